@@ -1,0 +1,13 @@
+#include "QVEncryptedFileHeader.h"
+
+namespace {
+const char* const kKeys[3] = {QVEncryptedFileHeader::EncKRV, QVEncryptedFileHeader::BlkCnt,
+                              QVEncryptedFileHeader::EncAlgorithm};
+}
+
+void QVEncryptedFileHeader::readHeader(std::istream& in) { readValues(in, kKeys); }
+
+int QVEncryptedFileHeader::writeHeader(std::ostream& out) {
+  const int magicBytes = writeValue(out, QVSizedChar(TQVString(Magic)));
+  return magicBytes + writeValues(out, kKeys);
+}
