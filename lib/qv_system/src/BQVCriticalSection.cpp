@@ -1,0 +1,3 @@
+#include "BQVCriticalSection.h"
+
+BQVCriticalSection::~BQVCriticalSection() = default;

@@ -1,0 +1,7 @@
+#pragma once
+#include "IQVCriticalSection.h"
+
+class BQVCriticalSection : public virtual IQVCriticalSection {
+public:
+  ~BQVCriticalSection() override;
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include "IQVSystemFactory.h"
+#include "QVSingleton.h"
+
+// The system factory. Reached as QVSingletonHolder<QVSystemFactory_Win32>::Instance().
+class QVSystemFactory_Win32 : public virtual IQVSystemFactory {
+public:
+  QVSystemFactory_Win32();
+  ~QVSystemFactory_Win32() override;
+  QVSystemFactory_Win32(const QVSystemFactory_Win32&) = delete;
+  QVSystemFactory_Win32& operator=(const QVSystemFactory_Win32&) = delete;
+
+  IQVCriticalSection* createCriticalSection() override;
+  IQVSemaphore* createSemaphore(const TQVString& name, int count) override;
+};
+
+inline unsigned int GetLongevity(QVSystemFactory_Win32*) { return QVLongevity::SystemFactory; }
