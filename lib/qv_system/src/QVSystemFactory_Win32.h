@@ -10,7 +10,11 @@ public:
   QVSystemFactory_Win32(const QVSystemFactory_Win32&) = delete;
   QVSystemFactory_Win32& operator=(const QVSystemFactory_Win32&) = delete;
 
+  IQVSystemEvent* createSystemEvent(bool manualReset, int defaultTimeout, const TQVString& name) override;
   IQVCriticalSection* createCriticalSection() override;
+  IQVThread* createThread(IQVRunnable* runnable, bool ownsRunnable, bool freeOnTerminate) override;
+  IQVProcess* createProcess(const TQVString& program, bool noWindow, const TQVString& arguments,
+                            uint16_t optionBits, const TQVString& workingFolder) override;
   IQVSemaphore* createSemaphore(const TQVString& name, int count) override;
 };
 
