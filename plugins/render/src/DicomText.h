@@ -1,0 +1,25 @@
+#pragma once
+// Texts handed across the library's boundary.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace render {
+
+// Copies text into buffer[0 .. size-1], cut at a UTF-8 character boundary and
+// always zero-terminated; returns the bytes copied. size must be at least 1.
+size_t copyText(char* buffer, size_t size, const std::string& text);
+
+// Latin-1 bytes to UTF-8.
+std::string latin1ToUtf8(const std::string& text);
+
+// Keeps valid UTF-8 sequences and replaces every invalid byte with '?'.
+std::string sanitizeUtf8(const std::string& text);
+
+// yyyymmdd (or yyyy.mm.dd) becomes dd.mm.yyyy; anything else stays.
+std::string displayDate(const std::string& date);
+
+// Leading and trailing blanks and control characters removed.
+std::string trim(const std::string& text);
+
+}  // namespace render

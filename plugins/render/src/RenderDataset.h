@@ -1,0 +1,64 @@
+#pragma once
+// The library's parse of one dataset handle: DCMTK's reading of the handle's
+// bytes, kept in the handle's Parse slot until P_FreeOffisDataset.
+#include "RenderRecords.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class DcmElement;
+class DcmFileFormat;
+class DcmItem;
+class DcmSpecificCharacterSet;
+class DicomImage;
+
+namespace render {
+
+class RenderDataset {
+public:
+  ~RenderDataset();
+
+  // The parse of the handle, made (or made anew) when needed; null when the
+  // handle holds no bytes or the bytes are no DICOM data.
+  static RenderDataset* of(TDatasetHandle* handle);
+  // Drops the parse of the handle.
+  static void release(TDatasetHandle* handle);
+
+  // The element in the dataset (group 0002: in the meta header), or null.
+  DcmElement* find(uint16_t group, uint16_t element) const;
+  DcmItem& dataset() const;
+  // The value as UTF-8, converted from the file's character set where the VR
+  // carries text; false when the element has no text form.
+  bool text(DcmElement* element, std::string& out);
+  // Shortcut: the value of a top-level element as UTF-8, "" when absent.
+  std::string text(uint16_t group, uint16_t element);
+  // True when the bytes end before the dataset does.
+  bool truncated() const { return m_truncated; }
+  uint64_t size() const { return m_size; }
+
+  // The image of one frame, decoded and ready for windowing, or null when the
+  // pixel data cannot be decoded. Valid until the next call for any dataset.
+  DicomImage* frameImage(int32_t frame, bool& incomplete);
+  int32_t frameCount() const;
+
+private:
+  RenderDataset(const uint8_t* bytes, uint64_t size);
+  bool parse();
+  void releasePixels();
+  friend class PixelHolders;
+
+  const uint8_t* m_bytes;
+  uint64_t m_size;
+  std::unique_ptr<DcmFileFormat> m_file;
+  std::unique_ptr<DcmSpecificCharacterSet> m_charset;
+  bool m_charsetChecked = false;
+  bool m_utf8 = false;
+  bool m_truncated = false;
+  bool m_pixelsReleased = false;
+  std::unique_ptr<DicomImage> m_image;
+  int32_t m_imageFrame = -1;
+  bool m_imageIncomplete = false;
+};
+
+}  // namespace render

@@ -1,0 +1,84 @@
+#include "DicomFixture.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+extern "C" int16_t P_FreeOffisDataset(TDatasetHandle* dataset);
+
+namespace fixture {
+
+DcmFileFormat make(const Image& image) {
+  DcmFileFormat file;
+  DcmDataset* d = file.getDataset();
+  char uid[100];
+  d->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+  d->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
+  d->putAndInsertString(DCM_StudyInstanceUID, "1.2.3.4");
+  d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3.4.5");
+  d->putAndInsertString(DCM_PatientName, "Doe^John");
+  d->putAndInsertString(DCM_PatientID, "P1");
+  d->putAndInsertString(DCM_Modality, image.modality.c_str());
+  d->putAndInsertUint16(DCM_Rows, image.rows);
+  d->putAndInsertUint16(DCM_Columns, image.columns);
+  const bool rgb = image.photometric == "RGB";
+  d->putAndInsertUint16(DCM_SamplesPerPixel, rgb ? 3 : 1);
+  d->putAndInsertString(DCM_PhotometricInterpretation, image.photometric.c_str());
+  if (rgb) d->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+  d->putAndInsertUint16(DCM_BitsAllocated, image.bitsAllocated);
+  d->putAndInsertUint16(DCM_BitsStored, image.bitsAllocated);
+  d->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(image.bitsAllocated - 1));
+  d->putAndInsertUint16(DCM_PixelRepresentation, image.signedPixels && !rgb ? 1 : 0);
+  if (image.frames > 1) d->putAndInsertString(DCM_NumberOfFrames, std::to_string(image.frames).c_str());
+  if (image.window) {
+    d->putAndInsertString(DCM_WindowCenter, std::to_string(image.centre).c_str());
+    d->putAndInsertString(DCM_WindowWidth, std::to_string(image.width).c_str());
+  }
+  if (image.slope != 1 || image.intercept != 0) {
+    d->putAndInsertString(DCM_RescaleSlope, std::to_string(image.slope).c_str());
+    d->putAndInsertString(DCM_RescaleIntercept, std::to_string(image.intercept).c_str());
+  }
+  const size_t count = size_t{image.rows} * image.columns * static_cast<size_t>(image.frames) * (rgb ? 3 : 1);
+  std::vector<int32_t> values = image.values;
+  values.resize(count, 0);
+  if (image.bitsAllocated == 8) {
+    std::vector<Uint8> px(values.begin(), values.end());
+    d->putAndInsertUint8Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
+  } else {
+    std::vector<Uint16> px;
+    for (int32_t v : values) px.push_back(static_cast<Uint16>(v));
+    d->putAndInsertUint16Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
+  }
+  return file;
+}
+
+std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer) {
+  static std::atomic<int> counter{0};
+  const std::string path = std::string(P_tmpdir) + "/render_fixture_" + std::to_string(getpid()) + "_" +
+                           std::to_string(counter++) + ".dcm";
+  if (file.saveFile(path.c_str(), xfer).bad()) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  return data;
+}
+
+std::vector<uint8_t> bytes(const Image& image) {
+  DcmFileFormat file = make(image);
+  return bytes(file);
+}
+
+Handle::Handle(std::vector<uint8_t> data) : m_data(std::move(data)) {
+  m_handle.Bytes = m_data.data();
+  m_handle.Size = m_data.size();
+}
+
+Handle::~Handle() { P_FreeOffisDataset(&m_handle); }
+
+}  // namespace fixture

@@ -1,0 +1,55 @@
+#pragma once
+// DICOM files written by DCMTK for the rendering library's tests.
+#include "RenderRecords.h"
+
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+struct Image {
+  std::string modality = "CT";
+  uint16_t rows = 4;
+  uint16_t columns = 4;
+  uint16_t bitsAllocated = 16;
+  bool signedPixels = true;
+  std::string photometric = "MONOCHROME2";  // or MONOCHROME1, RGB
+  int32_t frames = 1;
+  std::vector<int32_t> values;  // rows x columns x frames (x 3 for RGB), stored values
+  bool window = false;
+  double centre = 0, width = 0;
+  double slope = 1, intercept = 0;
+};
+
+// A complete file of the image with patient and study data.
+DcmFileFormat make(const Image& image);
+// The bytes of a file as saved by DCMTK.
+std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer = EXS_LittleEndianExplicit);
+std::vector<uint8_t> bytes(const Image& image);
+
+// A dataset handle over bytes it keeps; the library's parse is released on destruction.
+class Handle {
+public:
+  explicit Handle(std::vector<uint8_t> data);
+  ~Handle();
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  TDatasetHandle* get() { return &m_handle; }
+  std::vector<uint8_t>& data() { return m_data; }
+
+private:
+  std::vector<uint8_t> m_data;
+  TDatasetHandle m_handle{};
+};
+
+// A display bitmap record freed on destruction.
+struct Bitmap {
+  TDisplayBitmap bmp{};
+  ~Bitmap() { FreeDisplayBitmap(&bmp); }
+  uint8_t grey(int32_t x, int32_t y) const { return static_cast<uint8_t>(DisplayBitmapPixel(&bmp, x, y)); }
+};
+
+}  // namespace fixture

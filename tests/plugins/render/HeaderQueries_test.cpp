@@ -1,0 +1,170 @@
+#include "DicomFixture.h"
+#include "RenderRecords.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcvrus.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+extern "C" {
+int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
+int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
+int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
+int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
+}
+
+namespace {
+
+using fixture::Handle;
+
+std::vector<uint8_t> headerFile(const char* charset, const char* name, const char* description) {
+  fixture::Image image;
+  image.modality = "MR";
+  image.rows = 3;
+  image.columns = 5;
+  DcmFileFormat file = fixture::make(image);
+  DcmDataset* d = file.getDataset();
+  if (charset) d->putAndInsertString(DCM_SpecificCharacterSet, charset);
+  d->putAndInsertString(DCM_PatientName, name);
+  d->putAndInsertString(DCM_PatientSex, "F");
+  d->putAndInsertString(DCM_PatientBirthDate, "19700131");
+  d->putAndInsertString(DCM_StudyDate, "20120131");
+  d->putAndInsertString(DCM_StudyDescription, description);
+  d->putAndInsertString(DCM_InstanceNumber, "-3");
+  d->putAndInsertString(DCM_AcquisitionNumber, "7");
+  d->putAndInsertString(DCM_ImageType, "ORIGINAL\\PRIMARY\\AXIAL");
+  d->putAndInsertString(DCM_SeriesDescription, "");
+  return fixture::bytes(file);
+}
+
+TEST(HeaderInfo, FillsTheRecordFromTheHeader) {
+  Handle h(headerFile(nullptr, "M\xFC" "ller^J\xFCrgen^^Dr.", "Sch\xE4" "del"));
+  THeaderInfo info{};
+  ASSERT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, 0), RL_OK);
+  EXPECT_STREQ(info.PatientID, "P1");
+  EXPECT_STREQ(info.PatientName, "Müller^Jürgen^^Dr.");  // no character set: Latin-1
+  EXPECT_STREQ(info.LastName, "Müller");
+  EXPECT_STREQ(info.FirstName, "Jürgen");
+  EXPECT_STREQ(info.Sex, "F");
+  EXPECT_STREQ(info.BirthDate, "31.01.1970");
+  EXPECT_STREQ(info.StudyDate, "31.01.2012");
+  EXPECT_STREQ(info.Modality, "MR");
+  EXPECT_STREQ(info.StudyDescription, "Schädel");
+  EXPECT_FLOAT_EQ(info.ImageNumber, -3.0f);
+  EXPECT_EQ(info.HeaderValue, 7);
+  EXPECT_EQ(info.Columns, 5);
+  EXPECT_EQ(info.Rows, 3);
+  EXPECT_EQ(info.BitsAllocated, 16);
+}
+
+TEST(HeaderInfo, DecodesTheCharacterSetAndCutsAtCharacterBoundaries) {
+  std::string longName = "\xC3\xA4";  // UTF-8 a-umlaut, repeated past the field
+  for (int i = 0; i < 200; ++i) longName += "\xC3\xA4";
+  Handle utf8(headerFile("ISO_IR 192", ("Stra\xC3\x9F" "e^" + longName).c_str(), "x"));
+  THeaderInfo info{};
+  ASSERT_EQ(P_GetDOHeaderInfoEx(utf8.get(), &info, 0), RL_OK);
+  EXPECT_STREQ(info.LastName, "Straße");
+  const size_t n = std::strlen(info.FirstName);
+  EXPECT_EQ(n, 128u);  // 64 whole characters of two bytes in a field of 129
+  EXPECT_EQ(static_cast<unsigned char>(info.FirstName[n - 2]), 0xC3u);
+
+  Handle cyrillic(headerFile("ISO_IR 144", "\xC8\xE0\xD0\xDD", "x"));  // Latin/Cyrillic
+  ASSERT_EQ(P_GetDOHeaderInfoEx(cyrillic.get(), &info, 0), RL_OK);
+  EXPECT_STREQ(info.PatientName, "Шран");
+}
+
+TEST(HeaderInfo, RejectsWhatIsNoDicomAndLeavesTheRecord) {
+  Handle text(std::vector<uint8_t>(400, 'x'));
+  THeaderInfo info{};
+  std::strcpy(info.PatientName, "kept");
+  EXPECT_LT(P_GetDOHeaderInfoEx(text.get(), &info, 0), 0);
+  EXPECT_STREQ(info.PatientName, "kept");
+  Handle empty(std::vector<uint8_t>{});
+  EXPECT_LT(P_GetDOHeaderInfoEx(empty.get(), &info, 0), 0);
+  EXPECT_LT(P_GetDOHeaderInfoEx(nullptr, &info, 0), 0);
+  EXPECT_LT(P_GetDOHeaderInfoEx(text.get(), nullptr, 0), 0);
+}
+
+struct StringCase {
+  const char* name;
+  uint16_t group, element;
+  int32_t size;
+  int expectSign;  // 1 positive, 0 zero, -1 negative
+  const char* text;
+};
+
+class GetString : public testing::TestWithParam<StringCase> {};
+
+TEST_P(GetString, StatusAndText) {
+  static Handle h(headerFile(nullptr, "Doe^John", "Knie links"));
+  const StringCase& c = GetParam();
+  char buffer[64];
+  std::memset(buffer, 'z', sizeof buffer);
+  const int16_t rc = P_GetDOString(h.get(), c.group, c.element, buffer, c.size);
+  EXPECT_EQ((rc > 0) - (rc < 0), c.expectSign) << rc;
+  if (c.text) {
+    EXPECT_STREQ(buffer, c.text);
+  }
+  if (c.size > 0 && c.size < 64) {
+    EXPECT_EQ(buffer[c.size], 'z');  // nothing written past the size
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GetString,
+    testing::Values(StringCase{"multi_valued", 0x0008, 0x0008, 60, 1, "ORIGINAL\\PRIMARY\\AXIAL"},
+                    StringCase{"cut_to_size", 0x0008, 0x1030, 5, 1, "Knie"},
+                    StringCase{"size_one", 0x0008, 0x1030, 1, 1, ""},
+                    StringCase{"present_empty", 0x0008, 0x103E, 60, 0, ""},
+                    StringCase{"absent", 0x0018, 0x0015, 60, -1, nullptr},
+                    StringCase{"number", 0x0028, 0x0010, 60, 1, "3"},
+                    StringCase{"meta_header", 0x0002, 0x0010, 60, 1, "1.2.840.10008.1.2.1"},
+                    StringCase{"binary_has_no_text", 0x7FE0, 0x0010, 60, -1, nullptr},
+                    StringCase{"bad_size", 0x0008, 0x1030, 0, -1, nullptr}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(GetInt, ReadsNumbersAndLeavesTheOutputWhenAbsent) {
+  Handle h(headerFile(nullptr, "Doe^John", "x"));
+  int32_t value = 55;
+  EXPECT_LT(P_GetDOInt(h.get(), 0x0028, 0x0008, &value), 0);
+  EXPECT_EQ(value, 55);
+  EXPECT_LT(P_GetDOInt(h.get(), 0x0008, 0x1030, &value), 0);  // not a number
+  EXPECT_EQ(value, 55);
+  ASSERT_EQ(P_GetDOInt(h.get(), 0x0028, 0x0011, &value), RL_OK);
+  EXPECT_EQ(value, 5);
+  ASSERT_EQ(P_GetDOInt(h.get(), 0x0020, 0x0013, &value), RL_OK);
+  EXPECT_EQ(value, -3);
+}
+
+std::vector<uint8_t> lutFile(Uint16 entries, unsigned long dataWords) {
+  DcmFileFormat file = fixture::make(fixture::Image{});
+  DcmItem* item = nullptr;
+  file.getDataset()->findOrCreateSequenceItem(DCM_VOILUTSequence, item, -2);
+  const Uint16 descriptor[3] = {entries, 0, 12};
+  item->putAndInsertUint16Array(DCM_LUTDescriptor, descriptor, 3);
+  std::vector<Uint16> data(dataWords);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<Uint16>(i % 4096);
+  item->putAndInsertUint16Array(DCM_LUTData, data.data(), static_cast<unsigned long>(data.size()));
+  return fixture::bytes(file);
+}
+
+TEST(GetSeq, CopiesTheLookupTableUpToTheCallersArea) {
+  std::vector<uint16_t> area(50000, 0xFFFF);
+  int32_t count = -1, bits = -1;
+  Handle small(lutFile(4096, 4096));
+  ASSERT_EQ(P_GetDOSeq(small.get(), 0x0028, 0x3010, 0, area.data(), &count, &bits), RL_OK);
+  EXPECT_EQ(count, 4096);
+  EXPECT_EQ(bits, 12);
+  EXPECT_EQ(area[4095], 4095);
+  EXPECT_EQ(area[4096], 0xFFFF);
+  EXPECT_LT(P_GetDOSeq(small.get(), 0x0028, 0x3010, 1, area.data(), &count, &bits), 0);  // no second item
+
+  Handle big(lutFile(0, 65536));  // 0 entries in the descriptor means 65536
+  count = 5;
+  EXPECT_EQ(P_GetDOSeq(big.get(), 0x0028, 0x3010, 0, area.data(), &count, &bits), RL_ERR_TOO_LONG);
+  EXPECT_EQ(count, 0);
+}
+
+}  // namespace
