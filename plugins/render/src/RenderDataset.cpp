@@ -102,9 +102,10 @@ bool plausibleLengths(DcmItem* item, uint64_t size) {
 // header only and parse their bytes again when a frame is asked for.
 class PixelHolders {
 public:
+  // Never destroyed: parses may be released during the host's exit.
   static PixelHolders& instance() {
-    static PixelHolders holders;
-    return holders;
+    static PixelHolders* holders = new PixelHolders;
+    return *holders;
   }
   void touch(RenderDataset* dataset) {
     m_list.remove(dataset);
