@@ -7,10 +7,13 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +28,8 @@ struct ConversionCase {
   bool ok;
   long double value;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
 
 long double convert(const char* conversion, const TQVString& s) {
   static const std::map<std::string, std::function<long double(const TQVString&)>> conversions = {
@@ -120,15 +125,35 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"stops_at_zero_byte", "toLong", "12\0""34"s, true, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Switches the process to a German locale, compiling one into a temporary
+// folder when none is installed; false when that is impossible here.
+bool useGermanLocale(const std::string& folder) {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
+    if (std::setlocale(LC_ALL, name)) return true;
+  if (access("/usr/bin/localedef", X_OK) != 0 || access("/usr/share/i18n/locales/de_DE", R_OK) != 0) return false;
+  const std::string command = "/usr/bin/localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  setenv("LOCPATH", folder.c_str(), 1);
+  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(TQVStringConversion, IgnoresTheProcessLocale) {
-  // de_DE may be missing; any locale with a decimal comma shows the fault.
-  const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"};
+  char folder[] = "/tmp/xlumo-locale-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  for (const char* name : locales)
-    if (std::setlocale(LC_ALL, name)) break;
-  EXPECT_EQ(TQVString("2.5").toDouble(), 2.5);
-  EXPECT_EQ(TQVString(0.5), "0.5");
+  const bool german = useGermanLocale(folder);
+  const bool decimalComma = german && *std::localeconv()->decimal_point == ',';
+  const double read = TQVString("2.5").toDouble();
+  const TQVString written(0.5);
+  TQVString set;
+  set.setNumber(0.25);
   std::setlocale(LC_ALL, previous.c_str());
+  unsetenv("LOCPATH");
+  std::filesystem::remove_all(folder);
+  if (!decimalComma) GTEST_SKIP() << "no German locale available";
+  EXPECT_EQ(read, 2.5);
+  EXPECT_EQ(written, "0.5");
+  EXPECT_EQ(set, "0.25");
 }
 
 TEST(TQVStringConversion, ThrowingLeavesTheTextAlone) {
