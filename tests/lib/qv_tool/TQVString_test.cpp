@@ -131,10 +131,11 @@ bool useGermanLocale(const std::string& folder) {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
     if (std::setlocale(LC_ALL, name)) return true;
   if (access("/usr/bin/localedef", X_OK) != 0 || access("/usr/share/i18n/locales/de_DE", R_OK) != 0) return false;
-  const std::string command = "/usr/bin/localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+  // Latin-1 compiles much faster than UTF-8; only the decimal comma matters.
+  const std::string command = "/usr/bin/localedef -i de_DE -f ISO-8859-1 '" + folder + "/de_DE' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return false;
   setenv("LOCPATH", folder.c_str(), 1);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  return std::setlocale(LC_ALL, "de_DE") != nullptr;
 }
 
 TEST(TQVStringConversion, IgnoresTheProcessLocale) {
