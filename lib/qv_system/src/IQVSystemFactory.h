@@ -3,9 +3,13 @@
 #include <cstdint>
 
 class IQVCriticalSection;
+class IQVMultiSocket;
+class IQVNamedPipe;
 class IQVProcess;
 class IQVRunnable;
 class IQVSemaphore;
+class IQVServerSocket;
+class IQVSocket;
 class IQVSystemEvent;
 class IQVThread;
 
@@ -14,8 +18,12 @@ class IQVThread;
 class IQVSystemFactory {
 public:
   virtual ~IQVSystemFactory() {}
+  virtual IQVSocket* createSocket(const TQVString& host, int port) = 0;
+  virtual IQVServerSocket* createServerSocket(int port) = 0;
   virtual IQVSystemEvent* createSystemEvent(bool manualReset, int defaultTimeout, const TQVString& name) = 0;
+  virtual IQVMultiSocket* createMultiSocket() = 0;
   virtual IQVCriticalSection* createCriticalSection() = 0;
+  virtual IQVNamedPipe* createNamedPipe(const TQVString& host, const TQVString& name) = 0;
   // freeOnTerminate: the thread deletes itself after its work, the caller does not.
   virtual IQVThread* createThread(IQVRunnable* runnable, bool ownsRunnable, bool freeOnTerminate) = 0;
   virtual IQVProcess* createProcess(const TQVString& program, bool noWindow, const TQVString& arguments,

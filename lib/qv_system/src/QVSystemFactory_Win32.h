@@ -10,8 +10,12 @@ public:
   QVSystemFactory_Win32(const QVSystemFactory_Win32&) = delete;
   QVSystemFactory_Win32& operator=(const QVSystemFactory_Win32&) = delete;
 
+  IQVSocket* createSocket(const TQVString& host, int port) override;
+  IQVServerSocket* createServerSocket(int port) override;
   IQVSystemEvent* createSystemEvent(bool manualReset, int defaultTimeout, const TQVString& name) override;
+  IQVMultiSocket* createMultiSocket() override;
   IQVCriticalSection* createCriticalSection() override;
+  IQVNamedPipe* createNamedPipe(const TQVString& host, const TQVString& name) override;
   IQVThread* createThread(IQVRunnable* runnable, bool ownsRunnable, bool freeOnTerminate) override;
   IQVProcess* createProcess(const TQVString& program, bool noWindow, const TQVString& arguments,
                             uint16_t optionBits, const TQVString& workingFolder) override;
