@@ -175,27 +175,25 @@ int32_t TImageStore::AllocImageRecords(int32_t slot, int32_t count) {
   return count;
 }
 
-void TImageStore::FreeSeries(int32_t slot) {
-  if (slot < 0 || slot >= kStoreSlots) return;
+void TImageStore::ReleaseSeries(int32_t slot) {
   const TSeriesRecord* series = SeriesRecords(slot);
   const std::string key = series ? series->BrowserKey : std::string();
   ResetSeriesRecord(slot);
   ReleaseImages(slot);
+  FSink->UnmarkBrowserItem(key);
+}
+
+void TImageStore::FreeSeries(int32_t slot) {
+  if (slot < 0 || slot >= kStoreSlots) return;
   ScoutRefSlot = -1;
   ScoutRefImage = -1;
-  FSink->UnmarkBrowserItem(key);
+  ReleaseSeries(slot);
 }
 
 void TImageStore::FreeAllSeries() {
   FSink->Switch3DViewsOff();
-  for (int32_t slot = 0; slot < kStoreSlots; ++slot) {
-    if (!IsSeriesSlotUsed(slot)) continue;
-    const TSeriesRecord* series = SeriesRecords(slot);
-    const std::string key = series ? series->BrowserKey : std::string();
-    ResetSeriesRecord(slot);
-    ReleaseImages(slot);
-    FSink->UnmarkBrowserItem(key);
-  }
+  for (int32_t slot = 0; slot < kStoreSlots; ++slot)
+    if (IsSeriesSlotUsed(slot)) ReleaseSeries(slot);
   for (auto& buffer : FScoutLines)
     if (buffer) std::memset(buffer.get(), 0, kScoutLineBufferSize);
   std::fill(std::begin(NetTransform), std::end(NetTransform), int16_t(0));

@@ -155,6 +155,8 @@ private:
   void ReleaseFile(TStoreEntry& entry);
   void Recharge(TStoreEntry& entry);
   void ReleaseImages(int32_t slot);
+  // Resets the series record, releases the images and unmarks the browser items.
+  void ReleaseSeries(int32_t slot);
   void ResetSeriesRecord(int32_t slot);
   std::string ReadOverlayValue(TDatasetHandle* file, int32_t group, int32_t element) const;
 
