@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 extern "C" {
@@ -177,6 +178,27 @@ TEST(DisplayLut, ReadsTablesAndShapesTheGreyLevels) {
   ASSERT_EQ(P_SetLUTIndex(1), RL_OK);
   ASSERT_EQ(P_ChangeCW(h.get(), &b.bmp, &cp, &wp), RL_OK);
   EXPECT_EQ(b.grey(0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The program folder's generated data: the error image converts, the tables read.
+TEST(ProgramData, ErrorImageAndLookupTables) {
+  const std::string bin = XLUMO_BIN_DIR;
+  EXPECT_EQ(P_ReadLUT(1, (bin + "/crtlutL.dat").c_str()), RL_OK);
+  EXPECT_EQ(P_SetLUTIndex(1), RL_OK);
+  EXPECT_EQ(P_SetLUTIndex(0), RL_OK);
+  std::ifstream in(bin + "/error.dcm", std::ios::binary);
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Handle h(std::move(data));
+  fixture::Bitmap b;
+  TConvertParams cp{};
+  TWindowParams wp{};
+  EXPECT_EQ(P_ChangeCW(h.get(), &b.bmp, &cp, &wp), RL_OK);
+  EXPECT_EQ(b.bmp.Width, 256);
+  P_SetLUTIndex(1);
 }
 
 }  // namespace
