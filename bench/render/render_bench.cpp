@@ -1,0 +1,99 @@
+// Converts every frame of the sample CT series into display bitmaps with a
+// window through the rendering library, and compares per image with DCMTK's
+// dcm2pnm doing the same work on the same files in the same run.
+#include "RenderRecords.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+int run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main() {
+  char folderTemplate[] = "/tmp/xlumo_render_bench_XXXXXX";
+  if (!mkdtemp(folderTemplate)) return 1;
+  const std::string folder = folderTemplate;
+  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, folder + "/medium"}) != 0) {
+    std::fprintf(stderr, "render_bench: make-sample-medium failed\n");
+    return 1;
+  }
+  void* lib = dlopen((std::string(XLUMO_BIN_DIR) + "/CalyxorV.so").c_str(), RTLD_NOW);
+  if (!lib) {
+    std::fprintf(stderr, "render_bench: %s\n", dlerror());
+    return 1;
+  }
+  auto convert = reinterpret_cast<PV_DO2LEAD_t>(dlsym(lib, "PV_DO2LEAD"));
+  auto change = reinterpret_cast<P_ChangeCW_t>(dlsym(lib, "P_ChangeCW"));
+  auto release = reinterpret_cast<P_FreeOffisDataset_t>(dlsym(lib, "P_FreeOffisDataset"));
+
+  std::vector<std::string> files;
+  if (DIR* dir = opendir((folder + "/medium/CT").c_str())) {
+    while (dirent* e = readdir(dir))
+      if (std::string(e->d_name).rfind("IM", 0) == 0 && std::string(e->d_name) != "IM00000")
+        files.push_back(folder + "/medium/CT/" + e->d_name);
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+
+  // The library: read the file, convert with the file's window, re-window 40/400.
+  const auto libStart = Clock::now();
+  for (const std::string& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TDatasetHandle handle{bytes.data(), bytes.size(), nullptr};
+    TDisplayBitmap bitmap{};
+    TConvertParams cp{};
+    TWindowParams wp{};
+    if (convert(&handle, &bitmap, &cp, &wp) < 0) return 1;
+    wp.Centre = 40, wp.Width = 400;
+    if (change(&handle, &bitmap, &cp, &wp) < 0) return 1;
+    release(&handle);
+    FreeDisplayBitmap(&bitmap);
+  }
+  const double libraryMs = ms(Clock::now() - libStart) / static_cast<double>(files.size());
+
+  // dcm2pnm: the same window, 8-bit output.
+  const auto toolStart = Clock::now();
+  for (const std::string& path : files)
+    if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--set-window", "40", "400", path, folder + "/out.pgm"}) != 0)
+      return 1;
+  const double toolMs = ms(Clock::now() - toolStart) / static_cast<double>(files.size());
+
+  std::printf("render: %zu CT images of 512x512, 16 bit\n", files.size());
+  std::printf("render: library  %.3f ms per image\n", libraryMs);
+  std::printf("render: dcm2pnm  %.3f ms per image\n", toolMs);
+  std::printf("render: ratio dcm2pnm / library = %.1f (goal: at least 10)\n", toolMs / libraryMs);
+  run({"rm", "-rf", folder});
+  dlclose(lib);
+  return 0;
+}

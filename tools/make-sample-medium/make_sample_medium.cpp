@@ -1,0 +1,271 @@
+// Writes a realistic patient medium into a folder: one patient (a German name
+// in ISO_IR 100) with a CT study of axial slices through a body phantom and the
+// localizer they reference, an MR study with two series, a CR image and a
+// multi-frame image. No index file: the viewer builds content.xml itself.
+//
+//   make-sample-medium FOLDER [SLICES]     (SLICES: 60 or more, default 60)
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kRoot = "1.2.826.0.1.3680043.9.7433.2";
+constexpr double kFov = 500.0;
+
+std::string uid(const std::string& suffix) { return std::string(kRoot) + "." + suffix; }
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+struct Series {
+  std::string study, series, modality, description;
+  int studyNumber, seriesNumber;
+};
+
+DcmFileFormat base(const Series& s, int instance, const char* sopClass) {
+  DcmFileFormat file;
+  DcmDataset* d = file.getDataset();
+  d->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+  d->putAndInsertString(DCM_SOPClassUID, sopClass);
+  d->putAndInsertString(DCM_SOPInstanceUID, (s.series + "." + std::to_string(instance)).c_str());
+  d->putAndInsertString(DCM_PatientName, "M\xFCller^J\xFCrgen");  // Müller^Jürgen in Latin-1
+  d->putAndInsertString(DCM_PatientID, "XL-0815");
+  d->putAndInsertString(DCM_PatientBirthDate, "19581124");
+  d->putAndInsertString(DCM_PatientSex, "M");
+  d->putAndInsertString(DCM_StudyInstanceUID, s.study.c_str());
+  d->putAndInsertString(DCM_StudyDate, s.studyNumber == 1 ? "20240312" : "20240405");
+  d->putAndInsertString(DCM_StudyTime, "101500");
+  d->putAndInsertString(DCM_StudyID, std::to_string(s.studyNumber).c_str());
+  d->putAndInsertString(DCM_AccessionNumber, ("A" + std::to_string(s.studyNumber)).c_str());
+  d->putAndInsertString(DCM_StudyDescription, s.modality == "MR" ? "MRT Sch\xE4" "del" : "CT Thorax/Abdomen");
+  d->putAndInsertString(DCM_ReferringPhysicianName, "Sch\xE4" "fer^Anna");
+  d->putAndInsertString(DCM_InstitutionName, "Klinikum S\xFC" "d");
+  d->putAndInsertString(DCM_Modality, s.modality.c_str());
+  d->putAndInsertString(DCM_SeriesInstanceUID, s.series.c_str());
+  d->putAndInsertString(DCM_SeriesNumber, std::to_string(s.seriesNumber).c_str());
+  d->putAndInsertString(DCM_SeriesDescription, s.description.c_str());
+  d->putAndInsertString(DCM_InstanceNumber, std::to_string(instance).c_str());
+  d->putAndInsertString(DCM_FrameOfReferenceUID, (s.study + ".9").c_str());
+  return file;
+}
+
+void pixels16(DcmDataset* d, int rows, int columns, const std::vector<Uint16>& values, bool isSigned,
+              const char* photometric = "MONOCHROME2") {
+  d->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(rows));
+  d->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(columns));
+  d->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+  d->putAndInsertString(DCM_PhotometricInterpretation, photometric);
+  d->putAndInsertUint16(DCM_BitsAllocated, 16);
+  d->putAndInsertUint16(DCM_BitsStored, 16);
+  d->putAndInsertUint16(DCM_HighBit, 15);
+  d->putAndInsertUint16(DCM_PixelRepresentation, isSigned ? 1 : 0);
+  d->putAndInsertUint16Array(DCM_PixelData, values.data(), static_cast<unsigned long>(values.size()));
+}
+
+void plane(DcmDataset* d, double x, double y, double z, const char* orientation, double rowSpacing,
+           double columnSpacing) {
+  d->putAndInsertString(DCM_ImagePositionPatient, (number(x) + "\\" + number(y) + "\\" + number(z)).c_str());
+  d->putAndInsertString(DCM_ImageOrientationPatient, orientation);
+  d->putAndInsertString(DCM_PixelSpacing, (number(rowSpacing) + "\\" + number(columnSpacing)).c_str());
+}
+
+bool save(DcmFileFormat& file, const std::string& path) {
+  if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) return true;
+  std::fprintf(stderr, "make-sample-medium: cannot write %s\n", path.c_str());
+  return false;
+}
+
+// Hounsfield units of the body phantom at (x, y, z) in millimetres.
+double phantom(double x, double y, double z) {
+  const double half = std::max(0.3, 1.0 - std::fabs(z) / 400.0);
+  const double ax = 170 * half + 30, ay = 120 * half + 20;
+  const double body = (x * x) / (ax * ax) + (y * y) / (ay * ay);
+  if (body > 1.0) return -1000;
+  double hu = body > 0.85 ? -100 : 40;  // fat under the skin, soft tissue inside
+  const double sx = x, sy = y - ay * 0.6;  // spine
+  if (sx * sx + sy * sy < 18 * 18) hu = sx * sx + sy * sy < 10 * 10 ? 250 : 900;
+  if (z > 0) {  // lungs in the upper half
+    for (double side : {-1.0, 1.0}) {
+      const double lx = (x - side * ax * 0.45) / (ax * 0.35), ly = (y + ay * 0.05) / (ay * 0.6);
+      if (lx * lx + ly * ly < 1.0) hu = -820 + 30 * std::sin(x * 0.2) * std::cos(y * 0.2);
+    }
+  } else {
+    const double lx = (x + ax * 0.3) / (ax * 0.4), ly = y / (ay * 0.5);  // liver
+    if (lx * lx + ly * ly < 1.0) hu = 60;
+  }
+  return hu + 8 * std::sin(x * 0.9 + y * 1.3 + z * 0.7);  // a little texture
+}
+
+bool writeCt(const std::string& folder, int slices) {
+  const Series ct{uid("1"), uid("1.1"), "CT", "Thorax/Abdomen 2.5 mm", 1, 2};
+  const Series scout{uid("1"), uid("1.2"), "CT", "Topogramm", 1, 1};
+  const double spacing = kFov / 512, thickness = 2.5;
+  const double zTop = (slices - 1) * thickness / 2 + 20, zHeight = (slices - 1) * thickness + 40;
+
+  // The coronal localizer: the phantom summed front to back.
+  const std::string scoutUid = scout.series + ".1";
+  {
+    DcmFileFormat file = base(scout, 1, UID_CTImageStorage);
+    DcmDataset* d = file.getDataset();
+    d->putAndInsertString(DCM_ImageType, "ORIGINAL\\PRIMARY\\LOCALIZER");
+    const double rowSpacing = zHeight / 512;
+    plane(d, -kFov / 2, 0, zTop, "1\\0\\0\\0\\0\\-1", rowSpacing, spacing);
+    std::vector<Uint16> values(512 * 512);
+    for (int r = 0; r < 512; ++r)
+      for (int c = 0; c < 512; ++c) {
+        const double x = -kFov / 2 + c * spacing, z = zTop - r * rowSpacing;
+        double sum = 0;
+        for (double y = -200; y <= 200; y += 8) sum += phantom(x, y, z) + 1000;
+        values[static_cast<size_t>(r * 512 + c)] = static_cast<Uint16>(std::min(4000.0, sum / 20));
+      }
+    pixels16(d, 512, 512, values, false);
+    d->putAndInsertString(DCM_WindowCenter, "1000");
+    d->putAndInsertString(DCM_WindowWidth, "2000");
+    if (!save(file, folder + "/CT/IM00000")) return false;
+  }
+
+  std::vector<Uint16> values(512 * 512);
+  for (int i = 0; i < slices; ++i) {
+    const double z = zTop - 20 - i * thickness;
+    DcmFileFormat file = base(ct, i + 1, UID_CTImageStorage);
+    DcmDataset* d = file.getDataset();
+    d->putAndInsertString(DCM_ImageType, "ORIGINAL\\PRIMARY\\AXIAL");
+    plane(d, -kFov / 2, -kFov / 2, z, "1\\0\\0\\0\\1\\0", spacing, spacing);
+    d->putAndInsertString(DCM_SliceThickness, number(thickness).c_str());
+    d->putAndInsertString(DCM_SliceLocation, number(z).c_str());
+    d->putAndInsertString(DCM_RescaleIntercept, "-1024");
+    d->putAndInsertString(DCM_RescaleSlope, "1");
+    d->putAndInsertString(DCM_WindowCenter, "40\\-600");
+    d->putAndInsertString(DCM_WindowWidth, "400\\1500");
+    d->putAndInsertString(DCM_KVP, "120");
+    DcmItem* ref = nullptr;
+    d->findOrCreateSequenceItem(DCM_ReferencedImageSequence, ref, -2);
+    ref->putAndInsertString(DCM_ReferencedSOPClassUID, UID_CTImageStorage);
+    ref->putAndInsertString(DCM_ReferencedSOPInstanceUID, scoutUid.c_str());
+    for (int r = 0; r < 512; ++r)
+      for (int c = 0; c < 512; ++c)
+        values[static_cast<size_t>(r * 512 + c)] = static_cast<Uint16>(static_cast<Sint16>(
+            std::lround(phantom(-kFov / 2 + c * spacing, -kFov / 2 + r * spacing, z) + 1024)));
+    char name[32];
+    std::snprintf(name, sizeof name, "/CT/IM%05d", i + 1);
+    if (!save(file, folder + name)) return false;
+  }
+  return true;
+}
+
+bool writeMr(const std::string& folder) {
+  const Series t1{uid("2"), uid("2.1"), "MR", "T1 axial", 2, 1};
+  const Series t2{uid("2"), uid("2.2"), "MR", "T2 sagittal", 2, 2};
+  std::vector<Uint16> values(256 * 256);
+  for (int s = 0; s < 2; ++s) {
+    const Series& series = s == 0 ? t1 : t2;
+    for (int i = 0; i < 12; ++i) {
+      DcmFileFormat file = base(series, i + 1, UID_MRImageStorage);
+      DcmDataset* d = file.getDataset();
+      d->putAndInsertString(DCM_ImageType, "ORIGINAL\\PRIMARY\\M\\ND");
+      const double p = -60 + i * 10;
+      if (s == 0) plane(d, -120, -120, p, "1\\0\\0\\0\\1\\0", 0.9375, 0.9375);
+      else plane(d, p, -120, 120, "0\\1\\0\\0\\0\\-1", 0.9375, 0.9375);
+      d->putAndInsertString(DCM_SliceThickness, "5");
+      d->putAndInsertString(DCM_RepetitionTime, s == 0 ? "500" : "4000");
+      d->putAndInsertString(DCM_EchoTime, s == 0 ? "12" : "96");
+      for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c) {
+          const double x = (c - 128) / 100.0, y = (r - 128) / 120.0, q = x * x + y * y;
+          const double brain = q < 1 ? (s == 0 ? 600 : 900) * (1 - 0.3 * q) + 80 * std::sin(c * 0.3) * std::cos(r * 0.25) : 0;
+          values[static_cast<size_t>(r * 256 + c)] = static_cast<Uint16>(std::max(0.0, q < 1.1 && q >= 1 ? 1200 : brain));
+        }
+      pixels16(d, 256, 256, values, false);
+      d->putAndInsertString(DCM_WindowCenter, "600");
+      d->putAndInsertString(DCM_WindowWidth, "1200");
+      char name[32];
+      std::snprintf(name, sizeof name, "/MR/S%dIM%03d", s + 1, i + 1);
+      if (!save(file, folder + name)) return false;
+    }
+  }
+  return true;
+}
+
+bool writeCrAndMultiFrame(const std::string& folder) {
+  const Series cr{uid("3"), uid("3.1"), "CR", "Thorax p.a.", 3, 1};
+  DcmFileFormat file = base(cr, 1, UID_ComputedRadiographyImageStorage);
+  DcmDataset* d = file.getDataset();
+  d->putAndInsertString(DCM_ImagerPixelSpacing, "0.2\\0.2");
+  d->putAndInsertString(DCM_BodyPartExamined, "CHEST");
+  std::vector<Uint16> values(1024 * 1024);
+  for (int r = 0; r < 1024; ++r)
+    for (int c = 0; c < 1024; ++c) {
+      const double x = (c - 512) / 400.0, y = (r - 520) / 460.0;
+      double v = 3500;  // MONOCHROME1: high values are dark
+      if (x * x + y * y < 1) v = 1800 - 600 * std::cos(x * 3) + 200 * std::sin(r * 0.05);
+      values[static_cast<size_t>(r * 1024 + c)] = static_cast<Uint16>(std::max(0.0, std::min(4095.0, v)));
+    }
+  pixels16(d, 1024, 1024, values, false, "MONOCHROME1");
+  d->putAndInsertUint16(DCM_BitsStored, 12);
+  d->putAndInsertUint16(DCM_HighBit, 11);
+  d->putAndInsertString(DCM_WindowCenter, "2000");
+  d->putAndInsertString(DCM_WindowWidth, "3000");
+  if (!save(file, folder + "/CR/IM00001")) return false;
+
+  const Series xa{uid("3"), uid("3.2"), "XA", "Kontrastmittel", 3, 2};
+  DcmFileFormat cine = base(xa, 1, UID_XRayAngiographicImageStorage);
+  DcmDataset* m = cine.getDataset();
+  const int frames = 16;
+  std::vector<Uint8> bytes(static_cast<size_t>(256 * 256 * frames));
+  for (int f = 0; f < frames; ++f)
+    for (int r = 0; r < 256; ++r)
+      for (int c = 0; c < 256; ++c) {
+        const double vessel = std::fabs(c - 128 - 40 * std::sin(r * 0.03 + f * 0.2)) < 6 + f * 0.3 ? 90 : 0;
+        bytes[static_cast<size_t>((f * 256 + r) * 256 + c)] = static_cast<Uint8>(200 - vessel - (r + c) / 16);
+      }
+  m->putAndInsertUint16(DCM_Rows, 256);
+  m->putAndInsertUint16(DCM_Columns, 256);
+  m->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+  m->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+  m->putAndInsertUint16(DCM_BitsAllocated, 8);
+  m->putAndInsertUint16(DCM_BitsStored, 8);
+  m->putAndInsertUint16(DCM_HighBit, 7);
+  m->putAndInsertUint16(DCM_PixelRepresentation, 0);
+  m->putAndInsertString(DCM_NumberOfFrames, std::to_string(frames).c_str());
+  m->putAndInsertString(DCM_FrameTime, "66.7");
+  m->putAndInsertUint8Array(DCM_PixelData, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  return save(cine, folder + "/XA/IM00001");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: make-sample-medium FOLDER [SLICES]\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const int slices = argc == 3 ? std::atoi(argv[2]) : 60;
+  if (slices < 60 || slices > 1000) {
+    std::fprintf(stderr, "make-sample-medium: SLICES must be 60 to 1000\n");
+    return 2;
+  }
+  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA"}) {
+    const std::string path = folder + sub;
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      std::fprintf(stderr, "make-sample-medium: cannot create %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return writeCt(folder, slices) && writeMr(folder) && writeCrAndMultiFrame(folder) ? 0 : 1;
+}
