@@ -74,9 +74,14 @@ int main() {
     TDisplayBitmap bitmap{};
     TConvertParams cp{};
     TWindowParams wp{};
-    if (convert(&handle, &bitmap, &cp, &wp) < 0) return 1;
+    wp.FirstConversion = 1;
+    const int16_t first = convert(&handle, &bitmap, &cp, &wp);
     wp.Centre = 40, wp.Width = 400;
-    if (change(&handle, &bitmap, &cp, &wp) < 0) return 1;
+    const int16_t second = first < 0 ? first : change(&handle, &bitmap, &cp, &wp);
+    if (second < 0) {
+      std::fprintf(stderr, "render_bench: %s does not convert (%d)\n", path.c_str(), second);
+      return 1;
+    }
     release(&handle);
     FreeDisplayBitmap(&bitmap);
   }
@@ -85,8 +90,10 @@ int main() {
   // dcm2pnm: the same window, 8-bit output.
   const auto toolStart = Clock::now();
   for (const std::string& path : files)
-    if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--set-window", "40", "400", path, folder + "/out.pgm"}) != 0)
+    if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--set-window", "40", "400", path, folder + "/out.pgm"}) != 0) {
+      std::fprintf(stderr, "render_bench: dcm2pnm failed on %s\n", path.c_str());
       return 1;
+    }
   const double toolMs = ms(Clock::now() - toolStart) / static_cast<double>(files.size());
 
   std::printf("render: %zu CT images of 512x512, 16 bit\n", files.size());

@@ -161,6 +161,7 @@ bool writeCt(const std::string& folder, int slices) {
       for (int c = 0; c < 512; ++c)
         values[static_cast<size_t>(r * 512 + c)] = static_cast<Uint16>(static_cast<Sint16>(
             std::lround(phantom(-kFov / 2 + c * spacing, -kFov / 2 + r * spacing, z) + 1024)));
+    pixels16(d, 512, 512, values, true);
     char name[32];
     std::snprintf(name, sizeof name, "/CT/IM%05d", i + 1);
     if (!save(file, folder + name)) return false;
