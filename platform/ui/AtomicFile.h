@@ -1,0 +1,16 @@
+#pragma once
+// Whole-file reads and writes. Internal to platform/ui.
+#include <string>
+
+namespace uidetail {
+
+// Writes the bytes to a temporary file beside the target and renames it over the
+// target, so a failure leaves the old file whole. The target keeps its permissions;
+// a new file gets 0666 less the umask. False on any failure.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// Reads the whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Text from a file: a UTF-8 byte-order mark dropped, Windows-1252 turned into UTF-8.
+std::string DecodeText(const std::string& bytes);
+
+}  // namespace uidetail

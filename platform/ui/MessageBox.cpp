@@ -1,0 +1,85 @@
+#include "MessageBox.h"
+
+#include "MainThread.h"
+#include "TWinControl.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<IMessageBoxBackend*> g_backend{nullptr};
+
+struct Button {
+  int id;
+  QMessageBox::StandardButton qt;
+};
+
+std::vector<Button> buttonsOf(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
+    case MB_YESNO: return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
+    case MB_RETRYCANCEL: return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
+    default: return {{IDOK, QMessageBox::Ok}};
+  }
+}
+
+int showQt(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  if (!QApplication::instance()) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return 0;
+  }
+  TWinControl* ownerControl = TWinControl::FindControl(owner);
+  QMessageBox box(ownerControl ? ownerControl->Widget() : nullptr);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text));
+  switch (type & 0xF0) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon);
+  }
+  const auto buttons = buttonsOf(type);
+  QMessageBox::StandardButtons set;
+  for (const Button& b : buttons) set |= b.qt;
+  box.setStandardButtons(set);
+  const size_t def = (type & 0xF00) >> 8;
+  box.setDefaultButton(buttons[def < buttons.size() ? def : 0].qt);
+  if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  const int chosen = box.exec();
+  for (const Button& b : buttons)
+    if (chosen == b.qt) return b.id;
+  // Closed by the window system: Cancel where there is one, else the only button.
+  for (const Button& b : buttons)
+    if (b.id == IDCANCEL) return IDCANCEL;
+  return buttons.size() == 1 ? buttons.front().id : IDCANCEL;
+}
+
+}  // namespace
+
+IMessageBoxBackend* SetMessageBoxBackend(IMessageBoxBackend* backend) { return g_backend.exchange(backend); }
+
+int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, UINT uType) {
+  int result = 0;
+  auto show = [&] {
+    if (IMessageBoxBackend* b = g_backend.load())
+      result = b->Show(hWnd, text, caption, uType);
+    else
+      result = showQt(hWnd, text, caption, uType);
+  };
+  // The main thread shows boxes also after the message loop (an error at the exit).
+  if (uidetail::IsMainThread())
+    show();
+  else
+    uidetail::RunOnMain(show);
+  return result;
+}

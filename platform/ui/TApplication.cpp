@@ -1,0 +1,163 @@
+#include "TApplication.h"
+
+#include "MainThread.h"
+#include "MessageBox.h"
+#include "SysUtils.h"
+#include "TForm.h"
+#include "TScreen.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QWidget>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <unistd.h>
+
+TApplication* Application = new TApplication;
+
+namespace {
+
+std::vector<std::string>& arguments() {
+  static std::vector<std::string>* args = new std::vector<std::string>;
+  return *args;
+}
+
+}  // namespace
+
+int ParamCount() { return arguments().empty() ? 0 : static_cast<int>(arguments().size()) - 1; }
+
+std::string ParamStr(int Index) {
+  if (Index == 0) return Application->ExeName();
+  if (Index < 0 || Index >= static_cast<int>(arguments().size())) return std::string();
+  return arguments()[static_cast<size_t>(Index)];
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() = default;
+
+std::string TApplication::ExeName() const {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+void TApplication::Initialize(int argc, char** argv) {
+  if (argv && arguments().empty())
+    for (int i = 0; i < argc; ++i) arguments().push_back(argv[i] ? argv[i] : "");
+  if (!QApplication::instance()) {
+    // Windows are placed at desktop coordinates, which only X11 honours.
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
+    static int qtArgc = 1;
+    static std::string program = ExeName().empty() ? std::string("xlumo") : ExeName();
+    static char* qtArgv[] = {program.data(), nullptr};
+    FQtApp = std::make_unique<QApplication>(qtArgc, qtArgv);
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+  // Qt sets the user's locale; numbers in files and values stay in the C locale.
+  std::setlocale(LC_NUMERIC, "C");
+  FormatSettings = TFormatSettings::System();
+  if (FTitle.empty()) {
+    const std::string exe = ExtractFileName(ExeName());
+    FTitle = exe.substr(0, exe.find('.'));
+  }
+}
+
+void TApplication::FormCreated(TForm* Form) {
+  if (!FMainForm) FMainForm = Form;
+}
+
+void TApplication::Run() {
+  if (FMainForm && !FTerminated) {
+    FRunning = true;
+    if (ShowMainForm) FMainForm->Show();
+    while (!FTerminated) {
+      QEventLoop loop;
+      EnterLoop(&loop);
+      loop.exec();
+      LeaveLoop(&loop);
+    }
+    FRunning = false;
+  }
+  uidetail::ShutDown();
+  FMainForm = nullptr;
+  DestroyComponents();
+}
+
+void TApplication::ProcessMessages() {
+  if (!QCoreApplication::instance()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::HandleMessage() {
+  if (!QCoreApplication::instance()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  for (QEventLoop* loop : FLoops) loop->exit();
+}
+
+void TApplication::EnterLoop(QEventLoop* Loop) {
+  FLoops.push_back(Loop);
+  if (FTerminated) Loop->exit();
+}
+
+void TApplication::LeaveLoop(QEventLoop* Loop) {
+  FLoops.erase(std::remove(FLoops.begin(), FLoops.end(), Loop), FLoops.end());
+}
+
+void TApplication::Minimize() {
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (f->Visible() && !f->Parent() && f->Widget()->isVisible()) f->SetWindowState(wsMinimized);
+  }
+}
+
+void TApplication::Restore() {
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (f->WindowState() == wsMinimized) f->SetWindowState(wsNormal);
+  }
+}
+
+void TApplication::BringToFront() {
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (f->Visible() && !f->Parent()) f->BringToFront();
+  }
+}
+
+void TApplication::HandleException(TObject* Sender) {
+  std::exception_ptr current = std::current_exception();
+  if (!current) return;
+  try {
+    std::rethrow_exception(current);
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    if (OnException)
+      OnException(Sender, e);
+    else
+      ShowException(e);
+  } catch (...) {
+    const Exception e("Unknown exception");
+    if (OnException)
+      OnException(Sender, e);
+    else
+      ShowException(e);
+  }
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  std::string text = E.what();
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  MessageBox(text, FTitle, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+  HWND owner = nullptr;
+  return ::MessageBox(owner, Text, Caption.empty() ? FTitle : Caption, Flags);
+}

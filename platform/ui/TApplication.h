@@ -1,0 +1,100 @@
+#pragma once
+// The application object: message loop, main form, exception display.
+#include "TComponent.h"
+#include "WinTypes.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QEventLoop;
+class TForm;
+
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+
+class TApplication : public TComponent {
+public:
+  TApplication();
+  ~TApplication() override;
+
+  // Creates the Qt application (unless one exists) with the process's arguments, picks
+  // the X11 platform unless QT_QPA_PLATFORM is set, keeps LC_NUMERIC at "C" and reads
+  // the user's number separators. Safe to call more than once.
+  void Initialize(int argc = 0, char** argv = nullptr);
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+  // The program file's full path.
+  std::string ExeName() const;
+
+  // Creates a form owned by the application; the first one becomes the main form.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    Reference = new T(this);
+    FormCreated(Reference);
+  }
+  TForm* MainForm() const { return FMainForm; }
+  // Whether Run shows the main form.
+  bool ShowMainForm = true;
+
+  // Runs the message loop until the main form closes or Terminate is called; returns at
+  // once without a main form. Afterwards posted messages and waiting synchronised calls
+  // are refused, and the forms are destroyed.
+  void Run();
+  // Handles every pending event: posted messages, timers, input, paint and the calls
+  // that threads wait for. Re-entrant.
+  void ProcessMessages();
+  // Waits for at least one event and handles what is pending.
+  void HandleMessage();
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+
+  void Minimize();
+  void Restore();
+  void BringToFront();
+
+  // Shows the exception being handled (OnException when set); the catch-all of every
+  // event handler and message dispatch calls it. An EAbort is silent.
+  void HandleException(TObject* Sender);
+  void ShowException(const std::exception& E);
+  TExceptionEvent OnException;
+
+  // A message box titled with Title unless a caption is given.
+  int MessageBox(const std::string& Text, const std::string& Caption = std::string(), UINT Flags = 0);
+
+  // Nested loops (modal forms, the move loop) register so that Terminate ends them.
+  void EnterLoop(QEventLoop* Loop);
+  void LeaveLoop(QEventLoop* Loop);
+
+private:
+  void FormCreated(TForm* Form);
+  std::string FTitle;
+  TForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  bool FRunning = false;
+  std::unique_ptr<QApplication> FQtApp;
+  std::vector<QEventLoop*> FLoops;
+};
+
+// The one application object; it lives until the process ends.
+extern TApplication* Application;
+
+// Runs fn inside the catch-all of the message loop: an exception goes to
+// Application->HandleException(Sender) and does not leave the call.
+template <class F>
+void SafeCall(TObject* Sender, F&& fn) noexcept {
+  try {
+    fn();
+  } catch (...) {
+    try {
+      Application->HandleException(Sender);
+    } catch (...) {
+    }
+  }
+}
+
+// The process's command-line arguments as given to Initialize; ParamStr(0) is the program.
+int ParamCount();
+std::string ParamStr(int Index);

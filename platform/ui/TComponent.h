@@ -1,0 +1,48 @@
+#pragma once
+// A component: owned by another component, which destroys it with itself.
+#include "TObject.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum TOperation { opInsert, opRemove };
+
+class TComponent : public TObject {
+public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+
+  TComponent* Owner() const { return FOwner; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Components(int Index) const;
+  // The owned component of that name, compared without regard to case, or null.
+  TComponent* FindComponent(const std::string& AName) const;
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  // Destroys the owned components, the last first.
+  void DestroyComponents();
+  // Destroys the component.
+  void Free() { delete this; }
+  bool Destroying() const { return FDestroying; }
+
+  std::string Name;
+  intptr_t Tag = 0;
+
+protected:
+  // Told about components inserted into or removed from this owner.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
+private:
+  TComponent* FOwner = nullptr;
+  std::vector<TComponent*> FComponents;
+  bool FDestroying = false;
+};
+
+// Destroys the object and clears the reference.
+template <class T>
+void FreeAndNil(T*& obj) {
+  T* p = obj;
+  obj = nullptr;
+  delete p;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// An INI file with the semantics of the Windows profile functions: sections and keys
+// matched without regard to case, the first match wins, values trimmed (and one pair
+// of enclosing quotes removed). Every call reads the file afresh; every write rewrites
+// the whole file at once (temporary file and rename), in UTF-8. A file written on
+// Windows (Windows-1252) reads correctly and is converted by its first write.
+#include "TObject.h"
+
+#include <string>
+
+class TStrings;
+
+class TIniFile : public TObject {
+public:
+  explicit TIniFile(const std::string& FileName);
+  const std::string& FileName() const { return FFileName; }
+
+  // A missing file, section or key gives the default.
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
+  // Decimal, or hexadecimal after "0x" or "$"; anything else gives the default.
+  int ReadInteger(const std::string& Section, const std::string& Ident, int Default) const;
+  // True for a non-zero integer.
+  bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
+  // Accepts '.' or ',' as the decimal separator.
+  double ReadFloat(const std::string& Section, const std::string& Ident, double Default) const;
+
+  // Throw EIniFileException when the file cannot be written. Line breaks in names
+  // and values are written as blanks, so a value never adds lines to the file.
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+  void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+  // The shortest general form, up to 15 significant digits, with the user's separator.
+  void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
+
+  // Section names, and the key names of a section, in file order (cleared first).
+  void ReadSections(TStrings* Strings) const;
+  void ReadSection(const std::string& Section, TStrings* Strings) const;
+  // The "key=value" lines of a section.
+  void ReadSectionValues(const std::string& Section, TStrings* Strings) const;
+  bool SectionExists(const std::string& Section) const;
+  bool ValueExists(const std::string& Section, const std::string& Ident) const;
+  // Removes every section of that name.
+  void EraseSection(const std::string& Section);
+  void DeleteKey(const std::string& Section, const std::string& Ident);
+  // Writes are immediate; nothing is pending.
+  void UpdateFile() {}
+
+private:
+  std::string FFileName;
+};

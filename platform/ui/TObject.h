@@ -1,0 +1,17 @@
+#pragma once
+// Root of the form class library's classes.
+#include <functional>
+#include <string>
+
+class TObject {
+public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+  // The class name as written in the code ("TNEWDATAFORM"); windows use it as their
+  // window class name. Valid once the object is fully constructed.
+  virtual std::string ClassName() const;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;

@@ -1,0 +1,214 @@
+#include "SysUtils.h"
+#include "TForm.h"
+#include "TScreen.h"
+#include "TThread.h"
+#include "TTimer.h"
+#include "UiTestSupport.h"
+#include "WinApi.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Runs the steps one per timer tick while the message loop runs.
+class Script {
+public:
+  explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps)), m_timer(nullptr) {
+    m_timer.SetInterval(1);
+    m_timer.OnTimer = [this](TObject*) {
+      if (m_next < m_steps.size()) m_steps[m_next++]();
+    };
+  }
+
+private:
+  std::vector<std::function<void()>> m_steps;
+  size_t m_next = 0;
+  TTimer m_timer;
+};
+
+// Each test runs Application->Run, which ends the message loop for good, so each runs
+// in a process of its own.
+class ApplicationDeathTest : public testing::Test {
+protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(ApplicationDeathTest, RunEndsOnlyWhenTheMainFormCloses) {
+  auto body = [] {
+        TForm* main = nullptr;
+        TForm* other = nullptr;
+        Application->CreateForm(main);
+        Application->CreateForm(other);
+        bool ok = Application->MainForm() == main;
+        other->SetBounds(0, 0, 50, 50);
+        other->Show();
+        const HWND mainHandle = main->Handle();
+        bool otherClosed = false;
+        Script script({[&] { other->Close(); },
+                       [&] {
+                         otherClosed = !other->Visible();
+                         PostMessage(mainHandle, WM_CLOSE, 0, 0);
+                       }});
+        Application->Run();
+        ok = ok && otherClosed && Application->Terminated();
+        // The forms are gone and nothing more is queued.
+        ok = ok && !IsWindow(mainHandle) && Screen->FormCount() == 0;
+        std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ApplicationDeathTest, AfterRunPostsFailAndSynchronizeReturnsWithoutRunning) {
+  auto body = [] {
+        TForm* main = nullptr;
+        Application->CreateForm(main);
+        TForm keep(nullptr);
+        const HWND h = keep.Handle();
+        std::atomic<bool> waiting{false}, ran{false}, returned{false};
+        // A thread that waits in Synchronize while the loop ends is released.
+        std::thread blocked([&] {
+          waiting = true;
+          TThread::Synchronize(nullptr, [&] {
+            Sleep(0);
+            ran = true;
+          });
+          returned = true;
+        });
+        Script script({[&] {
+          while (!waiting) Sleep(1);
+          Sleep(20);  // let the thread enter the wait; either way it must not hang
+          Application->Terminate();
+        }});
+        Application->Run();
+        blocked.join();
+        bool ok = returned;
+        bool ranLater = false;
+        std::thread late([&] { TThread::Synchronize(nullptr, [&] { ranLater = true; }); });
+        late.join();
+        ok = ok && !ranLater && !PostMessage(h, WM_USER, 0, 0);
+        (void)ran;
+        std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ApplicationDeathTest, RunWithoutMainFormReturnsAtOnce) {
+  auto body = [] {
+        Application->Run();
+        std::_Exit(0);
+  };
+  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ApplicationDeathTest, TerminateEndsAModalLoopWithCancel) {
+  auto body = [] {
+        TForm* main = nullptr;
+        Application->CreateForm(main);
+        int result = -1;
+        Script script({[&] {
+          TForm dialog(nullptr);
+          dialog.SetBounds(0, 0, 40, 40);
+          Script inner({[&] { Application->Terminate(); }});
+          result = dialog.ShowModal();
+        }});
+        Application->Run();
+        std::_Exit(result == mrCancel ? 0 : 1);
+  };
+  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Forms, ZeroSizeFormIsNeverMappedButFollowsShow) {
+  TForm form(nullptr);
+  int shows = 0;
+  form.OnShow = [&](TObject*) { ++shows; };
+  form.SetBounds(0, 0, 0, 0);
+  form.Show();
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(shows, 1);
+  EXPECT_FALSE(form.Widget()->isVisible());
+  form.SetBounds(5, 5, 30, 20);
+  EXPECT_TRUE(form.Widget()->isVisible());
+  form.SetWidth(0);
+  EXPECT_FALSE(form.Widget()->isVisible());
+  EXPECT_EQ(form.Width(), 0);
+  form.Hide();
+  EXPECT_FALSE(form.Visible());
+}
+
+TEST(Forms, ShowModalReturnsTheModalResultAndCloseQueryCanRefuse) {
+  TForm dialog(nullptr);
+  dialog.SetBounds(0, 0, 60, 40);
+  int queries = 0;
+  dialog.OnCloseQuery = [&](TObject*, bool& canClose) { canClose = ++queries > 1; };
+  TTimer timer(nullptr);
+  timer.SetInterval(1);
+  int ticks = 0;
+  timer.OnTimer = [&](TObject*) {
+    if (!dialog.Modal()) return;
+    ++ticks;
+    if (ticks == 1) dialog.SetModalResult(mrOk);   // refused by OnCloseQuery
+    if (ticks == 2) dialog.SetModalResult(mrYes);  // accepted
+  };
+  EXPECT_EQ(dialog.ShowModal(), mrYes);
+  EXPECT_EQ(queries, 2);
+  EXPECT_FALSE(dialog.Visible());
+
+  ticks = 10;
+  timer.OnTimer = [&](TObject*) {
+    if (dialog.Modal()) dialog.Close();
+  };
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+}
+
+TEST(Forms, ReleaseFreesTheFormAfterItsHandlerReturned) {
+  auto* form = new TForm(nullptr);
+  bool destroyed = false;
+  form->OnDestroy = [&](TObject*) { destroyed = true; };
+  form->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+  form->Close();
+  EXPECT_FALSE(destroyed);
+  ASSERT_TRUE(PumpUntil([&] { return destroyed; }));
+}
+
+TEST(Forms, OwnerFreesOwnedComponentsAndFindComponentIgnoresCase) {
+  auto* owner = new TForm(nullptr);
+  auto* child = new TForm(owner);
+  child->Name = "labCW1";
+  bool childGone = false;
+  child->OnDestroy = [&](TObject*) { childGone = true; };
+  EXPECT_EQ(owner->FindComponent("LABcw1"), child);
+  EXPECT_EQ(owner->FindComponent("nothing"), nullptr);
+  delete owner;
+  EXPECT_TRUE(childGone);
+}
+
+TEST(Forms, ParentKeepsChildrenInOrderAndLetsThemGoWithoutFreeingThem) {
+  TForm parent(nullptr);
+  auto* a = new TWinControl(&parent);
+  auto* b = new TWinControl(&parent);
+  a->SetParent(&parent);
+  b->SetParent(&parent);
+  ASSERT_EQ(parent.ControlCount(), 2);
+  EXPECT_EQ(parent.Controls(0), a);
+  EXPECT_EQ(parent.Controls(1), b);
+  delete a;
+  ASSERT_EQ(parent.ControlCount(), 1);
+  EXPECT_EQ(parent.Controls(0), b);
+  EXPECT_EQ(b->Parent(), &parent);
+}
+
+TEST(Forms, MinimizeAndRestoreActOnTheVisibleForms) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 50, 50);
+  form.Show();
+  Application->Minimize();
+  EXPECT_EQ(form.WindowState(), wsMinimized);
+  Application->Restore();
+  EXPECT_EQ(form.WindowState(), wsNormal);
+}
+
+}  // namespace
