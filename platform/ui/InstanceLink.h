@@ -12,4 +12,9 @@ HWND FindInstanceWindow(const char* className, const char* caption);
 // Sends a WM_COPYDATA record to the instance window and waits for its answer.
 LRESULT SendToInstance(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// The server of the instance lock's holder: served once the application exists,
+// stopped when the message loop has ended.
+void AttachInstanceServer();
+void StopInstanceServer();
+
 }  // namespace uidetail

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "InstanceLink.h"
 #include "MainThread.h"
 #include "MessageBox.h"
 #include "SysUtils.h"
@@ -59,6 +60,7 @@ void TApplication::Initialize(int argc, char** argv) {
   // Qt sets the user's locale; numbers in files and values stay in the C locale.
   std::setlocale(LC_NUMERIC, "C");
   FormatSettings = TFormatSettings::System();
+  uidetail::AttachInstanceServer();
   if (FTitle.empty()) {
     const std::string exe = ExtractFileName(ExeName());
     FTitle = exe.substr(0, exe.find('.'));
@@ -66,6 +68,7 @@ void TApplication::Initialize(int argc, char** argv) {
 }
 
 void TApplication::FormCreated(TForm* Form) {
+  Form->HandleNeeded();
   if (!FMainForm) FMainForm = Form;
 }
 
@@ -82,6 +85,7 @@ void TApplication::Run() {
     FRunning = false;
   }
   uidetail::ShutDown();
+  uidetail::StopInstanceServer();
   FMainForm = nullptr;
   DestroyComponents();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QApplication;
@@ -29,10 +30,11 @@ public:
   // The program file's full path.
   std::string ExeName() const;
 
-  // Creates a form owned by the application; the first one becomes the main form.
-  template <class T>
-  void CreateForm(T*& Reference) {
-    Reference = new T(this);
+  // Creates a form owned by the application (further arguments go to its constructor)
+  // and its window handle; the first one becomes the main form.
+  template <class T, class... Args>
+  void CreateForm(T*& Reference, Args&&... args) {
+    Reference = new T(this, std::forward<Args>(args)...);
     FormCreated(Reference);
   }
   TForm* MainForm() const { return FMainForm; }

@@ -76,6 +76,7 @@ void TForm::BringToFront() {
 
 void TForm::VisibleChanged() {
   if (Visible()) {
+    HandleNeeded();
     DoShow();
     TWinControl::VisibleChanged();
   } else {
