@@ -1,0 +1,56 @@
+#pragma once
+// A GDI object (pen, brush, font, palette, bitmap or region) and the table that
+// hands out handles for them. Internal to the drawing layer.
+#include "Gdi.h"
+#include <QImage>
+#include <QRegion>
+#include <memory>
+#include <vector>
+
+enum class GdiKind { Pen, Brush, Font, Palette, Bitmap, Region };
+
+struct GdiObject {
+  explicit GdiObject(GdiKind k) : kind(k) {}
+  GdiKind kind;
+  bool stock = false;
+  int selections = 0;  // device contexts (and their saved states) that hold it
+  HGDIOBJ handle = nullptr;
+
+  // Pen
+  DWORD penStyle = PS_SOLID;  // style, end cap, join and type bits
+  int penWidth = 1;
+  // Pen and brush colour
+  COLORREF color = 0;
+  // Brush
+  UINT brushStyle = BS_SOLID;
+  QImage pattern;  // BS_PATTERN: the bitmap's pixels (Format_Mono or Format_RGB32)
+  // Font
+  LOGFONT font{};
+  // Palette
+  std::vector<PALETTEENTRY> entries;
+  // Bitmap: Format_Mono, Format_Indexed8, Format_BGR888 or Format_RGB32
+  QImage image;
+  // Region (device coordinates of whoever selects it)
+  QRegion region;
+
+  int penStyleKind() const { return int(penStyle & PS_STYLE_MASK); }
+  bool geometricPen() const { return (penStyle & PS_TYPE_MASK) == PS_GEOMETRIC; }
+};
+
+class GdiTable {
+public:
+  static HGDIOBJ add(std::unique_ptr<GdiObject> object);
+  // The live object behind a handle, or nullptr for a stale or foreign handle.
+  static GdiObject* find(HGDIOBJ handle);
+  static GdiObject* find(HGDIOBJ handle, GdiKind kind);
+  // Deletes an object that no device context holds; stock objects stay.
+  static bool remove(HGDIOBJ handle);
+  static GdiObject* stock(int index);
+  // The 1 x 1 monochrome bitmap that a new memory context holds.
+  static GdiObject* defaultBitmap();
+};
+
+// The 20 reserved colours of the default palette.
+const std::vector<PALETTEENTRY>& DefaultPaletteEntries();
+// 256 entries: a 6 x 6 x 6 colour cube and 40 further greys; entry 0 is black.
+const std::vector<PALETTEENTRY>& HalftonePaletteEntries();

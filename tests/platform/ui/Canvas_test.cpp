@@ -1,0 +1,735 @@
+// Drawing on off-screen bitmaps: exact pixels for lines, edges, fills, blits and
+// colours; text through extents and positions.
+#include "Gdi.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
+                   kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
+
+std::unique_ptr<TBitmap> makeBitmap(TPixelFormat format, int w, int h, TColor fill = clBlack) {
+  auto bm = std::make_unique<TBitmap>();
+  bm->SetPixelFormat(format);
+  bm->SetSize(w, h);
+  bm->Canvas()->Brush->SetColor(fill);
+  bm->Canvas()->FillRect(Rect(0, 0, w, h));
+  return bm;
+}
+
+COLORREF px(TBitmap& bm, int x, int y) { return COLORREF(bm.Canvas()->Pixel(x, y)); }
+
+COLORREF SwapColor(QRgb c) { return RGB(BYTE(qRed(c)), BYTE(qGreen(c)), BYTE(qBlue(c))); }
+
+// Pixels of the bitmap that differ from the background, as a bounding rectangle.
+TRect inkBox(TBitmap& bm, COLORREF background) {
+  TRect box(bm.Width(), bm.Height(), -1, -1);
+  for (int y = 0; y < bm.Height(); ++y)
+    for (int x = 0; x < bm.Width(); ++x)
+      if (px(bm, x, y) != background) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  return box;
+}
+
+struct FormatCase {
+  const char* name;
+  TPixelFormat format;
+};
+
+class EveryFormat : public testing::TestWithParam<FormatCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat,
+                         testing::Values(FormatCase{"bits32", pf32bit}, FormatCase{"bits24", pf24bit},
+                                         FormatCase{"bits8", pf8bit}, FormatCase{"bits1", pf1bit}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+COLORREF ink(TPixelFormat f) { return f == pf1bit ? kWhite : kRed; }
+
+TEST_P(EveryFormat, LinesLeaveOutTheirLastPoint) {
+  auto bm = makeBitmap(GetParam().format, 20, 20);
+  TCanvas* c = bm->Canvas();
+  c->Pen->SetColor(TColor(ink(GetParam().format)));
+  c->MoveTo(2, 3);
+  c->LineTo(12, 3);   // horizontal
+  c->MoveTo(15, 2);
+  c->LineTo(15, 10);  // vertical
+  c->MoveTo(2, 6);
+  c->LineTo(8, 12);   // diagonal
+  EXPECT_EQ(px(*bm, 2, 3), ink(GetParam().format));
+  EXPECT_EQ(px(*bm, 11, 3), ink(GetParam().format));
+  EXPECT_EQ(px(*bm, 12, 3), kBlack);
+  EXPECT_EQ(px(*bm, 15, 9), ink(GetParam().format));
+  EXPECT_EQ(px(*bm, 15, 10), kBlack);
+  EXPECT_EQ(px(*bm, 7, 11), ink(GetParam().format));
+  EXPECT_EQ(px(*bm, 8, 12), kBlack);
+  EXPECT_EQ(c->PenPos(), TPoint(8, 12));
+}
+
+TEST_P(EveryFormat, RectanglesAndFillsExcludeRightAndBottom) {
+  bool mono = GetParam().format == pf1bit;
+  COLORREF fill = mono ? kWhite : kBlue, pen = mono ? kWhite : kRed;
+  auto bm = makeBitmap(GetParam().format, 20, 20);
+  TCanvas* c = bm->Canvas();
+  c->Brush->SetColor(TColor(fill));
+  c->FillRect(Rect(2, 2, 6, 5));
+  EXPECT_EQ(px(*bm, 2, 2), fill);
+  EXPECT_EQ(px(*bm, 5, 4), fill);
+  EXPECT_EQ(px(*bm, 6, 4), kBlack);
+  EXPECT_EQ(px(*bm, 5, 5), kBlack);
+
+  c->Pen->SetColor(TColor(pen));
+  c->Rectangle(8, 8, 14, 12);  // outline on columns 8 and 13, rows 8 and 11
+  EXPECT_EQ(px(*bm, 8, 8), pen);
+  EXPECT_EQ(px(*bm, 13, 11), pen);
+  EXPECT_EQ(px(*bm, 10, 10), fill);
+  EXPECT_EQ(px(*bm, 14, 11), kBlack);
+  EXPECT_EQ(px(*bm, 13, 12), kBlack);
+
+  c->FrameRect(Rect(2, 14, 6, 18));
+  EXPECT_EQ(px(*bm, 2, 14), fill);
+  EXPECT_EQ(px(*bm, 5, 17), fill);
+  EXPECT_EQ(px(*bm, 3, 15), kBlack);
+  EXPECT_EQ(px(*bm, 6, 17), kBlack);
+}
+
+TEST_P(EveryFormat, FocusRectangleTwiceRestoresEveryPixel) {
+  auto bm = makeBitmap(GetParam().format, 16, 16);
+  TCanvas* c = bm->Canvas();
+  c->Brush->SetColor(clWhite);
+  c->FillRect(Rect(4, 4, 12, 12));
+  std::vector<COLORREF> before;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) before.push_back(px(*bm, x, y));
+  c->DrawFocusRect(Rect(2, 2, 14, 14));
+  int changed = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) changed += px(*bm, x, y) != before[size_t(y * 16 + x)];
+  EXPECT_EQ(changed, 22);  // every other pixel of the 44-pixel frame
+  EXPECT_NE(px(*bm, 2, 2), kBlack);
+  EXPECT_EQ(px(*bm, 3, 2), kBlack);
+  c->DrawFocusRect(Rect(2, 2, 14, 14));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(px(*bm, x, y), before[size_t(y * 16 + x)]);
+}
+
+TEST(Canvas, NullPenRectangleIsOnePixelSmaller) {
+  auto bm = makeBitmap(pf32bit, 10, 10);
+  TCanvas* c = bm->Canvas();
+  c->Pen->SetStyle(psClear);
+  c->Brush->SetColor(TColor(kGreen));
+  c->Rectangle(2, 2, 6, 6);
+  EXPECT_EQ(px(*bm, 2, 2), kGreen);
+  EXPECT_EQ(px(*bm, 4, 4), kGreen);
+  EXPECT_EQ(px(*bm, 5, 4), kBlack);
+  EXPECT_EQ(px(*bm, 4, 5), kBlack);
+}
+
+TEST(Canvas, PolylineDrawsEveryVertexButTheLast) {
+  auto bm = makeBitmap(pf32bit, 12, 12);
+  TCanvas* c = bm->Canvas();
+  c->Pen->SetColor(TColor(kRed));
+  c->Polyline({TPoint(1, 1), TPoint(8, 1), TPoint(8, 8), TPoint(1, 8)});
+  EXPECT_EQ(px(*bm, 1, 1), kRed);
+  EXPECT_EQ(px(*bm, 8, 1), kRed);
+  EXPECT_EQ(px(*bm, 8, 8), kRed);
+  EXPECT_EQ(px(*bm, 2, 8), kRed);
+  EXPECT_EQ(px(*bm, 1, 8), kBlack);
+}
+
+TEST(Canvas, PenWidthsAndRoundEnds) {
+  struct Case { int width; int rows; };
+  for (Case k : {Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{10, 10}}) {
+    auto bm = makeBitmap(pf32bit, 60, 40);
+    TCanvas* c = bm->Canvas();
+    c->Pen->SetColor(TColor(kRed));
+    c->Pen->SetWidth(k.width);
+    c->MoveTo(20, 20);
+    c->LineTo(40, 20);
+    int rows = 0;
+    for (int y = 0; y < 40; ++y) rows += px(*bm, 30, y) == kRed;
+    EXPECT_EQ(rows, k.rows) << "width " << k.width;
+    if (k.width > 2) {
+      // Wide pens end round, past both end points, without square corners.
+      EXPECT_EQ(px(*bm, 40 + k.width / 2 - 1, 20), kRed) << "width " << k.width;
+      EXPECT_EQ(px(*bm, 20 - k.width / 2 + 1, 20), kRed) << "width " << k.width;
+      if (k.width >= 5) {
+        EXPECT_EQ(px(*bm, 40 + k.width / 2, 20 - k.width / 2), kBlack) << "width " << k.width;
+      }
+    }
+  }
+}
+
+TEST(Canvas, DottedPensAndTheirGaps) {
+  auto bm = makeBitmap(pf32bit, 30, 10, clWhite);
+  HDC dc = bm->Canvas()->Handle();
+  HPEN dot = CreatePen(PS_DOT, 1, kRed);
+  HGDIOBJ old = SelectObject(dc, dot);
+  SetBkMode(dc, TRANSPARENT);
+  MoveToEx(dc, 0, 2, nullptr);
+  LineTo(dc, 12, 2);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, kBlue);
+  MoveToEx(dc, 0, 4, nullptr);
+  LineTo(dc, 12, 4);
+  std::string row2, row4;
+  for (int x = 0; x < 12; ++x) {
+    row2 += px(*bm, x, 2) == kRed ? 'x' : '.';
+    row4 += px(*bm, x, 4) == kRed ? 'x' : px(*bm, x, 4) == kBlue ? 'o' : '.';
+  }
+  EXPECT_EQ(row2, "xxx...xxx...");
+  EXPECT_EQ(row4, "xxxoooxxxooo");
+
+  LOGBRUSH lb{BS_SOLID, kGreen, 0};
+  HPEN geo = ExtCreatePen(PS_GEOMETRIC | PS_DOT, 1, &lb, 0, nullptr);
+  SelectObject(dc, geo);
+  SetBkMode(dc, TRANSPARENT);
+  MoveToEx(dc, 0, 6, nullptr);
+  LineTo(dc, 8, 6);
+  std::string row6;
+  for (int x = 0; x < 8; ++x) row6 += px(*bm, x, 6) == kGreen ? 'x' : '.';
+  EXPECT_EQ(row6, "x.x.x.x.");
+  SelectObject(dc, old);
+  EXPECT_TRUE(DeleteObject(dot));
+  EXPECT_TRUE(DeleteObject(geo));
+}
+
+TEST(Canvas, RasterOperationsOfBitBlt) {
+  // Source and destination colours chosen so every operation gives a distinct result.
+  const COLORREF s = RGB(0xF0, 0x0F, 0xAA), d = RGB(0xCC, 0x33, 0x0F);
+  struct Case { DWORD rop; COLORREF expected; };
+  const Case cases[] = {{SRCCOPY, s},
+                        {SRCAND, s & d},
+                        {SRCPAINT, s | d},
+                        {SRCINVERT, s ^ d},
+                        {NOTSRCCOPY, ~s & 0xFFFFFF},
+                        {DSTINVERT, ~d & 0xFFFFFF}};
+  for (const Case& k : cases) {
+    auto src = makeBitmap(pf32bit, 4, 4, TColor(s));
+    auto dst = makeBitmap(pf24bit, 4, 4, TColor(d));
+    BitBlt(dst->Canvas()->Handle(), 1, 1, 2, 2, src->Canvas()->Handle(), 0, 0, k.rop);
+    EXPECT_EQ(px(*dst, 1, 1), k.expected) << std::hex << k.rop;
+    EXPECT_EQ(px(*dst, 2, 2), k.expected) << std::hex << k.rop;
+    EXPECT_EQ(px(*dst, 3, 3), d) << std::hex << k.rop;
+  }
+}
+
+TEST(Canvas, MonochromeRulesOfBlits) {
+  // Colour to monochrome: the source's background colour becomes white (1).
+  auto colour = makeBitmap(pf32bit, 4, 1, TColor(kBlue));
+  colour->Canvas()->SetPixel(1, 0, TColor(kRed));
+  colour->Canvas()->SetPixel(2, 0, TColor(kGreen));
+  auto mono = makeBitmap(pf1bit, 4, 1);
+  HDC cdc = colour->Canvas()->Handle();
+  SetBkColor(cdc, kRed);
+  BitBlt(mono->Canvas()->Handle(), 0, 0, 4, 1, cdc, 0, 0, SRCCOPY);
+  EXPECT_EQ(px(*mono, 0, 0), kBlack);
+  EXPECT_EQ(px(*mono, 1, 0), kWhite);
+  EXPECT_EQ(px(*mono, 2, 0), kBlack);
+
+  // Monochrome to colour: 0 takes the text colour, 1 the background colour.
+  auto out = makeBitmap(pf32bit, 4, 1);
+  HDC odc = out->Canvas()->Handle();
+  SetTextColor(odc, kGreen);
+  SetBkColor(odc, kBlue);
+  BitBlt(odc, 0, 0, 4, 1, mono->Canvas()->Handle(), 0, 0, SRCCOPY);
+  EXPECT_EQ(px(*out, 0, 0), kGreen);
+  EXPECT_EQ(px(*out, 1, 0), kBlue);
+}
+
+TEST(Canvas, BrushThroughMaskPaintsWhereTheMaskIsWhite) {
+  auto mask = makeBitmap(pf1bit, 4, 1);
+  mask->Canvas()->SetPixel(1, 0, clWhite);
+  mask->Canvas()->SetPixel(3, 0, clWhite);
+  auto dst = makeBitmap(pf32bit, 4, 1, TColor(kBlue));
+  TCanvas* c = dst->Canvas();
+  c->Brush->SetColor(TColor(kRed));
+  HDC dc = c->Handle();
+  SetTextColor(dc, kBlack);
+  SetBkColor(dc, kWhite);
+  BitBlt(dc, 0, 0, 4, 1, mask->Canvas()->Handle(), 0, 0, ROP_DSPDxax);
+  EXPECT_EQ(px(*dst, 0, 0), kBlue);
+  EXPECT_EQ(px(*dst, 1, 0), kRed);
+  EXPECT_EQ(px(*dst, 2, 0), kBlue);
+  EXPECT_EQ(px(*dst, 3, 0), kRed);
+}
+
+TEST(Canvas, BrushCopyReplacesOneColourWithTheBrush) {
+  auto glyph = makeBitmap(pf24bit, 3, 1, clWhite);
+  glyph->Canvas()->SetPixel(1, 0, TColor(kRed));
+  auto dst = makeBitmap(pf32bit, 3, 1);
+  dst->Canvas()->Brush->SetColor(TColor(kGreen));
+  dst->Canvas()->BrushCopy(Rect(0, 0, 3, 1), glyph.get(), Rect(0, 0, 3, 1), clWhite);
+  EXPECT_EQ(px(*dst, 0, 0), kGreen);
+  EXPECT_EQ(px(*dst, 1, 0), kRed);
+  EXPECT_EQ(px(*dst, 2, 0), kGreen);
+}
+
+TEST(Canvas, StretchAndMirrorByNearestNeighbour) {
+  auto src = makeBitmap(pf32bit, 2, 1, TColor(kRed));
+  src->Canvas()->SetPixel(1, 0, TColor(kBlue));
+  auto dst = makeBitmap(pf32bit, 4, 2);
+  HDC s = src->Canvas()->Handle(), d = dst->Canvas()->Handle();
+  StretchBlt(d, 0, 0, 4, 1, s, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(px(*dst, 0, 0), kRed);
+  EXPECT_EQ(px(*dst, 1, 0), kRed);
+  EXPECT_EQ(px(*dst, 2, 0), kBlue);
+  EXPECT_EQ(px(*dst, 3, 0), kBlue);
+  StretchBlt(d, 3, 1, -4, 1, s, 0, 0, 2, 1, SRCCOPY);  // mirrored
+  EXPECT_EQ(px(*dst, 0, 1), kBlue);
+  EXPECT_EQ(px(*dst, 3, 1), kRed);
+}
+
+TEST(Canvas, TransparentBlitSkipsTheColourKey) {
+  auto src = makeBitmap(pf32bit, 2, 2, RGB(255, 0, 255));
+  src->Canvas()->SetPixel(0, 0, TColor(kRed));
+  auto dst = makeBitmap(pf8bit, 4, 4, TColor(kBlue));
+  TransparentBlt(dst->Canvas()->Handle(), 0, 0, 4, 4, src->Canvas()->Handle(), 0, 0, 2, 2,
+                 RGB(255, 0, 255));
+  EXPECT_EQ(px(*dst, 0, 0), kRed);
+  EXPECT_EQ(px(*dst, 1, 1), kRed);
+  EXPECT_EQ(px(*dst, 2, 0), kBlue);
+  EXPECT_EQ(px(*dst, 3, 3), kBlue);
+}
+
+TEST(Canvas, StretchDIBitsThroughColourTableAndPalette) {
+  // A 2 x 2 bottom-up DIB: the first row in memory is the bottom row.
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  } info{};
+  info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 2, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  info.colors[1] = RGBQUAD{0, 0, 255, 0};   // red
+  info.colors[2] = RGBQUAD{255, 0, 0, 0};   // blue
+  info.colors[3] = RGBQUAD{0, 255, 0, 0};   // green
+  const uint8_t rows[8] = {1, 2, 0, 0, 3, 0, 0, 0};  // bottom: red blue; top: green black
+  auto bm = makeBitmap(pf32bit, 4, 4, clWhite);
+  HDC dc = bm->Canvas()->Handle();
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, rows,
+                          reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(px(*bm, 0, 0), kGreen);
+  EXPECT_EQ(px(*bm, 3, 1), kBlack);
+  EXPECT_EQ(px(*bm, 1, 3), kRed);
+  EXPECT_EQ(px(*bm, 2, 2), kBlue);
+
+  // Source rows are counted from the bottom: (0, 1) is the top row of this DIB.
+  StretchDIBits(dc, 0, 0, 2, 1, 0, 1, 2, 1, rows, reinterpret_cast<BITMAPINFO*>(&info),
+                DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(px(*bm, 0, 0), kGreen);
+  EXPECT_EQ(px(*bm, 1, 0), kBlack);
+
+  // DIB_PAL_COLORS: the table holds indices into the selected palette.
+  std::vector<uint8_t> buf(sizeof(LOGPALETTE) + 4 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 4;
+  lp->palPalEntry[0] = {0, 0, 0, 0};
+  lp->palPalEntry[1] = {0, 255, 0, 0};
+  lp->palPalEntry[2] = {255, 255, 255, 0};
+  lp->palPalEntry[3] = {0, 0, 255, 0};
+  HPALETTE pal = CreatePalette(lp);
+  HPALETTE oldPal = SelectPalette(dc, pal, FALSE);
+  EXPECT_NE(RealizePalette(dc), GDI_ERROR);
+  WORD* indices = reinterpret_cast<WORD*>(info.colors);
+  indices[0] = 0; indices[1] = 3; indices[2] = 2; indices[3] = 1;
+  StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, rows, reinterpret_cast<BITMAPINFO*>(&info),
+                DIB_PAL_COLORS, SRCCOPY);
+  EXPECT_EQ(px(*bm, 0, 1), kBlue);   // index 1 -> palette entry 3
+  EXPECT_EQ(px(*bm, 1, 1), kWhite);  // index 2 -> palette entry 2
+  EXPECT_EQ(px(*bm, 0, 0), kGreen);  // index 3 -> palette entry 1
+  // PALETTEINDEX colours resolve through the same palette.
+  bm->Canvas()->Brush->SetColor(TColor(PALETTEINDEX(3)));
+  bm->Canvas()->FillRect(Rect(3, 3, 4, 4));
+  EXPECT_EQ(px(*bm, 3, 3), kBlue);
+  SelectPalette(dc, oldPal, FALSE);
+  EXPECT_TRUE(DeleteObject(pal));
+}
+
+TEST(Canvas, StretchDIBitsTopDownAnd24Bit) {
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  // Top-down rows of 2 pixels (B, G, R) padded to 8 bytes.
+  const uint8_t rows[16] = {0, 0, 255, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0};
+  auto bm = makeBitmap(pf8bit, 2, 2);
+  StretchDIBits(bm->Canvas()->Handle(), 0, 0, 2, 2, 0, 0, 2, 2, rows, &info, DIB_RGB_COLORS,
+                SRCCOPY);
+  EXPECT_EQ(px(*bm, 0, 0), kRed);
+  EXPECT_EQ(px(*bm, 1, 0), kBlue);
+  EXPECT_EQ(px(*bm, 0, 1), kGreen);
+  EXPECT_EQ(px(*bm, 1, 1), kWhite);
+}
+
+TEST(Canvas, AlphaBlendConstantAndPerPixel) {
+  BLENDFUNCTION constant{AC_SRC_OVER, 0, 128, 0};
+  auto src = makeBitmap(pf32bit, 2, 2, TColor(RGB(200, 100, 0)));
+  auto dst = makeBitmap(pf32bit, 2, 2, TColor(RGB(0, 100, 200)));
+  AlphaBlend(dst->Canvas()->Handle(), 0, 0, 2, 2, src->Canvas()->Handle(), 0, 0, 2, 2, constant);
+  EXPECT_EQ(px(*dst, 0, 0), RGB(100, 100, 100));
+
+  // Canvas drawing leaves alpha 0: with per-pixel alpha the source adds to what is there.
+  BLENDFUNCTION perPixel{AC_SRC_OVER, 0, 130, AC_SRC_ALPHA};
+  auto black = makeBitmap(pf32bit, 2, 2);
+  auto a = makeBitmap(pf32bit, 2, 2, TColor(RGB(255, 0, 0)));
+  auto b = makeBitmap(pf32bit, 2, 2, TColor(RGB(0, 0, 255)));
+  AlphaBlend(black->Canvas()->Handle(), 0, 0, 2, 2, a->Canvas()->Handle(), 0, 0, 2, 2, perPixel);
+  perPixel.SourceConstantAlpha = 120;
+  AlphaBlend(black->Canvas()->Handle(), 0, 0, 2, 2, b->Canvas()->Handle(), 0, 0, 2, 2, perPixel);
+  EXPECT_EQ(px(*black, 1, 1), RGB(130, 0, 120));
+
+  // A premultiplied source with its own alpha: opaque, transparent and half pixels.
+  auto alpha = std::make_unique<TBitmap>();
+  alpha->SetPixelFormat(pf32bit);
+  alpha->SetAlphaFormat(afPremultiplied);
+  alpha->SetSize(3, 1);
+  uint32_t* line = reinterpret_cast<uint32_t*>(alpha->ScanLine(0));
+  line[0] = 0xFFFF0000u;  // opaque red
+  line[1] = 0x00000000u;  // transparent
+  line[2] = 0x80800000u;  // half red, premultiplied
+  auto under = makeBitmap(pf32bit, 3, 1, TColor(RGB(0, 0, 200)));
+  BLENDFUNCTION full{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(under->Canvas()->Handle(), 0, 0, 3, 1, alpha->Canvas()->Handle(), 0, 0, 3, 1, full);
+  EXPECT_EQ(px(*under, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(px(*under, 1, 0), RGB(0, 0, 200));
+  EXPECT_EQ(px(*under, 2, 0), RGB(128, 0, 100));
+}
+
+TEST(Canvas, ClippingOriginAndClipBox) {
+  auto bm = makeBitmap(pf32bit, 20, 20);
+  HDC dc = bm->Canvas()->Handle();
+  RECT box{};
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(TRect(box), Rect(0, 0, 20, 20));
+  int saved = SaveDC(dc);
+  SetViewportOrgEx(dc, 5, 5, nullptr);
+  IntersectClipRect(dc, 0, 0, 4, 4);  // device 5..8
+  GetClipBox(dc, &box);
+  EXPECT_EQ(TRect(box), Rect(0, 0, 4, 4));
+  RECT all{-5, -5, 15, 15};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(RestoreDC(dc, saved));
+  EXPECT_EQ(px(*bm, 5, 5), kWhite);
+  EXPECT_EQ(px(*bm, 8, 8), kWhite);
+  EXPECT_EQ(px(*bm, 9, 8), kBlack);
+  EXPECT_EQ(px(*bm, 4, 5), kBlack);
+  POINT org{};
+  GetViewportOrgEx(dc, &org);
+  EXPECT_EQ(org.x, 0);
+}
+
+TEST(Canvas, PatternBrushAndPatBlt) {
+  // The 8 x 8 steel pattern: silver, white where x and y are odd.
+  TBitmap pattern;
+  pattern.SetSize(8, 8);
+  pattern.Canvas()->Brush->SetColor(clSilver);
+  pattern.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  for (int y = 1; y < 8; y += 2)
+    for (int x = 1; x < 8; x += 2) pattern.Canvas()->SetPixel(x, y, clWhite);
+  auto bm = makeBitmap(pf32bit, 20, 20);
+  bm->Canvas()->Brush->SetBitmap(&pattern);
+  bm->Canvas()->FillRect(Rect(2, 2, 18, 18));
+  bm->Canvas()->Brush->SetBitmap(nullptr);
+  EXPECT_EQ(px(*bm, 9, 9), kWhite);
+  EXPECT_EQ(px(*bm, 10, 9), RGB(192, 192, 192));
+  EXPECT_EQ(px(*bm, 17, 17), kWhite);
+  EXPECT_EQ(px(*bm, 18, 17), kBlack);
+  HDC dc = bm->Canvas()->Handle();
+  PatBlt(dc, 0, 0, 4, 4, DSTINVERT);
+  EXPECT_EQ(px(*bm, 0, 0), kWhite);
+  PatBlt(dc, 0, 0, 4, 4, DSTINVERT);
+  EXPECT_EQ(px(*bm, 0, 0), kBlack);
+}
+
+TEST(Canvas, EdgesAndFrame3D) {
+  auto bm = makeBitmap(pf32bit, 10, 10);
+  RECT r{0, 0, 10, 10};
+  HDC dc = bm->Canvas()->Handle();
+  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(TRect(r), Rect(2, 2, 8, 8));
+  EXPECT_EQ(px(*bm, 0, 0), GetSysColor(COLOR_3DLIGHT));
+  EXPECT_EQ(px(*bm, 9, 9), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(px(*bm, 9, 0), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(px(*bm, 1, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(px(*bm, 8, 8), GetSysColor(COLOR_BTNSHADOW));
+
+  auto f = makeBitmap(pf32bit, 10, 10);
+  TRect fr(0, 0, 10, 10);
+  Frame3D(f->Canvas(), fr, TColor(kRed), TColor(kBlue), 2);
+  EXPECT_EQ(fr, Rect(2, 2, 8, 8));
+  EXPECT_EQ(px(*f, 0, 0), kRed);
+  EXPECT_EQ(px(*f, 0, 9), kBlue);  // the bottom line runs to the left edge
+  EXPECT_EQ(px(*f, 9, 0), kBlue);
+  EXPECT_EQ(px(*f, 1, 1), kRed);
+  EXPECT_EQ(px(*f, 2, 2), kBlack);
+}
+
+TEST(Canvas, GdiHandlesAreCheckedNotTrusted) {
+  HBRUSH brush = CreateSolidBrush(kRed);
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_FALSE(DeleteObject(brush));  // stale
+  auto bm = makeBitmap(pf32bit, 2, 2);
+  HDC dc = bm->Canvas()->Handle();
+  EXPECT_EQ(SelectObject(dc, brush), nullptr);
+  RECT r{0, 0, 2, 2};
+  EXPECT_EQ(FillRect(dc, &r, brush), 0);
+  HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+  HGDIOBJ old = SelectObject(dc, pen);
+  EXPECT_FALSE(DeleteObject(pen));  // still selected
+  SelectObject(dc, old);
+  EXPECT_TRUE(DeleteObject(pen));
+  HDC mem = CreateCompatibleDC(dc);
+  EXPECT_TRUE(DeleteDC(mem));
+  EXPECT_FALSE(DeleteDC(mem));
+  EXPECT_EQ(SetTextColor(mem, kRed), CLR_INVALID);
+  EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, mem, 0, 0, SRCCOPY));
+  // Colour index + 1 in place of a brush.
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(uintptr_t(COLOR_BTNFACE + 1)));
+  EXPECT_EQ(px(*bm, 1, 1), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST(Canvas, MemoryContextWithCompatibleBitmap) {
+  auto target = makeBitmap(pf32bit, 8, 8);
+  HDC dc = target->Canvas()->Handle();
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 4, 4);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT r{0, 0, 4, 4};
+  HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+  FillRect(mem, &r, magenta);
+  HPEN pen = CreatePen(PS_SOLID, 1, kGreen);
+  HGDIOBJ oldPen = SelectObject(mem, pen);
+  MoveToEx(mem, 0, 1, nullptr);
+  LineTo(mem, 4, 1);
+  TransparentBlt(dc, 2, 2, 4, 4, mem, 0, 0, 4, 4, RGB(255, 0, 255));
+  EXPECT_EQ(px(*target, 2, 2), kBlack);
+  EXPECT_EQ(px(*target, 2, 3), kGreen);
+  EXPECT_EQ(px(*target, 5, 3), kGreen);
+  SelectObject(mem, oldPen);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(magenta));
+  EXPECT_TRUE(DeleteObject(bmp));
+  BITMAP info{};
+  EXPECT_EQ(GetObject(bmp, sizeof info, &info), 0);
+}
+
+TEST(Canvas, PainterTargetsDrawLikeImages) {
+  // A printer page is drawn through a painter; here the painter's device is an image.
+  QImage page(40, 20, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  TCanvas c(DeviceContext::Kind::Printer);
+  c.BindPainter(&painter, 40, 20, 600);
+  HDC dc = c.Handle();
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+  RECT box{};
+  GetClipBox(dc, &box);
+  EXPECT_EQ(TRect(box), Rect(0, 0, 40, 20));
+  c.Brush->SetColor(TColor(kBlue));
+  c.FillRect(Rect(2, 2, 6, 6));
+  c.Pen->SetColor(TColor(kRed));
+  c.MoveTo(10, 3);
+  c.LineTo(20, 3);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const uint8_t green[4] = {0, 255, 0, 0};
+  StretchDIBits(dc, 30, 10, 4, 4, 0, 0, 1, 1, green, &info, DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);  // a painter cannot be read back
+  painter.end();
+  auto at = [&](int x, int y) { return SwapColor(page.pixel(x, y)); };
+  EXPECT_EQ(at(2, 2), kBlue);
+  EXPECT_EQ(at(5, 5), kBlue);
+  EXPECT_EQ(at(6, 5), kWhite);
+  EXPECT_EQ(at(10, 3), kRed);
+  EXPECT_EQ(at(19, 3), kRed);
+  EXPECT_EQ(at(20, 3), kWhite);
+  EXPECT_EQ(at(30, 10), kGreen);
+  EXPECT_EQ(at(33, 13), kGreen);
+  EXPECT_EQ(at(34, 13), kWhite);
+}
+
+// --- text ---------------------------------------------------------------------------
+
+class CanvasText : public testing::Test {
+protected:
+  void SetUp() override { SetDeterministicFonts(true); }
+  void TearDown() override { SetDeterministicFonts(false); }
+};
+
+TEST_F(CanvasText, HeightsFollowGdi) {
+  TBitmap bm;
+  bm.SetSize(10, 10);
+  HDC dc = bm.Canvas()->Handle();
+  HFONT em = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, em);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  HFONT cell = CreateFont(30, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(dc, cell);
+  GetTextMetrics(dc, &tm);
+  EXPECT_NEAR(tm.tmHeight, 30, 1);
+  SelectObject(dc, old);
+  DeleteObject(em);
+  DeleteObject(cell);
+
+  TFont font;
+  font.SetPixelsPerInch(96);
+  font.SetHeight(-11);
+  EXPECT_EQ(font.Size(), 8);
+  font.SetSize(12);
+  EXPECT_EQ(font.Height(), -16);
+}
+
+TEST_F(CanvasText, TextOutAlignmentAndOpaqueBackground) {
+  auto bm = makeBitmap(pf32bit, 200, 60, clWhite);
+  TCanvas* c = bm->Canvas();
+  c->Font->SetHeight(-16);
+  c->Font->SetColor(clBlack);
+  TSize ext = c->TextExtent("Wg");
+  ASSERT_GT(ext.cx, 10);
+  // Opaque: the extent box is filled with the background colour, exactly.
+  c->Brush->SetColor(TColor(kBlue));
+  c->TextOut(10, 10, "Wg");
+  EXPECT_EQ(px(*bm, 10, 10), kBlue);
+  EXPECT_EQ(px(*bm, 10 + ext.cx - 1, 10 + ext.cy - 1), kBlue);
+  EXPECT_EQ(px(*bm, 10 + ext.cx, 10), kWhite);
+  EXPECT_EQ(px(*bm, 10, 10 + ext.cy), kWhite);
+
+  // Right and bottom alignment, transparent: the ink ends left of x and above y.
+  auto t = makeBitmap(pf32bit, 200, 60, clWhite);
+  HDC dc = t->Canvas()->Handle();
+  SelectObject(dc, c->Font->Handle());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kBlack);
+  SetTextAlign(dc, TA_RIGHT | TA_BOTTOM);
+  TextOut(dc, 150, 50, "Wg", -1);
+  TRect ink = inkBox(*t, kWhite);
+  EXPECT_LE(ink.right, 150);
+  EXPECT_GE(ink.right, 150 - 4);
+  EXPECT_LE(ink.bottom, 50);
+  EXPECT_GE(ink.left, 150 - ext.cx - 1);
+  EXPECT_GE(ink.top, 50 - ext.cy - 1);
+}
+
+TEST_F(CanvasText, DrawTextLayout) {
+  auto bm = makeBitmap(pf32bit, 300, 200, clWhite);
+  TCanvas* c = bm->Canvas();
+  c->Font->SetHeight(-12);
+  HDC dc = c->Handle();
+  SIZE word{};
+  GetTextExtentPoint32(dc, "Datei", -1, &word);
+
+  RECT calc{0, 0, 0, 0};
+  int h = DrawText(dc, "&Datei", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(calc.right, word.cx);  // the accelerator mark takes no room
+  EXPECT_EQ(h, word.cy);
+  RECT calc2{0, 0, 0, 0};
+  DrawText(dc, "&&", -1, &calc2, DT_CALCRECT | DT_SINGLELINE);
+  SIZE amp{};
+  GetTextExtentPoint32(dc, "&", -1, &amp);
+  EXPECT_EQ(calc2.right, amp.cx);
+
+  // Word breaks: three words in a rectangle that holds two.
+  SIZE two{};
+  GetTextExtentPoint32(dc, "Datei Datei", -1, &two);
+  RECT wrap{0, 0, two.cx + 2, 0};
+  DrawText(dc, "Datei Datei Datei", -1, &wrap, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_EQ(wrap.bottom, 2 * word.cy);
+  EXPECT_EQ(wrap.right, two.cx);
+  RECT lines{0, 0, 300, 0};
+  DrawText(dc, "a\r\nb\nc", -1, &lines, DT_CALCRECT);
+  EXPECT_EQ(lines.bottom, 3 * word.cy);
+
+  // Centred in both directions, transparent.
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kBlack);
+  RECT box{100, 100, 200, 160};
+  DrawText(dc, "Datei", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  TRect ink = inkBox(*bm, kWhite);
+  int left = 100 + (100 - word.cx) / 2, top = 100 + (60 - word.cy) / 2;
+  EXPECT_GE(ink.left, left - 1);
+  EXPECT_LE(ink.right, left + word.cx + 1);
+  EXPECT_GE(ink.top, top);
+  EXPECT_LE(ink.bottom, top + word.cy);
+
+  // Right-aligned into a clipped rectangle draws nothing outside it.
+  auto clip = makeBitmap(pf32bit, 100, 40, clWhite);
+  HDC cdc = clip->Canvas()->Handle();
+  SetBkMode(cdc, TRANSPARENT);
+  RECT narrow{10, 10, 30, 30};
+  DrawText(cdc, "Datei Datei Datei", -1, &narrow, DT_RIGHT | DT_SINGLELINE);
+  TRect cink = inkBox(*clip, kWhite);
+  EXPECT_GE(cink.left, 10);
+  EXPECT_LE(cink.right, 30);
+}
+
+TEST_F(CanvasText, TextOnEightAndOneBitBitmapsUsesOnlyTheirColours) {
+  for (TPixelFormat f : {pf8bit, pf1bit}) {
+    auto bm = makeBitmap(f, 60, 30, clWhite);
+    TCanvas* c = bm->Canvas();
+    c->Font->SetHeight(-16);
+    c->Font->SetColor(clBlack);
+    c->Brush->SetStyle(bsClear);
+    c->TextOut(5, 5, "Ag");
+    TRect ink = inkBox(*bm, kWhite);
+    EXPECT_FALSE(ink.IsEmpty());
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x) {
+        COLORREF p = px(*bm, x, y);
+        ASSERT_TRUE(p == kWhite || p == kBlack) << x << "," << y;
+      }
+  }
+}
+
+TEST(Fonts, FacesResolveAndTheListKnowsThem) {
+  struct Found {
+    bool arial = false, verdana = false;
+    DWORD arialType = 0;
+    int count = 0;
+  } found;
+  TBitmap bm;
+  bm.SetSize(1, 1);
+  EnumFontFamilies(bm.Canvas()->Handle(), nullptr,
+                   [](const LOGFONT* f, const TEXTMETRIC*, DWORD type, intptr_t data) {
+                     auto* out = reinterpret_cast<Found*>(data);
+                     ++out->count;
+                     if (std::string(f->lfFaceName) == "Arial") {
+                       out->arial = true;
+                       out->arialType = type;
+                     }
+                     if (std::string(f->lfFaceName) == "Verdana") out->verdana = true;
+                     return 1;
+                   },
+                   reinterpret_cast<intptr_t>(&found));
+  EXPECT_TRUE(found.arial);
+  EXPECT_EQ(found.arialType, TRUETYPE_FONTTYPE);
+  EXPECT_TRUE(found.verdana);
+  EXPECT_GT(found.count, 4);
+
+  // A printer lists no fonts.
+  TCanvas printer(DeviceContext::Kind::Printer);
+  int printerFonts = 0;
+  EnumFontFamilies(printer.Handle(), nullptr,
+                   [](const LOGFONT*, const TEXTMETRIC*, DWORD, intptr_t data) {
+                     ++*reinterpret_cast<int*>(data);
+                     return 1;
+                   },
+                   reinterpret_cast<intptr_t>(&printerFonts));
+  EXPECT_EQ(printerFonts, 0);
+}
+
+}  // namespace
