@@ -1207,6 +1207,8 @@ namespace {
 
 struct BlitGeometry {
   QRect dst;            // device rectangle on the target
+  QRect src;            // source rectangle
+  bool mirrorX = false, mirrorY = false;
   std::vector<int> xs;  // source column per destination column
   std::vector<int> ys;  // source row per destination row
 };
@@ -1221,6 +1223,9 @@ bool blitGeometry(int x, int y, int w, int h, int xs, int ys, int ws, int hs, QP
   if (ws < 0) { xs += ws + 1; ws = -ws; }
   if (hs < 0) { ys += hs + 1; hs = -hs; }
   g.dst = QRect(x + origin.x(), y + origin.y(), w, h);
+  g.src = QRect(xs, ys, ws, hs);
+  g.mirrorX = mirrorX;
+  g.mirrorY = mirrorY;
   g.xs = sampleMap(w, xs, ws, mirrorX);
   g.ys = sampleMap(h, ys, hs, mirrorY);
   return true;
@@ -1383,41 +1388,41 @@ bool runBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src, c
   return true;
 }
 
-// Blits onto a painter (printer, PDF): the source rectangle as an image, drawn stretched.
+// Blits onto a painter (printer, PDF): the source rectangle as an image at its own
+// resolution, which the painter stretches.
 bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src,
                  const BlitJob& job) {
-  int w = int(g.xs.size()), h = int(g.ys.size());
-  QImage img(w, h, job.mode == BlitJob::Rop ? QImage::Format_RGB32
-                                            : QImage::Format_ARGB32_Premultiplied);
-  // Sample at most the destination's resolution of the source.
+  QRect sr = g.src & QRect(0, 0, src.width, src.height);
+  if (sr.isEmpty()) return true;
+  QImage img(sr.size(), job.mode == BlitJob::Rop ? QImage::Format_RGB32
+                                                 : QImage::Format_ARGB32_Premultiplied);
   QImage dummy(1, 1, QImage::Format_RGB32);
   PixelImage rgb(dummy);
   SourceConverter conv(src, rgb, d.resolve(d.st.text), d.resolve(d.st.bk));
-  for (int y = 0; y < h; ++y) {
-    int sy = g.ys[size_t(y)];
+  COLORREF text = d.resolve(d.st.text), bk = d.resolve(d.st.bk);
+  for (int y = 0; y < sr.height(); ++y) {
+    const uchar* srow = src.row(sr.top() + y);
     uint32_t* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
-    if (sy < 0 || sy >= src.height) {
-      std::fill(line, line + w, 0u);
-      continue;
-    }
-    const uchar* srow = src.row(sy);
-    for (int x = 0; x < w; ++x) {
-      int sx = g.xs[size_t(x)];
-      if (sx < 0 || sx >= src.width) { line[x] = 0; continue; }
+    for (int x = 0; x < sr.width(); ++x) {
+      int sx = sr.left() + x;
       uint32_t alpha = 0;
-      COLORREF c = src.monoFromDc && src.indexed()
-                       ? (src.indexAt(srow, sx) ? d.resolve(d.st.bk) : d.resolve(d.st.text))
-                       : conv.color(srow, sx, &alpha);
-      uint32_t v = SwapRB(c & 0xFFFFFF);
-      if (job.mode == BlitJob::Key)
-        line[x] = (c & 0xFFFFFF) == (job.key & 0xFFFFFF) ? 0u : (0xFF000000u | v);
-      else if (job.mode == BlitJob::Alpha)
-        line[x] = 0xFF000000u | v;
-      else
-        line[x] = 0xFF000000u | v;
+      COLORREF c = src.monoFromDc && src.indexed() ? (src.indexAt(srow, sx) ? bk : text)
+                                                   : conv.color(srow, sx, &alpha);
+      uint32_t v = 0xFF000000u | SwapRB(c & 0xFFFFFF);
+      if (job.mode == BlitJob::Key && (c & 0xFFFFFF) == (job.key & 0xFFFFFF)) v = 0;
+      line[x] = v;
     }
   }
-  // A point sample per destination pixel can be large on a printer: cap the image.
+  if (g.mirrorX || g.mirrorY) img = img.mirrored(g.mirrorX, g.mirrorY);
+  // The part of the destination that the source rectangle within the source covers.
+  double fx0 = double(sr.left() - g.src.left()) / g.src.width();
+  double fx1 = double(sr.left() + sr.width() - g.src.left()) / g.src.width();
+  double fy0 = double(sr.top() - g.src.top()) / g.src.height();
+  double fy1 = double(sr.top() + sr.height() - g.src.top()) / g.src.height();
+  if (g.mirrorX) { double t = fx0; fx0 = 1 - fx1; fx1 = 1 - t; }
+  if (g.mirrorY) { double t = fy0; fy0 = 1 - fy1; fy1 = 1 - t; }
+  QRectF target(g.dst.left() + fx0 * g.dst.width(), g.dst.top() + fy0 * g.dst.height(),
+                (fx1 - fx0) * g.dst.width(), (fy1 - fy0) * g.dst.height());
   QPainter* p = d.painter;
   p->save();
   if (d.st.clipped) p->setClipRegion(d.clip().region, Qt::IntersectClip);
@@ -1432,7 +1437,7 @@ bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& sr
       default: break;
     }
   }
-  p->drawImage(g.dst, img);
+  p->drawImage(target, img);
   p->restore();
   return true;
 }
