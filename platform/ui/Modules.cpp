@@ -1,4 +1,5 @@
 // LoadLibrary, GetProcAddress and FreeLibrary over the dynamic loader.
+#include "Gdi.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "WinApi.h"
@@ -25,6 +26,7 @@ struct BuiltinProc {
 
 const BuiltinProc kBuiltinProcs[] = {
     {&kUser32, "SetLayeredWindowAttributes", reinterpret_cast<FARPROC>(&SetLayeredWindowAttributes)},
+    {&kMsimg32, "AlphaBlend", reinterpret_cast<FARPROC>(&AlphaBlend)},
 };
 
 struct Loaded {

@@ -3,6 +3,7 @@
 #include "Gdi.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
+#include "WinApi.h"
 
 #include <QImage>
 #include <QPainter>
@@ -402,6 +403,20 @@ TEST(Canvas, AlphaBlendConstantAndPerPixel) {
   EXPECT_EQ(px(*under, 0, 0), RGB(255, 0, 0));
   EXPECT_EQ(px(*under, 1, 0), RGB(0, 0, 200));
   EXPECT_EQ(px(*under, 2, 0), RGB(128, 0, 100));
+}
+
+TEST(Canvas, AlphaBlendIsBoundByNameFromMsimg32) {
+  HMODULE lib = LoadLibrary("msimg32.dll");
+  ASSERT_NE(lib, nullptr);
+  using AlphaBlendFn = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+  auto fn = reinterpret_cast<AlphaBlendFn>(GetProcAddress(lib, "AlphaBlend"));
+  ASSERT_NE(fn, nullptr);
+  auto src = makeBitmap(pf32bit, 1, 1, TColor(RGB(200, 0, 0)));
+  auto dst = makeBitmap(pf32bit, 1, 1);
+  EXPECT_TRUE(fn(dst->Canvas()->Handle(), 0, 0, 1, 1, src->Canvas()->Handle(), 0, 0, 1, 1,
+                 BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
+  EXPECT_EQ(px(*dst, 0, 0), RGB(200, 0, 0));
+  FreeLibrary(lib);
 }
 
 TEST(Canvas, ClippingOriginAndClipBox) {
