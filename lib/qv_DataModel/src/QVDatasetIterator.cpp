@@ -1,0 +1,6 @@
+#include "QVDatasetIterator.h"
+#include "IQVDataset.h"
+
+QVDatasetIterator::QVDatasetIterator(IQVDataset* dataset) : m_pImpl(dataset->createIterator()) {}
+
+QVDatasetIterator::~QVDatasetIterator() = default;
