@@ -1,0 +1,318 @@
+#include "TDicomUnwrapper.h"
+
+#include "QVFileDecryptor.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+namespace {
+
+constexpr size_t HeadSize = 5120;  // what is read to recognise a wrapper
+constexpr int32_t UidBufferSize = 260;
+constexpr uint64_t MaxInflated = uint64_t{1} << 31;
+constexpr size_t ZlibChunk = size_t{1} << 30;  // zlib counts in 32 bits
+
+const char* const CompressedUid = "1.2.840.3333.1010";
+const char* const EncryptedUid = "1.2.840.3333.1020";
+const char* const EncryptedCompressedUid = "1.2.840.3333.1030";
+
+using TBytes = std::vector<uint8_t>;
+
+class TFile {
+public:
+  explicit TFile(int Fd) : FFd(Fd) {}
+  ~TFile() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+  int Fd() const { return FFd; }
+
+private:
+  int FFd;
+};
+
+bool ReadAt(int Fd, uint8_t* Into, size_t Count, off_t Offset) {
+  while (Count > 0) {
+    const ssize_t got = ::pread(Fd, Into, Count, Offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    Into += got;
+    Count -= static_cast<size_t>(got);
+    Offset += got;
+  }
+  return true;
+}
+
+bool WriteAll(int Fd, const uint8_t* Bytes, size_t Count) {
+  while (Count > 0) {
+    const ssize_t put = ::write(Fd, Bytes, Count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    Bytes += put;
+    Count -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// (0008,0016) of the bytes through the rendering library, without surrounding blanks and
+// control characters; false when the library reports a failure. The library's parse of
+// the bytes is released before this returns.
+bool ReadSopClass(const TDicomUnwrapper::TLibrary& Library, const uint8_t* Bytes, size_t Size, std::string& Uid) {
+  Uid.clear();
+  if (Library.GetDOString == nullptr) return false;
+  TDatasetHandle handle{Bytes, Size, nullptr};
+  char text[UidBufferSize] = {};
+  const int16_t status = Library.GetDOString(&handle, 0x0008, 0x0016, text, UidBufferSize);
+  if (Library.FreeOffisDataset != nullptr) Library.FreeOffisDataset(&handle);
+  text[UidBufferSize - 1] = '\0';
+  const char* begin = text;
+  const char* end = text + std::strlen(text);
+  while (begin < end && static_cast<unsigned char>(*begin) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(end[-1]) <= ' ') --end;
+  Uid.assign(begin, end);
+  return status >= 0;
+}
+
+// Reads a byte range as a stream without copying it.
+class TMemoryInput : public std::streambuf {
+public:
+  TMemoryInput(const uint8_t* Bytes, size_t Size) {
+    char* begin = reinterpret_cast<char*>(const_cast<uint8_t*>(Bytes));
+    setg(begin, begin, begin + Size);
+  }
+};
+
+// Appends what is written to a byte buffer.
+class TBufferOutput : public std::streambuf {
+public:
+  explicit TBufferOutput(TBytes& Out) : FOut(Out) {}
+
+protected:
+  int_type overflow(int_type C) override {
+    if (traits_type::eq_int_type(C, traits_type::eof())) return traits_type::not_eof(C);
+    FOut.push_back(static_cast<uint8_t>(C));
+    return C;
+  }
+  std::streamsize xsputn(const char* S, std::streamsize N) override {
+    FOut.insert(FOut.end(), S, S + N);
+    return N;
+  }
+
+private:
+  TBytes& FOut;
+};
+
+// Inflates a zlib or gzip stream into Out in one pass, the buffer growing as needed.
+// Output beyond Limit fails like damaged data.
+int InflatePayload(const uint8_t* In, size_t Size, uint64_t Limit, TBytes& Out) {
+  z_stream stream{};
+  const int init = inflateInit2(&stream, 15 + 32);
+  if (init == Z_MEM_ERROR) return TDicomUnwrapper::UnwrapNoMemory;
+  if (init != Z_OK) return TDicomUnwrapper::UnwrapInflateFailed;
+  struct TEnd {
+    z_stream& S;
+    ~TEnd() { inflateEnd(&S); }
+  } end{stream};
+
+  // One byte of room beyond the limit lets a stream that ends exactly at it finish.
+  const uint64_t capacity = Limit + 1;
+  size_t used = 0;
+  size_t fed = 0;
+  try {
+    Out.resize(static_cast<size_t>(std::min<uint64_t>(capacity, std::max<uint64_t>(uint64_t{Size} * 4, 65536))));
+    for (;;) {
+      if (stream.avail_in == 0 && fed < Size) {
+        const size_t chunk = std::min(Size - fed, ZlibChunk);
+        stream.next_in = const_cast<Bytef*>(In + fed);
+        stream.avail_in = static_cast<uInt>(chunk);
+        fed += chunk;
+      }
+      if (used == Out.size()) {
+        if (Out.size() >= capacity) return TDicomUnwrapper::UnwrapInflateFailed;
+        Out.resize(static_cast<size_t>(std::min<uint64_t>(capacity, uint64_t{Out.size()} * 2)));
+      }
+      const size_t room = std::min(Out.size() - used, ZlibChunk);
+      stream.next_out = Out.data() + used;
+      stream.avail_out = static_cast<uInt>(room);
+      const int result = inflate(&stream, Z_NO_FLUSH);
+      used += room - stream.avail_out;
+      if (result == Z_STREAM_END) break;
+      if (result == Z_MEM_ERROR) return TDicomUnwrapper::UnwrapNoMemory;
+      if (result == Z_BUF_ERROR && stream.avail_in == 0 && fed == Size)
+        return TDicomUnwrapper::UnwrapInflateFailed;  // the stream ends early
+      if (result != Z_OK && result != Z_BUF_ERROR) return TDicomUnwrapper::UnwrapInflateFailed;
+    }
+    if (used > Limit) return TDicomUnwrapper::UnwrapInflateFailed;
+    Out.resize(used);
+    Out.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+    return TDicomUnwrapper::UnwrapNoMemory;
+  }
+  return TDicomUnwrapper::UnwrapDone;
+}
+
+// Replaces the file by the bytes: a temporary file in the same folder with the file's
+// permission bits, written, checked, synced and renamed over it. A symbolic link is
+// followed, so the file it names is replaced.
+int ReplaceFile(const std::string& FileName, mode_t Mode, const uint8_t* Bytes, size_t Size) {
+  char* resolved = ::realpath(FileName.c_str(), nullptr);
+  if (resolved == nullptr) return TDicomUnwrapper::UnwrapNotReplaced;
+  const std::string target(resolved);
+  std::free(resolved);
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = target.substr(0, slash + 1);
+  std::string temporary = folder + "." + target.substr(slash + 1) + ".XXXXXX";
+
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return TDicomUnwrapper::UnwrapNotReplaced;
+  struct stat written {};
+  bool ok = ::fchmod(fd, Mode & 0777) == 0 && WriteAll(fd, Bytes, Size) && ::fstat(fd, &written) == 0 &&
+            static_cast<uint64_t>(written.st_size) == Size && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return TDicomUnwrapper::UnwrapNotReplaced;
+  }
+  // The rename itself is made durable on a best-effort basis.
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+  return TDicomUnwrapper::UnwrapDone;
+}
+
+}  // namespace
+
+TDicomUnwrapper::TDicomUnwrapper(const TLibrary& Library, const std::string& ContentKey, TKeyConfirmed KeyConfirmed)
+    : FLibrary(Library), FContentKey(ContentKey), FKeyConfirmed(std::move(KeyConfirmed)) {}
+
+int TDicomUnwrapper::FindPayloadElement(const uint8_t* Bytes, size_t Length) {
+  if (Bytes == nullptr || Length < 7) return -1;
+  for (size_t position = 0; position < Length - 6; ++position) {
+    if (Bytes[position] != 0x11 || Bytes[position + 1] != 0x99 || Bytes[position + 2] != 0x10 ||
+        Bytes[position + 3] != 0x10)
+      continue;
+    const bool un = Bytes[position + 4] == 'U' && Bytes[position + 5] == 'N';
+    const size_t offset = position + (un ? 12 : 8);
+    if (offset >= Length || offset > static_cast<size_t>(INT_MAX)) return -1;
+    return static_cast<int>(offset);
+  }
+  return -1;
+}
+
+uint64_t TDicomUnwrapper::SystemInflateLimit() {
+  uint64_t limit = MaxInflated;
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  uint64_t kilobytes = 0;
+  while (meminfo >> name >> kilobytes) {
+    if (name == "MemAvailable:") {
+      limit = std::min(limit, kilobytes * 1024);
+      break;
+    }
+    meminfo.ignore(INT_MAX, '\n');
+  }
+  return limit;
+}
+
+int TDicomUnwrapper::UnwrapDicomFile(const std::string& FileName) const noexcept {
+  try {
+    return Unwrap(FileName);
+  } catch (...) {
+    return UnwrapNoMemory;  // only an allocation can fail outside the guarded steps
+  }
+}
+
+int TDicomUnwrapper::Unwrap(const std::string& FileName) const {
+  {
+    // Non-blocking, so that a named pipe is not waited on.
+    const TFile probe(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (probe.Fd() < 0) return UnwrapNotReadable;
+  }
+  const TFile file(::open(FileName.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  if (file.Fd() < 0 || ::flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) return UnwrapNotWritable;
+
+  struct stat status {};
+  if (::fstat(file.Fd(), &status) != 0 || status.st_size <= 0) return UnwrapEmpty;
+  const size_t size = static_cast<size_t>(status.st_size);
+
+  TBytes bytes;
+  try {
+    bytes.resize(std::min(size, HeadSize));
+  } catch (const std::bad_alloc&) {
+    return UnwrapNoMemory;
+  }
+  if (!ReadAt(file.Fd(), bytes.data(), bytes.size(), 0)) return UnwrapNotReadable;
+
+  std::string uid;
+  ReadSopClass(FLibrary, bytes.data(), bytes.size(), uid);
+  const bool decrypt = uid == EncryptedUid || uid == EncryptedCompressedUid;
+  const bool inflate = uid == CompressedUid || uid == EncryptedCompressedUid;
+  if (!decrypt && !inflate) return UnwrapDone;
+
+  const size_t head = bytes.size();
+  try {
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    return UnwrapNoMemory;
+  }
+  if (!ReadAt(file.Fd(), bytes.data() + head, size - head, static_cast<off_t>(head))) return UnwrapNotReadable;
+
+  const int offset = FindPayloadElement(bytes.data(), bytes.size());
+  if (offset < 0) return UnwrapNoPayload;
+  bytes.erase(bytes.begin(), bytes.begin() + offset);
+
+  if (decrypt) {
+    TBytes plain;
+    try {
+      std::string key = FContentKey;
+      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+      QVFileDecryptor decryptor(key);
+      TMemoryInput inBuffer(bytes.data(), bytes.size());
+      TBufferOutput outBuffer(plain);
+      std::istream in(&inBuffer);
+      std::ostream out(&outBuffer);
+      if (!decryptor.decryptStream(in, out)) return UnwrapDecryptFailed;
+    } catch (...) {
+      return UnwrapDecryptFailed;
+    }
+    bytes.swap(plain);
+    if (FKeyConfirmed) {
+      try {
+        FKeyConfirmed(FContentKey);
+      } catch (...) {
+        // The file is unwrapped all the same; the key is asked for again next time.
+      }
+    }
+  }
+
+  if (inflate) {
+    TBytes inflated;
+    const uint64_t limit = FInflateLimit != 0 ? std::min(FInflateLimit, SystemInflateLimit()) : SystemInflateLimit();
+    const int result = InflatePayload(bytes.data(), bytes.size(), limit, inflated);
+    if (result != UnwrapDone) return result;
+    bytes.swap(inflated);
+  }
+
+  std::string wrappedUid;
+  if (!ReadSopClass(FLibrary, bytes.data(), bytes.size(), wrappedUid) || wrappedUid.empty()) return UnwrapNoSopClass;
+  return ReplaceFile(FileName, status.st_mode, bytes.data(), bytes.size());
+}
