@@ -106,6 +106,7 @@ struct Case {
   Deflate format;
   size_t pixels;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class UnwrapKinds : public Unwrap, public testing::WithParamInterface<Case> {};
 
