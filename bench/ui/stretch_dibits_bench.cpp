@@ -82,8 +82,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, double> microseconds;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) microseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // The mean of repetitions when there are any, else the single run.
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && !microseconds.count(r.run_name.function_name))
+        microseconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
+        microseconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };

@@ -841,7 +841,7 @@ bool DeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int 
   if (rect.isEmpty() || d->penNull()) return true;
   QRectF box(rect.left() + 0.5, rect.top() + 0.5, rect.width() - 1, rect.height() - 1);
   QPointF c = box.center();
-  QPointF s(d->dev(xs, ys)), e(d->dev(xe, ye));
+  QPointF s = QPointF(d->dev(xs, ys)) + QPointF(0.5, 0.5), e = QPointF(d->dev(xe, ye)) + QPointF(0.5, 0.5);
   // Angles counter-clockwise from the x axis, with y pointing up.
   double a0 = std::atan2(-(s.y() - c.y()), s.x() - c.x()) * 180.0 / M_PI;
   double a1 = std::atan2(-(e.y() - c.y()), e.x() - c.x()) * 180.0 / M_PI;

@@ -172,6 +172,33 @@ TEST(Canvas, PenWidthsAndRoundEnds) {
   }
 }
 
+TEST(Canvas, EllipsesArcsAndPolygons) {
+  auto bm = makeBitmap(pf32bit, 40, 40);
+  TCanvas* c = bm->Canvas();
+  c->Pen->SetColor(TColor(kRed));
+  c->Brush->SetColor(TColor(kBlue));
+  c->Ellipse(0, 0, 11, 11);  // inside 0..10
+  EXPECT_EQ(px(*bm, 0, 5), kRed);
+  EXPECT_EQ(px(*bm, 10, 5), kRed);
+  EXPECT_EQ(px(*bm, 11, 5), kBlack);
+  EXPECT_EQ(px(*bm, 5, 5), kBlue);
+  EXPECT_EQ(px(*bm, 0, 0), kBlack);
+  // Counter-clockwise from the right to the top: the upper right quarter only.
+  c->Arc(20, 0, 31, 11, 31, 5, 25, 0);
+  EXPECT_EQ(px(*bm, 30, 5), kRed);
+  EXPECT_EQ(px(*bm, 29, 2), kRed);
+  EXPECT_EQ(px(*bm, 22, 2), kBlack);
+  EXPECT_EQ(px(*bm, 20, 5), kBlack);
+  EXPECT_EQ(px(*bm, 25, 10), kBlack);
+  // A filled triangle with its outline through every vertex.
+  c->Polygon({TPoint(5, 20), TPoint(15, 20), TPoint(5, 30)});
+  EXPECT_EQ(px(*bm, 5, 20), kRed);
+  EXPECT_EQ(px(*bm, 15, 20), kRed);
+  EXPECT_EQ(px(*bm, 5, 30), kRed);
+  EXPECT_EQ(px(*bm, 7, 23), kBlue);
+  EXPECT_EQ(px(*bm, 14, 29), kBlack);
+}
+
 TEST(Canvas, DottedPensAndTheirGaps) {
   auto bm = makeBitmap(pf32bit, 30, 10, clWhite);
   HDC dc = bm->Canvas()->Handle();
