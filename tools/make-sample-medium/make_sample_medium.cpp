@@ -3,7 +3,14 @@
 // localizer they reference, an MR study with two series, a CR image and a
 // multi-frame image. No index file: the viewer builds content.xml itself.
 //
-//   make-sample-medium FOLDER [SLICES]     (SLICES: 60 or more, default 60)
+//   make-sample-medium FOLDER [SLICES] [--wrap KIND [--password TEXT]]
+//
+// SLICES: 60 or more, default 60. --wrap writes every file as a wrapper of the KIND
+// compressed, encrypted or both (encrypted after compression); the encrypted ones
+// with the content key of the password.
+#include "DicomWrapper.h"
+#include "PasswordKey.h"
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
@@ -16,6 +23,9 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,8 +94,24 @@ void plane(DcmDataset* d, double x, double y, double z, const char* orientation,
   d->putAndInsertString(DCM_PixelSpacing, (number(rowSpacing) + "\\" + number(columnSpacing)).c_str());
 }
 
+// Set by --wrap: every file is written as a wrapper of this kind.
+std::optional<dicomwrapper::Kind> wrapKind;
+std::string wrapKey;
+
+bool wrap(const std::string& path) {
+  std::ostringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+  try {
+    const std::string wrapper = dicomwrapper::WrapFile(bytes.str(), *wrapKind, wrapKey);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out << wrapper << std::flush);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool save(DcmFileFormat& file, const std::string& path) {
-  if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) return true;
+  if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good() && (!wrapKind || wrap(path))) return true;
   std::fprintf(stderr, "make-sample-medium: cannot write %s\n", path.c_str());
   return false;
 }
@@ -248,15 +274,42 @@ bool writeCrAndMultiFrame(const std::string& folder) {
   return save(cine, folder + "/XA/IM00001");
 }
 
+int usage() {
+  std::fprintf(stderr, "usage: make-sample-medium FOLDER [SLICES] [--wrap compressed|encrypted|both [--password TEXT]]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: make-sample-medium FOLDER [SLICES]\n");
-    return 2;
+  std::vector<std::string> arguments;
+  std::optional<std::string> password;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--wrap" && i + 1 < argc) {
+      const std::string kind = argv[++i];
+      if (kind == "compressed") wrapKind = dicomwrapper::Kind::Compressed;
+      else if (kind == "encrypted") wrapKind = dicomwrapper::Kind::Encrypted;
+      else if (kind == "both") wrapKind = dicomwrapper::Kind::EncryptedCompressed;
+      else return usage();
+    } else if (argument == "--password" && i + 1 < argc) {
+      password = argv[++i];
+    } else if (argument.rfind("--", 0) == 0) {
+      return usage();
+    } else {
+      arguments.push_back(argument);
+    }
   }
-  const std::string folder = argv[1];
-  const int slices = argc == 3 ? std::atoi(argv[2]) : 60;
+  if (arguments.empty() || arguments.size() > 2) return usage();
+  if (wrapKind && *wrapKind != dicomwrapper::Kind::Compressed) {
+    if (!password) {
+      std::fprintf(stderr, "make-sample-medium: encrypted wrappers need --password\n");
+      return 2;
+    }
+    wrapKey = ContentKeyOfPassword(*password);
+  }
+  const std::string folder = arguments[0];
+  const int slices = arguments.size() == 2 ? std::atoi(arguments[1].c_str()) : 60;
   if (slices < 60 || slices > 1000) {
     std::fprintf(stderr, "make-sample-medium: SLICES must be 60 to 1000\n");
     return 2;
