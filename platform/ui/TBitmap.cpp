@@ -72,6 +72,7 @@ TBitmap::~TBitmap() {
 
 QImage& TBitmap::image() const { return GdiTable::find(m_handle)->image; }
 QImage& TBitmap::Image() { return image(); }
+const QImage& TBitmap::Image() const { return image(); }
 
 int TBitmap::Width() const { return image().width(); }
 int TBitmap::Height() const { return image().height(); }

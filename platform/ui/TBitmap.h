@@ -49,6 +49,7 @@ public:
   // 24 bits B, G, R, 32 bits B, G, R, A), rows padded to 4 bytes.
   uint8_t* ScanLine(int y);
   QImage& Image();
+  const QImage& Image() const;
 
   void Assign(const TBitmap* source);
   // Throw EInvalidGraphic when the file cannot be read or is not a valid BMP.
