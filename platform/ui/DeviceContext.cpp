@@ -319,13 +319,22 @@ struct DeviceContext::Impl {
     return p;
   }
 
-  QFont qfont(bool stencil) const {
-    LOGFONT lf{};
-    if (st.font) lf = st.font->font;
-    QFont f = FontResolver::font(lf);
-    if (stencil) f.setStyleStrategy(QFont::NoAntialias);
-    return f;
+  // The selected font resolved once per font object.
+  const GdiObject::Resolved& fontInfo() const {
+    static GdiObject fallback(GdiKind::Font);
+    GdiObject* f = st.font ? st.font : &fallback;
+    bool det = FontResolver::deterministic();
+    if (!f->resolved || f->resolved->deterministic != det) {
+      QFont font = FontResolver::font(f->font);
+      QFont aliased = font;
+      aliased.setStyleStrategy(QFont::NoAntialias);
+      f->resolved = std::make_shared<GdiObject::Resolved>(
+          GdiObject::Resolved{det, font, aliased, QFontMetrics(font)});
+    }
+    return *f->resolved;
   }
+  QFont qfont(bool stencil) const { return stencil ? fontInfo().aliased : fontInfo().font; }
+  const QFontMetrics& metrics() const { return fontInfo().metrics; }
 
   // Runs a QPainter drawing in device coordinates: straight onto 24 and 32-bit images
   // and painters, through a coverage layer onto 8 and 1-bit images.
@@ -502,7 +511,7 @@ struct DeviceContext::Impl {
   TextRun layoutText(int x, int y, const QString& text, bool stencil) {
     TextRun run;
     run.font = qfont(stencil);
-    QFontMetrics m(run.font, image ? static_cast<QPaintDevice*>(image) : nullptr);
+    const QFontMetrics& m = metrics();
     run.width = m.horizontalAdvance(text);
     run.ascent = m.ascent();
     run.descent = m.descent();
@@ -1015,14 +1024,13 @@ bool DeviceContext::ExtTextOut(int x, int y, UINT options, const RECT* rect,
 
 SIZE DeviceContext::TextExtent(const std::string& text) const {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
-  QFont f = d->qfont(!d->direct());
-  QFontMetrics m(f, d->image ? static_cast<QPaintDevice*>(d->image) : nullptr);
+  const QFontMetrics& m = d->metrics();
   return SIZE{m.horizontalAdvance(s), m.ascent() + m.descent()};
 }
 
 TEXTMETRIC DeviceContext::TextMetrics() const {
-  QFont f = d->qfont(!d->direct());
-  QFontMetrics m(f, d->image ? static_cast<QPaintDevice*>(d->image) : nullptr);
+  QFont f = d->qfont(false);
+  const QFontMetrics& m = d->metrics();
   TEXTMETRIC tm{};
   tm.tmAscent = m.ascent();
   tm.tmDescent = m.descent();
@@ -1079,8 +1087,7 @@ int DeviceContext::DrawText(const std::string& text, RECT* rect, UINT format) {
   int underline = -1;
   if (!(format & DT_NOPREFIX)) s = stripPrefix(s, &underline);
   bool stencil = !d->direct();
-  QFont font = d->qfont(stencil);
-  QFontMetrics m(font, d->image ? static_cast<QPaintDevice*>(d->image) : nullptr);
+  const QFontMetrics& m = d->metrics();
   int tabWidth = 8 * m.horizontalAdvance(QLatin1Char('x'));
   bool tabs = (format & DT_EXPANDTABS) != 0;
   auto width = [&](const QString& t) {

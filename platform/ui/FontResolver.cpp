@@ -68,13 +68,20 @@ BYTE familyBits(const QString& family) {
 
 void SetDeterministicFonts(bool on) { g_deterministic = on; }
 
+bool FontResolver::deterministic() { return g_deterministic; }
+
 QString FontResolver::family(const char* face) {
   if (g_deterministic) return QString::fromLatin1(kDeterministicFamily);
   QString name = QString::fromUtf8(face ? face : "").trimmed();
+  // The font database is slow to ask; faces are few.
+  static QHash<QString, QString> resolved;
+  auto it = resolved.find(name);
+  if (it != resolved.end()) return *it;
   QString alias = aliasFor(name.toLower());
   if (name.isEmpty()) alias = QStringLiteral("Liberation Sans");
-  if (!alias.isEmpty() && QFontDatabase::hasFamily(alias)) return alias;
-  return name;  // fontconfig substitutes what is not installed
+  QString result = !alias.isEmpty() && QFontDatabase::hasFamily(alias) ? alias : name;
+  resolved.insert(name, result);  // fontconfig substitutes what is not installed
+  return result;
 }
 
 QFont FontResolver::font(const LOGFONT& lf) {

@@ -18,4 +18,6 @@ public:
     DWORD fontType;
   };
   static std::vector<Face> screenFaces();
+  // Whether every face resolves to the one test family.
+  static bool deterministic();
 };

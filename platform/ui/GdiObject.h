@@ -2,6 +2,8 @@
 // A GDI object (pen, brush, font, palette, bitmap or region) and the table that
 // hands out handles for them. Internal to the drawing layer.
 #include "Gdi.h"
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRegion>
 #include <memory>
@@ -24,8 +26,15 @@ struct GdiObject {
   // Brush
   UINT brushStyle = BS_SOLID;
   QImage pattern;  // BS_PATTERN: the bitmap's pixels (Format_Mono or Format_RGB32)
-  // Font
+  // Font, and its Qt font once resolved (per test-font mode)
   LOGFONT font{};
+  struct Resolved {
+    bool deterministic;
+    QFont font;
+    QFont aliased;  // without antialiasing, for 8 and 1-bit targets
+    QFontMetrics metrics;
+  };
+  std::shared_ptr<Resolved> resolved;
   // Palette
   std::vector<PALETTEENTRY> entries;
   // Bitmap: Format_Mono, Format_Indexed8, Format_BGR888 or Format_RGB32
