@@ -1,0 +1,19 @@
+#pragma once
+// The monitors in use, filled from the settings or by the monitor set-up.
+#include "TMonitorRecord.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+constexpr int MaxMonitors = 10;
+
+// Entry m + 1 holds the record of monitor m (entries 1 to 10); entry 0 stays empty.
+using TMonitorList = std::array<std::unique_ptr<TMonitorRecord>, MaxMonitors + 1>;
+
+extern TMonitorList MonitorList;
+// Number of records in MonitorList; 0 = the monitors were never set up.
+extern int32_t MonitorCount;
+
+// Frees every record and sets MonitorCount to 0.
+void FreeMonitorList();

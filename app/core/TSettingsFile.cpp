@@ -1,0 +1,268 @@
+#include "TSettingsFile.h"
+
+#include "Folders.h"
+#include "MessageBox.h"
+#include "MonitorList.h"
+#include "QVLanguage.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "TIniFile.h"
+#include "TWindowPresetLabels.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const ViewerSection = "ViewerSettings";
+const char* const PortalSection = "WebPortal";
+const char* const MonitorSection = "MonitorSettings";
+const char* const PresetSection = "CWSettings";
+const char* const SettingsName = "qorbo.ini";
+
+constexpr mode_t PrivateFile = 0600;
+constexpr int32_t PresetWidths[11] = {0, 350, 350, 1500, 80, 2500, 350, 127, 0, 0, 0};
+constexpr int32_t PresetCentres[11] = {0, 40, 40, -600, 40, 480, 90, 255, 0, 0, 0};
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Makes the folder and every missing parent with mode 0700.
+bool makeFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool readAll(const std::string& path, std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return n == 0;
+}
+
+// Creates target with these bytes unless something of that name exists: written to a
+// temporary file beside it and linked into place, so that neither a half-written file
+// nor an overwritten one can result. A private file gets mode 0600, another one the
+// mode that the umask leaves.
+bool createFile(const std::string& target, const std::string& bytes, bool privateFile) {
+  const mode_t mode = privateFile ? PrivateFile : 0666;
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    tmp = target + ".new" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes) && (!privateFile || fchmod(fd, mode) == 0) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && link(tmp.c_str(), target.c_str()) != 0) {
+    // Some file systems have no hard links; there the rename may race with another
+    // writer, which is the best they allow.
+    struct stat st;
+    ok = errno != EEXIST && lstat(target.c_str(), &st) != 0 && rename(tmp.c_str(), target.c_str()) == 0;
+  }
+  unlink(tmp.c_str());
+  return ok;
+}
+
+void setMode(const std::string& path, mode_t mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != mode) chmod(path.c_str(), mode);
+}
+
+void addOwnerWrite(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+    chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+std::string monitorKey(int n, const char* field) { return "Monitor" + std::to_string(n) + "->" + field; }
+
+std::string presetKey(int n, const char* field) { return "CW" + std::to_string(n) + field; }
+
+}  // namespace
+
+TSettingsFile::TSettingsFile() : TSettingsFile(GetUserFolder(), GetWindowsFolder(), GetExeFolder()) {}
+
+TSettingsFile::TSettingsFile(std::string UserFolder, std::string SystemFolder, std::string ProgramFolder)
+    : FUserFolder(std::move(UserFolder)),
+      FSystemFolder(std::move(SystemFolder)),
+      FProgramFolder(std::move(ProgramFolder)) {}
+
+std::string TSettingsFile::FileName() const { return inFolder(FUserFolder, SettingsName); }
+
+std::string TSettingsFile::DefaultFileName() const {
+  const std::string system = inFolder(FSystemFolder, SettingsName);
+  return isRegularFile(system) ? system : inFolder(FProgramFolder, SettingsName);
+}
+
+void TSettingsFile::ProvideIniFiles() const {
+  if (!makeFolder(FUserFolder)) return;
+  for (const std::string name : {SettingsName, "overlay.ini", "vorlagen.ini"}) {
+    const std::string target = inFolder(FUserFolder, name);
+    const bool settings = name == SettingsName;
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) {
+      std::string source = inFolder(FSystemFolder, name);
+      if (!isRegularFile(source)) source = inFolder(FProgramFolder, name);
+      std::string bytes;
+      if (readAll(source, bytes) || settings) createFile(target, bytes, settings);
+    }
+    if (settings) setMode(target, PrivateFile);
+    else addOwnerWrite(target);
+  }
+}
+
+std::unique_ptr<TIniFile> TSettingsFile::Open() const {
+  const std::string name = FileName();
+  if (!isRegularFile(name)) {
+    if (makeFolder(FUserFolder)) createFile(name, std::string(), true);
+    if (!isRegularFile(name)) throw EFCreateError("Cannot create file \"" + name + "\"");
+  }
+  return std::make_unique<TIniFile>(name);
+}
+
+void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
+  const TIniFile ini(FileName());
+  const auto layoutCode = [&ini](const char* key, int32_t fallback) {
+    return std::min(ini.ReadInteger(ViewerSection, key, fallback), 3);
+  };
+
+  Language = ini.ReadString(ViewerSection, "Language", "English");
+  Lut = ini.ReadInteger(ViewerSection, "Lut", 0);
+  UseLinearInter = ini.ReadBool(ViewerSection, "UseLinearInter", true);
+  SmoothOn = static_cast<float>(ini.ReadFloat(ViewerSection, "SmoothOn", 200.0));
+  VPstart = layoutCode("VPstart", 3);
+  VPCTMR = layoutCode("VPCTMR", 3);
+  VPOTH = layoutCode("VPOTH", 0);
+  colAktiveScanline = ini.ReadInteger(ViewerSection, "colAktiveScanline", 0x00FF00);
+  colScanline = ini.ReadInteger(ViewerSection, "colScanline", 0x008080);
+  colAnnotationMove = ini.ReadInteger(ViewerSection, "colAnnotationMove", 0x00D7FF);
+  colAnnotation = ini.ReadInteger(ViewerSection, "colAnnotation", 0x2FFFAD);
+  colTmpRahmen = ini.ReadInteger(ViewerSection, "colTmpRahmen", 0x00FFFF);
+  SyncType = ini.ReadInteger(ViewerSection, "SyncType", -1);
+  SyncCW = ini.ReadBool(ViewerSection, "SyncCW", false);
+  SyncZoomMove = ini.ReadBool(ViewerSection, "SyncZoomMove", false);
+  ScoutOrientation4 = ini.ReadBool(ViewerSection, "ScoutOrientation4", false);
+  ScoutAllLines = ini.ReadBool(ViewerSection, "ScoutAllLines", true);
+  ScoutImageInImage = ini.ReadBool(ViewerSection, "ScoutImageInImage", true);
+  ScoutHidden = ini.ReadBool(ViewerSection, "ScoutHidden", false);
+  ScoutScanlinesAllImages = ini.ReadBool(ViewerSection, "ScoutScanlinesAllImages", false);
+  RedrawScoutsAsynchrone = ini.ReadBool(ViewerSection, "RedrawScoutsAsynchrone", true);
+
+  // An empty base folder would put downloads and dirs.txt into the root folder.
+  BaseDir = ini.ReadString(PortalSection, "BaseDir", "");
+  if (BaseDir.empty()) BaseDir = GetDefaultDownloadFolder();
+  MaxDownloads = ini.ReadInteger(PortalSection, "MaxDownloads", 10);
+  NeverUseProxy = ini.ReadInteger(PortalSection, "NeverUseProxy", 0);
+  UpServer = ini.ReadString(PortalSection, "UpServer", "");
+  UpAppStart = ini.ReadBool(PortalSection, "UpAppStart", true);
+  AutoLoadFromWP = ini.ReadBool(PortalSection, "AutoLoadFromWP", true);
+
+  ContentKey = ini.ValueExists(ViewerSection, "EncryptionKey")
+                   ? ini.ReadString(ViewerSection, "EncryptionKey", "")
+                   : TIniFile(DefaultFileName()).ReadString(ViewerSection, "EncryptionKey", "");
+  EdgeDivisor = ini.ReadInteger(ViewerSection, "EdgeDivisor", 12);
+  EdgeMatrixBase = ini.ReadInteger(ViewerSection, "EdgeMatrixBase", 1);
+  if (SyncType == -1) SyncType = 1;
+
+  FreeMonitorList();
+  const int32_t count = std::clamp(ini.ReadInteger(MonitorSection, "MonitorCount", 0), 0, MaxMonitors);
+  for (int n = 0; n < count; ++n) {
+    auto record = std::make_unique<TMonitorRecord>();
+    record->Left = ini.ReadInteger(MonitorSection, monitorKey(n, "Left"), 0);
+    record->Top = ini.ReadInteger(MonitorSection, monitorKey(n, "Top"), 0);
+    record->Right = ini.ReadInteger(MonitorSection, monitorKey(n, "Rigth"), 0);
+    record->Bottom = ini.ReadInteger(MonitorSection, monitorKey(n, "Bottom"), 0);
+    record->Width = ini.ReadInteger(MonitorSection, monitorKey(n, "Width"), 0);
+    record->Height = ini.ReadInteger(MonitorSection, monitorKey(n, "Height"), 0);
+    record->MonitorID = ini.ReadInteger(MonitorSection, monitorKey(n, "MonitorID"), 0);
+    record->Menu = ini.ReadInteger(MonitorSection, monitorKey(n, "Menu"), 0);
+    record->Used = ini.ReadBool(MonitorSection, monitorKey(n, "Used"), false);
+    MonitorList[n + 1] = std::move(record);
+  }
+  MonitorCount = count;
+
+  if (!Presets) return;
+  for (int n = 1; n <= 10; ++n) {
+    Presets->labCW[n] = ini.ReadString(PresetSection, presetKey(n, "Desc"), LanguageText(n <= 7 ? 11 + n : 19));
+    Presets->labC[n] = IntToStr(ini.ReadInteger(PresetSection, presetKey(n, "C"), PresetWidths[n]));
+    Presets->labL[n] = IntToStr(ini.ReadInteger(PresetSection, presetKey(n, "L"), PresetCentres[n]));
+  }
+  Presets->Label103 = LanguageText(20);
+}
+
+bool TSettingsFile::SaveMonitorSettings() const {
+  try {
+    const auto ini = Open();
+    // Only records that exist are written, so that the count read back matches them.
+    int32_t count = 0;
+    while (count < std::min(MonitorCount, MaxMonitors) && MonitorList[count + 1]) ++count;
+    ini->WriteInteger(MonitorSection, "MonitorCount", count);
+    for (int n = 0; n < count; ++n) {
+      const TMonitorRecord& r = *MonitorList[n + 1];
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Left"), r.Left);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Top"), r.Top);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Rigth"), r.Right);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Bottom"), r.Bottom);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Width"), r.Width);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Height"), r.Height);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "MonitorID"), r.MonitorID);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Menu"), r.Menu);
+      ini->WriteInteger(MonitorSection, monitorKey(n, "Used"), r.Used ? 1 : 0);
+    }
+    return true;
+  } catch (const Exception&) {
+    MessageBox(nullptr, LanguageText(224), "xLumo - Err", MB_OK);
+    return false;
+  }
+}
+
+bool TSettingsFile::SaveWindowPresets(const TWindowPresetLabels& Presets) const {
+  try {
+    const auto ini = Open();
+    for (int n = 1; n <= 10; ++n) {
+      ini->WriteString(PresetSection, presetKey(n, "Desc"), Presets.labCW[n]);
+      ini->WriteInteger(PresetSection, presetKey(n, "C"), TWindowPresetLabels::LeadingNumber(Presets.labC[n]));
+      ini->WriteInteger(PresetSection, presetKey(n, "L"), TWindowPresetLabels::LeadingNumber(Presets.labL[n]));
+    }
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
