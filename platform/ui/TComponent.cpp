@@ -42,11 +42,16 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   Notification(AComponent, opRemove);
 }
 
+void TComponent::Free() {
+  BeforeDestruction();
+  delete this;
+}
+
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* last = FComponents.back();
     RemoveComponent(last);
-    delete last;
+    last->Free();
   }
 }
 

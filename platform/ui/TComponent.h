@@ -22,8 +22,8 @@ public:
   void RemoveComponent(TComponent* AComponent);
   // Destroys the owned components, the last first.
   void DestroyComponents();
-  // Destroys the component.
-  void Free() { delete this; }
+  // Destroys the component (BeforeDestruction first).
+  void Free();
   bool Destroying() const { return FDestroying; }
 
   std::string Name;
@@ -44,5 +44,8 @@ template <class T>
 void FreeAndNil(T*& obj) {
   T* p = obj;
   obj = nullptr;
-  delete p;
+  if (p) {
+    p->BeforeDestruction();
+    delete p;
+  }
 }

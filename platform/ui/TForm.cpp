@@ -1,22 +1,49 @@
 #include "TForm.h"
 
+#include "InputState.h"
+#include "LayeredWindow.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TScreen.h"
 #include "WinApi.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   FVisible = false;
+  ControlStyle |= csAcceptsControls;
   Screen->AddForm(this);
   ApplyWindowFlags();
 }
 
 TForm::~TForm() {
-  if (OnDestroy) SafeCall(this, [&] { OnDestroy(this); });
+  *FAlive = false;
+  if (!FGone) {
+    FGone = true;
+    uidetail::FormGone(this, true);
+    if (OnDestroy) SafeCall(this, [&] { OnDestroy(this); });
+  }
   Screen->RemoveForm(this);
+}
+
+void TForm::BeforeDestruction() {
+  if (FGone) return;
+  FGone = true;
+  uidetail::FormGone(this, false);
+  if (OnDestroy) OnDestroy(this);
+}
+
+void TForm::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+  if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) Params.ExStyle |= WS_EX_TOOLWINDOW;
+  if (FBorderStyle != bsNone) Params.Style |= WS_BORDER;
 }
 
 void TForm::ApplyWindowFlags() {
@@ -27,10 +54,12 @@ void TForm::ApplyWindowFlags() {
   if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
   // Changing the flags unmaps the window; it is mapped again when it was shown.
   Widget()->setWindowFlags(flags);
+  ApplyAlpha();
   UpdateWidgetVisibility();
 }
 
 void TForm::SetParent(TWinControl* AParent) {
+  if (AParent && Visible() && Active()) uidetail::FormGone(this, false);
   TWinControl::SetParent(AParent);
   ApplyWindowFlags();
 }
@@ -61,6 +90,33 @@ void TForm::SetWindowState(TWindowState Value) {
   Widget()->setWindowState(s);
 }
 
+void TForm::SetAlphaBlend(bool Value) {
+  FAlphaBlend = Value;
+  ApplyAlpha();
+}
+
+void TForm::SetAlphaBlendValue(BYTE Value) {
+  FAlphaBlendValue = Value;
+  ApplyAlpha();
+}
+
+void TForm::ApplyAlpha() {
+  if (Parent()) return;
+  Widget()->setWindowOpacity(FAlphaBlend ? FAlphaBlendValue / 255.0 : 1.0);
+}
+
+bool TForm::Active() const { return uidetail::ActiveForm() == this; }
+
+void TForm::SetActiveControl(TWinControl* Control) {
+  if (Control == FActiveControl) return;
+  if (Control && (!ContainsControl(Control) || !Control->CanFocus()))
+    throw Exception("Invalid control for the active control of a form");
+  if (Active() && Control)
+    Control->SetFocus();
+  else
+    FActiveControl = Control;
+}
+
 void TForm::Show() {
   SetVisible(true);
   BringToFront();
@@ -69,17 +125,23 @@ void TForm::Show() {
 void TForm::Hide() { SetVisible(false); }
 
 void TForm::BringToFront() {
+  if (Parent()) {
+    TWinControl::BringToFront();
+    return;
+  }
   if (!Visible()) return;
   Widget()->raise();
-  if (Widget()->isWindow() && Widget()->isVisible()) Widget()->activateWindow();
+  uidetail::ActivateForm(this, false);
 }
 
 void TForm::VisibleChanged() {
   if (Visible()) {
-    HandleNeeded();
     DoShow();
     TWinControl::VisibleChanged();
+    HandleNeeded();
+    if (!Parent()) uidetail::ActivateForm(this, false);
   } else {
+    uidetail::FormGone(this, false);
     TWinControl::VisibleChanged();
     DoHide();
   }
@@ -101,6 +163,20 @@ void TForm::DoHide() {
 
 void TForm::DoClose(TCloseAction& Action) {
   if (OnClose) OnClose(this, Action);
+}
+
+void TForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+bool TForm::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  return handled;
 }
 
 bool TForm::CloseQuery() {
@@ -137,8 +213,53 @@ void TForm::Dispatch(TMessage& Message) {
       return;
     case CM_RELEASE:
       // Nothing touches the form after this.
-      delete this;
+      Free();
       return;
+    case CM_ACTIVATE:
+      Activate();
+      return;
+    case CM_DEACTIVATE:
+      Deactivate();
+      return;
+    case WM_SYSCOMMAND:
+      switch (Message.WParam & 0xFFF0) {
+        case SC_MOVE: MoveLoop(); return;
+        case SC_MINIMIZE: SetWindowState(wsMinimized); return;
+        case SC_MAXIMIZE: SetWindowState(wsMaximized); return;
+        case SC_RESTORE: SetWindowState(wsNormal); return;
+        case SC_CLOSE: Close(); return;
+        default: TWinControl::Dispatch(Message); return;
+      }
+    case WM_MOUSEWHEEL: {
+      const int delta = static_cast<int16_t>(HIWORD(Message.WParam));
+      const TPoint pos(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+      const TShiftState shift = uidetail::ShiftFromKeys(LOWORD(Message.WParam));
+      Message.Result = DoMouseWheel(shift, delta, pos) ? 1 : 0;
+      return;
+    }
+    case CM_DIALOGKEY: {
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+      const bool alt = GetKeyState(VK_MENU) < 0;
+      switch (Message.WParam) {
+        case VK_TAB:
+          if (ctrl) break;
+          SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+          Message.Result = 1;
+          return;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+          if (alt || !FActiveControl || !FActiveControl->Parent()) break;
+          FActiveControl->Parent()->SelectNext(FActiveControl,
+                                               Message.WParam == VK_RIGHT || Message.WParam == VK_DOWN, false);
+          Message.Result = 1;
+          return;
+        default: break;
+      }
+      TWinControl::Dispatch(Message);
+      return;
+    }
     default:
       TWinControl::Dispatch(Message);
   }
@@ -149,8 +270,10 @@ void TForm::SetModalResult(int Value) {
   if (!FModal || Value == mrNone) return;
   // A modal form closes like any other: OnCloseQuery and OnClose may keep it open.
   TCloseAction action = caHide;
-  if (CloseQuery()) DoClose(action);
-  else action = caNone;
+  if (CloseQuery())
+    DoClose(action);
+  else
+    action = caNone;
   if (action == caNone) {
     FModalResult = mrNone;
     return;
@@ -161,16 +284,20 @@ void TForm::SetModalResult(int Value) {
 
 int TForm::ShowModal() {
   if (FModal || Visible()) throw Exception("Cannot make a visible window modal");
+  const std::shared_ptr<bool> alive = FAlive;
   FModal = true;
   FModalResult = mrNone;
   FFreeAfterModal = false;
+  SetMouseCapture(false);
+  SetCaptureControl(nullptr);
   Widget()->setWindowModality(Qt::ApplicationModal);
   Show();
   QEventLoop loop;
   FModalLoop = &loop;
   Application->EnterLoop(&loop);
-  while (FModalResult == mrNone && !Application->Terminated()) loop.exec();
+  while (*alive && FModalResult == mrNone && !Application->Terminated()) loop.exec();
   Application->LeaveLoop(&loop);
+  if (!*alive) return mrCancel;
   FModalLoop = nullptr;
   if (Application->Terminated() && FModalResult == mrNone) FModalResult = mrCancel;
   FModal = false;
@@ -179,4 +306,72 @@ int TForm::ShowModal() {
   const int result = FModalResult;
   if (FFreeAfterModal) Release();
   return result;
+}
+
+namespace {
+
+// Keeps every mouse button and move event away from the controls while the window
+// moves; moves drive the next step.
+class MoveLoopFilter : public QObject {
+public:
+  explicit MoveLoopFilter(std::function<void()> step) : m_step(std::move(step)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseMove:
+        m_step();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        m_step();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+private:
+  std::function<void()> m_step;
+};
+
+}  // namespace
+
+void TForm::MoveLoop() {
+  if (!QApplication::instance()) return;
+  const std::shared_ptr<bool> alive = FAlive;
+  // The move takes the capture, as the system's move loop does.
+  SetCaptureControl(nullptr);
+  POINT start{};
+  GetCursorPos(&start);
+  const int startLeft = Left();
+  const int startTop = Top();
+  POINT last = start;
+  Perform(WM_ENTERSIZEMOVE);
+  QEventLoop loop;
+  auto step = [&] {
+    if (!*alive) return;
+    POINT p{};
+    GetCursorPos(&p);
+    if (p.x != last.x || p.y != last.y) {
+      last = p;
+      SafeCall(this, [&] { SetBounds(startLeft + p.x - start.x, startTop + p.y - start.y, Width(), Height()); });
+    }
+    if (!*alive || uidetail::MouseButtonsDown() == 0) loop.exit();
+  };
+  MoveLoopFilter filter(step);
+  QApplication::instance()->installEventFilter(&filter);
+  QWidget* grabber = Widget()->isVisible() ? Widget() : nullptr;
+  if (grabber) grabber->grabMouse();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, step);
+  poll.start(10);
+  Application->EnterLoop(&loop);
+  if (uidetail::MouseButtonsDown() != 0) loop.exec();
+  Application->LeaveLoop(&loop);
+  poll.stop();
+  QApplication::instance()->removeEventFilter(&filter);
+  if (!*alive) return;
+  if (grabber) grabber->releaseMouse();
+  step();
+  Perform(WM_EXITSIZEMOVE);
 }

@@ -1,11 +1,15 @@
 #pragma once
-// A form: a top-level window (or one placed into another control) with show, close
-// and modal handling.
+// A form: a top-level window (or one placed into another control) with show, close,
+// activation and modal handling, a window region, window alpha and the interactive
+// move of the window.
+#include "InputState.h"
 #include "TWinControl.h"
 
 #include <functional>
+#include <memory>
 
 class QEventLoop;
+class QRegion;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
@@ -31,9 +35,10 @@ class TForm : public TWinControl {
 public:
   explicit TForm(TComponent* AOwner);
   ~TForm() override;
+  void BeforeDestruction() override;
 
-  // Makes the form visible and brings it to the front. A form of zero width or height
-  // is never mapped on the screen; Visible and OnShow still follow.
+  // Makes the form visible, brings it to the front and activates it. A form of zero
+  // width or height is never mapped on the screen; Visible and OnShow still follow.
   void Show() override;
   void Hide() override;
   // Asks OnCloseQuery, then OnClose decides: hide (default), free, minimise or
@@ -57,27 +62,68 @@ public:
   void BringToFront();
   void SetParent(TWinControl* AParent) override;
 
+  // Whether the form is the active one, and the control that has (or gets) its focus.
+  bool Active() const;
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* Control);
+  // The form sees key events before its focused control.
+  bool KeyPreview = false;
+
+  // Window translucency: alpha 0 (clear) .. 255 (opaque) while AlphaBlend is on.
+  bool AlphaBlend() const { return FAlphaBlend; }
+  void SetAlphaBlend(bool Value);
+  BYTE AlphaBlendValue() const { return FAlphaBlendValue; }
+  void SetAlphaBlendValue(BYTE Value);
+
+  // Runs the interactive move: the window follows the pointer until no mouse button
+  // is held; WM_MOVE after each step. What SendMessage(WM_SYSCOMMAND, 0xF012) runs.
+  void MoveLoop();
+
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
   TNotifyEvent OnDestroy;
+  TNotifyEvent OnPaint;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
+  TMouseWheelEvent OnMouseWheel;
 
 protected:
   bool IsTopLevelWindow() const override { return Parent() == nullptr; }
+  void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
   void VisibleChanged() override;
   void UpdateWidgetVisibility() override;
   virtual void DoShow();
   virtual void DoHide();
   virtual void DoClose(TCloseAction& Action);
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
 
 private:
   void ApplyWindowFlags();
+  void ApplyAlpha();
   int FModalResult = mrNone;
   bool FModal = false;
   bool FFreeAfterModal = false;
+  bool FGone = false;
   QEventLoop* FModalLoop = nullptr;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TFormStyle FFormStyle = fsNormal;
+  bool FAlphaBlend = false;
+  BYTE FAlphaBlendValue = 255;
+  TWinControl* FActiveControl = nullptr;
+  TWinControl* FFocusedControl = nullptr;
+  // Cleared by the destructor: nested loops learn that the form went away.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  friend void uidetail::SetFocusedControl(TForm*, TWinControl*);
+  friend TWinControl* uidetail::FocusedControl();
+  friend void uidetail::ActivateForm(TForm*, bool);
+  friend void uidetail::FocusControl(TWinControl*);
+  friend void uidetail::ForgetControl(TControl*);
+  friend void uidetail::ControlHidden(TControl*);
+  friend void uidetail::FormGone(TForm*, bool);
+  friend void uidetail::ApplicationFocusChanged(bool);
 };

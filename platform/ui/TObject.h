@@ -12,6 +12,9 @@ public:
   // The class name as written in the code ("TNEWDATAFORM"); windows use it as their
   // window class name. Valid once the object is fully constructed.
   virtual std::string ClassName() const;
+  // Runs before the destructors when the object is freed with Free (or FreeAndNil),
+  // while every part of it still exists.
+  virtual void BeforeDestruction() {}
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;

@@ -1,6 +1,7 @@
 #include "TScreen.h"
 
 #include "CursorShapes.h"
+#include "InputState.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -72,14 +73,20 @@ int TScreen::PixelsPerInch() const {
   return static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
 }
 
+TForm* TScreen::ActiveForm() const { return uidetail::ActiveForm(); }
+
+TWinControl* TScreen::ActiveControl() const { return uidetail::FocusedControl(); }
+
 void TScreen::SetCursor(TCursor Value) {
   FCursor = Value;
   if (!QGuiApplication::instance()) return;
-  if (Value == crDefault) {
+  // A hidden cursor wins over the screen cursor.
+  const TCursor shown = uidetail::CursorHidden() ? crNone : Value;
+  if (shown == crDefault) {
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return;
   }
-  const QCursor c = uidetail::CursorShape(Value);
+  const QCursor c = uidetail::CursorShape(shown);
   if (QGuiApplication::overrideCursor())
     QGuiApplication::changeOverrideCursor(c);
   else

@@ -6,6 +6,7 @@
 #include <vector>
 
 class TForm;
+class TWinControl;
 
 using TCursor = int;
 enum : TCursor {
@@ -61,6 +62,10 @@ public:
   // The screen cursor, shown over every window while it is not crDefault.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
+
+  // The active form and the control that has the keyboard focus, or null.
+  TForm* ActiveForm() const;
+  TWinControl* ActiveControl() const;
 
   // The forms that exist, in creation order.
   int FormCount() const { return static_cast<int>(FForms.size()); }

@@ -1,0 +1,616 @@
+// Mouse and keyboard input, capture, focus and activation, kept by this layer the way
+// Windows keeps them within its thread.
+#include "CursorShapes.h"
+#include "InputState.h"
+#include "TApplication.h"
+#include "TForm.h"
+#include "TScreen.h"
+#include "TWinControl.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <set>
+#include <vector>
+
+namespace uidetail {
+namespace {
+
+struct InputGlobals {
+  TControl* capture = nullptr;
+  TControl* mouseOver = nullptr;
+  TForm* activeForm = nullptr;
+  std::vector<TForm*> history;  // activation order, the most recent last
+  bool appFocused = true;
+  bool cursorHidden = false;
+  std::function<unsigned()> buttonSource;
+  unsigned pressedSince = 0;  // MK_ bits pressed since the last asynchronous query
+  std::set<WORD> keysDown;
+};
+
+InputGlobals& g() {
+  static InputGlobals* s = new InputGlobals;
+  return *s;
+}
+
+// The window control behind a widget (ours or one a control took over), or null.
+TWinControl* controlOfWidget(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    const QVariant v = w->property("xlumo.control");
+    if (v.isValid()) return static_cast<TWinControl*>(v.value<void*>());
+  }
+  return nullptr;
+}
+
+unsigned mkFromQt(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  unsigned mk = 0;
+  if (buttons & Qt::LeftButton) mk |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) mk |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) mk |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) mk |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) mk |= MK_CONTROL;
+  return mk;
+}
+
+void perform(TControl* target, UINT msg, WPARAM wp, LPARAM lp) {
+  if (auto* w = dynamic_cast<TWinControl*>(target)) {
+    TMessage m;
+    m.Msg = msg;
+    m.WParam = wp;
+    m.LParam = lp;
+    w->MainWndProc(m);
+  } else {
+    SafeCall(target, [&] { target->Perform(msg, wp, lp); });
+  }
+}
+
+LRESULT performResult(TControl* target, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  SafeCall(target, [&] { r = target->Perform(msg, wp, lp); });
+  return r;
+}
+
+// The cursor of the control or of its first parent that sets one.
+TCursor effectiveCursor(const TControl* c) {
+  for (; c; c = c->Parent())
+    if (c->Cursor() != crDefault) return c->Cursor();
+  return crDefault;
+}
+
+void applyCursor(TControl* over) {
+  TWinControl* host = dynamic_cast<TWinControl*>(over);
+  if (!host && over) host = over->Parent();
+  if (!host) return;
+  const TCursor c = effectiveCursor(over);
+  if (c == crDefault)
+    host->Widget()->unsetCursor();
+  else
+    host->Widget()->setCursor(CursorShape(c));
+}
+
+void updateMouseOver(const TPoint& global) {
+  InputGlobals& s = g();
+  TControl* now = FindControlAt(global, true);
+  applyCursor(now);
+  if (now == s.mouseOver) return;
+  TControl* old = s.mouseOver;
+  s.mouseOver = now;
+  if (old) perform(old, CM_MOUSELEAVE, 0, 0);
+  if (now && s.mouseOver == now) perform(now, CM_MOUSEENTER, 0, 0);
+}
+
+// The control that gets a mouse message at a screen point of the host's widget:
+// the capture, else the top-most enabled control there that does not let it through.
+TControl* mouseTarget(TWinControl* host, const TPoint& global) {
+  InputGlobals& s = g();
+  if (s.capture) return s.capture;
+  TWinControl* w = host;
+  // A disabled window, or one that answers HTTRANSPARENT, hands the mouse to its parent.
+  while (w && w->Parent()) {
+    if (!w->Enabled()) {
+      w = w->Parent();
+      continue;
+    }
+    if (performResult(w, WM_NCHITTEST, 0, MAKELPARAM(global.x, global.y)) == HTTRANSPARENT) {
+      w = w->Parent();
+      continue;
+    }
+    break;
+  }
+  if (!w || !w->Enabled()) return nullptr;
+  if (TControl* c = w->ControlAtPos(w->ScreenToClient(global), false, false)) return c;
+  return w;
+}
+
+int16_t asyncButtonState(unsigned bit) {
+  InputGlobals& s = g();
+  const bool down = (MouseButtonsDown() & bit) != 0;
+  const bool since = down || (s.pressedSince & bit);
+  s.pressedSince &= ~bit;
+  return static_cast<int16_t>((down ? 0x8000 : 0) | (since ? 1 : 0));
+}
+
+// The pointer buttons as the X server has them, through the libxcb that Qt loaded.
+bool xcbButtons(unsigned& mk) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return false;
+  static void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return false;
+  struct Cookie {
+    unsigned int sequence;
+  };
+  struct Reply {
+    uint8_t response_type, same_screen;
+    uint16_t sequence;
+    uint32_t length, root, child;
+    int16_t root_x, root_y, win_x, win_y;
+    uint16_t mask;
+    uint8_t pad[2];
+  };
+  using QueryFn = Cookie (*)(void*, uint32_t);
+  using ReplyFn = Reply* (*)(void*, Cookie, void**);
+  static auto query = reinterpret_cast<QueryFn>(dlsym(lib, "xcb_query_pointer"));
+  static auto reply = reinterpret_cast<ReplyFn>(dlsym(lib, "xcb_query_pointer_reply"));
+  if (!query || !reply) return false;
+  const QWindowList windows = QGuiApplication::topLevelWindows();
+  if (windows.isEmpty()) return false;
+  const uint32_t window = static_cast<uint32_t>(windows.first()->winId());
+  Reply* r = reply(x11->connection(), query(x11->connection(), window), nullptr);
+  if (!r) return false;
+  mk = 0;
+  if (r->mask & (1u << 8)) mk |= MK_LBUTTON;
+  if (r->mask & (1u << 9)) mk |= MK_MBUTTON;
+  if (r->mask & (1u << 10)) mk |= MK_RBUTTON;
+  std::free(r);
+  return true;
+}
+
+WORD vkOf(const QKeyEvent* e) {
+  const int k = e->key();
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (keypad) {
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>(VK_NUMPAD0 + (k - Qt::Key_0));
+    switch (k) {
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      case Qt::Key_Period:
+      case Qt::Key_Comma: return VK_DECIMAL;
+      default: break;
+    }
+  }
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<WORD>('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>('0' + (k - Qt::Key_0));
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return VK_MENU;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
+    case Qt::Key_Period: return VK_OEM_PERIOD;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Slash:
+    case Qt::Key_NumberSign: return VK_OEM_2;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Udiaeresis: return VK_OEM_1;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_Adiaeresis: return VK_OEM_7;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_Odiaeresis: return VK_OEM_3;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_ssharp: return VK_OEM_4;
+    case Qt::Key_Backslash:
+    case Qt::Key_AsciiCircum:
+    case Qt::Key_Dead_Circumflex: return VK_OEM_5;
+    case Qt::Key_BracketRight:
+    case Qt::Key_Dead_Acute: return VK_OEM_6;
+    case Qt::Key_Less:
+    case Qt::Key_Greater:
+    case Qt::Key_Bar: return VK_OEM_102;
+    default: break;
+  }
+  // A shifted symbol of the digit row ("!" on "1"): the X key codes 10..19 are that row.
+  const quint32 code = e->nativeScanCode();
+  if (code >= 10 && code <= 19) return static_cast<WORD>(code == 19 ? '0' : '1' + (code - 10));
+  return 0;
+}
+
+}  // namespace
+
+TShiftState ShiftFromKeys(uintptr_t keys) {
+  TShiftState s = 0;
+  if (keys & MK_SHIFT) s |= ssShift;
+  if (keys & MK_CONTROL) s |= ssCtrl;
+  if (keys & MK_LBUTTON) s |= ssLeft;
+  if (keys & MK_RBUTTON) s |= ssRight;
+  if (keys & MK_MBUTTON) s |= ssMiddle;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+
+TShiftState CurrentShift() {
+  TShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  const unsigned mk = MouseButtonsDown();
+  if (mk & MK_LBUTTON) s |= ssLeft;
+  if (mk & MK_RBUTTON) s |= ssRight;
+  if (mk & MK_MBUTTON) s |= ssMiddle;
+  return s;
+}
+
+unsigned MouseButtonsDown() {
+  InputGlobals& s = g();
+  if (s.buttonSource) return s.buttonSource() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+  unsigned mk = 0;
+  if (QGuiApplication::instance() && xcbButtons(mk)) return mk;
+  if (!QGuiApplication::instance()) return 0;
+  return mkFromQt(QGuiApplication::mouseButtons(), Qt::NoModifier);
+}
+
+void ForgetControl(TControl* control) {
+  InputGlobals& s = g();
+  if (s.capture == control) s.capture = nullptr;
+  if (s.mouseOver == control) s.mouseOver = nullptr;
+  if (s.activeForm == control) s.activeForm = nullptr;
+  s.history.erase(std::remove(s.history.begin(), s.history.end(), control), s.history.end());
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (f->FActiveControl == control) f->FActiveControl = nullptr;
+    if (f->FFocusedControl == control) f->FFocusedControl = nullptr;
+  }
+}
+
+void ControlHidden(TControl* control) {
+  InputGlobals& s = g();
+  auto* w = dynamic_cast<TWinControl*>(control);
+  if (s.capture && (s.capture == control || (w && w->ContainsControl(s.capture)))) SetCaptureControl(nullptr);
+  if (!w || (dynamic_cast<TForm*>(w) && !w->Parent())) {
+    RefreshPointer();
+    return;
+  }
+  TForm* form = GetParentForm(w);
+  if (form && form->FActiveControl && w->ContainsControl(form->FActiveControl)) {
+    TWinControl* old = form->FActiveControl;
+    form->FActiveControl = nullptr;
+    if (s.activeForm == form) {
+      perform(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(form->Handle()), 0);
+      form->Widget()->setFocus();
+      perform(form, WM_SETFOCUS, reinterpret_cast<WPARAM>(old->Handle()), 0);
+    }
+  }
+  RefreshPointer();
+}
+
+void RefreshPointer() {
+  if (!QGuiApplication::instance()) return;
+  const QPoint p = QCursor::pos();
+  updateMouseOver(TPoint(p.x(), p.y()));
+}
+
+void PointerLeftWindow(TWinControl*) { RefreshPointer(); }
+
+bool RouteMouse(TWinControl* host, QMouseEvent* e) {
+  InputGlobals& s = g();
+  const QPointF gp = e->globalPosition();
+  const TPoint global(static_cast<LONG>(std::floor(gp.x())), static_cast<LONG>(std::floor(gp.y())));
+  if (e->type() == QEvent::MouseMove) updateMouseOver(global);
+  TControl* target = mouseTarget(host, global);
+  if (!target) return true;
+  UINT msg = WM_MOUSEMOVE;
+  if (e->type() != QEvent::MouseMove) {
+    const bool press = e->type() != QEvent::MouseButtonRelease;
+    const bool dbl = e->type() == QEvent::MouseButtonDblClick && (target->ControlStyle & csDoubleClicks);
+    switch (e->button()) {
+      case Qt::LeftButton:
+        msg = dbl ? WM_LBUTTONDBLCLK : press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        if (press) s.pressedSince |= MK_LBUTTON;
+        break;
+      case Qt::RightButton:
+        msg = dbl ? WM_RBUTTONDBLCLK : press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        if (press) s.pressedSince |= MK_RBUTTON;
+        break;
+      case Qt::MiddleButton:
+        msg = dbl ? WM_MBUTTONDBLCLK : press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        if (press) s.pressedSince |= MK_MBUTTON;
+        break;
+      default: return true;
+    }
+  }
+  const TPoint local = target->ScreenToClient(global);
+  perform(target, msg, mkFromQt(e->buttons(), e->modifiers()), MAKELPARAM(local.x, local.y));
+  return true;
+}
+
+bool RouteWheel(TWinControl* host, QWheelEvent* e) {
+  int delta = e->angleDelta().y();
+  if (delta == 0) delta = e->angleDelta().x();
+  if (delta == 0) return true;
+  const QPointF gp = e->globalPosition();
+  const TPoint global(static_cast<LONG>(std::floor(gp.x())), static_cast<LONG>(std::floor(gp.y())));
+  TControl* over = FindControlAt(global, true);
+  const WPARAM wp = MAKEWPARAM(static_cast<int>(mkFromQt(e->buttons(), e->modifiers())), delta);
+  // The nearest form gets it first, then the forms it is placed in.
+  for (TForm* f = GetNearestForm(over ? over : host); f; f = f->Parent() ? GetNearestForm(f->Parent()) : nullptr) {
+    TMessage m;
+    m.Msg = WM_MOUSEWHEEL;
+    m.WParam = wp;
+    m.LParam = MAKELPARAM(global.x, global.y);
+    f->MainWndProc(m);
+    if (m.Result) break;
+  }
+  return true;
+}
+
+bool RouteKey(TWinControl* host, QKeyEvent* e) {
+  InputGlobals& s = g();
+  if (e->type() == QEvent::ShortcutOverride) return false;
+  TWinControl* target = FocusedControl();
+  if (!target) target = GetParentForm(host) ? static_cast<TWinControl*>(GetParentForm(host)) : host;
+  const WORD vk = vkOf(e);
+  const bool alt = e->modifiers() & Qt::AltModifier;
+  if (e->type() == QEvent::KeyRelease) {
+    if (e->isAutoRepeat()) return true;
+    s.keysDown.erase(vk);
+    if (vk && performResult(target, CN_KEYUP, vk, 0) == 0) perform(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, 0);
+    return true;
+  }
+  if (vk) s.keysDown.insert(vk);
+  if (vk && performResult(target, CN_KEYDOWN, vk, 0) != 0) return true;  // a dialog key: no character
+  if (vk) perform(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 0);
+  const QString text = e->text();
+  for (char32_t ch : text.toUcs4()) {
+    if (ch == 0 || ch == 0x7F) continue;  // Delete types nothing
+    if (alt) {
+      if (TForm* form = GetParentForm(target)) performResult(form, CM_DIALOGCHAR, ch, 0);
+      continue;
+    }
+    if (performResult(target, CN_CHAR, ch, 0) != 0) continue;
+    perform(target, WM_CHAR, ch, 0);
+  }
+  return true;
+}
+
+TForm* ActiveForm() { return g().activeForm; }
+
+TWinControl* FocusedControl() {
+  InputGlobals& s = g();
+  if (!s.activeForm || !s.appFocused) return nullptr;
+  return s.activeForm->FActiveControl ? s.activeForm->FActiveControl : s.activeForm;
+}
+
+void SetFocusedControl(TForm* form, TWinControl* control) {
+  form->FActiveControl = control == form ? nullptr : control;
+  TWinControl* prev = form->FFocusedControl;
+  if (prev == control) return;
+  form->FFocusedControl = control;
+  for (TWinControl* p = prev; p && p != form && !p->ContainsControl(control); p = p->Parent())
+    perform(p, CM_EXIT, 0, 0);
+  std::vector<TWinControl*> enters;
+  for (TWinControl* p = control; p && p != form && !(prev && p->ContainsControl(prev)); p = p->Parent())
+    enters.push_back(p);
+  for (auto it = enters.rbegin(); it != enters.rend(); ++it) perform(*it, CM_ENTER, 0, 0);
+  perform(form, CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+}
+
+void ActivateForm(TForm* form, bool fromWindowSystem) {
+  InputGlobals& s = g();
+  if (!form || form->FGone || form->Parent() || !form->Visible()) return;
+  if (!fromWindowSystem && form->Widget()->isVisible()) form->Widget()->activateWindow();
+  if (s.activeForm == form) return;
+  TForm* old = s.activeForm;
+  TWinControl* oldFocus = FocusedControl();
+  if (!form->FActiveControl) form->FActiveControl = form->FindNextControl(nullptr, true, true, false);
+  TWinControl* newFocus = form->FActiveControl ? form->FActiveControl : form;
+  if (oldFocus) perform(oldFocus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(newFocus->Handle()), 0);
+  if (old) perform(old, CM_DEACTIVATE, 0, 0);
+  s.activeForm = form;
+  s.history.erase(std::remove(s.history.begin(), s.history.end(), form), s.history.end());
+  s.history.push_back(form);
+  perform(form, CM_ACTIVATE, 0, 0);
+  if (s.activeForm != form) return;  // a handler activated another one
+  TWinControl* focus = FocusedControl();
+  if (!focus) return;
+  focus->Widget()->setFocus();
+  perform(focus, WM_SETFOCUS, oldFocus ? reinterpret_cast<WPARAM>(oldFocus->Handle()) : 0, 0);
+}
+
+void FormGone(TForm* form, bool destroying) {
+  InputGlobals& s = g();
+  s.history.erase(std::remove(s.history.begin(), s.history.end(), form), s.history.end());
+  if (s.capture && (s.capture == form || form->ContainsControl(s.capture))) s.capture = nullptr;
+  if (s.activeForm != form) return;
+  if (!destroying) {
+    if (TWinControl* focus = FocusedControl()) perform(focus, WM_KILLFOCUS, 0, 0);
+    perform(form, CM_DEACTIVATE, 0, 0);
+  }
+  if (s.activeForm != form) return;
+  s.activeForm = nullptr;
+  for (auto it = s.history.rbegin(); it != s.history.rend(); ++it) {
+    TForm* f = *it;
+    if (f->Visible() && !f->Parent() && !f->FGone) {
+      ActivateForm(f, false);
+      break;
+    }
+  }
+}
+
+void FocusControl(TWinControl* control) {
+  InputGlobals& s = g();
+  TForm* form = GetParentForm(control);
+  if (!form) {
+    control->Widget()->setFocus();
+    return;
+  }
+  if (s.activeForm != form) {
+    form->FActiveControl = control == form ? nullptr : control;
+    ActivateForm(form, false);
+    return;
+  }
+  TWinControl* old = FocusedControl();
+  if (old == control) return;
+  form->FActiveControl = control == form ? nullptr : control;
+  control->Widget()->setFocus();
+  if (old) perform(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(control->Handle()), 0);
+  perform(control, WM_SETFOCUS, old ? reinterpret_cast<WPARAM>(old->Handle()) : 0, 0);
+}
+
+void ApplicationFocusChanged(bool focused) {
+  InputGlobals& s = g();
+  if (focused == s.appFocused) return;
+  if (!focused) {
+    TWinControl* focus = FocusedControl();
+    s.appFocused = false;
+    if (focus) perform(focus, WM_KILLFOCUS, 0, 0);
+  } else {
+    s.appFocused = true;
+    if (TWinControl* focus = FocusedControl()) perform(focus, WM_SETFOCUS, 0, 0);
+  }
+}
+
+void SetButtonSource(std::function<unsigned()> source) { g().buttonSource = std::move(source); }
+
+bool CursorHidden() { return g().cursorHidden; }
+void SetCursorHidden(bool hidden) { g().cursorHidden = hidden; }
+
+bool KeyDown(WORD vk) { return g().keysDown.count(vk) != 0; }
+
+}  // namespace uidetail
+
+using uidetail::g;
+
+BOOL GetCursorPos(POINT* lpPoint) {
+  if (!lpPoint) return FALSE;
+  const QPoint p = QGuiApplication::instance() ? QCursor::pos() : QPoint();
+  lpPoint->x = p.x();
+  lpPoint->y = p.y();
+  return TRUE;
+}
+
+BOOL SetCursorPos(int X, int Y) {
+  if (!QGuiApplication::instance()) return FALSE;
+  QCursor::setPos(X, Y);
+  uidetail::RefreshPointer();
+  return TRUE;
+}
+
+TControl* GetCaptureControl() { return g().capture; }
+
+void SetCaptureControl(TControl* Control) {
+  auto& s = g();
+  TControl* old = s.capture;
+  if (old == Control) return;
+  s.capture = Control;
+  if (old) uidetail::perform(old, WM_CAPTURECHANGED, 0, 0);
+}
+
+HWND GetCapture() {
+  TControl* c = g().capture;
+  if (!c) return nullptr;
+  if (auto* w = dynamic_cast<TWinControl*>(c)) return w->Handle();
+  return c->Parent() ? c->Parent()->Handle() : nullptr;
+}
+
+HWND SetCapture(HWND hWnd) {
+  const HWND old = GetCapture();
+  SetCaptureControl(TWinControl::FindControl(hWnd));
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  SetCaptureControl(nullptr);
+  return TRUE;
+}
+
+TControl* FindControlAt(const TPoint& Pos, bool AllowDisabled) {
+  if (!QApplication::instance()) return nullptr;
+  const QPoint p(Pos.x, Pos.y);
+  QWidget* top = QApplication::topLevelAt(p);
+  if (!top) return nullptr;
+  const QRegion topMask = top->mask();
+  if (!topMask.isEmpty() && !topMask.contains(top->mapFromGlobal(p))) return nullptr;
+  QWidget* child = top->childAt(top->mapFromGlobal(p));
+  TWinControl* w = uidetail::controlOfWidget(child ? child : top);
+  if (!w) return nullptr;
+  if (!AllowDisabled)
+    while (w && !w->Enabled()) w = w->Parent();
+  if (!w) return nullptr;
+  if (TControl* c = w->ControlAtPos(w->ScreenToClient(Pos), AllowDisabled, false)) return c;
+  return w;
+}
+
+TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled) { return FindControlAt(Pos, AllowDisabled); }
+
+int ShowCursor(BOOL bShow) {
+  uidetail::SetCursorHidden(!bShow);
+  Screen->SetCursor(Screen->Cursor());
+  return bShow ? 0 : -1;
+}
+
+int16_t GetAsyncKeyState(int vKey) {
+  switch (vKey) {
+    case VK_LBUTTON: return uidetail::asyncButtonState(MK_LBUTTON);
+    case VK_RBUTTON: return uidetail::asyncButtonState(MK_RBUTTON);
+    case VK_MBUTTON: return uidetail::asyncButtonState(MK_MBUTTON);
+    default: return GetKeyState(vKey);
+  }
+}
+
+int16_t GetKeyState(int nVirtKey) {
+  bool down = false;
+  const Qt::KeyboardModifiers mods =
+      QGuiApplication::instance() ? QGuiApplication::queryKeyboardModifiers() : Qt::KeyboardModifiers();
+  switch (nVirtKey) {
+    case VK_SHIFT: down = mods & Qt::ShiftModifier; break;
+    case VK_CONTROL: down = mods & Qt::ControlModifier; break;
+    case VK_MENU: down = mods & Qt::AltModifier; break;
+    case VK_LBUTTON: down = uidetail::MouseButtonsDown() & MK_LBUTTON; break;
+    case VK_RBUTTON: down = uidetail::MouseButtonsDown() & MK_RBUTTON; break;
+    case VK_MBUTTON: down = uidetail::MouseButtonsDown() & MK_MBUTTON; break;
+    default: down = uidetail::KeyDown(static_cast<WORD>(nVirtKey));
+  }
+  return static_cast<int16_t>(down ? 0x8000 : 0);
+}
+
+void SetMouseButtonSource(std::function<unsigned()> Source) { uidetail::SetButtonSource(std::move(Source)); }
