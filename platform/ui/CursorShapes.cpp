@@ -3,6 +3,11 @@
 namespace uidetail {
 
 QCursor CursorShape(TCursor Cursor) {
+  if (HCURSOR handle = Screen->Cursors(Cursor)) {
+    bool found = false;
+    const QCursor c = CursorOfHandle(handle, found);
+    if (found) return c;
+  }
   switch (Cursor) {
     case crNone: return QCursor(Qt::BlankCursor);
     case crCross: return QCursor(Qt::CrossCursor);

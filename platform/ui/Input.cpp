@@ -1,6 +1,7 @@
 // Mouse and keyboard input, capture, focus and activation, kept by this layer the way
 // Windows keeps them within its thread.
 #include "CursorShapes.h"
+#include "Hints.h"
 #include "InputState.h"
 #include "TApplication.h"
 #include "TForm.h"
@@ -30,7 +31,6 @@ struct InputGlobals {
   TControl* mouseOver = nullptr;
   TForm* activeForm = nullptr;
   std::vector<TForm*> history;  // activation order, the most recent last
-  bool appFocused = true;
   bool cursorHidden = false;
   std::function<unsigned()> buttonSource;
   unsigned pressedSince = 0;  // MK_ bits pressed since the last asynchronous query
@@ -101,6 +101,7 @@ void updateMouseOver(const TPoint& global) {
   InputGlobals& s = g();
   TControl* now = FindControlAt(global, true);
   applyCursor(now);
+  HintPointerOver(now);
   if (now == s.mouseOver) return;
   TControl* old = s.mouseOver;
   s.mouseOver = now;
@@ -291,6 +292,7 @@ unsigned MouseButtonsDown() {
 
 void ForgetControl(TControl* control) {
   InputGlobals& s = g();
+  HintControlGone(control);
   if (s.capture == control) s.capture = nullptr;
   if (s.mouseOver == control) s.mouseOver = nullptr;
   if (s.activeForm == control) s.activeForm = nullptr;
@@ -359,7 +361,12 @@ bool RouteMouse(TWinControl* host, QMouseEvent* e) {
     }
   }
   const TPoint local = target->ScreenToClient(global);
-  perform(target, msg, mkFromQt(e->buttons(), e->modifiers()), MAKELPARAM(local.x, local.y));
+  TMessage m;
+  m.Msg = msg;
+  m.WParam = mkFromQt(e->buttons(), e->modifiers());
+  m.LParam = MAKELPARAM(local.x, local.y);
+  HintMessage(m);
+  perform(target, msg, m.WParam, m.LParam);
   return true;
 }
 
@@ -397,6 +404,10 @@ bool RouteKey(TWinControl* host, QKeyEvent* e) {
     return true;
   }
   if (vk) s.keysDown.insert(vk);
+  TMessage hm;
+  hm.Msg = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  hm.WParam = vk;
+  HintMessage(hm);
   if (vk && performResult(target, CN_KEYDOWN, vk, 0) != 0) return true;  // a dialog key: no character
   if (vk) perform(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 0);
   const QString text = e->text();
@@ -416,7 +427,7 @@ TForm* ActiveForm() { return g().activeForm; }
 
 TWinControl* FocusedControl() {
   InputGlobals& s = g();
-  if (!s.activeForm || !s.appFocused) return nullptr;
+  if (!s.activeForm) return nullptr;
   return s.activeForm->FActiveControl ? s.activeForm->FActiveControl : s.activeForm;
 }
 
@@ -444,6 +455,9 @@ void ActivateForm(TForm* form, bool fromWindowSystem) {
   if (!form->FActiveControl) form->FActiveControl = form->FindNextControl(nullptr, true, true, false);
   TWinControl* newFocus = form->FActiveControl ? form->FActiveControl : form;
   if (oldFocus) perform(oldFocus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(newFocus->Handle()), 0);
+  TMessage hm;
+  hm.Msg = CM_ACTIVATE;
+  HintMessage(hm);
   if (old) perform(old, CM_DEACTIVATE, 0, 0);
   s.activeForm = form;
   s.history.erase(std::remove(s.history.begin(), s.history.end(), form), s.history.end());
@@ -494,19 +508,6 @@ void FocusControl(TWinControl* control) {
   control->Widget()->setFocus();
   if (old) perform(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(control->Handle()), 0);
   perform(control, WM_SETFOCUS, old ? reinterpret_cast<WPARAM>(old->Handle()) : 0, 0);
-}
-
-void ApplicationFocusChanged(bool focused) {
-  InputGlobals& s = g();
-  if (focused == s.appFocused) return;
-  if (!focused) {
-    TWinControl* focus = FocusedControl();
-    s.appFocused = false;
-    if (focus) perform(focus, WM_KILLFOCUS, 0, 0);
-  } else {
-    s.appFocused = true;
-    if (TWinControl* focus = FocusedControl()) perform(focus, WM_SETFOCUS, 0, 0);
-  }
 }
 
 void SetButtonSource(std::function<unsigned()> source) { g().buttonSource = std::move(source); }

@@ -51,8 +51,6 @@ void ActivateForm(TForm* form, bool fromWindowSystem);
 void FormGone(TForm* form, bool destroying);
 // Moves the focus to a control of the active form (or activates its form first).
 void FocusControl(TWinControl* control);
-// The window system gave the application's windows the focus, or took it away.
-void ApplicationFocusChanged(bool focused);
 // Finishes a focus change inside a form: exits, enters and the announcement.
 void SetFocusedControl(TForm* form, TWinControl* control);
 

@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "SysUtils.h"
 #include "TForm.h"
+#include "THintWindow.h"
 #include "TScreen.h"
 
 #include <QApplication>
@@ -68,8 +69,18 @@ void TApplication::Initialize(int argc, char** argv) {
 }
 
 void TApplication::FormCreated(TForm* Form) {
+  Form->NotifyLoaded();
   Form->HandleNeeded();
   if (!FMainForm) FMainForm = Form;
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation != opRemove) return;
+  if (AComponent == static_cast<TComponent*>(FHintWindow)) FHintWindow = nullptr;
+  if (AComponent == static_cast<TComponent*>(FMainForm)) {
+    FMainForm = nullptr;
+    Terminate();
+  }
 }
 
 void TApplication::Run() {

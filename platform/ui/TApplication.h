@@ -1,5 +1,6 @@
 #pragma once
 // The application object: message loop, main form, exception display.
+#include "Colors.h"
 #include "TComponent.h"
 #include "WinTypes.h"
 
@@ -12,7 +13,25 @@
 
 class QApplication;
 class QEventLoop;
+class TControl;
 class TForm;
+class THintWindow;
+
+// What the hint machinery tells OnShowHint and the control (CM_HINTSHOW) before a hint shows.
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  TPoint HintPos;  // screen position of the hint window
+  int HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TRect CursorRect;  // in the control's client coordinates
+  TPoint CursorPos;  // screen position of the pointer
+  int ReshowTimeout = 0;
+  int HideTimeout = 0;  // milliseconds; 0 keeps the hint
+  std::string HintStr;
+  void* HintData = nullptr;
+};
+using TShowHintEvent = std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
+using THintWindowClass = std::function<THintWindow*(TComponent* Owner)>;
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
@@ -63,12 +82,32 @@ public:
   void ShowException(const std::exception& E);
   TExceptionEvent OnException;
 
+  // Hints: shown after HintPause over a control with ShowHint and a Hint, hidden after
+  // HideTimeout or when the hint window's IsHintMsg says so. Switching them off frees
+  // the hint window; switching them on makes one of HintWindowClass.
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
+  void SetHintWindowClass(THintWindowClass Class);
+  template <class T>
+  void SetHintWindowClass() {
+    SetHintWindowClass([](TComponent* owner) -> THintWindow* { return new T(owner); });
+  }
+  THintWindow* HintWindow() const { return FHintWindow; }
+  void CancelHint();
+  TColor HintColor = clInfoBk;
+  int HintPause = 500;
+  int HintHidePause = 2500;
+  TShowHintEvent OnShowHint;
+
   // A message box titled with Title unless a caption is given.
   int MessageBox(const std::string& Text, const std::string& Caption = std::string(), UINT Flags = 0);
 
   // Nested loops (modal forms, the move loop) register so that Terminate ends them.
   void EnterLoop(QEventLoop* Loop);
   void LeaveLoop(QEventLoop* Loop);
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   void FormCreated(TForm* Form);
@@ -77,6 +116,10 @@ private:
   bool FTerminated = false;
   bool FRunning = false;
   std::unique_ptr<QApplication> FQtApp;
+  bool FShowHint = true;
+  THintWindowClass FHintWindowClass;
+  THintWindow* FHintWindow = nullptr;
+  friend struct HintAccess;
   std::vector<QEventLoop*> FLoops;
 };
 

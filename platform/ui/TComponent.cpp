@@ -56,3 +56,10 @@ void TComponent::DestroyComponents() {
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}
+
+void TComponent::NotifyLoaded() {
+  for (size_t i = 0; i < FComponents.size(); ++i) FComponents[i]->NotifyLoaded();
+  if (FLoaded) return;
+  FLoaded = true;
+  Loaded();
+}

@@ -25,6 +25,10 @@ public:
   // Destroys the component (BeforeDestruction first).
   void Free();
   bool Destroying() const { return FDestroying; }
+  // Runs Loaded once for every owned component (recursively) and then for this one.
+  // A form does it when it is first created by the application or shown: the end of
+  // building it, where a form resource would have finished loading.
+  void NotifyLoaded();
 
   std::string Name;
   intptr_t Tag = 0;
@@ -32,11 +36,13 @@ public:
 protected:
   // Told about components inserted into or removed from this owner.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
+  virtual void Loaded() {}
 
 private:
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
   bool FDestroying = false;
+  bool FLoaded = false;
 };
 
 // Destroys the object and clears the reference.

@@ -1,6 +1,7 @@
 #include "TControl.h"
 
 #include "InputState.h"
+#include "TFont.h"
 #include "TWinControl.h"
 
 #include <QWidget>
@@ -27,17 +28,54 @@ std::string KeyCharToUtf8(char32_t Key) {
 }
 
 TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), ControlStyle(csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks) {}
+    : TComponent(AOwner), ControlStyle(csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks),
+      FFont(new TFont) {
+  FFont->OnChange = [this] { FontChanged(); };
+}
 
 TControl::~TControl() {
   uidetail::ForgetControl(this);
   if (FParent) FParent->RemoveControl(this);
+  delete FFont;
+}
+
+void TControl::SetColor(TColor Value) {
+  FParentColor = false;
+  if (Value == FColor) return;
+  FColor = Value;
+  Perform(CM_COLORCHANGED);
+}
+
+void TControl::SetParentColor(bool Value) {
+  FParentColor = Value;
+  if (Value && FParent && FParent->Color() != FColor) {
+    FColor = FParent->Color();
+    Perform(CM_COLORCHANGED);
+  }
+}
+
+void TControl::SetParentFont(bool Value) {
+  FParentFont = Value;
+  if (Value && FParent) {
+    FTakingParentFont = true;
+    FFont->Assign(*FParent->Font());
+    FTakingParentFont = false;
+  }
+}
+
+void TControl::FontChanged() {
+  if (!FTakingParentFont) FParentFont = false;
+  Perform(CM_FONTCHANGED);
 }
 
 void TControl::SetParent(TWinControl* AParent) {
   if (AParent == FParent) return;
   if (FParent) FParent->RemoveControl(this);
   if (AParent) AParent->InsertControl(this);
+  if (AParent) {
+    if (FParentColor) SetParentColor(true);
+    if (FParentFont) SetParentFont(true);
+  }
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -194,6 +232,12 @@ void TControl::Dispatch(TMessage& Message) {
     }
     case CM_HITTEST:
       Message.Result = HTCLIENT;
+      return;
+    case CM_PARENTCOLORCHANGED:
+      if (FParentColor) SetParentColor(true);
+      return;
+    case CM_PARENTFONTCHANGED:
+      if (FParentFont) SetParentFont(true);
       return;
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:

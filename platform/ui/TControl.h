@@ -3,6 +3,7 @@
 // Its window procedure takes the messages of the window system and of the class
 // library (WM_, CM_ and CN_ numbers); overrides of WndProc handle the ones they
 // name and pass the others to the inherited WndProc, which does the standard thing.
+#include "Colors.h"
 #include "Controls.h"
 #include "Messages.h"
 #include "TComponent.h"
@@ -11,8 +12,9 @@
 
 #include <string>
 
-class TWinControl;
+class TFont;
 class TPopupMenu;
+class TWinControl;
 
 class TControl : public TComponent {
 public:
@@ -63,6 +65,15 @@ public:
   void SetText(const std::string& Value) { SetCaption(Value); }
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
+  // The background colour; setting it ends ParentColor.
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
+  // The font; changing it ends ParentFont.
+  TFont* Font() const { return FFont; }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
 
   // Placement among the siblings (z-order).
   void BringToFront();
@@ -127,7 +138,13 @@ private:
   int FTop = 0;
   int FWidth = 0;
   int FHeight = 0;
+  void FontChanged();
   TAlign FAlign = alNone;
+  TColor FColor = clWindow;
+  bool FParentColor = true;
+  TFont* FFont;
+  bool FParentFont = true;
+  bool FTakingParentFont = false;
   TAnchors FAnchors = akLeft | akTop;
   bool FEnabled = true;
   TCursor FCursor = crDefault;

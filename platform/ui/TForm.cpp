@@ -18,6 +18,7 @@
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   FVisible = false;
   ControlStyle |= csAcceptsControls;
+  SetColor(clBtnFace);
   Screen->AddForm(this);
   ApplyWindowFlags();
 }
@@ -130,12 +131,14 @@ void TForm::BringToFront() {
     return;
   }
   if (!Visible()) return;
-  Widget()->raise();
+  // The offscreen platform has no stacking order to change.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) Widget()->raise();
   uidetail::ActivateForm(this, false);
 }
 
 void TForm::VisibleChanged() {
   if (Visible()) {
+    NotifyLoaded();
     DoShow();
     TWinControl::VisibleChanged();
     HandleNeeded();
@@ -151,6 +154,10 @@ void TForm::UpdateWidgetVisibility() {
   // X11 cannot map an empty window, so a form of zero size stays unmapped.
   const bool mapped = Visible() && Width() > 0 && Height() > 0;
   if (Widget()->isVisible() != mapped) Widget()->setVisible(mapped);
+}
+
+void TForm::Paint() {
+  if (OnPaint) OnPaint(this);
 }
 
 void TForm::DoShow() {
@@ -171,6 +178,12 @@ void TForm::Activate() {
 
 void TForm::Deactivate() {
   if (OnDeactivate) OnDeactivate(this);
+}
+
+bool TForm::QtEvent(QEvent* Event) {
+  // The window system activated one of our windows (a click on it, say).
+  if (Event->type() == QEvent::WindowActivate && !Parent()) uidetail::ActivateForm(this, true);
+  return TWinControl::QtEvent(Event);
 }
 
 bool TForm::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {

@@ -61,6 +61,7 @@ public:
   void SetWindowState(TWindowState Value);
   void BringToFront();
   void SetParent(TWinControl* AParent) override;
+  bool QtEvent(QEvent* Event) override;
 
   // Whether the form is the active one, and the control that has (or gets) its focus.
   bool Active() const;
@@ -74,6 +75,9 @@ public:
   void SetAlphaBlend(bool Value);
   BYTE AlphaBlendValue() const { return FAlphaBlendValue; }
   void SetAlphaBlendValue(BYTE Value);
+
+  // The canvas over the client area; OnPaint draws on it.
+  TCanvas* Canvas() { return WindowCanvas(); }
 
   // Runs the interactive move: the window follows the pointer until no mouse button
   // is held; WM_MOVE after each step. What SendMessage(WM_SYSCOMMAND, 0xF012) runs.
@@ -101,6 +105,8 @@ protected:
   virtual void Activate();
   virtual void Deactivate();
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  virtual void Paint();
+  void PaintWindow(HDC) override { Paint(); }
 
 private:
   void ApplyWindowFlags();
@@ -125,5 +131,4 @@ private:
   friend void uidetail::ForgetControl(TControl*);
   friend void uidetail::ControlHidden(TControl*);
   friend void uidetail::FormGone(TForm*, bool);
-  friend void uidetail::ApplicationFocusChanged(bool);
 };

@@ -3,6 +3,7 @@
 #include "TComponent.h"
 #include "WinTypes.h"
 
+#include <map>
 #include <vector>
 
 class TForm;
@@ -62,6 +63,10 @@ public:
   // The screen cursor, shown over every window while it is not crDefault.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
+  // The cursor behind a number: one the program registered (LoadCursor), else the
+  // standard shape of the crXxx numbers; null for an unknown number.
+  HCURSOR Cursors(TCursor Index) const;
+  void SetCursors(TCursor Index, HCURSOR Handle);
 
   // The active form and the control that has the keyboard focus, or null.
   TForm* ActiveForm() const;
@@ -76,9 +81,35 @@ private:
   void RemoveForm(TForm* Form);
   std::vector<TMonitor> monitors() const;
   TCursor FCursor = crDefault;
+  std::map<TCursor, HCURSOR> FCursors;
   std::vector<TForm*> FForms;
   friend class TForm;
 };
 
 // The one screen object; it lives until the process ends.
 extern TScreen* Screen;
+
+// Cursors: the standard ones by IDC_ number, and our own images by name from the
+// cursor folder (the "cursors" folder of the program folder), XPM files whose
+// header gives the hot spot.
+#define MAKEINTRESOURCE(i) (reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+enum : WORD {
+  IDC_ARROW = 32512,
+  IDC_IBEAM = 32513,
+  IDC_WAIT = 32514,
+  IDC_CROSS = 32515,
+  IDC_UPARROW = 32516,
+  IDC_SIZENWSE = 32642,
+  IDC_SIZENESW = 32643,
+  IDC_SIZEWE = 32644,
+  IDC_SIZENS = 32645,
+  IDC_SIZEALL = 32646,
+  IDC_NO = 32648,
+  IDC_HAND = 32649,
+  IDC_APPSTARTING = 32650,
+  IDC_HELP = 32651,
+};
+HCURSOR LoadCursor(HINSTANCE hInstance, const char* lpCursorName);
+HCURSOR LoadCursorFromFile(const std::string& FileName);
+BOOL DestroyCursor(HCURSOR hCursor);
+void SetCursorFolder(const std::string& Folder);

@@ -1,15 +1,20 @@
 #include "TWinControl.h"
 
+#include "DeviceContext.h"
+#include "Gdi.h"
 #include "HandleTable.h"
 #include "InputState.h"
 #include "SysUtils.h"
 #include "TApplication.h"
+#include "TCanvas.h"
 #include "TForm.h"
 #include "WidgetHost.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QWidget>
 
@@ -29,7 +34,9 @@ bool WidgetHost::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void WidgetHost::paintEvent(QPaintEvent*) {}
+void WidgetHost::paintEvent(QPaintEvent*) {
+  if (m_control) SafeCall(m_control, [&] { m_control->PaintEvent(); });
+}
 
 namespace {
 
@@ -66,11 +73,19 @@ void TWinControl::InitWidget() {
   FWidget->setFocusPolicy(Qt::NoFocus);
   FWidget->setMouseTracking(true);
   FWidget->setAttribute(Qt::WA_Hover, false);
+  if (FOwnWidget) {
+    // The back buffer covers the whole widget.
+    FWidget->setAttribute(Qt::WA_OpaquePaintEvent);
+    FWidget->setAttribute(Qt::WA_NoSystemBackground);
+  }
 }
 
 TWinControl::~TWinControl() {
   // Child controls stay alive (their owner frees them); they only lose their parent.
   while (!FControls.empty()) FControls.back()->SetParent(nullptr);
+  // Contexts still out draw nowhere from now on.
+  for (DeviceContext* dc : FDeviceContexts) dc->Unbind();
+  FCanvas.reset();
   uidetail::ForgetControl(this);
   if (FHandle) uidetail::UnregisterWindow(FHandle);
   FHandle = nullptr;
@@ -351,7 +366,10 @@ void TWinControl::EnabledChanged() {
   if (!FOwnWidget) FWidget->setEnabled(Enabled());
 }
 
-void TWinControl::UpdateWidgetVisibility() { FWidget->setVisible(Visible()); }
+void TWinControl::UpdateWidgetVisibility() {
+  // Without a parent only pop-up windows (hints, outlines) appear on their own.
+  FWidget->setVisible(Visible() && (Parent() || IsPopupWindow()));
+}
 
 void TWinControl::TextChanged() {
   if (FHandle) uidetail::SetWindowCaption(FHandle, Caption());
@@ -551,7 +569,29 @@ void TWinControl::Dispatch(TMessage& Message) {
       Message.Result = HTCLIENT;
       return;
     case WM_NCCALCSIZE:
+    case WM_NCPAINT:
       return;
+    case WM_ERASEBKGND:
+      if (!(ControlStyle & csOpaque)) {
+        const RECT r = ClientRect();
+        const HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+        FillRect(reinterpret_cast<HDC>(Message.WParam), &r, brush);
+        DeleteObject(brush);
+      }
+      Message.Result = 1;
+      return;
+    case WM_PAINT:
+      PaintWindow(reinterpret_cast<HDC>(Message.WParam));
+      PaintControls();
+      return;
+    case CM_COLORCHANGED:
+    case CM_FONTCHANGED: {
+      if (FCanvas && Message.Msg == CM_FONTCHANGED) FCanvas->Font->Assign(*Font());
+      TControl::Dispatch(Message);
+      const UINT notify = Message.Msg == CM_COLORCHANGED ? CM_PARENTCOLORCHANGED : CM_PARENTFONTCHANGED;
+      for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(notify);
+      return;
+    }
     default:
       TControl::Dispatch(Message);
   }
@@ -606,6 +646,113 @@ bool TWinControl::QtEvent(QEvent* Event) {
       return false;
     default:
       return false;
+  }
+}
+
+QImage* TWinControl::BackBuffer() {
+  const QSize size(std::max(1, Width()), std::max(1, Height()));
+  if (!FBuffer || FBuffer->size() != size) {
+    FBuffer = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    FBuffer->fill(QColor(0xF0, 0xF0, 0xF0));
+    FNeedsPaint = true;
+    BindCanvas();
+    for (DeviceContext* dc : FDeviceContexts) dc->BindImage(FBuffer.get(), DeviceContext::Kind::Display);
+  }
+  return FBuffer.get();
+}
+
+void TWinControl::BindDeviceContext(DeviceContext* DC, bool wholeWindow) {
+  DC->BindImage(BackBuffer(), DeviceContext::Kind::Display);
+  DC->SelectClip(nullptr);
+  if (wholeWindow) {
+    DC->SetOrigin(POINT{0, 0});
+  } else {
+    DC->SetOrigin(POINT{FMargins.left, FMargins.top});
+    DC->IntersectClip(RECT{0, 0, ClientWidth(), ClientHeight()});
+  }
+}
+
+void TWinControl::BindCanvas() {
+  if (!FCanvas || !FBuffer) return;
+  BindDeviceContext(FCanvas->DC(), false);
+}
+
+TCanvas* TWinControl::WindowCanvas() {
+  if (!FCanvas) {
+    FCanvas = std::make_unique<TCanvas>(DeviceContext::Kind::Display);
+    FCanvas->Font->Assign(*Font());
+  }
+  BackBuffer();
+  BindCanvas();
+  FlushLater();
+  return FCanvas.get();
+}
+
+DeviceContext* TWinControl::NewDeviceContext(bool wholeWindow) {
+  auto* dc = new DeviceContext(DeviceContext::Kind::Display);
+  BindDeviceContext(dc, wholeWindow);
+  FDeviceContexts.push_back(dc);
+  return dc;
+}
+
+void TWinControl::ReleaseDeviceContext(DeviceContext* DC) {
+  FDeviceContexts.erase(std::remove(FDeviceContexts.begin(), FDeviceContexts.end(), DC), FDeviceContexts.end());
+  FlushLater();
+}
+
+void TWinControl::FlushLater() {
+  if (!FPainting) FWidget->update();
+}
+
+void TWinControl::Invalidate() {
+  FNeedsPaint = true;
+  FWidget->update();
+}
+
+void TWinControl::Update() {
+  // Paints at once and puts the result on the screen, also inside a loop that
+  // handles no events.
+  if (!FNeedsPaint) return;
+  PaintBufferNow();
+  if (FWidget->isVisible()) FWidget->repaint();
+}
+
+void TWinControl::PaintBufferNow() {
+  BackBuffer();
+  if (!FNeedsPaint || FPainting) return;
+  FNeedsPaint = false;
+  FPainting = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{FPainting};
+  TCanvas* canvas = WindowCanvas();
+  DeviceContext* dc = canvas->DC();
+  const HDC hdc = canvas->Handle();  // the canvas's objects selected before the state is saved
+  const int saved = dc->Save();
+  SafeCall(this, [&] {
+    if (FMargins.left || FMargins.top || FMargins.right || FMargins.bottom) Perform(WM_NCPAINT, 1, 0);
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
+    Perform(WM_PAINT, reinterpret_cast<WPARAM>(hdc), 0);
+  });
+  dc->Restore(saved);
+}
+
+void TWinControl::PaintEvent() {
+  PaintBufferNow();
+  QPainter p(FWidget);
+  p.drawImage(0, 0, *FBuffer);
+}
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::PaintControls() {
+  for (TControl* c : std::vector<TControl*>(FControls)) {
+    if (dynamic_cast<TWinControl*>(c) || !c->Visible()) continue;
+    if (!ClientRect().IsEmpty() && (c->Left() >= ClientWidth() || c->Top() >= ClientHeight() ||
+                                    c->Left() + c->Width() <= 0 || c->Top() + c->Height() <= 0))
+      continue;
+    SafeCall(c, [&] { c->Perform(WM_PAINT, 0, 0); });
   }
 }
 

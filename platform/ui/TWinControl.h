@@ -1,12 +1,17 @@
 #pragma once
 // A control with a window of its own: a window handle and a QWidget under it. It
 // holds child controls, takes the keyboard focus and routes the input of its widget.
+#include "GdiTypes.h"
 #include "TControl.h"
 
+#include <memory>
 #include <vector>
 
+class DeviceContext;
 class QEvent;
+class QImage;
 class QWidget;
+class TCanvas;
 
 // What CreateParams fills before the window is made.
 struct TCreateParams {
@@ -103,6 +108,23 @@ public:
   // Qt's events for the control's widget; true when the event was taken.
   virtual bool QtEvent(QEvent* Event);
 
+  // Painting. The control paints into a back buffer of its own size; the screen shows
+  // the buffer. Invalidate asks for a paint (WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, then
+  // the graphic children); drawing on the canvas outside a paint reaches the screen
+  // once control is back in the event loop; Update paints what is pending at once.
+  void Invalidate() override;
+  void Update() override;
+  // The back buffer, made at the control's size when first needed.
+  QImage* BackBuffer();
+  // Puts the back buffer on the screen when control is back in the event loop.
+  void FlushLater();
+  // Called by the widget's paint event.
+  void PaintEvent();
+  // A device context that draws into the back buffer: the client area (origin and
+  // clipping) or the whole window with its non-client band.
+  DeviceContext* NewDeviceContext(bool wholeWindow);
+  void ReleaseDeviceContext(DeviceContext* DC);
+
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
@@ -115,12 +137,22 @@ protected:
   virtual void CreateParams(TCreateParams& Params);
   // Whether FindWindow sees this window.
   virtual bool IsTopLevelWindow() const { return false; }
+  // A window of its own without parent that is shown (hint windows, outlines).
+  virtual bool IsPopupWindow() const { return false; }
   void Dispatch(TMessage& Message) override;
   void VisibleChanged() override;
   void EnabledChanged() override;
   void TextChanged() override;
   void CursorChanged() override;
   void BoundsChanged(bool Resized) override;
+  // Paints the client area (the canvas classes paint here); DC is the client's.
+  virtual void PaintWindow(HDC DC);
+  // Paints the graphic children in z-order, each clipped to its bounds.
+  void PaintControls();
+  // The canvas over the client area of the back buffer; drawing outside a paint is
+  // flushed to the screen later.
+  TCanvas* WindowCanvas();
+  bool Painting() const { return FPainting; }
   virtual void KeyDown(WORD& Key, TShiftState Shift);
   virtual void KeyUp(WORD& Key, TShiftState Shift);
   virtual void KeyPress(char32_t& Key);
@@ -159,8 +191,17 @@ private:
   TRect FMargins;
   int FLastClientWidth = 0;
   int FLastClientHeight = 0;
+  std::unique_ptr<QImage> FBuffer;
+  std::unique_ptr<TCanvas> FCanvas;
+  std::vector<DeviceContext*> FDeviceContexts;
+  bool FNeedsPaint = true;
+  bool FPainting = false;
+  void BindCanvas();
+  void PaintBufferNow();
+  void BindDeviceContext(DeviceContext* DC, bool wholeWindow);
   friend class TControl;
   friend class TForm;
+  friend class TGraphicControl;
 };
 
 // The form that holds the control (the outermost one), or null.
@@ -186,6 +227,24 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect);
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
+// Device contexts of a window: the client area (GetDC) or the whole window with its
+// non-client band (GetWindowDC). What is drawn reaches the screen after ReleaseDC.
+// GetDC(nullptr) gives a context for measuring text that draws nowhere.
+HDC GetDC(HWND hWnd);
+HDC GetWindowDC(HWND hWnd);
+int ReleaseDC(HWND hWnd, HDC hDC);
+struct PAINTSTRUCT {
+  HDC hdc = nullptr;
+  BOOL fErase = FALSE;
+  RECT rcPaint;
+};
+HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);
+// Gives the window a region (the window takes it over and deletes the handle, as the
+// system would own it), which clips its painting and hit-testing. Null removes it.
+int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+// Copies the window's region into hRgn; RGN_ERROR when it has none.
+int GetWindowRgn(HWND hWnd, HRGN hRgn);
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 
 // The few system metrics that the controls ask for.
 enum : int {

@@ -28,6 +28,10 @@ using HWND = HWND__*;
 struct HINSTANCE__;
 using HMODULE = HINSTANCE__*;
 using HINSTANCE = HMODULE;
+// An icon or cursor from LoadCursor.
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
 // A kernel-object handle (the instance mutex).
 using HANDLE = void*;
 using FARPROC = void (*)();
