@@ -20,12 +20,5 @@ const TOverlayLayout* FindOverlayLayout(const std::array<TOverlayLayout, kOverla
 std::string FormatOverlayValue(const TOverlayItem& item, const std::string& value, int32_t windowCentre,
                                int32_t windowWidth);
 
-// The separators of numbers shown to the user.
-struct TOverlaySeparators {
-  std::string Decimal = ".";
-  std::string Thousand = ",";
-};
-extern TOverlaySeparators OverlaySeparators;
-
-// A number in the form "#,##0.0" with OverlaySeparators.
+// A number in the form "#,##0.0" with the user's separators (FormatSettings).
 std::string FormatOverlayNumber(double value);

@@ -1,4 +1,5 @@
 #include "OverlayTexts.h"
+#include "SysUtils.h"
 #include "TImageStore.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,11 @@ namespace {
 // German separators, as the user's locale gives them.
 class GermanNumbers {
 public:
-  GermanNumbers() : saved(OverlaySeparators) { OverlaySeparators = {",", "."}; }
-  ~GermanNumbers() { OverlaySeparators = saved; }
+  GermanNumbers() : saved(FormatSettings) { FormatSettings.DecimalSeparator = ","; FormatSettings.ThousandSeparator = "."; }
+  ~GermanNumbers() { FormatSettings = saved; }
 
 private:
-  TOverlaySeparators saved;
+  TFormatSettings saved;
 };
 
 TOverlayItem Item(int32_t group, int32_t element, int32_t kind, const char* format, const char* label) {
