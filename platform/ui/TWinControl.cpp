@@ -376,8 +376,6 @@ void TWinControl::TextChanged() {
   if (FWidget->isWindow()) FWidget->setWindowTitle(QString::fromStdString(Caption()));
 }
 
-void TWinControl::CursorChanged() { TControl::CursorChanged(); }
-
 void TWinControl::SetTabStop(bool Value) {
   if (Value == FTabStop) return;
   FTabStop = Value;

@@ -143,7 +143,6 @@ protected:
   void VisibleChanged() override;
   void EnabledChanged() override;
   void TextChanged() override;
-  void CursorChanged() override;
   void BoundsChanged(bool Resized) override;
   // Paints the client area (the canvas classes paint here); DC is the client's.
   virtual void PaintWindow(HDC DC);
@@ -152,7 +151,6 @@ protected:
   // The canvas over the client area of the back buffer; drawing outside a paint is
   // flushed to the screen later.
   TCanvas* WindowCanvas();
-  bool Painting() const { return FPainting; }
   virtual void KeyDown(WORD& Key, TShiftState Shift);
   virtual void KeyUp(WORD& Key, TShiftState Shift);
   virtual void KeyPress(char32_t& Key);
