@@ -1,0 +1,56 @@
+#pragma once
+#include "TQVString.h"
+#include <memory>
+
+class IQVDataset;
+class QVContentDICOM;
+class QVContentReport;
+class QVTagAddress;
+
+// The content index of one folder: content.xml, with one "dicom" entry per DICOM
+// file and one "report" entry per report file of the folder. Readers open the
+// file and walk the entries; writers open it, add files and save, or let
+// buildIndex do all of that for a folder.
+class QVContentXML {
+public:
+  QVContentXML();
+  QVContentXML(const QVContentXML&) = delete;
+  QVContentXML& operator=(const QVContentXML&) = delete;
+  // Releases the document without saving it.
+  ~QVContentXML();
+
+  // Holds a document for the path, loaded from the file when it exists. The file
+  // is looked up without regard to case (CONTENT.XML on a medium), and the name
+  // found is the one loaded and saved. Both cursors start at 0.
+  void open(const TQVString& path);
+  // Writes the document to the file it was opened for.
+  void save();
+
+  // Entries in document order, up to the first position without patient/name;
+  // after that every next-call gives null. Entries whose file name is not a bare
+  // name are skipped. Null before open.
+  std::unique_ptr<QVContentDICOM> getFirstDICOM();
+  std::unique_ptr<QVContentDICOM> getNextDICOM();
+  std::unique_ptr<QVContentReport> getFirstReport();
+  std::unique_ptr<QVContentReport> getNextReport();
+
+private:
+  std::unique_ptr<QVContentDICOM> readDICOM();
+  std::unique_ptr<QVContentReport> readReport();
+
+  std::unique_ptr<IQVDataset> m_pDataset;
+  int m_nDicomCursor = 0;
+  int m_nReportCursor = 0;
+  // The iteration of the kind has returned null.
+  bool m_bDicomEnded = false;
+  bool m_bReportEnded = false;
+};
+
+// The value routines of the entries: one text at one address of the index.
+void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVString& value);
+// False, with value unchanged, when nothing is at the address.
+bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& value);
+
+// True for a name that stays inside its folder: not empty, not "." or "..", and
+// without '/', '\' or ':'.
+bool isBareFileName(const TQVString& name);

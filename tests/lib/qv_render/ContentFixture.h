@@ -1,0 +1,78 @@
+#pragma once
+// Fixtures of the content-index tests: temporary folders, DICOM files written
+// with DCMTK, and the scout rule set registered with the configuration repository.
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace content_test {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+  TempFolder() {
+    char pattern[] = "/tmp/qv_render_content_XXXXXX";
+    if (mkdtemp(pattern)) m_path = pattern;
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code error;
+    if (!m_path.empty()) fs::remove_all(m_path, error);
+  }
+  const std::string& path() const { return m_path; }
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(file(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+private:
+  std::string m_path;
+};
+
+using Values = std::vector<std::pair<DcmTagKey, std::string>>;
+
+// A CT image without pixel data: identity, patient and study, then the values
+// given (which may replace those).
+inline void writeDicom(const std::string& file, const Values& values = {}) {
+  DcmFileFormat format;
+  DcmDataset* dataset = format.getDataset();
+  const Values identity = {{DCM_SOPClassUID, UID_CTImageStorage},
+                           {DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7.1"},
+                           {DCM_Modality, "CT"},
+                           {DCM_PatientName, "Doe^John"},
+                           {DCM_PatientID, "P1"},
+                           {DCM_StudyInstanceUID, "1.2.826.0.1.3680043.9.7.2"},
+                           {DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.9.7.3"}};
+  for (const auto& [tag, value] : identity) dataset->putAndInsertString(tag, value.c_str());
+  for (const auto& [tag, value] : values) dataset->putAndInsertString(tag, value.c_str());
+  ASSERT_TRUE(format.saveFile(file.c_str(), EXS_LittleEndianExplicit).good()) << file;
+}
+
+// Image type of a localizer, and geometry of a CT slice.
+inline const Values& localizer() {
+  static const Values values = {{DCM_ImageType, "ORIGINAL\\PRIMARY\\LOCALIZER"}};
+  return values;
+}
+inline const Values& ctSlice() {
+  static const Values values = {{DCM_ImageType, "ORIGINAL\\PRIMARY\\AXIAL"},
+                                {DCM_ImagePositionPatient, "-125.5\\-130\\45.25"},
+                                {DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0"},
+                                {DCM_PixelSpacing, "0.48828125\\0.48828125"}};
+  return values;
+}
+
+}  // namespace content_test
