@@ -1,7 +1,13 @@
 #include "QVContentDICOM.h"
+#include "IQVDataElement.h"
 #include "QVContentXML.h"
+#include "QVDicomDataset.h"
+#include "QVImageInfo.h"
+#include "QVScout.h"
 #include "QVTagAddress.h"
+#include "TQVFilename.h"
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <memory>
 
 // Fields in the order they are written and read, with the tag each one is read
 // from; the geometry, the scout flag and the file name have none.
@@ -14,6 +20,8 @@ struct QVContentDICOM::Field {
 namespace {
 // Fields without a tag of their own.
 const DcmTagKey kNoTag;
+
+TQVString numberText(float value) { return TQVString(static_cast<double>(value)); }
 }  // namespace
 
 const QVContentDICOM::Field QVContentDICOM::kFields[] = {
@@ -57,6 +65,51 @@ const QVContentDICOM::Field QVContentDICOM::kFields[] = {
 };
 
 QVContentDICOM::QVContentDICOM() = default;
+
+QVContentDICOM::QVContentDICOM(const TQVString& path) {
+  QVDicomDataset dataset{TQVFilename(path)};
+  for (const Field& field : kFields) {
+    if (field.tag == kNoTag) continue;
+    const std::unique_ptr<IQVDataElement> element(
+        dataset.getElement(QVTagAddress(field.tag.getGroup(), field.tag.getElement(), 0)));
+    if (element) this->*field.value = element->getString();
+  }
+
+  // Geometry fields are set only once all three values are read; a value the
+  // file has under neither of its tags leaves its own fields empty.
+  try {
+    QVImageInfo info;
+    info.readFromDataset(dataset, QVDateTime(), 0, 0, 0, 0);
+    float position[3] = {}, spacing[2] = {}, orientation[6] = {};
+    const bool hasPosition = info.getImagePosition(position[0], position[1], position[2]);
+    const bool hasSpacing = info.getPixelSpacing(spacing[0], spacing[1]);
+    const bool hasOrientation =
+        info.getImageOrientation(orientation[0], orientation[1], orientation[2], orientation[3],
+                                 orientation[4], orientation[5]);
+    if (hasPosition) {
+      m_strImagePositionX = numberText(position[0]);
+      m_strImagePositionY = numberText(position[1]);
+      m_strImagePositionZ = numberText(position[2]);
+    }
+    if (hasOrientation) {
+      m_strOrientationRowX = numberText(orientation[0]);
+      m_strOrientationRowY = numberText(orientation[1]);
+      m_strOrientationRowZ = numberText(orientation[2]);
+      m_strOrientationColX = numberText(orientation[3]);
+      m_strOrientationColY = numberText(orientation[4]);
+      m_strOrientationColZ = numberText(orientation[5]);
+    }
+    if (hasSpacing) {
+      m_strPixelSpacingX = numberText(spacing[0]);
+      m_strPixelSpacingY = numberText(spacing[1]);
+    }
+  } catch (const std::exception&) {
+  }
+
+  m_strScout = QVScout(path).isScout() ? "1" : "0";
+  m_strFileName = TQVFilename(path).getFileName();
+  m_strFilePath = path;
+}
 
 QVContentDICOM::~QVContentDICOM() = default;
 

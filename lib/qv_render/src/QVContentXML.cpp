@@ -5,12 +5,15 @@
 #include "QVDataModelException.h"
 #include "QVFindFile.h"
 #include "QVTagAddress.h"
+#include "QVTrace.h"
 #include "QVXMLDataset.h"
 #include "TQVFilename.h"
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+const char* const kIndexName = "content.xml";
 
 TQVString lowerCase(TQVString text) { return text.toLower(); }
 
@@ -40,6 +43,12 @@ bool findCaseBlind(TQVFilename& path) {
   return true;
 }
 
+// From the last '.' of the name on, in lower case; empty without a dot.
+TQVString extensionOf(const TQVString& name) {
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? TQVString() : lowerCase(TQVString(name.substr(dot)));
+}
+
 // Reads entries of one kind from the cursor on, skipping entries whose file name
 // would lead out of the folder.
 template <class Entry>
@@ -61,6 +70,14 @@ std::unique_ptr<Entry> readEntry(IQVDataset* dataset, const char* kind, int& cur
   return nullptr;
 }
 
+// XML 1.0 cannot carry control characters other than tab and line ends: one
+// of them in a single DICOM value would fail the save of the whole index.
+TQVString xmlText(TQVString text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = '?';
+  return text;
+}
+
 }  // namespace
 
 QVContentXML::QVContentXML() = default;
@@ -78,6 +95,45 @@ void QVContentXML::open(const TQVString& path) {
   auto dataset = std::make_unique<QVXMLDataset>(file);
   if (exists) dataset->load(TQVString());
   m_pDataset = std::move(dataset);
+}
+
+void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
+  std::string base = TQVFilename(folder);
+  base += '/';
+  open(TQVString(base + kIndexName));
+  QVFindFile search;
+  if (search.findFirst(TQVFilename(base + mask))) {
+    do {
+      const TQVString name = search.getName();
+      if (search.isDirectory() || name == "." || name == "..") continue;
+      const TQVString lower = lowerCase(name);
+      if (lower == "content.inv" || lower == kIndexName) continue;
+      const TQVString path(base + name);
+      if (!isRegularFile(path)) continue;
+      try {
+        addFile(path);
+      } catch (const std::exception& e) {
+        QV_TRACE("No content entry for [" << path << "]: " << e.what());
+      }
+    } while (++search);
+  }
+  try {
+    save();
+  } catch (const std::exception& e) {
+    QV_TRACE("Content index of [" << folder << "] not written: " << e.what());
+  }
+}
+
+void QVContentXML::addFile(const TQVString& path) {
+  if (!m_pDataset) return;
+  const TQVString extension = extensionOf(TQVFilename(path).getFileName());
+  if (extension == ".rtf" || extension == ".bdt") {
+    QVContentReport(path).writeToDataset(m_pDataset.get(), m_nReportCursor);
+    ++m_nReportCursor;
+  } else {
+    QVContentDICOM(path).writeToDataset(m_pDataset.get(), m_nDicomCursor);
+    ++m_nDicomCursor;
+  }
 }
 
 void QVContentXML::save() {
@@ -121,7 +177,7 @@ std::unique_ptr<QVContentReport> QVContentXML::readReport() {
 void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVString& value) {
   if (!dataset) return;
   const std::unique_ptr<IQVDataElement> element(dataset->createElement(address));
-  element->setString(value);
+  element->setString(xmlText(value));
   dataset->addElement(element.get());
 }
 

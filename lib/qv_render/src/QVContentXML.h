@@ -23,6 +23,14 @@ public:
   // is looked up without regard to case (CONTENT.XML on a medium), and the name
   // found is the one loaded and saved. Both cursors start at 0.
   void open(const TQVString& path);
+  // Writes folder/content.xml with one entry per readable file of the folder that
+  // matches the mask (not recursive). Failing files get no entry; a failing save
+  // leaves no file; neither is reported.
+  void buildIndex(const TQVString& folder, const TQVString& mask);
+  // Writes the entry for one file at the cursor of its kind (.rtf and .bdt in any
+  // case are reports, every other file DICOM) and advances that cursor. Throws
+  // what reading the file or writing the entry throws; the cursor then stays.
+  void addFile(const TQVString& path);
   // Writes the document to the file it was opened for.
   void save();
 
@@ -47,6 +55,7 @@ private:
 };
 
 // The value routines of the entries: one text at one address of the index.
+// Control characters that XML cannot hold are written as '?'.
 void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVString& value);
 // False, with value unchanged, when nothing is at the address.
 bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& value);

@@ -1,6 +1,9 @@
 #pragma once
 // Fixtures of the content-index tests: temporary folders, DICOM files written
 // with DCMTK, and the scout rule set registered with the configuration repository.
+#include "QVConfigRepository.h"
+#include "QVSingleton.h"
+#include "TQVPath.h"
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -73,6 +76,17 @@ inline const Values& ctSlice() {
                                 {DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0"},
                                 {DCM_PixelSpacing, "0.48828125\\0.48828125"}};
   return values;
+}
+
+// Makes the folder the program folder: its *.xml files become the configurations.
+inline void registerProgramFolder(const TempFolder& folder) {
+  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(folder.path().c_str()));
+}
+
+// The program folder with the rule set that ships with the program.
+inline void registerShippedRules(const TempFolder& folder) {
+  fs::copy_file(XLUMO_DATA_DIR "/REGISTERSCOUT.xml", folder.file("REGISTERSCOUT.xml"));
+  registerProgramFolder(folder);
 }
 
 }  // namespace content_test

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -47,12 +48,102 @@ std::string dicom(const std::string& patient, const std::string& file,
 
 class ContentIndex : public testing::Test {
 protected:
+  void SetUp() override { registerShippedRules(program); }
+
   void writeIndex(const std::string& name, const std::string& body) const {
     medium.write(name, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body);
   }
 
+  TempFolder program;
   TempFolder medium;
 };
+
+TEST_F(ContentIndex, BuildWritesOneEntryPerReadableFileInSearchOrder) {
+  medium.write("0early.rtf", "{\\rtf1 early}");
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Alpha^A"}, {DCM_StudyDescription, "CT Thorax"}});
+  medium.write("b.txt", "not a DICOM file");
+  medium.write("Befund.BDT", "01380006311\r\n");
+  writeDicom(medium.file("c"), {{DCM_PatientName, "Beta^B"}, {DCM_StudyDescription, "MR Knee"}});
+  medium.write("content.inv", "old index");
+  writeDicom(medium.file("d.rtf.bak"), {{DCM_PatientName, "Gamma^C"}});
+  medium.write("REPORT.RTF", "{\\rtf1 report}");
+  fs::create_directory(medium.file("sub"));
+  writeDicom(medium.file("sub/e.dcm"));
+
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+
+  const std::string text = medium.read("content.xml");
+  EXPECT_NE(text.find("encoding=\"ISO8859-1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<content>"), std::string::npos) << text;
+
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(index),
+            (std::vector<std::string>{"a.dcm|Alpha^A", "c|Beta^B", "d.rtf.bak|Gamma^C"}));
+  // A report found before the first DICOM file has no patient; the others take
+  // dicom entry 0's, whatever patient they belong to.
+  EXPECT_EQ(reportEntries(index),
+            (std::vector<std::string>{"0early.rtf||", "Befund.BDT|Alpha^A|CT Thorax",
+                                      "REPORT.RTF|Alpha^A|CT Thorax"}));
+}
+
+TEST_F(ContentIndex, AControlCharacterInAValueDoesNotCostTheIndex) {
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Bad\x01Name"}});
+  writeDicom(medium.file("b.dcm"));
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|Bad?Name", "b.dcm|Doe^John"}));
+}
+
+TEST_F(ContentIndex, BuildSkipsWhatIsNotAFile) {
+  // A named pipe would block the build for ever in the DICOM reader.
+  ASSERT_EQ(mkfifo(medium.file("pipe.dcm").c_str(), 0600), 0);
+  writeDicom(medium.file("z.dcm"));
+  fs::create_symlink("z.dcm", medium.file("link.dcm"));
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"link.dcm|Doe^John", "z.dcm|Doe^John"}));
+}
+
+TEST_F(ContentIndex, BuildOfAFolderWithoutFilesWritesAnEmptyIndex) {
+  fs::create_directory(medium.file("sub"));
+  medium.write("content.inv", "old index");
+  QVContentXML builder;
+  builder.buildIndex(medium.path() + "/", "*.*");
+  EXPECT_NE(medium.read("content.xml").find("<content/>"), std::string::npos)
+      << medium.read("content.xml");
+}
+
+TEST_F(ContentIndex, BuildThatCannotWriteLeavesNoIndexAndReportsNothing) {
+  QVContentXML builder;
+  EXPECT_NO_THROW(builder.buildIndex(medium.file("missing"), "*.*"));
+  EXPECT_FALSE(fs::exists(medium.file("missing")));
+
+  fs::create_directory(medium.file("content.xml"));
+  writeDicom(medium.file("a.dcm"));
+  EXPECT_NO_THROW(builder.buildIndex(medium.path(), "*.*"));
+  EXPECT_TRUE(fs::is_directory(medium.file("content.xml")));
+}
+
+TEST_F(ContentIndex, BuildKeepsAnExistingIndexAndAddsOnlyNewKinds) {
+  writeIndex("content.xml", "<content>" + dicom("<name>Old^Patient</name>", "old.dcm") + "</content>");
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "New^Patient"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "New^Patient"}});
+  medium.write("REPORT.RTF", "{\\rtf1}");
+
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"old.dcm|Old^Patient"}));
+  EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"REPORT.RTF|Old^Patient|"}));
+}
 
 TEST_F(ContentIndex, OpenFindsTheIndexWithoutRegardToCaseAndSavesUnderTheNameFound) {
   writeIndex("CONTENT.XML", "<content>" + dicom("<name>Doe^John</name>", "IM1") + "</content>");
@@ -60,8 +151,12 @@ TEST_F(ContentIndex, OpenFindsTheIndexWithoutRegardToCaseAndSavesUnderTheNameFou
   index.open(medium.file("content.xml"));
   EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"IM1|Doe^John"}));
 
+  medium.write("Report.rtf", "{\\rtf1}");
+  index.addFile(medium.file("Report.rtf"));
   index.save();
-  EXPECT_EQ(names(medium.path()), (std::vector<std::string>{"CONTENT.XML"}));
+  EXPECT_EQ(names(medium.path()), (std::vector<std::string>{"CONTENT.XML", "Report.rtf"}));
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"Report.rtf|Doe^John|"}));
 }
 
 TEST_F(ContentIndex, AReportTakesPatientAndStudyOfDicomEntryZero) {
@@ -157,12 +252,42 @@ TEST_F(ContentIndex, AnIndexWithoutEntriesOfAKindEndsAtOnce) {
 }
 
 TEST_F(ContentIndex, WithoutOpenNothingIsReadOrWritten) {
+  writeDicom(medium.file("a.dcm"));
   QVContentXML index;
   EXPECT_EQ(index.getFirstDICOM(), nullptr);
   EXPECT_EQ(index.getNextDICOM(), nullptr);
   EXPECT_EQ(index.getFirstReport(), nullptr);
+  EXPECT_NO_THROW(index.addFile(medium.file("a.dcm")));
   EXPECT_NO_THROW(index.save());
-  EXPECT_TRUE(names(medium.path()).empty());
+  EXPECT_EQ(names(medium.path()), (std::vector<std::string>{"a.dcm"}));
+}
+
+TEST_F(ContentIndex, AFailedFileKeepsItsCursorAndATakenPositionIsRefused) {
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "First"}});
+  medium.write("broken.dcm", "not DICOM");
+  writeDicom(medium.file("c.dcm"), {{DCM_PatientName, "Second"}});
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  index.addFile(medium.file("a.dcm"));
+  EXPECT_THROW(index.addFile(medium.file("broken.dcm")), QVException);
+  EXPECT_THROW(index.addFile(medium.file("missing.dcm")), QVException);
+  index.addFile(medium.file("c.dcm"));
+  index.save();
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|First", "c.dcm|Second"}));
+
+  QVXMLDataset dataset(TQVFilename(medium.file("content.xml")));
+  dataset.load("");
+  QVContentDICOM entry(medium.file("a.dcm"));
+  try {
+    entry.writeToDataset(&dataset, 1);
+    FAIL() << "position 1 is taken";
+  } catch (const QVException& e) {
+    EXPECT_STREQ(e.what(), "Element already exists");
+  }
+  QVContentReport report(medium.file("r.rtf"));
+  EXPECT_NO_THROW(report.writeToDataset(&dataset, 0));
+  EXPECT_THROW(report.writeToDataset(&dataset, 0), QVException);
 }
 
 }  // namespace
