@@ -5,7 +5,7 @@
 //
 //   make-sample-medium FOLDER [SLICES] [--wrap KIND [--password TEXT]]
 //
-// SLICES: 60 or more, default 60. --wrap writes every file as a wrapper of the KIND
+// SLICES: 1 to 1000, default 60. --wrap writes every file as a wrapper of the KIND
 // compressed, encrypted or both (encrypted after compression); the encrypted ones
 // with the content key of the password.
 #include "DicomWrapper.h"
@@ -310,8 +310,8 @@ int main(int argc, char** argv) {
   }
   const std::string folder = arguments[0];
   const int slices = arguments.size() == 2 ? std::atoi(arguments[1].c_str()) : 60;
-  if (slices < 60 || slices > 1000) {
-    std::fprintf(stderr, "make-sample-medium: SLICES must be 60 to 1000\n");
+  if (slices < 1 || slices > 1000) {
+    std::fprintf(stderr, "make-sample-medium: SLICES must be 1 to 1000\n");
     return 2;
   }
   for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA"}) {

@@ -140,18 +140,14 @@ int16_t density(TDatasetHandle* handle, const TConvertParams* convert, TDensityR
   return RL_OK;
 }
 
-// The rule of REGISTERSCOUT.xml: Image Type (0008,0008) names a localizer.
+// The rule of REGISTERSCOUT.xml: the whole Image Type (0008,0008) value
+// contains LOCALIZER, SCOUT or TOPOGRAM.
 int16_t isScout(TDatasetHandle* handle) {
   RenderDataset* ds = RenderDataset::of(handle);
   if (!ds) return RL_ERR_NOT_DICOM;
   const std::string type = ds->text(0x0008, 0x0008);
-  size_t start = 0;
-  while (start <= type.size()) {
-    const size_t end = std::min(type.find('\\', start), type.size());
-    const std::string value = trim(type.substr(start, end - start));
-    if (value == "LOCALIZER" || value == "SCOUT") return 1;
-    start = end + 1;
-  }
+  for (const char* mark : {"LOCALIZER", "SCOUT", "TOPOGRAM"})
+    if (type.find(mark) != std::string::npos) return 1;
   return 0;
 }
 

@@ -95,12 +95,23 @@ TEST(Density, MeasuresModalityValuesInTheClippedRegion) {
   EXPECT_EQ(outside.Mean, 0.0f);
 }
 
-TEST(Scout, LocalizerImageType) {
-  Handle scout(withElement(DCM_ImageType, "ORIGINAL\\PRIMARY\\LOCALIZER"));
-  Handle axial(withElement(DCM_ImageType, "ORIGINAL\\PRIMARY\\AXIAL"));
-  EXPECT_EQ(P_IsScout(scout.get()), 1);
-  EXPECT_EQ(P_IsScout(axial.get()), 0);
+struct ScoutCase {
+  const char* name;
+  const char* imageType;  // null: no Image Type
+  int16_t scout;
+};
+class Scout : public testing::TestWithParam<ScoutCase> {};
+TEST_P(Scout, FollowsTheScoutRuleFile) {
+  Handle h(withElement(DCM_ImageType, GetParam().imageType));
+  EXPECT_EQ(P_IsScout(h.get()), GetParam().scout);
 }
+INSTANTIATE_TEST_SUITE_P(ImageType, Scout, testing::Values(
+    ScoutCase{"localizer", "ORIGINAL\\PRIMARY\\LOCALIZER", 1},
+    ScoutCase{"scout", "DERIVED\\SECONDARY\\SCOUT", 1},
+    ScoutCase{"topogram", "ORIGINAL\\PRIMARY\\TOPOGRAM", 1},
+    ScoutCase{"axial", "ORIGINAL\\PRIMARY\\AXIAL", 0},
+    ScoutCase{"absent", nullptr, 0}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 struct Line {
   int32_t x1, y1, x2, y2;
