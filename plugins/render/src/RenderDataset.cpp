@@ -243,6 +243,9 @@ DicomImage* RenderDataset::frameImage(int32_t frame, bool& incomplete) {
   DcmDataset* data = m_file->getDataset();
   DcmElement* pixels = nullptr;
   if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels || !plausibleLengths(data, m_size)) return nullptr;
+  // The value of a truncated file's pixel data is read now, as far as the
+  // bytes go; left to the image it would fail once and load on the next try.
+  if (m_truncated) pixels->loadAllDataIntoMemory();
   const unsigned long flags = 0;
   auto image = std::make_unique<DicomImage>(data, data->getOriginalXfer(), flags, static_cast<unsigned long>(frame), 1);
   if (image->getStatus() != EIS_Normal || image->getFrameCount() < 1) return nullptr;

@@ -310,6 +310,15 @@ TEST(Convert, TruncatedAndForeignFiles) {
     EXPECT_TRUE(b.bmp.Flags & DISPLAY_BITMAP_ALLOCATED);
   }
 
+  // A few bytes missing: already the first conversion shows what exists
+  // (it used to fail once and succeed on the next call).
+  Handle shortCut(std::vector<uint8_t>(whole.begin(), whole.end() - 11));
+  Bitmap partial;
+  TConvertParams cps{};
+  TWindowParams wps{};
+  EXPECT_EQ(PV_DO2LEAD(shortCut.get(), &partial.bmp, &cps, &wps), RL_WARN_INCOMPLETE);
+  EXPECT_TRUE(partial.bmp.Flags & DISPLAY_BITMAP_ALLOCATED);
+
   // The first bytes only, as the unwrapping step reads them.
   Handle head(std::vector<uint8_t>(whole.begin(), whole.begin() + 400));
   char sop[260] = {};
