@@ -1,0 +1,22 @@
+#pragma once
+// What image loading asks of the rest of the program besides the viewport it
+// loads into. The defaults do nothing but let the interface run, so loading
+// works headless.
+#include "ILoadViewport.h"
+#include "TApplication.h"
+
+#include <vector>
+
+class ILoadSink {
+public:
+  virtual ~ILoadSink() = default;
+  // The viewport becomes the selected one of its monitor.
+  virtual void SelectViewport(ILoadViewport* viewport) { (void)viewport; }
+  // Every viewport of every monitor, and those of the print page while the
+  // print dialog exists.
+  virtual std::vector<ILoadViewport*> Viewports() { return {}; }
+  // Handles pending events between images; other handlers run meanwhile.
+  virtual void ProcessMessages() { Application->ProcessMessages(); }
+  // The program is closing: loading stops after the current image.
+  virtual bool AbortRequested() const { return false; }
+};

@@ -1,0 +1,552 @@
+#include "TImageLoader.h"
+
+#include "MessageBox.h"
+#include "TImageStore.h"
+#include "TRenderLibTable.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+ILoadSink NoSink;
+
+constexpr int32_t kShortText = 60;   // body part, description, numbers, spacing
+constexpr int32_t kLongText = 120;   // UIDs and slice location
+constexpr int32_t kGeometryText = 128;
+constexpr int32_t kLutFunctionText = 31;
+constexpr size_t kLutAreaEntries = 50000;  // 100,000 bytes
+constexpr uint64_t kReferenceWindow = 3000;
+constexpr size_t kReferenceText = 255;
+constexpr char kStorageClassPrefix[] = "1.2.840.10008.5.1.4.1.1";
+constexpr int32_t kPetCentre = 4096;
+constexpr int32_t kPetWidth = 8192;
+constexpr int32_t kConvertFlags = 0x40;
+
+template <typename F>
+void guarded(F&& step) noexcept {
+  try {
+    step();
+  } catch (...) {
+    // One failed step never ends the load.
+  }
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string fixedText(const char* text, size_t capacity) { return std::string(text, strnlen(text, capacity)); }
+
+// The number at the start of text in the C locale, as strtod reads it; 0 when
+// there is none.
+double leadingNumber(const std::string& text) {
+  const std::string t = trim(text);
+  const char* first = t.c_str();
+  if (*first == '+') ++first;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, t.c_str() + t.size(), value);
+  (void)end;
+  return error == std::errc() && std::isfinite(value) ? value : 0;
+}
+
+// A whole value in the C locale, blanks removed; false when it is no number.
+bool wholeNumber(std::string text, float& out) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  const char* first = text.c_str();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last || !std::isfinite(value)) return false;
+  out = static_cast<float>(value);
+  return true;
+}
+
+// Converts the '\'-separated values into out[0..count-1]; the first value that
+// is no number stops, the values before it stay. An empty text changes nothing.
+void readValues(const std::string& text, float* out, size_t count) {
+  if (text.empty()) return;
+  size_t start = 0;
+  for (size_t k = 0; k < count && start <= text.size(); ++k) {
+    const size_t end = std::min(text.find('\\', start), text.size());
+    if (!wholeNumber(text.substr(start, end - start), out[k])) return;
+    start = end + 1;
+  }
+}
+
+// atoi of a DICOM integer string, held to the int32 range.
+int32_t integerOf(const std::string& text) {
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+int32_t truncated(float value) {
+  if (!std::isfinite(value) || value <= static_cast<float>(INT32_MIN) || value >= static_cast<float>(INT32_MAX))
+    return 0;
+  return static_cast<int32_t>(value);
+}
+
+// ---- referenced UIDs in the raw bytes ----------------------------------------
+
+bool tagAt(const uint8_t* bytes, uint64_t pos, uint16_t element) {
+  return bytes[pos] == 0x08 && bytes[pos + 1] == 0x00 && bytes[pos + 2] == (element & 0xFF) &&
+         bytes[pos + 3] == (element >> 8);
+}
+
+bool isUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+
+uint32_t little32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+struct RawElement {
+  bool ok = false;
+  uint64_t valueStart = 0;
+  uint64_t length = 0;
+};
+
+// The element whose tag starts at pos, little endian: explicit VR when two
+// upper-case letters follow the tag, else implicit.
+RawElement rawElement(const uint8_t* bytes, uint64_t size, uint64_t pos) {
+  RawElement e;
+  if (pos + 8 > size) return e;
+  const uint8_t* p = bytes + pos;
+  if (isUpper(p[4]) && isUpper(p[5])) {
+    static const char* const kLongForm[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
+                                            "SV", "UC", "UN", "UR", "UT", "UV"};
+    const bool longForm = std::any_of(std::begin(kLongForm), std::end(kLongForm),
+                                      [&](const char* vr) { return p[4] == vr[0] && p[5] == vr[1]; });
+    if (longForm) {
+      if (pos + 12 > size) return e;
+      e.length = little32(p + 8);
+      e.valueStart = pos + 12;
+    } else {
+      e.length = uint32_t{p[6]} | uint32_t{p[7]} << 8;
+      e.valueStart = pos + 8;
+    }
+  } else {
+    e.length = little32(p + 4);
+    e.valueStart = pos + 8;
+  }
+  e.ok = true;
+  return e;
+}
+
+// The value as text up to its first zero byte, at most 255 bytes, never beyond the block.
+std::string rawText(const uint8_t* bytes, uint64_t size, const RawElement& e) {
+  if (e.valueStart >= size) return std::string();
+  const size_t n = static_cast<size_t>(std::min<uint64_t>({e.length, kReferenceText, size - e.valueStart}));
+  const char* first = reinterpret_cast<const char*>(bytes + e.valueStart);
+  return std::string(first, strnlen(first, n));
+}
+
+}  // namespace
+
+TImageLoader::TImageLoader(TImageStore& store, const TRenderLibTable& renderLib, std::string programFolder)
+    : FStore(store), FLib(renderLib), FProgramFolder(std::move(programFolder)), FSink(&NoSink) {}
+
+void TImageLoader::SetSink(ILoadSink* sink) { FSink = sink ? sink : &NoSink; }
+
+// ---- a series ------------------------------------------------------------------
+
+void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t limit,
+                              const std::vector<TLoadRow>& rows) {
+  TSeriesRecord* series = FStore.SeriesRecords(slot);
+  if (!series) return;
+  FStore.CurrentSeries = slot;
+  FStore.CurrentImage = 0;
+  size_t count = rows.size();
+  if (limit > 0) count = std::min(count, static_cast<size_t>(limit));
+  count = std::min(count, static_cast<size_t>(kMaxSeriesImages));
+  const int32_t allocated = FStore.AllocImageRecords(slot, static_cast<int32_t>(count));
+  series->EdgeEnhance = 0;
+  series->EdgeDivisor = FStore.EdgeDivisorSetting;
+  series->EdgeMatrixBase = FStore.EdgeMatrixBaseSetting;
+
+  const size_t last = count == 0 ? 0 : count - 1;
+  for (size_t i = 0; i < count && static_cast<int32_t>(i) < allocated && !FSink->AbortRequested(); ++i) {
+    const int32_t image = static_cast<int32_t>(i) + 1;
+    // Another handler may have released the slot while the interface ran.
+    series = FStore.SeriesRecords(slot);
+    if (!series || !FStore.IsImageSlotUsed(slot, image)) break;
+    series->ImageCount = image;
+
+    // Handlers that ran meanwhile may have moved CurrentSeries and CurrentImage.
+    guarded([&] {
+      FStore.CurrentSeries = slot;
+      FStore.CurrentImage = image;
+      uint64_t size = 0;
+      LoadImageFile(rows[i].FileName, size);
+    });
+    guarded([&] { ReadImageGeometry(slot, image); });
+    FStore.BuildOverlayTexts(slot, image, false);
+    FStore.BuildOverlayTexts(slot, image, true);
+    guarded([&] { KeepParseIfShown(viewport, slot, image); });
+    FSink->ProcessMessages();
+
+    TImageRecord* record = FStore.ImageRecords(slot, image);
+    series = FStore.SeriesRecords(slot);
+    if (!record || !series) break;
+    if (IsSliceModality(slot, 1)) {
+      record->Selected = 1;
+      if (i == 0) {
+        series->ScoutAllLines = Settings.ScoutAllLines ? 1 : 0;
+        if (viewport) viewport->SetScoutInImage(Settings.ScoutImageInImage);
+        series->SliceSeries = 1;
+      }
+    }
+    if (image == 1 && viewport) {
+      record->Active = 1;
+      FStore.ScoutRefSlot = slot;
+      FStore.ScoutRefImage = 1;
+    }
+    if (rows[i].IsScout) series->ScoutSeries = 1;
+    FSink->ProcessMessages();
+
+    if (viewport) {
+      viewport->SetSeriesSlot(slot);
+      viewport->UpdateScrollBar();
+      if (image == 1) FSink->SelectViewport(viewport);
+      if (i == last || i % 3 == 0) RedrawScoutViewports();
+      if (i == 0) viewport->RedrawViewport();
+      viewport->DrawLoadProgress();
+      FSink->ProcessMessages();
+    }
+  }
+  if (viewport) {
+    viewport->SetSeriesSlot(slot);
+    viewport->UpdateScrollBar();
+  }
+}
+
+void TImageLoader::KeepParseIfShown(ILoadViewport* viewport, int32_t slot, int32_t image) {
+  TDatasetHandle* file = FStore.FileMemory(slot, image);
+  if (!file || !file->Parse) return;
+  bool shown = viewport && viewport->ShowsImage(slot, image);
+  for (ILoadViewport* other : FSink->Viewports()) shown = shown || (other && other->ShowsImage(slot, image));
+  if (!shown) FLib.P_FreeOffisDataset(file);
+}
+
+void TImageLoader::RedrawScoutViewports() {
+  for (ILoadViewport* viewport : FSink->Viewports()) {
+    if (!viewport) continue;
+    const int32_t slot = viewport->SeriesSlot();
+    const TSeriesRecord* series = FStore.SeriesRecords(slot);
+    if (!series || (!series->ScoutSeries && !series->ScanLinesAllImages)) continue;
+    if (slot != FStore.ScoutRefSlot || viewport->ForceScoutLines()) viewport->RedrawViewport();
+  }
+}
+
+// ---- one file ----------------------------------------------------------------
+
+int32_t TImageLoader::LoadImageFile(const std::string& path, uint64_t& size) { return LoadFile(path, size, false); }
+
+int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool errorImage) {
+  const int32_t slot = FStore.CurrentSeries;
+  const int32_t image = FStore.CurrentImage;
+  // Non-blocking, so that a pipe in place of a file cannot stall the load.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return kLoadCannotOpen;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return kLoadCannotSize;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kLoadCannotOpen;
+  }
+  if (size == 0) size = static_cast<uint64_t>(st.st_size);
+  uint8_t* block = FStore.AllocFileMemory(slot, image, size);
+  if (!block) {
+    ::close(fd);
+    return kLoadNoMemory;
+  }
+  // One read call normally; a short read leaves the rest of the block zero.
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, block + done, static_cast<size_t>(std::min<uint64_t>(size - done, SSIZE_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  ::close(fd);
+
+  FLib.P_GetDOImVrLittleEndian(FStore.FileMemory(slot, image));
+  QueryHeader(slot, image, errorImage);
+  if (TFrameBitmaps* frames = FStore.FrameBitmaps(slot, image)) frames->Path = path;
+  ConvertFrames(slot, image, errorImage);
+  FStore.UpdateMemoryCharge(slot, image);
+  return kLoadOk;
+}
+
+std::string TImageLoader::QueryText(TDatasetHandle* file, uint16_t group, uint16_t element, int32_t capacity,
+                                    int16_t* result) const {
+  std::vector<char> buffer(static_cast<size_t>(capacity) + 1, '\0');
+  const int16_t r = FLib.P_GetDOString(file, group, element, buffer.data(), capacity);
+  if (result) *result = r;
+  if (r < 0) return std::string();
+  return fixedText(buffer.data(), static_cast<size_t>(capacity));
+}
+
+void TImageLoader::QueryHeader(int32_t slot, int32_t image, bool errorImage) {
+  TDatasetHandle* file = FStore.FileMemory(slot, image);
+  THeaderInfo* header = FStore.HeaderInfos(slot, image);
+  TImageRecord* record = FStore.ImageRecords(slot, image);
+  TSeriesRecord* series = FStore.SeriesRecords(slot);
+  if (!record || !header) return;
+
+  // A value whose query fails stays absent and leaves its field as it was.
+  struct Value {
+    std::string text;
+    bool present = false;
+  };
+  Value bodyPart, description, seriesNumber, acquisitionNumber, seriesUid, spacing;
+  Value sopUid, frameOfReferenceUid, studyUid, sliceLocation;
+  int32_t frames = 0;
+  auto query = [&](Value& v, uint16_t group, uint16_t element, int32_t capacity) {
+    int16_t r = 0;
+    v.text = QueryText(file, group, element, capacity, &r);
+    v.present = r >= 0;
+  };
+  guarded([&] {
+    FLib.P_GetDOHeaderInfoEx(file, header, 0);
+    query(bodyPart, 0x0018, 0x0015, kShortText);
+    query(description, 0x0008, 0x103E, kShortText);
+    query(seriesNumber, 0x0020, 0x0011, kShortText);
+    query(acquisitionNumber, 0x0020, 0x0012, kShortText);
+    query(seriesUid, 0x0020, 0x000E, kLongText);
+    query(spacing, 0x0028, 0x0030, kShortText);
+    if (!spacing.present || spacing.text.empty()) query(spacing, 0x0018, 0x1164, kShortText);
+    query(sopUid, 0x0008, 0x0018, kLongText);
+    query(frameOfReferenceUid, 0x0020, 0x0052, kLongText);
+    query(studyUid, 0x0020, 0x000D, kLongText);
+    query(sliceLocation, 0x0020, 0x1041, kLongText);
+    FLib.P_GetDOInt(file, 0x0028, 0x0008, &frames);
+  });
+
+  // A reduced image: its UID carries the prefix "33." and its spacings are a quarter.
+  if (sopUid.present) {
+    std::string& uid = sopUid.text;
+    record->Reduced = uid.compare(0, 2, "33") == 0 ? 1 : 0;
+    if (record->Reduced) uid.erase(0, std::min<size_t>(3, uid.size()));
+    else if (uid.compare(0, 2, "3.") == 0) uid.erase(0, 2);
+    record->SopInstanceUid = uid;
+  }
+  record->PixelSpacing = ParsePixelSpacing(spacing.text) * (record->Reduced ? 4.0f : 1.0f);
+  if (description.present && lower(trim(description.text)) == "patient protocol") record->PatientProtocol = 1;
+
+  // The error image belongs to no series: the series keeps what its own files gave.
+  if (series && !errorImage) {
+    if (bodyPart.present) series->BodyPart = bodyPart.text;
+    if (description.present) series->Description = description.text;
+    if (seriesNumber.present) series->SeriesNumber = integerOf(seriesNumber.text);
+    if (acquisitionNumber.present) series->AcquisitionNumber = integerOf(acquisitionNumber.text);
+    if (seriesUid.present && !seriesUid.text.empty()) series->SeriesUid = seriesUid.text;
+    else if (seriesNumber.present || series->SeriesUid.empty())
+      series->SeriesUid = std::to_string(series->SeriesNumber);
+  }
+  if (sliceLocation.present) record->SliceLocation = leadingNumber(sliceLocation.text);
+  record->CurrentFrame = 0;
+  if (studyUid.present) record->StudyInstanceUid = studyUid.text;
+  if (frameOfReferenceUid.present) record->FrameOfReferenceUid = frameOfReferenceUid.text;
+
+  try {
+    record->ReferenceUid = GetReferenceString(file, slot, image);
+  } catch (...) {
+    MessageBox(nullptr, "GetReferenceString Exception", "", 0);
+  }
+  FStore.SetFrameCount(slot, image, std::max(frames, 1));
+}
+
+void TImageLoader::AttachVoiLut(int32_t slot, int32_t image) {
+  TDatasetHandle* file = FStore.FileMemory(slot, image);
+  int16_t r = 0;
+  const std::string function = QueryText(file, 0x0028, 0x1056, kLutFunctionText, &r);
+  if (r <= 0) return;
+  FLutArea.assign(kLutAreaEntries, 0);
+  int32_t count = 0, bits = 0;
+  const int16_t seq = FLib.P_GetDOSeq(file, 0x0028, 0x3010, 0, FLutArea.data(), &count, &bits);
+  if (lower(function) != "sigmoid" || seq < 0 || count <= 0 || static_cast<size_t>(count) > kLutAreaEntries)
+    return;
+  FStore.AttachVoiLut(slot, image, FLutArea.data(), count, bits);
+}
+
+void TImageLoader::ConvertFrames(int32_t slot, int32_t image, bool errorImage) {
+  guarded([&] { AttachVoiLut(slot, image); });
+  for (int32_t f = 0;; ++f) {
+    TImageRecord* record = FStore.ImageRecords(slot, image);
+    TFrameBitmaps* frames = FStore.FrameBitmaps(slot, image);
+    THeaderInfo* header = FStore.HeaderInfos(slot, image);
+    TWindowParams* window = FStore.WindowParams(slot, image);
+    TConvertParams* convert = FStore.ConvertParams(slot, image);
+    if (!record || !frames || !header || !window || !convert || f >= record->FrameCount) return;
+    TDisplayBitmap* bitmap = frames->Frame(f);
+    TDatasetHandle* file = FStore.FileMemory(slot, image);
+    const std::string modality = upper(fixedText(header->Modality, sizeof header->Modality));
+
+    convert->Rotation = convert->Mirrored = convert->Inverted = 0;
+    convert->Flags = kConvertFlags;
+    convert->Frame = f;
+    window->FirstConversion = 1;
+    window->IsCR = modality == "CR" ? 1 : 0;
+
+    guarded([&] { FLib.PV_DO2LEAD(file, bitmap, convert, window); });
+    if (modality == "PT" && window->Centre == 0 && window->Width == 0 && header->BitsAllocated == 16) {
+      window->Centre = kPetCentre;
+      window->Width = kPetWidth;
+    }
+    record->FileCentre = window->Centre;
+    record->FileWidth = window->Width;
+    record->BitmapColumns = header->Columns;
+    record->BitmapRows = header->Rows;
+    if (window->Width == 0) window->Width = 1;
+    if (window->Centre == 0) window->Centre = 1;
+
+    int16_t r = kRenderCallFailed;
+    try {
+      r = FLib.P_ChangeCW(file, bitmap, convert, window);
+    } catch (...) {
+      r = kRenderCallFailed;
+    }
+    record->Converted = 1;
+
+    if (r < 0 && r != RL_WARN_INCOMPLETE && f == 0) {
+      record->ErrorImage = 1;
+      // The error image itself is loaded without this fallback: if it fails
+      // too, the image stays empty.
+      if (errorImage) return;
+      FStore.ReleaseFileMemory(slot, image);
+      FStore.CurrentSeries = slot;
+      FStore.CurrentImage = image;
+      uint64_t size = 0;
+      const std::string folder =
+          FProgramFolder.empty() || FProgramFolder.back() == '/' ? FProgramFolder : FProgramFolder + "/";
+      LoadFile(folder + Settings.ErrorImageName, size, true);
+    }
+  }
+}
+
+// ---- geometry and references ---------------------------------------------------
+
+void TImageLoader::ReadImageGeometry(int32_t slot, int32_t image) {
+  TImageRecord* record = FStore.ImageRecords(slot, image);
+  if (!record) return;
+  TDatasetHandle* file = FStore.FileMemory(slot, image);
+  std::string position, orientation, spacing;
+  int32_t rows = 0, columns = 0;
+  guarded([&] {
+    position = QueryText(file, 0x0020, 0x0032, kGeometryText);
+    int16_t r = 0;
+    orientation = QueryText(file, 0x0020, 0x0037, kGeometryText, &r);
+    if (r < 0) {
+      position = QueryText(file, 0x0020, 0x0030, kGeometryText);
+      orientation = QueryText(file, 0x0020, 0x0035, kGeometryText);
+    }
+  });
+  guarded([&] {
+    int16_t r = 0;
+    spacing = QueryText(file, 0x0028, 0x0030, kGeometryText, &r);
+    if (r < 0) spacing = QueryText(file, 0x0018, 0x1164, kGeometryText);
+  });
+  guarded([&] { FLib.P_GetDOInt(file, 0x0028, 0x0010, &rows); });
+  guarded([&] { FLib.P_GetDOInt(file, 0x0028, 0x0011, &columns); });
+
+  readValues(position, record->ImagePosition, 3);
+  readValues(orientation, record->ImageOrientation, 6);
+  float spacings[2] = {record->SpacingRow, record->SpacingColumn};
+  readValues(spacing, spacings, 2);
+  record->SpacingRow = spacings[0];
+  record->SpacingColumn = spacings[1];
+  if (record->Reduced) {
+    record->SpacingRow *= 4;
+    record->SpacingColumn *= 4;
+  }
+  record->Rows = static_cast<int16_t>(rows);
+  record->Columns = static_cast<int16_t>(columns);
+  if (const THeaderInfo* header = FStore.HeaderInfos(slot, image)) {
+    record->ImageNumber = truncated(header->ImageNumber);
+    record->HeaderValue = header->HeaderValue;
+  }
+}
+
+bool TImageLoader::IsSliceModality(int32_t slot, int32_t image) {
+  const THeaderInfo* header = FStore.HeaderInfos(slot, image);
+  if (!header) return false;
+  const std::string modality = upper(fixedText(header->Modality, sizeof header->Modality));
+  return modality == "MR" || modality == "CT" || modality == "PT";
+}
+
+float TImageLoader::ParsePixelSpacing(const std::string& text) {
+  const std::string t = trim(text);
+  const size_t separator = t.find_first_of("\\/ ");
+  if (separator == std::string::npos) return 0;
+  return static_cast<float>(leadingNumber(t.substr(0, separator)));
+}
+
+std::string TImageLoader::GetReferenceString(const TDatasetHandle* file, int32_t slot, int32_t image) {
+  TImageRecord* record = slot == -1 ? nullptr : FStore.ImageRecords(slot, image);
+  if (record) record->ReferencedUids.clear();
+  if (!file || !file->Bytes) return std::string();
+  const uint8_t* bytes = file->Bytes;
+  const uint64_t size = file->Size;
+  const uint64_t window = std::min(size, kReferenceWindow);
+  const size_t prefix = sizeof kStorageClassPrefix - 1;
+
+  uint64_t pos = 0;
+  while (pos + 4 <= window) {
+    if (!tagAt(bytes, pos, 0x1150)) {
+      ++pos;
+      continue;
+    }
+    const RawElement classUid = rawElement(bytes, size, pos);
+    std::string text = classUid.ok && classUid.length ? rawText(bytes, size, classUid) : std::string();
+    if (text.compare(0, prefix, kStorageClassPrefix) != 0) {
+      ++pos;
+      continue;
+    }
+    uint64_t resume = classUid.valueStart + classUid.length;
+    const uint64_t next = resume;
+    if (next + 4 <= size && tagAt(bytes, next, 0x1155)) {
+      const RawElement instanceUid = rawElement(bytes, size, next);
+      if (!instanceUid.ok || instanceUid.length == 0) {
+        ++pos;
+        continue;
+      }
+      text = rawText(bytes, size, instanceUid);
+      resume = instanceUid.valueStart + instanceUid.length;
+    }
+    if (text.size() >= 2) {
+      if (!record) {
+        if (slot == -1) return text;
+      } else {
+        record->ReferencedUids.push_back(text);
+      }
+    }
+    pos = std::max(resume, pos + 1);
+  }
+  return record && !record->ReferencedUids.empty() ? record->ReferencedUids.front() : std::string();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Image loading: reads the files of a series into the store, one whole file per
+// image in one block that the rendering library parses in place, queries the
+// header values the viewer needs, converts every frame into a display bitmap
+// with the image's window and fills the overlay texts. A series is loaded image
+// by image on the main thread while the interface keeps running.
+//
+// Every call into the rendering library goes through the table (a missing
+// entry is a failed call) and every step is guarded on its own, so one bad
+// file or step never ends a load.
+#include "ILoadSink.h"
+#include "ILoadViewport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TImageStore;
+class TRenderLibTable;
+struct TDatasetHandle;
+
+// One index row of the series to load.
+struct TLoadRow {
+  std::string FileName;  // the file's path
+  bool IsScout = false;  // the row carries the scout mark "1"
+};
+
+// The settings loading reads, copied from the settings file by the caller.
+struct TLoadSettings {
+  bool ScoutAllLines = false;
+  bool ScoutImageInImage = false;
+  std::string ErrorImageName = "error.dcm";
+};
+
+constexpr int32_t kLoadOk = 0;
+constexpr int32_t kLoadCannotOpen = -1;
+constexpr int32_t kLoadCannotSize = -2;
+constexpr int32_t kLoadNoMemory = -3;
+
+class TImageLoader {
+public:
+  // programFolder holds the error image.
+  TImageLoader(TImageStore& store, const TRenderLibTable& renderLib, std::string programFolder);
+  TImageLoader(const TImageLoader&) = delete;
+  TImageLoader& operator=(const TImageLoader&) = delete;
+
+  void SetSink(ILoadSink* sink);
+  TLoadSettings Settings;
+
+  // Loads the rows (at most limit of them when limit > 0, at most 1199) into
+  // slot, image 1 on. viewport may be null. The caller guards against a second
+  // load starting while this one lets the interface run.
+  void LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t limit, const std::vector<TLoadRow>& rows);
+  // Reads the file at path into the store's CurrentSeries, CurrentImage and
+  // fills its records. size in-out: 0 takes (and stores) the file's size, else
+  // that many bytes are read. kLoadOk also when the error image took the
+  // image's place; kLoadCannotOpen, kLoadCannotSize, kLoadNoMemory.
+  int32_t LoadImageFile(const std::string& path, uint64_t& size);
+  // Position, orientation, spacing, rows and columns of the image record.
+  void ReadImageGeometry(int32_t slot, int32_t image);
+  // The image's modality is MR, CT or PT.
+  bool IsSliceModality(int32_t slot, int32_t image);
+  // Collects the SOP instance UIDs that the first 3000 bytes of the file
+  // reference into the image's ReferencedUids (anew) and returns the first, or
+  // "". With slot -1 returns the first one found and touches no record.
+  std::string GetReferenceString(const TDatasetHandle* file, int32_t slot, int32_t image);
+  // Repaints the viewports that draw scout lines.
+  void RedrawScoutViewports();
+
+  // The first value of a multi-valued spacing text ("0.5\0.5" gives 0.5); 0
+  // when there is no separator or no number.
+  static float ParsePixelSpacing(const std::string& text);
+
+private:
+  int32_t LoadFile(const std::string& path, uint64_t& size, bool errorImage);
+  void QueryHeader(int32_t slot, int32_t image, bool errorImage);
+  void ConvertFrames(int32_t slot, int32_t image, bool errorImage);
+  void AttachVoiLut(int32_t slot, int32_t image);
+  std::string QueryText(TDatasetHandle* file, uint16_t group, uint16_t element, int32_t capacity,
+                        int16_t* result = nullptr) const;
+  void KeepParseIfShown(ILoadViewport* viewport, int32_t slot, int32_t image);
+
+  TImageStore& FStore;
+  const TRenderLibTable& FLib;
+  std::string FProgramFolder;
+  ILoadSink* FSink;
+  std::vector<uint16_t> FLutArea;  // work area of a VOI lookup table
+};
