@@ -166,3 +166,8 @@ BOOL TRenderLibTable::SetLayeredWindowAttributes(HWND hwnd, DWORD crKey, BYTE bA
   return Entries.SetLayeredWindowAttributes ? Entries.SetLayeredWindowAttributes(hwnd, crKey, bAlpha, dwFlags)
                                             : FALSE;
 }
+
+BOOL TRenderLibTable::AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int wSrc,
+                                 int hSrc, BLENDFUNCTION blend) const {
+  return Entries.AlphaBlend ? Entries.AlphaBlend(dst, x, y, width, height, src, xSrc, ySrc, wSrc, hSrc, blend) : FALSE;
+}

@@ -4,6 +4,7 @@
 // name at start-up. An entry is null while it is not bound; every call made
 // through the table tests its entry, and a call whose entry is null counts as a
 // failed call (kRenderCallFailed, or FALSE for the window-system calls).
+#include "Gdi.h"
 #include "RenderRecords.h"
 #include "WinTypes.h"
 
@@ -16,6 +17,8 @@ class TImageStore;
 constexpr int16_t kRenderCallFailed = -45;
 
 using SetLayeredWindowAttributes_t = BOOL (*)(HWND hwnd, DWORD crKey, BYTE bAlpha, DWORD dwFlags);
+using AlphaBlend_t = BOOL (*)(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int wSrc,
+                              int hSrc, BLENDFUNCTION blend);
 
 class TRenderLibTable {
 public:
@@ -51,7 +54,7 @@ public:
     P_GetDOImVrLittleEndian_t P_GetDOImVrLittleEndian = nullptr;
     P_FreeOffisDataset_t P_FreeOffisDataset = nullptr;
     SetLayeredWindowAttributes_t SetLayeredWindowAttributes = nullptr;
-    FARPROC AlphaBlend = nullptr;
+    AlphaBlend_t AlphaBlend = nullptr;
   } Entries;
 
   // Loads programFolder + fileName ("CalyxorV.dll" finds CalyxorV.so) into
@@ -102,4 +105,6 @@ public:
   int16_t P_GetDOImVrLittleEndian(TDatasetHandle* dataset) const;
   int16_t P_FreeOffisDataset(TDatasetHandle* dataset) const;
   BOOL SetLayeredWindowAttributes(HWND hwnd, DWORD crKey, BYTE bAlpha, DWORD dwFlags) const;
+  BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int wSrc, int hSrc,
+                  BLENDFUNCTION blend) const;
 };

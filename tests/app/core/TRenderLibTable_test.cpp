@@ -12,9 +12,9 @@
 
 namespace {
 
-// The library stays loaded for the whole test process, as it does in the
-// program: its parses may outlive a table that is unloaded.
-const HMODULE kKeepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
+// The libraries stay loaded for the whole test process, as in the program:
+// what they keep for the process outlives a table that is unloaded.
+const HMODULE kKeepLoaded[] = {LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so"), LoadLibrary(XLUMO_BIN_DIR "/Calyxor0.so")};
 
 // Every call through the table with dummy arguments.
 std::vector<std::pair<const char*, std::function<int16_t(const TRenderLibTable&)>>> allCalls() {
@@ -52,6 +52,7 @@ TEST(RenderLibTable, WithoutALibraryEveryCallFails) {
   EXPECT_EQ(table.P_SetLUTIndex(0), kRenderCallFailed);
   EXPECT_EQ(table.P_FreeOffisDataset(nullptr), kRenderCallFailed);
   EXPECT_FALSE(table.SetLayeredWindowAttributes(nullptr, 0, 255, LWA_ALPHA));
+  EXPECT_FALSE(table.AlphaBlend(nullptr, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
 }
 
 TEST(RenderLibTable, LoadsOnlyByAbsolutePath) {
@@ -150,11 +151,12 @@ TEST(RenderLibTable, WindowEntriesBindToTheWindowLayer) {
   EXPECT_NE(table.hUser32, nullptr);
   EXPECT_NE(table.hMsimg32, nullptr);
   EXPECT_EQ(table.Entries.SetLayeredWindowAttributes, &::SetLayeredWindowAttributes);
-  EXPECT_EQ(table.Entries.AlphaBlend, GetProcAddress(LoadLibrary("msimg32.dll"), "AlphaBlend"));
+  EXPECT_EQ(table.Entries.AlphaBlend, &::AlphaBlend);
   table.ClearPlatformEntries();
   EXPECT_EQ(table.Entries.SetLayeredWindowAttributes, nullptr);
   EXPECT_EQ(table.Entries.AlphaBlend, nullptr);
   EXPECT_FALSE(table.SetLayeredWindowAttributes(nullptr, 0, 100, LWA_ALPHA));
+  EXPECT_FALSE(table.AlphaBlend(nullptr, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
 }
 
 }  // namespace
