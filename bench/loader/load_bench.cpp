@@ -1,0 +1,166 @@
+// Loads a 300-slice CT series of 512x512 images into the store through the
+// rendering library, and compares per image with DCMTK's dcm2pnm converting
+// the same files with their window in the same run. Prints the time and the
+// peak memory per image.
+#include "TImageLoader.h"
+#include "TImageStore.h"
+#include "TRenderLibTable.h"
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSlices = 300;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double cpuMs(const rusage& u) {
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+}
+
+double ownCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return cpuMs(u);
+}
+
+// Runs a program; the processor time it took goes to cpu.
+int run(std::vector<std::string> args, double* cpu = nullptr) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  if (cpu) *cpu += cpuMs(usage);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A field of /proc/self/status in KiB.
+long statusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+  return -1;
+}
+
+// Starts the peak resident memory anew from the current one.
+void resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+}  // namespace
+
+int main() {
+  char folderTemplate[] = "/tmp/xlumo_load_bench_XXXXXX";
+  if (!mkdtemp(folderTemplate)) return 1;
+  const std::string folder = folderTemplate;
+  const std::string medium = folder + "/medium";
+  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(kSlices)}) != 0) {
+    std::fprintf(stderr, "load_bench: make-sample-medium failed\n");
+    return 1;
+  }
+  std::vector<std::string> files;
+  if (DIR* dir = opendir((medium + "/CT").c_str())) {
+    while (dirent* e = readdir(dir))
+      if (std::string(e->d_name).rfind("IM", 0) == 0 && std::string(e->d_name) != "IM00000")
+        files.push_back(medium + "/CT/" + e->d_name);
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  uint64_t fileBytes = 0;
+  for (const std::string& path : files) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) fileBytes += static_cast<uint64_t>(st.st_size);
+  }
+  std::vector<TLoadRow> rows;
+  for (const std::string& path : files) rows.push_back({path, false});
+
+  TRenderLibTable lib;
+  if (!lib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll") || lib.BindEntries() < 17) {
+    std::fprintf(stderr, "load_bench: the rendering library does not load\n");
+    return 1;
+  }
+  TImageStore store;
+  if (store.AllocStore() != kStoreOk) return 1;
+  lib.WireStore(store);
+  TImageLoader loader(store, lib, XLUMO_BIN_DIR);
+
+  // Warm up the library (dictionary, decoders) on one image of another slot.
+  loader.LoadSeries(nullptr, 198, 0, {rows.front()});
+  store.FreeSeries(198);
+
+  const long before = statusKb("VmRSS");
+  resetPeak();
+  const auto start = Clock::now();
+  const double startCpu = ownCpuMs();
+  loader.LoadSeries(nullptr, 0, 0, rows);
+  const double loadMs = ms(Clock::now() - start) / static_cast<double>(rows.size());
+  const double loadCpuMs = (ownCpuMs() - startCpu) / static_cast<double>(rows.size());
+  const long peak = statusKb("VmHWM");
+
+  int failed = 0;
+  uint64_t bitmapBytes = 0;
+  for (int32_t n = 1; n <= static_cast<int32_t>(rows.size()); ++n) {
+    const TImageRecord* r = store.ImageRecords(0, n);
+    const TFrameBitmaps* frames = store.FrameBitmaps(0, n);
+    if (!r || !frames || r->ErrorImage || !frames->PixelBytes()) ++failed;
+    if (frames) bitmapBytes += frames->PixelBytes();
+  }
+  if (failed || store.SeriesRecords(0)->ImageCount != static_cast<int32_t>(rows.size())) {
+    std::fprintf(stderr, "load_bench: %d images did not load\n", failed);
+    return 1;
+  }
+  store.ClearStore();
+
+  // dcm2pnm: the file's first window, 8-bit output.
+  double toolCpuMs = 0;
+  const auto toolStart = Clock::now();
+  for (const std::string& path : files) {
+    if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--use-window", "1", path, folder + "/out.pgm"},
+            &toolCpuMs) != 0) {
+      std::fprintf(stderr, "load_bench: dcm2pnm failed on %s\n", path.c_str());
+      return 1;
+    }
+  }
+  const double toolMs = ms(Clock::now() - toolStart) / static_cast<double>(files.size());
+  toolCpuMs /= static_cast<double>(files.size());
+
+  const double count = static_cast<double>(files.size());
+  const double perImageKb = static_cast<double>(peak - before) / count;
+  const double fileKb = static_cast<double>(fileBytes) / 1024.0 / count;
+  const double bitmapKb = static_cast<double>(bitmapBytes) / 1024.0 / count;
+  const double limitKb = 2 * (fileKb + bitmapKb);
+  std::printf("load: %zu CT images of 512x512, 16 bit, into the store\n", files.size());
+  std::printf("load: time     store %.3f ms per image, dcm2pnm %.3f ms per image\n", loadMs, toolMs);
+  std::printf("load: cpu time store %.3f ms per image, dcm2pnm %.3f ms per image\n", loadCpuMs, toolCpuMs);
+  std::printf("load: ratio dcm2pnm / store = %.1f, in processor time %.1f (goal: at least 10)\n", toolMs / loadMs,
+              toolCpuMs / loadCpuMs);
+  std::printf("load: memory   peak %.0f KiB per image (file %.0f KiB + bitmap %.0f KiB)\n", perImageKb, fileKb,
+              bitmapKb);
+  std::printf("load: memory ratio peak / (file + bitmap) = %.2f (goal: at most 2, limit %.0f KiB)\n",
+              perImageKb / (fileKb + bitmapKb), limitKb);
+  run({"rm", "-rf", folder});
+  return 0;
+}
