@@ -172,8 +172,7 @@ void TImageLoader::SetSink(ILoadSink* sink) { FSink = sink ? sink : &NoSink; }
 
 // ---- a series ------------------------------------------------------------------
 
-void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t limit,
-                              const std::vector<TLoadRow>& rows) {
+void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t limit, std::vector<TLoadRow> rows) {
   TSeriesRecord* series = FStore.SeriesRecords(slot);
   if (!series) return;
   FStore.CurrentSeries = slot;
@@ -457,7 +456,7 @@ void TImageLoader::ReadImageGeometry(int32_t slot, int32_t image) {
   if (!record) return;
   TDatasetHandle* file = FStore.FileMemory(slot, image);
   std::string position, orientation, spacing;
-  int32_t rows = 0, columns = 0;
+  int32_t rows = record->Rows, columns = record->Columns;  // kept when the query fails
   guarded([&] {
     position = QueryText(file, 0x0020, 0x0032, kGeometryText);
     int16_t r = 0;

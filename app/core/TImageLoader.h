@@ -48,9 +48,10 @@ public:
   TLoadSettings Settings;
 
   // Loads the rows (at most limit of them when limit > 0, at most 1199) into
-  // slot, image 1 on. viewport may be null. The caller guards against a second
-  // load starting while this one lets the interface run.
-  void LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t limit, const std::vector<TLoadRow>& rows);
+  // slot, image 1 on. viewport may be null. The rows are copied, as handlers
+  // that run between images may change the caller's list; the caller guards
+  // against a second load starting meanwhile.
+  void LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t limit, std::vector<TLoadRow> rows);
   // Reads the file at path into the store's CurrentSeries, CurrentImage and
   // fills its records. size in-out: 0 takes (and stores) the file's size, else
   // that many bytes are read. kLoadOk also when the error image took the
