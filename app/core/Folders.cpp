@@ -1,8 +1,12 @@
 #include "Folders.h"
 
+#include "SysUtils.h"
+
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,3 +41,34 @@ std::string GetWindowsFolder() { return "/etc/xlumo"; }
 std::string GetUserFolder() { return xdgFolder("XDG_CONFIG_HOME", "/.config") + "/xlumo"; }
 
 std::string GetDefaultDownloadFolder() { return xdgFolder("XDG_CACHE_HOME", "/.cache") + "/xlumo/portal"; }
+
+bool CanOpenFile(const std::string& FileName) {
+  // Linux has no share modes: the file only has to open for reading.
+  const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular;
+}
+
+std::string OemToAnsiUmlauts(const std::string& Text) {
+  if (TextToUtf8(Text) == Text) return Text;
+  std::string out;
+  for (char ch : Text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case 0x84: c = 0xE4; break;  // ä
+      case 0x94: c = 0xF6; break;  // ö
+      case 0x81: c = 0xFC; break;  // ü
+      case 0x99: c = 0xD6; break;  // Ö
+      case 0x8E: c = 0xC4; break;  // Ä
+      case 0x9A: c = 0xDC; break;  // Ü
+      case 0xE1: c = 0xDF; break;  // ß
+      default: break;
+    }
+    // Each byte on its own, so that no two bytes are taken for one UTF-8 letter.
+    out += TextToUtf8(std::string(1, static_cast<char>(c)));
+  }
+  return out;
+}

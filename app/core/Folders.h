@@ -13,3 +13,11 @@ std::string GetUserFolder();
 // The default base folder of portal downloads: $XDG_CACHE_HOME/xlumo/portal, or
 // ~/.cache/xlumo/portal.
 std::string GetDefaultDownloadFolder();
+
+// True when the name is a regular file that opens for reading; it is closed at once.
+// The test of the core whether a file exists and is readable.
+bool CanOpenFile(const std::string& FileName);
+// Umlauts of the DOS code page 850 in a text that is not valid UTF-8 become the
+// Windows letters (0x84 and 0xE4 give 0xE4 "ä", 0xE1 and 0xDF give "ß", ...); the
+// result is read as Windows-1252 into UTF-8. Valid UTF-8 stays as it is.
+std::string OemToAnsiUmlauts(const std::string& Text);

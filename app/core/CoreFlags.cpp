@@ -1,0 +1,7 @@
+#include "CoreFlags.h"
+
+bool AbortFlag = false;
+bool PathQueueBusy = false;
+bool ListLoaded = false;
+bool PortalMode = false;
+std::string StartPath;

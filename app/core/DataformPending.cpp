@@ -1,0 +1,23 @@
+// Operations of the main window that belong to parts of the core still to come. Each
+// does nothing until its part replaces it here.
+#include "TNEWDATAFORM.h"
+
+// Drop marks and drops of dragged series and images on the viewports.
+void TNEWDATAFORM::HandleDragMessage(int, int, int) {}
+
+// Listing and scanning a downloaded portal folder.
+void TNEWDATAFORM::AddDownloadedFolder(const std::string&) {}
+
+// The folder scan of StartPath.
+void TNEWDATAFORM::ScanContentFolder() {}
+
+// The portal download of an index file and of the files it lists.
+void TNEWDATAFORM::StartPortalDownload(const std::string&) {}
+void TNEWDATAFORM::QueuePortalDownloads(const std::string&) {}
+void TNEWDATAFORM::DeleteDownloadedFolder(const std::string&, bool) {}
+
+// The total-progress gauges of the browser panels.
+void TNEWDATAFORM::SetBrowserPanelGauges(int32_t, const std::string&) {}
+
+// No library is loaded yet.
+void TNEWDATAFORM::UnloadLibraries() {}

@@ -1,0 +1,33 @@
+#pragma once
+// The forms that the process entry creates after the main window, as far as they exist
+// yet: each is an empty hidden form until its own part of the viewer replaces it here.
+#include "TForm.h"
+
+// The start screen and the start-up sequence.
+class TStartScreen : public TForm {
+public:
+  explicit TStartScreen(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+// The settings dialog.
+class TColorSet : public TForm {
+public:
+  explicit TColorSet(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+// The 3D palette list.
+class Td3dPalSelection : public TForm {
+public:
+  explicit Td3dPalSelection(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+// The password dialog.
+class TEncDiag : public TForm {
+public:
+  explicit TEncDiag(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+extern TStartScreen* StartScreen;
+extern TColorSet* ColorSet;
+extern Td3dPalSelection* d3dPalSelection;
+extern TEncDiag* EncDiag;

@@ -1,0 +1,274 @@
+#include "TNEWDATAFORM.h"
+
+#include "CommandText.h"
+#include "CoreFlags.h"
+#include "FormTables.h"
+#include "MessageBox.h"
+#include "MonitorList.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TDOWNPANELFORM.h"
+#include "WinApi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+TNEWDATAFORM* NEWDATAFORM = nullptr;
+
+namespace {
+
+// The percentage of a progress text (written in the user's notation, as the senders
+// format it), truncated towards zero; false when the text is no number.
+bool percentOfText(const std::string& text, int32_t& percent) {
+  double value = 0;
+  try {
+    value = StrToFloat(text);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  if (!std::isfinite(value) || value <= -2147483649.0 || value >= 2147483648.0) return false;
+  percent = static_cast<int32_t>(value);
+  return true;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The path without a trailing separator, and the position of its last separator.
+std::string::size_type lastSeparator(const std::string& path, std::string& trimmed) {
+  trimmed = path;
+  if (!trimmed.empty() && isSeparator(trimmed.back())) trimmed.pop_back();
+  return trimmed.find_last_of("\\/");
+}
+
+// The label of the download panel that a command sets.
+struct TLabelCommand {
+  const char* command;
+  TControl* TDOWNPANELFORM::*label;
+};
+const TLabelCommand kLabelCommands[] = {
+    {"queu", &TDOWNPANELFORM::DOWNLOAD_QUEUE}, {"f1o2", &TDOWNPANELFORM::DOWNLOAD_OF},
+    {"trem", &TDOWNPANELFORM::DOWNLOAD_REMAIN}, {"cspe", &TDOWNPANELFORM::DOWN_SPEED},
+    {"dsta", &TDOWNPANELFORM::DOWNLOAD_STATUS},
+};
+
+void setGauge(TProgressGauge* gauge, const std::string& payload) {
+  int32_t percent = 0;
+  if (!percentOfText(payload, percent)) return;
+  gauge->SetPercent(percent);
+  gauge->SetCaption(payload + "%%");
+}
+
+// Shut-down steps: one failing window never stops the others.
+template <class T>
+void closeFreeClear(T*& entry) {
+  if (!entry) return;
+  T* form = entry;
+  SafeCall(form, [&] { form->Close(); });
+  entry = nullptr;
+  SafeCall(nullptr, [&] { delete form; });
+}
+
+template <class T>
+void freeClear(T*& entry) {
+  T* form = entry;
+  entry = nullptr;
+  if (form) SafeCall(nullptr, [&] { delete form; });
+}
+
+}  // namespace
+
+TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner) {
+  SetBorderStyle(bsNone);
+  OnShow = [this](TObject* Sender) { FormShow(Sender); };
+  OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+  SetCaption("xLumo");
+}
+
+TNEWDATAFORM::~TNEWDATAFORM() {
+  if (NEWDATAFORM == this) NEWDATAFORM = nullptr;
+}
+
+void TNEWDATAFORM::FormShow(TObject*) { SetBounds(0, 0, 0, 0); }
+
+void TNEWDATAFORM::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_DATAFORM_SERIESDRAG:
+    case WM_DATAFORM_SERIESDROP:
+    case WM_DATAFORM_IMAGEDRAG:
+    case WM_DATAFORM_IMAGEDROP:
+      // The viewports go at shut-down; a late drag position has nothing to mark. The
+      // code is the message number less WM_USER (3344, 3346, 3355, 3356).
+      if (!AbortFlag)
+        HandleDragMessage(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam),
+                          static_cast<int>(Message.Msg - WM_USER));
+      break;
+    case WM_DATAFORM_COMMAND: {
+      char* block = reinterpret_cast<char*>(Message.LParam);
+      const std::string text = block ? block : "";
+      std::free(block);
+      if (!HandleCommand(text, false)) return;
+      break;
+    }
+    case WM_COPYDATA:
+      // Copy data comes only from a second start, through the instance link.
+      if (!HandleCommand(CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam)), true)) return;
+      break;
+    default:
+      break;
+  }
+  TForm::WndProc(Message);
+}
+
+bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
+  if (AbortFlag) return true;
+  const TCommandText command = ParseCommandText(Text);
+  if (command.Command.empty()) return true;
+  // A second start may only open a folder or start a portal download.
+  if (FromOutside && command.Command != "path" && command.Command != "text") return true;
+
+  const std::string& payload = command.Payload;
+  if (command.Command == "path") {
+    FPathQueue.push_back({payload, FromOutside});
+    // A running drain takes the new entry.
+    if (PathQueueBusy) return false;
+    DrainPathQueue();
+    return true;
+  }
+  for (const TLabelCommand& label : kLabelCommands) {
+    if (command.Command != label.command) continue;
+    if (DownloadPanel) (DownloadPanel->*label.label)->SetCaption(payload);
+    return true;
+  }
+  if (command.Command == "fdon") {
+    if (DownloadPanel) setGauge(DownloadPanel->GAU_FILE, payload);
+  } else if (command.Command == "prem") {
+    if (DownloadPanel) {
+      setGauge(DownloadPanel->GAU_COMPL, payload);
+      SetPanelGauges(payload);
+    }
+  } else if (command.Command == "text") {
+    Application->Restore();
+    Application->BringToFront();
+    StartPortalDownload(payload);
+  } else if (command.Command == "mess") {
+    Application->MessageBox(payload, "xLumo - Err", MB_OK | MB_ICONERROR);
+  } else if (command.Command == "webf") {
+    QueuePortalDownloads(FileNameOfPath(payload));
+  } else if (command.Panel == "down_show") {
+    ShowDownloadPanel();
+  } else if (command.Panel == "down_hide") {
+    HideDownloadPanel();
+  }
+  return true;
+}
+
+void TNEWDATAFORM::DrainPathQueue() {
+  PathQueueBusy = true;
+  struct Drained {
+    ~Drained() {
+      PathQueueBusy = false;
+      ListLoaded = true;
+    }
+  } drained;
+  while (!AbortFlag && !FPathQueue.empty()) {
+    Application->ProcessMessages();
+    // The shut-down may have begun meanwhile: then no further entry is opened.
+    if (AbortFlag || FPathQueue.empty()) break;
+    const TQueuedPath entry = FPathQueue.front();
+    FPathQueue.pop_front();
+    SafeCall(this, [&] { OpenQueuedPath(entry); });
+  }
+}
+
+void TNEWDATAFORM::OpenQueuedPath(const TQueuedPath& Entry) {
+  if (Entry.FromOutside) {
+    StartPath = Entry.Folder;
+    ScanContentFolder();
+  } else {
+    AddDownloadedFolder(Entry.Folder);
+  }
+}
+
+void TNEWDATAFORM::ShowDownloadPanel() {
+  if (DownloadPanel) return;
+  DownloadPanel = new TDOWNPANELFORM(this);
+  DownloadPanel->SetFormStyle(fsStayOnTop);
+  // Its window now exists; the panel is shown when the user asks for it.
+  DownloadPanel->Show();
+  DownloadPanel->SetVisible(false);
+}
+
+void TNEWDATAFORM::HideDownloadPanel() {
+  if (!DownloadPanel) return;
+  TDOWNPANELFORM* panel = DownloadPanel;
+  DownloadPanel = nullptr;
+  panel->Close();
+  delete panel;
+}
+
+void TNEWDATAFORM::SetPanelGauges(const std::string& Text) {
+  int32_t percent = 0;
+  if (!percentOfText(Text, percent)) return;
+  SetBrowserPanelGauges(percent, Text + "%%");
+}
+
+std::string TNEWDATAFORM::FileNameOfPath(const std::string& Path) {
+  std::string trimmed;
+  const auto pos = lastSeparator(Path, trimmed);
+  return pos == std::string::npos ? "0" : trimmed.substr(pos + 1);
+}
+
+std::string TNEWDATAFORM::FolderOfPath(const std::string& Path) {
+  std::string trimmed;
+  const auto pos = lastSeparator(Path, trimmed);
+  return pos == std::string::npos ? "0" : trimmed.substr(0, pos);
+}
+
+void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
+  if (FClosing) return;
+  FClosing = true;
+  AbortFlag = true;
+
+  if (MaxDownloads == 0 && PortalMode) {
+    std::vector<std::string> folders;
+    for (int i = 0; i < WebPortalDirList.Count(); ++i) folders.push_back(WebPortalDirList[i]);
+    for (const std::string& folder : folders) SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
+    if (!BaseDir.empty()) DeleteFile(IncludeTrailingPathDelimiter(BaseDir) + "dirs.txt");
+  }
+
+  for (int entry : {11, 15, 12, 10, 13, 14, 21, 22, 23, 16, 17, 18, 19, 20})
+    closeFreeClear(ControlTable[static_cast<size_t>(entry)]);
+  FPathQueue.clear();
+
+  const int monitors = std::clamp<int>(MonitorCount, 0, MaxMonitors);
+  for (size_t m = 0; m < static_cast<size_t>(monitors); ++m) {
+    closeFreeClear(D3DFormTable[m]);
+    closeFreeClear(ReportFormTable[m]);
+    // The host window owns the portal viewer and frees it.
+    if (TForm* viewer = PortalViewerTable[m]) {
+      PortalViewerTable[m] = nullptr;
+      SafeCall(viewer, [&] { viewer->Close(); });
+    }
+    for (size_t k = 0; k < 4; ++k) closeFreeClear(ViewportTable[m * 4 + k]);
+    freeClear(PanelFormTable[m]);
+    freeClear(ControlTable[m]);
+    closeFreeClear(HostFormTable[m]);
+    MonitorList[m + 1].reset();
+  }
+
+  UnloadLibraries();
+}
+
+bool PostDataformCommand(const std::string& Text) {
+  auto* block = static_cast<char*>(std::malloc(Text.size() + 1));
+  if (!block) return false;
+  std::memcpy(block, Text.c_str(), Text.size() + 1);
+  const HWND window = FindWindow("TNEWDATAFORM", "xLumo");
+  if (window && PostMessage(window, WM_DATAFORM_COMMAND, 0, reinterpret_cast<LPARAM>(block))) return true;
+  std::free(block);
+  return false;
+}

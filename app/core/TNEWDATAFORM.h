@@ -1,0 +1,103 @@
+#pragma once
+// The invisible main window: the process's message target for command texts, the
+// hand-over of a second start and the drag positions; home of the index rows; its
+// close handler is the shut-down of the viewer.
+#include "TForm.h"
+#include "TIndexRow.h"
+#include "TStringList.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+class TDOWNPANELFORM;
+
+// Private messages of the main window.
+enum : UINT {
+  // Long parameter: a heap copy (malloc) of a command text; the receiver frees it.
+  WM_DATAFORM_COMMAND = 0x1102,
+  // Long parameter: top-left screen position of the drag window, x | y << 16, signed.
+  WM_DATAFORM_SERIESDRAG = 0x1110,
+  WM_DATAFORM_SERIESDROP = 0x1112,
+  WM_DATAFORM_IMAGEDRAG = 0x111B,
+  WM_DATAFORM_IMAGEDROP = 0x111C,
+};
+
+// The codes that HandleDragMessage receives.
+enum : int {
+  DragCodeSeriesMoved = 3344,
+  DragCodeSeriesDropped = 3346,
+  DragCodeImageMoved = 3355,
+  DragCodeImageDropped = 3356,
+};
+
+class TNEWDATAFORM : public TForm {
+public:
+  explicit TNEWDATAFORM(TComponent* AOwner);
+  ~TNEWDATAFORM() override;
+
+  // A second start finds this window by its class and caption, so the class stays
+  // "TNEWDATAFORM" for every derived form as well.
+  std::string ClassName() const override { return "TNEWDATAFORM"; }
+  void WndProc(TMessage& Message) override;
+
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  // Total progress on the browser panel of every monitor: the percent of the text,
+  // truncated, and the text followed by "%%" as the caption.
+  void SetPanelGauges(const std::string& Text);
+
+  // The text after the last '\' or '/' and the text before it, a trailing separator
+  // dropped first; "0" when there is no separator.
+  static std::string FileNameOfPath(const std::string& Path);
+  static std::string FolderOfPath(const std::string& Path);
+
+  // What the commands and drag messages lead to in the other parts of the core.
+  virtual void HandleDragMessage(int X, int Y, int Code);
+  virtual void AddDownloadedFolder(const std::string& Folder);
+  virtual void ScanContentFolder();
+  virtual void StartPortalDownload(const std::string& Url);
+  virtual void QueuePortalDownloads(const std::string& Name);
+  virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
+
+  // Number of folders waiting in the PATH queue.
+  int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
+
+  TDOWNPANELFORM* DownloadPanel = nullptr;
+  // Download folders known in this run, oldest first; saved portal folders at start-up.
+  TStringList WebPortalDirList;
+  TStringList WebPortalLoadList;
+  // The hidden tables of index rows.
+  TIndexRowTable lvTempList;
+  TIndexRowTable lvAllList;
+  TIndexRowTable lvSelectedList;
+  TIndexRowTable lvBDTList;
+
+protected:
+  // Shows the total progress on the browser panels of the monitors.
+  virtual void SetBrowserPanelGauges(int32_t Percent, const std::string& Caption);
+  // Unloads the rendering and download libraries once no thread calls them.
+  virtual void UnloadLibraries();
+
+private:
+  struct TQueuedPath {
+    std::string Folder;
+    bool FromOutside;  // came with a second start: opened, never enrolled for deletion
+  };
+  // Acts on a command text; false when the message must not be passed on.
+  bool HandleCommand(const std::string& Text, bool FromOutside);
+  void DrainPathQueue();
+  void OpenQueuedPath(const TQueuedPath& Entry);
+  void ShowDownloadPanel();
+  void HideDownloadPanel();
+  std::deque<TQueuedPath> FPathQueue;
+  bool FClosing = false;
+};
+
+// The one main window.
+extern TNEWDATAFORM* NEWDATAFORM;
+
+// Posts a command text to the main window as the process's own senders do, from any
+// thread: a heap copy that the window frees. False when there is no main window or the
+// post fails; the copy is freed then.
+bool PostDataformCommand(const std::string& Text);

@@ -1,0 +1,95 @@
+#pragma once
+// A main window that records what its commands and drag messages lead to, and helpers
+// for the tests that drive it.
+#include "CoreFlags.h"
+#include "MessageBox.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TNEWDATAFORM.h"
+
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+class RecordingDataform : public TNEWDATAFORM {
+public:
+  using TNEWDATAFORM::TNEWDATAFORM;
+
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_COPYDATA) {
+      const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam);
+      records.push_back(std::to_string(record->cbData) + " " + std::to_string(record->dwData));
+    }
+    TNEWDATAFORM::WndProc(Message);
+  }
+  void HandleDragMessage(int X, int Y, int Code) override {
+    calls.push_back("drag " + std::to_string(X) + " " + std::to_string(Y) + " " + std::to_string(Code));
+  }
+  void AddDownloadedFolder(const std::string& Folder) override {
+    calls.push_back("add " + Folder + (ListLoaded ? " (loaded)" : ""));
+    if (onFolder) onFolder(Folder);
+  }
+  void ScanContentFolder() override {
+    calls.push_back("scan " + StartPath);
+    if (onFolder) onFolder(StartPath);
+  }
+  void StartPortalDownload(const std::string& Url) override { calls.push_back("text " + Url); }
+  void QueuePortalDownloads(const std::string& Name) override { calls.push_back("webf " + Name); }
+  void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows) override {
+    calls.push_back("delete " + Folder + (WithIndexRows ? " with rows" : ""));
+  }
+  void SetBrowserPanelGauges(int32_t Percent, const std::string& Caption) override {
+    calls.push_back("panels " + std::to_string(Percent) + " " + Caption);
+  }
+  void UnloadLibraries() override { calls.push_back("unload"); }
+
+  std::vector<std::string> calls;
+  std::vector<std::string> records;  // "cbData dwData" of each copy-data record
+  std::function<void(const std::string&)> onFolder;
+};
+
+// Answers message boxes without a display and records them.
+class RecordedMessageBoxes : public IMessageBoxBackend {
+public:
+  RecordedMessageBoxes() { m_previous = SetMessageBoxBackend(this); }
+  ~RecordedMessageBoxes() override { SetMessageBoxBackend(m_previous); }
+  int Show(HWND, const std::string& text, const std::string& caption, UINT type) override {
+    boxes.push_back({text, caption, type});
+    return IDOK;
+  }
+  struct Box {
+    std::string text, caption;
+    UINT type;
+  };
+  std::vector<Box> boxes;
+
+private:
+  IMessageBoxBackend* m_previous;
+};
+
+// Handles events until the condition holds; false after a wide time-out.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    Application->ProcessMessages();
+  }
+  return true;
+}
+
+// The flags of the core as at the start of the process, the application on Qt's
+// offscreen platform, numbers in the C notation.
+inline void ResetCore() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+  AbortFlag = false;
+  PathQueueBusy = false;
+  ListLoaded = false;
+  PortalMode = false;
+  StartPath.clear();
+  FormatSettings = TFormatSettings();
+}

@@ -1,0 +1,327 @@
+#include "DataformTestSupport.h"
+
+#include "CommandText.h"
+#include "CoreTestFiles.h"
+#include "FormTables.h"
+#include "MonitorList.h"
+#include "Settings.h"
+#include "TDOWNPANELFORM.h"
+#include "WinApi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string command(const std::string& rest) { return CommandPrefix + rest; }
+
+class Dataform : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    form = new RecordingDataform(nullptr);
+    window = form->Handle();
+  }
+  void TearDown() override { delete form; }
+
+  // Posts a command as the process's own senders do; it is handled at once.
+  void post(const std::string& text) {
+    ASSERT_TRUE(PostDataformCommand(text));
+    Application->ProcessMessages();
+  }
+  // Sends a text as a second start does.
+  void sendFromOutside(const std::string& text) {
+    std::vector<char> data(text.begin(), text.end());
+    data.push_back('\0');
+    COPYDATASTRUCT record;
+    record.cbData = static_cast<DWORD>(data.size());
+    record.lpData = data.data();
+    SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+  }
+
+  RecordedMessageBoxes boxes;
+  RecordingDataform* form = nullptr;
+  HWND window = nullptr;
+};
+
+TEST_F(Dataform, IsTheInvisibleWindowThatASecondStartFinds) {
+  EXPECT_EQ(form->ClassName(), "TNEWDATAFORM");
+  EXPECT_EQ(FindWindow("TNEWDATAFORM", "xLumo"), window);
+  form->SetBounds(10, 20, 300, 200);
+  form->Show();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(form->BoundsRect(), TRect(0, 0, 0, 0));
+}
+
+TEST_F(Dataform, PathsPostedWhileAFolderOpensAreOpenedInOrderAfterIt) {
+  form->onFolder = [](const std::string& folder) {
+    if (folder != "/a") return;
+    // While the first folder opens, two more arrive and messages are processed.
+    PostDataformCommand(command("PATH:/b"));
+    PostDataformCommand(command("path:/c"));
+    Application->ProcessMessages();
+  };
+  post(command("PATH:/a"));
+  ASSERT_TRUE(PumpUntil([] { return ListLoaded; }));
+  // ListLoaded is set only once the queue is empty.
+  EXPECT_EQ(form->calls, (Calls{"add /a", "add /b", "add /c"}));
+  EXPECT_FALSE(PathQueueBusy);
+  EXPECT_EQ(form->PathQueueCount(), 0);
+}
+
+TEST_F(Dataform, AFailingFolderDoesNotBlockTheNextOnes) {
+  form->onFolder = [](const std::string& folder) {
+    if (folder == "/a") {
+      PostDataformCommand(command("PATH:/b"));
+      Application->ProcessMessages();
+      throw Exception("Ordner nicht lesbar");
+    }
+  };
+  post(command("PATH:/a"));
+  ASSERT_TRUE(PumpUntil([] { return ListLoaded; }));
+  EXPECT_EQ(form->calls, (Calls{"add /a", "add /b"}));
+  EXPECT_FALSE(PathQueueBusy);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Ordner nicht lesbar.");
+  // A later PATH starts a new drain.
+  ListLoaded = false;
+  post(command("PATH:/c"));
+  EXPECT_EQ(form->calls.back(), "add /c");
+}
+
+TEST_F(Dataform, ShutDownDuringTheDrainDropsTheRemainingFolders) {
+  form->onFolder = [this](const std::string& folder) {
+    if (folder != "/a") return;
+    PostDataformCommand(command("PATH:/b"));
+    PostMessage(window, WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+  };
+  post(command("PATH:/a"));
+  EXPECT_TRUE(AbortFlag);
+  EXPECT_EQ(form->calls, (Calls{"add /a", "unload"}));
+  EXPECT_EQ(form->PathQueueCount(), 0);
+  EXPECT_FALSE(PathQueueBusy);
+  EXPECT_TRUE(ListLoaded);
+}
+
+TEST_F(Dataform, ASecondStartMayOnlyOpenAFolderOrStartAPortalDownload) {
+  sendFromOutside("qorbo://PATH:/media/cd");
+  sendFromOutside("qorbo://TEXT:https://portal.example/inc/list7.txt");
+  for (const char* refused : {"qorbo://MESS:Hallo", "qorbo://WEBF:/tmp/list.txt", "qorbo://DOWN_SHOW",
+                              "qorbo://QUEU:3", "qorbo://FDON:50", "qorbo://RUN1:"})
+    sendFromOutside(refused);
+  // The folder of a second start is scanned, never enrolled as a download folder.
+  EXPECT_EQ(form->calls, (Calls{"scan /media/cd", "text https://portal.example/inc/list7.txt"}));
+  EXPECT_EQ(StartPath, "/media/cd");
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(form->DownloadPanel, nullptr);
+  EXPECT_EQ(form->WebPortalDirList.Count(), 0);
+}
+
+TEST_F(Dataform, ACopyDataTextEndsAtItsByteCount) {
+  // Guards against reading past cbData when the record's text has no terminating zero.
+  const std::string text = "qorbo://PATH:/x/y";
+  std::unique_ptr<char[]> data(new char[text.size()]);
+  std::memcpy(data.get(), text.data(), text.size());
+  COPYDATASTRUCT record;
+  record.cbData = static_cast<DWORD>(text.size() - 2);
+  record.lpData = data.get();
+  SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+  EXPECT_EQ(form->calls, (Calls{"scan /x"}));
+}
+
+TEST_F(Dataform, DownloadPanelCommands) {
+  post(command("DOWN_HIDE"));
+  post(command("QUEU:1 von 3"));
+  EXPECT_EQ(form->DownloadPanel, nullptr);
+
+  post(command("DOWN_SHOW"));
+  TDOWNPANELFORM* panel = form->DownloadPanel;
+  ASSERT_NE(panel, nullptr);
+  post(command("down_show"));
+  EXPECT_EQ(form->DownloadPanel, panel);
+  EXPECT_FALSE(panel->Visible());
+
+  post(command("QUEU:2"));
+  post(command("F1o2:1 von 4"));
+  post(command("TREM:2.00 sec"));
+  post(command("CSPE:12.50 kb/s"));
+  post(command("DSTA:Download: Index Datei..."));
+  EXPECT_EQ(panel->DOWNLOAD_QUEUE->Caption(), "2");
+  EXPECT_EQ(panel->DOWNLOAD_OF->Caption(), "1 von 4");
+  EXPECT_EQ(panel->DOWNLOAD_REMAIN->Caption(), "2.00 sec");
+  EXPECT_EQ(panel->DOWN_SPEED->Caption(), "12.50 kb/s");
+  EXPECT_EQ(panel->DOWNLOAD_STATUS->Caption(), "Download: Index Datei...");
+
+  post(command("FDON:37.9"));
+  EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
+  EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
+  post(command("FDON:viel"));
+  EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
+  EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
+
+  post(command("PREM:50.00"));
+  EXPECT_EQ(panel->GAU_COMPL->Percent(), 50);
+  EXPECT_EQ(panel->GAU_COMPL->Caption(), "50.00%%");
+  post(command("PREM:1e300"));
+  EXPECT_EQ(panel->GAU_COMPL->Percent(), 50);
+  EXPECT_EQ(form->calls, (Calls{"panels 50 50.00%%"}));
+
+  post(command("DOWN_HIDE"));
+  EXPECT_EQ(form->DownloadPanel, nullptr);
+  post(command("FDON:10"));
+}
+
+TEST_F(Dataform, MessageTextAndPortalCommandsFromInside) {
+  post(command("MESS:Datei nicht gefunden"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Datei nicht gefunden");
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+  EXPECT_EQ(boxes.boxes[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+  post(command("WEBF:/home/arzt/.cache/xlumo/portal/list7.txt"));
+  post(command("Text:https://portal.example/list8.txt"));
+  post(command("FILE:/tmp/qorboinstall.txt"));
+  post(command("xyz"));
+  EXPECT_EQ(form->calls, (Calls{"webf list7.txt", "text https://portal.example/list8.txt"}));
+}
+
+TEST_F(Dataform, DragPositionsArriveAsSignedHalves) {
+  SendMessage(window, WM_DATAFORM_SERIESDRAG, 0, MAKELPARAM(10, -10));
+  SendMessage(window, WM_DATAFORM_SERIESDROP, 0, MAKELPARAM(-1920, 5));
+  PostMessage(window, WM_DATAFORM_IMAGEDRAG, 0, MAKELPARAM(-32768, 32767));
+  PostMessage(window, WM_DATAFORM_IMAGEDROP, 0, MAKELPARAM(0, -1));
+  Application->ProcessMessages();
+  EXPECT_EQ(form->calls, (Calls{"drag 10 -10 3344", "drag -1920 5 3346", "drag -32768 32767 3355",
+                                "drag 0 -1 3356"}));
+}
+
+TEST_F(Dataform, NothingActsOnceTheShutDownBegan) {
+  AbortFlag = true;
+  post(command("PATH:/a"));
+  post(command("DOWN_SHOW"));
+  post(command("MESS:spät"));
+  sendFromOutside("qorbo://TEXT:https://portal.example/x.txt");
+  SendMessage(window, WM_DATAFORM_SERIESDROP, 0, MAKELPARAM(1, 1));
+  EXPECT_TRUE(form->calls.empty());
+  EXPECT_EQ(form->DownloadPanel, nullptr);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(form->PathQueueCount(), 0);
+}
+
+// Forms that log when they are closed and freed.
+std::vector<std::string> shutDownLog;
+
+class LoggedForm : public TForm {
+public:
+  LoggedForm(TComponent* owner, std::string name) : TForm(owner), m_name(std::move(name)) {
+    OnClose = [this](TObject*, TCloseAction&) {
+      shutDownLog.push_back("close " + m_name + (AbortFlag ? "" : " before abort"));
+    };
+  }
+  ~LoggedForm() override { shutDownLog.push_back("free " + m_name); }
+
+private:
+  std::string m_name;
+};
+
+TEST_F(Dataform, ShutDownFreesTheWindowsInItsOrder) {
+  shutDownLog.clear();
+  for (int entry = 10; entry < 24; ++entry)
+    ControlTable[entry] = new LoggedForm(nullptr, "tool " + std::to_string(entry));
+  MonitorCount = 2;
+  for (int m = 0; m < 2; ++m) {
+    const std::string n = std::to_string(m);
+    MonitorList[m + 1] = std::make_unique<TMonitorRecord>();
+    TForm* host = HostFormTable[m] = new LoggedForm(nullptr, "host " + n);
+    ControlTable[m] = new LoggedForm(host, "toolbar " + n);
+    PanelFormTable[m] = new LoggedForm(host, "panel " + n);
+    for (int k = 0; k < 4; ++k) ViewportTable[m * 4 + k] = new LoggedForm(host, "viewport " + n + std::to_string(k));
+    ReportFormTable[m] = new LoggedForm(host, "report " + n);
+    PortalViewerTable[m] = new LoggedForm(host, "portal " + n);
+    D3DFormTable[m] = new LoggedForm(host, "3d " + n);
+  }
+
+  form->Close();
+
+  Calls expected;
+  for (int entry : {11, 15, 12, 10, 13, 14, 21, 22, 23, 16, 17, 18, 19, 20}) {
+    expected.push_back("close tool " + std::to_string(entry));
+    expected.push_back("free tool " + std::to_string(entry));
+  }
+  for (const std::string n : {"0", "1"}) {
+    for (const char* step :
+         {"close 3d ", "free 3d ", "close report ", "free report ", "close portal "})
+      expected.push_back(step + n);
+    for (int k = 0; k < 4; ++k) {
+      expected.push_back("close viewport " + n + std::to_string(k));
+      expected.push_back("free viewport " + n + std::to_string(k));
+    }
+    for (const char* step : {"free panel ", "free toolbar ", "close host ", "free host ", "free portal "})
+      expected.push_back(step + n);
+  }
+  EXPECT_EQ(shutDownLog, expected);
+  EXPECT_EQ(form->calls, (Calls{"unload"}));
+  for (TForm* entry : ControlTable) EXPECT_EQ(entry, nullptr);
+  for (TForm* entry : ViewportTable) EXPECT_EQ(entry, nullptr);
+  for (int m = 0; m < 2; ++m) {
+    EXPECT_EQ(HostFormTable[m], nullptr);
+    EXPECT_EQ(PanelFormTable[m], nullptr);
+    EXPECT_EQ(ReportFormTable[m], nullptr);
+    EXPECT_EQ(PortalViewerTable[m], nullptr);
+    EXPECT_EQ(D3DFormTable[m], nullptr);
+    EXPECT_EQ(MonitorList[m + 1], nullptr);
+  }
+  // A second close does not run the shut-down again.
+  form->Close();
+  EXPECT_EQ(form->calls, (Calls{"unload"}));
+}
+
+struct PortalCase {
+  const char* name;
+  bool portalMode;
+  int32_t maxDownloads;
+  bool deleted;
+};
+
+class PortalShutDown : public Dataform, public testing::WithParamInterface<PortalCase> {};
+
+TEST_P(PortalShutDown, DeletesTheDownloadFoldersOnlyWhenNoneAreKept) {
+  const PortalCase& c = GetParam();
+  CoreTempFolder base;
+  WriteTextFile(base / "dirs.txt", base / "a\r\n");
+  BaseDir = base.path();
+  PortalMode = c.portalMode;
+  MaxDownloads = c.maxDownloads;
+  form->WebPortalDirList.Add(base / "a");
+  form->WebPortalDirList.Add(base / "b");
+  form->Close();
+  if (c.deleted) {
+    EXPECT_EQ(form->calls, (Calls{"delete " + base / "a", "delete " + base / "b", "unload"}));
+    EXPECT_FALSE(FileExists(base / "dirs.txt"));
+  } else {
+    EXPECT_EQ(form->calls, (Calls{"unload"}));
+    EXPECT_TRUE(FileExists(base / "dirs.txt"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortalShutDown,
+                         testing::Values(PortalCase{"portal_keep_none", true, 0, true},
+                                         PortalCase{"portal_keep_two", true, 2, false},
+                                         PortalCase{"not_portal", false, 0, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(DataformMain, TheApplicationEndsWhenTheMainWindowCloses) {
+  ResetCore();
+  Application->CreateForm(NEWDATAFORM);
+  ASSERT_NE(NEWDATAFORM, nullptr);
+  PostMessage(NEWDATAFORM->Handle(), WM_CLOSE, 0, 0);
+  Application->Run();
+  EXPECT_TRUE(AbortFlag);
+  EXPECT_EQ(NEWDATAFORM, nullptr);
+}
+
+}  // namespace
