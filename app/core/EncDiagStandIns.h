@@ -1,0 +1,94 @@
+#pragma once
+// Plain stand-ins for the label, edit, gradient panel, flat check box and colour button
+// of the password dialog, until the platform layer and the owner-painted controls offer
+// them. Each has the properties and events the dialog uses, and a simple look.
+#include "TCustomControl.h"
+#include "TGraphicControl.h"
+
+#include <string>
+
+namespace standin {
+
+// A caption painted on its parent's background.
+class TLabel : public TGraphicControl {
+public:
+  explicit TLabel(TComponent* AOwner);
+
+protected:
+  void Paint() override;
+  void TextChanged() override;
+};
+
+// A one-line text field. PasswordChar 0 shows the text; any other character is shown
+// once per typed character instead. Backspace removes the last character; other
+// control characters type nothing.
+class TEdit : public TCustomControl {
+public:
+  explicit TEdit(TComponent* AOwner);
+
+  char PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char Value);
+  // What the field shows.
+  std::string DisplayText() const;
+
+  TNotifyEvent OnChange;
+
+protected:
+  void Paint() override;
+  void KeyPress(char32_t& Key) override;
+  void TextChanged() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+  char FPasswordChar = 0;
+};
+
+// A panel filled from Color at the left to EndColor at the right.
+class TwBlendPaint : public TCustomControl {
+public:
+  explicit TwBlendPaint(TComponent* AOwner);
+
+  TColor EndColor() const { return FEndColor; }
+  void SetEndColor(TColor Value);
+
+protected:
+  void Paint() override;
+
+private:
+  TColor FEndColor = clWhite;
+};
+
+// A check box. Setting Checked to a new value fires OnClick; a click or the space bar
+// toggles it.
+class TwkCheckBox : public TCustomControl {
+public:
+  explicit TwkCheckBox(TComponent* AOwner);
+
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool Value);
+  TColor GlyphBkColor() const { return FGlyphBkColor; }
+  void SetGlyphBkColor(TColor Value);
+
+protected:
+  void Paint() override;
+  void Click() override;
+  void KeyPress(char32_t& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+  bool FChecked = false;
+  TColor FGlyphBkColor = clWindow;
+};
+
+// A push button in the colour Color; a click or the space bar fires OnClick.
+class TwColorBtn : public TCustomControl {
+public:
+  explicit TwColorBtn(TComponent* AOwner);
+
+protected:
+  void Paint() override;
+  void KeyPress(char32_t& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+};
+
+}  // namespace standin

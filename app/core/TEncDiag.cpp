@@ -1,0 +1,125 @@
+#include "TEncDiag.h"
+
+#include "Messages.h"
+#include "PasswordKey.h"
+#include "QVLanguage.h"
+#include "RoundTopCorners.h"
+#include "Settings.h"
+#include "TFont.h"
+#include "ThemeColors.h"
+#include "WinApi.h"
+
+namespace {
+
+// The language text of the number, or the design text while there is no table.
+std::string TextOf(int Number, const char* Design) {
+  const std::string text = LanguageText(Number);
+  return text.empty() ? std::string(Design) : text;
+}
+
+template <class T>
+T* Make(TEncDiag* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
+  T* control = new T(Form);
+  control->Name = Name;
+  control->SetParent(Parent);
+  control->SetBounds(Left, Top, Width, Height);
+  control->SetParentFont(false);
+  control->Font()->SetName("MS Sans Serif");
+  control->Font()->SetHeight(-11);
+  control->Font()->SetColor(clWhite);
+  return control;
+}
+
+}  // namespace
+
+TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
+  Name = "EncDiag";
+  SetBorderStyle(bsNone);
+  SetFormStyle(fsStayOnTop);
+  SetClientWidth(480);
+  SetClientHeight(193);
+  SetColor(ThemeColorDark);
+  Tag = Cancelled;
+
+  wBlendPaint1 = Make<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, 480, 30);
+  wBlendPaint1->SetColor(ThemeColorDark);
+  wBlendPaint1->SetEndColor(ThemeColorLight);
+  labCaption = Make<TLabel>(this, wBlendPaint1, "labCaption", 12, 8, 400, 16);
+  labCaption->Font()->SetStyle(TFontStyles() << fsBold);
+  Label1 = Make<TLabel>(this, wBlendPaint1, "Label1", 460, 8, 12, 16);
+  Label1->SetCaption("X");
+  Label1->Font()->SetStyle(TFontStyles() << fsBold);
+  Label2 = Make<TLabel>(this, this, "Label2", 16, 44, 448, 16);
+  Label3 = Make<TLabel>(this, this, "Label3", 16, 72, 448, 16);
+  edSmoothFak = Make<TEdit>(this, this, "edSmoothFak", 16, 94, 448, 21);
+  edSmoothFak->SetColor(ThemeColorLight);
+  Klartext = Make<TwkCheckBox>(this, this, "Klartext", 16, 124, 300, 17);
+  Klartext->SetColor(ThemeColorDark);
+  Klartext->SetGlyphBkColor(ThemeColorLight);
+  Klartext->Font()->SetStyle(TFontStyles() << fsBold);
+  wColorBtn1 = Make<TwColorBtn>(this, this, "wColorBtn1", 250, 155, 110, 26);
+  wColorBtn1->SetColor(ThemeColorLight);
+  wColorBtn2 = Make<TwColorBtn>(this, this, "wColorBtn2", 366, 155, 98, 26);
+  wColorBtn2->SetColor(ThemeColorLight);
+
+  labCaption->SetCaption(TextOf(80, "Verschlüsselte Bilder"));
+  Label2->SetCaption(TextOf(82, "Bilder können nicht mit dem aktuellen Passwort entschlüsselt werden."));
+  Label3->SetCaption(TextOf(83, "Bitte geben Sie das richtige Passwort ein:"));
+  Klartext->SetCaption(TextOf(84, "Feld im Klartext anzeigen"));
+  wColorBtn1->SetCaption(TextOf(81, "Entschlüsseln"));
+  wColorBtn2->SetCaption(TextOf(79, "Abbrechen"));
+
+  Klartext->SetChecked(false);
+  edSmoothFak->SetPasswordChar('*');
+
+  wBlendPaint1->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+    labCaptionMouseDown(S, B, Sh, X, Y);
+  };
+  labCaption->OnMouseDown = wBlendPaint1->OnMouseDown;
+  Label1->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+    Label1MouseDown(S, B, Sh, X, Y);
+  };
+  edSmoothFak->OnChange = [this](TObject* S) { edSmoothFakChange(S); };
+  edSmoothFak->OnKeyDown = [this](TObject* S, WORD& Key, TShiftState Sh) { edSmoothFakKeyDown(S, Key, Sh); };
+  Klartext->OnClick = [this](TObject* S) { KlartextClick(S); };
+  Klartext->OnKeyDown = [this](TObject* S, WORD& Key, TShiftState Sh) { KlartextKeyDown(S, Key, Sh); };
+  wColorBtn1->OnClick = [this](TObject* S) { wColorBtn1Click(S); };
+  wColorBtn2->OnClick = [this](TObject* S) { wColorBtn2Click(S); };
+
+  RoundTopCorners(this);
+}
+
+void TEncDiag::wColorBtn1Click(TObject*) {
+  ContentKey = ContentKeyOfPassword(edSmoothFak->Text());
+  Finish(Confirmed);
+}
+
+void TEncDiag::edSmoothFakKeyDown(TObject* Sender, WORD& Key, TShiftState) {
+  if (Key == VK_RETURN) wColorBtn1Click(Sender);
+}
+
+void TEncDiag::wColorBtn2Click(TObject*) { Finish(Cancelled); }
+
+void TEncDiag::Label1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { Finish(Cancelled); }
+
+void TEncDiag::KlartextClick(TObject*) { UpdatePasswordChar(); }
+
+void TEncDiag::KlartextKeyDown(TObject*, WORD&, TShiftState) { UpdatePasswordChar(); }
+
+void TEncDiag::edSmoothFakChange(TObject*) { UpdatePasswordChar(); }
+
+void TEncDiag::labCaptionMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  ReleaseCapture();
+  SendMessage(Handle(), WM_SYSCOMMAND, 0xF012, 0);
+  BringToFront();
+}
+
+void TEncDiag::UpdatePasswordChar() {
+  const char wanted = Klartext->Checked() ? '\0' : '*';
+  if (edSmoothFak->PasswordChar() != wanted) edSmoothFak->SetPasswordChar(wanted);
+}
+
+void TEncDiag::Finish(intptr_t Result) {
+  Tag = Result;
+  Close();
+}

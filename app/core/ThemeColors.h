@@ -1,0 +1,7 @@
+#pragma once
+// The colours that the core's forms share.
+#include "Colors.h"
+
+constexpr TColor ThemeColorDark = 0x0037371C;
+constexpr TColor ThemeColorLight = 0x00717139;
+constexpr TColor ThemeColorButton = 0x00717139;

@@ -1,0 +1,198 @@
+#include "TEncDiag.h"
+
+#include "CoreTestFiles.h"
+#include "Gdi.h"
+#include "PasswordKey.h"
+#include "QVLanguage.h"
+#include "Settings.h"
+#include "TApplication.h"
+#include "ThemeColors.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void Key(TWinControl* Control, int QtKey, const QString& Text = QString()) {
+  QKeyEvent down(QEvent::KeyPress, QtKey, Qt::NoModifier, Text);
+  QApplication::sendEvent(Control->Widget(), &down);
+  QKeyEvent up(QEvent::KeyRelease, QtKey, Qt::NoModifier, Text);
+  QApplication::sendEvent(Control->Widget(), &up);
+}
+
+void Type(TWinControl* Control, const QString& Text) {
+  for (QChar c : Text) Key(Control, 0, QString(c));
+}
+
+// A left click at the centre of a control; graphic controls through their parent.
+void Click(TControl* Control) {
+  TWinControl* window = dynamic_cast<TWinControl*>(Control);
+  QPoint at(Control->Width() / 2, Control->Height() / 2);
+  if (!window) {
+    window = Control->Parent();
+    at += QPoint(Control->Left(), Control->Top());
+  }
+  QWidget* widget = window->Widget();
+  const QPointF local(at);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, local, local, widget->mapToGlobal(local), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+  }
+}
+
+class EncDiag : public testing::Test {
+protected:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("XDG_CONFIG_HOME", Folder.path().c_str(), 1);
+    Application->Initialize();
+    ContentKey = OldKey;
+    Dialog.reset(new TEncDiag(nullptr));
+  }
+  void TearDown() override {
+    Dialog.reset();
+    ContentKey.clear();
+    CurrentLanguage = nullptr;
+  }
+  // The dialog shown: the password edit has the focus.
+  void Show() {
+    Dialog->Show();
+    ASSERT_TRUE(Dialog->edSmoothFak->Focused());
+  }
+
+  CoreTempFolder Folder;
+  const std::string OldKey = "0123456789ABCDEF0123456789ABCDEF";
+  std::unique_ptr<TEncDiag> Dialog;
+};
+
+TEST_F(EncDiag, IsABorderlessRoundedDialogAskingForThePassword) {
+  EXPECT_EQ(Dialog->ClientWidth(), 480);
+  EXPECT_EQ(Dialog->ClientHeight(), 193);
+  EXPECT_EQ(Dialog->BorderStyle(), bsNone);
+  EXPECT_EQ(Dialog->FormStyle(), fsStayOnTop);
+  EXPECT_EQ(Dialog->Tag, TEncDiag::Cancelled);
+  EXPECT_EQ(Dialog->edSmoothFak->PasswordChar(), '*');
+  EXPECT_FALSE(Dialog->Klartext->Checked());
+  EXPECT_EQ(Dialog->labCaption->Caption(), "Verschlüsselte Bilder");
+  EXPECT_EQ(Dialog->Label1->Caption(), "X");
+  EXPECT_EQ(Dialog->wColorBtn1->Caption(), "Entschlüsseln");
+  EXPECT_EQ(Dialog->wColorBtn2->Caption(), "Abbrechen");
+  EXPECT_EQ(Dialog->wBlendPaint1->Color(), ThemeColorDark);
+  EXPECT_EQ(Dialog->wBlendPaint1->EndColor(), ThemeColorLight);
+  EXPECT_EQ(Dialog->edSmoothFak->Color(), ThemeColorLight);
+  EXPECT_EQ(Dialog->Klartext->GlyphBkColor(), ThemeColorLight);
+
+  const HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(Dialog->Handle(), region), RGN_ERROR);
+  EXPECT_FALSE(PtInRegion(region, 1, 1));
+  EXPECT_FALSE(PtInRegion(region, 478, 1));
+  EXPECT_TRUE(PtInRegion(region, 20, 1));
+  EXPECT_TRUE(PtInRegion(region, 240, 0));
+  EXPECT_TRUE(PtInRegion(region, 0, 192));
+  EXPECT_TRUE(PtInRegion(region, 479, 192));
+  DeleteObject(region);
+}
+
+TEST_F(EncDiag, TakesItsTextsFromTheLanguageTable) {
+  Dialog.reset();
+  const std::string file = Folder / "qvlanguage.dat";
+  WriteTextFile(file, "[Deutsch]\n$79=Cancel\n$80=Encrypted images\n$81=Decrypt\n$84=Show in clear text\n");
+  QVLanguage language("Deutsch", file);
+  CurrentLanguage = &language;
+  Dialog.reset(new TEncDiag(nullptr));
+  EXPECT_EQ(Dialog->labCaption->Caption(), "Encrypted images");
+  EXPECT_EQ(Dialog->wColorBtn1->Caption(), "Decrypt");
+  EXPECT_EQ(Dialog->wColorBtn2->Caption(), "Cancel");
+  EXPECT_EQ(Dialog->Klartext->Caption(), "Show in clear text");
+  Dialog.reset();
+}
+
+TEST_F(EncDiag, ConfirmingSetsTheKeyOfTheTypedPasswordAndEndsTheModalLoop) {
+  QTimer::singleShot(0, [this] {
+    Type(Dialog->edSmoothFak, QString::fromUtf8("Geheimnüs"));
+    Key(Dialog->edSmoothFak, Qt::Key_Backspace, QString(QChar(8)));
+    Type(Dialog->edSmoothFak, QString::fromUtf8("ß"));
+    EXPECT_EQ(Dialog->edSmoothFak->DisplayText(), "*********");
+    Click(Dialog->wColorBtn1);
+  });
+  Dialog->ShowModal();
+  EXPECT_EQ(Dialog->Tag, TEncDiag::Confirmed);
+  EXPECT_EQ(ContentKey, ContentKeyOfPassword("Geheimnüß"));
+  EXPECT_EQ(ContentKey.size(), 32u);
+  EXPECT_FALSE(Dialog->Visible());
+  // The key is stored only once a file has been decrypted with it.
+  EXPECT_EQ(FileMode(Folder / "xlumo/qorbo.ini"), -1);
+}
+
+TEST_F(EncDiag, EnterConfirmsInTheEditButNotOnTheCheckBox) {
+  Show();
+  Type(Dialog->edSmoothFak, "abc");
+  Dialog->Klartext->SetFocus();
+  Key(Dialog->Klartext, Qt::Key_Return, "\r");
+  EXPECT_TRUE(Dialog->Visible());
+  EXPECT_EQ(ContentKey, OldKey);
+  EXPECT_EQ(Dialog->Tag, TEncDiag::Cancelled);
+
+  Dialog->edSmoothFak->SetFocus();
+  Key(Dialog->edSmoothFak, Qt::Key_Return, "\r");
+  EXPECT_FALSE(Dialog->Visible());
+  EXPECT_EQ(Dialog->Tag, TEncDiag::Confirmed);
+  EXPECT_EQ(ContentKey, "900150983CD24FB0D6963F7D28E17F72");
+}
+
+TEST_F(EncDiag, TheCheckBoxShowsThePasswordInClearText) {
+  Show();
+  Type(Dialog->edSmoothFak, "ab");
+  EXPECT_EQ(Dialog->edSmoothFak->DisplayText(), "**");
+  Click(Dialog->Klartext);
+  EXPECT_TRUE(Dialog->Klartext->Checked());
+  EXPECT_EQ(Dialog->edSmoothFak->PasswordChar(), '\0');
+  Dialog->edSmoothFak->SetFocus();
+  Type(Dialog->edSmoothFak, "cd");
+  EXPECT_EQ(Dialog->edSmoothFak->DisplayText(), "abcd");
+  Dialog->Klartext->SetFocus();
+  Key(Dialog->Klartext, Qt::Key_Space, " ");
+  EXPECT_FALSE(Dialog->Klartext->Checked());
+  EXPECT_EQ(Dialog->edSmoothFak->DisplayText(), "****");
+  EXPECT_EQ(Dialog->edSmoothFak->Text(), "abcd");
+}
+
+TEST_F(EncDiag, EveryOtherWayOfClosingCancelsAndKeepsTheKey) {
+  const struct {
+    const char* name;
+    std::function<void(TEncDiag*)> close;
+  } ways[] = {
+      {"cancel_button", [](TEncDiag* d) { Click(d->wColorBtn2); }},
+      {"x_label", [](TEncDiag* d) { Click(d->Label1); }},
+      {"window_close", [](TEncDiag* d) { d->Close(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Dialog.reset(new TEncDiag(nullptr));
+    Show();
+    Type(Dialog->edSmoothFak, "secret");
+    way.close(Dialog.get());
+    EXPECT_FALSE(Dialog->Visible());
+    EXPECT_EQ(Dialog->Tag, TEncDiag::Cancelled);
+    EXPECT_EQ(ContentKey, OldKey);
+  }
+}
+
+TEST_F(EncDiag, TheTitleMovesTheDialogWhileAButtonIsHeld) {
+  Show();
+  SetMouseButtonSource([] { return 0u; });  // released at once: the move ends
+  Dialog->labCaptionMouseDown(Dialog->labCaption, mbLeft, 0, 5, 5);
+  SetMouseButtonSource(nullptr);
+  EXPECT_TRUE(Dialog->Visible());
+  EXPECT_EQ(Dialog->Tag, TEncDiag::Cancelled);
+}
+
+}  // namespace
