@@ -62,6 +62,9 @@ QImage blank(int w, int h, QImage::Format f, const QVector<QRgb>& table) {
 TBitmap::TBitmap() : m_canvas(std::make_unique<TCanvas>(DeviceContext::Kind::Memory)) {
   m_handle = static_cast<HBITMAP>(GdiTable::add(std::make_unique<GdiObject>(GdiKind::Bitmap)));
   m_canvas->DC()->Select(m_handle);
+  m_canvas->OnChange = [this] {
+    if (OnChange) OnChange();
+  };
 }
 
 TBitmap::~TBitmap() {

@@ -81,12 +81,14 @@ void TCanvas::MoveTo(int x, int y) { m_dc->MoveTo(x, y); }
 void TCanvas::LineTo(int x, int y) {
   require(PenValid | BrushValid);
   m_dc->LineTo(x, y);
+  changed();
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
   require(PenValid | BrushValid);
   std::vector<POINT> pts(points, points + count);
   m_dc->Polyline(pts.data(), count);
+  changed();
 }
 
 void TCanvas::Polyline(std::initializer_list<TPoint> points) {
@@ -97,6 +99,7 @@ void TCanvas::Polygon(const TPoint* points, int count) {
   require(PenValid | BrushValid);
   std::vector<POINT> pts(points, points + count);
   m_dc->Polygon(pts.data(), count);
+  changed();
 }
 
 void TCanvas::Polygon(std::initializer_list<TPoint> points) {
@@ -106,31 +109,37 @@ void TCanvas::Polygon(std::initializer_list<TPoint> points) {
 void TCanvas::Rectangle(int l, int t, int r, int b) {
   require(PenValid | BrushValid);
   m_dc->Rectangle(l, t, r, b);
+  changed();
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
   require(PenValid | BrushValid);
   m_dc->Ellipse(l, t, r, b);
+  changed();
 }
 
 void TCanvas::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
   require(PenValid | BrushValid);
   m_dc->Arc(l, t, r, b, xs, ys, xe, ye);
+  changed();
 }
 
 void TCanvas::FillRect(const TRect& r) {
   require(BrushValid);
   ::FillRect(m_dc->Handle(), &r, Brush->Handle());
+  changed();
 }
 
 void TCanvas::FrameRect(const TRect& r) {
   require(BrushValid);
   ::FrameRect(m_dc->Handle(), &r, Brush->Handle());
+  changed();
 }
 
 void TCanvas::DrawFocusRect(const TRect& r) {
   require(BrushValid);
   m_dc->DrawFocusRect(r);
+  changed();
 }
 
 TColor TCanvas::Pixel(int x, int y) { return TColor(m_dc->GetPixel(x, y)); }
@@ -138,6 +147,7 @@ TColor TCanvas::Pixel(int x, int y) { return TColor(m_dc->GetPixel(x, y)); }
 void TCanvas::SetPixel(int x, int y, TColor color) {
   require(PenValid | BrushValid);
   m_dc->SetPixel(x, y, ColorToRGB(color));
+  changed();
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
@@ -145,11 +155,13 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   m_dc->TextOut(x, y, text);
   SIZE s = m_dc->TextExtent(text);
   m_dc->MoveTo(x + s.cx, y);
+  changed();
 }
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   require(FontValid | BrushValid);
   m_dc->ExtTextOut(x, y, ETO_CLIPPED | (Brush->Style() != bsClear ? UINT(ETO_OPAQUE) : 0u), &r, text);
+  changed();
 }
 
 int TCanvas::TextWidth(const std::string& text) { return TextExtent(text).cx; }
@@ -183,6 +195,7 @@ void TCanvas::StretchDraw(const TRect& r, TBitmap* bitmap) {
     m_dc->SetTextColor(text);
     m_dc->SetBkColor(bk);
   }
+  changed();
 }
 
 void TCanvas::CopyRect(const TRect& dst, TCanvas* src, const TRect& srcRect) {
@@ -191,6 +204,7 @@ void TCanvas::CopyRect(const TRect& dst, TCanvas* src, const TRect& srcRect) {
   src->require(BrushValid | FontValid);
   m_dc->StretchBlt(dst.left, dst.top, dst.Width(), dst.Height(), src->DC(), srcRect.left,
                    srcRect.top, srcRect.Width(), srcRect.Height(), m_copyMode);
+  changed();
 }
 
 void TCanvas::BrushCopy(const TRect& dst, TBitmap* bitmap, const TRect& srcRect, TColor color) {
@@ -214,6 +228,7 @@ void TCanvas::BrushCopy(const TRect& dst, TBitmap* bitmap, const TRect& srcRect,
                    srcRect.Width(), srcRect.Height(), ROP_DSPDxax);
   m_dc->SetTextColor(text);
   m_dc->SetBkColor(bk);
+  changed();
 }
 
 void Frame3D(TCanvas* canvas, TRect& r, TColor top, TColor bottom, int width) {

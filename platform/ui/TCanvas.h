@@ -7,6 +7,7 @@
 #include "TFont.h"
 #include "TPen.h"
 #include "GdiTypes.h"
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -69,12 +70,18 @@ public:
   // Copies the bitmap, painting the brush where it has the given colour.
   void BrushCopy(const TRect& dst, TBitmap* bitmap, const TRect& srcRect, TColor color);
 
+  // Runs after each drawing of the canvas's own methods (GDI calls on Handle() do not).
+  std::function<void()> OnChange;
+
 private:
   enum State : unsigned { PenValid = 1, BrushValid = 2, FontValid = 4 };
   void require(unsigned states);
   void penChanged();
   void brushChanged();
   void fontChanged();
+  void changed() {
+    if (OnChange) OnChange();
+  }
 
   std::unique_ptr<DeviceContext> m_dc;
   unsigned m_state = 0;

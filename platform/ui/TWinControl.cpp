@@ -63,7 +63,9 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FWidget(new Wid
 
 TWinControl::TWinControl(TComponent* AOwner, QWidget* Widget) : TControl(AOwner), FWidget(Widget) {
   FOwnWidget = false;
-  Widget->installEventFilter(new uidetail::WidgetFilter(this));
+  auto* filter = new uidetail::WidgetFilter(this);
+  filter->setParent(Widget);  // goes with the widget
+  Widget->installEventFilter(filter);
   InitWidget();
 }
 
