@@ -1,9 +1,8 @@
 #pragma once
 // A bitmap file or operation the drawing layer cannot carry out.
-#include <stdexcept>
-#include <string>
+#include "SysUtils.h"
 
-class EInvalidGraphic : public std::runtime_error {
+class EInvalidGraphic : public Exception {
 public:
-  explicit EInvalidGraphic(const std::string& message) : std::runtime_error(message) {}
+  using Exception::Exception;
 };
