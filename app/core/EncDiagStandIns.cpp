@@ -23,64 +23,7 @@ void Fill(TCanvas* Canvas, TColor Color, const TRect& Rect) {
 
 int Channel(TColor Color, int Shift) { return static_cast<int>((ColorToRGB(Color) >> Shift) & 0xFF); }
 
-// The number of characters of UTF-8 text.
-size_t CharacterCount(const std::string& Text) {
-  return static_cast<size_t>(std::count_if(Text.begin(), Text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 }  // namespace
-
-TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
-
-void TLabel::Paint() { PaintCaption(Canvas(), Font(), 0, Height(), Caption()); }
-
-void TLabel::TextChanged() {
-  TGraphicControl::TextChanged();
-  Invalidate();
-}
-
-TEdit::TEdit(TComponent* AOwner) : TCustomControl(AOwner) {
-  ControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks | csOpaque;
-  SetTabStop(true);
-}
-
-void TEdit::SetPasswordChar(char Value) {
-  if (Value == FPasswordChar) return;
-  FPasswordChar = Value;
-  Invalidate();
-}
-
-std::string TEdit::DisplayText() const {
-  return FPasswordChar == 0 ? Text() : std::string(CharacterCount(Text()), FPasswordChar);
-}
-
-void TEdit::Paint() {
-  Fill(Canvas(), Color(), ClientRect());
-  PaintCaption(Canvas(), Font(), 3, Height(), DisplayText());
-}
-
-void TEdit::KeyPress(char32_t& Key) {
-  TCustomControl::KeyPress(Key);
-  if (Key == 8) {
-    std::string text = Text();
-    while (!text.empty() && (text.back() & 0xC0) == 0x80) text.pop_back();
-    if (!text.empty()) text.pop_back();
-    SetText(text);
-  } else if (Key >= 0x20) {
-    SetText(Text() + KeyCharToUtf8(Key));
-  }
-}
-
-void TEdit::TextChanged() {
-  TCustomControl::TextChanged();
-  Invalidate();
-  if (OnChange) OnChange(this);
-}
-
-void TEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (CanFocus()) SetFocus();
-  TCustomControl::MouseDown(Button, Shift, X, Y);
-}
 
 TwBlendPaint::TwBlendPaint(TComponent* AOwner) : TCustomControl(AOwner) {
   ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csDoubleClicks;

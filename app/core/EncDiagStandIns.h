@@ -1,47 +1,10 @@
 #pragma once
-// Plain stand-ins for the label, edit, gradient panel, flat check box and colour button
-// of the password dialog, until the platform layer and the owner-painted controls offer
-// them. Each has the properties and events the dialog uses, and a simple look.
+// Plain stand-ins for the gradient panel, flat check box and colour button of the
+// password dialog, until the owner-painted controls offer them. Each has the properties
+// and events the dialog uses, and a simple look.
 #include "TCustomControl.h"
-#include "TGraphicControl.h"
-
-#include <string>
 
 namespace standin {
-
-// A caption painted on its parent's background.
-class TLabel : public TGraphicControl {
-public:
-  explicit TLabel(TComponent* AOwner);
-
-protected:
-  void Paint() override;
-  void TextChanged() override;
-};
-
-// A one-line text field. PasswordChar 0 shows the text; any other character is shown
-// once per typed character instead. Backspace removes the last character; other
-// control characters type nothing.
-class TEdit : public TCustomControl {
-public:
-  explicit TEdit(TComponent* AOwner);
-
-  char PasswordChar() const { return FPasswordChar; }
-  void SetPasswordChar(char Value);
-  // What the field shows.
-  std::string DisplayText() const;
-
-  TNotifyEvent OnChange;
-
-protected:
-  void Paint() override;
-  void KeyPress(char32_t& Key) override;
-  void TextChanged() override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-
-private:
-  char FPasswordChar = 0;
-};
 
 // A panel filled from Color at the left to EndColor at the right.
 class TwBlendPaint : public TCustomControl {

@@ -1,6 +1,7 @@
 #pragma once
 // The forms that the process entry creates after the main window, as far as they exist
 // yet: each is an empty hidden form until its own part of the viewer replaces it here.
+#include "TEncDiag.h"
 #include "TForm.h"
 
 // The start screen and the start-up sequence.
@@ -19,12 +20,6 @@ public:
 class Td3dPalSelection : public TForm {
 public:
   explicit Td3dPalSelection(TComponent* AOwner) : TForm(AOwner) {}
-};
-
-// The password dialog.
-class TEncDiag : public TForm {
-public:
-  explicit TEncDiag(TComponent* AOwner) : TForm(AOwner) {}
 };
 
 extern TStartScreen* StartScreen;

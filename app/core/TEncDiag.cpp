@@ -30,6 +30,13 @@ T* Make(TEncDiag* Form, TWinControl* Parent, const char* Name, int Left, int Top
   return control;
 }
 
+// A label sized to its text, on its parent's background.
+TLabel* MakeLabel(TEncDiag* Form, TWinControl* Parent, const char* Name, int Left, int Top) {
+  TLabel* label = Make<TLabel>(Form, Parent, Name, Left, Top, 12, 16);
+  label->SetTransparent(true);
+  return label;
+}
+
 }  // namespace
 
 TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
@@ -44,13 +51,13 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   wBlendPaint1 = Make<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, 480, 30);
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
-  labCaption = Make<TLabel>(this, wBlendPaint1, "labCaption", 12, 8, 400, 16);
+  labCaption = MakeLabel(this, wBlendPaint1, "labCaption", 12, 8);
   labCaption->Font()->SetStyle(TFontStyles() << fsBold);
-  Label1 = Make<TLabel>(this, wBlendPaint1, "Label1", 460, 8, 12, 16);
+  Label1 = MakeLabel(this, wBlendPaint1, "Label1", 460, 8);
   Label1->SetCaption("X");
   Label1->Font()->SetStyle(TFontStyles() << fsBold);
-  Label2 = Make<TLabel>(this, this, "Label2", 16, 44, 448, 16);
-  Label3 = Make<TLabel>(this, this, "Label3", 16, 72, 448, 16);
+  Label2 = MakeLabel(this, this, "Label2", 16, 44);
+  Label3 = MakeLabel(this, this, "Label3", 16, 72);
   edSmoothFak = Make<TEdit>(this, this, "edSmoothFak", 16, 94, 448, 21);
   edSmoothFak->SetColor(ThemeColorLight);
   Klartext = Make<TwkCheckBox>(this, this, "Klartext", 16, 124, 300, 17);
@@ -70,7 +77,7 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   wColorBtn2->SetCaption(TextOf(79, "Abbrechen"));
 
   Klartext->SetChecked(false);
-  edSmoothFak->SetPasswordChar('*');
+  edSmoothFak->SetPasswordChar(U'*');
 
   wBlendPaint1->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
     labCaptionMouseDown(S, B, Sh, X, Y);
@@ -115,7 +122,7 @@ void TEncDiag::labCaptionMouseDown(TObject*, TMouseButton, TShiftState, int, int
 }
 
 void TEncDiag::UpdatePasswordChar() {
-  const char wanted = Klartext->Checked() ? '\0' : '*';
+  const char32_t wanted = Klartext->Checked() ? U'\0' : U'*';
   if (edSmoothFak->PasswordChar() != wanted) edSmoothFak->SetPasswordChar(wanted);
 }
 

@@ -5,12 +5,12 @@
 // unwrapping stores it in qorbo.ini once it has decrypted a file with it. The dialog
 // does not check the password, and never shows or traces the key.
 #include "EncDiagStandIns.h"
+#include "TEdit.h"
 #include "TForm.h"
+#include "TLabel.h"
 
 class TEncDiag : public TForm {
 public:
-  using TLabel = standin::TLabel;
-  using TEdit = standin::TEdit;
   using TwBlendPaint = standin::TwBlendPaint;
   using TwkCheckBox = standin::TwkCheckBox;
   using TwColorBtn = standin::TwColorBtn;

@@ -28,7 +28,7 @@ void Key(TWinControl* Control, int QtKey, const QString& Text = QString()) {
 }
 
 void Type(TWinControl* Control, const QString& Text) {
-  for (QChar c : Text) Key(Control, 0, QString(c));
+  for (QChar c : Text) Key(Control, c.toUpper().unicode(), QString(c));
 }
 
 // A left click at the centre of a control; graphic controls through their parent.
