@@ -430,6 +430,17 @@ TEST(Canvas, AlphaBlendConstantAndPerPixel) {
   EXPECT_EQ(px(*under, 0, 0), RGB(255, 0, 0));
   EXPECT_EQ(px(*under, 1, 0), RGB(0, 0, 200));
   EXPECT_EQ(px(*under, 2, 0), RGB(128, 0, 100));
+
+  // Stretched over a rectangle larger than the target on every side.
+  auto halves = makeBitmap(pf32bit, 2, 2, TColor(kRed));
+  halves->Canvas()->SetPixel(1, 0, TColor(kBlue));
+  halves->Canvas()->SetPixel(1, 1, TColor(kBlue));
+  auto result = makeBitmap(pf32bit, 4, 4);
+  BLENDFUNCTION most{AC_SRC_OVER, 0, 250, AC_SRC_ALPHA};
+  EXPECT_TRUE(AlphaBlend(result->Canvas()->Handle(), -5, -5, 14, 14, halves->Canvas()->Handle(), 0, 0,
+                         2, 2, most));
+  EXPECT_EQ(px(*result, 1, 3), RGB(250, 0, 0));
+  EXPECT_EQ(px(*result, 2, 0), RGB(0, 0, 250));
 }
 
 TEST(Canvas, AlphaBlendIsBoundByNameFromMsimg32) {

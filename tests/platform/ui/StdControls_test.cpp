@@ -544,6 +544,60 @@ TEST_F(QtControls, TreeItemsOrderDeletionAndDrawing) {
   EXPECT_EQ(freed.size(), 5u);
 }
 
+TEST_F(QtControls, TreeExpandChecksHintsAndDoubleClick) {
+  auto* tree = new TElTree(form.get());
+  tree->SetParent(form.get());
+  tree->SetBounds(0, 0, 200, 200);
+  TElTreeItems* items = tree->Items();
+  TElTreeItem* patient = items->AddChild(nullptr, "Muster");
+  TElTreeItem* study = items->AddChild(patient, "CT");
+  TElTreeItem* series = items->AddChild(study, "Serie");
+  EXPECT_EQ(items->Add(study, "MR")->Parent(), patient);  // a sibling of the study
+  EXPECT_EQ(patient->Children(1)->Text(), "MR");
+  EXPECT_EQ(items->RootCount(), 1);
+  EXPECT_THROW(patient->Children(2), EInvalidOperation);
+
+  patient->Expand(false);
+  EXPECT_TRUE(patient->Expanded());
+  EXPECT_FALSE(study->Expanded());
+  patient->Expand(true);
+  EXPECT_TRUE(study->Expanded());
+  patient->Collapse(false);
+  EXPECT_FALSE(patient->Expanded());
+  EXPECT_TRUE(study->Expanded());
+  patient->Collapse(true);
+  EXPECT_FALSE(study->Expanded());
+
+  // Check marks and hints reach the view only as asked.
+  QAbstractItemModel* model = tree->View()->model();
+  const QModelIndex pi = model->index(0, 0);
+  series->SetChecked(true);
+  patient->Hint = "Geburtsdatum";
+  EXPECT_EQ(model->data(pi, Qt::ToolTipRole).toString().toStdString(), "Geburtsdatum");
+  EXPECT_FALSE(model->data(pi, Qt::CheckStateRole).isValid());
+  tree->SetShowCheckboxes(true);
+  EXPECT_EQ(model->data(pi, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+  patient->Expand(true);
+  const QModelIndex si = model->index(0, 0, model->index(0, 0, pi));
+  EXPECT_EQ(model->data(si, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+  // A double click reaches the program and, switched off, neither expands nor collapses.
+  tree->SetExpandOnDblClick(false);
+  int dbl = 0;
+  tree->OnDblClick = [&](TObject*) { ++dbl; };
+  QWidget* vp = tree->View()->viewport();
+  const QPoint at = tree->View()->visualRect(pi).center();
+  mouseAt(vp, QEvent::MouseButtonPress, at);
+  mouseAt(vp, QEvent::MouseButtonRelease, at);
+  mouseAt(vp, QEvent::MouseButtonDblClick, at);
+  mouseAt(vp, QEvent::MouseButtonRelease, at);
+  EXPECT_EQ(dbl, 1);
+  EXPECT_TRUE(patient->Expanded());
+  EXPECT_EQ(tree->Selected(), patient);
+  const QPoint client = vp->mapTo(tree->View(), at);
+  EXPECT_EQ(tree->GetItemAt(client.x(), client.y()), patient);
+}
+
 TEST_F(QtControls, TreeDragStartsAfterTheDragDistance) {
   auto* tree = new TElTree(form.get());
   tree->SetParent(form.get());
