@@ -18,6 +18,3 @@ void TNEWDATAFORM::DeleteDownloadedFolder(const std::string&, bool) {}
 
 // The total-progress gauges of the browser panels.
 void TNEWDATAFORM::SetBrowserPanelGauges(int32_t, const std::string&) {}
-
-// No library is loaded yet.
-void TNEWDATAFORM::UnloadLibraries() {}

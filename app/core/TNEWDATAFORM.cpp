@@ -85,6 +85,8 @@ TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsNone);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+  // The start screen binds the window calls.
+  RenderLib.ClearPlatformEntries();
   SetCaption("xLumo");
 }
 
@@ -262,6 +264,8 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
 
   UnloadLibraries();
 }
+
+void TNEWDATAFORM::UnloadLibraries() { RenderLib.Unload(); }
 
 bool PostDataformCommand(const std::string& Text) {
   auto* block = static_cast<char*>(std::malloc(Text.size() + 1));

@@ -4,6 +4,7 @@
 // close handler is the shut-down of the viewer.
 #include "TForm.h"
 #include "TIndexRow.h"
+#include "TRenderLibTable.h"
 #include "TStringList.h"
 
 #include <cstdint>
@@ -72,11 +73,14 @@ public:
   TIndexRowTable lvAllList;
   TIndexRowTable lvSelectedList;
   TIndexRowTable lvBDTList;
+  // The outside libraries and their bound entries.
+  TRenderLibTable RenderLib;
 
 protected:
   // Shows the total progress on the browser panels of the monitors.
   virtual void SetBrowserPanelGauges(int32_t Percent, const std::string& Caption);
-  // Unloads the rendering and download libraries once no thread calls them.
+  // Unloads the rendering and download libraries and the window calls; the last step
+  // of the shut-down, once no thread calls them any more.
   virtual void UnloadLibraries();
 
 private:

@@ -4,6 +4,7 @@
 #include "CoreTestFiles.h"
 #include "FormTables.h"
 #include "MonitorList.h"
+#include "PendingForms.h"
 #include "Settings.h"
 #include "TDOWNPANELFORM.h"
 #include "WinApi.h"
@@ -316,12 +317,30 @@ INSTANTIATE_TEST_SUITE_P(Table, PortalShutDown,
 
 TEST(DataformMain, TheApplicationEndsWhenTheMainWindowCloses) {
   ResetCore();
+  // The forms of a start, as the process entry creates them.
   Application->CreateForm(NEWDATAFORM);
+  Application->CreateForm(StartScreen);
+  Application->CreateForm(ColorSet);
+  Application->CreateForm(d3dPalSelection);
+  Application->CreateForm(EncDiag);
   ASSERT_NE(NEWDATAFORM, nullptr);
   PostMessage(NEWDATAFORM->Handle(), WM_CLOSE, 0, 0);
   Application->Run();
   EXPECT_TRUE(AbortFlag);
   EXPECT_EQ(NEWDATAFORM, nullptr);
+}
+
+TEST(DataformMain, TheShutDownUnloadsTheLibraries) {
+  // Kept loaded by the test, so that the leak check can still name its frames.
+  static const HMODULE keepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
+  ASSERT_NE(keepLoaded, nullptr);
+  ResetCore();
+  TNEWDATAFORM form(nullptr);
+  ASSERT_TRUE(form.RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
+  ASSERT_GT(form.RenderLib.BindEntries(), 0);
+  form.Close();
+  EXPECT_EQ(form.RenderLib.hRenderLib, nullptr);
+  EXPECT_EQ(form.RenderLib.Entries.P_GetDOString, nullptr);
 }
 
 }  // namespace
