@@ -2,6 +2,7 @@
 // Fixtures of the content-index tests: temporary folders, DICOM files written
 // with DCMTK, and the scout rule set registered with the configuration repository.
 #include "QVConfigRepository.h"
+#include "TempFolder.h"
 #include "QVSingleton.h"
 #include "TQVPath.h"
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -20,31 +21,7 @@ namespace content_test {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-  TempFolder() {
-    char pattern[] = "/tmp/qv_render_content_XXXXXX";
-    if (mkdtemp(pattern)) m_path = pattern;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code error;
-    if (!m_path.empty()) fs::remove_all(m_path, error);
-  }
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(file(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-private:
-  std::string m_path;
-};
+using ::TempFolder;
 
 using Values = std::vector<std::pair<DcmTagKey, std::string>>;
 

@@ -1,5 +1,6 @@
 #include "QVException.h"
 #include "QVThumbnail.h"
+#include "TempFolder.h"
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
@@ -30,14 +31,7 @@ struct Image {
 
 class Thumbnail : public testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qv_render_thumbnail_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  std::string path(const std::string& name) const { return (m_dir / name).string(); }
+  std::string path(const std::string& name) const { return m_dir.file(name); }
 
   std::string writeDicom(const std::string& name, const Image& image) const {
     DcmFileFormat file;
@@ -81,7 +75,7 @@ protected:
     return path(name);
   }
 
-  fs::path m_dir;
+  TempFolder m_dir;
 };
 
 std::vector<unsigned char> readBytes(const std::string& file) {
@@ -235,7 +229,7 @@ TEST_F(Thumbnail, FailuresLeaveNoBitmap) {
   fs::create_directory(path("folder.bmp"));  // a folder in place of the bitmap
   QVThumbnail(dicom, path("folder.bmp"), false).createThumbnail();
 
-  for (const auto& entry : fs::directory_iterator(m_dir)) EXPECT_NE(entry.path().extension(), ".part");
+  for (const auto& entry : fs::directory_iterator(m_dir.path())) EXPECT_NE(entry.path().extension(), ".part");
   EXPECT_FALSE(fs::exists(path("missing.bmp")));
   EXPECT_FALSE(fs::exists(path("text.bmp")));
   EXPECT_FALSE(fs::exists(path("nopixels.bmp")));
