@@ -12,6 +12,10 @@ BQVConfigVariable::BQVConfigVariable(const TQVString& configurationName,
 
 BQVConfigVariable::BQVConfigVariable() : m_address(0, 0, 0) {}
 
+QVTagAddress BQVConfigVariable::below(const QVTagAddress& address, const char* path) {
+  return address + QVTagAddress(std::string(path), 0);
+}
+
 IQVConfiguration* BQVConfigVariable::configuration() const {
   return QVSingletonHolder<QVConfigRepository>::Instance().getConfiguration(
       m_strConfigurationName, m_bLoadIfExists);

@@ -37,6 +37,8 @@ protected:
   // Looked up by name at every use, so that a variable never holds a
   // configuration that the repository has deleted since.
   IQVConfiguration* configuration() const;
+  // The address of a part of a composite variable: path ('/'-separated) below address.
+  static QVTagAddress below(const QVTagAddress& address, const char* path);
 
   TQVString m_strText;
   bool m_bLoaded = false;

@@ -3,14 +3,6 @@
 #include "QVConfigSimpleCondition.h"
 #include "QVDebugOutput.h"
 
-namespace {
-
-QVTagAddress below(const QVTagAddress& address, const char* name) {
-  return address + QVTagAddressElement(name, 0);
-}
-
-}  // namespace
-
 QVConfigCompositeCondition::QVConfigCompositeCondition() = default;
 
 QVConfigCompositeCondition::QVConfigCompositeCondition(const TQVString& configurationName,

@@ -1,14 +1,6 @@
 #include "QVConfigCondition.h"
 #include "QVConfigList.h"
 
-namespace {
-
-QVTagAddress below(const QVTagAddress& address, const char* name) {
-  return address + QVTagAddressElement(name, 0);
-}
-
-}  // namespace
-
 QVConfigCondition::QVConfigCondition(const TQVString& configurationName,
                                      const QVTagAddress& address)
     : BQVConfigVariable(configurationName, address, false, false),

@@ -1,13 +1,5 @@
 #include "QVConfigSimpleCondition.h"
 
-namespace {
-
-QVTagAddress below(const QVTagAddress& address, const char* path) {
-  return address + QVTagAddress(std::string(path), 0);
-}
-
-}  // namespace
-
 QVConfigSimpleCondition::QVConfigSimpleCondition(const TQVString& configurationName,
                                                  const QVTagAddress& address)
     : BQVConfigVariable(configurationName, address, false, false),

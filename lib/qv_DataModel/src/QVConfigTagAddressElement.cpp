@@ -1,13 +1,5 @@
 #include "QVConfigTagAddressElement.h"
 
-namespace {
-
-QVTagAddress below(const QVTagAddress& address, const char* name) {
-  return address + QVTagAddressElement(name, 0);
-}
-
-}  // namespace
-
 // The parts never save and never load a file by path, whatever the flags.
 QVConfigTagAddressElement::QVConfigTagAddressElement(const TQVString& configurationName,
                                                      const QVTagAddress& address,

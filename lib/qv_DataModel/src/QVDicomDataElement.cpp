@@ -35,6 +35,14 @@ bool rawText(DcmElement* element, OFString& text) {
   return true;
 }
 
+// The first value through one of the element's typed getters; 0 when there is none.
+template <typename T>
+T firstValue(DcmElement* element, OFCondition (DcmElement::*get)(T&, const unsigned long)) {
+  T value = 0;
+  if (element) (element->*get)(value, 0);
+  return value;
+}
+
 }  // namespace
 
 QVDicomDataElement::QVDicomDataElement(const QVTagAddress& address, const TQVString& text)
@@ -113,29 +121,13 @@ TQVString QVDicomDataElement::getString() const {
   return TQVString();
 }
 
-int16_t QVDicomDataElement::getSint16() const {
-  Sint16 value = 0;
-  if (m_pElement) m_pElement->getSint16(value, 0);
-  return value;
-}
+int16_t QVDicomDataElement::getSint16() const { return firstValue(m_pElement, &DcmElement::getSint16); }
 
-uint16_t QVDicomDataElement::getUint16() const {
-  Uint16 value = 0;
-  if (m_pElement) m_pElement->getUint16(value, 0);
-  return value;
-}
+uint16_t QVDicomDataElement::getUint16() const { return firstValue(m_pElement, &DcmElement::getUint16); }
 
-int32_t QVDicomDataElement::getSint32() const {
-  Sint32 value = 0;
-  if (m_pElement) m_pElement->getSint32(value, 0);
-  return value;
-}
+int32_t QVDicomDataElement::getSint32() const { return firstValue(m_pElement, &DcmElement::getSint32); }
 
-uint32_t QVDicomDataElement::getUint32() const {
-  Uint32 value = 0;
-  if (m_pElement) m_pElement->getUint32(value, 0);
-  return value;
-}
+uint32_t QVDicomDataElement::getUint32() const { return firstValue(m_pElement, &DcmElement::getUint32); }
 
 int64_t QVDicomDataElement::getSint64() const { return getSint32(); }
 
@@ -146,17 +138,9 @@ uint64_t QVDicomDataElement::getUint64() const {
   return TQVString(raw).toUnsignedInt64();
 }
 
-float QVDicomDataElement::getFloat32() const {
-  Float32 value = 0;
-  if (m_pElement) m_pElement->getFloat32(value, 0);
-  return value;
-}
+float QVDicomDataElement::getFloat32() const { return firstValue(m_pElement, &DcmElement::getFloat32); }
 
-double QVDicomDataElement::getFloat64() const {
-  Float64 value = 0;
-  if (m_pElement) m_pElement->getFloat64(value, 0);
-  return value;
-}
+double QVDicomDataElement::getFloat64() const { return firstValue(m_pElement, &DcmElement::getFloat64); }
 
 QVDate QVDicomDataElement::getDate() const {
   requireVR(EVR_DA);
