@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,14 +26,28 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-int run(std::vector<std::string> args) {
+double cpuMs(const rusage& u) {
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+}
+
+double ownCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return cpuMs(u);
+}
+
+// Runs a program; the processor time it took is added to cpu.
+int run(std::vector<std::string> args, double* cpu = nullptr) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (cpu) *cpu += cpuMs(usage);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -67,9 +81,13 @@ int main() {
 
   // The library: read the file, convert with the file's window, re-window 40/400.
   const auto libStart = Clock::now();
+  const double libStartCpu = ownCpuMs();
   for (const std::string& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the whole file, as the loader does.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     TDatasetHandle handle{bytes.data(), bytes.size(), nullptr};
     TDisplayBitmap bitmap{};
     TConvertParams cp{};
@@ -85,21 +103,27 @@ int main() {
     release(&handle);
     FreeDisplayBitmap(&bitmap);
   }
-  const double libraryMs = ms(Clock::now() - libStart) / static_cast<double>(files.size());
+  const double count = static_cast<double>(files.size());
+  const double libraryMs = ms(Clock::now() - libStart) / count;
+  const double libraryCpuMs = (ownCpuMs() - libStartCpu) / count;
 
   // dcm2pnm: the same window, 8-bit output.
+  double toolCpuMs = 0;
   const auto toolStart = Clock::now();
   for (const std::string& path : files)
-    if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--set-window", "40", "400", path, folder + "/out.pgm"}) != 0) {
+    if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--set-window", "40", "400", path, folder + "/out.pgm"},
+            &toolCpuMs) != 0) {
       std::fprintf(stderr, "render_bench: dcm2pnm failed on %s\n", path.c_str());
       return 1;
     }
-  const double toolMs = ms(Clock::now() - toolStart) / static_cast<double>(files.size());
+  const double toolMs = ms(Clock::now() - toolStart) / count;
+  toolCpuMs /= count;
 
   std::printf("render: %zu CT images of 512x512, 16 bit\n", files.size());
-  std::printf("render: library  %.3f ms per image\n", libraryMs);
-  std::printf("render: dcm2pnm  %.3f ms per image\n", toolMs);
-  std::printf("render: ratio dcm2pnm / library = %.1f (goal: at least 10)\n", toolMs / libraryMs);
+  std::printf("render: time     library %.3f ms per image, dcm2pnm %.3f ms per image\n", libraryMs, toolMs);
+  std::printf("render: cpu time library %.3f ms per image, dcm2pnm %.3f ms per image\n", libraryCpuMs, toolCpuMs);
+  std::printf("render: ratio dcm2pnm / library = %.1f, in processor time %.1f (goal: at least 10)\n",
+              toolMs / libraryMs, toolCpuMs / libraryCpuMs);
   run({"rm", "-rf", folder});
   dlclose(lib);
   return 0;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace render {
 
@@ -63,6 +64,43 @@ bool applyAttachedTable(DicomImage& image, RenderDataset& ds, const TWindowParam
   return image.setVoiLut(data, descriptor) != 0;
 }
 
+// Writes the frame's 8-bit output into the bitmap's rows, bottom row first
+// (colour as blue, green, red). A grey frame without row padding is rendered
+// straight into the bitmap and its rows are turned around.
+bool writePixels(DicomImage& image, TDisplayBitmap& bitmap, bool grey) {
+  const int32_t columns = bitmap.Width, rows = bitmap.Height;
+  const size_t rowBytes = static_cast<size_t>(columns) * (grey ? 1 : 3);
+  if (grey && static_cast<size_t>(bitmap.BytesPerLine) == rowBytes &&
+      image.getOutputData(bitmap.Data, rowBytes * static_cast<size_t>(rows), 8, 0)) {
+    std::vector<uint8_t> line(rowBytes);
+    for (int32_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+      uint8_t* a = bitmap.Data + static_cast<size_t>(top) * rowBytes;
+      uint8_t* b = bitmap.Data + static_cast<size_t>(bottom) * rowBytes;
+      std::memcpy(line.data(), a, rowBytes);
+      std::memcpy(a, b, rowBytes);
+      std::memcpy(b, line.data(), rowBytes);
+    }
+    return true;
+  }
+  const auto* pixels = static_cast<const uint8_t*>(image.getOutputData(8, 0, 0));
+  if (!pixels) return false;
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t* out = bitmap.Data + static_cast<size_t>(rows - 1 - y) * bitmap.BytesPerLine;
+    const uint8_t* in = pixels + static_cast<size_t>(y) * rowBytes;
+    if (grey) {
+      std::memcpy(out, in, rowBytes);
+    } else {
+      for (int32_t x = 0; x < columns; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+      }
+    }
+  }
+  image.deleteOutputData();
+  return true;
+}
+
 }  // namespace
 
 int16_t convertFrame(TDatasetHandle* handle, TDisplayBitmap* bitmap, TConvertParams* convert,
@@ -113,44 +151,41 @@ int16_t convertFrame(TDatasetHandle* handle, TDisplayBitmap* bitmap, TConvertPar
     window->Width = width = 256;
   }
 
-  const auto* pixels = static_cast<const uint8_t*>(image->getOutputData(8, 0, 0));
   const auto columns = static_cast<int32_t>(image->getWidth());
   const auto rows = static_cast<int32_t>(image->getHeight());
-  if (!pixels || columns < 1 || rows < 1) return RL_ERR_NO_PIXELS;
-
-  TDisplayBitmap fresh;
-  if (InitDisplayBitmap(&fresh, columns, rows, grey ? 8 : 24) != kBitmapOk) return RL_ERR_NO_PIXELS;
-  if (AllocateDisplayBitmap(&fresh) != kBitmapOk) return RL_ERR_MEMORY;
-  const size_t rowBytes = static_cast<size_t>(columns) * (grey ? 1 : 3);
-  for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* out = fresh.Data + static_cast<size_t>(rows - 1 - y) * fresh.BytesPerLine;
-    const uint8_t* in = pixels + static_cast<size_t>(y) * rowBytes;
-    if (grey) {
-      std::memcpy(out, in, rowBytes);
-    } else {
-      for (int32_t x = 0; x < columns; ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-      }
-    }
-  }
-  image->deleteOutputData();
-  if (table) image->setNoVoiTransformation();  // the table dies with this call
-  if (grey) applyDisplayLut(fresh.Colors);
-  fresh.WindowCentre = centre;
-  fresh.WindowWidth = width;
-
+  if (columns < 1 || rows < 1) return RL_ERR_NO_PIXELS;
   const Orientation o = orientationFor(bitmap, convert);
-  if ((o.mirrored && MirrorDisplayBitmap(&fresh) != kBitmapOk) ||
-      (o.rotation && RotateDisplayBitmap(&fresh, 9000 * o.rotation, true, 0) != kBitmapOk) ||
-      (o.inverted && InvertDisplayBitmap(&fresh) != kBitmapOk)) {
-    FreeDisplayBitmap(&fresh);
-    return RL_ERR_MEMORY;
+  // Re-windowing an unturned grey frame writes into the pixels it already has.
+  const bool inPlace = grey && !o.rotation && !o.mirrored && !o.inverted &&
+                       (bitmap->Flags & DISPLAY_BITMAP_ALLOCATED) && bitmap->Data && bitmap->Width == columns &&
+                       bitmap->Height == rows && bitmap->BitsPerPixel == 8 && bitmap->Rotation == 0 &&
+                       !bitmap->Mirrored && !bitmap->Inverted;
+  TDisplayBitmap fresh;
+  TDisplayBitmap* target = inPlace ? bitmap : &fresh;
+  if (!inPlace) {
+    if (InitDisplayBitmap(&fresh, columns, rows, grey ? 8 : 24) != kBitmapOk) return RL_ERR_NO_PIXELS;
+    if (AllocateDisplayBitmap(&fresh) != kBitmapOk) return RL_ERR_MEMORY;
   }
+  const bool written = writePixels(*image, *target, grey);
+  if (table) image->setNoVoiTransformation();  // the table dies with this call
+  if (!written) {
+    if (!inPlace) FreeDisplayBitmap(&fresh);
+    return RL_ERR_NO_PIXELS;
+  }
+  if (grey) applyDisplayLut(target->Colors);
+  target->WindowCentre = centre;
+  target->WindowWidth = width;
 
-  FreeDisplayBitmap(bitmap);
-  *bitmap = fresh;
+  if (!inPlace) {
+    if ((o.mirrored && MirrorDisplayBitmap(&fresh) != kBitmapOk) ||
+        (o.rotation && RotateDisplayBitmap(&fresh, 9000 * o.rotation, true, 0) != kBitmapOk) ||
+        (o.inverted && InvertDisplayBitmap(&fresh) != kBitmapOk)) {
+      FreeDisplayBitmap(&fresh);
+      return RL_ERR_MEMORY;
+    }
+    FreeDisplayBitmap(bitmap);
+    *bitmap = fresh;
+  }
   convert->Kind = grey ? RL_KIND_GREY : RL_KIND_COLOUR;
   convert->Flags = (convert->Flags | RL_FLAG_KEEPS_ORIENTATION) & ~(RL_FLAG_BIT0 | RL_FLAG_BIT8);
   if (frame == 0) {

@@ -246,7 +246,9 @@ DicomImage* RenderDataset::frameImage(int32_t frame, bool& incomplete) {
   // The value of a truncated file's pixel data is read now, as far as the
   // bytes go; left to the image it would fail once and load on the next try.
   if (m_truncated) pixels->loadAllDataIntoMemory();
-  const unsigned long flags = 0;
+  // An intact file's frame is read straight from the bytes, not through a
+  // loaded copy of the whole pixel data value.
+  const unsigned long flags = m_truncated ? 0 : CIF_UsePartialAccessToPixelData;
   auto image = std::make_unique<DicomImage>(data, data->getOriginalXfer(), flags, static_cast<unsigned long>(frame), 1);
   if (image->getStatus() != EIS_Normal || image->getFrameCount() < 1) return nullptr;
   incomplete = m_truncated;

@@ -2,6 +2,8 @@
 #include "RenderRecords.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmjpls/djencode.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -157,6 +159,32 @@ TEST(Convert, MultiFrameIndexAndOutOfRange) {
     EXPECT_EQ(P_ChangeCW(h.get(), &b.bmp, &cp, &wp), RL_ERR_FRAME);
     EXPECT_EQ(b.bmp.Data, data);
   }
+}
+
+// Every frame of a compressed multi-frame file decodes, not only the first.
+TEST(Convert, CompressedMultiFrameGivesEveryFrame) {
+  DcmRLEEncoderRegistration::registerCodecs();
+  DJLSEncoderRegistration::registerCodecs();
+  fixture::Image multi = ct(true);
+  multi.rows = multi.columns = 8;
+  multi.frames = 3;
+  for (int32_t f = 0; f < 3; ++f) multi.values.insert(multi.values.end(), 64, f == 0 ? -1000 : f == 1 ? 40 : 1000);
+  multi.values.erase(multi.values.begin(), multi.values.begin() + 12);
+  for (E_TransferSyntax xfer : {EXS_RLELossless, EXS_JPEGLSLossless}) {
+    DcmFileFormat file = fixture::make(multi);
+    ASSERT_TRUE(file.getDataset()->chooseRepresentation(xfer, nullptr).good());
+    Handle h(fixture::bytes(file, xfer));
+    Bitmap b;
+    TConvertParams cp{};
+    TWindowParams wp{};
+    for (int32_t f : {2, 0, 1}) {
+      cp.Frame = f;
+      ASSERT_EQ(PV_DO2LEAD(h.get(), &b.bmp, &cp, &wp), RL_OK) << xfer << " frame " << f;
+      EXPECT_NEAR(b.grey(3, 3), f * 127.5, 1) << xfer << " frame " << f;
+    }
+  }
+  DJLSEncoderRegistration::cleanup();
+  DcmRLEEncoderRegistration::cleanup();
 }
 
 TEST(Convert, AttachedVoiTableReplacesTheWindow) {
