@@ -15,6 +15,8 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <list>
@@ -27,10 +29,17 @@ namespace {
 constexpr uint64_t kPreambleSize = 128;
 // Values longer than this stay in the bytes until they are used.
 constexpr Uint32 kMaxReadLength = 4096;
+constexpr int kLargeBlock = 32 << 20;
+constexpr int kHeapSlack = 64 << 20;
 
 void registerDecoders() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Every image allocates and frees a few blocks of its pixel size. Kept in
+    // the heap rather than mapped and trimmed anew for each image, they cost a
+    // third of the time; the heap keeps at most kHeapSlack bytes free.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    mallopt(M_TRIM_THRESHOLD, kHeapSlack);
     DJDecoderRegistration::registerCodecs();
     DJLSDecoderRegistration::registerCodecs();
     DcmRLEDecoderRegistration::registerCodecs();
