@@ -1,12 +1,9 @@
 #include "TImageLoader.h"
 
 #include "MessageBox.h"
+#include "StoreFile.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +12,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+static_assert(kLoadCannotOpen == kStoreFileCannotOpen && kLoadCannotSize == kStoreFileCannotSize &&
+                  kLoadNoMemory == kStoreFileNoMemory,
+              "loading passes the file-reading codes on");
 
 namespace {
 
@@ -266,33 +267,8 @@ int32_t TImageLoader::LoadImageFile(const std::string& path, uint64_t& size) { r
 int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool errorImage) {
   const int32_t slot = FStore.CurrentSeries;
   const int32_t image = FStore.CurrentImage;
-  // Non-blocking, so that a pipe in place of a file cannot stall the load.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return kLoadCannotOpen;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    ::close(fd);
-    return kLoadCannotSize;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kLoadCannotOpen;
-  }
-  if (size == 0) size = static_cast<uint64_t>(st.st_size);
-  uint8_t* block = FStore.AllocFileMemory(slot, image, size);
-  if (!block) {
-    ::close(fd);
-    return kLoadNoMemory;
-  }
-  // One read call normally; a short read leaves the rest of the block zero.
-  uint64_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, block + done, static_cast<size_t>(std::min<uint64_t>(size - done, SSIZE_MAX)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<uint64_t>(n);
-  }
-  ::close(fd);
+  const int32_t read = ReadFileIntoStore(FStore, slot, image, path, size);
+  if (read != kStoreFileOk) return read;
 
   FLib.P_GetDOImVrLittleEndian(FStore.FileMemory(slot, image));
   QueryHeader(slot, image, errorImage);

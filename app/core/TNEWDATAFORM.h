@@ -4,14 +4,18 @@
 // close handler is the shut-down of the viewer.
 #include "TForm.h"
 #include "TIndexRow.h"
+#include "TIndexRowReader.h"
 #include "TRenderLibTable.h"
 #include "TStringList.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
+class TBrowserThumbnail;
 class TDOWNPANELFORM;
+class TImageStore;
 
 // Private messages of the main window.
 enum : UINT {
@@ -52,6 +56,28 @@ public:
   // dropped first; "0" when there is no separator.
   static std::string FileNameOfPath(const std::string& Path);
   static std::string FolderOfPath(const std::string& Path);
+
+  // Index rows: the readers fill lvTempList (images) and lvBDTList (reports);
+  // the file scan reads with the store's scratch image and RenderLib, and
+  // writes thumbnails. Until the store is attached it makes no rows.
+  void AttachIndexStore(TImageStore& Store);
+  int AddFileToList(const std::string& Path, uint64_t& Size) { return FIndexRows.AddFileToList(Path, Size); }
+  int ReadContentXml(const std::string& Folder, bool Flag) { return FIndexRows.ReadContentXml(Folder, Flag); }
+  int ReadContentInv(const std::string& Folder, bool NoReports) {
+    return FIndexRows.ReadContentInv(Folder, NoReports);
+  }
+  int32_t CreateThumbnail(const std::string& Path, bool IsScout);
+  static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {
+    return TIndexRowReader::CompareIndexRows(A, B);
+  }
+  static std::string PadLeft(const std::string& Text, const std::string& Pad, int Width) {
+    return TIndexRowReader::PadLeft(Text, Pad, Width);
+  }
+  static int32_t SeriesNumberFromUid(const std::string& Uid) { return TIndexRowReader::SeriesNumberFromUid(Uid); }
+  static void FillGivenName(const std::string& WholeName, std::string& GivenName) {
+    TIndexRowReader::FillGivenName(WholeName, GivenName);
+  }
+  static int32_t CountInvSeparators(const std::string& Line) { return TIndexRowReader::CountInvSeparators(Line); }
 
   // What the commands and drag messages lead to in the other parts of the core.
   virtual void HandleDragMessage(int X, int Y, int Code);
@@ -96,6 +122,8 @@ private:
   void HideDownloadPanel();
   std::deque<TQueuedPath> FPathQueue;
   bool FClosing = false;
+  TIndexRowReader FIndexRows{lvTempList, lvBDTList};
+  std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };
 
 // The one main window.

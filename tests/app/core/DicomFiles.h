@@ -18,6 +18,7 @@ namespace dicomfiles {
 
 struct Image {
   std::string modality = "CT";
+  std::string patientName = "Doe^John";
   uint16_t rows = 8;
   uint16_t columns = 8;
   uint16_t bitsAllocated = 16;
@@ -56,7 +57,7 @@ inline DcmFileFormat make(const Image& image) {
   put(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.9.7433.8");
   put(DCM_SeriesInstanceUID, image.seriesUid);
   put(DCM_FrameOfReferenceUID, "1.2.826.0.1.3680043.9.7433.7");
-  put(DCM_PatientName, "Doe^John");
+  put(DCM_PatientName, image.patientName);
   put(DCM_PatientID, "P1");
   put(DCM_Modality, image.modality);
   put(DCM_SeriesNumber, image.seriesNumber);

@@ -1,0 +1,41 @@
+#pragma once
+// Files on a medium: names read from an index or a medium may use '\' or '/',
+// are matched without regard to letter case (CONTENT.XML = content.xml) and
+// never lead out of their folder.
+#include <map>
+#include <string>
+#include <vector>
+
+// True for a path relative to its folder that stays inside it: not empty, no
+// leading separator, no drive, no ".." component.
+bool IsPathInsideFolder(const std::string& Relative);
+
+// Folder listings, read once per folder and kept, so that many names of one
+// folder are matched without reading it again.
+class TCaseBlindFolders {
+public:
+  // folder + "/" + relative, '\' turned into '/', each component replaced by
+  // the entry of its folder that matches it without regard to case (an exact
+  // match wins); a component without a match stays as written.
+  std::string Resolve(const std::string& Folder, const std::string& Relative);
+  // The path of the entry named Name in Folder matched without regard to case,
+  // a folder when Directory is set, else a regular file; empty when none.
+  std::string Find(const std::string& Folder, const std::string& Name, bool Directory);
+  // Forgets the listings.
+  void Clear() { FListings.clear(); }
+
+private:
+  struct TEntry {
+    std::string Name;
+    bool Directory;
+  };
+  // Entries by their name in small letters.
+  using TListing = std::multimap<std::string, TEntry>;
+  const TListing& Listing(const std::string& Folder);
+  const TEntry* Match(const std::string& Folder, const std::string& Name, int Kind);
+
+  std::map<std::string, TListing> FListings;
+};
+
+// One-off look-up of a regular file, as TCaseBlindFolders::Find.
+std::string FindFileCaseBlind(const std::string& Folder, const std::string& Name);

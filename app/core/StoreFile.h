@@ -1,0 +1,17 @@
+#pragma once
+// Reading a whole file into an image's file block in the store.
+#include <cstdint>
+#include <string>
+
+class TImageStore;
+
+constexpr int32_t kStoreFileOk = 0;
+constexpr int32_t kStoreFileCannotOpen = -1;
+constexpr int32_t kStoreFileCannotSize = -2;
+constexpr int32_t kStoreFileNoMemory = -3;
+
+// Reads the file at path into a new file block of the image. size in-out: 0
+// takes (and stores) the file's size, else that many bytes are read; a short
+// read leaves the rest of the block zero. Only regular files are read.
+int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
+                          uint64_t& size);

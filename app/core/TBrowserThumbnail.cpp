@@ -1,0 +1,146 @@
+#include "TBrowserThumbnail.h"
+
+#include "DisplaySurface.h"
+#include "Gdi.h"
+#include "MediumFiles.h"
+#include "SysUtils.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+#include "TImageStore.h"
+#include "TNEWDATAFORM.h"
+#include "TRenderLibTable.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kConvertFlags = 0x40;
+
+// The scout mark: five parallel lines, from and to.
+constexpr int kScoutLines[5][4] = {
+    {5, 25, 40, 8}, {7, 28, 42, 11}, {9, 31, 44, 14}, {11, 34, 46, 17}, {13, 37, 48, 20}};
+
+class FrameBitmap {
+public:
+  FrameBitmap() : bitmap{} {}
+  ~FrameBitmap() { FreeDisplayBitmap(&bitmap); }
+  FrameBitmap(const FrameBitmap&) = delete;
+  FrameBitmap& operator=(const FrameBitmap&) = delete;
+  bool Allocated() const { return (bitmap.Flags & DISPLAY_BITMAP_ALLOCATED) && bitmap.Data; }
+  TDisplayBitmap bitmap;
+};
+
+// The exact colours of the picture when there are at most 256; otherwise the
+// bitmap keeps the standard palette for its conversion.
+void SetExactPalette(TBitmap& picture) {
+  std::map<COLORREF, int> colours;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* line = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      colours.emplace(RGB(line[3 * x + 2], line[3 * x + 1], line[3 * x]), 0);
+      if (colours.size() > 256) return;
+    }
+  }
+  std::vector<uint8_t> block(sizeof(LOGPALETTE) + colours.size() * sizeof(PALETTEENTRY));
+  auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
+  palette->palVersion = 0x300;
+  palette->palNumEntries = static_cast<WORD>(colours.size());
+  PALETTEENTRY* entry = palette->palPalEntry;
+  for (const auto& colour : colours)
+    *entry++ = {GetRValue(colour.first), GetGValue(colour.first), GetBValue(colour.first), 0};
+  HPALETTE handle = CreatePalette(palette);
+  if (!handle) return;
+  picture.SetPalette(handle);
+  DeleteObject(handle);
+}
+
+}  // namespace
+
+TBrowserThumbnail::TBrowserThumbnail(TImageStore& Store, const TRenderLibTable& RenderLib)
+    : FStore(Store), FLib(RenderLib) {}
+
+TBrowserThumbnail::~TBrowserThumbnail() = default;
+
+TDisplayRect TBrowserThumbnail::PictureRect(int32_t Columns, int32_t Rows) {
+  const double size = kThumbnailSize;
+  const double s = std::min(size / Columns, size / Rows);
+  const double left = std::trunc(28 - (Columns * s - 3) / 2);
+  const double top = std::trunc(28 - (Rows * s - 3) / 2);
+  return TDisplayRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                      static_cast<int32_t>(std::trunc(Columns * s + left - 5)),
+                      static_cast<int32_t>(std::trunc(Rows * s + top - 5))};
+}
+
+std::string TBrowserThumbnail::ThumbnailPath(const std::string& Path) {
+  const std::string folder = TNEWDATAFORM::FolderOfPath(Path);
+  const std::string name = TNEWDATAFORM::FileNameOfPath(Path);
+  if (folder != FFolder || (!FThumbFolder.empty() && !DirectoryExists(FThumbFolder))) {
+    FFolder = folder;
+    TCaseBlindFolders folders;
+    FThumbFolder = folders.Find(folder, "thumb", true);
+    if (FThumbFolder.empty()) FThumbFolder = folder + "/Thumb";
+    // A read-only medium: no thumbnails for this folder.
+    if (!ForceDirectories(FThumbFolder)) FThumbFolder.clear();
+  }
+  return FThumbFolder.empty() ? std::string() : FThumbFolder + "/" + name + ".bmp";
+}
+
+int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout) {
+  if (TNEWDATAFORM::FolderOfPath(Path) == "0") return kThumbnailNotWritten;
+  const std::string target = ThumbnailPath(Path);
+  if (target.empty()) return kThumbnailNotWritten;
+  TDatasetHandle* file = FStore.FileMemory(0, 0);
+  THeaderInfo header{};
+  TConvertParams convert{};
+  convert.Flags = kConvertFlags;
+  TWindowParams window{};
+  window.FirstConversion = 1;
+  FrameBitmap frame;
+  FLib.P_GetDOHeaderInfoEx(file, &header, 0);
+  // The first conversion takes the file's own window, as the image is shown at first.
+  const int16_t r = FLib.PV_DO2LEAD(file, &frame.bitmap, &convert, &window);
+  if ((r < 0 && r != RL_WARN_INCOMPLETE && r != -8) || !frame.Allocated()) return kThumbnailNoFrame;
+
+  const int32_t columns = header.Columns > 0 ? header.Columns : frame.bitmap.Width;
+  const int32_t rows = header.Rows > 0 ? header.Rows : frame.bitmap.Height;
+  FrameBitmap small;
+  if (CopyDisplayBitmapRect(&small.bitmap, &frame.bitmap, 0, 0, frame.bitmap.Width, frame.bitmap.Height) != 0 ||
+      ConvertDisplayBitmap(&small.bitmap, &small.bitmap, 24) != 0 ||
+      ResampleDisplayBitmap(&small.bitmap, kThumbnailSize, kThumbnailSize, rsLinear) != 0)
+    return kThumbnailNoFrame;
+  TDisplaySurface surface(kThumbnailSize, kThumbnailSize, 0);
+  PaintDisplayBitmap(surface, &small.bitmap, nullptr, PictureRect(columns, rows));
+
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(kThumbnailSize, kThumbnailSize);
+  for (int y = 0; y < kThumbnailSize; ++y) {
+    uint8_t* line = picture.ScanLine(y);
+    for (int x = 0; x < kThumbnailSize; ++x) {
+      const uint32_t rgb = surface.Pixel(x, y);
+      line[3 * x] = static_cast<uint8_t>(rgb);
+      line[3 * x + 1] = static_cast<uint8_t>(rgb >> 8);
+      line[3 * x + 2] = static_cast<uint8_t>(rgb >> 16);
+    }
+  }
+  if (IsScout) {
+    TCanvas* canvas = picture.Canvas();
+    canvas->Pen->SetColor(static_cast<TColor>(RGB(255, 255, 0)));
+    canvas->Pen->SetWidth(1);
+    for (const auto& line : kScoutLines) {
+      canvas->MoveTo(line[0], line[1]);
+      canvas->LineTo(line[2], line[3]);
+    }
+  }
+  SetExactPalette(picture);
+  picture.SetPixelFormat(pf8bit);
+
+  try {
+    picture.SaveToFile(target);
+  } catch (const Exception&) {
+    return kThumbnailNotWritten;
+  }
+  return kThumbnailOk;
+}

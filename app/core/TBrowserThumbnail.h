@@ -1,0 +1,44 @@
+#pragma once
+// The thumbnails of a file scan: a 50 x 50 picture of each image, 8 bits with a
+// palette, on black, in the subfolder Thumb beside the image; the browser shows
+// it as the picture of the series.
+#include "DisplayBitmap.h"
+
+#include <cstdint>
+#include <string>
+
+class TCaseBlindFolders;
+class TImageStore;
+class TRenderLibTable;
+
+constexpr int32_t kThumbnailSize = 50;
+constexpr int32_t kThumbnailOk = 0;
+constexpr int32_t kThumbnailNoFrame = -1;    // the frame cannot be converted
+constexpr int32_t kThumbnailNotWritten = -2; // the folder cannot be written (a read-only medium)
+
+class TBrowserThumbnail {
+public:
+  TBrowserThumbnail(TImageStore& Store, const TRenderLibTable& RenderLib);
+  TBrowserThumbnail(const TBrowserThumbnail&) = delete;
+  TBrowserThumbnail& operator=(const TBrowserThumbnail&) = delete;
+  ~TBrowserThumbnail();
+
+  // Draws the file held as the store's scratch image (slot 0, image 0) and
+  // writes it for the image file at Path, replacing an older thumbnail; a scout
+  // gets five yellow lines across. Path only names the output.
+  int32_t CreateThumbnail(const std::string& Path, bool IsScout);
+
+  // Where the picture of an image of Columns x Rows lies in the thumbnail.
+  static TDisplayRect PictureRect(int32_t Columns, int32_t Rows);
+  // The thumbnail file of an image: in the folder's existing thumb folder of
+  // any letter case, else in a new "Thumb"; empty when that cannot be made.
+  // Kept per folder, so a read-only folder is tried once.
+  std::string ThumbnailPath(const std::string& Path);
+
+private:
+  TImageStore& FStore;
+  const TRenderLibTable& FLib;
+  // The folder of the last image and its thumb folder (empty: not writable).
+  std::string FFolder;
+  std::string FThumbFolder;
+};

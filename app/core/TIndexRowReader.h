@@ -1,0 +1,74 @@
+#pragma once
+// The readers of index rows: the content.xml and content.inv of a folder, and a
+// single file read through the rendering library for folders without an index.
+// Image rows go to the image table, report rows to the report table; the
+// running numbers below are process-wide and never reset.
+#include "TIndexRow.h"
+
+#include <cstdint>
+#include <string>
+
+class TBrowserThumbnail;
+class TCaseBlindFolders;
+class TImageStore;
+class TRenderLibTable;
+
+// Column 10 of the rows of content.xml and content.inv; starts at 1.
+extern int32_t IndexRowNumber;
+// Column 10 of the rows of the file scan; starts at 1.
+extern int32_t ScanRowNumber;
+
+constexpr int32_t kRowsOk = 0;
+constexpr int32_t kRowsCannotRead = -1;   // no index, an index that cannot be read, or a file that cannot be opened
+constexpr int32_t kRowsCannotSize = -2;
+constexpr int32_t kRowsNoMemory = -3;
+
+class TIndexRowReader {
+public:
+  TIndexRowReader(TIndexRowTable& Images, TIndexRowTable& Reports);
+  TIndexRowReader(const TIndexRowReader&) = delete;
+  TIndexRowReader& operator=(const TIndexRowReader&) = delete;
+
+  // What the file scan reads with: the store's slot 0, image 0 as scratch and
+  // the rendering library; Thumbnails may be null (no thumbnails are written).
+  void Attach(TImageStore* Store, const TRenderLibTable* RenderLib, TBrowserThumbnail* Thumbnails);
+
+  // One file of a folder without an index: an image row for a DICOM file
+  // (captioned "UNKNOWN" when the file gives no name), nothing for a report
+  // file (name ending in bdt or rtf). Size receives the file size of an image.
+  // kRowsOk, or kRowsCannotRead, kRowsCannotSize, kRowsNoMemory with no row.
+  int32_t AddFileToList(const std::string& Path, uint64_t& Size);
+  // The folder's content.xml: image rows (PR and ST skipped) and report rows.
+  // kRowsCannotRead when there is none or it cannot be read; rows made before
+  // an error stay. Flag is not used.
+  int32_t ReadContentXml(const std::string& Folder, bool Flag);
+  // The folder's content.inv (Windows-1252 text): image rows up to the report
+  // line, which ends the reading and adds a report row unless NoReports is
+  // set. kRowsCannotRead when there is none, it cannot be read or its first
+  // line is not a number.
+  int32_t ReadContentInv(const std::string& Folder, bool NoReports);
+
+  // The order of the row tables: negative, 0 or positive.
+  static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B);
+  // Text with Pad put in front once for every character it is shorter than Width.
+  static std::string PadLeft(const std::string& Text, const std::string& Pad, int Width);
+  // The number after the last '.' of the trimmed UID that is neither its first
+  // nor its last character (leading digits only); 0 without one.
+  static int32_t SeriesNumberFromUid(const std::string& Uid);
+  // The trimmed text between the first and the second '^' of the whole name
+  // goes into GivenName (at most 64 bytes) when it is not empty.
+  static void FillGivenName(const std::string& WholeName, std::string& GivenName);
+  // Positions at which ";;;" begins, overlapping ones included.
+  static int32_t CountInvSeparators(const std::string& Line);
+  // yyyymmdd as dd.mm.yyyy; an empty text stays empty.
+  static std::string IndexDate(const std::string& Date);
+
+private:
+  bool ReadInvLine(const std::string& Folder, std::string Line, bool NoReports, TCaseBlindFolders& Files);
+
+  TIndexRowTable& FImages;
+  TIndexRowTable& FReports;
+  TImageStore* FStore = nullptr;
+  const TRenderLibTable* FLib = nullptr;
+  TBrowserThumbnail* FThumbnails = nullptr;
+};

@@ -1,0 +1,148 @@
+#include "TBrowserThumbnail.h"
+
+#include "DicomFiles.h"
+#include "StoreFile.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+#include "TImageStore.h"
+#include "TIndexRowReader.h"
+#include "TRenderLibTable.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using dicomfiles::Image;
+using dicomfiles::TempFolder;
+
+const TRenderLibTable& Library() {
+  static TRenderLibTable* table = [] {
+    auto* t = new TRenderLibTable;
+    t->LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll");
+    t->BindEntries();
+    return t;
+  }();
+  return *table;
+}
+
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kBlack = 0;
+constexpr TColor kYellow = 0x00FFFF;
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class Thumbnails : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(store.AllocStore(), kStoreOk);
+    Library().WireStore(store);
+  }
+  void TearDown() override { store.ClearStore(); }
+
+  // A white image of columns x rows (every value above its window) held as the
+  // scratch image, and its thumbnail written.
+  int32_t Create(uint16_t columns, uint16_t rows, bool scout, const std::string& name = "IM1") {
+    Image image;
+    image.columns = columns;
+    image.rows = rows;
+    image.centre = "0";
+    image.width = "10";
+    const std::string path = folder / name;
+    EXPECT_TRUE(dicomfiles::write(image, path));
+    uint64_t size = 0;
+    EXPECT_EQ(ReadFileIntoStore(store, 0, 0, path, size), kStoreFileOk);
+    return writer.CreateThumbnail(path, scout);
+  }
+  // The picture as written: 50 x 50 pixels, 8 bits.
+  void Load(TBitmap& picture, const std::string& thumb = "Thumb", const std::string& name = "IM1") {
+    picture.LoadFromFile(folder / (thumb + "/" + name + ".bmp"));
+    EXPECT_EQ(picture.Width(), 50);
+    EXPECT_EQ(picture.Height(), 50);
+    EXPECT_EQ(picture.PixelFormat(), pf8bit);
+  }
+
+  TempFolder folder;
+  TImageStore store;
+  TBrowserThumbnail writer{store, Library()};
+};
+
+TEST(ThumbnailRect, FitsTheImageIntoTheSquare) {
+  const TDisplayRect square = TBrowserThumbnail::PictureRect(512, 512);
+  EXPECT_EQ((std::vector<int32_t>{square.Left, square.Top, square.Right, square.Bottom}),
+            (std::vector<int32_t>{4, 4, 49, 49}));
+  const TDisplayRect wide = TBrowserThumbnail::PictureRect(512, 256);
+  EXPECT_EQ((std::vector<int32_t>{wide.Left, wide.Top, wide.Right, wide.Bottom}),
+            (std::vector<int32_t>{4, 17, 49, 37}));
+}
+
+TEST_F(Thumbnails, WideImageOnBlack) {
+  ASSERT_EQ(Create(64, 32, false), kThumbnailOk);
+  TBitmap picture;
+  Load(picture);
+  TCanvas& c = *picture.Canvas();
+  EXPECT_EQ(c.Pixel(4, 17), kWhite);
+  EXPECT_EQ(c.Pixel(48, 36), kWhite);
+  EXPECT_EQ(c.Pixel(3, 17), kBlack);
+  EXPECT_EQ(c.Pixel(4, 16), kBlack);
+  EXPECT_EQ(c.Pixel(49, 36), kBlack);
+  EXPECT_EQ(c.Pixel(48, 37), kBlack);
+  EXPECT_EQ(c.Pixel(5, 25), kWhite);  // no scout mark
+}
+
+TEST_F(Thumbnails, ScoutCarriesFiveYellowLines) {
+  ASSERT_EQ(Create(32, 32, true), kThumbnailOk);
+  TBitmap picture;
+  Load(picture);
+  TCanvas& c = *picture.Canvas();
+  for (auto [x, y] : {std::pair{5, 25}, {7, 28}, {9, 31}, {11, 34}, {13, 37}}) EXPECT_EQ(c.Pixel(x, y), kYellow);
+  EXPECT_EQ(c.Pixel(30, 30), kWhite);
+}
+
+TEST_F(Thumbnails, ExistingThumbFolderAndFileAreReused) {
+  ASSERT_EQ(mkdir((folder / "THUMB").c_str(), 0755), 0);
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "THUMB/IM1.bmp", "old"));
+  ASSERT_EQ(Create(16, 16, false), kThumbnailOk);
+  TBitmap picture;
+  Load(picture, "THUMB");
+  EXPECT_FALSE(IsFolder(folder / "Thumb"));
+}
+
+TEST_F(Thumbnails, FrameThatCannotBeConvertedWritesNothing) {
+  Image image;
+  image.noPixels = true;
+  ASSERT_TRUE(dicomfiles::write(image, folder / "IM1"));
+  uint64_t size = 0;
+  ASSERT_EQ(ReadFileIntoStore(store, 0, 0, folder / "IM1", size), kStoreFileOk);
+  EXPECT_EQ(writer.CreateThumbnail(folder / "IM1", false), kThumbnailNoFrame);
+  struct stat st {};
+  EXPECT_NE(stat((folder / "Thumb/IM1.bmp").c_str(), &st), 0);
+}
+
+// The file scan writes a thumbnail per image; a folder without room for one
+// (here a file stands where the thumb folder would go) still gets its rows.
+TEST_F(Thumbnails, FileScanWritesThumbnailsWhereItCan) {
+  TIndexRowTable images, reports;
+  TIndexRowReader reader(images, reports);
+  reader.Attach(&store, &Library(), &writer);
+  ASSERT_TRUE(dicomfiles::write(Image(), folder / "IM1"));
+  uint64_t size = 0;
+  ASSERT_EQ(reader.AddFileToList(folder / "IM1", size), kRowsOk);
+  TBitmap picture;
+  Load(picture);
+
+  TempFolder readOnly;
+  ASSERT_TRUE(dicomfiles::writeBytes(readOnly / "Thumb", "a file"));
+  ASSERT_TRUE(dicomfiles::write(Image(), readOnly / "IM1"));
+  EXPECT_EQ(reader.AddFileToList(readOnly / "IM1", size), kRowsOk);
+  EXPECT_EQ(writer.CreateThumbnail(readOnly / "IM1", false), kThumbnailNotWritten);
+  EXPECT_EQ(images.size(), 2u);
+  EXPECT_FALSE(IsFolder(readOnly / "Thumb"));
+  EXPECT_EQ(images.back().Caption, "Doe John");
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include "TIndexRowReader.h"
+
+#include "DicomFiles.h"
+#include "TImageStore.h"
+#include "TNEWDATAFORM.h"
+#include "TRenderLibTable.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+using dicomfiles::Image;
+using dicomfiles::TempFolder;
+
+const TRenderLibTable& Library() {
+  static TRenderLibTable* table = [] {
+    auto* t = new TRenderLibTable;
+    t->LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll");
+    t->BindEntries();
+    return t;
+  }();
+  return *table;
+}
+
+// Columns 0 to 14 of a row, joined by '|'.
+std::string Columns(const TIndexRow& row) {
+  std::string text = row.Caption;
+  for (const std::string& column : row.SubItems) text += "|" + column;
+  return text;
+}
+
+// A content.inv record of the fields, joined by ";;;".
+std::string Record(std::initializer_list<std::string> fields) {
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "" : ";;;") + field;
+  return line;
+}
+
+// ---- helpers -------------------------------------------------------------------
+
+TEST(IndexRowHelpers, SeriesNumberFromUid) {
+  EXPECT_EQ(TNEWDATAFORM::SeriesNumberFromUid("1.2.826.0.7"), 7);
+  EXPECT_EQ(TNEWDATAFORM::SeriesNumberFromUid(" 1.2.34x \t"), 34);   // trimmed, leading digits
+  EXPECT_EQ(TNEWDATAFORM::SeriesNumberFromUid("1.2.3."), 3);        // the last character is not looked at
+  EXPECT_EQ(TNEWDATAFORM::SeriesNumberFromUid("12345"), 0);
+  EXPECT_EQ(TNEWDATAFORM::SeriesNumberFromUid(".5"), 0);            // nor is the first
+  EXPECT_EQ(TNEWDATAFORM::SeriesNumberFromUid("1.2.abc"), 0);
+  EXPECT_EQ(TNEWDATAFORM::SeriesNumberFromUid("1.99999999999"), 2147483647);
+}
+
+TEST(IndexRowHelpers, PadLeftGivenNameSeparatorsAndDates) {
+  EXPECT_EQ(TNEWDATAFORM::PadLeft("9", "0", 10), "0000000009");
+  EXPECT_EQ(TNEWDATAFORM::PadLeft("12345678901", "0", 10), "12345678901");
+  EXPECT_EQ(TNEWDATAFORM::PadLeft("ab", "xy", 4), "xyxyab");
+
+  std::string given;
+  TNEWDATAFORM::FillGivenName("Doe^", given);
+  EXPECT_EQ(given, "");
+  TNEWDATAFORM::FillGivenName("Doe^ John ^Jr", given);
+  EXPECT_EQ(given, "John");
+  given = "kept";
+  TNEWDATAFORM::FillGivenName("Doe^ ^Jr", given);
+  EXPECT_EQ(given, "kept");
+  TNEWDATAFORM::FillGivenName("D^" + std::string(63, 'a') + "\xC3\xBC^", given);
+  EXPECT_EQ(given, std::string(63, 'a'));  // 64 bytes at most, never half a letter
+
+  EXPECT_EQ(TNEWDATAFORM::CountInvSeparators("a;;;b;;;c"), 2);
+  EXPECT_EQ(TNEWDATAFORM::CountInvSeparators(";;;;"), 2);  // overlapping ones count
+  EXPECT_EQ(TNEWDATAFORM::CountInvSeparators(";;"), 0);
+
+  EXPECT_EQ(TIndexRowReader::IndexDate("20120131"), "31.01.2012");
+  EXPECT_EQ(TIndexRowReader::IndexDate(""), "");
+}
+
+TEST(IndexRowHelpers, CompareIndexRows) {
+  auto row = [](std::string name, std::string date, std::string modality, std::string scout, std::string series,
+                std::string image) {
+    TIndexRow r;
+    r.Caption = name;
+    r.Column(2) = date;
+    r.Column(7) = modality;
+    r.Column(13) = scout;
+    r.Column(14) = series;
+    r.Column(4) = image;
+    return r;
+  };
+  const TIndexRow nine = row("Doe", "31.01.2012\xC2\xA7" "1.2", "CT", "0", "5", "9");
+  EXPECT_LT(TNEWDATAFORM::CompareIndexRows(nine, row("Doe", "31.01.2012", "CT", "0", "5", "10")), 0);
+  // The date counts as yyyymmdd; the study key after it is ignored.
+  EXPECT_GT(TNEWDATAFORM::CompareIndexRows(nine, row("Doe", "01.12.2011\xC2\xA7" "9", "CT", "0", "5", "9")), 0);
+  // Scouts come before the other images of the study and modality.
+  EXPECT_GT(TNEWDATAFORM::CompareIndexRows(nine, row("Doe", "31.01.2012", "CT", "1", "7", "99")), 0);
+  // Letters without regard to case.
+  EXPECT_EQ(TNEWDATAFORM::CompareIndexRows(nine, row("DOE", "31.01.2012\xC2\xA7" "other", "ct", "0", "5", "9")), 0);
+  EXPECT_LT(TNEWDATAFORM::CompareIndexRows(row("Do", "", "", "", "", ""), row("Doe", "", "", "", "", "")), 0);
+}
+
+// ---- content.inv ---------------------------------------------------------------
+
+class ContentInv : public testing::Test {
+protected:
+  void SetUp() override {
+    mkdir((folder / "SUB").c_str(), 0755);
+    for (const char* name : {"IM1", "SUB/im2", "IM3", "IM4", "IM5", "IM6", "befund.bdt"})
+      ASSERT_TRUE(dicomfiles::writeBytes(folder / name, "x"));
+  }
+  int32_t Read(const std::string& text, bool noReports = false, const char* name = "CONTENT.INV") {
+    EXPECT_TRUE(dicomfiles::writeBytes(folder / name, text));
+    return reader.ReadContentInv(folder.Path(), noReports);
+  }
+
+  TempFolder folder;
+  TIndexRowTable images, reports;
+  TIndexRowReader reader{images, reports};
+};
+
+TEST_F(ContentInv, ReadsRecordsOfEveryFormUpToTheReportLine) {
+  const std::string inv =
+      "11\r\n" +
+      // 13 separators, Windows-1252 text.
+      Record({"M\xFCller^J\xFCrgen", "P1", "31.01.2012\xA7" "1.9", "2", "5", "im1", "24.11.1958", "CT", "M",
+              "Thorax", "SOP1", "Serie A", "1", "SER1"}) + "\r\n" +
+      // 12 separators: no Series Instance UID.
+      Record({"Doe", "P2", "d", "3", "1", "sub\\IM2", "b", "CT", "F", "S", "SOP2", "Serie B", "0"}) + "\r\n" +
+      // 11 separators: the text after the last one is lost.
+      Record({"Doe", "P3", "d", "3", "2", "IM3", "b", "MR", "F", "S", "SOP3", "Lost"}) + "\r\n" +
+      Record({"Roe", "P4", "01.02.2012\xA7" "7.7.7", "1", "1", "IM4", "b", "CR", "F", "S", "SOP4", "", "0", "U"}) +
+      "\r\n" + Record({"Roe", "P4", "01.02.2012", "1", "2", "IM5", "b", "Cr", "F", "S", "SOP5", "", "0", "U"}) +
+      "\r\n" + Record({"Roe", "P4", "d", "1", "3", "IM6", "b", "pr", "F", "S", "SOP6", "", "0", "U"}) + "\r\n" +
+      Record({"Roe", "P4", "d", "1", "4", "IM6", "b", "ST", "F", "S", "SOP7", "", "0", "U"}) + "\r\n" +
+      Record({"Roe", "P4", "d", "1", "5", "..\\outside", "b", "CT", "F", "S", "SOP8", "", "0", "U"}) + "\r\n" +
+      Record({"Roe", "P4", "d", "1", "6", "/etc/passwd", "b", "CT", "F", "S", "SOP9", "", "0", "U"}) + "\r\n" +
+      Record({"Roe", "P4", "d", "1", "1", "befund.bdt", "b", "UN", "F", "BEFUND_BDT", "R1", "", "0", "RS"}) +
+      "\r\n" + Record({"Late", "P5", "d", "1", "1", "IM6", "b", "CT", "F", "S", "SOP10", "", "0", "U"}) + "\r\n";
+  const int32_t first = IndexRowNumber;
+  ASSERT_EQ(Read(inv), kRowsOk);
+  const std::string f = folder.Path();
+  auto n = [&](int k) { return std::to_string(first + k); };
+  ASSERT_EQ(images.size(), 5u);
+  EXPECT_EQ(Columns(images[0]), "M\xC3\xBCller^J\xC3\xBCrgen|P1|31.01.2012\xC2\xA7" "1.9|2|5|" + f +
+                                    "/IM1|24.11.1958|CT|M|Thorax|" + n(0) + "|SOP1|Serie A|1|SER1");
+  EXPECT_EQ(Columns(images[1]), "Doe|P2|d|3|1|" + f + "/SUB/im2|b|CT|F|S|" + n(1) + "|SOP2|Serie B|0|");
+  EXPECT_EQ(Columns(images[2]), "Doe|P3|d|3|2|" + f + "/IM3|b|MR|F|S|" + n(2) + "|SOP3|||");
+  // CR rows of a patient and day share one study.
+  EXPECT_EQ(images[3].Column(2), "01.02.2012\xC2\xA7" "1");
+  EXPECT_EQ(images[4].Column(2), "01.02.2012\xC2\xA7" "1");
+  EXPECT_EQ(IndexRowNumber, first + 5);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(Columns(reports[0]), "Roe|P4|d|1|1|" + f + "/befund.bdt|b|UN|F|BEFUND_BDT|" + n(5) + "|UN|UN|UN|RS");
+}
+
+TEST_F(ContentInv, ReportsCanBeLeftOutAndStillEndTheReading) {
+  const std::string report =
+      Record({"Roe", "P4", "d", "1", "1", "befund.bdt", "b", "UN", "F", "BEFUND_BDT", "R1", "", "0", "RS"});
+  const std::string image = Record({"Roe", "P4", "d", "1", "1", "IM1", "b", "CT", "F", "S", "SOP", "", "0", "U"});
+  ASSERT_EQ(Read("2\n" + report + "\n" + image + "\n", true, "content.inv"), kRowsOk);
+  EXPECT_TRUE(images.empty());
+  EXPECT_TRUE(reports.empty());
+}
+
+struct CountCase {
+  const char* name;
+  const char* count;
+  int32_t result;
+  size_t rows;
+};
+
+class InvCounts : public ContentInv, public testing::WithParamInterface<CountCase> {};
+
+TEST_P(InvCounts, BoundTheRecords) {
+  const CountCase& c = GetParam();
+  const std::string image = Record({"Roe", "P", "d", "1", "1", "IM1", "b", "CT", "F", "S", "SOP", "", "0", "U"});
+  EXPECT_EQ(Read(std::string(c.count) + "\r\n" + image + "\r\n" + image), c.result);
+  EXPECT_EQ(images.size(), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InvCounts,
+                         testing::Values(CountCase{"zero", "0", kRowsOk, 0}, CountCase{"one", " 1 ", kRowsOk, 1},
+                                         CountCase{"beyond_the_lines", "5", kRowsOk, 2},
+                                         CountCase{"not_a_number", "zwei", kRowsCannotRead, 0},
+                                         CountCase{"empty", "", kRowsCannotRead, 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ContentInv, MissingIndexIsAnError) {
+  EXPECT_EQ(reader.ReadContentInv(folder.Path(), false), kRowsCannotRead);
+  mkdir((folder / "content.inv").c_str(), 0755);
+  EXPECT_EQ(reader.ReadContentInv(folder.Path(), false), kRowsCannotRead);
+}
+
+// ---- content.xml ---------------------------------------------------------------
+
+TEST(ContentXml, ImageAndReportRows) {
+  TempFolder folder;
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "IM1", "x"));
+  auto dicom = [](const std::string& modality, const std::string& file, const std::string& date) {
+    return "<dicom><patient><name>Doe^John</name><birthdate>" + date +
+           "</birthdate><id>P1</id><sex>M</sex></patient><study><description>Thorax</description><studydate>"
+           "20120131</studydate></study><series><description>Serie</description><seriesinstanceuid>1.2.3"
+           "</seriesinstanceuid><seriesnumber>2</seriesnumber><modality>" +
+           modality + "</modality></series><image><sopinstanceuid>1.2.3.4</sopinstanceuid><imagenumber>5"
+                      "</imagenumber><scout>1</scout><filename>" +
+           file + "</filename></image></dicom>\n";
+  };
+  ASSERT_TRUE(dicomfiles::writeBytes(
+      folder / "CONTENT.XML",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<content>\n" + dicom("CT", "im1", "") + dicom("pr", "a", "") +
+          dicom("St", "b", "") + dicom("MR", "IM7", "19581124") +
+          "<report><patient><name>Doe^John</name><birthdate>19581124</birthdate><sex>M</sex></patient><study>"
+          "<description>Befund</description><studydate>20120131</studydate></study><info><filename>Befund.rtf"
+          "</filename></info></report>\n</content>\n"));
+  TIndexRowTable images, reports;
+  TIndexRowReader reader(images, reports);
+  const int32_t first = IndexRowNumber;
+  ASSERT_EQ(reader.ReadContentXml(folder.Path(), false), kRowsOk);
+  const std::string f = folder.Path();
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(Columns(images[0]), "Doe^John|P1|31.01.2012|2|5|" + f + "/IM1||CT|M|Thorax|" +
+                                    std::to_string(first) + "|1.2.3.4|Serie|1|1.2.3");
+  EXPECT_EQ(images[1].Column(6), "24.11.1958");
+  EXPECT_EQ(images[1].Column(5), f + "/IM7");  // not on the medium: as written
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string n = std::to_string(first + 2);
+  EXPECT_EQ(Columns(reports[0]),
+            "Doe^John||31.01.2012|1|1|" + f + "/Befund.rtf|24.11.1958|UN|M|Befund|" + n + "|UN|UN|UN|" + n);
+  EXPECT_EQ(IndexRowNumber, first + 3);
+
+  TempFolder empty;
+  EXPECT_EQ(reader.ReadContentXml(empty.Path(), false), kRowsCannotRead);
+}
+
+// ---- one file ------------------------------------------------------------------
+
+class FileRows : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(store.AllocStore(), kStoreOk);
+    Library().WireStore(store);
+    reader.Attach(&store, &Library(), nullptr);
+  }
+  void TearDown() override { store.ClearStore(); }
+
+  // Writes the image and reads it; the row it got, or an empty one.
+  TIndexRow Add(const Image& image, const std::string& name = "f.dcm") {
+    const std::string path = folder / name;
+    EXPECT_TRUE(dicomfiles::write(image, path));
+    const size_t before = images.size();
+    uint64_t size = 0;
+    EXPECT_EQ(reader.AddFileToList(path, size), kRowsOk);
+    EXPECT_EQ(images.size(), before + 1);
+    return images.size() > before ? images.back() : TIndexRow();
+  }
+
+  TempFolder folder;
+  TImageStore store;
+  TIndexRowTable images, reports;
+  TIndexRowReader reader{images, reports};
+};
+
+TEST_F(FileRows, RowOfAnImageFile) {
+  Image image;
+  image.description = "Thorax nativ 5";
+  image.instanceNumber = "12";
+  const int32_t number = ScanRowNumber;
+  const TIndexRow row = Add(image);
+  EXPECT_EQ(Columns(row), "Doe John|P1|\xC2\xA7" "1.2.826.0.1.3680043.9.7433.8|7|12|" + (folder / "f.dcm") +
+                              "||CT|||" + std::to_string(number) +
+                              "|1.2.826.0.1.3680043.9.7433.9.1|Thorax nativ 5|0|1.2.826.0.1.3680043.9.7433.9");
+  EXPECT_EQ(ScanRowNumber, number + 1);
+  // The scratch image holds no file afterwards.
+  EXPECT_EQ(store.FileMemory(0, 0), nullptr);
+}
+
+struct FileCase {
+  const char* name;
+  std::function<void(Image&)> change;
+  int column;
+  const char* text;
+};
+
+class FileValues : public FileRows, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileValues, Column) {
+  Image image;
+  GetParam().change(image);
+  EXPECT_EQ(Add(image).Column(GetParam().column), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileValues,
+    testing::Values(
+        FileCase{"series_from_uid",
+                 [](Image& i) {
+                   i.seriesNumber.clear();
+                   i.seriesUid = "1.2.826.7";
+                 },
+                 3, "7"},
+        FileCase{"uid_without_dot",
+                 [](Image& i) {
+                   i.seriesNumber.clear();
+                   i.seriesUid = "12345";
+                 },
+                 3, "999"},
+        FileCase{"negative_series", [](Image& i) { i.seriesNumber = "-4"; }, 3, "4"},
+        FileCase{"negative_image", [](Image& i) { i.instanceNumber = "-3"; }, 4, "3"},
+        FileCase{"short_description",
+                 [](Image& i) {
+                   i.description = "Kopf";
+                   i.bodyPart = "HEAD";
+                 },
+                 12, "Kopf HEAD"},
+        FileCase{"ten_characters_extended",
+                 [](Image& i) {
+                   i.description = "0123456789";
+                   i.bodyPart = "CHEST";
+                 },
+                 12, "0123456789 CHEST"},
+        FileCase{"family_name_only", [](Image& i) { i.patientName = "Doe^"; }, 0, "Doe "},
+        FileCase{"given_name_only", [](Image& i) { i.patientName = "^John"; }, 0, " John"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(FileRows, ValuesOfOneFileNeverReachTheNext) {
+  Image first;
+  first.description = "Lange Beschreibung";
+  first.bodyPart = "CHEST";
+  Add(first, "a.dcm");
+  Image second;
+  second.sopUid = "1.2.3";
+  const TIndexRow row = Add(second, "b.dcm");
+  EXPECT_EQ(row.Column(12), " ");
+  EXPECT_EQ(row.Column(11), "1.2.3");
+}
+
+TEST_F(FileRows, UnreadableFileGetsAnUnknownRow) {
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "junk.dcm", "not DICOM at all"));
+  uint64_t size = 0;
+  ASSERT_EQ(reader.AddFileToList(folder / "junk.dcm", size), kRowsOk);
+  EXPECT_EQ(size, 16u);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Caption, "UNKNOWN");
+  EXPECT_EQ(images[0].Column(5), folder / "junk.dcm");
+  EXPECT_EQ(images[0].Column(12), "0");
+  EXPECT_EQ(images[0].Column(13), "0");
+}
+
+TEST_F(FileRows, ReportsAndMissingFilesGetNoRow) {
+  uint64_t size = 0;
+  // Report names are not even opened.
+  for (const char* name : {"befund.BDT", "Brief.Rtf", "befundrtf"})
+    EXPECT_EQ(reader.AddFileToList(folder / name, size), kRowsOk) << name;
+  EXPECT_EQ(reader.AddFileToList(folder / "missing.dcm", size), kRowsCannotRead);
+  EXPECT_EQ(reader.AddFileToList(folder.Path(), size), kRowsCannotRead);
+  EXPECT_TRUE(images.empty());
+  EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
