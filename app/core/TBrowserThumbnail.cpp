@@ -10,7 +10,12 @@
 #include "TNEWDATAFORM.h"
 #include "TRenderLibTable.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -31,6 +36,14 @@ public:
   bool Allocated() const { return (bitmap.Flags & DISPLAY_BITMAP_ALLOCATED) && bitmap.Data; }
   TDisplayBitmap bitmap;
 };
+
+bool IsGreyRamp(const TDisplayBitmap& bitmap) {
+  for (int i = 0; i < 256; ++i) {
+    const TDisplayColor& c = bitmap.Colors[i];
+    if (c.Red != i || c.Green != i || c.Blue != i) return false;
+  }
+  return true;
+}
 
 // The exact colours of the picture when there are at most 256; otherwise the
 // bitmap keeps the standard palette for its conversion.
@@ -54,6 +67,28 @@ void SetExactPalette(TBitmap& picture) {
   if (!handle) return;
   picture.SetPalette(handle);
   DeleteObject(handle);
+}
+
+// Writes through a temporary file beside the target and a rename, so a reader
+// never sees half a picture. Not synced to disk: a thumbnail lost in a crash
+// is written again by the next scan, and syncing would cost more than drawing.
+bool WriteThumbnailFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  // The process id keeps two viewers apart; a link in the way is not followed.
+  const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == bytes.size();
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
 }
 
 }  // namespace
@@ -105,13 +140,16 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
 
   const int32_t columns = header.Columns > 0 ? header.Columns : frame.bitmap.Width;
   const int32_t rows = header.Rows > 0 ? header.Rows : frame.bitmap.Height;
-  FrameBitmap small;
-  if (CopyDisplayBitmapRect(&small.bitmap, &frame.bitmap, 0, 0, frame.bitmap.Width, frame.bitmap.Height) != 0 ||
-      ConvertDisplayBitmap(&small.bitmap, &small.bitmap, 24) != 0 ||
-      ResampleDisplayBitmap(&small.bitmap, kThumbnailSize, kThumbnailSize, rsLinear) != 0)
+  // Grey levels are resampled as they are and coloured afterwards; palette
+  // indices only after they became colours.
+  TDisplayBitmap& small = frame.bitmap;
+  const bool grey = small.BitsPerPixel == 8 && IsGreyRamp(small);
+  if ((!grey && ConvertDisplayBitmap(&small, &small, 24) != 0) ||
+      ResampleDisplayBitmap(&small, kThumbnailSize, kThumbnailSize, rsLinear) != 0 ||
+      ConvertDisplayBitmap(&small, &small, 24) != 0)
     return kThumbnailNoFrame;
   TDisplaySurface surface(kThumbnailSize, kThumbnailSize, 0);
-  PaintDisplayBitmap(surface, &small.bitmap, nullptr, PictureRect(columns, rows));
+  PaintDisplayBitmap(surface, &small, nullptr, PictureRect(columns, rows));
 
   TBitmap picture;
   picture.SetPixelFormat(pf24bit);
@@ -137,10 +175,5 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
   SetExactPalette(picture);
   picture.SetPixelFormat(pf8bit);
 
-  try {
-    picture.SaveToFile(target);
-  } catch (const Exception&) {
-    return kThumbnailNotWritten;
-  }
-  return kThumbnailOk;
+  return WriteThumbnailFile(target, picture.SaveToBytes()) ? kThumbnailOk : kThumbnailNotWritten;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -110,6 +111,13 @@ TEST_F(Thumbnails, ExistingThumbFolderAndFileAreReused) {
   TBitmap picture;
   Load(picture, "THUMB");
   EXPECT_FALSE(IsFolder(folder / "Thumb"));
+  // Nothing is left of the temporary file.
+  int entries = 0;
+  if (DIR* dir = opendir((folder / "THUMB").c_str())) {
+    while (readdir(dir)) ++entries;
+    closedir(dir);
+  }
+  EXPECT_EQ(entries, 3);
 }
 
 TEST_F(Thumbnails, FrameThatCannotBeConvertedWritesNothing) {
