@@ -1,5 +1,6 @@
 #include "TIndexRowReader.h"
 
+#include "DataformTestSupport.h"
 #include "DicomFiles.h"
 #include "TImageStore.h"
 #include "TNEWDATAFORM.h"
@@ -356,6 +357,37 @@ TEST_F(FileRows, ReportsAndMissingFilesGetNoRow) {
   EXPECT_EQ(reader.AddFileToList(folder.Path(), size), kRowsCannotRead);
   EXPECT_TRUE(images.empty());
   EXPECT_TRUE(reports.empty());
+}
+
+// ---- the main window ----------------------------------------------------------
+
+TEST(DataformRows, ReadersFillTheTablesOfTheMainWindow) {
+  ResetCore();
+  TempFolder folder;
+  ASSERT_TRUE(dicomfiles::write(Image(), folder / "IM1"));
+  ASSERT_TRUE(dicomfiles::writeBytes(
+      folder / "content.inv",
+      "2\r\n" + Record({"Doe", "P", "d", "1", "1", "IM1", "b", "CT", "F", "S", "SOP", "", "0", "U"}) + "\r\n" +
+          Record({"Doe", "P", "d", "1", "1", "b.bdt", "b", "UN", "F", "BEFUND_BDT", "R", "", "0", "U"}) + "\r\n"));
+  TImageStore store;
+  ASSERT_EQ(store.AllocStore(), kStoreOk);
+  TNEWDATAFORM form(nullptr);
+  uint64_t size = 0;
+  // Without the store the file scan makes no rows.
+  EXPECT_EQ(form.AddFileToList(folder / "IM1", size), kRowsNoMemory);
+  EXPECT_EQ(form.ReadContentInv(folder.Path(), false), kRowsOk);
+  EXPECT_EQ(form.lvTempList.size(), 1u);
+  EXPECT_EQ(form.lvBDTList.size(), 1u);
+
+  ASSERT_TRUE(form.RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
+  form.RenderLib.BindEntries();
+  form.RenderLib.WireStore(store);
+  form.AttachIndexStore(store);
+  EXPECT_EQ(form.AddFileToList(folder / "IM1", size), kRowsOk);
+  ASSERT_EQ(form.lvTempList.size(), 2u);
+  EXPECT_EQ(form.lvTempList[1].Caption, "Doe John");
+  EXPECT_TRUE(FileExists(folder / "Thumb/IM1.bmp"));
+  store.ClearStore();
 }
 
 }  // namespace
