@@ -7,6 +7,7 @@
 #include "TRenderLibTable.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,48 +112,62 @@ int main() {
   loader.LoadSeries(nullptr, 198, 0, {rows.front()});
   store.FreeSeries(198);
 
-  const long before = statusKb("VmRSS");
-  resetPeak();
-  const auto start = Clock::now();
-  const double startCpu = ownCpuMs();
-  loader.LoadSeries(nullptr, 0, 0, rows);
-  const double loadMs = ms(Clock::now() - start) / static_cast<double>(rows.size());
-  const double loadCpuMs = (ownCpuMs() - startCpu) / static_cast<double>(rows.size());
-  const long peak = statusKb("VmHWM");
-
-  int failed = 0;
+  // Three rounds, each side's best taken, so that other work on the machine
+  // weighs as little as possible on the ratio.
+  constexpr int kRounds = 3;
+  double loadMs = 1e300, loadCpuMs = 1e300, toolMs = 1e300, toolCpuMs = 1e300;
+  long before = 0, peak = 0;
   uint64_t bitmapBytes = 0;
-  for (int32_t n = 1; n <= static_cast<int32_t>(rows.size()); ++n) {
-    const TImageRecord* r = store.ImageRecords(0, n);
-    const TFrameBitmaps* frames = store.FrameBitmaps(0, n);
-    if (!r || !frames || r->ErrorImage || !frames->PixelBytes()) ++failed;
-    if (frames) bitmapBytes += frames->PixelBytes();
-  }
-  if (failed || store.SeriesRecords(0)->ImageCount != static_cast<int32_t>(rows.size())) {
-    std::fprintf(stderr, "load_bench: %d images did not load\n", failed);
-    return 1;
-  }
-  store.ClearStore();
+  for (int round = 0; round < kRounds; ++round) {
+    const long roundBefore = statusKb("VmRSS");
+    resetPeak();
+    const auto start = Clock::now();
+    const double startCpu = ownCpuMs();
+    loader.LoadSeries(nullptr, 0, 0, rows);
+    loadMs = std::min(loadMs, ms(Clock::now() - start) / static_cast<double>(rows.size()));
+    loadCpuMs = std::min(loadCpuMs, (ownCpuMs() - startCpu) / static_cast<double>(rows.size()));
+    const long roundPeak = statusKb("VmHWM");
+    if (roundPeak - roundBefore > peak - before) {
+      before = roundBefore;
+      peak = roundPeak;
+    }
 
-  // dcm2pnm: the file's first window, 8-bit output.
-  double toolCpuMs = 0;
-  const auto toolStart = Clock::now();
-  for (const std::string& path : files) {
-    if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--use-window", "1", path, folder + "/out.pgm"},
-            &toolCpuMs) != 0) {
-      std::fprintf(stderr, "load_bench: dcm2pnm failed on %s\n", path.c_str());
+    int failed = 0;
+    bitmapBytes = 0;
+    for (int32_t n = 1; n <= static_cast<int32_t>(rows.size()); ++n) {
+      const TImageRecord* r = store.ImageRecords(0, n);
+      const TFrameBitmaps* frames = store.FrameBitmaps(0, n);
+      if (!r || !frames || r->ErrorImage || !frames->PixelBytes()) ++failed;
+      if (frames) bitmapBytes += frames->PixelBytes();
+    }
+    if (failed || store.SeriesRecords(0)->ImageCount != static_cast<int32_t>(rows.size())) {
+      std::fprintf(stderr, "load_bench: %d images did not load\n", failed);
       return 1;
     }
+    store.FreeSeries(0);
+    malloc_trim(0);  // the next round starts on fresh memory, as the first did
+
+    // dcm2pnm: the file's first window, 8-bit output.
+    double roundToolCpuMs = 0;
+    const auto toolStart = Clock::now();
+    for (const std::string& path : files) {
+      if (run({"dcm2pnm", "--quiet", "--write-raw-pnm", "--use-window", "1", path, folder + "/out.pgm"},
+              &roundToolCpuMs) != 0) {
+        std::fprintf(stderr, "load_bench: dcm2pnm failed on %s\n", path.c_str());
+        return 1;
+      }
+    }
+    toolMs = std::min(toolMs, ms(Clock::now() - toolStart) / static_cast<double>(files.size()));
+    toolCpuMs = std::min(toolCpuMs, roundToolCpuMs / static_cast<double>(files.size()));
   }
-  const double toolMs = ms(Clock::now() - toolStart) / static_cast<double>(files.size());
-  toolCpuMs /= static_cast<double>(files.size());
+  store.ClearStore();
 
   const double count = static_cast<double>(files.size());
   const double perImageKb = static_cast<double>(peak - before) / count;
   const double fileKb = static_cast<double>(fileBytes) / 1024.0 / count;
   const double bitmapKb = static_cast<double>(bitmapBytes) / 1024.0 / count;
   const double limitKb = 2 * (fileKb + bitmapKb);
-  std::printf("load: %zu CT images of 512x512, 16 bit, into the store\n", files.size());
+  std::printf("load: %zu CT images of 512x512, 16 bit, into the store (best of %d rounds)\n", files.size(), kRounds);
   std::printf("load: time     store %.3f ms per image, dcm2pnm %.3f ms per image\n", loadMs, toolMs);
   std::printf("load: cpu time store %.3f ms per image, dcm2pnm %.3f ms per image\n", loadCpuMs, toolCpuMs);
   std::printf("load: ratio dcm2pnm / store = %.1f, in processor time %.1f (goal: at least 10)\n", toolMs / loadMs,
