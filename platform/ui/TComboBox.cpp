@@ -4,7 +4,7 @@
 #include "TApplication.h"
 #include "TCanvas.h"
 #include "TFont.h"
-#include "TStrings.h"
+#include "TItemStrings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -12,10 +12,9 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-#include <vector>
 
 // The items: texts in the widget, objects beside them.
-class TComboBox::Strings : public TStrings {
+class TComboBox::Strings : public TItemStrings {
 public:
   explicit Strings(TComboBox* box) : m_box(box) {}
   int Count() const override { return m_box->FCombo->count(); }
@@ -26,23 +25,6 @@ public:
   void Put(int Index, const std::string& S) override {
     check(Index);
     m_box->FCombo->setItemText(Index, QString::fromStdString(S));
-  }
-  TObject* GetObject(int Index) const override {
-    check(Index);
-    return m_objects[size_t(Index)];
-  }
-  void PutObject(int Index, TObject* AObject) override {
-    check(Index);
-    m_objects[size_t(Index)] = AObject;
-  }
-  int Add(const std::string& S) override {
-    int index = Count();
-    if (m_box->FSorted) {
-      index = 0;
-      while (index < Count() && AnsiCompareText(Get(index), S) <= 0) ++index;
-    }
-    Insert(index, S);
-    return index;
   }
   void Insert(int Index, const std::string& S) override {
     if (Index < 0 || Index > Count()) IndexError(Index);
@@ -70,11 +52,8 @@ public:
   }
 
 private:
-  void check(int Index) const {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
-  }
+  bool Sorted() const override { return m_box->FSorted; }
   TComboBox* m_box;
-  std::vector<TObject*> m_objects;
 };
 
 // The combo box widget: reports the list opening and closing, and paints the box of an
@@ -182,12 +161,8 @@ void TComboBox::SetSorted(bool Value) {
   if (Value == FSorted) return;
   FSorted = Value;
   if (!Value) return;
-  // Re-insert in order, keeping each object with its text.
-  std::vector<std::pair<std::string, TObject*>> items;
-  for (int i = 0; i < FItems->Count(); ++i) items.emplace_back(FItems->Get(i), FItems->GetObject(i));
   const std::string current = ItemIndex() >= 0 ? FItems->Get(ItemIndex()) : std::string();
-  FItems->Clear();
-  for (auto& [text, object] : items) FItems->PutObject(FItems->Add(text), object);
+  FItems->Resort();
   if (!current.empty()) SetItemIndex(FItems->IndexOf(current));
 }
 

@@ -3,14 +3,13 @@
 #include "OwnerDrawDelegate.h"
 #include "TApplication.h"
 #include "TCanvas.h"
-#include "TStrings.h"
+#include "TItemStrings.h"
 
 #include <QListWidget>
 #include <QScrollBar>
 
-#include <vector>
 
-class TListBox::Strings : public TStrings {
+class TListBox::Strings : public TItemStrings {
 public:
   explicit Strings(TListBox* box) : m_box(box) {}
   int Count() const override { return m_box->FList->count(); }
@@ -21,23 +20,6 @@ public:
   void Put(int Index, const std::string& S) override {
     check(Index);
     m_box->FList->item(Index)->setText(QString::fromStdString(S));
-  }
-  TObject* GetObject(int Index) const override {
-    check(Index);
-    return m_objects[size_t(Index)];
-  }
-  void PutObject(int Index, TObject* AObject) override {
-    check(Index);
-    m_objects[size_t(Index)] = AObject;
-  }
-  int Add(const std::string& S) override {
-    int index = Count();
-    if (m_box->FSorted) {
-      index = 0;
-      while (index < Count() && AnsiCompareText(Get(index), S) <= 0) ++index;
-    }
-    Insert(index, S);
-    return index;
   }
   void Insert(int Index, const std::string& S) override {
     if (Index < 0 || Index > Count()) IndexError(Index);
@@ -61,11 +43,8 @@ public:
   }
 
 private:
-  void check(int Index) const {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
-  }
+  bool Sorted() const override { return m_box->FSorted; }
   TListBox* m_box;
-  std::vector<TObject*> m_objects;
 };
 
 TListBox::TListBox(TComponent* AOwner)
@@ -138,10 +117,7 @@ void TListBox::SetSorted(bool Value) {
   if (Value == FSorted) return;
   FSorted = Value;
   if (!Value) return;
-  std::vector<std::pair<std::string, TObject*>> items;
-  for (int i = 0; i < FItems->Count(); ++i) items.emplace_back(FItems->Get(i), FItems->GetObject(i));
-  FItems->Clear();
-  for (auto& [text, object] : items) FItems->PutObject(FItems->Add(text), object);
+  FItems->Resort();
 }
 
 void TListBox::SetStyle(TListBoxStyle Value) {

@@ -6,8 +6,7 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
-
-#include <QElapsedTimer>
+#include "UiTestHelpers.h"
 
 #include <cstdlib>
 #include <functional>
@@ -50,36 +49,6 @@ public:
   std::vector<std::string> records;  // "cbData dwData" of each copy-data record
   std::function<void(const std::string&)> onFolder;
 };
-
-// Answers message boxes without a display and records them.
-class RecordedMessageBoxes : public IMessageBoxBackend {
-public:
-  RecordedMessageBoxes() { m_previous = SetMessageBoxBackend(this); }
-  ~RecordedMessageBoxes() override { SetMessageBoxBackend(m_previous); }
-  int Show(HWND, const std::string& text, const std::string& caption, UINT type) override {
-    boxes.push_back({text, caption, type});
-    return IDOK;
-  }
-  struct Box {
-    std::string text, caption;
-    UINT type;
-  };
-  std::vector<Box> boxes;
-
-private:
-  IMessageBoxBackend* m_previous;
-};
-
-// Handles events until the condition holds; false after a wide time-out.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    Application->ProcessMessages();
-  }
-  return true;
-}
 
 // The flags of the core as at the start of the process, the application on Qt's
 // offscreen platform, numbers in the C notation.

@@ -1,12 +1,12 @@
 #include "TBrowserThumbnail.h"
 
 #include "DicomFiles.h"
+#include "RenderLibrary.h"
 #include "StoreFile.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "TImageStore.h"
 #include "TIndexRowReader.h"
-#include "TRenderLibTable.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,6 @@ namespace {
 
 using dicomfiles::Image;
 using dicomfiles::TempFolder;
-
-const TRenderLibTable& Library() {
-  static TRenderLibTable* table = [] {
-    auto* t = new TRenderLibTable;
-    t->LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll");
-    t->BindEntries();
-    return t;
-  }();
-  return *table;
-}
 
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kBlack = 0;

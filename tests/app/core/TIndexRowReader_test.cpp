@@ -2,9 +2,9 @@
 
 #include "DataformTestSupport.h"
 #include "DicomFiles.h"
+#include "RenderLibrary.h"
 #include "TImageStore.h"
 #include "TNEWDATAFORM.h"
-#include "TRenderLibTable.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,6 @@ namespace {
 
 using dicomfiles::Image;
 using dicomfiles::TempFolder;
-
-const TRenderLibTable& Library() {
-  static TRenderLibTable* table = [] {
-    auto* t = new TRenderLibTable;
-    t->LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll");
-    t->BindEntries();
-    return t;
-  }();
-  return *table;
-}
 
 // Columns 0 to 14 of a row, joined by '|'.
 std::string Columns(const TIndexRow& row) {

@@ -44,7 +44,7 @@ protected:
     SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
   }
 
-  RecordedMessageBoxes boxes;
+  ScriptedMessageBoxes boxes;
   RecordingDataform* form = nullptr;
   HWND window = nullptr;
 };

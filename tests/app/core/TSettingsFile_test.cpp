@@ -8,6 +8,7 @@
 #include "TSettingsFile.h"
 #include "TStringList.h"
 #include "TWindowPresetLabels.h"
+#include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,6 @@
 
 namespace {
 
-class RecordedBoxes : public IMessageBoxBackend {
-public:
-  RecordedBoxes() { previous = SetMessageBoxBackend(this); }
-  ~RecordedBoxes() override { SetMessageBoxBackend(previous); }
-  int Show(HWND, const std::string& text, const std::string& caption, UINT type) override {
-    boxes.push_back({text, caption, type});
-    return IDOK;
-  }
-  struct Box {
-    std::string text, caption;
-    UINT type;
-  };
-  std::vector<Box> boxes;
-
-private:
-  IMessageBoxBackend* previous;
-};
 
 // A user, a system-wide and a program folder, and a language table with the texts
 // that the settings use.
@@ -204,7 +188,7 @@ TEST_F(SettingsFile, UnwritableFileShowsText224AndWritesNothing) {
   WriteTextFile(tmp / "user", "a file where the folder should be");
   MonitorList[1] = std::make_unique<TMonitorRecord>();
   MonitorCount = 1;
-  RecordedBoxes boxes;
+  ScriptedMessageBoxes boxes;
   EXPECT_FALSE(settings().SaveMonitorSettings());
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Nicht gespeichert.");

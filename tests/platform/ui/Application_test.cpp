@@ -3,7 +3,8 @@
 #include "TScreen.h"
 #include "TThread.h"
 #include "TTimer.h"
-#include "UiTestSupport.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
 #include "WinApi.h"
 
 #include <QWidget>

@@ -7,7 +7,8 @@
 #include "THintWindow.h"
 #include "TOutlineWindow.h"
 #include "TTimer.h"
-#include "UiTestSupport.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
 #include "WinApi.h"
 
 #include <QApplication>

@@ -2,7 +2,8 @@
 #include "SysUtils.h"
 #include "TIniFile.h"
 #include "TStringList.h"
-#include "UiTestSupport.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 

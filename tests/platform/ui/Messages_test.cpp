@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 #include "TForm.h"
-#include "UiTestSupport.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
 #include "WinApi.h"
 
 #include <gtest/gtest.h>

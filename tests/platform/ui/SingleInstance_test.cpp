@@ -1,4 +1,5 @@
-#include "UiTestSupport.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
 #include "WinApi.h"
 
 #include <QProcess>

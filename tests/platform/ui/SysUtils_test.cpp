@@ -1,7 +1,8 @@
 #include "AtomicFile.h"
 #include "SysUtils.h"
 #include "TStringList.h"
-#include "UiTestSupport.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
 #include "WinApi.h"
 
 #include <gtest/gtest.h>

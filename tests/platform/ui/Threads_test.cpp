@@ -2,7 +2,8 @@
 #include "TCriticalSection.h"
 #include "TThread.h"
 #include "TTimer.h"
-#include "UiTestSupport.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
 #include "WinApi.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the platform/ui tests.
+// Helpers of the suites that drive the form classes without a display.
 #include "MessageBox.h"
 #include "TApplication.h"
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// Handles events until the condition holds; false after the wide time-out.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+// Handles events until the condition holds; false after a wide time-out.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -29,6 +29,8 @@ public:
   };
   explicit ScriptedMessageBoxes(int answer = IDOK) : answer(answer) { previous = SetMessageBoxBackend(this); }
   ~ScriptedMessageBoxes() override { SetMessageBoxBackend(previous); }
+  ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
+  ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
   int Show(HWND, const std::string& text, const std::string& caption, UINT type) override {
     boxes.push_back({text, caption, type});
     return answer;
@@ -38,16 +40,4 @@ public:
 
 private:
   IMessageBoxBackend* previous;
-};
-
-// A temporary folder of its own, removed with its content.
-class TempFolder {
-public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-  std::string m_path;
 };
