@@ -3,12 +3,44 @@
 #include "TImageStore.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <mutex>
+#include <cstring>
+
+namespace {
+
+constexpr uintptr_t kPage = 4096;
+constexpr uintptr_t kHugePage = 2 << 20;
+constexpr int kHeapStep = 4 << 20;
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Maps the pages of a fresh block in one go, in huge pages where the kernel
+// has them: touched page by page, a file block costs more than reading it.
+// Both are hints; a kernel without them leaves the block as it is.
+void prepareBlock(uint8_t* block, uint64_t size) {
+  static std::once_flag once;
+  // The heap grows in steps that can hold whole huge pages.
+  std::call_once(once, [] { mallopt(M_TOP_PAD, kHeapStep); });
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t end = start + size;
+  const uintptr_t hugeStart = start & ~(kHugePage - 1);
+  const uintptr_t hugeEnd = (end + kHugePage - 1) & ~(kHugePage - 1);
+  madvise(reinterpret_cast<void*>(hugeStart), hugeEnd - hugeStart, MADV_HUGEPAGE);
+  const uintptr_t first = (start + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
 
 int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
                           uint64_t& size) {
@@ -30,6 +62,7 @@ int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const
     ::close(fd);
     return kStoreFileNoMemory;
   }
+  prepareBlock(block, size);
   uint64_t done = 0;
   while (done < size) {
     const ssize_t n = ::read(fd, block + done, static_cast<size_t>(std::min<uint64_t>(size - done, SSIZE_MAX)));
@@ -38,5 +71,6 @@ int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const
     done += static_cast<uint64_t>(n);
   }
   ::close(fd);
+  std::memset(block + done, 0, static_cast<size_t>(size - done));  // what a short read left
   return kStoreFileOk;
 }

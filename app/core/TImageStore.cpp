@@ -300,7 +300,7 @@ uint8_t* TImageStore::AllocFileMemory(int32_t slot, int32_t image, uint64_t size
   ReleaseFile(*entry);
   Recharge(*entry);
   if (size > FMemoryBudget || !FitsMemoryBudget(size + sizeof(TDatasetHandle))) return nullptr;
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size ? size : 1]());
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size ? size : 1]);
   std::unique_ptr<TDatasetHandle> handle(new (std::nothrow) TDatasetHandle());
   if (!bytes || !handle) return nullptr;
   handle->Bytes = bytes.get();

@@ -92,8 +92,8 @@ public:
   // call takes; null when no file is held.
   TDatasetHandle* FileMemory(int32_t slot, int32_t image);
 
-  // A zeroed block of size bytes for the image's file, replacing the one it
-  // holds; the caller reads the file into it. Null when the image is absent,
+  // A block of size bytes (not cleared) for the image's file, replacing the
+  // one it holds; the caller fills it. Null when the image is absent,
   // memory runs out or the block would exceed the budget.
   uint8_t* AllocFileMemory(int32_t slot, int32_t image, uint64_t size);
   // Lets the rendering library drop its parse and frees the file block.

@@ -2,12 +2,15 @@
 
 #include "DicomText.h"
 #include "DisplayLut.h"
+#include "PlainGreyFrame.h"
 #include "RenderDataset.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcvrus.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
+
+#include <sys/mman.h>
 
 #include <cmath>
 #include <cstring>
@@ -101,6 +104,19 @@ bool writePixels(DicomImage& image, TDisplayBitmap& bitmap, bool grey) {
   return true;
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Maps the pages of a fresh bitmap in one go: touched one by one while the
+// pixels are written, they cost more than the writing.
+void mapPages(uint8_t* data, uint64_t size) {
+  constexpr uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t first = (start + kPage - 1) & ~(kPage - 1), last = (start + size) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 }  // namespace
 
 int16_t convertFrame(TDatasetHandle* handle, TDisplayBitmap* bitmap, TConvertParams* convert,
@@ -110,49 +126,62 @@ int16_t convertFrame(TDatasetHandle* handle, TDisplayBitmap* bitmap, TConvertPar
   if (!ds) return RL_ERR_NOT_DICOM;
   const int32_t frame = convert->Frame;
   if (frame < 0 || frame >= ds->frameCount()) return RL_ERR_FRAME;
+  // A plain grey frame is windowed straight from the bytes; any other goes
+  // through DCMTK's image.
+  const bool sigmoid = ds->text(0x0028, 0x1056) == "SIGMOID";
+  PlainGreyFrame plain;
+  const bool fast = window->HasVoiLut != 1 && !sigmoid && plain.read(*ds, frame);
   bool incomplete = false;
-  DicomImage* image = ds->frameImage(frame, incomplete);
-  if (!image) return RL_ERR_NO_PIXELS;
+  DicomImage* image = fast ? nullptr : ds->frameImage(frame, incomplete);
+  if (!fast && !image) return RL_ERR_NO_PIXELS;
 
-  const bool grey = image->isMonochrome() != 0;
+  const bool grey = fast || image->isMonochrome() != 0;
   int32_t centre = 0, width = 0;
+  double c = 0, w = 0;
+  auto minMaxWindow = [&] {
+    if (fast) {
+      plain.minMaxWindow(c, w);
+    } else {
+      image->setMinMaxWindow(0);
+      image->getWindow(c, w);
+    }
+  };
   DcmUnsignedShort tableData(DCM_LUTData), tableDescriptor(DCM_LUTDescriptor);
   bool table = false;
   if (grey) {
-    if (ds->text(0x0028, 0x1056) == "SIGMOID") image->setVoiLutFunction(EFV_Sigmoid);
-    double c = 0, w = 0;
+    if (sigmoid) image->setVoiLutFunction(EFV_Sigmoid);
     if (source == WindowSource::File) {
-      const bool fileWindow = image->getWindowCount() > 0 && image->setWindow(0) && image->getWindow(c, w) && w >= 1;
-      if (!fileWindow) {
-        image->setMinMaxWindow(0);
-        image->getWindow(c, w);
-      }
+      const bool fileWindow = fast ? plain.fileWindow(c, w)
+                                   : image->getWindowCount() > 0 && image->setWindow(0) && image->getWindow(c, w) && w >= 1;
+      if (!fileWindow) minMaxWindow();
       centre = toInt(c);
       width = toInt(w);
       Uint16 bits = 0;
       ds->dataset().findAndGetUint16(DCM_BitsAllocated, bits);
       // The loader applies its own default to a PET image without a window.
-      window->Centre = !fileWindow && bits == 16 && ds->text(0x0008, 0x0060) == "PT" ? 0 : centre;
-      window->Width = !fileWindow && bits == 16 && ds->text(0x0008, 0x0060) == "PT" ? 0 : width;
+      const bool pet = !fileWindow && bits == 16 && ds->text(0x0008, 0x0060) == "PT";
+      window->Centre = pet ? 0 : centre;
+      window->Width = pet ? 0 : width;
     } else if (window->Centre == 0 && window->Width == 0) {
-      image->setMinMaxWindow(0);
-      image->getWindow(c, w);
+      minMaxWindow();
       centre = toInt(c);
       width = toInt(w);
     } else {
       centre = window->Centre;
       width = window->Width < 1 ? 1 : window->Width;
-      image->setWindow(centre, width);
+      c = centre;
+      w = width;
+      if (!fast) image->setWindow(c, w);
     }
-    table = applyAttachedTable(*image, *ds, *window, tableData, tableDescriptor);
+    if (!fast) table = applyAttachedTable(*image, *ds, *window, tableData, tableDescriptor);
   } else if (source == WindowSource::File) {
     // Colour frames are shown as they are; the window reported spans the samples.
     window->Centre = centre = 128;
     window->Width = width = 256;
   }
 
-  const auto columns = static_cast<int32_t>(image->getWidth());
-  const auto rows = static_cast<int32_t>(image->getHeight());
+  const auto columns = fast ? plain.columns() : static_cast<int32_t>(image->getWidth());
+  const auto rows = fast ? plain.rows() : static_cast<int32_t>(image->getHeight());
   if (columns < 1 || rows < 1) return RL_ERR_NO_PIXELS;
   const Orientation o = orientationFor(bitmap, convert);
   // Re-windowing an unturned grey frame writes into the pixels it already has.
@@ -165,8 +194,10 @@ int16_t convertFrame(TDatasetHandle* handle, TDisplayBitmap* bitmap, TConvertPar
   if (!inPlace) {
     if (InitDisplayBitmap(&fresh, columns, rows, grey ? 8 : 24) != kBitmapOk) return RL_ERR_NO_PIXELS;
     if (AllocateDisplayBitmap(&fresh) != kBitmapOk) return RL_ERR_MEMORY;
+    mapPages(fresh.Data, static_cast<uint64_t>(fresh.BytesPerLine) * static_cast<uint64_t>(rows));
   }
-  const bool written = writePixels(*image, *target, grey);
+  if (fast) plain.render(c, w, *target);
+  const bool written = fast || writePixels(*image, *target, grey);
   if (table) image->setNoVoiTransformation();  // the table dies with this call
   if (!written) {
     if (!inPlace) FreeDisplayBitmap(&fresh);

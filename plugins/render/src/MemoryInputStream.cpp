@@ -14,6 +14,11 @@ public:
   DcmInputStream* create() const override { return new MemoryInputStream(m_bytes, m_size, m_offset); }
   DcmInputStreamFactory* clone() const override { return new MemoryStreamFactory(*this); }
   DcmInputStreamFactoryType ident() const override { return DFT_DcmInputFileStreamFactory; }
+  bool at(const uint8_t* bytes, uint64_t& offset) const {
+    if (bytes != m_bytes || m_offset > m_size) return false;
+    offset = m_offset;
+    return true;
+  }
 
 private:
   const uint8_t* m_bytes;
@@ -51,6 +56,11 @@ MemoryInputStream::MemoryInputStream(const uint8_t* bytes, uint64_t size, uint64
 DcmInputStreamFactory* MemoryInputStream::newFactory() const {
   if (m_compressed) return nullptr;
   return new MemoryStreamFactory(m_bytes, m_size, m_producer.position());
+}
+
+bool valueOffset(const DcmInputStreamFactory* factory, const uint8_t* bytes, uint64_t& offset) {
+  const auto* memory = dynamic_cast<const MemoryStreamFactory*>(factory);
+  return memory && memory->at(bytes, offset);
 }
 
 OFCondition MemoryInputStream::installCompressionFilter(E_StreamCompression filterType) {

@@ -39,4 +39,8 @@ private:
   bool m_compressed = false;  // positions of an inflated stream are not positions in the bytes
 };
 
+// Where in the bytes the value of an element starts that was left there while
+// parsing them; false when the value was not left in these bytes.
+bool valueOffset(const DcmInputStreamFactory* factory, const uint8_t* bytes, uint64_t& offset);
+
 }  // namespace render

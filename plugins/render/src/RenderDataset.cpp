@@ -228,6 +228,18 @@ int32_t RenderDataset::frameCount() const {
   return frames;
 }
 
+const uint8_t* RenderDataset::pixelBytes(uint64_t& length) const {
+  if (m_truncated || m_pixelsReleased) return nullptr;
+  DcmElement* pixels = nullptr;
+  if (m_file->getDataset()->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels) return nullptr;
+  uint64_t offset = 0;
+  length = pixels->getLengthField();
+  if (length == DCM_UndefinedLength || !valueOffset(pixels->getInputStream(), m_bytes, offset) ||
+      length > m_size - offset)
+    return nullptr;
+  return m_bytes + offset;
+}
+
 DicomImage* RenderDataset::frameImage(int32_t frame, bool& incomplete) {
   std::lock_guard<std::mutex> lock(PixelHolders::instance().mutex());
   if (m_image && m_imageFrame == frame) {

@@ -41,6 +41,9 @@ public:
   // pixel data cannot be decoded. Valid until the next call for any dataset.
   DicomImage* frameImage(int32_t frame, bool& incomplete);
   int32_t frameCount() const;
+  // The native pixel data value of an intact file as it stands in the bytes,
+  // with its length; null when the value is elsewhere or encapsulated.
+  const uint8_t* pixelBytes(uint64_t& length) const;
 
 private:
   RenderDataset(const uint8_t* bytes, uint64_t size);

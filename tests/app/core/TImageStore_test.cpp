@@ -1,5 +1,8 @@
 #include "TImageStore.h"
 
+#include "StoreFile.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,7 +306,6 @@ TEST_F(StoreTest, FileBlocksBelongToPresentImages) {
   ASSERT_EQ(store->AllocImageRecords(2, 1), 1);
   uint8_t* bytes = store->AllocFileMemory(2, 1, 10);
   ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(std::count(bytes, bytes + 10, 0), 10);
   const TDatasetHandle* handle = store->FileMemory(2, 1);
   EXPECT_EQ(handle->Bytes, bytes);
   EXPECT_EQ(handle->Size, 10u);
@@ -338,6 +340,21 @@ TEST(StoreWithoutSink, RunsWithTheDefaults) {
   store->RemoveImage(0, 1);
   store->FreeAllSeries();
   EXPECT_FALSE(store->IsSeriesSlotUsed(0));
+}
+
+// A block asked larger than the file holds the file, the rest cleared, over
+// whatever the block's memory held before.
+TEST_F(StoreTest, ShortReadLeavesTheRestOfTheBlockZero) {
+  ASSERT_EQ(store->AllocImageRecords(2, 1), 1);
+  std::memset(store->AllocFileMemory(2, 1, 4096), 0xAB, 4096);
+  TempFolder folder;
+  folder.write("f", "abc");
+  uint64_t size = 4096;
+  ASSERT_EQ(ReadFileIntoStore(*store, 2, 1, folder / "f", size), kStoreFileOk);
+  const TDatasetHandle* handle = store->FileMemory(2, 1);
+  ASSERT_EQ(handle->Size, 4096u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(handle->Bytes), 3), "abc");
+  EXPECT_EQ(std::count(handle->Bytes + 3, handle->Bytes + 4096, 0), 4093);
 }
 
 }  // namespace
