@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
