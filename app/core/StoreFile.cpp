@@ -1,5 +1,6 @@
 #include "StoreFile.h"
 
+#include "FreshPages.h"
 #include "TImageStore.h"
 
 #include <fcntl.h>
@@ -17,12 +18,8 @@
 
 namespace {
 
-constexpr uintptr_t kPage = 4096;
 constexpr uintptr_t kHugePage = 2 << 20;
 constexpr int kHeapStep = 4 << 20;
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
 
 // Maps the pages of a fresh block in one go, in huge pages where the kernel
 // has them: touched page by page, a file block costs more than reading it.
@@ -36,8 +33,7 @@ void prepareBlock(uint8_t* block, uint64_t size) {
   const uintptr_t hugeStart = start & ~(kHugePage - 1);
   const uintptr_t hugeEnd = (end + kHugePage - 1) & ~(kHugePage - 1);
   madvise(reinterpret_cast<void*>(hugeStart), hugeEnd - hugeStart, MADV_HUGEPAGE);
-  const uintptr_t first = (start + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  MapFreshPages(block, size);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "DicomText.h"
 #include "DisplayLut.h"
+#include "FreshPages.h"
 #include "PlainGreyFrame.h"
 #include "RenderDataset.h"
 
@@ -9,8 +10,6 @@
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcvrus.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
-
-#include <sys/mman.h>
 
 #include <cmath>
 #include <cstring>
@@ -104,18 +103,6 @@ bool writePixels(DicomImage& image, TDisplayBitmap& bitmap, bool grey) {
   return true;
 }
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// Maps the pages of a fresh bitmap in one go: touched one by one while the
-// pixels are written, they cost more than the writing.
-void mapPages(uint8_t* data, uint64_t size) {
-  constexpr uintptr_t kPage = 4096;
-  const auto start = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t first = (start + kPage - 1) & ~(kPage - 1), last = (start + size) & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-}
 
 }  // namespace
 
@@ -194,7 +181,7 @@ int16_t convertFrame(TDatasetHandle* handle, TDisplayBitmap* bitmap, TConvertPar
   if (!inPlace) {
     if (InitDisplayBitmap(&fresh, columns, rows, grey ? 8 : 24) != kBitmapOk) return RL_ERR_NO_PIXELS;
     if (AllocateDisplayBitmap(&fresh) != kBitmapOk) return RL_ERR_MEMORY;
-    mapPages(fresh.Data, static_cast<uint64_t>(fresh.BytesPerLine) * static_cast<uint64_t>(rows));
+    MapFreshPages(fresh.Data, static_cast<uint64_t>(fresh.BytesPerLine) * static_cast<uint64_t>(rows));
   }
   if (fast) plain.render(c, w, *target);
   const bool written = fast || writePixels(*image, *target, grey);
