@@ -2,76 +2,28 @@
 // rendering library, and compares per image with DCMTK's dcm2pnm converting
 // the same files with their window in the same run. Prints the time and the
 // peak memory per image.
+#include "BenchProcess.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
 
 #include <dirent.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kSlices = 300;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double cpuMs(const rusage& u) {
-  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
-}
-
-double ownCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return cpuMs(u);
-}
-
-// Runs a program; the processor time it took goes to cpu.
-int run(std::vector<std::string> args, double* cpu = nullptr) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  if (cpu) *cpu += cpuMs(usage);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A field of /proc/self/status in KiB.
-long statusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
-  return -1;
-}
-
-// Starts the peak resident memory anew from the current one.
-void resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
 }  // namespace
+
+using namespace bench;
 
 int main() {
   char folderTemplate[] = "/tmp/xlumo_load_bench_XXXXXX";

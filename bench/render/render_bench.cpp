@@ -1,57 +1,20 @@
 // Converts every frame of the sample CT series into display bitmaps with a
 // window through the rendering library, and compares per image with DCMTK's
 // dcm2pnm doing the same work on the same files in the same run.
+#include "BenchProcess.h"
 #include "RenderRecords.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double cpuMs(const rusage& u) {
-  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
-}
-
-double ownCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return cpuMs(u);
-}
-
-// Runs a program; the processor time it took is added to cpu.
-int run(std::vector<std::string> args, double* cpu = nullptr) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (cpu) *cpu += cpuMs(usage);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
+using namespace bench;
 
 int main() {
   char folderTemplate[] = "/tmp/xlumo_render_bench_XXXXXX";

@@ -2,29 +2,24 @@
 // scan of a folder without an index), once without and once with thumbnails,
 // and compares the time per file with gdcmscanner reading the same tags from
 // the same folder in the same run. Prints the ratios and the thumbnail cost.
+#include "BenchProcess.h"
 #include "TBrowserThumbnail.h"
 #include "TImageStore.h"
 #include "TIndexRowReader.h"
 #include "TRenderLibTable.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-extern char** environ;
+using namespace bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kSlices = 300;
 constexpr int kRounds = 3;
 
@@ -32,25 +27,6 @@ constexpr int kRounds = 3;
 const char* const kTags[] = {"0010,0020", "0010,0010", "0010,0040", "0010,0030", "0008,0060",
                              "0008,1030", "0008,0020", "0020,0013", "0008,0018", "0008,103e",
                              "0018,0015", "0020,000d", "0020,0011", "0020,000e", "0008,0008"};
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Runs a program with its output dropped; false when it fails.
-bool run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The best of a few rounds, in ms per file.
 template <typename F>
@@ -72,7 +48,7 @@ int main() {
   const std::string folder = folderTemplate;
   const std::string medium = folder + "/medium";
   const std::string ct = medium + "/CT";
-  if (!run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(kSlices)})) {
+  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(kSlices)}, nullptr, true) != 0) {
     std::fprintf(stderr, "rows_bench: make-sample-medium failed\n");
     return 1;
   }
@@ -115,7 +91,7 @@ int main() {
     scanner.push_back("-t");
     scanner.push_back(tag);
   }
-  const double gdcmMs = best([&] { return run(scanner); }, files.size());
+  const double gdcmMs = best([&] { return run(scanner, nullptr, true) == 0; }, files.size());
   if (rowsMs < 0 || thumbMs < 0 || gdcmMs < 0) {
     std::fprintf(stderr, "rows_bench: a round failed\n");
     return 1;

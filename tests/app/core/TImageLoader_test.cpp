@@ -1,6 +1,7 @@
 #include "TImageLoader.h"
 
 #include "DicomFiles.h"
+#include "RenderLibrary.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
 
@@ -16,18 +17,6 @@
 namespace {
 
 using dicomfiles::Image;
-
-// The real library from the program folder, loaded once and kept for the
-// whole process, as the program does.
-const TRenderLibTable& Library() {
-  static TRenderLibTable* table = [] {
-    auto* t = new TRenderLibTable;
-    t->LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll");
-    t->BindEntries();
-    return t;
-  }();
-  return *table;
-}
 
 struct RecordingViewport : ILoadViewport {
   int32_t slot = 199;
