@@ -1449,6 +1449,24 @@ bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& sr
   return true;
 }
 
+// Blits a rectangle of src into d (a copy of the source first when both are one
+// image). Colour keys and alpha take a monochrome source as plain pixels.
+bool blitFrom(DeviceContext::Impl& d, DeviceContext::Impl& src, int x, int y, int w, int h, int xs, int ys,
+              int ws, int hs, const BlitJob& job) {
+  BlitGeometry g;
+  if (!blitGeometry(x, y, w, h, xs + src.st.origin.x(), ys + src.st.origin.y(), ws, hs, d.st.origin, g))
+    return true;
+  QImage copy;
+  const QImage* simg = src.image;
+  if (simg == d.image) {
+    copy = simg->copy();
+    simg = &copy;
+  }
+  Source s = sourceOfImage(*simg, src.resolve(src.st.bk));
+  if (job.mode != BlitJob::Rop) s.monoFromDc = false;
+  return d.painter ? painterBlit(d, g, s, job) : runBlit(d, g, s, job);
+}
+
 }  // namespace
 
 bool DeviceContext::StretchBlt(int x, int y, int w, int h, DeviceContext* src, int xs, int ys,
@@ -1456,63 +1474,28 @@ bool DeviceContext::StretchBlt(int x, int y, int w, int h, DeviceContext* src, i
   uint8_t code = RopCode(rop);
   if (!RopUsesSource(code)) return PatBlt(x, y, w, h, rop);
   if (!src || !src->d->pixels()) return false;
-  BlitGeometry g;
-  if (!blitGeometry(x, y, w, h, xs + src->d->st.origin.x(), ys + src->d->st.origin.y(), ws, hs,
-                    d->st.origin, g))
-    return true;
-  QImage copy;
-  const QImage* simg = src->d->image;
-  if (simg == d->image) {
-    copy = simg->copy();
-    simg = &copy;
-  }
-  Source s = sourceOfImage(*simg, src->d->resolve(src->d->st.bk));
   BlitJob job;
   job.code = code;
-  return d->painter ? painterBlit(*d, g, s, job) : runBlit(*d, g, s, job);
+  return blitFrom(*d, *src->d, x, y, w, h, xs, ys, ws, hs, job);
 }
 
 bool DeviceContext::TransparentBlt(int x, int y, int w, int h, DeviceContext* src, int xs, int ys,
                                    int ws, int hs, COLORREF transparent) {
   if (!src || !src->d->pixels() || w < 0 || h < 0 || ws < 0 || hs < 0) return false;
-  BlitGeometry g;
-  if (!blitGeometry(x, y, w, h, xs + src->d->st.origin.x(), ys + src->d->st.origin.y(), ws, hs,
-                    d->st.origin, g))
-    return true;
-  QImage copy;
-  const QImage* simg = src->d->image;
-  if (simg == d->image) {
-    copy = simg->copy();
-    simg = &copy;
-  }
-  Source s = sourceOfImage(*simg, src->d->resolve(src->d->st.bk));
-  s.monoFromDc = false;
   BlitJob job;
   job.mode = BlitJob::Key;
   job.key = transparent;
-  return d->painter ? painterBlit(*d, g, s, job) : runBlit(*d, g, s, job);
+  return blitFrom(*d, *src->d, x, y, w, h, xs, ys, ws, hs, job);
 }
 
 bool DeviceContext::AlphaBlend(int x, int y, int w, int h, DeviceContext* src, int xs, int ys,
                                int ws, int hs, BLENDFUNCTION blend) {
   if (!src || !src->d->pixels() || w < 0 || h < 0 || ws < 0 || hs < 0) return false;
   if (blend.BlendOp != AC_SRC_OVER) return false;
-  BlitGeometry g;
-  if (!blitGeometry(x, y, w, h, xs + src->d->st.origin.x(), ys + src->d->st.origin.y(), ws, hs,
-                    d->st.origin, g))
-    return true;
-  QImage copy;
-  const QImage* simg = src->d->image;
-  if (simg == d->image) {
-    copy = simg->copy();
-    simg = &copy;
-  }
-  Source s = sourceOfImage(*simg, src->d->resolve(src->d->st.bk));
-  s.monoFromDc = false;
   BlitJob job;
   job.mode = BlitJob::Alpha;
   job.blend = blend;
-  return d->painter ? painterBlit(*d, g, s, job) : runBlit(*d, g, s, job);
+  return blitFrom(*d, *src->d, x, y, w, h, xs, ys, ws, hs, job);
 }
 
 int DeviceContext::StretchDIBits(int x, int y, int w, int h, int xs, int ys, int ws, int hs,
