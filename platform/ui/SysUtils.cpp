@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "QVUtf8.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -399,19 +401,6 @@ bool validUtf8(const std::string& s) {
     i += static_cast<size_t>(len);
   }
   return true;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1 controls.

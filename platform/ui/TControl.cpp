@@ -1,6 +1,7 @@
 #include "TControl.h"
 
 #include "InputState.h"
+#include "QVUtf8.h"
 #include "TFont.h"
 #include "TWinControl.h"
 
@@ -8,22 +9,7 @@
 
 std::string KeyCharToUtf8(char32_t Key) {
   std::string out;
-  const uint32_t cp = static_cast<uint32_t>(Key);
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x110000) {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  appendUtf8(out, Key);
   return out;
 }
 
