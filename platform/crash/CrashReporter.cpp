@@ -158,7 +158,13 @@ void fillCrash(const char* what) {
 
 void onSignal(int sig, siginfo_t* info, void*) {
   Reporter& r = reporter();
-  if (r.running.load() && pthread_equal(pthread_self(), r.thread)) reraise(sig);  // a crash in the report
+  if (r.running.load() && pthread_equal(pthread_self(), r.thread)) {
+    // A crash in the report: the header stands; the crashing thread ends the process
+    // with its own signal.
+    const char d = 'd';
+    if (write(r.done[1], &d, 1) != 1) reraise(sig);
+    for (;;) pause();
+  }
   if (r.reported.load()) reraise(sig);  // std::terminate has reported it and aborts
   if (r.busy.exchange(1) != 0) {
     // Another thread is reporting: give it its time, then end.

@@ -81,6 +81,15 @@ TEST(CrashRun, SegmentationFaultEndsWithItsSignalAfterTheReport) {
   expectSections(r.report);
 }
 
+TEST(CrashRun, ACrashWhileTheReportIsWrittenLeavesTheHeader) {
+  const CrashResult r = crash("report-crash");
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status;
+  EXPECT_EQ(WTERMSIG(r.status), SIGSEGV);
+  EXPECT_NE(r.report.find("exception: signal 11 (SIGSEGV)"), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("call stack:\n"), std::string::npos);
+  EXPECT_EQ(r.report.find("modules:"), std::string::npos) << r.report;
+}
+
 TEST(CrashRun, TerminateEndsWithAbort) {
   const CrashResult r = crash("terminate");
   ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status;

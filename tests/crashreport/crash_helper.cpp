@@ -1,5 +1,6 @@
 // Installs the crash reporter and the report sections, shows a form with a focused edit
-// in a panel, then crashes as its argument says: segv, terminate or thread.
+// in a panel, then crashes as its argument says: segv, terminate, thread, or
+// report-crash (a section that crashes while the report is written).
 #include "ActiveControl.h"
 #include "CrashReporter.h"
 #include "LocaleInfo.h"
@@ -53,7 +54,15 @@ int main(int argc, char** argv) {
   edit->SetFocus();
   Application->ProcessMessages();
   const char* how = argc > 1 ? argv[1] : "";
-  if (std::strcmp(how, "segv") == 0) std::raise(SIGSEGV);
+  if (std::strcmp(how, "report-crash") == 0) {
+    // The memory section's place goes to a section that crashes.
+    Memoryinfo::Finalization();
+    RegisterReportSection("memory info", "", [] {
+      std::raise(SIGBUS);
+      return std::string();
+    }, true);
+  }
+  if (std::strcmp(how, "segv") == 0 || std::strcmp(how, "report-crash") == 0) std::raise(SIGSEGV);
   if (std::strcmp(how, "terminate") == 0) std::terminate();
   if (std::strcmp(how, "thread") == 0) {
     FailingThread t;
