@@ -110,11 +110,13 @@ int main() {
   for (const Case& c : cases) {
     scene.SetPalette(c.palette, c.palette == 1 ? GreyRamp() : LoadPalette(c.palette, XLUMO_BIN_DIR));
     const double full = bestMs(2, [&] { scene.RenderFull(frame, kWidth, kHeight); });
-    const double draft = bestMs(2, [&] { scene.RenderFull(frame, kWidth / 2, kHeight / 2); });
+    scene.Input(D3D_INPUT_PRESS, 10, 10, D3D_BUTTON_LEFT, 0, kWidth, kHeight);  // a drag runs
+    const double draft = bestMs(2, [&] { scene.Render(frame, kWidth, kHeight); });
+    scene.Input(D3D_INPUT_RELEASE, 10, 10, 0, 0, kWidth, kHeight);
     SetWorkerLimit(1);
-    const double single = bestMs(1, [&] { scene.RenderFull(frame, kWidth / 2, kHeight / 2); });
+    const double single = bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); });
     SetWorkerLimit(0);
-    const double speedUp = single / draft;
+    const double speedUp = single / full;
     std::printf("%-30s full %8.2f ms (%.1f x read)  drag %7.2f ms (goal <= 100)  speed-up %.2f on %d workers "
                 "(goal >= %.2f)\n",
                 c.name, full, full / readMs, draft, speedUp, WorkerCount(), 0.7 * WorkerCount());

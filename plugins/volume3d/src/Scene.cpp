@@ -22,23 +22,6 @@ struct Box {
 
 Box boxOf(const Volume& v) { return {v.nx * v.sx, v.ny * v.sy, v.nz * v.sz}; }
 
-// The part [t0, t1] of the ray p + t dir inside the box; false when it misses.
-bool clip(const double p[3], const double dir[3], const double size[3], double& t0, double& t1) {
-  t0 = -1e30;
-  t1 = 1e30;
-  for (int k = 0; k < 3; ++k) {
-    if (std::fabs(dir[k]) < 1e-12) {
-      if (p[k] < 0 || p[k] > size[k]) return false;
-      continue;
-    }
-    double a = (0 - p[k]) / dir[k], b = (size[k] - p[k]) / dir[k];
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-  }
-  return t1 > t0;
-}
-
 int32_t clampIndex(double v, int32_t n) {
   const auto i = static_cast<int32_t>(std::floor(v));
   return std::clamp(i, 0, n - 1);
@@ -105,13 +88,17 @@ Scene::Scene() : FTable(GreyRamp()) {}
 
 void Scene::SetVolume(Volume volume) {
   FVolume = std::move(volume);
+  FHalf = HalfVolume(FVolume);
   FCursor[0] = FVolume.nx / 2;
   FCursor[1] = FVolume.ny / 2;
   FCursor[2] = FVolume.nz / 2;
   FZoom = 1.0;
 }
 
-void Scene::Clear() { FVolume = Volume(); }
+void Scene::Clear() {
+  FVolume = Volume();
+  FHalf = Volume();
+}
 
 void Scene::SetMode(int32_t mode) {
   if (mode == kMpr3d && FMode != kMpr3d && FRotation.Identity()) FRotation = Turn(1, 0.5) * Turn(0, -0.45);
@@ -171,7 +158,7 @@ void Scene::Draw(Frame& frame, int32_t width, int32_t height) const {
   switch (FMode) {
     case kMpr3d: DrawMpr3d(frame); break;
     case kMpr2d: DrawMpr2d(frame); break;
-    case kVolume3d: DrawProjection(frame); break;
+    case kVolume3d: DrawProjection(frame, FDragging && !FHalf.Empty() ? FHalf : FVolume); break;
     case kSlab2d: DrawSlab(frame); break;
     default: break;
   }
@@ -287,8 +274,7 @@ void Scene::DrawMpr3d(Frame& f) const {
   });
 }
 
-void Scene::DrawProjection(Frame& f) const {
-  const Volume& vol = FVolume;
+void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   const Box box = boxOf(vol);
   const bool mip = FPaletteNumber <= 1;
   const double scale = Scale(f.width, f.height);
@@ -298,12 +284,12 @@ void Scene::DrawProjection(Frame& f) const {
     // Along the slices: the maximum of each column of voxels, a row at a time.
     std::vector<uint8_t> projection(size_t(vol.nx) * vol.ny, 0);
     ParallelFor(vol.ny, [&](int32_t y0, int32_t y1) {
-      for (int32_t y = y0; y < y1; ++y) {
-        uint8_t* out = projection.data() + size_t(y) * vol.nx;
-        for (int32_t z = 0; z < vol.nz; ++z) {
-          const uint8_t* in = voxels + z * strideZ + size_t(y) * strideY;
-          for (int32_t x = 0; x < vol.nx; ++x) out[x] = out[x] < in[x] ? in[x] : out[x];
-        }
+      // A band of rows stays in the cache while each slice's part of it streams past.
+      uint8_t* out = projection.data() + size_t(y0) * vol.nx;
+      const size_t n = size_t(y1 - y0) * vol.nx;
+      for (int32_t z = 0; z < vol.nz; ++z) {
+        const uint8_t* in = voxels + z * strideZ + size_t(y0) * strideY;
+        for (size_t i = 0; i < n; ++i) out[i] = out[i] < in[i] ? in[i] : out[i];
       }
     });
     ParallelFor(f.height, [&](int32_t y0, int32_t y1) {
@@ -319,94 +305,118 @@ void Scene::DrawProjection(Frame& f) const {
     });
     return;
   }
-  // Rays along the view's forward direction, stepped a row at a time: the samples of
-  // neighbouring rays at one depth are neighbouring voxels.
-  const double size[3] = {box.w, box.h, box.d}, spacing[3] = {vol.sx, vol.sy, vol.sz};
-  const double step = std::min({vol.sx, vol.sy, vol.sz});
+  // Shear-warp: the slices along the axis closest to the view direction are shifted
+  // so that every ray runs straight through them, composited front to back into an
+  // intermediate image in memory order, and that image is warped onto the frame.
+  const double spacing[3] = {vol.sx, vol.sy, vol.sz};
+  const int32_t counts[3] = {vol.nx, vol.ny, vol.nz};
+  const size_t strides[3] = {1, strideY, strideZ};
   const double (&R)[3][3] = FRotation.m;
-  const double centre[3] = {box.w / 2, box.h / 2, box.d / 2};
-  const double dir[3] = {R[2][0], R[2][1], R[2][2]};
-  const double diag = std::sqrt(box.w * box.w + box.h * box.h + box.d * box.d);
-  const double n[3] = {double(vol.nx), double(vol.ny), double(vol.nz)};
-  // One pixel to the right, in voxels.
-  const double across[3] = {R[0][0] / scale / vol.sx, R[0][1] / scale / vol.sy, R[0][2] / scale / vol.sz};
-  // Trilinear sample at voxel coordinates (centres at i + 0.5).
-  const auto sample = [&](double vx, double vy, double vz) {
-    const double fx = std::clamp(vx - 0.5, 0.0, n[0] - 1), fy = std::clamp(vy - 0.5, 0.0, n[1] - 1),
-                 fz = std::clamp(vz - 0.5, 0.0, n[2] - 1);
-    const auto x0 = int32_t(fx), y0 = int32_t(fy), z0 = int32_t(fz);
-    const int32_t x1 = std::min(x0 + 1, vol.nx - 1), y1 = std::min(y0 + 1, vol.ny - 1), z1 = std::min(z0 + 1, vol.nz - 1);
-    const double tx = fx - x0, ty = fy - y0, tz = fz - z0;
-    const auto v = [&](int32_t x, int32_t y, int32_t z) { return double(voxels[z * strideZ + y * strideY + x]); };
-    const double a = v(x0, y0, z0) + tx * (v(x1, y0, z0) - v(x0, y0, z0));
-    const double b = v(x0, y1, z0) + tx * (v(x1, y1, z0) - v(x0, y1, z0));
-    const double c = v(x0, y0, z1) + tx * (v(x1, y0, z1) - v(x0, y0, z1));
-    const double d = v(x0, y1, z1) + tx * (v(x1, y1, z1) - v(x0, y1, z1));
-    const double e = a + ty * (b - a), g = c + ty * (d - c);
-    return e + tz * (g - e);
+  const double d[3] = {R[2][0] / vol.sx, R[2][1] / vol.sy, R[2][2] / vol.sz};  // ray direction in voxels
+  const int k = std::fabs(d[0]) > std::fabs(d[1]) ? (std::fabs(d[0]) > std::fabs(d[2]) ? 0 : 2)
+                                                  : (std::fabs(d[1]) > std::fabs(d[2]) ? 1 : 2);
+  const int a = k == 0 ? 1 : 0, b = k == 2 ? 1 : 2;
+  const int32_t na = counts[a], nb = counts[b], nk = counts[k];
+  const double sa = -d[a] / d[k], sb = -d[b] / d[k];
+  const double minA = std::min(0.0, sa * (nk - 1)), minB = std::min(0.0, sb * (nk - 1));
+  const int32_t iw = na + int32_t(std::ceil(std::fabs(sa) * (nk - 1))) + 1;
+  const int32_t ih = nb + int32_t(std::ceil(std::fabs(sb) * (nk - 1))) + 1;
+  const size_t pixels = size_t(iw) * size_t(ih);
+  std::vector<float> value(pixels, 0.0f), red, green, blue, alpha;
+  if (!mip) {
+    red.assign(pixels, 0.0f);
+    green.assign(pixels, 0.0f);
+    blue.assign(pixels, 0.0f);
+    alpha.assign(pixels, 0.0f);
+  }
+  const bool forward = d[k] > 0;
+  const auto voxel = [&](int32_t va, int32_t vb, int32_t vk) {
+    return voxels[size_t(va) * strides[a] + size_t(vb) * strides[b] + size_t(vk) * strides[k]];
   };
-  ParallelFor(f.height, [&](int32_t ya, int32_t yb) {
-    std::vector<uint8_t> best(size_t(f.width));
-    std::vector<float> red(size_t(f.width)), green(size_t(f.width)), blue(size_t(f.width)), alpha(size_t(f.width));
-    for (int32_t y = ya; y < yb; ++y) {
-      const double dv = (y + 0.5 - f.height / 2.0) / scale;
-      const double du0 = (0.5 - f.width / 2.0) / scale;
-      double start[3];  // the first pixel's ray at t = 0, in mm
-      for (int k = 0; k < 3; ++k) start[k] = centre[k] + R[0][k] * du0 + R[1][k] * dv - dir[k] * diag;
-      // The depths at which any ray of the row is inside the box.
-      double tmin = 1e30, tmax = -1e30;
-      for (int32_t x : {int32_t(0), f.width - 1}) {
-        double p[3], t0, t1;
-        for (int k = 0; k < 3; ++k) p[k] = start[k] + R[0][k] * x / scale;
-        if (!clip(p, dir, size, t0, t1)) {
-          // An end ray may miss while the middle hits: take the whole depth.
-          t0 = 0;
-          t1 = 2 * diag;
-        }
-        tmin = std::min(tmin, t0);
-        tmax = std::max(tmax, t1);
-      }
-      tmin = std::max(0.0, tmin);
-      std::fill(best.begin(), best.end(), 0);
-      std::fill(alpha.begin(), alpha.end(), 0.0f);
-      std::fill(red.begin(), red.end(), 0.0f);
-      std::fill(green.begin(), green.end(), 0.0f);
-      std::fill(blue.begin(), blue.end(), 0.0f);
-      const int32_t steps = int32_t((tmax - tmin) / step) + 1;
-      for (int32_t k = 0; k < steps; ++k) {
-        const double t = tmin + (k + 0.5) * step;
-        double q[3];
-        for (int a = 0; a < 3; ++a) q[a] = (start[a] + t * dir[a]) / spacing[a];
-        for (int32_t x = 0; x < f.width; ++x, q[0] += across[0], q[1] += across[1], q[2] += across[2]) {
-          if (q[0] < 0 || q[1] < 0 || q[2] < 0 || q[0] >= n[0] || q[1] >= n[1] || q[2] >= n[2]) continue;
+  const double dirMm[3] = {R[2][0], R[2][1], R[2][2]};
+  ParallelFor(ih, [&](int32_t q0, int32_t q1) {
+    for (int32_t n = 0; n < nk; ++n) {
+      const int32_t i = forward ? n : nk - 1 - n;
+      const double fa = sa * i - minA, fb = sb * i - minB;  // where the slice's voxel (0, 0) lands
+      const auto pa = int32_t(std::floor(fa)), pb = int32_t(std::floor(fb));
+      const double wa = fa - pa, wb = fb - pb;  // each pixel takes 1 - w of one voxel and w of the one before
+      for (int32_t q = std::max(q0, pb); q < std::min(q1, pb + nb + 1); ++q) {
+        const int32_t vb1 = q - pb, vb0 = vb1 - 1;  // the two rows of the slice this pixel row sees
+        const double w1 = vb1 < nb ? (vb0 >= 0 ? 1 - wb : 1.0) : 0.0, w0 = 1 - w1;
+        const int32_t row1 = std::min(vb1, nb - 1), row0 = std::max(vb0, 0);
+        float* out = value.data() + size_t(q) * iw;
+        for (int32_t p = std::max(0, pa); p < std::min(iw, pa + na + 1); ++p) {
+          const int32_t va1 = p - pa, va0 = va1 - 1;
+          const double u1 = va1 < na ? (va0 >= 0 ? 1 - wa : 1.0) : 0.0, u0 = 1 - u1;
+          const int32_t col1 = std::min(va1, na - 1), col0 = std::max(va0, 0);
+          const double v = w1 * (u1 * voxel(col1, row1, i) + u0 * voxel(col0, row1, i)) +
+                           w0 * (u1 * voxel(col1, row0, i) + u0 * voxel(col0, row0, i));
+          const size_t at = size_t(q) * iw + size_t(p);
           if (mip) {
-            const uint8_t v = voxels[size_t(q[2]) * strideZ + size_t(q[1]) * strideY + size_t(q[0])];
-            if (v > best[size_t(x)]) best[size_t(x)] = v;
+            if (v > out[p]) out[p] = float(v);
             continue;
           }
-          float& acc = alpha[size_t(x)];
+          float& acc = alpha[at];
           if (acc >= 0.98f) continue;
-          const double value = sample(q[0], q[1], q[2]);
-          const TransferEntry& e = FTable[size_t(value)];
+          const TransferEntry& e = FTable[size_t(v)];
           if (e.a <= 0.002f) continue;
-          // Shaded by the gradient, lit from the viewer.
-          const double gx = sample(q[0] + 1, q[1], q[2]) - sample(q[0] - 1, q[1], q[2]);
-          const double gy = (sample(q[0], q[1] + 1, q[2]) - sample(q[0], q[1] - 1, q[2])) * vol.sx / vol.sy;
-          const double gz = (sample(q[0], q[1], q[2] + 1) - sample(q[0], q[1], q[2] - 1)) * vol.sx / vol.sz;
-          const double gl = std::sqrt(gx * gx + gy * gy + gz * gz);
-          const double shade = gl > 1e-6 ? 0.35 + 0.65 * std::fabs(gx * dir[0] + gy * dir[1] + gz * dir[2]) / gl : 1.0;
-          const float a = e.a * (1 - acc);
-          red[size_t(x)] += float(a * e.r * shade);
-          green[size_t(x)] += float(a * e.g * shade);
-          blue[size_t(x)] += float(a * e.b * shade);
-          acc += a;
+          // Shaded by the gradient at the nearer voxel, lit from the viewer.
+          const int32_t ca = u1 >= 0.5 ? col1 : col0, cb = w1 >= 0.5 ? row1 : row0;
+          double g[3];
+          g[a] = (voxel(std::min(ca + 1, na - 1), cb, i) - voxel(std::max(ca - 1, 0), cb, i)) / spacing[a];
+          g[b] = (voxel(ca, std::min(cb + 1, nb - 1), i) - voxel(ca, std::max(cb - 1, 0), i)) / spacing[b];
+          g[k] = (voxel(ca, cb, std::min(i + 1, nk - 1)) - voxel(ca, cb, std::max(i - 1, 0))) / spacing[k];
+          const double gl = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+          const double shade =
+              gl > 1e-6 ? 0.35 + 0.65 * std::fabs(g[0] * dirMm[0] + g[1] * dirMm[1] + g[2] * dirMm[2]) / gl : 1.0;
+          const float weight = e.a * (1 - acc);
+          red[at] += float(weight * e.r * shade);
+          green[at] += float(weight * e.g * shade);
+          blue[at] += float(weight * e.b * shade);
+          acc += weight;
         }
       }
-      uint32_t* out = f.pixels.data() + size_t(y) * f.width;
-      for (int32_t x = 0; x < f.width; ++x)
-        out[x] = mip ? Colour(best[size_t(x)])
-                     : rgb(uint8_t(std::min(255.0f, red[size_t(x)])), uint8_t(std::min(255.0f, green[size_t(x)])),
-                           uint8_t(std::min(255.0f, blue[size_t(x)])));
+    }
+  });
+  // The intermediate image's pixel (p, q) is the ray through voxel (p + minA, q + minB)
+  // of slice 0: where that lands on the view plane, as an affine map, inverted.
+  const auto viewOf = [&](double p, double q, double& du, double& dv) {
+    double idx[3];
+    idx[a] = p + minA;
+    idx[b] = q + minB;
+    idx[k] = 0;
+    double rel[3];
+    for (int c = 0; c < 3; ++c) rel[c] = (idx[c] + 0.5) * spacing[c] - (c == 0 ? box.w : c == 1 ? box.h : box.d) / 2;
+    du = R[0][0] * rel[0] + R[0][1] * rel[1] + R[0][2] * rel[2];
+    dv = R[1][0] * rel[0] + R[1][1] * rel[1] + R[1][2] * rel[2];
+  };
+  double u0, v0, u1, v1, u2, v2;
+  viewOf(0, 0, u0, v0);
+  viewOf(1, 0, u1, v1);
+  viewOf(0, 1, u2, v2);
+  const double m00 = u1 - u0, m10 = v1 - v0, m01 = u2 - u0, m11 = v2 - v0;
+  const double det = m00 * m11 - m01 * m10;
+  if (std::fabs(det) < 1e-12) return;
+  ParallelFor(f.height, [&](int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) {
+      const double dv = (y + 0.5 - f.height / 2.0) / scale - v0;
+      for (int32_t x = 0; x < f.width; ++x) {
+        const double du = (x + 0.5 - f.width / 2.0) / scale - u0;
+        const double p = (m11 * du - m01 * dv) / det, q = (-m10 * du + m00 * dv) / det;
+        if (p < 0 || q < 0 || p > iw - 1 || q > ih - 1) continue;
+        const auto p0 = int32_t(p), q0 = int32_t(q);
+        const int32_t p1 = std::min(p0 + 1, iw - 1), q1 = std::min(q0 + 1, ih - 1);
+        const double tp = p - p0, tq = q - q0;
+        const auto lerp = [&](const std::vector<float>& img) {
+          const double top = img[size_t(q0) * iw + p0] * (1 - tp) + img[size_t(q0) * iw + p1] * tp;
+          const double bottom = img[size_t(q1) * iw + p0] * (1 - tp) + img[size_t(q1) * iw + p1] * tp;
+          return top * (1 - tq) + bottom * tq;
+        };
+        f.pixels[size_t(y) * f.width + x] =
+            mip ? Colour(uint8_t(std::clamp(lerp(value) + 0.5, 0.0, 255.0)))
+                : rgb(uint8_t(std::min(255.0, lerp(red))), uint8_t(std::min(255.0, lerp(green))),
+                      uint8_t(std::min(255.0, lerp(blue))));
+      }
     }
   });
 }

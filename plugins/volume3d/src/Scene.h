@@ -61,7 +61,7 @@ private:
   void Draw(Frame& frame, int32_t width, int32_t height) const;
   void DrawMpr2d(Frame& frame) const;
   void DrawMpr3d(Frame& frame) const;
-  void DrawProjection(Frame& frame) const;
+  void DrawProjection(Frame& frame, const Volume& volume) const;
   void DrawSlab(Frame& frame) const;
   double Scale(int32_t width, int32_t height) const;
   uint32_t Colour(uint8_t value) const;
@@ -69,6 +69,7 @@ private:
   void MoveCursorInCell(int32_t cell, int32_t x, int32_t y, int32_t width, int32_t height);
 
   Volume FVolume;
+  Volume FHalf;  // every second voxel along each axis, for drags
   int32_t FMode = kMpr2d;
   int32_t FPaletteNumber = 1;
   TransferTable FTable;

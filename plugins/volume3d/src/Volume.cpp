@@ -163,6 +163,42 @@ Volume BuildVolume(const TMPRImageRecord* records, int32_t count, uint64_t memor
   return v;
 }
 
+Volume HalfVolume(const Volume& v) {
+  Volume h;
+  if (v.Empty()) return h;
+  h.nx = std::max(1, v.nx / 2);
+  h.ny = std::max(1, v.ny / 2);
+  h.nz = std::max(1, v.nz / 2);
+  h.sx = v.sx * v.nx / h.nx;
+  h.sy = v.sy * v.ny / h.ny;
+  h.sz = v.sz * v.nz / h.nz;
+  h.origin = v.origin;
+  h.rowDir = v.rowDir;
+  h.colDir = v.colDir;
+  h.normal = v.normal;
+  h.hasGeometry = v.hasGeometry;
+  h.colours = v.colours;
+  h.voxels.reset(new (std::nothrow) uint8_t[size_t(h.nx) * h.ny * h.nz]);
+  if (!h.voxels) return Volume{};
+  ParallelFor(h.nz, [&](int32_t z0, int32_t z1) {
+    for (int32_t z = z0; z < z1; ++z)
+      for (int32_t y = 0; y < h.ny; ++y)
+        for (int32_t x = 0; x < h.nx; ++x) {
+          unsigned sum = 0, n = 0;
+          for (int32_t dz = 0; dz < 2; ++dz)
+            for (int32_t dy = 0; dy < 2; ++dy)
+              for (int32_t dx = 0; dx < 2; ++dx) {
+                const int32_t sx = std::min(2 * x + dx, v.nx - 1), sy = std::min(2 * y + dy, v.ny - 1),
+                              sz = std::min(2 * z + dz, v.nz - 1);
+                sum += v.At(sx, sy, sz);
+                ++n;
+              }
+          h.voxels[(size_t(z) * h.ny + y) * h.nx + x] = uint8_t((sum + n / 2) / n);
+        }
+  });
+  return h;
+}
+
 uint64_t VolumeMemoryLimit() {
   std::ifstream in("/proc/meminfo");
   std::string line;

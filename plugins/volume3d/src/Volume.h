@@ -31,7 +31,7 @@ struct Volume {
   // nz slices of ny rows of nx, top row first; not cleared when made (every voxel is
   // written once).
   std::unique_ptr<uint8_t[]> voxels;
-  std::array<TDisplayColor, 256> colours;  // the series' palette (grey without one)
+  std::array<TDisplayColor, 256> colours{};  // the series' palette (grey without one)
 
   bool Empty() const { return !voxels; }
   uint8_t At(int32_t x, int32_t y, int32_t z) const {
@@ -45,6 +45,10 @@ struct Volume {
 // first usable one, or more than 1° off its plane are skipped. An empty volume when
 // nothing is usable or when it would need more than memoryLimit bytes.
 Volume BuildVolume(const TMPRImageRecord* records, int32_t count, uint64_t memoryLimit);
+
+// The volume at half the resolution along each axis (the mean of 2 x 2 x 2 voxels);
+// empty when the volume is.
+Volume HalfVolume(const Volume& volume);
 
 // The pixels of a display bitmap as the file has them (top row first), width x height
 // of the file's image; 24-bit pixels become their luminance.
