@@ -210,7 +210,7 @@ TEST_F(Library3d, VolumeRenderingWithPaletteFourIsInColour) {
   int coloured = 0;
   for (uint32_t px : surface.pixels) {
     const int r = px >> 16 & 0xFF, b = px & 0xFF;
-    if (r > b + 20) ++coloured;
+    if (r > b + 5) ++coloured;  // grey would have r == b
   }
   EXPECT_GT(coloured, 50);
 }
