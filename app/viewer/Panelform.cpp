@@ -165,18 +165,18 @@ void TNEWPANELFORM::Build(const TDesign& Design) {
   for (bool expanded : {false, true}) {
     TBitmap* sign = expanded ? ElTree1->MinusPicture() : ElTree1->PlusPicture();
     sign->SetPixelFormat(pf24bit);
-    sign->SetSize(9, 9);
+    sign->SetSize(11, 11);
     TCanvas* c = sign->Canvas();
     c->Brush->SetColor(kKeyColor);
-    c->FillRect(TRect(0, 0, 9, 9));
+    c->FillRect(TRect(0, 0, 11, 11));
     c->Brush->SetColor(clWhite);
-    c->FrameRect(TRect(0, 0, 9, 9));
+    c->FrameRect(TRect(1, 1, 10, 10));
     c->Pen->SetColor(clWhite);
-    c->MoveTo(2, 4);
-    c->LineTo(7, 4);
+    c->MoveTo(3, 5);
+    c->LineTo(8, 5);
     if (!expanded) {
-      c->MoveTo(4, 2);
-      c->LineTo(4, 7);
+      c->MoveTo(5, 3);
+      c->LineTo(5, 8);
     }
   }
   ElTree1->SetCustomPlusMinus(true);
@@ -184,7 +184,7 @@ void TNEWPANELFORM::Build(const TDesign& Design) {
   ElTree1->OnItemPostDraw = [this](TObject* Sender, TCanvas* Canvas, TElTreeItem* Item, TRect ItemRect, bool Focus) {
     ElTree1ItemPostDraw(Sender, Canvas, Item, ItemRect, Focus);
   };
-  ElTree1->OnItemDeletion = [this](TObject* Sender, TElTreeItem* Item) { ElTree1ItemDeletion(Sender, Item); };
+  ElTree1->OnItemDeletion = &TNEWPANELFORM::ElTree1ItemDeletion;
   ElTree1->OnDblClick = [this](TObject* Sender) { ElTree1_oldDblClick(Sender); };
   ElTree1->OnOleDragStart = [this](TObject* Sender) { ElTree1OleDragStart(Sender); };
 

@@ -70,7 +70,8 @@ public:
   void SpeedButton7Click(TObject* Sender);
   void SpeedButton8Click(TObject* Sender);
   void ElTree1ItemPostDraw(TObject* Sender, TCanvas* Canvas, TElTreeItem* Item, TRect ItemRect, bool DrawFocus);
-  void ElTree1ItemDeletion(TObject* Sender, TElTreeItem* Item);
+  // Static: the tree deletes its items after the form's own part is gone.
+  static void ElTree1ItemDeletion(TObject* Sender, TElTreeItem* Item);
   void ElTree1_oldDblClick(TObject* Sender);
   void ElTree1OleDragStart(TObject* Sender);
   void GAU_COMPLClick(TObject* Sender);
