@@ -86,12 +86,13 @@ protected:
       PanelFormTable[m] = panels[m].get();
     }
     MonitorCount = 2;
+    AutoLoadFromWP = false;
   }
   void TearDown() override {
     PanelFormTable.fill(nullptr);
     ViewportTable.fill(nullptr);
     MonitorCount = 0;
-    AutoLoadFromWP = false;
+    AutoLoadFromWP = true;
     NEWDATAFORM = nullptr;
     delete form;
   }
