@@ -8,12 +8,7 @@
 
 namespace {
 
-class SeriesDragWindow : public testing::Test {
-protected:
-  void SetUp() override { form = StartViewerTest(); }
-  void TearDown() override { EndViewerTest(form); }
-  ViewerDataform* form = nullptr;
-};
+using SeriesDragWindow = ViewerFormTest;
 
 constexpr int kMoved = WM_DATAFORM_SERIESDRAG - WM_USER;
 constexpr int kDropped = WM_DATAFORM_SERIESDROP - WM_USER;

@@ -8,12 +8,7 @@
 
 namespace {
 
-class ImageDragWindow : public testing::Test {
-protected:
-  void SetUp() override { form = StartViewerTest(); }
-  void TearDown() override { EndViewerTest(form); }
-  ViewerDataform* form = nullptr;
-};
+using ImageDragWindow = ViewerFormTest;
 
 constexpr int kMoved = WM_DATAFORM_IMAGEDRAG - WM_USER;
 constexpr int kDropped = WM_DATAFORM_IMAGEDROP - WM_USER;

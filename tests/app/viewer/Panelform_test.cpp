@@ -90,10 +90,10 @@ int inkWidth(const std::string& text) {
   return span.second - span.first;
 }
 
-class BrowserPanel : public testing::Test {
+class BrowserPanel : public ViewerFormTest {
 protected:
   void SetUp() override {
-    form = StartViewerTest();
+    ViewerFormTest::SetUp();
     language = std::make_unique<QVLanguage>("Deutsch", XLUMO_DATA_DIR "/qvlanguage.dat");
     CurrentLanguage = language.get();
   }
@@ -101,7 +101,7 @@ protected:
     SetMouseButtonSource(nullptr);
     panels.clear();
     CurrentLanguage = nullptr;
-    EndViewerTest(form);
+    ViewerFormTest::TearDown();
   }
   template <class Panel>
   Panel* makePanel(const TMonitorRecord& monitor = TMonitorRecord()) {
@@ -125,7 +125,6 @@ protected:
                                                        QPoint(r.left + r.Width() / 2, r.top + r.Height() / 2));
   }
 
-  ViewerDataform* form = nullptr;
   std::unique_ptr<QVLanguage> language;
   std::vector<std::unique_ptr<TNEWPANELFORM>> panels;
 };

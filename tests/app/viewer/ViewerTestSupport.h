@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -66,6 +67,14 @@ inline void EndViewerTest(ViewerDataform* form) {
   NEWDATAFORM = nullptr;
   delete form;
 }
+
+// A test with the recording main window.
+class ViewerFormTest : public testing::Test {
+protected:
+  void SetUp() override { form = StartViewerTest(); }
+  void TearDown() override { EndViewerTest(form); }
+  ViewerDataform* form = nullptr;
+};
 
 // What a person sees of a window: its widget with everything on it.
 inline QImage Grab(TWinControl* control) { return control->Widget()->grab().toImage(); }
