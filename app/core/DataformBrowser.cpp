@@ -14,7 +14,6 @@
 #include "TNEWDATAFORM.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -100,28 +99,20 @@ bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update
   for (int i = 0, n = items->Count(); i < n; ++i) {
     TElTreeItem* item = items->Item(i);
     const TBrowserKey* key = ItemBrowserKey(item);
-    if (key && startsWith(key->Lower, Values.SeriesPrefixLower())) {
-      if (!Update) return true;
-      const TBrowserKeyFields old = SplitBrowserKey(key->Text);
-      SetItemKey(item, Values.SeriesPrefix() + old[8] + kBrowserKeySeparator +
-                           std::to_string(GetKeyImageCount(key->Text) + 1) + kBrowserKeySeparator);
-      item->RedrawItem();
-      return true;
-    }
-    if (Values.ImageIsSeries()) return false;
+    bool joins = key && startsWith(key->Lower, Values.SeriesPrefixLower());
+    if (!joins && Values.ImageIsSeries()) return false;
     // A further scout image of the study and modality joins the scout item, whatever
     // the lengths of the series number and UID of the scout that made it.
-    if (Values.ScoutFlag == "1" && key && startsWith(key->Lower, Values.StudyPrefixLower()) &&
-        SplitBrowserKey(key->Text)[7] == "1") {
-      if (!Update) return true;
-      const TBrowserKeyFields old = SplitBrowserKey(key->Text);
-      SetItemKey(item, Values.StudyPrefix() + Values.SeriesNumber + kBrowserKeySeparator + Values.SeriesUid +
-                           kBrowserKeySeparator + Values.ScoutFlag + kBrowserKeySeparator + old[8] +
-                           kBrowserKeySeparator + std::to_string(GetKeyImageCount(key->Text) + 1) +
-                           kBrowserKeySeparator);
-      item->RedrawItem();
-      return true;
-    }
+    if (!joins && Values.ScoutFlag == "1" && key && startsWith(key->Lower, Values.StudyPrefixLower()))
+      joins = SplitBrowserKey(key->Text)[7] == "1";
+    if (!joins) continue;
+    if (!Update) return true;
+    // The item takes the row's series fields (for scouts those of the latest one) and
+    // counts the row.
+    SetItemKey(item, Values.SeriesPrefix() + SplitBrowserKey(key->Text)[8] + kBrowserKeySeparator +
+                         std::to_string(GetKeyImageCount(key->Text) + 1) + kBrowserKeySeparator);
+    item->RedrawItem();
+    return true;
   }
   return false;
 }

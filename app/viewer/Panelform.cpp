@@ -226,7 +226,8 @@ void TNEWPANELFORM::Build(const TDesign& Design) {
     const int left = Design.GridLefts[i % 4];
     const int top = i < 4 ? Design.GridTop1 : Design.GridTop2;
     drawGridGlyph(glyph, columns, rows, false, false);
-    GridButtons[i] = newButton(this, wBlendPaint1, "SpeedButton" + std::to_string(i + 1), left, top, glyph, true, click);
+    GridButtons[i] =
+        newButton(this, wBlendPaint1, "SpeedButton" + std::to_string(i + 1), left, top, glyph, true, click);
     drawGridGlyph(glyph, columns, rows, false, true);
     GridButtonsSel[i] =
         newButton(this, wBlendPaint1, "SpeedButton" + std::to_string(i + 9), left, top, glyph, false, click);

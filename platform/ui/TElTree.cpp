@@ -227,7 +227,9 @@ protected:
     QStyleOptionSlider opt;
     initStyleOption(&opt);
     p.fillRect(rect(), qtColor(look.Color));
-    const auto part = [&](QStyle::SubControl sc) { return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this); };
+    const auto part = [&](QStyle::SubControl sc) {
+      return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
+    };
     p.fillRect(part(QStyle::SC_ScrollBarSlider), qtColor(look.BarColor));
     p.setPen(Qt::NoPen);
     p.setBrush(qtColor(look.ArrowColor));
@@ -507,8 +509,8 @@ void TElTree::drawButton(QPainter* Painter, const QRect& Rect, TElTreeItem* Item
   const QImage image = keyedImage(*picture);
   const int step = FView->indentation();
   const QRect slot(Rect.right() + 1 - step, Rect.top(), step, Rect.height());
-  Painter->drawImage(slot.left() + (slot.width() - image.width()) / 2, slot.top() + (slot.height() - image.height()) / 2,
-                     image);
+  Painter->drawImage(slot.left() + (slot.width() - image.width()) / 2,
+                     slot.top() + (slot.height() - image.height()) / 2, image);
 }
 
 void TElTree::ApplyAppearance() {
