@@ -1,41 +1,20 @@
 #pragma once
-// Helpers of the monitor-setup tests: presses on controls, the setup window of a
-// modal run, pixels of a grabbed window, and qorbo.ini in a temporary profile.
+// Helpers of the monitor-setup tests: the setup window of a modal run, pixels of a
+// grabbed window, and qorbo.ini in a temporary profile.
 #include "MonitorSetupForm.h"
 #include "QVLanguage.h"
 #include "TApplication.h"
-#include "TControl.h"
 #include "TForm.h"
 #include "TIniFile.h"
-#include "TWinControl.h"
 #include "TempFolder.h"
+#include "UiTestHelpers.h"
 
-#include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-// A press and release of the button at a point of the control (its centre when none
-// is given); graphic controls get it through their parent.
-inline void Press(TControl* Control, Qt::MouseButton Button, QPoint At = QPoint(-1, -1)) {
-  if (At.x() < 0) At = QPoint(Control->Width() / 2, Control->Height() / 2);
-  TWinControl* window = dynamic_cast<TWinControl*>(Control);
-  if (!window) {
-    window = Control->Parent();
-    At += QPoint(Control->Left(), Control->Top());
-  }
-  QWidget* widget = window->Widget();
-  const QPointF local(At);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, local, local, widget->mapToGlobal(local), Button,
-                  type == QEvent::MouseButtonPress ? Button : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-  }
-}
 
 // The setup window of the running modal loop, or null.
 inline TQRBMonitorForm* OpenSetupForm() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 class MonitorTile : public testing::Test {
 protected:
   void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application->Initialize();
     Tile.reset(new TQRBMonitor(nullptr));
     Tile->SetBounds(0, 0, 260, 146);

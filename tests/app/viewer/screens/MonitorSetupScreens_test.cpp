@@ -89,17 +89,17 @@ TEST_F(TwoScreens, ClicksSwitchTilesOffAndOnAndMoveTheirMenus) {
   TQRBMonitor* first = Form->Tiles()[0];
   TQRBMonitor* second = Form->Tiles()[1];
 
-  Press(first->Viewports[0], Qt::RightButton);
+  PressAndRelease(first->Viewports[0], Qt::RightButton);
   EXPECT_FALSE(Form->TileEnabled(0));
   QImage shot = GrabForm(Form.get());
   for (QPoint p : {QPoint(20, 70), QPoint(100, 30), QPoint(240, 130), QPoint(5, 5)})
     EXPECT_EQ(TilePixel(shot, Form.get(), 0, p.x(), p.y()), CoverColor) << p.x() << "," << p.y();
-  Press(first->DisabledCover, Qt::LeftButton);  // a switched-off tile keeps its side
+  PressAndRelease(first->DisabledCover, Qt::LeftButton);  // a switched-off tile keeps its side
   EXPECT_EQ(Form->TileMenuSide(0), 1);
-  Press(first->DisabledCover, Qt::RightButton);
+  PressAndRelease(first->DisabledCover, Qt::RightButton);
   EXPECT_TRUE(Form->TileEnabled(0));
 
-  Press(second->MenuBar, Qt::LeftButton);
+  PressAndRelease(second->MenuBar, Qt::LeftButton);
   EXPECT_EQ(Form->TileMenuSide(1), 1);
   shot = GrabForm(Form.get());
   ExpectMenuSide(shot, Form.get(), 0, 1);
@@ -110,8 +110,8 @@ TEST_F(TwoScreens, ClicksSwitchTilesOffAndOnAndMoveTheirMenus) {
 
 TEST_F(TwoScreens, MiddleClickSplitsTheMonitorIntoTwoHalvesAndSavingOrdersThem) {
   Form->Show();
-  Press(Form->Tiles()[1]->DisabledCover, Qt::RightButton);
-  Press(Form->Tiles()[0]->Viewports[3], Qt::MiddleButton);
+  PressAndRelease(Form->Tiles()[1]->DisabledCover, Qt::RightButton);
+  PressAndRelease(Form->Tiles()[0]->Viewports[3], Qt::MiddleButton);
   Application->ProcessMessages();
   ASSERT_EQ(Form->Tiles().size(), 3u);
   ASSERT_EQ(Form->Monitors.size(), 3u);
@@ -124,7 +124,7 @@ TEST_F(TwoScreens, MiddleClickSplitsTheMonitorIntoTwoHalvesAndSavingOrdersThem) 
   EXPECT_EQ(Form->Tiles()[0]->BoundsRect(), Bounds(20, 76, 130, 146));
   EXPECT_EQ(Form->Tiles()[1]->BoundsRect(), Bounds(150, 76, 130, 146));
 
-  Press(Form->SaveButton, Qt::LeftButton);
+  PressAndRelease(Form->SaveButton, Qt::LeftButton);
   EXPECT_FALSE(Form->Visible());
   ASSERT_EQ(Count, 2);
   EXPECT_EQ(Table[0]->Left, 0);
@@ -154,7 +154,7 @@ TEST_F(TwoScreens, TheTitleDragsTheWindow) {
       ++step;
     }
   };
-  Press(Form->TitleLabel, Qt::LeftButton);
+  PressAndRelease(Form->TitleLabel, Qt::LeftButton);
   SetMouseButtonSource(nullptr);
   EXPECT_EQ(step, 2);
   EXPECT_EQ(Form->Left(), left + 30);
@@ -188,8 +188,8 @@ TEST_F(ToolbarRun, SpeichernWritesTheChoiceAndKeepsTheKeysOfFurtherMonitors) {
                        "[ViewerSettings]\nLut=1\n");
   ScriptedMessageBoxes boxes;
   Run([](TQRBMonitorForm* setup) {
-    Press(setup->Tiles()[1]->MenuBar, Qt::LeftButton);
-    Press(setup->SaveButton, Qt::LeftButton);
+    PressAndRelease(setup->Tiles()[1]->MenuBar, Qt::LeftButton);
+    PressAndRelease(setup->SaveButton, Qt::LeftButton);
   });
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Profile.Read("MonitorCount"), "2");
@@ -205,14 +205,14 @@ TEST_F(ToolbarRun, SpeichernWritesTheChoiceAndKeepsTheKeysOfFurtherMonitors) {
 }
 
 TEST_F(ToolbarRun, ClosingWithTheXWritesNothing) {
-  Run([](TQRBMonitorForm* setup) { Press(setup->CloseLabel, Qt::LeftButton); });
+  Run([](TQRBMonitorForm* setup) { PressAndRelease(setup->CloseLabel, Qt::LeftButton); });
   EXPECT_FALSE(std::filesystem::exists(Profile.IniName()));
 }
 
 TEST_F(ToolbarRun, AnUnwritableQorboIniIsReported) {
   Profile.Folder.makeFolder("xlumo/qorbo.ini");
   ScriptedMessageBoxes boxes;
-  Run([](TQRBMonitorForm* setup) { Press(setup->SaveButton, Qt::LeftButton); });
+  Run([](TQRBMonitorForm* setup) { PressAndRelease(setup->SaveButton, Qt::LeftButton); });
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Die Monitoreinstellungen konnten nicht gespeichert werden.");
   EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
@@ -256,7 +256,7 @@ TEST_F(OneScreen, WithoutAutomaticModeTheWindowWaitsForTheUser) {
   bool wasOpen = false;
   QTimer::singleShot(0, [&] {
     wasOpen = setup.Visible() && setup.Tiles().size() == 1;
-    Press(setup.CloseLabel, Qt::LeftButton);
+    PressAndRelease(setup.CloseLabel, Qt::LeftButton);
   });
   setup.ShowModal();
   EXPECT_TRUE(wasOpen);
