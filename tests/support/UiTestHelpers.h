@@ -24,10 +24,10 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) 
   return true;
 }
 
-// A press and release of the button at a point of the control (its centre when none
-// is given); graphic controls get it through their parent.
-inline void PressAndRelease(TControl* Control, Qt::MouseButton Button = Qt::LeftButton, QPoint At = QPoint(-1, -1)) {
-  if (At.x() < 0) At = QPoint(Control->Width() / 2, Control->Height() / 2);
+// A press and release of the button at the centre of the control; graphic controls
+// get it through their parent.
+inline void PressAndRelease(TControl* Control, Qt::MouseButton Button = Qt::LeftButton) {
+  QPoint At(Control->Width() / 2, Control->Height() / 2);
   TWinControl* window = dynamic_cast<TWinControl*>(Control);
   if (!window) {
     window = Control->Parent();
