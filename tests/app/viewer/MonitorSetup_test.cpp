@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -13,7 +12,6 @@ namespace {
 class MonitorTile : public testing::Test {
 protected:
   void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application->Initialize();
     Tile.reset(new TQRBMonitor(nullptr));
     Tile->SetBounds(0, 0, 260, 146);
