@@ -335,10 +335,7 @@ TEST_F(BrowserPanel, TheGaugeShowsProgressAndTogglesTheDownloadWindow) {
   EXPECT_EQ(shot.pixel(gauge + QPoint(130, 3)) & 0xFFFFFF, Rgb(DialogSelectColor) & 0xFFFFFF);
 
   // A click creates and shows the window, the next hides it, the third shows it again.
-  QWidget* back = panel->wBlendPaint1->Widget();
-  const QPoint at(panel->GAU_COMPL->Left() + 60, panel->GAU_COMPL->Top() + 8);
-  mouseAt(back, QEvent::MouseButtonPress, at);
-  mouseAt(back, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  PressAndRelease(panel->GAU_COMPL);
   TDOWNPANELFORM* window = form->DownloadPanel;
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->Visible());
