@@ -12,10 +12,15 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TBrowserThumbnail;
+class TBrowserRow;
 class TDOWNPANELFORM;
+class TElTree;
+class TElTreeItem;
 class TImageStore;
+class TPicture;
 
 // Private messages of the main window.
 enum : UINT {
@@ -79,6 +84,52 @@ public:
   }
   static int32_t CountInvSeparators(const std::string& Line) { return TIndexRowReader::CountInvSeparators(Line); }
 
+  // The browser trees of the monitors' panels, built from index rows. Each adds the
+  // row to the tree of every monitor and returns the study item it made on the last
+  // one, or null; Tree (or the first monitor's tree when null) is the one searched.
+  TElTreeItem* BuildBrowserTree(TElTree* Tree, const TIndexRow& Row);
+  bool HasPatientItem(TElTree* Tree, const TBrowserRow& Values);
+  bool HasStudyItem(TElTree* Tree, const TBrowserRow& Values);
+  // True when the row needs no new item: it joined a series item (whose count went up
+  // with Update set), or it is a presentation state or structured report.
+  bool UpdateSeriesItem(TElTree* Tree, const TIndexRow& Row, bool Update, const TBrowserRow& Values);
+  void AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
+  TElTreeItem* AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
+  TElTreeItem* AddPatientItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
+  // The browser trees of monitors 0 to MonitorCount - 1 that have a panel.
+  std::vector<TElTree*> BrowserTrees() const;
+  // The date of a study date text, without its "§" part.
+  static std::string StudyDateText(const std::string& Text);
+  // Key readers: image count (field 9, leading digits, 0 without), series number,
+  // description and modality.
+  static int32_t GetKeyImageCount(const std::string& Key);
+  static std::string GetKeySeriesNumber(const std::string& Key);
+  static std::string GetKeySeriesDescription(const std::string& Key);
+  static std::string GetKeyModality(const std::string& Key);
+  static bool IsStudyKey(const std::string& Key);
+  static bool IsSeriesKey(const std::string& Key);
+  // lvSelectedList := the rows of lvAllList of the key's series, in their order.
+  void SelectSeriesImages(const std::string& Key);
+  void SetAllMonitorLayouts(int32_t Code);
+  // Open the newest study of a later scan, or the one study of the first scan.
+  void OpenTreeItem(TElTreeItem* Item);
+  void OpenFirstStudy();
+
+  // Window helpers: a form's translucency (when the layered-window call is bound), and
+  // a control's screen position as the sum of its and its parents' Left (Top).
+  void SetFormAlpha(HWND Window, int Alpha);
+  static int GetScreenLeft(const TControl* Control);
+  static int GetScreenTop(const TControl* Control);
+
+  // What the browser, the panels and the drags lead to in the other parts of the core.
+  virtual void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport);
+  virtual void SetMonitorLayout(int32_t Monitor, int32_t Code);
+  virtual void SetImageGrid(int32_t Code);
+  virtual void DrawSeriesThumbnail(TPicture* Picture, TElTreeItem* Item, TElTree* Tree);
+
+  // Creates the download panel, hidden, when there is none; owned by this window.
+  void ShowDownloadPanel();
+
   // What the commands and drag messages lead to in the other parts of the core.
   virtual void HandleDragMessage(int X, int Y, int Code);
   virtual void AddDownloadedFolder(const std::string& Folder);
@@ -91,6 +142,8 @@ public:
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
 
   TDOWNPANELFORM* DownloadPanel = nullptr;
+  // The tree item of the series being dragged from a browser panel.
+  TElTreeItem* DragItem = nullptr;
   // Download folders known in this run, oldest first; saved portal folders at start-up.
   TStringList WebPortalDirList;
   TStringList WebPortalLoadList;
@@ -118,7 +171,6 @@ private:
   bool HandleCommand(const std::string& Text, bool FromOutside);
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
-  void ShowDownloadPanel();
   void HideDownloadPanel();
   std::deque<TQueuedPath> FPathQueue;
   bool FClosing = false;
