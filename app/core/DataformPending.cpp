@@ -18,3 +18,15 @@ void TNEWDATAFORM::DeleteDownloadedFolder(const std::string&, bool) {}
 
 // The total-progress gauges of the browser panels.
 void TNEWDATAFORM::SetBrowserPanelGauges(int32_t, const std::string&) {}
+
+// Viewport coordination.
+void TNEWDATAFORM::ClearViewportSelection() {}
+IViewport* TNEWDATAFORM::GetCurrentViewport() { return nullptr; }
+void TNEWDATAFORM::SyncLinkedViewports(int32_t, double) {}
+
+// The compare tool.
+void TNEWDATAFORM::ReapplyBlendSlider() {}
+
+// Window application and edge enhancement.
+void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
+void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}
