@@ -67,6 +67,16 @@ SIZE textExtentIn(const std::string& text, HFONT font) {
   return size;
 }
 
+// Fills a visible panel's bitmap black; its parent shows it at the next repaint.
+bool fillBlack(TImage* panel) {
+  if (!panel || !panel->Visible()) return false;
+  TCanvas* canvas = panel->Canvas();
+  canvas->Brush->SetColor(clBlack);
+  canvas->FillRect(TRect(0, 0, panel->Width(), panel->Height()));
+  panel->Invalidate();
+  return true;
+}
+
 TPanel* newPanel(TComponent* owner, TWinControl* parent, const char* name, TColor color) {
   auto* panel = new TPanel(owner);
   panel->Name = name;
@@ -337,10 +347,6 @@ void TFORM_MAIN::RedrawScoutLines() {
   FScoutRepaint = outer;
 }
 
-void TFORM_MAIN::RepaintPanel(int32_t N) {
-  if (TImage* panel = ImagePanel(N)) panel->Repaint();
-}
-
 void TFORM_MAIN::FormPaint(TObject* Sender) {
   if (Sender) return;
   const bool syncGuard = FSyncGuard != 0;
@@ -363,20 +369,19 @@ void TFORM_MAIN::FormPaint(TObject* Sender) {
     } catch (...) {
       // One panel that fails to paint leaves the others alone.
     }
-    RepaintPanel(n);
+    panel->Invalidate();
   }
+  // The panels share their parent's buffer: one repaint shows them all.
+  PAN_IMG_BACK->Update();
 }
 
 void TFORM_MAIN::ClearPanel(TImage* Panel) {
-  if (!Panel || !Panel->Visible()) return;
-  TCanvas* canvas = Panel->Canvas();
-  canvas->Brush->SetColor(clBlack);
-  canvas->FillRect(TRect(0, 0, Panel->Width(), Panel->Height()));
-  Panel->Repaint();
+  if (fillBlack(Panel)) PAN_IMG_BACK->Update();
 }
 
 void TFORM_MAIN::ClearImagePanels() {
-  for (TImage* panel : PAN_TEMP) ClearPanel(panel);
+  for (TImage* panel : PAN_TEMP) fillBlack(panel);
+  PAN_IMG_BACK->Update();
   if (FBlendSource) NEWDATAFORM->ReapplyBlendSlider();
 }
 
@@ -404,10 +409,16 @@ void TFORM_MAIN::DrawPanelFrames() {
   const int32_t first = FirstVisibleImage();
   for (int32_t n = 1; n <= LayoutGrid(FLayout).Panels(); ++n)
     if (auto* panel = dynamic_cast<TImage*>(FindComponent("PAN_TEMP_" + std::to_string(n))))
-      DrawPanelFrame(panel, FSeriesSlot, first + n - 1);
+      DrawFrameInto(panel, FSeriesSlot, first + n - 1);
+  PAN_IMG_BACK->Update();
 }
 
 void TFORM_MAIN::DrawPanelFrame(TImage* Panel, int32_t Slot, int32_t Image) {
+  DrawFrameInto(Panel, Slot, Image);
+  PAN_IMG_BACK->Update();
+}
+
+void TFORM_MAIN::DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image) {
   const TImageRecord* record = store().ImageRecords(Slot, Image);
   const bool exists = store().IsImageSlotUsed(Slot, Image) && record;
   const bool active = exists && record->Active;
@@ -424,7 +435,7 @@ void TFORM_MAIN::DrawPanelFrame(TImage* Panel, int32_t Slot, int32_t Image) {
   HDC dc = Panel->Canvas()->Handle();
   DrawFrameRect(dc, 1, 1, Panel->Width() - 2, Panel->Height() - 2, kind);
   DrawFrameRect(dc, 0, 0, Panel->Width(), Panel->Height(), 0);
-  Panel->Repaint();
+  Panel->Invalidate();
 }
 
 // ---- load progress --------------------------------------------------------------

@@ -226,12 +226,13 @@ private:
   };
 
   void BuildControls();
+  // The frame of one panel, shown with the parent's next repaint.
+  void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
   void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
   void LoadToolCursors();
   bool DragRunning() const;
   const TSeriesRecord* ViewportSeries() const;
   int32_t ImageCount() const;
-  void RepaintPanel(int32_t N);
 
   // Render steps.
   void LoadMissingImage(int32_t Slot, int32_t Image);

@@ -125,13 +125,15 @@ int main() {
     }
   });
 
-  // One smoothed step at 200 %: the fit of 512 in 1024 is 198 %, two points more.
+  // One smoothed step at 200 %: the fit of 512 in 1024 is 198 %, the zoom adds
+  // the rest.
   single->ScrollBar1->SetPosition(0);
-  form->Store.ImageRecords(0, 1)->ZoomIncrement = PercentTo(2, single->ImagePanel(1)->Width());
-  single->FFullRedraw = 1;
+  TImageRecord* first = form->Store.ImageRecords(0, 1);
+  const int32_t panelWidth = single->ImagePanel(1)->Width();
   single->RedrawViewport();
-  const int32_t percent = form->Store.ImageRecords(0, 1)->FitPercent +
-                          PercentOf(form->Store.ImageRecords(0, 1)->ZoomIncrement, single->ImagePanel(1)->Width());
+  while (first->FitPercent + PercentOf(first->ZoomIncrement, panelWidth) < 200) ++first->ZoomIncrement;
+  single->FFullRedraw = 1;
+  const int32_t percent = first->FitPercent + PercentOf(first->ZoomIncrement, panelWidth);
   const double smoothMs = bestMs(20, [&](int) { single->FormPaint(nullptr); });
   // Qt: the same 512 x 512 grey source, smoothly scaled to the painted size.
   const TDisplayBitmap* frame = frameOf(form->Store, 1);

@@ -69,6 +69,7 @@ inline bool IsGrey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c
 class ViewportTest : public testing::Test {
 protected:
   void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The bare viewport reads qorbo.ini: never the user's own.
     setenv("XDG_CONFIG_HOME", (folder.Path() + "/config").c_str(), 1);
     Application->Initialize();
