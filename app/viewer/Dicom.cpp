@@ -100,12 +100,21 @@ TFORM_MAIN::TFORM_MAIN(TComponent* AOwner, int32_t, int32_t, int32_t Left, int32
   Application->OnShowHint = [this](std::string& HintStr, bool& CanShow, THintInfo& HintInfo) {
     AppShowHint(HintStr, CanShow, HintInfo);
   };
+  HintOwner = this;
   LoadToolCursors();
   SetTool(tlNormal);
   SetStartValues(Left, Top, Width, Height);
 }
 
-TFORM_MAIN::~TFORM_MAIN() = default;
+TFORM_MAIN* TFORM_MAIN::HintOwner = nullptr;
+
+TFORM_MAIN::~TFORM_MAIN() {
+  // A viewport that goes takes its hint handler with it.
+  if (HintOwner == this) {
+    Application->OnShowHint = nullptr;
+    HintOwner = nullptr;
+  }
+}
 
 void TFORM_MAIN::BuildControls() {
   Name = "FORM_MAIN";

@@ -270,4 +270,6 @@ private:
   // viewports are inside such a repaint.
   bool FScoutRepaint = false;
   static int32_t ScoutRepaintsRunning;
+  // The viewport whose AppShowHint the application calls.
+  static TFORM_MAIN* HintOwner;
 };

@@ -40,6 +40,11 @@ TEST_F(ViewportTest, ConstructorSetsTheStartValuesAndTheNormalTool) {
   for (TCursor c = 20; c <= 31; ++c) EXPECT_NE(Screen->Cursors(c), nullptr) << c;
   EXPECT_EQ(v.ImagePanel(7)->Cursor(), 22);
   EXPECT_TRUE(Application->OnShowHint);
+  {
+    TFORM_MAIN second(nullptr, 1, 1, 0, 0, 100, 100);
+  }
+  // The hint handler never outlives its viewport.
+  EXPECT_FALSE(Application->OnShowHint);
 }
 
 TEST_F(ViewportTest, SetToolGivesThePanelsTheToolsCursor) {
@@ -265,6 +270,35 @@ TEST_F(ViewportTest, PatientProtocolIsSmoothedAtAnyZoomWithoutBadge) {
     for (int x = 60; x < 240; ++x) differ += direct.pixel(x, y) != smoothed.pixel(x, y);
   EXPECT_GT(differ, 1000);
   EXPECT_TRUE(IsBlack(smoothed.pixel(smoothed.width() - 12 - 4, 37)));
+}
+
+TEST_F(ViewportTest, MagnifierShowsTheImageEnlargedInAFramedSquare) {
+  LoadSeries(0, {GreyCt(64)});
+  TFORM_MAIN* v = MakeViewport(302, 302, 1, 0);
+  v->FFullRedraw = 0;
+  v->RedrawViewport();
+  const QImage plain = PanelImage(v, 1);
+  EXPECT_TRUE(IsGrey(plain.pixel(100, 150)));
+  MagnifierSlot = 0;
+  MagnifierImage = 1;
+  MagnifierX = MagnifierY = 150;
+  MagnifierWidth = MagnifierHeight = 100;
+  v->FMagnifierDrag = 1;
+  v->RedrawViewport();
+  const QImage panel = PanelImage(v, 1);
+  EXPECT_TRUE(IsBlack(panel.pixel(100, 150)));  // the square's outline
+  EXPECT_TRUE(IsGrey(panel.pixel(150, 150)));
+  int differ = 0, outside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const bool in = x >= 100 && x <= 200 && y >= 100 && y <= 200;  // square and outline
+      (in ? differ : outside) += plain.pixel(x, y) != panel.pixel(x, y);
+    }
+  EXPECT_GT(differ, 5000);  // enlarged, smoothed
+  EXPECT_EQ(outside, 0);
+  MagnifierSlot = MagnifierImage = -1;
+  MagnifierWidth = MagnifierHeight = 300;
+  v->FMagnifierDrag = 0;
 }
 
 TEST_F(ViewportTest, DragPictureIsDrawnAt150Square) {
