@@ -19,8 +19,6 @@
 
 #include <QImage>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,18 +32,6 @@ constexpr int kRounds = 3;
 constexpr double kFrameMs = 1000.0 / 60;
 
 using namespace bench;
-
-std::vector<std::string> seriesFiles(const std::string& medium) {
-  std::vector<std::string> files;
-  if (DIR* dir = opendir((medium + "/CT").c_str())) {
-    while (dirent* e = readdir(dir))
-      if (std::string(e->d_name).rfind("IM", 0) == 0 && std::string(e->d_name) != "IM00000")
-        files.push_back(medium + "/CT/" + e->d_name);
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // Best of the rounds of a timed run of n repetitions, per repetition.
 template <class F>
@@ -84,7 +70,7 @@ int main() {
     return 1;
   }
   std::vector<TLoadRow> rows;
-  for (const std::string& path : seriesFiles(medium)) rows.push_back({path, false});
+  for (const std::string& path : sampleCtFiles(medium)) rows.push_back({path, false});
 
   Application->Initialize();
   auto* form = new TNEWDATAFORM(nullptr);
