@@ -136,6 +136,10 @@ public:
   // Limits the pan; writes FPanClamped.
   void ClampPan(int32_t& PanX, int32_t& PanY, int32_t Zoom, int32_t FitPercent, int32_t Height, int32_t Width,
                 int32_t Rows, int32_t Columns);
+  // The magnifier's square around (MagnifierX, MagnifierY) and the part of the
+  // image it shows, for an image shown at Scale; false when nothing can be shown.
+  bool DrawMagnifier(int32_t Columns, int32_t Rows, int32_t Height, int32_t Width, int32_t PanYPixels,
+                     int32_t PanXPixels, double Scale, TMagnifierRects& Rects) const;
   int32_t ZoomAnchorShiftX(int32_t NewPoints, int32_t OldPoints, int32_t Columns, int32_t PanX, int32_t AnchorX,
                            int32_t FitPercent) const;
   int32_t ZoomAnchorShiftY(int32_t NewPoints, int32_t OldPoints, int32_t Rows, int32_t PanY, int32_t AnchorY,

@@ -255,15 +255,20 @@ void TFORM_MAIN::DrawMagnifierLayer(TRenderPass& Pass) {
   if (MagnifierSlot != Pass.Slot || MagnifierImage != Pass.Image || !FMagnifierDrag || FCompareMember) return;
   const TImageRecord& record = *Pass.Record;
   TMagnifierRects rects;
-  if (!MagnifierRects(Pass.Columns, Pass.Rows, Pass.Height, Pass.Width, PercentOf(record.PanY, Pass.Width),
-                      PercentOf(record.PanX, Pass.Width), Pass.Scale, MagnifierWidth, MagnifierHeight,
-                      MagnifierFactor, MagnifierX, MagnifierY, rects))
+  if (!DrawMagnifier(Pass.Columns, Pass.Rows, Pass.Height, Pass.Width, PercentOf(record.PanY, Pass.Width),
+                     PercentOf(record.PanX, Pass.Width), Pass.Scale, rects))
     return;
   const TFrameBitmaps* frames = NEWDATAFORM->Store.FrameBitmaps(Pass.Slot, Pass.Image);
   if (!frames) return;
   const TDisplayBitmap* frame = frames->Frame(record.CurrentFrame);
   paintResampled(Pass.DC, frame, rects.Source, rects.Square);
   DrawFrameRectOutlined(Pass.DC, rects.Square.left, rects.Square.top, rects.Square.right, rects.Square.bottom, 0);
+}
+
+bool TFORM_MAIN::DrawMagnifier(int32_t Columns, int32_t Rows, int32_t Height, int32_t Width, int32_t PanYPixels,
+                               int32_t PanXPixels, double Scale, TMagnifierRects& Rects) const {
+  return MagnifierRects(Columns, Rows, Height, Width, PanYPixels, PanXPixels, Scale, MagnifierWidth, MagnifierHeight,
+                        MagnifierFactor, MagnifierX, MagnifierY, Rects);
 }
 
 void TFORM_MAIN::DrawLoadProgressLayer(TRenderPass& Pass) { DrawLoadProgressInto(Pass.DC, Pass.Width, Pass.Height); }

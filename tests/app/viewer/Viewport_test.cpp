@@ -129,6 +129,10 @@ TEST_F(ViewportTest, SevenImagesInFourPanelsScrollTwoRows) {
   v->RedrawViewport();
   for (int32_t n = 1; n <= 3; ++n) EXPECT_TRUE(IsGrey(PanelImage(v, n).pixel(50, 50))) << n;
   EXPECT_TRUE(IsBlack(PanelImage(v, 4).pixel(50, 50)));
+  // The fit of every image, over the first panel's size.
+  Record(0, 2).FitPercent = 0;
+  v->FitAllImages();
+  EXPECT_EQ(Record(0, 2).FitPercent, 143);  // (96 - 4) / 64
 
   // Four images fit: no scrolling.
   LoadSeries(2, {GreyCt(64), GreyCt(64), GreyCt(64), GreyCt(64)});
