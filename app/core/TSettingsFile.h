@@ -8,6 +8,7 @@
 #include <string>
 
 class TIniFile;
+struct TMonitorRecord;
 struct TWindowPresetLabels;
 
 // The ViewerSettings keys that only a viewport built without a placement reads;
@@ -51,6 +52,9 @@ public:
   // Writes MonitorCount and the records of MonitorList. When the file cannot be
   // written it shows language text 224 and returns false.
   bool SaveMonitorSettings() const;
+  // The same for the records Table[0] to Table[Count - 1]. Keys of monitors beyond
+  // the count stay as they are.
+  bool SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count) const;
 
   // Writes the ten window presets from the captions (numbers as their leading
   // number); false when the file cannot be written.
