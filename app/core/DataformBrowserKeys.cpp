@@ -2,6 +2,7 @@
 #include "TNEWDATAFORM.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace {
 
