@@ -25,3 +25,15 @@ void TNEWDATAFORM::SetImageGrid(int32_t) {}
 
 // The picture of a series row that is dragged out of a browser tree.
 void TNEWDATAFORM::DrawSeriesThumbnail(TPicture*, TElTreeItem*, TElTree*) {}
+
+// Viewport coordination.
+void TNEWDATAFORM::ClearViewportSelection() {}
+IViewport* TNEWDATAFORM::GetCurrentViewport() { return nullptr; }
+void TNEWDATAFORM::SyncLinkedViewports(int32_t, double) {}
+
+// The compare tool.
+void TNEWDATAFORM::ReapplyBlendSlider() {}
+
+// Window application and edge enhancement.
+void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
+void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}

@@ -2,7 +2,10 @@
 // The invisible main window: the process's message target for command texts, the
 // hand-over of a second start and the drag positions; home of the index rows; its
 // close handler is the shut-down of the viewer.
+#include "IViewport.h"
 #include "TForm.h"
+#include "TImageLoader.h"
+#include "TImageStore.h"
 #include "TIndexRow.h"
 #include "TIndexRowReader.h"
 #include "TRenderLibTable.h"
@@ -19,7 +22,6 @@ class TBrowserRow;
 class TDOWNPANELFORM;
 class TElTree;
 class TElTreeItem;
-class TImageStore;
 class TPicture;
 
 // Private messages of the main window.
@@ -138,6 +140,18 @@ public:
   virtual void QueuePortalDownloads(const std::string& Name);
   virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
 
+  // Viewport coordination, window application and the compare tool, as the
+  // viewports call them.
+  virtual void ClearViewportSelection();
+  // The active viewport, or null.
+  virtual IViewport* GetCurrentViewport();
+  virtual void SyncLinkedViewports(int32_t Slot, double SliceLocation);
+  virtual void ReapplyBlendSlider();
+  // The frames of an image changed for edge enhancement (Flag 1: after a re-conversion).
+  virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
+  // Converts every frame of the image again with the window.
+  virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
 
@@ -154,12 +168,15 @@ public:
   TIndexRowTable lvBDTList;
   // The outside libraries and their bound entries.
   TRenderLibTable RenderLib;
+  // The image and series store, and the loading of images into it.
+  TImageStore Store;
+  TImageLoader Loader;
 
 protected:
   // Shows the total progress on the browser panels of the monitors.
   virtual void SetBrowserPanelGauges(int32_t Percent, const std::string& Caption);
-  // Unloads the rendering and download libraries and the window calls; the last step
-  // of the shut-down, once no thread calls them any more.
+  // Releases the store, then unloads the rendering and download libraries and the
+  // window calls; the last step of the shut-down, once no thread calls them any more.
   virtual void UnloadLibraries();
 
 private:
