@@ -18,7 +18,8 @@ struct Image {
   bool signedPixels = true;
   std::string photometric = "MONOCHROME2";  // or MONOCHROME1, RGB
   int32_t frames = 1;
-  std::vector<int32_t> values;  // rows x columns x frames (x 3 for RGB), stored values
+  // rows x columns x frames (x 3 for RGB), stored values; 32-bit ones as their bit pattern
+  std::vector<int32_t> values;
   bool window = false;
   double centre = 0, width = 0;
   double slope = 1, intercept = 0;
@@ -26,8 +27,9 @@ struct Image {
 
 // A complete file of the image with patient and study data.
 DcmFileFormat make(const Image& image);
-// The bytes of a file as saved by DCMTK.
-std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer = EXS_LittleEndianExplicit);
+// The bytes of a file as saved by DCMTK (EWM_dataset: the bare dataset).
+std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer = EXS_LittleEndianExplicit,
+                           E_FileWriteMode mode = EWM_fileformat);
 std::vector<uint8_t> bytes(const Image& image);
 
 // A dataset handle over bytes it keeps; the library's parse is released on destruction.

@@ -95,6 +95,24 @@ TEST(Density, MeasuresModalityValuesInTheClippedRegion) {
   EXPECT_EQ(outside.Mean, 0.0f);
 }
 
+// 32-bit unsigned values above the int32 range used to overflow the record.
+TEST(Density, ThirtyTwoBitUnsignedValuesSaturate) {
+  fixture::Image image;
+  image.rows = 1, image.columns = 3;
+  image.bitsAllocated = 32;
+  image.signedPixels = false;
+  image.values = {7, static_cast<int32_t>(0x90000000u), static_cast<int32_t>(0xFFFFFFFFu)};
+  Handle h(fixture::bytes(image));
+  TConvertParams cp{};
+  TWindowParams wp{};
+  TDensityRecord r{0, 0, 1, 3, 1, 0, 0, 0, 0, 0};
+  ASSERT_EQ(P_Density(h.get(), &cp, &wp, &r), RL_OK);
+  EXPECT_EQ(r.Count, 3);
+  EXPECT_EQ(r.Minimum, 7);
+  EXPECT_EQ(r.Maximum, INT32_MAX);
+  EXPECT_NEAR(r.Mean, (7.0 + 0x90000000u + 0xFFFFFFFFu) / 3, 1e3);
+}
+
 struct ScoutCase {
   const char* name;
   const char* imageType;  // null: no Image Type
