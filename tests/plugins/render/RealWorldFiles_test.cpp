@@ -323,6 +323,15 @@ void boundedRun() {
         originals.push_back(oversized(setUint16(tag, extreme), compressed));
     for (const char* frames : {"0", "-1", "3", "65536", "2147483647"})
       originals.push_back(oversized(setFrames(frames), compressed));
+    for (Uint16 side : {0x100, 0x7FFF, 0xFFFF})
+      for (Uint16 samples : {1, 3, 0x8000})
+        originals.push_back(oversized(
+            [=](DcmDataset& d) {
+              d.putAndInsertUint16(DCM_Rows, side);
+              d.putAndInsertUint16(DCM_Columns, side);
+              d.putAndInsertUint16(DCM_SamplesPerPixel, samples);
+            },
+            compressed));
   }
   std::mt19937 rng(12345);
   for (const std::vector<uint8_t>& original : originals) {
