@@ -10,8 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-extern "C" int16_t P_FreeOffisDataset(TDatasetHandle* dataset);
-
 namespace fixture {
 
 DcmFileFormat make(const Image& image) {

@@ -8,6 +8,25 @@
 #include <string>
 #include <vector>
 
+// The library's entries, linked into the tests from its static build.
+extern "C" {
+int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
+int16_t PV_DO2LEAD(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
+int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
+int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
+int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
+int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
+int16_t P_FreeOffisDataset(TDatasetHandle*);
+int16_t P_Density(TDatasetHandle*, TConvertParams*, TWindowParams*, TDensityRecord*);
+int16_t P_IsScout(TDatasetHandle*);
+int16_t P_GetPatOrientation(TDatasetHandle*, char*, char*);
+int16_t P_AddScanLines(const TScanLineSink*, TScoutLineRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                       int32_t, int32_t, int32_t, int32_t, int32_t, float, float, const int16_t*);
+int16_t P_SetDefaultColors(uint32_t, uint32_t, uint32_t);
+int16_t P_ReadLUT(int32_t, const char*);
+int16_t P_SetLUTIndex(int32_t);
+}
+
 namespace fixture {
 
 struct Image {

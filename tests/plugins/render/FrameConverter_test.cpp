@@ -7,16 +7,6 @@
 #include <gtest/gtest.h>
 
 
-extern "C" {
-int16_t PV_DO2LEAD(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
-int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
-int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
-int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
-int16_t P_FreeOffisDataset(TDatasetHandle*);
-}
-
 namespace {
 
 using fixture::Bitmap;

@@ -10,13 +10,6 @@
 #include <cstring>
 #include <ostream>
 
-extern "C" {
-int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
-int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
-int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
-int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
-}
-
 namespace {
 
 using fixture::Handle;

@@ -9,18 +9,6 @@
 #include <iterator>
 #include <unistd.h>
 
-extern "C" {
-int16_t P_GetPatOrientation(TDatasetHandle*, char*, char*);
-int16_t P_Density(TDatasetHandle*, TConvertParams*, TWindowParams*, TDensityRecord*);
-int16_t P_IsScout(TDatasetHandle*);
-int16_t P_AddScanLines(const TScanLineSink*, TScoutLineRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                       int32_t, int32_t, int32_t, int32_t, int32_t, float, float, const int16_t*);
-int16_t P_SetDefaultColors(uint32_t, uint32_t, uint32_t);
-int16_t P_ReadLUT(int32_t, const char*);
-int16_t P_SetLUTIndex(int32_t);
-int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-}
-
 namespace {
 
 using fixture::Handle;

@@ -20,17 +20,6 @@
 #include <random>
 #include <thread>
 
-extern "C" {
-extern char** environ;
-int16_t PV_DO2LEAD(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
-int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
-int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
-int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
-int16_t P_Density(TDatasetHandle*, TConvertParams*, TWindowParams*, TDensityRecord*);
-}
-
 namespace {
 
 using fixture::Bitmap;
