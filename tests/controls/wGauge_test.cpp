@@ -73,7 +73,11 @@ TEST_F(Gauges, SettersAndEventsAtTheEnds) {
   gauge->SetMax(100);
   EXPECT_EQ(gauge->Value(), 300);
   EXPECT_EQ(gauge->Percent(), 100);  // limited, not 300 as a byte (44)
-  gauge->Repaint();
+  // The bar stays inside its area: the margin (the parent's colour) and the bevel show.
+  const QImage img = Grab(gauge);
+  EXPECT_EQ(At(img, 97, 8), RGB(255, 0, 255));
+  EXPECT_EQ(At(img, 98, 8), RGB(10, 20, 30));
+  EXPECT_EQ(At(img, 99, 8), GetSysColor(COLOR_BTNSHADOW));
 
   gauge->AddValue(-260);
   EXPECT_EQ(gauge->Value(), 40);
