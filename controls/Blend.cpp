@@ -62,14 +62,15 @@ void TBlendGradient::Paint(TCanvas* Canvas, int W, int H) const {
   }
 }
 
+// No steps to divide into: the whole area in the start colour, the one step there is.
+void TBlendGradient::PaintStart(TCanvas* Canvas, int W, int H) const {
+  Canvas->Brush->SetColor(static_cast<TColor>(StepColor(0, 1)));
+  fill(Canvas, 0, 0, W, H);
+}
+
 void TBlendGradient::PaintStrips(TCanvas* Canvas, int W, int H, bool Vertical) const {
   if (Bands < 0) return;
-  if (Bands == 0) {
-    // One step: the whole area in the start colour.
-    Canvas->Brush->SetColor(static_cast<TColor>(StepColor(0, 1)));
-    fill(Canvas, 0, 0, W, H);
-    return;
-  }
+  if (Bands == 0) return PaintStart(Canvas, W, H);
   const int64_t count = int64_t(Bands) + 1;
   const int size = Vertical ? H : W;
   for (int k = 0; k <= Bands; ++k) {
@@ -85,11 +86,7 @@ void TBlendGradient::PaintStrips(TCanvas* Canvas, int W, int H, bool Vertical) c
 
 void TBlendGradient::PaintCenter(TCanvas* Canvas, int W, int H) const {
   const int n = std::min({Bands, W / 2, H / 2});
-  if (n <= 0) {
-    Canvas->Brush->SetColor(static_cast<TColor>(StepColor(0, 1)));
-    fill(Canvas, 0, 0, W, H);
-    return;
-  }
+  if (n <= 0) return PaintStart(Canvas, W, H);
   const int dx = std::max(1, (W / 2) / n), dy = std::max(1, (H / 2) / n);
   TRect r(0, 0, W, H);
   for (int k = 0; k <= n; ++k) {
@@ -108,11 +105,7 @@ void TBlendGradient::PaintCenter(TCanvas* Canvas, int W, int H) const {
 
 void TBlendGradient::PaintCorner(TCanvas* Canvas, int W, int H, bool BottomRight) const {
   const int n = std::min({Bands, W, H});
-  if (n <= 0) {
-    Canvas->Brush->SetColor(static_cast<TColor>(StepColor(0, 1)));
-    fill(Canvas, 0, 0, W, H);
-    return;
-  }
+  if (n <= 0) return PaintStart(Canvas, W, H);
   const int dx = std::max(1, W / n), dy = std::max(1, H / n);
   TRect r(0, 0, W, H);
   for (int k = n; k >= 0; --k) {
@@ -132,11 +125,7 @@ void TBlendGradient::PaintCorner(TCanvas* Canvas, int W, int H, bool BottomRight
 
 void TBlendGradient::PaintDiagonal(TCanvas* Canvas, int W, int H, bool FromLeft) const {
   const int n = std::min({Bands, W, H});
-  if (n <= 0) {
-    Canvas->Brush->SetColor(static_cast<TColor>(StepColor(0, 1)));
-    fill(Canvas, 0, 0, W, H);
-    return;
-  }
+  if (n <= 0) return PaintStart(Canvas, W, H);
   const int dx = std::max(1, W / n), dy = std::max(1, H / n);
   // The leading edge of the first band passes through the top corner of its side.
   int x1 = FromLeft ? -W : 0, x2 = FromLeft ? W : 2 * W, y1 = -H, y2 = H;

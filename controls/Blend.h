@@ -28,6 +28,7 @@ public:
   bool SteelLook = false;
 
 private:
+  void PaintStart(TCanvas* Canvas, int W, int H) const;
   void PaintStrips(TCanvas* Canvas, int W, int H, bool Vertical) const;
   void PaintCenter(TCanvas* Canvas, int W, int H) const;
   void PaintCorner(TCanvas* Canvas, int W, int H, bool BottomRight) const;

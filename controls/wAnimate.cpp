@@ -349,17 +349,13 @@ void TwColorBtn::WndProc(TMessage& Message) {
         return;
       }
       break;
-    case CM_DIALOGKEY: {
-      const bool plain =
-          GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
-      if (plain && ((Message.WParam == VK_RETURN && FActive) || (Message.WParam == VK_ESCAPE && Cancel)) &&
-          CanFocus()) {
+    case CM_DIALOGKEY:
+      if (IsButtonDialogKey(Message.WParam, FActive, Cancel) && CanFocus()) {
         Click();
         Message.Result = 1;
         return;
       }
       break;
-    }
     case CM_DIALOGCHAR:
       if (IsAccel(static_cast<char32_t>(Message.WParam), Caption()) && CanFocus()) {
         Click();
