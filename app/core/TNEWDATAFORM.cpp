@@ -56,7 +56,7 @@ const TLabelCommand kLabelCommands[] = {
     {"dsta", &TDOWNPANELFORM::DOWNLOAD_STATUS},
 };
 
-void setGauge(TProgressGauge* gauge, const std::string& payload) {
+void setGauge(TwGauge* gauge, const std::string& payload) {
   int32_t percent = 0;
   if (!percentOfText(payload, percent)) return;
   gauge->SetPercent(percent);
