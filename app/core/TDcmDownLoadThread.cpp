@@ -125,6 +125,9 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
 TDcmDownLoadThread::~TDcmDownLoadThread() {
   BeginStop();
   WaitFor();
+  // The library may stay loaded under other references: it keeps no callback of ours.
+  if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack")) setStatus(nullptr);
+  if (auto setProgress = bindEntry<SetProcCallBack_t>(FLibrary, "SetProcCallBack")) setProgress(nullptr);
   if (FLibrary) FreeLibrary(FLibrary);
 }
 
