@@ -8,6 +8,7 @@ find_package(CURL REQUIRED)
 # The local HTTPS server of the download tests makes its certificate with OpenSSL.
 find_package(OpenSSL REQUIRED)
 find_package(Cups REQUIRED)
+find_package(Fontconfig REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET CONFIG)
