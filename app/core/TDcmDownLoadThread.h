@@ -38,7 +38,7 @@ public:
   void DownloadWebFile(const std::string& Url, const std::string& LocalFile, const std::string& Folder);
   void DownloadFile(const std::string& Url, const std::string& LocalFile);
   // The shut-down (main thread): the transfer in progress aborts through the progress
-  // callback, waits end, the loop ends. Waits up to TimeoutMs for the thread, running
+  // callback, the pauses end at once, and so does the loop. Waits up to TimeoutMs for the thread, running
   // its synchronised calls meanwhile; true when it has ended.
   bool Stop(uint32_t TimeoutMs);
 

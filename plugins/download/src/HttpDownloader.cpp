@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace download {
@@ -49,7 +50,7 @@ private:
 // What the callbacks of one transfer share.
 struct Transfer {
   CURL* curl = nullptr;
-  int fd = -1;
+  FILE* file = nullptr;  // unbuffered: libcurl hands over whole blocks
   const HttpDownloader::StatusSink* status = nullptr;
   const HttpDownloader::ProgressSink* progress = nullptr;
   bool writeFailed = false;
@@ -63,19 +64,6 @@ struct Transfer {
   Clock::time_point lastReport;
 };
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 void tell(const Transfer& t, const std::string& line) {
   if (t.status && *t.status) (*t.status)(line);
 }
@@ -83,7 +71,7 @@ void tell(const Transfer& t, const std::string& line) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  if (!writeAll(t->fd, data, bytes)) {
+  if (std::fwrite(data, 1, bytes, t->file) != bytes) {
     t->writeFailed = true;
     return 0;
   }
@@ -118,7 +106,8 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   t->reported = true;
   t->completeReported = complete;
   t->lastReport = clock;
-  const float percent = total > 0 ? static_cast<float>(100.0 * static_cast<double>(now) / static_cast<double>(total)) : 0.0f;
+  const double share = total > 0 ? static_cast<double>(now) / static_cast<double>(total) : 0.0;
+  const float percent = static_cast<float>(100.0 * share);
   curl_off_t speed = 0;
   curl_easy_getinfo(t->curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
   try {
@@ -131,9 +120,17 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 
 // A fresh part file; an old one (of a transfer that was cut off) goes first. A link in
 // its place is never followed.
-int createPart(const std::string& part) {
-  if (::unlink(part.c_str()) != 0 && errno != ENOENT) return -1;
-  return ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+FILE* createPart(const std::string& part) {
+  if (::unlink(part.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
 }
 
 }  // namespace
@@ -192,8 +189,8 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   status("Connecting to " + host);
   const std::string part = file + ".part";
   Transfer t;
-  t.fd = createPart(part);
-  if (t.fd < 0) {
+  t.file = createPart(part);
+  if (!t.file) {
     status("Error: cannot write the file (" + std::string(std::strerror(errno)) + ")");
     return false;
   }
@@ -233,7 +230,7 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   long response = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
-  const bool closed = ::close(t.fd) == 0;
+  const bool closed = std::fclose(t.file) == 0;
   const bool whole = code == CURLE_OK && response >= 200 && response < 300 && !t.writeFailed && closed;
   if (whole && ::rename(part.c_str(), file.c_str()) == 0) {
     status("Received " + std::to_string(t.bytes) + " bytes from " + host);

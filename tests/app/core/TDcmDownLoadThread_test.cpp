@@ -266,9 +266,10 @@ TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
                           base.path());
   thread->DownloadFile("http://arzt@127.0.0.1:" + port + "/qorbo/install/qorboinstall.txt", base.file("n.txt"));
   Application->ProcessMessages();
+  const std::string shown = "http://127.0.0.1:" + port;
   EXPECT_EQ(form->only({"MESS", "WEBF", "FILE"}),
-            (Texts{"MESS:Could Not Download Webfile: \n\nhttp://127.0.0.1:" + port + "/files/list.txt",
-                   "MESS:Could Not check for Update: \n\nhttp://127.0.0.1:" + port + "/qorbo/install/qorboinstall.txt"}));
+            (Texts{"MESS:Could Not Download Webfile: \n\n" + shown + "/files/list.txt",
+                   "MESS:Could Not check for Update: \n\n" + shown + "/qorbo/install/qorboinstall.txt"}));
   for (const std::string& c : form->commands) EXPECT_EQ(c.find("arzt"), std::string::npos) << c;
   // The stale file is gone, and no delete request follows a failure.
   EXPECT_FALSE(FileExists(base.file("old.txt")));
