@@ -3,10 +3,12 @@
 // reads it into the process-wide settings (Settings.h) and the monitor list, and
 // writes the monitor records and window presets back. The user's qorbo.ini may hold
 // the content key, so it is made and kept with mode 0600.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class TIniFile;
+struct TMonitorRecord;
 struct TWindowPresetLabels;
 
 class TSettingsFile {
@@ -35,6 +37,9 @@ public:
   // Writes MonitorCount and the records of MonitorList. When the file cannot be
   // written it shows language text 224 and returns false.
   bool SaveMonitorSettings() const;
+  // The same for the records Table[0] to Table[Count - 1]. Keys of monitors beyond
+  // the count stay as they are.
+  bool SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count) const;
 
   // Writes the ten window presets from the captions (numbers as their leading
   // number); false when the file cannot be written.
