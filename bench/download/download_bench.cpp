@@ -1,7 +1,7 @@
 // 300 files of 512 KiB from a server on 127.0.0.1: (a) DownloadFileFromURL of the
 // download library file by file, (b) the whole list through the download thread
 // (commands posted to the main window, progress synchronised), each against a bare
-// libcurl loop with one reused handle that writes the same files. Best of three
+// libcurl loop with one reused handle that writes the same files. Best of five
 // rounds each, in the same run.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kFiles = 300;
 constexpr size_t kFileBytes = 512 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 std::string fileName(int i) {
   char name[32];

@@ -58,7 +58,6 @@ struct Transfer {
   // A URL of the chain named a user or password: libcurl's own error texts are not shown.
   bool credentials = false;
   std::string host;  // the host of the last response
-  curl_off_t bytes = 0;
   bool reported = false;
   bool completeReported = false;
   Clock::time_point lastReport;
@@ -75,7 +74,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     t->writeFailed = true;
     return 0;
   }
-  t->bytes += static_cast<curl_off_t>(bytes);
   return bytes;
 }
 
@@ -167,14 +165,15 @@ void HttpDownloader::setNoProxy(bool noProxy) {
   m_noProxy = noProxy;
 }
 
-std::string HttpDownloader::hostOf(const std::string& url) { return ParsedUrl(url.c_str()).part(CURLUPART_HOST); }
-
 void HttpDownloader::status(const std::string& line) const {
   if (m_status) m_status(line);
 }
 
 bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   std::lock_guard<std::mutex> guard(m_lock);
+  // Status lines tell what changed: a steady list from one portal names its host once.
+  const std::string previous = m_lastHost;
+  m_lastHost.clear();
   CURL* curl = static_cast<CURL*>(m_curl);
   const ParsedUrl parsed(url.c_str());
   const std::string host = parsed.part(CURLUPART_HOST);
@@ -186,7 +185,7 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
     status("Error: only http and https addresses are downloaded");
     return false;
   }
-  status("Connecting to " + host);
+  if (host != previous) status("Connecting to " + host);
   const std::string part = file + ".part";
   Transfer t;
   t.file = createPart(part);
@@ -198,6 +197,7 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   t.status = &m_status;
   t.progress = &m_progress;
   t.credentials = parsed.credentials();
+  t.host = previous;
 
   char errorText[CURL_ERROR_SIZE] = {};
   // A reset keeps the open connections, so the next file reuses them.
@@ -233,7 +233,7 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   const bool closed = std::fclose(t.file) == 0;
   const bool whole = code == CURLE_OK && response >= 200 && response < 300 && !t.writeFailed && closed;
   if (whole && ::rename(part.c_str(), file.c_str()) == 0) {
-    status("Received " + std::to_string(t.bytes) + " bytes from " + host);
+    m_lastHost = t.host;
     return true;
   }
   ::unlink(part.c_str());

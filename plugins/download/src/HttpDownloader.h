@@ -41,9 +41,6 @@ public:
   // reported on the calling thread.
   bool fetch(const std::string& url, const std::string& file);
 
-  // The host of a URL, without user, password or port; empty when there is none.
-  static std::string hostOf(const std::string& url);
-
 private:
   void status(const std::string& line) const;
 
@@ -54,6 +51,8 @@ private:
   Limits m_limits;
   std::string m_caFile;
   bool m_noProxy = false;
+  // The host that answered the last complete transfer; empty after a failure.
+  std::string m_lastHost;
 };
 
 }  // namespace download

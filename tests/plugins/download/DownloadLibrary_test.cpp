@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -102,6 +103,8 @@ TEST_F(DownloadLibrary, FilesOfOneProcessShareOneConnection) {
   ASSERT_TRUE(fetch(server.url("/b"), "b"));
   EXPECT_EQ(folder.read("b"), "second");
   EXPECT_EQ(server.connections(), 1);
+  // The status names a steady connection once, not with every file.
+  EXPECT_LE(std::count(g_status.begin(), g_status.end(), "Connected to 127.0.0.1"), 1);
 }
 
 TEST_F(DownloadLibrary, FollowsRedirectsWithinHttp) {
@@ -184,11 +187,11 @@ TEST_F(DownloadLibrary, StatusLinesNameTheHostButNeverTheCredentials) {
   server.route("/moved", HttpRoute::Redirect("http://doctor:geheim@127.0.0.1:" + std::to_string(server.port()) + "/a"));
   const std::string credentials = "http://doctor:geheim@127.0.0.1:";
   const std::string port = std::to_string(server.port());
+  EXPECT_FALSE(fetch("ftp://doctor:geheim@127.0.0.1/x"));
   EXPECT_TRUE(fetch(credentials + port + "/a"));
   EXPECT_TRUE(fetch(credentials + port + "/moved"));
   EXPECT_FALSE(fetch(credentials + port + "/missing"));
   EXPECT_FALSE(fetch(credentials + "1/refused"));
-  EXPECT_FALSE(fetch("ftp://doctor:geheim@127.0.0.1/x"));
   ASSERT_FALSE(g_status.empty());
   bool hostNamed = false;
   for (const std::string& line : g_status) {
