@@ -3,6 +3,7 @@
 // mouse and key input, and the pixels of a window's back buffer.
 #include "Gdi.h"
 #include "TForm.h"
+#include "UiTestHelpers.h"
 
 #include <QApplication>
 #include <QImage>
@@ -95,10 +96,3 @@ inline void Click(TControl* c, int x, int y) {
   Mouse(c, QEvent::MouseButtonRelease, x, y);
 }
 
-// A key press and release to a window control's widget (the input goes to the focus).
-inline void Key(TWinControl* c, int qtKey, const QString& text = QString()) {
-  QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
-  QApplication::sendEvent(c->Widget(), &down);
-  QKeyEvent up(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
-  QApplication::sendEvent(c->Widget(), &up);
-}
