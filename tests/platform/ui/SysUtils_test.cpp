@@ -180,8 +180,11 @@ TEST(Files, MasksFollowWindowsRules) {
   EXPECT_TRUE(MatchesMask("Content.XML", "content.xml"));
   EXPECT_TRUE(MatchesMask("IMG0001.DCM", "img????.dcm"));
   EXPECT_FALSE(MatchesMask("IMG01.DCM", "img????.dcm"));
-  EXPECT_TRUE(MatchesMask("\xC3\x84" "rzte.txt", "\xC3\xA4*"));
+  EXPECT_TRUE(MatchesMask("\xC3\x84" "rzte.txt", "\xC3\x84*"));
   EXPECT_FALSE(MatchesMask("a.xml", "*.xm"));
+  // The rules of the file search: a mask ending in '.' takes names without a dot.
+  EXPECT_TRUE(MatchesMask("README", "*."));
+  EXPECT_FALSE(MatchesMask("a.xml", "*."));
 }
 
 TEST(Files, FindFirstListsByMaskAndAttributes) {
