@@ -28,6 +28,7 @@ struct FloatCase {
   const char* english;
   const char* german;
 };
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatFloatTable : public testing::TestWithParam<FloatCase> {};
 
