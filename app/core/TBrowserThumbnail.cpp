@@ -69,7 +69,8 @@ void SetExactPalette(TBitmap& picture) {
 // Not synced to disk: a thumbnail lost in a crash is written again by the next scan,
 // and syncing would cost more than drawing.
 bool WriteThumbnailFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return QVFileWriter::replace(path, [&bytes](QVFileSink& file) { return file.write(bytes.data(), bytes.size()); });
+  return QVFileWriter::replace(
+      path, [&bytes](QVFileSink& file) { return file.write(bytes.data(), bytes.size()); });
 }
 
 }  // namespace

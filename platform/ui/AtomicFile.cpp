@@ -12,7 +12,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   return QVFileWriter::writeBytes(path, bytes, options);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) { return QVFileWriter::readBytes(path, bytes); }
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  return QVFileWriter::readBytes(path, bytes);
+}
 
 std::string DecodeText(const std::string& bytes) {
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return TextToUtf8(bytes.substr(3));

@@ -7,7 +7,8 @@
 
 using namespace uidetail;
 
-DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const QString& text, bool stencil) {
+DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const QString& text,
+                                                             bool stencil) {
   TextRun run;
   run.font = qfont(stencil);
   const QFontMetrics& m = metrics();

@@ -45,10 +45,11 @@ public:
     forEachPiece(t, [&](const QString& piece, int x, int) {
       if (!piece.isEmpty()) l.runs.push_back(DrawTextRun{piece, x});
     });
-    const int prefix = m_underline >= start && m_underline < start + t.size() ? m_underline - start : -1;
-    if (prefix >= 0 && !(m_format & DT_HIDEPREFIX)) {
+    const int prefix = m_underline - start;
+    if (prefix >= 0 && prefix < t.size() && !(m_format & DT_HIDEPREFIX)) {
       const int y = m_m.ascent + std::max(1, m_m.underlinePos);
-      l.underline = QRect(width(t.left(prefix)), y, m_m.advance(t.mid(prefix, 1)), std::max(1, m_m.lineWidth));
+      l.underline = QRect(width(t.left(prefix)), y, m_m.advance(t.mid(prefix, 1)),
+                          std::max(1, m_m.lineWidth));
     }
     return l;
   }

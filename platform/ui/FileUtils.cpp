@@ -167,7 +167,9 @@ int FileSetAttr(const std::string& FileName, int Attr) {
   return chmod(FileName.c_str(), mode) == 0 ? 0 : errno;
 }
 
-bool MatchesMask(const std::string& Name, const std::string& Mask) { return matchesQVWildcard(Mask, Name); }
+bool MatchesMask(const std::string& Name, const std::string& Mask) {
+  return matchesQVWildcard(Mask, Name);
+}
 
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
   FindClose(F);

@@ -58,7 +58,8 @@ bool X11CompositorRunning() {
   auto atom = owned(xcb_intern_atom_reply(
       c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
   if (!atom || atom->atom == XCB_ATOM_NONE) return false;
-  auto owner = owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+  auto owner =
+      owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
   return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

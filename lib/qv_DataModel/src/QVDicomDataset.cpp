@@ -260,11 +260,12 @@ void QVDicomDataset::save(const TQVString& fileName) {
   QVReplaceOptions options;
   options.durable = true;
   options.keepMode = true;
-  const bool written = QVFileWriter::replace(fileName, [&](QVFileSink& file) {
-    status = m_pDataset->saveFile(file.path().c_str(), EXS_LittleEndianImplicit, EET_UndefinedLength,
-                                  EGL_recalcGL, EPD_noChange);
+  const auto save = [&](QVFileSink& file) {
+    status = m_pDataset->saveFile(file.path().c_str(), EXS_LittleEndianImplicit,
+                                  EET_UndefinedLength, EGL_recalcGL, EPD_noChange);
     return status.good();
-  }, options);
+  };
+  const bool written = QVFileWriter::replace(fileName, save, options);
   if (!written)
     throw QVException(status.bad() ? status.text() : std::strerror(errno), __FILE__, __LINE__);
   if (m_strName.empty()) m_strName = TQVFilename(fileName);

@@ -60,7 +60,8 @@ int createTemp(const std::string& target, mode_t mode, std::string& temp) {
 // Moves the finished file into place; without replacing anything when asked.
 bool place(const std::string& temp, const std::string& target, bool noReplace) {
   if (!noReplace) return rename(temp.c_str(), target.c_str()) == 0;
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without the flag: link() fails as well when the target exists.
   if (link(temp.c_str(), target.c_str()) != 0) return false;

@@ -9,7 +9,8 @@ bool wildcardMatch(const std::string& mask, const std::string& name) {
     if (m < mask.size() && mask[m] == '*') {
       star = m++;
       resume = n;
-    } else if (m < mask.size() && (mask[m] == '?' || lowerQVAscii(mask[m]) == lowerQVAscii(name[n]))) {
+    } else if (m < mask.size() &&
+               (mask[m] == '?' || lowerQVAscii(mask[m]) == lowerQVAscii(name[n]))) {
       ++m;
       ++n;
     } else if (star != std::string::npos) {

@@ -7,4 +7,6 @@
 bool matchesQVWildcard(const std::string& mask, const std::string& name);
 
 // The lower case that file names are compared in: ASCII letters only.
-inline char lowerQVAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char lowerQVAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
