@@ -51,8 +51,8 @@ bool sourceOfDib(const DeviceContext::Impl& d, const void* bits, const BITMAPINF
 }
 
 // The display path of every image: 8-bit rows through a colour table, stretched onto
-// an unclipped 32-bit target.
-void stretch8To32(DeviceContext::Impl& d, const BlitGeometry& g, const Source& s) {
+// an unclipped 32-bit target. Kept out of its caller, so the loop has the registers.
+__attribute__((noinline)) void stretch8To32(DeviceContext::Impl& d, const BlitGeometry& g, const Source& s) {
   uint32_t lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = 0xFF000000u | SwapRB(s.table[size_t(i)]);
   QRect area = columnsWithSource(g, s.width) & QRect(0, 0, d.width(), d.height());
