@@ -2,34 +2,19 @@
 // title strip and the scout tab where it was placed. The screenshot stays in the
 // test folder for review.
 #include "CoreTestFiles.h"
+#include "RunProgram.h"
 
 #include <QImage>
 #include <QPoint>
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-int RunProgram(std::vector<std::string> Args) {
-  std::vector<char*> argv;
-  for (std::string& a : Args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(SettingsScreen, DialogAppearsRoundedWithItsTitleStrip) {
   if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
