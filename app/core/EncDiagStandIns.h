@@ -1,5 +1,5 @@
 #pragma once
-// Plain stand-ins for the gradient panel, flat check box and colour button of the
+// Plain stand-ins for the gradient panel and colour button of the
 // password dialog, until the owner-painted controls offer them. Each has the properties
 // and events the dialog uses, and a simple look.
 #include "TCustomControl.h"
@@ -19,28 +19,6 @@ protected:
 
 private:
   TColor FEndColor = clWhite;
-};
-
-// A check box. Setting Checked to a new value fires OnClick; a click or the space bar
-// toggles it.
-class TwkCheckBox : public TCustomControl {
-public:
-  explicit TwkCheckBox(TComponent* AOwner);
-
-  bool Checked() const { return FChecked; }
-  void SetChecked(bool Value);
-  TColor GlyphBkColor() const { return FGlyphBkColor; }
-  void SetGlyphBkColor(TColor Value);
-
-protected:
-  void Paint() override;
-  void Click() override;
-  void KeyPress(char32_t& Key) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-
-private:
-  bool FChecked = false;
-  TColor FGlyphBkColor = clWindow;
 };
 
 // A push button in the colour Color; a click or the space bar fires OnClick.

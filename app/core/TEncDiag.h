@@ -6,13 +6,13 @@
 // does not check the password, and never shows or traces the key.
 #include "EncDiagStandIns.h"
 #include "TEdit.h"
+#include "wBtn2.h"
 #include "TForm.h"
 #include "TLabel.h"
 
 class TEncDiag : public TForm {
 public:
   using TwBlendPaint = standin::TwBlendPaint;
-  using TwkCheckBox = standin::TwkCheckBox;
   using TwColorBtn = standin::TwColorBtn;
 
   // Tag once the dialog is closed. Closing it any way but the confirm button and Enter

@@ -16,6 +16,7 @@
 class TBrowserThumbnail;
 class TDOWNPANELFORM;
 class TImageStore;
+class TwHint;
 
 // Private messages of the main window.
 enum : UINT {
@@ -91,6 +92,8 @@ public:
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
 
   TDOWNPANELFORM* DownloadPanel = nullptr;
+  // Every hint of the program is shown in its look.
+  TwHint* wHint1;
   // Download folders known in this run, oldest first; saved portal folders at start-up.
   TStringList WebPortalDirList;
   TStringList WebPortalLoadList;

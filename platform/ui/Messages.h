@@ -143,6 +143,10 @@ enum : int { HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCA
 // Button notifications (CN_COMMAND word parameter, high word).
 enum : UINT { BN_CLICKED = 0, BN_DOUBLECLICKED = 5 };
 
+// The check state of a button window, and its values.
+enum : UINT { BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1 };
+enum : WPARAM { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
+
 // WM_ACTIVATE word parameter.
 enum : UINT { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 

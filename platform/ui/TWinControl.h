@@ -162,13 +162,16 @@ protected:
   // Shows or hides the widget after Visible or the bounds changed.
   virtual void UpdateWidgetVisibility();
   // Moves the widget to the stored bounds.
-  virtual void ApplyBounds();
+  virtual void PlaceWidget();
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   // The widget's position inside its parent widget (the parent's margins added).
   TRect WidgetRect() const;
   // A control that hands its widget over from a subclass (a Qt editor, say).
   TWinControl(TComponent* AOwner, QWidget* Widget);
+  // Paints what is pending into the back buffer (non-client band, background, client
+  // and graphic children), without putting it on the screen.
+  void PaintBufferNow();
 
 private:
   void InitWidget();
@@ -195,7 +198,6 @@ private:
   bool FNeedsPaint = true;
   bool FPainting = false;
   void BindCanvas();
-  void PaintBufferNow();
   void BindDeviceContext(DeviceContext* DC, bool wholeWindow);
   friend class TControl;
   friend class TForm;
