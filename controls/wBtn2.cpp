@@ -55,11 +55,6 @@ void PaintMark(TCanvas* C, const TRect& Box, const Mark& M, TColor Color) {
             [&](char d) { return d == '1' ? Color : clNone; });
 }
 
-// The vertical offset of the glyph box by HorzAlign.
-int GlyphTop(wbHorzAlign Align, int Height, int Glyph) {
-  return Align == wbha_Center ? (Height - Glyph) / 2 : Align == wbha_Top ? 0 : Height - Glyph;
-}
-
 void FillRectIn(TCanvas* C, const TRect& R, TColor Color) {
   C->Brush->SetStyle(bsSolid);
   C->Brush->SetColor(Color);
@@ -100,6 +95,16 @@ void TwkFlatCustomBtn::SetWordWrap(bool Value) {
 void TwkFlatCustomBtn::CreateParams(TCreateParams& Params) {
   TButtonControl::CreateParams(Params);
   Params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW;
+}
+
+void TwkFlatCustomBtn::Layout(int Size, int Inset, int TextSpace, TRect& Box, TRect& Text) const {
+  const int W = Width(), H = Height();
+  const int down = FHorzAlign == wbha_Center ? (H - Size) / 2 : FHorzAlign == wbha_Top ? 0 : H - Size;
+  const bool right = FAlignment == taRightJustify;
+  Box = TRect(Inset, Inset, Inset + Size, Inset + Size);
+  OffsetRect(&Box, right ? W - 13 : 0, down);
+  Text = right ? TRect(0, 0, W - TextSpace, H) : TRect(TextSpace, 0, W, H);
+  InflateRect(&Text, -2, -2);
 }
 
 bool TwkFlatCustomBtn::Active() const { return FMouseInControl || Focused(); }
@@ -227,10 +232,8 @@ void TwkFlatCustomRadioButton::DrawControl() {
   const int W = Width(), H = Height();
   auto image = NewImage(W, H);
   TCanvas* c = image->Canvas();
-  TRect box(1, 1, 13, 13);
-  OffsetRect(&box, Alignment() == taRightJustify ? W - 13 : 0, GlyphTop(HorzAlign(), H, 12));
-  TRect text = Alignment() == taRightJustify ? TRect(0, 0, W - 16, H) : TRect(16, 0, W, H);
-  InflateRect(&text, -2, -2);
+  TRect box, text;
+  Layout(12, 1, 16, box, text);
 
   c->Pen->SetColor(Color());
   FillRectIn(c, TRect(0, 0, W, H), Color());
@@ -343,10 +346,8 @@ void TwkFlatCustomCheckBox::DrawControl() {
   const int W = Width(), H = Height();
   auto image = NewImage(W, H);
   TCanvas* c = image->Canvas();
-  TRect box(0, 0, 13, 13);
-  OffsetRect(&box, Alignment() == taRightJustify ? W - 13 : 0, GlyphTop(HorzAlign(), H, 13));
-  TRect text = Alignment() == taRightJustify ? TRect(0, 0, W - 17, H) : TRect(17, 0, W, H);
-  InflateRect(&text, -2, -2);
+  TRect box, text;
+  Layout(13, 0, 17, box, text);
 
   FillRectIn(c, TRect(0, 0, W, H), Color());
   FillRectIn(c, box, Enabled() ? GlyphBkColor() : Color());

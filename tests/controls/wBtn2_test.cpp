@@ -74,23 +74,32 @@ const FrameCase kFrameCases[] = {
     {"ring_raised_focused", wkbtFlatRaised, true, Focused, {{4, 0, clWhite}, {4, 11, clBlack}, {4, 1, 0xE0E0E0}}},
 };
 
-class FlatButtonFrames : public FlatControlsTest, public testing::WithParamInterface<FrameCase> {};
+// A radio button or a check box 17 pixels high in the program's look; Box is the
+// top-left corner of its glyph box.
+class FlatButtons : public FlatControlsTest {
+protected:
+  TwkFlatCustomBtn* Make(bool Radio, bool Checked, TPoint& Box) {
+    if (Radio) {
+      auto* radio = Place<TwkRadioButton>(10, 10, 150, 17);
+      Look(radio);
+      radio->SetChecked(Checked);
+      Box = TPoint(1, 1 + (17 - 12) / 2);
+      return radio;
+    }
+    auto* check = Place<TwkCheckBox>(10, 10, 150, 17);
+    Look(check);
+    check->SetChecked(Checked);
+    Box = TPoint(0, (17 - 13) / 2);
+    return check;
+  }
+};
+
+class FlatButtonFrames : public FlatButtons, public testing::WithParamInterface<FrameCase> {};
 
 TEST_P(FlatButtonFrames, FollowTheMouseAndTheFocus) {
   const FrameCase& c = GetParam();
-  TwkFlatCustomBtn* control;
   TPoint box;
-  if (c.radio) {
-    auto* radio = Place<TwkRadioButton>(10, 10, 150, 17);
-    Look(radio);
-    control = radio;
-    box = TPoint(1, 1 + (17 - 12) / 2);
-  } else {
-    auto* check = Place<TwkCheckBox>(10, 10, 150, 17);
-    Look(check);
-    control = check;
-    box = TPoint(0, (17 - 13) / 2);
-  }
+  TwkFlatCustomBtn* control = Make(c.radio, false, box);
   control->SetFrameStyle(c.style);
   auto* other = Place<TwkCheckBox>(10, 100, 150, 17);
   Form->Show();
@@ -129,25 +138,12 @@ const MarkCase kMarkCases[] = {
      {"0000011", "0000110", "0001100", "0011000", "0110000", "1100000", "1000000"}},
 };
 
-class FlatButtonMarks : public FlatControlsTest, public testing::WithParamInterface<MarkCase> {};
+class FlatButtonMarks : public FlatButtons, public testing::WithParamInterface<MarkCase> {};
 
 TEST_P(FlatButtonMarks, AreDrawnAsTheirMasks) {
   const MarkCase& c = GetParam();
-  TwkFlatCustomBtn* control;
   TPoint box;
-  if (c.radio) {
-    auto* radio = Place<TwkRadioButton>(10, 10, 150, 17);
-    Look(radio);
-    radio->SetChecked(true);
-    control = radio;
-    box = TPoint(1, 3);
-  } else {
-    auto* check = Place<TwkCheckBox>(10, 10, 150, 17);
-    Look(check);
-    check->SetChecked(true);
-    control = check;
-    box = TPoint(0, 2);
-  }
+  TwkFlatCustomBtn* control = Make(c.radio, true, box);
   control->SetGlyphType(c.type);
   control->SetFrameStyle(wkbtAlwaysFlat);
   Form->Show();

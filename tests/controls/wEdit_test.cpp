@@ -20,14 +20,11 @@ constexpr TColor kField = 0x636332;
 constexpr TColor kShadow = 0x0000A0;
 constexpr TColor kNonShadow = 0x00A000;
 
+// The height of a line of the font.
 int ScreenTextHeight(TFont* Font) {
-  const HDC dc = GetDC(nullptr);
-  const HGDIOBJ old = SelectObject(dc, Font->Handle());
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return tm.tmHeight;
+  TBitmap measure;
+  measure.Canvas()->Font->Assign(*Font);
+  return measure.Canvas()->TextHeight("Wg");
 }
 
 // A pixel of the frame band: x and y below 0 count from the right and bottom edge.
