@@ -133,6 +133,36 @@ TEST_F(FlatEdit, HoverShowsTheFlatBorderAndTellsAfterTheFrame) {
   EXPECT_TRUE(HasColor(Grab(edit), 0, 0, clBtnShadow));
 }
 
+TEST_F(FlatEdit, WindowPresetEditShowsAWhiteFrameAroundItsDarkField) {
+  auto* edit = Place<TwkEdit>(10, 10, 140, 21);
+  edit->SetColor(kField);
+  edit->Font()->SetColor(clWhite);
+  edit->SetFrameStyle(wketAlwaysFlatFocusFrame);
+  edit->SetFrameColor(clWhite);
+  edit->SetText("Lunge");
+  auto* other = Place<TEdit>(10, 200, 120, 21);
+  Form->Show();
+  other->SetFocus();
+  const QImage image = Grab(edit);
+  const int w = image.width(), h = image.height();
+  for (int x = 0; x < w; ++x) {
+    EXPECT_TRUE(HasColor(image, x, 0, clWhite));
+    EXPECT_TRUE(HasColor(image, x, h - 1, clWhite));
+    if (x > 0 && x < w - 1) {
+      EXPECT_TRUE(HasColor(image, x, 1, kField));
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    EXPECT_TRUE(HasColor(image, 0, y, clWhite));
+    EXPECT_TRUE(HasColor(image, w - 1, y, clWhite));
+  }
+  EXPECT_TRUE(HasColor(image, w - 4, h / 2, kField));
+  int text = 0;
+  for (int y = 3; y < h - 3; ++y)
+    for (int x = 3; x < 40; ++x) text += qRed(image.pixel(x, y)) > 0xC0;
+  EXPECT_GT(text, 10);  // white letters on the dark field
+}
+
 TEST_F(FlatEdit, TypedTextStaysInsideTheBand) {
   auto* edit = Place<TwkEdit>(10, 10, 60, 21);
   edit->SetColor(kField);
