@@ -102,20 +102,21 @@ void TNativeControl::forward(QEvent* Event) {
 bool TNativeControl::routeMouse(QEvent* Event) {
   if (FForwarding) return false;
   const qint64 time = static_cast<qint64>(static_cast<QInputEvent*>(Event)->timestamp());
-  if (Event == FLastMouse && int(Event->type()) == FLastMouseType && time == FLastMouseTime) return false;
+  if (Event == FLastMouse && int(Event->type()) == FLastMouseType && time == FLastMouseTime) return FLastToChild;
   FLastMouse = Event;
   FLastMouseType = int(Event->type());
   FLastMouseTime = time;
   // Input that a graphic child takes (it holds the capture, or lies under the pointer)
   // never reaches the widget.
-  bool toChild = false;
+  FLastToChild = false;
   if (TControl* capture = GetCaptureControl()) {
-    toChild = capture != this && capture->Parent() == this && !dynamic_cast<TWinControl*>(capture);
+    FLastToChild = capture != this && capture->Parent() == this && !dynamic_cast<TWinControl*>(capture);
   } else {
     const QPointF g = static_cast<QMouseEvent*>(Event)->globalPosition();
     const TPoint global(static_cast<LONG>(std::floor(g.x())), static_cast<LONG>(std::floor(g.y())));
-    toChild = ControlAtPos(ScreenToClient(global), false) != nullptr;
+    FLastToChild = ControlAtPos(ScreenToClient(global), false) != nullptr;
   }
+  const bool toChild = FLastToChild;
   TWinControl::QtEvent(Event);
   return toChild;  // otherwise the widget's own handling follows
 }

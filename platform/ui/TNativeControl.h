@@ -51,6 +51,7 @@ private:
   const QEvent* FLastMouse = nullptr;
   int FLastMouseType = 0;
   qint64 FLastMouseTime = -1;
+  bool FLastToChild = false;  // it went to a graphic child
   friend class NativeChildFilter;
 };
 

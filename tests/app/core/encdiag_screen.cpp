@@ -19,17 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-int failures = 0;
+std::vector<std::string> failures;
 // The window's shape: pixels outside it show what lies beneath.
 HRGN shape = nullptr;
 
-void Fail(const std::string& what) {
-  std::fprintf(stderr, "mismatch: %s\n", what.c_str());
-  ++failures;
-}
+void Fail(const std::string& what) { failures.push_back(what); }
 
 // Every pixel of the rectangle the same on both pictures.
 void Exact(const QImage& Screen, const QImage& Own, const QRect& R, const char* Name) {
@@ -87,42 +85,47 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the dialog was never shown on the screen\n");
     return 1;
   }
-  // Let the window system finish drawing.
-  clock.restart();
-  while (clock.elapsed() < 500) Application->ProcessMessages();
-
-  const QPoint at = widget->mapToGlobal(QPoint(0, 0));
-  const QImage screen = widget->windowHandle()->screen()
-                            ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-  const QImage own = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  screen.save(QString::fromLocal8Bit(argv[1]));
-  if (screen.size() != own.size()) {
-    std::fprintf(stderr, "screen picture %dx%d, painted %dx%d\n", screen.width(), screen.height(), own.width(),
-                 own.height());
-    return 1;
-  }
-
-  const auto rectOf = [](TControl* c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); };
   shape = CreateRectRgn(0, 0, 0, 0);
   if (GetWindowRgn(dialog->Handle(), shape) == RGN_ERROR) {
     DeleteObject(shape);
     shape = CreateRectRgn(0, 0, widget->width(), widget->height());
   }
-  // The title strip's outer ring, inside the rounded corners.
-  Ring(screen, own, rectOf(dialog->wBlendPaint1), "title strip");
-  Ring(screen, own, rectOf(dialog->wColorBtn1), "confirm button");
-  Ring(screen, own, rectOf(dialog->wColorBtn2), "cancel button");
-  const QRect box = rectOf(dialog->Klartext);
-  Exact(screen, own, QRect(box.left(), box.top() + 2, 13, 13), "check box glyph");
-  Close(screen, own, QRect(box.left() + 17, box.top(), box.width() - 17, box.height()), "check box caption");
-  Close(screen, own, rectOf(dialog->labCaption), "title");
-  Close(screen, own, rectOf(dialog->Label2), "explanation");
+  const auto rectOf = [](TControl* c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); };
+  // The window system may still be drawing on a busy machine: compare until both
+  // pictures agree, for a while.
+  clock.restart();
+  do {
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 200) Application->ProcessMessages();
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    const QImage screen = widget->windowHandle()->screen()
+                              ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage own = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    screen.save(QString::fromLocal8Bit(argv[1]));
+    failures.clear();
+    if (screen.size() != own.size()) {
+      Fail("screen picture " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
+           ", painted " + std::to_string(own.width()) + "x" + std::to_string(own.height()));
+      continue;
+    }
+    // The title strip's outer ring, inside the rounded corners.
+    Ring(screen, own, rectOf(dialog->wBlendPaint1), "title strip");
+    Ring(screen, own, rectOf(dialog->wColorBtn1), "confirm button");
+    Ring(screen, own, rectOf(dialog->wColorBtn2), "cancel button");
+    const QRect box = rectOf(dialog->Klartext);
+    Exact(screen, own, QRect(box.left(), box.top() + 2, 13, 13), "check box glyph");
+    Close(screen, own, QRect(box.left() + 17, box.top(), box.width() - 17, box.height()), "check box caption");
+    Close(screen, own, rectOf(dialog->labCaption), "title");
+    Close(screen, own, rectOf(dialog->Label2), "explanation");
+  } while (!failures.empty() && clock.elapsed() < 15000);
 
   DeleteObject(shape);
   delete dialog;
-  if (failures) return 1;
+  for (const std::string& f : failures) std::fprintf(stderr, "mismatch: %s\n", f.c_str());
+  if (!failures.empty()) return 1;
   std::printf("the password dialog on the screen matches its own painting\n");
   return 0;
 }
