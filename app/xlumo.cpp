@@ -1,4 +1,24 @@
-// The viewer's executable.
+// The viewer's executable: the crash reporter first, then its report sections, then
+// the program.
+#include "ActiveControl.h"
+#include "CrashReporter.h"
+#include "LocaleInfo.h"
+#include "MemoryInfo.h"
+#include "SystemInfo.h"
 #include "WinMain.h"
 
-int main(int argc, char** argv) { return WinMain(argc, argv); }
+int main(int argc, char** argv) {
+  TCrashReporterSettings settings;
+  settings.Version = XLUMO_VERSION;
+  InstallCrashReporter(settings);
+  Systeminfo::initialization();
+  Memoryinfo::initialization();
+  Localeinfo::initialization();
+  Activecontrol::initialization();
+  const int status = WinMain(argc, argv);
+  Activecontrol::Finalization();
+  Localeinfo::Finalization();
+  Memoryinfo::Finalization();
+  Systeminfo::Finalization();
+  return status;
+}

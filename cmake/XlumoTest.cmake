@@ -18,12 +18,14 @@ function(xlumo_gtest name)
   target_compile_definitions(${name} PRIVATE
     XLUMO_BIN_DIR="${XLUMO_BIN_DIR}"
     XLUMO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-  set(env "XLUMO_BIN_DIR=${XLUMO_BIN_DIR}")
+  # One variable per property: the discovery splits a list value into separate
+  # arguments, which would leave all but the first unset.
+  set(properties ENVIRONMENT "XLUMO_BIN_DIR=${XLUMO_BIN_DIR}")
   if(T_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND properties ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES ${properties} TIMEOUT 300)
 endfunction()

@@ -9,7 +9,7 @@ packages=(
   libxerces-c-dev zlib1g-dev libloki-dev liblog4cplus-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libcurl4-openssl-dev libcups2-dev
-  fonts-liberation fonts-dejavu-core fontconfig
+  fonts-liberation fonts-dejavu-core fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth locales
 )

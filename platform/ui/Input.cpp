@@ -1,5 +1,6 @@
 // Mouse and keyboard input, capture, focus and activation, kept by this layer the way
 // Windows keeps them within its thread.
+#include "ActiveControlChain.h"
 #include "CursorShapes.h"
 #include "Hints.h"
 #include "InputState.h"
@@ -433,6 +434,7 @@ TWinControl* FocusedControl() {
 
 void SetFocusedControl(TForm* form, TWinControl* control) {
   form->FActiveControl = control == form ? nullptr : control;
+  RecordActiveControlChain();
   TWinControl* prev = form->FFocusedControl;
   if (prev == control) return;
   form->FFocusedControl = control;
@@ -460,6 +462,7 @@ void ActivateForm(TForm* form, bool fromWindowSystem) {
   HintMessage(hm);
   if (old) perform(old, CM_DEACTIVATE, 0, 0);
   s.activeForm = form;
+  RecordActiveControlChain();
   s.history.erase(std::remove(s.history.begin(), s.history.end(), form), s.history.end());
   s.history.push_back(form);
   perform(form, CM_ACTIVATE, 0, 0);

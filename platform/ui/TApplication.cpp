@@ -4,6 +4,7 @@
 #include "MainThread.h"
 #include "MessageBox.h"
 #include "SysUtils.h"
+#include "SystemParameters.h"
 #include "TForm.h"
 #include "THintWindow.h"
 #include "TScreen.h"
@@ -62,6 +63,7 @@ void TApplication::Initialize(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   FormatSettings = TFormatSettings::System();
   uidetail::AttachInstanceServer();
+  uidetail::WatchSystemParameters();
   if (FTitle.empty()) {
     const std::string exe = ExtractFileName(ExeName());
     FTitle = exe.substr(0, exe.find('.'));

@@ -1,5 +1,7 @@
 #include "TComponent.h"
 
+#include "ActiveControlChain.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <strings.h>
@@ -9,7 +11,7 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
-  FDestroying = true;
+  MarkDestroying();
   DestroyComponents();
   if (FOwner) FOwner->RemoveComponent(this);
 }
@@ -43,6 +45,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Free() {
+  MarkDestroying();
   BeforeDestruction();
   delete this;
 }
@@ -62,4 +65,17 @@ void TComponent::NotifyLoaded() {
   if (FLoaded) return;
   FLoaded = true;
   Loaded();
+}
+
+uint16_t TComponent::ComponentState() const {
+  uint16_t state = 0;
+  if (!FLoaded) state |= csLoading;
+  if (FDestroying) state |= csDestroying;
+  return state;
+}
+
+void TComponent::MarkDestroying() {
+  if (FDestroying) return;
+  FDestroying = true;
+  uidetail::ComponentDestroying(this);
 }

@@ -4,9 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 enum TOperation { opInsert, opRemove };
+
+// Flags of a component's state.
+enum : uint16_t {
+  csLoading = 0x1, csReading = 0x2, csWriting = 0x4, csDestroying = 0x8, csDesigning = 0x10,
+  csAncestor = 0x20, csUpdating = 0x40, csFixups = 0x80, csFreeNotification = 0x100, csInline = 0x200,
+  csDesignInstance = 0x400
+};
 
 class TComponent : public TObject {
 public:
@@ -25,6 +33,10 @@ public:
   // Destroys the component (BeforeDestruction first).
   void Free();
   bool Destroying() const { return FDestroying; }
+  // Loading until NotifyLoaded has run, Destroying from Free (or the destructor) on.
+  uint16_t ComponentState() const;
+  // Marks the component as being destroyed (Free and FreeAndNil do it first).
+  void MarkDestroying();
   // Runs Loaded once for every owned component (recursively) and then for this one.
   // A form does it when it is first created by the application or shown: the end of
   // building it, where a form resource would have finished loading.
@@ -51,6 +63,7 @@ void FreeAndNil(T*& obj) {
   T* p = obj;
   obj = nullptr;
   if (p) {
+    if constexpr (std::is_base_of_v<TComponent, T>) p->MarkDestroying();
     p->BeforeDestruction();
     delete p;
   }

@@ -10,6 +10,30 @@ struct TThread::StartToken {
   TThread* thread = nullptr;
 };
 
+namespace {
+
+std::mutex& hooksLock() {
+  static std::mutex m;
+  return m;
+}
+
+TThreadHooks& hooksRecord() {
+  static TThreadHooks h;
+  return h;
+}
+
+TThreadHooks threadHooks() {
+  std::lock_guard<std::mutex> g(hooksLock());
+  return hooksRecord();
+}
+
+}  // namespace
+
+void SetThreadHooks(const TThreadHooks& hooks) {
+  std::lock_guard<std::mutex> g(hooksLock());
+  hooksRecord() = hooks;
+}
+
 void CheckSynchronize() {
   if (uidetail::IsMainThread()) uidetail::CheckSynchronize();
 }
@@ -51,10 +75,13 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+  const TThreadHooks hooks = threadHooks();
+  if (hooks.Started) hooks.Started();
   try {
     Execute();
   } catch (...) {
     FFatalException = std::current_exception();
+    if (hooks.Failed) hooks.Failed(FFatalException);
   }
   if (OnTerminate) {
     try {

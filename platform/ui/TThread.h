@@ -65,3 +65,11 @@ private:
 
 // Runs the synchronised calls that wait for the main thread (main thread only).
 void CheckSynchronize();
+
+// Called on the thread itself: when it starts, before Execute, and when an exception
+// ends Execute. A crash reporter sets them.
+struct TThreadHooks {
+  void (*Started)() = nullptr;
+  void (*Failed)(std::exception_ptr e) = nullptr;
+};
+void SetThreadHooks(const TThreadHooks& hooks);
