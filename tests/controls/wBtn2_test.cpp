@@ -328,6 +328,10 @@ TEST_F(CheckBoxes, DisabledLetsTheMouseThroughAndShowsGrey) {
     }
   EXPECT_GT(white, 5);
   EXPECT_GT(grey, 5);
+  // Hovered while disabled: a flat frame stays away.
+  box->SetFrameStyle(wkbtFlat);
+  MovePointerTo(box, 60, 8);
+  EXPECT_EQ(BufferPixel(box, 0, 2), RgbOf(kBack) | 0xFF000000u);
   // Enabled again, the accelerator toggles.
   box->SetEnabled(true);
   SendKey(other, Qt::Key_K, "k", Qt::AltModifier);
