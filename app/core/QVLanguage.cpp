@@ -35,3 +35,8 @@ std::string QVLanguage::GetString(int Number) const {
 }
 
 std::string LanguageText(int Number) { return CurrentLanguage ? CurrentLanguage->GetString(Number) : std::string(); }
+
+std::string LanguageText(int Number, const std::string& Design) {
+  std::string text = LanguageText(Number);
+  return text.empty() ? Design : text;
+}

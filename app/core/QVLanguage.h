@@ -28,3 +28,5 @@ extern QVLanguage* CurrentLanguage;
 
 // Text Number of CurrentLanguage; empty while there is none.
 std::string LanguageText(int Number);
+// Text Number of CurrentLanguage; the form's own text while that is empty.
+std::string LanguageText(int Number, const std::string& Design);

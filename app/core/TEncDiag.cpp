@@ -11,12 +11,6 @@
 
 namespace {
 
-// The language text of the number, or the design text while there is no table.
-std::string TextOf(int Number, const char* Design) {
-  const std::string text = LanguageText(Number);
-  return text.empty() ? std::string(Design) : text;
-}
-
 template <class T>
 T* Make(TEncDiag* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
   T* control = new T(Form);
@@ -72,12 +66,12 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   wColorBtn2 = Make<TwColorBtn>(this, this, "wColorBtn2", 366, 155, 98, 26);
   wColorBtn2->SetColor(ThemeColorLight);
 
-  labCaption->SetCaption(TextOf(80, "Verschlüsselte Bilder"));
-  Label2->SetCaption(TextOf(82, "Bilder können nicht mit dem aktuellen Passwort entschlüsselt werden."));
-  Label3->SetCaption(TextOf(83, "Bitte geben Sie das richtige Passwort ein:"));
-  Klartext->SetCaption(TextOf(84, "Feld im Klartext anzeigen"));
-  wColorBtn1->SetCaption(TextOf(81, "Entschlüsseln"));
-  wColorBtn2->SetCaption(TextOf(79, "Abbrechen"));
+  labCaption->SetCaption(LanguageText(80, "Verschlüsselte Bilder"));
+  Label2->SetCaption(LanguageText(82, "Bilder können nicht mit dem aktuellen Passwort entschlüsselt werden."));
+  Label3->SetCaption(LanguageText(83, "Bitte geben Sie das richtige Passwort ein:"));
+  Klartext->SetCaption(LanguageText(84, "Feld im Klartext anzeigen"));
+  wColorBtn1->SetCaption(LanguageText(81, "Entschlüsseln"));
+  wColorBtn2->SetCaption(LanguageText(79, "Abbrechen"));
 
   Klartext->SetChecked(false);
   edSmoothFak->SetPasswordChar(U'*');

@@ -256,7 +256,7 @@ void TImageLoader::RedrawScoutViewports() {
     const int32_t slot = viewport->SeriesSlot();
     const TSeriesRecord* series = FStore.SeriesRecords(slot);
     if (!series || (!series->ScoutSeries && !series->ScanLinesAllImages)) continue;
-    if (slot != FStore.ScoutRefSlot || viewport->ForceScoutLines()) viewport->RedrawViewport();
+    if (slot != FStore.ScoutRefSlot || viewport->ForceScoutLines()) viewport->RedrawScoutLines();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CommandText.h"
 #include "CoreFlags.h"
+#include "Folders.h"
 #include "FormTables.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
@@ -84,7 +85,7 @@ void freeClear(T*& entry) {
 
 }  // namespace
 
-TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner) {
+TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, RenderLib, GetExeFolder()) {
   wHint1 = new TwHint(this);
   wHint1->Name = "wHint1";
   wHint1->SetHighLightColor(clOlive);
@@ -281,7 +282,12 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
   UnloadLibraries();
 }
 
-void TNEWDATAFORM::UnloadLibraries() { RenderLib.Unload(); }
+void TNEWDATAFORM::UnloadLibraries() {
+  // The rendering library releases its parses of the files before it goes.
+  Store.ClearStore();
+  RenderLib.Unload();
+  RenderLib.WireStore(Store);
+}
 
 bool PostDataformCommand(const std::string& Text) {
   auto* block = static_cast<char*>(std::malloc(Text.size() + 1));

@@ -157,6 +157,18 @@ std::unique_ptr<TIniFile> TSettingsFile::Open() const {
   return std::make_unique<TIniFile>(name);
 }
 
+bool TSettingsFile::ReadViewportKeys(TViewportKeys& Keys, bool FromProgramFolder) const {
+  const std::string name = FromProgramFolder ? inFolder(FProgramFolder, SettingsName) : FileName();
+  if (!isRegularFile(name)) return false;
+  const TIniFile ini(name);
+  Keys.ScoutViewport = ini.ReadInteger(ViewerSection, "ScoutViewport", 0);
+  Keys.ShowScout = ini.ReadInteger(ViewerSection, "ShowScout", 0);
+  Keys.Viewport = ini.ReadInteger(ViewerSection, "Viewport", 0);
+  Keys.ImgInImg = ini.ReadInteger(ViewerSection, "ImgInImg", 0);
+  Keys.Screen = ini.ReadInteger(ViewerSection, "Screen", 0);
+  return true;
+}
+
 void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   const TIniFile ini(FileName());
   const auto layoutCode = [&ini](const char* key, int32_t fallback) {
@@ -227,15 +239,17 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   Presets->Label103 = LanguageText(20);
 }
 
-bool TSettingsFile::SaveMonitorSettings() const {
+bool TSettingsFile::SaveMonitorSettings() const { return SaveMonitorSettings(&MonitorList[1], MonitorCount); }
+
+bool TSettingsFile::SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count) const {
   try {
     const auto ini = Open();
     // Only records that exist are written, so that the count read back matches them.
     int32_t count = 0;
-    while (count < std::min(MonitorCount, MaxMonitors) && MonitorList[count + 1]) ++count;
+    while (count < std::min(Count, MaxMonitors) && Table[count]) ++count;
     ini->WriteInteger(MonitorSection, "MonitorCount", count);
     for (int n = 0; n < count; ++n) {
-      const TMonitorRecord& r = *MonitorList[n + 1];
+      const TMonitorRecord& r = *Table[n];
       ini->WriteInteger(MonitorSection, monitorKey(n, "Left"), r.Left);
       ini->WriteInteger(MonitorSection, monitorKey(n, "Top"), r.Top);
       ini->WriteInteger(MonitorSection, monitorKey(n, "Rigth"), r.Right);

@@ -3,11 +3,23 @@
 // reads it into the process-wide settings (Settings.h) and the monitor list, and
 // writes the monitor records and window presets back. The user's qorbo.ini may hold
 // the content key, so it is made and kept with mode 0600.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class TIniFile;
+struct TMonitorRecord;
 struct TWindowPresetLabels;
+
+// The ViewerSettings keys that only a viewport built without a placement reads;
+// nothing else uses them.
+struct TViewportKeys {
+  int32_t ScoutViewport = 0;
+  int32_t ShowScout = 0;
+  int32_t Viewport = 0;
+  int32_t ImgInImg = 0;
+  int32_t Screen = 0;
+};
 
 class TSettingsFile {
 public:
@@ -32,9 +44,17 @@ public:
   // taken from the default qorbo.ini.
   void LoadSettings(TWindowPresetLabels* Presets) const;
 
+  // Reads the viewport keys from the user's qorbo.ini, or with FromProgramFolder
+  // from the copy in the program folder; false (Keys unchanged) when that file
+  // does not exist.
+  bool ReadViewportKeys(TViewportKeys& Keys, bool FromProgramFolder) const;
+
   // Writes MonitorCount and the records of MonitorList. When the file cannot be
   // written it shows language text 224 and returns false.
   bool SaveMonitorSettings() const;
+  // The same for the records Table[0] to Table[Count - 1]. Keys of monitors beyond
+  // the count stay as they are.
+  bool SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count) const;
 
   // Writes the ten window presets from the captions (numbers as their leading
   // number); false when the file cannot be written.

@@ -373,6 +373,12 @@ bool AnsiSameText(const std::string& S1, const std::string& S2) {
   return QString::fromStdString(S1).compare(QString::fromStdString(S2), Qt::CaseInsensitive) == 0;
 }
 
+std::string AnsiLowerCase(const std::string& S) {
+  for (char c : S)
+    if (c & 0x80) return QString::fromStdString(S).toLower().toStdString();
+  return LowerCase(S);
+}
+
 namespace {
 
 bool validUtf8(const std::string& s) {

@@ -82,6 +82,8 @@ bool SameText(const std::string& S1, const std::string& S2);
 // follows the user's locale.
 int AnsiCompareText(const std::string& S1, const std::string& S2);
 bool AnsiSameText(const std::string& S1, const std::string& S2);
+// Small letters for any letter, umlauts included.
+std::string AnsiLowerCase(const std::string& S);
 
 // Text bytes from outside: valid UTF-8 is kept, anything else is read as Windows-1252.
 std::string TextToUtf8(const std::string& Bytes);

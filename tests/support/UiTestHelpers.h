@@ -2,8 +2,12 @@
 // Helpers of the suites that drive the form classes without a display.
 #include "MessageBox.h"
 #include "TApplication.h"
+#include "TWinControl.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -18,6 +22,24 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) 
     Application->ProcessMessages();
   }
   return true;
+}
+
+// A press and release of the button at the centre of the control; graphic controls
+// get it through their parent.
+inline void PressAndRelease(TControl* Control, Qt::MouseButton Button = Qt::LeftButton) {
+  QPoint At(Control->Width() / 2, Control->Height() / 2);
+  TWinControl* window = dynamic_cast<TWinControl*>(Control);
+  if (!window) {
+    window = Control->Parent();
+    At += QPoint(Control->Left(), Control->Top());
+  }
+  QWidget* widget = window->Widget();
+  const QPointF local(At);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, local, local, widget->mapToGlobal(local), Button,
+                  type == QEvent::MouseButtonPress ? Button : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+  }
 }
 
 // Answers message boxes without a display and records them.

@@ -8,11 +8,11 @@
 #include "TApplication.h"
 #include "TFont.h"
 #include "ThemeColors.h"
+#include "UiTestHelpers.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -31,23 +31,6 @@ void Key(TWinControl* Control, int QtKey, const QString& Text = QString()) {
 
 void Type(TWinControl* Control, const QString& Text) {
   for (QChar c : Text) Key(Control, c.toUpper().unicode(), QString(c));
-}
-
-// A left click at the centre of a control; graphic controls through their parent.
-void Click(TControl* Control) {
-  TWinControl* window = dynamic_cast<TWinControl*>(Control);
-  QPoint at(Control->Width() / 2, Control->Height() / 2);
-  if (!window) {
-    window = Control->Parent();
-    at += QPoint(Control->Left(), Control->Top());
-  }
-  QWidget* widget = window->Widget();
-  const QPointF local(at);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, local, local, widget->mapToGlobal(local), Qt::LeftButton,
-                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-  }
 }
 
 class EncDiag : public testing::Test {
@@ -123,7 +106,7 @@ TEST_F(EncDiag, ConfirmingSetsTheKeyOfTheTypedPasswordAndEndsTheModalLoop) {
     Key(Dialog->edSmoothFak, Qt::Key_Backspace, QString(QChar(8)));
     Type(Dialog->edSmoothFak, QString::fromUtf8("ß"));
     EXPECT_EQ(Dialog->edSmoothFak->DisplayText(), "*********");
-    Click(Dialog->wColorBtn1);
+    PressAndRelease(Dialog->wColorBtn1);
   });
   Dialog->ShowModal();
   EXPECT_EQ(Dialog->Tag, TEncDiag::Confirmed);
@@ -154,7 +137,7 @@ TEST_F(EncDiag, TheCheckBoxShowsThePasswordInClearText) {
   Show();
   Type(Dialog->edSmoothFak, "ab");
   EXPECT_EQ(Dialog->edSmoothFak->DisplayText(), "**");
-  Click(Dialog->Klartext);
+  PressAndRelease(Dialog->Klartext);
   EXPECT_TRUE(Dialog->Klartext->Checked());
   EXPECT_EQ(Dialog->edSmoothFak->PasswordChar(), '\0');
   Dialog->edSmoothFak->SetFocus();
@@ -172,8 +155,8 @@ TEST_F(EncDiag, EveryOtherWayOfClosingCancelsAndKeepsTheKey) {
     const char* name;
     std::function<void(TEncDiag*)> close;
   } ways[] = {
-      {"cancel_button", [](TEncDiag* d) { Click(d->wColorBtn2); }},
-      {"x_label", [](TEncDiag* d) { Click(d->Label1); }},
+      {"cancel_button", [](TEncDiag* d) { PressAndRelease(d->wColorBtn2); }},
+      {"x_label", [](TEncDiag* d) { PressAndRelease(d->Label1); }},
       {"window_close", [](TEncDiag* d) { d->Close(); }},
   };
   for (const auto& way : ways) {

@@ -93,6 +93,7 @@ TEST(Text, TrimCaseAndWindows1252) {
   EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
   EXPECT_TRUE(SameText("TNewDataForm", "tnewdataFORM"));
   EXPECT_TRUE(AnsiSameText("\xC3\x84rger", "\xC3\xA4RGER"));  // Ärger
+  EXPECT_EQ(AnsiLowerCase("M\xC3\x9CLLER^J\xC3\x9CRGEN 1A"), "m\xC3\xBCller^j\xC3\xBCrgen 1a");
   EXPECT_EQ(TextToUtf8("gr\xFC\xDF"), "gr\xC3\xBC\xC3\x9F");
   EXPECT_EQ(TextToUtf8("gr\xC3\xBC\xC3\x9F"), "gr\xC3\xBC\xC3\x9F");
 }
