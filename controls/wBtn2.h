@@ -4,6 +4,7 @@
 // focus, and the caption. Radio buttons with the same parent form a group.
 #include "StdCtrlTypes.h"
 #include "TButtonControl.h"
+#include "wAnimate.h"
 
 class TBitmap;
 class TCanvas;
@@ -26,8 +27,6 @@ enum TwkBtnType {
 enum TwkBtnGlyphType { wkbgNormal, wkbgType1, wkbgType2 };
 // dlfBold: the caption is bold while focused, plain otherwise.
 enum TwkFanceDefLook { dlfNone, dlfBold };
-// Vertical placement of glyph and caption.
-enum wbHorzAlign { wbha_Center, wbha_Top, wbha_Bottom };
 
 class TwkFlatCustomBtn : public TButtonControl {
 public:

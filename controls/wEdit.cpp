@@ -5,13 +5,15 @@
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "TFont.h"
+#include "TScreen.h"
 #include "TStrings.h"
 #include "WinApi.h"
+#include "wAnimate.h"
 
 #include <QLineEdit>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -187,10 +189,22 @@ void TwkCustomEdit::WndProc(TMessage& Message) {
 TwkCustomComboBox::TwkCustomComboBox(TComponent* AOwner) : TwkFramedControl<TComboBox>(AOwner) {
   SetHeight(21);
   ControlStyle &= ~static_cast<unsigned>(csFramed);
-  FDropButton = nullptr;
+  // The drop-down arrow is a button of our own over the box's right end.
+  FDropButton = new TwNWBitColBtn(this);
+  FDropButton->SetParent(this);
+  const int width = GetSystemMetrics(SM_CXVSCROLL);
+  FDropButton->SetBounds(Width() - width - 2, 2, width, Height() - 4);
+  FDropButton->SetColor(clBtnFace);
+  FDropButton->SetCaption("");
+  TBitmap arrow;
+  arrow.SetHandle(LoadBitmap(nullptr, MAKEINTRESOURCE(OBM_COMBO)));
+  FDropButton->SetGlyph(&arrow);
+  FDropButton->SetAutoBackColor(true);
+  FDropButton->SetGlyphMargin(static_cast<unsigned>(std::max(0, (width - arrow.Width()) / 2)));
+  FDropButton->OnClick = [this](TObject*) { SetDroppedDown(true); };
 }
 
-TwkCustomComboBox::~TwkCustomComboBox() = default;
+TwkCustomComboBox::~TwkCustomComboBox() { FreeAndNil(FDropButton); }
 
 void TwkCustomComboBox::SetStyle(TComboBoxStyle Value) {
   TComboBox::SetStyle(Value);
@@ -212,16 +226,44 @@ void TwkCustomComboBox::SetButtonFlat(bool Value) {
   DrawFrame();
 }
 
-bool TwkCustomComboBox::ButtonFrame() const { return true; }
-void TwkCustomComboBox::SetButtonFrame(bool) {}
-TColor TwkCustomComboBox::ButtonColor() const { return clBtnFace; }
-void TwkCustomComboBox::SetButtonColor(TColor) {}
-TColor TwkCustomComboBox::ButtonShadowColor() const { return clBtnShadow; }
-void TwkCustomComboBox::SetButtonShadowColor(TColor) {}
-TColor TwkCustomComboBox::ButtonHighLightColor() const { return clBtnHighlight; }
-void TwkCustomComboBox::SetButtonHighLightColor(TColor) {}
+bool TwkCustomComboBox::ButtonFrame() const { return FDropButton->Frame(); }
 
-void TwkCustomComboBox::PlaceButton() {}
+void TwkCustomComboBox::SetButtonFrame(bool Value) {
+  if (Value == ButtonFrame()) return;
+  FDropButton->SetFrame(Value);
+  DrawFrame();
+}
+
+TColor TwkCustomComboBox::ButtonColor() const { return FDropButton->Color(); }
+
+void TwkCustomComboBox::SetButtonColor(TColor Value) {
+  if (Value == ButtonColor()) return;
+  FDropButton->SetColor(Value);
+  DrawFrame();
+}
+
+TColor TwkCustomComboBox::ButtonShadowColor() const { return FDropButton->ShadowColor(); }
+
+void TwkCustomComboBox::SetButtonShadowColor(TColor Value) {
+  if (Value == ButtonShadowColor()) return;
+  FDropButton->SetShadowColor(Value);
+  DrawFrame();
+}
+
+TColor TwkCustomComboBox::ButtonHighLightColor() const { return FDropButton->HighLightColor(); }
+
+void TwkCustomComboBox::SetButtonHighLightColor(TColor Value) {
+  if (Value == ButtonHighLightColor()) return;
+  FDropButton->SetHighLightColor(Value);
+  DrawFrame();
+}
+
+void TwkCustomComboBox::PlaceButton() {
+  if (!FDropButton) return;
+  const int width = FDropButton->Width(), height = Height() - 4;
+  // A simple box has no list to drop: the button goes out of sight above it.
+  FDropButton->SetBounds(Width() - width - 2, Style() == csSimple ? -2 * height : 2, width, height);
+}
 
 void TwkCustomComboBox::AdjustHeight() {
   if (Style() != csOwnerDrawFixed && Style() != csOwnerDrawVariable) SetHeight(TextMetricHeight(Font()) + 8);
@@ -238,11 +280,14 @@ void TwkCustomComboBox::Loaded() {
 void TwkCustomComboBox::DrawFrame() {
   if (!HandleAllocated()) return;
   try {
+    if (FDropButton) FDropButton->SetFlat(FButtonFlat);
     const HDC dc = GetWindowDC(Handle());
     if (dc) {
       DrawwkEditFrame(dc, TRect(0, 0, Width(), Height()), FLook, Color(), FrameActive());
       ReleaseDC(Handle(), dc);
     }
+    // The button at once, over the band.
+    if (FDropButton && FDropButton->Visible()) FDropButton->Perform(WM_PAINT, 0, 0);
   } catch (...) {
     // A frame that cannot be drawn is left out.
   }

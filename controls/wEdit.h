@@ -156,7 +156,7 @@ protected:
 
 private:
   void PlaceButton();
-  TwNWBitColBtn* FDropButton;
+  TwNWBitColBtn* FDropButton = nullptr;
   bool FButtonFlat = true;
 };
 

@@ -4,17 +4,15 @@
 // content key (ContentKeyOfPassword) and puts it into ContentKey at once; the file
 // unwrapping stores it in qorbo.ini once it has decrypted a file with it. The dialog
 // does not check the password, and never shows or traces the key.
-#include "EncDiagStandIns.h"
+#include "Blend.h"
 #include "TEdit.h"
-#include "wBtn2.h"
 #include "TForm.h"
 #include "TLabel.h"
+#include "wAnimate.h"
+#include "wBtn2.h"
 
 class TEncDiag : public TForm {
 public:
-  using TwBlendPaint = standin::TwBlendPaint;
-  using TwColorBtn = standin::TwColorBtn;
-
   // Tag once the dialog is closed. Closing it any way but the confirm button and Enter
   // in the edit counts as cancelling.
   enum : intptr_t { Confirmed = 0, Cancelled = 1 };

@@ -11,6 +11,7 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TDOWNPANELFORM.h"
+#include "TDcmDownLoadThread.h"
 #include "TFont.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
@@ -59,7 +60,7 @@ const TLabelCommand kLabelCommands[] = {
     {"dsta", &TDOWNPANELFORM::DOWNLOAD_STATUS},
 };
 
-void setGauge(TProgressGauge* gauge, const std::string& payload) {
+void setGauge(TwGauge* gauge, const std::string& payload) {
   int32_t percent = 0;
   if (!percentOfText(payload, percent)) return;
   gauge->SetPercent(percent);
@@ -251,6 +252,9 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
   if (FClosing) return;
   FClosing = true;
   AbortFlag = true;
+  // The download thread writes into the folders deleted below and calls the library
+  // unloaded at the end: it goes first.
+  StopDownloadThread();
 
   if (MaxDownloads == 0 && PortalMode) {
     std::vector<std::string> folders;

@@ -5,9 +5,6 @@
 // the space bar, BN_DOUBLECLICKED on a double click. It paints nothing itself.
 #include "TWinControl.h"
 
-// Window style of an owner-drawn button.
-enum : DWORD { BS_OWNERDRAW = 0x0000000B };
-
 class TButtonControl : public TWinControl {
 public:
   explicit TButtonControl(TComponent* AOwner);

@@ -189,9 +189,9 @@ TEST_F(Hints, TheApplicationShowsThemInTheHintWindow) {
   EXPECT_EQ(shown->Caption(), target->Hint);
   // Mouse moves on the control leave the hint, up to the sixth one since it showed
   // (the window system may add a move of its own after showing).
-  SendMouse(target, QEvent::MouseMove, 21, 20, Qt::NoButton);
+  Mouse(target, QEvent::MouseMove, 21, 20, Qt::NoButton);
   EXPECT_TRUE(shown->Visible());
-  for (int i = 0; i < 5; ++i) SendMouse(target, QEvent::MouseMove, 22 + i, 20, Qt::NoButton);
+  for (int i = 0; i < 5; ++i) Mouse(target, QEvent::MouseMove, 22 + i, 20, Qt::NoButton);
   EXPECT_FALSE(shown->Visible());
   Application->HintPause = 500;
   Application->HintHidePause = 2500;
@@ -320,9 +320,9 @@ protected:
     return nullptr;
   }
   static void Drag(TwMovePanel* Panel, int Dx, int Dy) {
-    SendMouse(Panel, QEvent::MouseButtonPress, 10, 10);
-    SendMouse(Panel, QEvent::MouseMove, 10 + Dx, 10 + Dy, Qt::LeftButton);
-    SendMouse(Panel, QEvent::MouseButtonRelease, 10 + Dx, 10 + Dy);
+    Mouse(Panel, QEvent::MouseButtonPress, 10, 10);
+    Mouse(Panel, QEvent::MouseMove, 10 + Dx, 10 + Dy, Qt::LeftButton);
+    Mouse(Panel, QEvent::MouseButtonRelease, 10 + Dx, 10 + Dy);
   }
   TPanel* holder = nullptr;
 };
@@ -330,15 +330,15 @@ protected:
 TEST_F(MovePanel, DragShowsAnOutlineAndMovesThePanel) {
   TwMovePanel* panel = Make(false);
   const TPoint origin = holder->ClientToScreen(TPoint(0, 0));
-  SendMouse(panel, QEvent::MouseButtonPress, 10, 10);
+  Mouse(panel, QEvent::MouseButtonPress, 10, 10);
   TOutlineWindow* outline = Outline(panel);
   ASSERT_NE(outline, nullptr);
   EXPECT_TRUE(outline->Visible());
   EXPECT_EQ(outline->BoundsRect(), TRect(origin.x + 20, origin.y + 20, origin.x + 120, origin.y + 80));
-  SendMouse(panel, QEvent::MouseMove, 60, 40, Qt::LeftButton);
+  Mouse(panel, QEvent::MouseMove, 60, 40, Qt::LeftButton);
   EXPECT_EQ(outline->BoundsRect(), TRect(origin.x + 70, origin.y + 50, origin.x + 170, origin.y + 110));
   EXPECT_EQ(panel->Left(), 20);  // the panel waits for the release
-  SendMouse(panel, QEvent::MouseButtonRelease, 60, 40);
+  Mouse(panel, QEvent::MouseButtonRelease, 60, 40);
   EXPECT_FALSE(outline->Visible());
   EXPECT_EQ(panel->BoundsRect(), TRect(70, 50, 170, 110));
   EXPECT_TRUE(panel->Visible());
@@ -408,18 +408,18 @@ TEST_F(MovePanel, ExceptionInOnBeforeUpdateLeavesThePanelShown) {
 
 TEST_F(MovePanel, LosingTheCaptureEndsTheDragInPlace) {
   TwMovePanel* panel = Make(false);
-  SendMouse(panel, QEvent::MouseButtonPress, 10, 10);
-  SendMouse(panel, QEvent::MouseMove, 60, 40, Qt::LeftButton);
+  Mouse(panel, QEvent::MouseButtonPress, 10, 10);
+  Mouse(panel, QEvent::MouseMove, 60, 40, Qt::LeftButton);
   ASSERT_TRUE(Outline(panel)->Visible());
   SetCaptureControl(nullptr);
   EXPECT_FALSE(Outline(panel)->Visible());
-  SendMouse(panel, QEvent::MouseButtonRelease, 60, 40);
+  Mouse(panel, QEvent::MouseButtonRelease, 60, 40);
   EXPECT_EQ(panel->BoundsRect(), TRect(20, 20, 120, 80));
   // Cancel mode ends it the same way.
-  SendMouse(panel, QEvent::MouseButtonPress, 10, 10);
+  Mouse(panel, QEvent::MouseButtonPress, 10, 10);
   panel->Perform(CM_CANCELMODE);
   EXPECT_FALSE(Outline(panel)->Visible());
-  SendMouse(panel, QEvent::MouseButtonRelease, 60, 40);
+  Mouse(panel, QEvent::MouseButtonRelease, 60, 40);
   EXPECT_EQ(panel->BoundsRect(), TRect(20, 20, 120, 80));
 }
 
@@ -512,10 +512,11 @@ TEST_F(Labels, BigLabelWrapsLongCaptionsWhenSizing) {
 
 // The box of the pixels of one colour inside a label, in label coordinates.
 TRect ColorBox(TControl* Label, TColor Color) {
+  const QImage image = Grab(Label);
   TRect r(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
   for (int y = 0; y < Label->Height(); ++y)
     for (int x = 0; x < Label->Width(); ++x)
-      if (BufferPixel(Label, x, y) == (RgbOf(Color) | 0xFF000000u)) {
+      if (At(image, x, y) == ColorToRGB(Color)) {
         r.left = std::min<LONG>(r.left, x);
         r.top = std::min<LONG>(r.top, y);
         r.right = std::max<LONG>(r.right, x + 1);
@@ -578,8 +579,7 @@ TEST_F(Labels, ThreeDLabelWithoutThreeDIsAPlainBigLabel) {
   big->SetTop(150);
   Form->Show();
   ASSERT_EQ(flat->BoundsRect().Width(), big->BoundsRect().Width());
-  for (int y = 0; y < flat->Height(); ++y)
-    for (int x = 0; x < flat->Width(); ++x) ASSERT_EQ(BufferPixel(flat, x, y), BufferPixel(big, x, y)) << x << "," << y;
+  EXPECT_EQ(Grab(flat), Grab(big));
   // A disabled big label draws its caption in the grey text colour, without emboss.
   big->SetEnabled(false);
   EXPECT_EQ(ColorBox(big, clWhite).left, INT32_MAX);

@@ -107,9 +107,8 @@ TEST_P(FlatButtonFrames, FollowTheMouseAndTheFocus) {
   if (c.activity == Hovered) MovePointerTo(control, 100, 8);
   if (c.activity == Focused) control->SetFocus();
   for (const Spot& s : c.spots) {
-    const QRgb p = BufferPixel(control, box.x + s.x, box.y + s.y);
-    EXPECT_EQ(p, RgbOf(s.color) | 0xFF000000u)
-        << kActivity[c.activity] << " at " << s.x << "," << s.y << ": #" << std::hex << (p & 0xFFFFFF);
+    const COLORREF p = Pixel(control, box.x + s.x, box.y + s.y);
+    EXPECT_EQ(p, ColorToRGB(s.color)) << kActivity[c.activity] << " at " << s.x << "," << s.y << ": $" << std::hex << p;
   }
 }
 
@@ -150,7 +149,7 @@ TEST_P(FlatButtonMarks, AreDrawnAsTheirMasks) {
   for (int y = 0; y < c.size; ++y)
     for (int x = 0; x < c.size; ++x) {
       const TColor want = c.rows[static_cast<size_t>(y)][x] == '1' ? kMark : kGlyphBack;
-      EXPECT_EQ(BufferPixel(control, box.x + c.offset + x, box.y + c.offset + y), RgbOf(want) | 0xFF000000u)
+      EXPECT_EQ(Pixel(control, box.x + c.offset + x, box.y + c.offset + y), ColorToRGB(want))
           << x << "," << y;
     }
 }
@@ -202,20 +201,20 @@ TEST_F(RadioButtons, ClickAccelAndTabCheck) {
   int clicks = 0;
   one->OnClick = [&](TObject*) { ++clicks; };
   Form->Show();
-  SendClick(one, 30, 8);
+  Click(one, 30, 8);
   EXPECT_TRUE(one->Checked());
   EXPECT_TRUE(one->Focused());
   EXPECT_EQ(clicks, 1);
   // The accelerator focuses, and so checks.
   edit->SetFocus();
-  SendKey(edit, Qt::Key_Z, "z", Qt::AltModifier);
+  Key(edit, Qt::Key_Z, "z", Qt::AltModifier);
   EXPECT_TRUE(two->Focused());
   EXPECT_TRUE(two->Checked());
   EXPECT_FALSE(one->Checked());
   // Tabbing onto a radio button checks it.
   one->SetTabStop(true);
   edit->SetFocus();
-  SendKey(edit, Qt::Key_Tab, "\t");
+  Key(edit, Qt::Key_Tab, "\t");
   EXPECT_TRUE(one->Focused());
   EXPECT_TRUE(one->Checked());
   EXPECT_FALSE(two->Checked());
@@ -229,10 +228,10 @@ TEST_F(RadioButtons, BottomAlignedGlyphLosesItsLastRow) {
   Form->Show();
   // Box rows 6 .. 17 of a control 17 high: ring row 11 ("004422224400") is its bottom
   // row, ring row 12 falls outside.
-  EXPECT_EQ(BufferPixel(radio, 1 + 2, 16), RgbOf(clWhite) | 0xFF000000u);
-  EXPECT_EQ(BufferPixel(radio, 1 + 4, 16), RgbOf(0xE0E0E0) | 0xFF000000u);
-  EXPECT_EQ(BufferPixel(radio, 1 + 2, 15), RgbOf(0xE0E0E0) | 0xFF000000u);  // ring row 10
-  EXPECT_EQ(BufferPixel(radio, 1 + 4, 6), RgbOf(0x808080) | 0xFF000000u);   // ring row 1
+  EXPECT_EQ(Pixel(radio, 1 + 2, 16), ColorToRGB(clWhite));
+  EXPECT_EQ(Pixel(radio, 1 + 4, 16), ColorToRGB(0xE0E0E0));
+  EXPECT_EQ(Pixel(radio, 1 + 2, 15), ColorToRGB(0xE0E0E0));  // ring row 10
+  EXPECT_EQ(Pixel(radio, 1 + 4, 6), ColorToRGB(0x808080));   // ring row 1
 }
 
 using CheckBoxes = FlatControlsTest;
@@ -244,7 +243,7 @@ TEST_F(CheckBoxes, ClicksCycleThroughTheStates) {
     std::vector<TCheckBoxState> seen;
     box->OnClick = [&](TObject*) { seen.push_back(box->State()); };
     Form->Show();
-    for (int i = 0; i < 3; ++i) SendClick(box, 20, 8);
+    for (int i = 0; i < 3; ++i) Click(box, 20, 8);
     if (grayed)
       EXPECT_EQ(seen, (std::vector<TCheckBoxState>{cbGrayed, cbChecked, cbUnchecked}));
     else
@@ -273,9 +272,9 @@ TEST_F(CheckBoxes, SpaceTogglesOnKeyUpAndEnterDoesNot) {
   auto* box = Place<TwkCheckBox>(10, 10, 150, 17);
   Form->Show();
   box->SetFocus();
-  SendKey(box, Qt::Key_Space, " ");
+  Key(box, Qt::Key_Space, " ");
   EXPECT_TRUE(box->Checked());
-  SendKey(box, Qt::Key_Return, "\r");
+  Key(box, Qt::Key_Return, "\r");
   EXPECT_TRUE(box->Checked());
 }
 
@@ -287,12 +286,12 @@ TEST_F(CheckBoxes, GrayedShowsTheDotPattern) {
   box->SetState(cbGrayed);
   Form->Show();
   // The inner 9 x 9 of the box holds grey dots on the box's fill.
+  const QImage image = Grab(box);
   int grey = 0, fill = 0;
   for (int y = 4; y < 13; ++y)
     for (int x = 2; x < 11; ++x) {
-      const QRgb p = BufferPixel(box, x, y);
-      if (p == (RgbOf(0x808080) | 0xFF000000u)) ++grey;
-      if (p == (RgbOf(kGlyphBack) | 0xFF000000u)) ++fill;
+      grey += At(image, x, y) == ColorToRGB(0x808080);
+      fill += At(image, x, y) == ColorToRGB(kGlyphBack);
     }
   EXPECT_GT(grey, 10);
   EXPECT_EQ(grey + fill, 81);
@@ -310,31 +309,31 @@ TEST_F(CheckBoxes, DisabledLetsTheMouseThroughAndShowsGrey) {
   int panelDowns = 0;
   panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++panelDowns; };
   Form->Show();
-  SendClick(box, 20, 8);
+  Click(box, 20, 8);
   EXPECT_EQ(panelDowns, 1);
   other->SetFocus();
-  SendKey(other, Qt::Key_K, "k", Qt::AltModifier);
+  Key(other, Qt::Key_K, "k", Qt::AltModifier);
   EXPECT_TRUE(box->Checked());
   EXPECT_TRUE(other->Focused());
   // The grey tick on the background colour, and the embossed caption.
-  EXPECT_EQ(BufferPixel(box, 3 + 6, 2 + 3), RgbOf(0x808080) | 0xFF000000u);
-  EXPECT_EQ(BufferPixel(box, 3, 2 + 0), RgbOf(kBack) | 0xFF000000u);
+  EXPECT_EQ(Pixel(box, 3 + 6, 2 + 3), ColorToRGB(0x808080));
+  EXPECT_EQ(Pixel(box, 3, 2 + 0), ColorToRGB(kBack));
+  const QImage image = Grab(box);
   int white = 0, grey = 0;
   for (int y = 0; y < 17; ++y)
     for (int x = 17; x < 150; ++x) {
-      const QRgb p = BufferPixel(box, x, y);
-      white += p == (RgbOf(clWhite) | 0xFF000000u);
-      grey += p == (RgbOf(0x808080) | 0xFF000000u);
+      white += At(image, x, y) == ColorToRGB(clWhite);
+      grey += At(image, x, y) == ColorToRGB(0x808080);
     }
   EXPECT_GT(white, 5);
   EXPECT_GT(grey, 5);
   // Hovered while disabled: a flat frame stays away.
   box->SetFrameStyle(wkbtFlat);
   MovePointerTo(box, 60, 8);
-  EXPECT_EQ(BufferPixel(box, 0, 2), RgbOf(kBack) | 0xFF000000u);
+  EXPECT_EQ(Pixel(box, 0, 2), ColorToRGB(kBack));
   // Enabled again, the accelerator toggles.
   box->SetEnabled(true);
-  SendKey(other, Qt::Key_K, "k", Qt::AltModifier);
+  Key(other, Qt::Key_K, "k", Qt::AltModifier);
   EXPECT_FALSE(box->Checked());
   EXPECT_TRUE(box->Focused());
 }

@@ -1,6 +1,8 @@
 // The flat edit and combo box, and the colour and font boxes, on the offscreen platform.
 #include "wEdit.h"
 
+#include "wAnimate.h"
+
 #include "FlatControlsTestSupport.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -66,7 +69,7 @@ const FrameCase kFrameCases[] = {
      {{0, 5, clWhite}, {5, 0, clWhite}, {5, -1, kField}, {-1, 5, kField}}},
     {"adv_inactive", wketAdvFocusFrame, wkefBottom, false, {{5, -1, kField}}},
     {"always_adv_thick", wketAlwaysAdvThickFrame, wkefRight | wkefBottom, false,
-     {{5, -1, clWhite}, {5, -2, clWhite}, {5, -3, kField}, {-2, 5, clWhite}, {-3, 5, kField}}},
+     {{5, -1, clWhite}, {5, -2, clWhite}, {5, -3, kField}, {-2, 5, clWhite}, {-3, 1, kField}}},
 };
 
 class EditFrames : public FlatControlsTest, public testing::WithParamInterface<FrameCase> {};
@@ -95,7 +98,7 @@ TEST_P(EditFrames, DrawTheBandAroundTheField) {
       control->SetFocus();
     else
       other->SetFocus();
-    const QImage image = Grab(control);
+    const QImage image = GrabWidget(control);
     for (const Spot& s : c.spots) {
       const int x = s.x < 0 ? image.width() + s.x : s.x;
       const int y = s.y < 0 ? image.height() + s.y : s.y;
@@ -114,23 +117,23 @@ using FlatEdit = FlatControlsTest;
 TEST_F(FlatEdit, HoverShowsTheFlatBorderAndTellsAfterTheFrame) {
   auto* edit = Place<TwkEdit>(10, 10, 120, 21);
   edit->SetColor(kField);
-  std::vector<QRgb> seen;
-  edit->OnMouseEnter = [&](TObject*) { seen.push_back(Grab(edit).pixel(0, 0)); };
-  edit->OnMouseLeave = [&](TObject*) { seen.push_back(Grab(edit).pixel(0, 0)); };
+  std::vector<COLORREF> seen;
+  edit->OnMouseEnter = [&](TObject*) { seen.push_back(At(GrabWidget(edit), 0, 0)); };
+  edit->OnMouseLeave = [&](TObject*) { seen.push_back(At(GrabWidget(edit), 0, 0)); };
   auto* other = Place<TEdit>(10, 200, 120, 21);
   Form->Show();
   other->SetFocus();
-  EXPECT_TRUE(HasColor(Grab(edit), 0, 0, kField));
+  EXPECT_TRUE(HasColor(GrabWidget(edit), 0, 0, kField));
   MovePointerTo(edit, 20, 5);
   MovePointerTo(Form, 300, 250);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0] | 0xFF000000u, RgbOf(clBtnShadow) | 0xFF000000u);
-  EXPECT_EQ(seen[1] | 0xFF000000u, RgbOf(kField) | 0xFF000000u);
+  EXPECT_EQ(seen[0], ColorToRGB(clBtnShadow));
+  EXPECT_EQ(seen[1], ColorToRGB(kField));
   // Focused, the border stays after the mouse leaves.
   edit->SetFocus();
   MovePointerTo(edit, 20, 5);
   MovePointerTo(Form, 300, 250);
-  EXPECT_TRUE(HasColor(Grab(edit), 0, 0, clBtnShadow));
+  EXPECT_TRUE(HasColor(GrabWidget(edit), 0, 0, clBtnShadow));
 }
 
 TEST_F(FlatEdit, WindowPresetEditShowsAWhiteFrameAroundItsDarkField) {
@@ -143,7 +146,7 @@ TEST_F(FlatEdit, WindowPresetEditShowsAWhiteFrameAroundItsDarkField) {
   auto* other = Place<TEdit>(10, 200, 120, 21);
   Form->Show();
   other->SetFocus();
-  const QImage image = Grab(edit);
+  const QImage image = GrabWidget(edit);
   const int w = image.width(), h = image.height();
   for (int x = 0; x < w; ++x) {
     EXPECT_TRUE(HasColor(image, x, 0, clWhite));
@@ -170,15 +173,15 @@ TEST_F(FlatEdit, TypedTextStaysInsideTheBand) {
   edit->SetFrameStyle(wketAlwaysFlat);
   Form->Show();
   edit->SetFocus();
-  for (int i = 0; i < 20; ++i) SendKey(edit, Qt::Key_W, "W");
-  const QImage image = Grab(edit);
+  for (int i = 0; i < 20; ++i) Key(edit, Qt::Key_W, "W");
+  const QImage image = GrabWidget(edit);
   int textPixels = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const bool band = x < 3 || y < 3 || x >= image.width() - 3 || y >= image.height() - 3;
       if (band)
         EXPECT_TRUE(HasColor(image, x, y, kField));
-      else if ((image.pixel(x, y) | 0xFF000000u) != (RgbOf(kField) | 0xFF000000u))
+      else if (At(image, x, y) != ColorToRGB(kField))
         ++textPixels;
     }
   EXPECT_GT(textPixels, 20);
@@ -194,9 +197,9 @@ TEST_F(FlatEdit, EnterInsertsNothingWithEitherAlignment) {
     edit->OnKeyPress = [&](TObject*, char32_t&) { ++presses; };
     Form->Show();
     edit->SetFocus();
-    SendKey(edit, Qt::Key_A, "a");
-    SendKey(edit, Qt::Key_Return, "\r");
-    SendKey(edit, Qt::Key_B, "b");
+    Key(edit, Qt::Key_A, "a");
+    Key(edit, Qt::Key_Return, "\r");
+    Key(edit, Qt::Key_B, "b");
     EXPECT_EQ(edit->Text(), "ab");
     EXPECT_EQ(downs, (std::vector<WORD>{'A', VK_RETURN, 'B'}));
     EXPECT_EQ(presses, 2);  // Enter never reaches OnKeyPress
@@ -217,6 +220,96 @@ TEST_F(FlatEdit, HeightFollowsTheFont) {
   auto* loose = new TwkEdit(Form);
   loose->SetFrameStyle(wketAlwaysFlatThickFrame);
   EXPECT_FALSE(loose->HandleAllocated());
+}
+
+using FlatCombo = FlatControlsTest;
+
+TEST_F(FlatCombo, PrintDialogBoxShowsAWhiteFrameAndTheBlackArrow) {
+  auto* box = Place<TwkComboBox>(10, 10, 150, 21);
+  box->SetStyle(csDropDownList);
+  box->SetItemHeight(13);
+  box->SetColor(0x717139);
+  box->Font()->SetColor(clWhite);
+  box->SetFrameStyle(wketAlwaysFlatFocusFrame);
+  box->SetFrameColor(clWhite);
+  box->Items()->Add("Drucker");
+  box->SetItemIndex(0);
+  auto* other = Place<TEdit>(10, 200, 120, 21);
+  Form->Show();
+  other->SetFocus();
+  const QImage image = GrabWidget(box);
+  const int w = image.width(), h = image.height();
+  for (int x = 0; x < w; ++x) {
+    EXPECT_TRUE(HasColor(image, x, 0, clWhite));
+    EXPECT_TRUE(HasColor(image, x, h - 1, clWhite));
+  }
+  for (int y = 0; y < h; ++y) {
+    EXPECT_TRUE(HasColor(image, 0, y, clWhite));
+    EXPECT_TRUE(HasColor(image, w - 1, y, clWhite));
+  }
+  EXPECT_TRUE(HasColor(image, 2, h / 2, 0x717139));  // the band
+  const QRgb field = image.pixel(5, h / 2);  // Qt's field, shaded a little
+  EXPECT_LT(std::abs(qRed(field) - 0x39) + std::abs(qGreen(field) - 0x71) + std::abs(qBlue(field) - 0x71), 0x60);
+  // The button over the right end, as wide as a scroll bar, with the arrow centred.
+  TwNWBitColBtn* button = box->DropButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Width(), GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(button->BoundsRect(), TRect(w - button->Width() - 2, 2, w - 2, h - 2));
+  EXPECT_TRUE(button->AutoBackColor());
+  EXPECT_TRUE(HasColor(image, button->Left() + 1, 3, clBtnFace));
+  const char* const arrow[] = {"1111111", ".11111.", "..111..", "...1..."};
+  const int left = button->Left() + static_cast<int>(button->GlyphMargin());
+  const int top = button->Top() + (button->Height() - 1 - 4) / 2 + 1;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_TRUE(HasColor(image, left + x, top + y, arrow[y][x] == '1' ? clBlack : clBtnFace));
+}
+
+TEST_F(FlatCombo, ButtonOpensTheListOnceAndHidesForASimpleBox) {
+  auto* box = Place<TwkComboBox>(10, 10, 150, 21);
+  box->Items()->Add("Eins");
+  box->Items()->Add("Zwei");
+  int drops = 0;
+  box->OnDropDown = [&](TObject*) { ++drops; };
+  Form->Show();
+  TwNWBitColBtn* button = box->DropButton();
+  const int x = button->Left() + button->Width() / 2, y = button->Top() + button->Height() / 2;
+  // The press is the button's alone: the box does not open its list by itself.
+  Mouse(box, QEvent::MouseButtonPress, x, y);
+  EXPECT_FALSE(box->DroppedDown());
+  Mouse(box, QEvent::MouseButtonRelease, x, y);
+  EXPECT_TRUE(box->DroppedDown());
+  EXPECT_EQ(drops, 1);
+  box->SetDroppedDown(false);
+  // A simple box has its list always open: the button goes out of sight above it.
+  box->SetStyle(csSimple);
+  EXPECT_EQ(button->Top(), -2 * button->Height());
+  EXPECT_EQ(button->Height(), box->Height() - 4);
+  box->SetStyle(csDropDown);
+  EXPECT_EQ(button->Top(), 2);
+}
+
+TEST_F(FlatCombo, ButtonPropertiesAreTheDropButtons) {
+  auto* box = Place<TwkComboBox>(10, 10, 150, 21);
+  TwNWBitColBtn* button = box->DropButton();
+  EXPECT_TRUE(box->ButtonFrame());
+  EXPECT_TRUE(box->ButtonFlat());
+  EXPECT_EQ(box->ButtonColor(), clBtnFace);
+  EXPECT_EQ(box->ButtonShadowColor(), clBtnShadow);
+  EXPECT_EQ(box->ButtonHighLightColor(), clBtnHighlight);
+  box->SetButtonFrame(false);
+  box->SetButtonColor(clNavy);
+  box->SetButtonShadowColor(clRed);
+  box->SetButtonHighLightColor(clLime);
+  EXPECT_FALSE(button->Frame());
+  EXPECT_EQ(button->Color(), clNavy);
+  EXPECT_EQ(button->ShadowColor(), clRed);
+  EXPECT_EQ(button->HighLightColor(), clLime);
+  // Flat follows at the next frame paint.
+  box->SetButtonFlat(false);
+  Form->Show();
+  EXPECT_FALSE(button->Flat());
+  box->SetButtonFlat(true);
+  EXPECT_TRUE(button->Flat());
 }
 
 // --- colour box ------------------------------------------------------------------
@@ -351,7 +444,7 @@ TEST_F(ColorBox, PickingAnotherColourFiresOnChangeThenOnClick) {
   Form->Show();
   box->SetFocus();
   order.clear();  // showing refilled the list and chose the colour again
-  SendKey(box, Qt::Key_Down);
+  Key(box, Qt::Key_Down);
   EXPECT_EQ(box->ColorName(), "Maroon");
   EXPECT_EQ(order, "change click ");
 }
@@ -362,18 +455,18 @@ TEST_F(ColorBox, ShowsSwatchAndName) {
   box->Font()->SetColor(clWhite);
   box->SetColorValue(clRed);
   Form->Show();
-  const QImage image = Grab(box);
+  const QImage image = GrabWidget(box);
   // Somewhere in the row: the swatch's frame in the font colour around red, then the name.
   int red = 0, frame = 0, left = image.width(), right = 0;
   for (int y = 3; y < image.height() - 3; ++y)
     for (int x = 3; x < image.width() - 3; ++x) {
-      const QRgb p = image.pixel(x, y) | 0xFF000000u;
-      if (p == (RgbOf(clRed) | 0xFF000000u)) {
+      const COLORREF p = At(image, x, y);
+      if (p == ColorToRGB(clRed)) {
         ++red;
         left = std::min(left, x);
         right = std::max(right, x);
       }
-      if (p == (RgbOf(clWhite) | 0xFF000000u)) ++frame;
+      if (p == ColorToRGB(clWhite)) ++frame;
     }
   EXPECT_GT(red, 20);
   EXPECT_TRUE(HasColor(image, left - 1, image.height() / 2, clWhite));
