@@ -61,13 +61,6 @@ void FillRectIn(TCanvas* C, const TRect& R, TColor Color) {
   C->FillRect(R);
 }
 
-std::unique_ptr<TBitmap> NewImage(int Width, int Height) {
-  auto image = std::make_unique<TBitmap>();
-  image->SetPixelFormat(pf24bit);
-  image->SetSize(Width > 0 ? Width : 1, Height > 0 ? Height : 1);
-  return image;
-}
-
 }  // namespace
 
 // --- base --------------------------------------------------------------------------
@@ -97,14 +90,20 @@ void TwkFlatCustomBtn::CreateParams(TCreateParams& Params) {
   Params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_OWNERDRAW;
 }
 
-void TwkFlatCustomBtn::Layout(int Size, int Inset, int TextSpace, TRect& Box, TRect& Text) const {
+std::unique_ptr<TBitmap> TwkFlatCustomBtn::StartImage(int Size, int Inset, int TextSpace, TRect& Box,
+                                                       TRect& Text) const {
   const int W = Width(), H = Height();
+  auto image = std::make_unique<TBitmap>();
+  image->SetPixelFormat(pf24bit);
+  image->SetSize(W > 0 ? W : 1, H > 0 ? H : 1);
+  FillRectIn(image->Canvas(), TRect(0, 0, W, H), Color());
   const int down = FHorzAlign == wbha_Center ? (H - Size) / 2 : FHorzAlign == wbha_Top ? 0 : H - Size;
   const bool right = FAlignment == taRightJustify;
   Box = TRect(Inset, Inset, Inset + Size, Inset + Size);
   OffsetRect(&Box, right ? W - 13 : 0, down);
   Text = right ? TRect(0, 0, W - TextSpace, H) : TRect(TextSpace, 0, W, H);
   InflateRect(&Text, -2, -2);
+  return image;
 }
 
 bool TwkFlatCustomBtn::Active() const { return FMouseInControl || Focused(); }
@@ -229,14 +228,10 @@ void TwkFlatCustomRadioButton::WndProc(TMessage& Message) {
 }
 
 void TwkFlatCustomRadioButton::DrawControl() {
-  const int W = Width(), H = Height();
-  auto image = NewImage(W, H);
-  TCanvas* c = image->Canvas();
   TRect box, text;
-  Layout(12, 1, 16, box, text);
-
+  const auto image = StartImage(12, 1, 16, box, text);
+  TCanvas* c = image->Canvas();
   c->Pen->SetColor(Color());
-  FillRectIn(c, TRect(0, 0, W, H), Color());
   const TColor fill = Enabled() ? GlyphBkColor() : Color();
   c->Brush->SetColor(fill);
   c->Ellipse(box);
@@ -343,13 +338,9 @@ void TwkFlatCustomCheckBox::WndProc(TMessage& Message) {
 }
 
 void TwkFlatCustomCheckBox::DrawControl() {
-  const int W = Width(), H = Height();
-  auto image = NewImage(W, H);
-  TCanvas* c = image->Canvas();
   TRect box, text;
-  Layout(13, 0, 17, box, text);
-
-  FillRectIn(c, TRect(0, 0, W, H), Color());
+  const auto image = StartImage(13, 0, 17, box, text);
+  TCanvas* c = image->Canvas();
   FillRectIn(c, box, Enabled() ? GlyphBkColor() : Color());
   if (FState == cbChecked) PaintMark(c, box, kCheckMarks[GlyphType()], Enabled() ? GlyphColor() : 0x808080);
   if (FState == cbGrayed) {

@@ -6,6 +6,8 @@
 #include "TButtonControl.h"
 #include "wAnimate.h"
 
+#include <memory>
+
 class TBitmap;
 class TCanvas;
 
@@ -70,9 +72,10 @@ protected:
   virtual void DrawControl() {}
   void CreateParams(TCreateParams& Params) override;
   void WndProc(TMessage& Message) override;
-  // The glyph box (Size square, its corner at Inset) placed by HorzAlign and Alignment,
-  // and the text rectangle TextSpace wide of the edge, shrunk by 2.
-  void Layout(int Size, int Inset, int TextSpace, TRect& Box, TRect& Text) const;
+  // An image of the control's size filled with Color to compose the control on; the
+  // glyph box (Size square, its corner at Inset) placed by HorzAlign and Alignment, and
+  // the text rectangle TextSpace from the edge, shrunk by 2.
+  std::unique_ptr<TBitmap> StartImage(int Size, int Inset, int TextSpace, TRect& Box, TRect& Text) const;
   // Hovered over a control that can take the focus, or focused.
   bool Active() const;
   // The caption and the focus rectangle of the text rectangle, on the composed image.

@@ -226,36 +226,24 @@ void TwkCustomComboBox::SetButtonFlat(bool Value) {
   DrawFrame();
 }
 
+template <class T, class Setter>
+void TwkCustomComboBox::ChangeButton(T Current, T Value, Setter Set) {
+  if (Value == Current) return;
+  (FDropButton->*Set)(Value);
+  DrawFrame();
+}
+
 bool TwkCustomComboBox::ButtonFrame() const { return FDropButton->Frame(); }
-
-void TwkCustomComboBox::SetButtonFrame(bool Value) {
-  if (Value == ButtonFrame()) return;
-  FDropButton->SetFrame(Value);
-  DrawFrame();
-}
-
+void TwkCustomComboBox::SetButtonFrame(bool Value) { ChangeButton(ButtonFrame(), Value, &TwNWBitColBtn::SetFrame); }
 TColor TwkCustomComboBox::ButtonColor() const { return FDropButton->Color(); }
-
-void TwkCustomComboBox::SetButtonColor(TColor Value) {
-  if (Value == ButtonColor()) return;
-  FDropButton->SetColor(Value);
-  DrawFrame();
-}
-
+void TwkCustomComboBox::SetButtonColor(TColor Value) { ChangeButton(ButtonColor(), Value, &TwNWBitColBtn::SetColor); }
 TColor TwkCustomComboBox::ButtonShadowColor() const { return FDropButton->ShadowColor(); }
-
 void TwkCustomComboBox::SetButtonShadowColor(TColor Value) {
-  if (Value == ButtonShadowColor()) return;
-  FDropButton->SetShadowColor(Value);
-  DrawFrame();
+  ChangeButton(ButtonShadowColor(), Value, &TwNWBitColBtn::SetShadowColor);
 }
-
 TColor TwkCustomComboBox::ButtonHighLightColor() const { return FDropButton->HighLightColor(); }
-
 void TwkCustomComboBox::SetButtonHighLightColor(TColor Value) {
-  if (Value == ButtonHighLightColor()) return;
-  FDropButton->SetHighLightColor(Value);
-  DrawFrame();
+  ChangeButton(ButtonHighLightColor(), Value, &TwNWBitColBtn::SetHighLightColor);
 }
 
 void TwkCustomComboBox::PlaceButton() {

@@ -156,6 +156,9 @@ protected:
 
 private:
   void PlaceButton();
+  // A changed value goes to the drop button, and the frame is drawn again.
+  template <class T, class Setter>
+  void ChangeButton(T Current, T Value, Setter Set);
   TwNWBitColBtn* FDropButton = nullptr;
   bool FButtonFlat = true;
 };

@@ -30,6 +30,19 @@ int ScreenTextHeight(TFont* Font) {
   return measure.Canvas()->TextHeight("Wg");
 }
 
+// A 1-pixel rectangle in the colour around the whole picture.
+void ExpectOutline(const QImage& Image, TColor Color) {
+  const int w = Image.width(), h = Image.height();
+  for (int x = 0; x < w; ++x) {
+    EXPECT_TRUE(HasColor(Image, x, 0, Color));
+    EXPECT_TRUE(HasColor(Image, x, h - 1, Color));
+  }
+  for (int y = 0; y < h; ++y) {
+    EXPECT_TRUE(HasColor(Image, 0, y, Color));
+    EXPECT_TRUE(HasColor(Image, w - 1, y, Color));
+  }
+}
+
 // A pixel of the frame band: x and y below 0 count from the right and bottom edge.
 struct Spot {
   int x, y;
@@ -148,17 +161,8 @@ TEST_F(FlatEdit, WindowPresetEditShowsAWhiteFrameAroundItsDarkField) {
   other->SetFocus();
   const QImage image = GrabWidget(edit);
   const int w = image.width(), h = image.height();
-  for (int x = 0; x < w; ++x) {
-    EXPECT_TRUE(HasColor(image, x, 0, clWhite));
-    EXPECT_TRUE(HasColor(image, x, h - 1, clWhite));
-    if (x > 0 && x < w - 1) {
-      EXPECT_TRUE(HasColor(image, x, 1, kField));
-    }
-  }
-  for (int y = 0; y < h; ++y) {
-    EXPECT_TRUE(HasColor(image, 0, y, clWhite));
-    EXPECT_TRUE(HasColor(image, w - 1, y, clWhite));
-  }
+  ExpectOutline(image, clWhite);
+  for (int x = 1; x < w - 1; ++x) EXPECT_TRUE(HasColor(image, x, 1, kField));
   EXPECT_TRUE(HasColor(image, w - 4, h / 2, kField));
   int text = 0;
   for (int y = 3; y < h - 3; ++y)
@@ -239,14 +243,7 @@ TEST_F(FlatCombo, PrintDialogBoxShowsAWhiteFrameAndTheBlackArrow) {
   other->SetFocus();
   const QImage image = GrabWidget(box);
   const int w = image.width(), h = image.height();
-  for (int x = 0; x < w; ++x) {
-    EXPECT_TRUE(HasColor(image, x, 0, clWhite));
-    EXPECT_TRUE(HasColor(image, x, h - 1, clWhite));
-  }
-  for (int y = 0; y < h; ++y) {
-    EXPECT_TRUE(HasColor(image, 0, y, clWhite));
-    EXPECT_TRUE(HasColor(image, w - 1, y, clWhite));
-  }
+  ExpectOutline(image, clWhite);
   EXPECT_TRUE(HasColor(image, 2, h / 2, 0x717139));  // the band
   const QRgb field = image.pixel(5, h / 2);  // Qt's field, shaded a little
   EXPECT_LT(std::abs(qRed(field) - 0x39) + std::abs(qGreen(field) - 0x71) + std::abs(qBlue(field) - 0x71), 0x60);
