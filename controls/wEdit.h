@@ -70,7 +70,7 @@ protected:
   virtual void DrawFrame() = 0;
   virtual void AdjustHeight() = 0;
   // Hovered or focused.
-  virtual bool FrameActive() { return FMouseInControl || this->Focused(); }
+  bool FrameActive() const { return FMouseInControl || this->Focused(); }
 
   void WndProc(TMessage& Message) override {
     if ((Message.Msg == CM_MOUSEENTER || Message.Msg == CM_MOUSELEAVE) && Message.LParam == 0) {
@@ -91,9 +91,6 @@ private:
     DrawFrame();
   }
 };
-
-// Edit styles of the window (what Alignment adds).
-enum : DWORD { ES_CENTER = 0x0001, ES_RIGHT = 0x0002, ES_MULTILINE = 0x0004 };
 
 // The flat edit. Enter types nothing and beeps; the height follows the font.
 class TwkCustomEdit : public TwkFramedControl<TEdit> {
