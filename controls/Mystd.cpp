@@ -261,7 +261,8 @@ void TwMovePanel::EndDrag() {
 
 void TwMovePanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TPanel::MouseUp(Button, Shift, X, Y);
-  if (!FDragging) return;
+  // Only the left button's release ends the drag.
+  if (Button != mbLeft || !FDragging) return;
   EndDrag();
   SetMouseCapture(false);
   if (X != FPress.x || Y != FPress.y) {

@@ -160,7 +160,7 @@ public:
   // The tree item of the series being dragged from a browser panel.
   TElTreeItem* DragItem = nullptr;
   // Every hint of the program is shown in its look.
-  TwHint* wHint1;
+  TwHint* wHint1 = nullptr;
   // Download folders known in this run, oldest first; saved portal folders at start-up.
   TStringList WebPortalDirList;
   TStringList WebPortalLoadList;

@@ -338,6 +338,11 @@ TEST_F(MovePanel, DragShowsAnOutlineAndMovesThePanel) {
   Mouse(panel, QEvent::MouseMove, 60, 40, Qt::LeftButton);
   EXPECT_EQ(outline->BoundsRect(), TRect(origin.x + 70, origin.y + 50, origin.x + 170, origin.y + 110));
   EXPECT_EQ(panel->Left(), 20);  // the panel waits for the release
+  // Another button's click leaves the drag going.
+  Mouse(panel, QEvent::MouseButtonPress, 60, 40, Qt::RightButton);
+  Mouse(panel, QEvent::MouseButtonRelease, 60, 40, Qt::RightButton);
+  EXPECT_TRUE(outline->Visible());
+  EXPECT_EQ(panel->Left(), 20);
   Mouse(panel, QEvent::MouseButtonRelease, 60, 40);
   EXPECT_FALSE(outline->Visible());
   EXPECT_EQ(panel->BoundsRect(), TRect(70, 50, 170, 110));
