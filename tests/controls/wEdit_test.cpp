@@ -128,25 +128,34 @@ INSTANTIATE_TEST_SUITE_P(Table, EditFrames, testing::ValuesIn(kFrameCases),
 using FlatEdit = FlatControlsTest;
 
 TEST_F(FlatEdit, HoverShowsTheFlatBorderAndTellsAfterTheFrame) {
-  auto* edit = Place<TwkEdit>(10, 10, 120, 21);
-  edit->SetColor(kField);
-  std::vector<COLORREF> seen;
-  edit->OnMouseEnter = [&](TObject*) { seen.push_back(At(GrabWidget(edit), 0, 0)); };
-  edit->OnMouseLeave = [&](TObject*) { seen.push_back(At(GrabWidget(edit), 0, 0)); };
   auto* other = Place<TEdit>(10, 200, 120, 21);
-  Form->Show();
-  other->SetFocus();
-  EXPECT_TRUE(HasColor(GrabWidget(edit), 0, 0, kField));
-  MovePointerTo(edit, 20, 5);
-  MovePointerTo(Form, 300, 250);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], ColorToRGB(clBtnShadow));
-  EXPECT_EQ(seen[1], ColorToRGB(kField));
-  // Focused, the border stays after the mouse leaves.
-  edit->SetFocus();
-  MovePointerTo(edit, 20, 5);
-  MovePointerTo(Form, 300, 250);
-  EXPECT_TRUE(HasColor(GrabWidget(edit), 0, 0, clBtnShadow));
+  const auto check = [&](auto* control) {
+    control->SetColor(kField);
+    std::vector<COLORREF> seen;
+    control->OnMouseEnter = [&](TObject*) { seen.push_back(At(GrabWidget(control), 0, 0)); };
+    control->OnMouseLeave = [&](TObject*) { seen.push_back(At(GrabWidget(control), 0, 0)); };
+    Form->Show();
+    other->SetFocus();
+    EXPECT_TRUE(HasColor(GrabWidget(control), 0, 0, kField));
+    MovePointerTo(control, 20, 5);
+    MovePointerTo(Form, 300, 250);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], ColorToRGB(clBtnShadow));
+    EXPECT_EQ(seen[1], ColorToRGB(kField));
+    // Focused, the border stays after the mouse leaves.
+    control->SetFocus();
+    MovePointerTo(control, 20, 5);
+    MovePointerTo(Form, 300, 250);
+    EXPECT_TRUE(HasColor(GrabWidget(control), 0, 0, clBtnShadow));
+  };
+  {
+    SCOPED_TRACE("edit");
+    check(Place<TwkEdit>(10, 10, 120, 21));
+  }
+  {
+    SCOPED_TRACE("combo box");
+    check(Place<TwkComboBox>(10, 40, 120, 21));
+  }
 }
 
 TEST_F(FlatEdit, WindowPresetEditShowsAWhiteFrameAroundItsDarkField) {
