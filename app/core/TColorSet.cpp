@@ -129,6 +129,17 @@ void SetCaptionFont(TControl* Control, bool Bold) {
   if (Bold) Control->Font()->SetStyle(TFontStyles() << fsBold);
 }
 
+// The look of the dialog's check boxes and radio buttons: white box or ring, mark and
+// focus frame on the dark face.
+void SetFlatButtonLook(TwkFlatCustomBtn* Button) {
+  Button->SetColor(ThemeColorDark);
+  Button->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
+  Button->SetFrameColor(clWhite);
+  Button->SetGlyphColor(clWhite);
+  Button->SetGlyphBkColor(ThemeColorLight);
+  SetCaptionFont(Button, true);
+}
+
 }  // namespace
 
 TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
@@ -157,18 +168,14 @@ TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
   const auto checkBox = [this](TWinControl* Parent, const char* Name, int Left, int Top, int Number,
                                const char* Design) {
     TwkCheckBox* c = NewDialogControl<TwkCheckBox>(this, Parent, Name, Left, Top, 420, 17);
-    c->SetColor(ThemeColorDark);
-    c->SetGlyphBkColor(ThemeColorLight);
-    SetCaptionFont(c, true);
+    SetFlatButtonLook(c);
     c->SetCaption(LanguageText(Number, Design));
     return c;
   };
   const auto radioButton = [this](TWinControl* Parent, const char* Name, int Left, int Top, int Number,
                                   const char* Design) {
     TwkRadioButton* r = NewDialogControl<TwkRadioButton>(this, Parent, Name, Left, Top, 400, 17);
-    r->SetColor(ThemeColorDark);
-    r->SetGlyphBkColor(ThemeColorLight);
-    SetCaptionFont(r, true);
+    SetFlatButtonLook(r);
     r->SetCaption(LanguageText(Number, Design));
     return r;
   };
@@ -212,12 +219,15 @@ TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
   ElTabSheet1 = sheet("ElTabSheet1", 38, "  Farben  ");
   const auto colourBox = [this](const char* Name, int Row) {
     TwkColorComboBox* b = NewDialogControl<TwkColorComboBox>(this, ElTabSheet1, Name, 170, 14 + Row * 32, 200, 22);
+    b->SetColorOptions(wkmColors | wkmNames | wkmStdColors | wkmExtraColors | wkmFerrandelColor);
+    b->SetFrameStyle(wketAlwaysFlatFocusFrame);
+    b->SetFrameColor(clWhite);
     b->SetColor(ThemeColorLight);
     SetCaptionFont(b, false);
     b->OnChange = [this](TObject* S) { wkColorComboBox1Change(S); };
     // A pick of the colour the box already stood for fires no change, yet replaces a
     // colour that the box could not list.
-    b->OnClick = b->OnChange;
+    b->OnClick = [this](TObject* S) { colourPicked(S); };
     return b;
   };
   wkColorComboBox1 = colourBox("wkColorComboBox1", 0);
@@ -417,8 +427,27 @@ void TColorSet::Label7Click(TObject*) { Close(); }
 
 // ---- live handlers --------------------------------------------------------------------
 
-std::array<TColorSet::TwkColorComboBox*, 5> TColorSet::colourBoxes() const {
+std::array<TwkColorComboBox*, 5> TColorSet::colourBoxes() const {
   return {wkColorComboBox1, wkColorComboBox2, wkColorComboBox3, wkColorComboBox4, wkColorComboBox5};
+}
+
+void TColorSet::colourPicked(TObject* Sender) {
+  const auto boxes = colourBoxes();
+  for (size_t i = 0; i < boxes.size(); ++i)
+    if (boxes[i] == Sender) FHasUnlistedColour[i] = false;
+  wkColorComboBox1Change(Sender);
+}
+
+void TColorSet::keepUnlistedColours() {
+  const auto boxes = colourBoxes();
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (!FHasUnlistedColour[i] || boxes[i]->ItemIndex() < 0) continue;
+    // The box's window, made when its tab is first shown, selects the box's stored
+    // colour: 0 for one it could not list. That is no choice of the user's, so the box
+    // shows no selection again; any other colour was picked.
+    if (boxes[i]->ColorValue() == 0) boxes[i]->SetItemIndex(-1);
+    else FHasUnlistedColour[i] = false;
+  }
 }
 
 TColor TColorSet::boxColour(size_t Box) const {
@@ -428,7 +457,9 @@ TColor TColorSet::boxColour(size_t Box) const {
 }
 
 void TColorSet::wkColorComboBox1Change(TObject*) {
-  if (ColorSetFilling) return;
+  // Before the first showing the boxes hold their own start colour, not the settings.
+  if (ColorSetFilling || !FFilled) return;
+  keepUnlistedColours();
   colScanline = boxColour(0);
   colAktiveScanline = boxColour(1);
   colAnnotation = boxColour(2);
@@ -504,6 +535,7 @@ void TColorSet::edEdgeExit(TObject* Sender) {
 // ---- "Standard Werte" -------------------------------------------------------------------
 
 void TColorSet::wColorBtn1Click(TObject*) {
+  FHasUnlistedColour.fill(false);
   const auto boxes = colourBoxes();
   for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->SetColorValue(DefaultColours[i]);
 }

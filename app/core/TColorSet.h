@@ -5,13 +5,14 @@
 // "Standard Werte" puts the tab's controls back to fixed values (the live handlers
 // carry them on into the settings).
 #include "Blend.h"
-#include "EncDiagStandIns.h"
 #include "TEdit.h"
 #include "TForm.h"
 #include "TLabel.h"
 #include "TPageControl.h"
 #include "TSpeedButton.h"
 #include "wAnimate.h"
+#include "wBtn2.h"
+#include "wEdit.h"
 
 #include <array>
 #include <cstdint>
@@ -22,10 +23,6 @@ extern bool ColorSetFilling;
 
 class TColorSet : public TForm {
 public:
-  using TwkCheckBox = standin::TwkCheckBox;
-  using TwkRadioButton = standin::TwkRadioButton;
-  using TwkColorComboBox = standin::TwkColorComboBox;
-
   explicit TColorSet(TComponent* AOwner);
 
   TwBlendPaint* wBlendPaint1;
@@ -158,6 +155,10 @@ private:
   // The colour a box stands for: its selection, or, while it has none, the colour
   // it could not select when it was filled.
   TColor boxColour(size_t Box) const;
+  // The user picked a colour from the box Sender: it replaces one the box could not list.
+  void colourPicked(TObject* Sender);
+  // Keeps the boxes that stand for a colour they could not list without a selection.
+  void keepUnlistedColours();
   // Hides the row's twins and shows the one of the column (none outside 0 to 3).
   void showViewportTwin(int Row, int32_t Column);
   // Sets the full-redraw flag of every visible viewport and repaints it.

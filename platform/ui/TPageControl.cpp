@@ -107,7 +107,11 @@ void TPageControl::removePage(TTabSheet* Page) {
   FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
   if (FActivePage == Page) {
     FActivePage = nullptr;
-    if (!FPages.empty()) SetActivePage(FindNextPage(nullptr, true, true));
+    // Pages that go with their form show no further page: that would make windows
+    // (and fire their events) in a form that is half gone.
+    bool formGoing = false;
+    for (const TComponent* c = this; c && !formGoing; c = c->Owner()) formGoing = c->Destroying();
+    if (!FPages.empty() && !formGoing) SetActivePage(FindNextPage(nullptr, true, true));
   }
   rebuildTabs();
 }

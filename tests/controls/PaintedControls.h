@@ -95,4 +95,3 @@ inline void Click(TControl* c, int x, int y) {
   Mouse(c, QEvent::MouseButtonPress, x, y);
   Mouse(c, QEvent::MouseButtonRelease, x, y);
 }
-

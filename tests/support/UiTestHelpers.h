@@ -43,11 +43,12 @@ inline void PressAndRelease(TControl* Control, Qt::MouseButton Button = Qt::Left
   }
 }
 
-// A press and release of a key on the control's widget.
-inline void Key(TWinControl* Control, int QtKey, const QString& Text = QString()) {
-  QKeyEvent down(QEvent::KeyPress, QtKey, Qt::NoModifier, Text);
+// A press and release of a key on the control's widget (the input goes to the focus).
+inline void Key(TWinControl* Control, int QtKey, const QString& Text = QString(),
+                Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, QtKey, Modifiers, Text);
   QApplication::sendEvent(Control->Widget(), &down);
-  QKeyEvent up(QEvent::KeyRelease, QtKey, Qt::NoModifier, Text);
+  QKeyEvent up(QEvent::KeyRelease, QtKey, Modifiers, Text);
   QApplication::sendEvent(Control->Widget(), &up);
 }
 

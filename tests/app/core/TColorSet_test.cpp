@@ -520,10 +520,10 @@ TEST_F(ColorSetDialog, EveryTabDrawsItsControlsOnTheThemeColours) {
   // The colour boxes show their colours.
   const QImage colours = GrabTab(Dialog.get(), Dialog->ElTabSheet1);
   const COLORREF expected[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
-  const TColorSet::TwkColorComboBox* boxes[4] = {Dialog->wkColorComboBox1, Dialog->wkColorComboBox2,
+  const TwkColorComboBox* boxes[4] = {Dialog->wkColorComboBox1, Dialog->wkColorComboBox2,
                                                  Dialog->wkColorComboBox3, Dialog->wkColorComboBox4};
   for (int i = 0; i < 4; ++i) {
-    const QPoint swatch = InForm(const_cast<TColorSet::TwkColorComboBox*>(boxes[i]), 12, boxes[i]->Height() / 2);
+    const QPoint swatch = InForm(const_cast<TwkColorComboBox*>(boxes[i]), 12, boxes[i]->Height() / 2);
     EXPECT_EQ(Pixel(colours, swatch.x(), swatch.y()), expected[i]) << i;
   }
 

@@ -425,6 +425,40 @@ TEST_F(QtControls, PageChangeAndRevert) {
   EXPECT_NE(pages->ActivePage(), nullptr);
 }
 
+// A control that counts the windows made for it.
+class WindowCounter : public TCustomControl {
+public:
+  WindowCounter(TComponent* AOwner, int& Made) : TCustomControl(AOwner), FMade(Made) {}
+
+protected:
+  void CreateWnd() override {
+    ++FMade;
+    TCustomControl::CreateWnd();
+  }
+
+private:
+  int& FMade;
+};
+
+TEST_F(QtControls, ADestroyedFormShowsNoFurtherPage) {
+  auto* owner = new TForm(nullptr);
+  auto* pages = new TPageControl(owner);
+  pages->SetParent(owner);
+  pages->SetBounds(0, 0, 300, 200);
+  auto* later = new TTabSheet(owner);
+  auto* shown = new TTabSheet(owner);  // destroyed first, being the newer component
+  shown->SetPageControl(pages);
+  later->SetPageControl(pages);
+  int made = 0;
+  auto* counter = new WindowCounter(later, made);
+  counter->SetParent(later);
+  owner->Show();
+  ASSERT_EQ(pages->ActivePage(), shown);
+  EXPECT_EQ(made, 0);
+  delete owner;
+  EXPECT_EQ(made, 0);
+}
+
 TEST_F(QtControls, FlatPageControlWithColouredTabs) {
   auto* pages = new TPageControl(form.get());
   pages->SetParent(form.get());
