@@ -5,3 +5,6 @@
 constexpr TColor ThemeColorDark = 0x0037371C;
 constexpr TColor ThemeColorLight = 0x00717139;
 constexpr TColor ThemeColorButton = 0x00717139;
+// The print, template and report dialogs name the same two colours.
+constexpr TColor DialogBackColor = ThemeColorDark;
+constexpr TColor DialogAccentColor = ThemeColorLight;

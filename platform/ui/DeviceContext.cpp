@@ -198,11 +198,13 @@ struct DeviceContext::Impl {
   QImage* image = nullptr;
   QPainter* painter = nullptr;
   int pw = 0, ph = 0, pdpi = 96;
+  std::unique_ptr<PageGeometry> page;
+  std::unique_ptr<Attachment> attachment;
   DcState st;
   std::vector<DcState> saved;
 
-  int width() const { return image ? image->width() : painter ? pw : 0; }
-  int height() const { return image ? image->height() : painter ? ph : 0; }
+  int width() const { return image ? image->width() : painter ? pw : page ? page->width : 0; }
+  int height() const { return image ? image->height() : painter ? ph : page ? page->height : 0; }
   bool pixels() const { return image && PixelImage::Supported(*image); }
   int depth() const {
     if (!image) return 32;
@@ -567,6 +569,8 @@ DeviceContext::DeviceContext(Kind kind) : d(std::make_unique<Impl>()) {
 }
 
 DeviceContext::~DeviceContext() {
+  d->painter = nullptr;
+  d->attachment.reset();
   {
     DcTable& t = dcTable();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -613,8 +617,15 @@ int DeviceContext::Width() const { return d->width(); }
 int DeviceContext::Height() const { return d->height(); }
 int DeviceContext::Dpi() const {
   if (d->painter) return d->pdpi;
+  if (d->page) return d->page->dpiX;
   return 96;
 }
+int DeviceContext::DpiY() const { return d->page ? d->page->dpiY : Dpi(); }
+
+void DeviceContext::SetPage(const PageGeometry& page) { d->page = std::make_unique<PageGeometry>(page); }
+const DeviceContext::PageGeometry* DeviceContext::Page() const { return d->page.get(); }
+void DeviceContext::Attach(std::unique_ptr<Attachment> attachment) { d->attachment = std::move(attachment); }
+DeviceContext::Attachment* DeviceContext::Attached() const { return d->attachment.get(); }
 
 HGDIOBJ DeviceContext::Select(HGDIOBJ object) {
   GdiObject* o = GdiTable::find(object);
