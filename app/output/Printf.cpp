@@ -6,6 +6,7 @@
 #include "PrintDocument.h"
 #include "QVLanguage.h"
 #include "TApplication.h"
+#include "TFont.h"
 #include "ThemeColors.h"
 
 #include <algorithm>
