@@ -1,12 +1,8 @@
 #include "Bdt.h"
 
+#include "QVReadFile.h"
 #include "QVUtf8.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -34,19 +30,6 @@ std::string idText(int id) {
   return s;
 }
 
-// Reads what the file holds; false on an error.
-bool readAll(int fd, char* into, size_t size, size_t& got) {
-  got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, into + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;  // the file shrank meanwhile: keep what was there
-    got += size_t(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 TBDTParser::TBDTParser(const std::string& Path) { LoadFile(Path); }
@@ -54,40 +37,31 @@ TBDTParser::TBDTParser(const std::string& Path) { LoadFile(Path); }
 TBDTParser::~TBDTParser() = default;
 
 int TBDTParser::LoadFile(const std::string& Path) {
-  FBlock.reset();
+  FBlock.clear();
+  FBlock.shrink_to_fit();
   FSize = 0;
-  // Non-blocking, so that a FIFO of a report's name never holds the reader up.
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  const size_t size = size_t(st.st_size);
-  std::unique_ptr<char[]> block;
+  FLoaded = false;
+  std::string block;
+  size_t size = 0;
   try {
-    block.reset(new char[size + 2]());
+    if (!readRegularFile(Path, block)) return -1;
+    size = block.size();
+    block.append(2, '\0');
   } catch (const std::bad_alloc&) {
-    ::close(fd);
     return -2;
   }
-  size_t got = 0;
-  const bool read = readAll(fd, block.get(), size, got);
-  ::close(fd);
-  if (!read) return -1;
-  block[got] = block[got + 1] = 0;
-  FBlock = std::move(block);
-  FSize = got;
+  FBlock.swap(block);
+  FSize = size;
+  FLoaded = true;
   return 1;
 }
 
 int TBDTParser::GetField(int Id, std::string& Text, int Mode, int& Count) const {
-  if (!FBlock) return -1;
+  if (!FLoaded) return -1;
   Text.clear();
   int matches = 0;
   std::string content;
-  const char* data = FBlock.get();
+  const char* data = FBlock.data();
   size_t offset = 0;
   while (offset < FSize) {
     // A line ends at CR LF, a lone CR or a lone LF; the last one may have no end.

@@ -1,7 +1,6 @@
 #pragma once
 // A BDT report file in memory: lines of a three-digit length, a four-digit field id and
 // the content. The parser answers the joined content of every line of one field.
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +29,7 @@ public:
   static void ReplaceUmlauts(std::string& Text);
 
 private:
-  std::unique_ptr<char[]> FBlock;  // the file followed by two zero bytes
+  std::string FBlock;  // the file followed by two zero bytes
   size_t FSize = 0;
+  bool FLoaded = false;
 };
