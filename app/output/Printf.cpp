@@ -172,8 +172,9 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   PrinterList->SetStyle(csDropDownList);
   PrinterList->SetBounds(16, 24, 177, 21);
   PrinterList->SetColor(DialogAccentColor);
+  // Dark text: the drop-down list shows the style's own face, not the accent colour.
   PrinterList->SetParentFont(false);
-  PrinterList->Font()->Assign(*GroupBox3->Font());
+  PrinterList->Font()->Assign(*Font());
   PrinterList->OnChange = [this](TObject* Sender) { PrinterListChange(Sender); };
   Label8 = makeLabel(this, GroupBox3, 16, 53, LanguageText(102, "Druckaufträge:"));
   Jobcount = makeLabel(this, GroupBox3, 182, 53, "?", true);
