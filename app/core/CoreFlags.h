@@ -8,6 +8,8 @@ extern bool AbortFlag;
 extern bool PathQueueBusy;
 // Set each time the PATH queue has been drained; the start-up waits for it.
 extern bool ListLoaded;
+// Set while a series is opened from a browser tree or by a drop.
+extern bool SeriesBusy;
 // The viewer was started by a portal link.
 extern bool PortalMode;
 // The folder that the next folder scan reads.

@@ -16,5 +16,24 @@ void TNEWDATAFORM::StartPortalDownload(const std::string&) {}
 void TNEWDATAFORM::QueuePortalDownloads(const std::string&) {}
 void TNEWDATAFORM::DeleteDownloadedFolder(const std::string&, bool) {}
 
-// The total-progress gauges of the browser panels.
-void TNEWDATAFORM::SetBrowserPanelGauges(int32_t, const std::string&) {}
+// Opening a study or series of a browser tree in the viewports.
+void TNEWDATAFORM::OpenBrowserItem(TElTreeItem*, TForm*) {}
+
+// The arrangement of a monitor's viewports, and the image grid of the active viewport.
+void TNEWDATAFORM::SetMonitorLayout(int32_t, int32_t) {}
+void TNEWDATAFORM::SetImageGrid(int32_t) {}
+
+// The picture of a series row that is dragged out of a browser tree.
+void TNEWDATAFORM::DrawSeriesThumbnail(TPicture*, TElTreeItem*, TElTree*) {}
+
+// Viewport coordination.
+void TNEWDATAFORM::ClearViewportSelection() {}
+IViewport* TNEWDATAFORM::GetCurrentViewport() { return nullptr; }
+void TNEWDATAFORM::SyncLinkedViewports(int32_t, double) {}
+
+// The compare tool.
+void TNEWDATAFORM::ReapplyBlendSlider() {}
+
+// Window application and edge enhancement.
+void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
+void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}

@@ -21,5 +21,8 @@ public:
   }
   virtual void UpdateScrollBar() {}
   virtual void RedrawViewport() {}
+  // A repaint for the scout lines of another image: the viewport may leave out
+  // an image whose scout reference lies in another study.
+  virtual void RedrawScoutLines() { RedrawViewport(); }
   virtual void DrawLoadProgress() {}
 };

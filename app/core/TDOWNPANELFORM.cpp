@@ -1,11 +1,5 @@
 #include "TDOWNPANELFORM.h"
 
-#include <algorithm>
-
-void TProgressGauge::SetPercent(int32_t Value) {
-  FPercent = std::min<int32_t>(static_cast<uint8_t>(Value), 100);
-}
-
 namespace {
 
 TControl* namedControl(TComponent* owner, const char* name, const char* caption = "") {
@@ -15,9 +9,13 @@ TControl* namedControl(TComponent* owner, const char* name, const char* caption 
   return control;
 }
 
-TProgressGauge* namedGauge(TComponent* owner, const char* name) {
-  auto* gauge = new TProgressGauge(owner);
+// A white bar, 17 high, with the percentage as its caption ("%%" shows one percent sign).
+TwGauge* namedGauge(TForm* owner, const char* name) {
+  auto* gauge = new TwGauge(owner);
   gauge->Name = name;
+  gauge->SetParent(owner);
+  gauge->SetHeight(17);
+  gauge->SetBarColor(clWhite);
   gauge->SetCaption("0%%");
   return gauge;
 }

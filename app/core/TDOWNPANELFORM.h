@@ -3,20 +3,7 @@
 // status texts and two gauges. Its drawing, placement and buttons come with the
 // web-portal forms.
 #include "TForm.h"
-
-#include <cstdint>
-
-// A progress gauge: a percentage and a caption pattern ("%%" shows one percent sign).
-class TProgressGauge : public TControl {
-public:
-  explicit TProgressGauge(TComponent* AOwner) : TControl(AOwner) {}
-  int32_t Percent() const { return FPercent; }
-  // Takes the value as a byte, at most 100.
-  void SetPercent(int32_t Value);
-
-private:
-  int32_t FPercent = 0;
-};
+#include "wGauge.h"
 
 class TDOWNPANELFORM : public TForm {
 public:
@@ -27,6 +14,6 @@ public:
   TControl* DOWNLOAD_REMAIN;
   TControl* DOWN_SPEED;
   TControl* DOWNLOAD_STATUS;
-  TProgressGauge* GAU_FILE;
-  TProgressGauge* GAU_COMPL;
+  TwGauge* GAU_FILE;
+  TwGauge* GAU_COMPL;
 };

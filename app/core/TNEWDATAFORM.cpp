@@ -2,6 +2,7 @@
 
 #include "CommandText.h"
 #include "CoreFlags.h"
+#include "Folders.h"
 #include "FormTables.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
@@ -9,6 +10,7 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TDOWNPANELFORM.h"
+#include "TDcmDownLoadThread.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -55,7 +57,7 @@ const TLabelCommand kLabelCommands[] = {
     {"dsta", &TDOWNPANELFORM::DOWNLOAD_STATUS},
 };
 
-void setGauge(TProgressGauge* gauge, const std::string& payload) {
+void setGauge(TwGauge* gauge, const std::string& payload) {
   int32_t percent = 0;
   if (!percentOfText(payload, percent)) return;
   gauge->SetPercent(percent);
@@ -81,7 +83,7 @@ void freeClear(T*& entry) {
 
 }  // namespace
 
-TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner) {
+TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, RenderLib, GetExeFolder()) {
   SetBorderStyle(bsNone);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -234,6 +236,9 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
   if (FClosing) return;
   FClosing = true;
   AbortFlag = true;
+  // The download thread writes into the folders deleted below and calls the library
+  // unloaded at the end: it goes first.
+  StopDownloadThread();
 
   if (MaxDownloads == 0 && PortalMode) {
     std::vector<std::string> folders;
@@ -265,7 +270,12 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
   UnloadLibraries();
 }
 
-void TNEWDATAFORM::UnloadLibraries() { RenderLib.Unload(); }
+void TNEWDATAFORM::UnloadLibraries() {
+  // The rendering library releases its parses of the files before it goes.
+  Store.ClearStore();
+  RenderLib.Unload();
+  RenderLib.WireStore(Store);
+}
 
 bool PostDataformCommand(const std::string& Text) {
   auto* block = static_cast<char*>(std::malloc(Text.size() + 1));

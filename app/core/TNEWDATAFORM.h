@@ -2,7 +2,10 @@
 // The invisible main window: the process's message target for command texts, the
 // hand-over of a second start and the drag positions; home of the index rows; its
 // close handler is the shut-down of the viewer.
+#include "IViewport.h"
 #include "TForm.h"
+#include "TImageLoader.h"
+#include "TImageStore.h"
 #include "TIndexRow.h"
 #include "TIndexRowReader.h"
 #include "TRenderLibTable.h"
@@ -12,10 +15,14 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TBrowserThumbnail;
+class TBrowserRow;
 class TDOWNPANELFORM;
-class TImageStore;
+class TElTree;
+class TElTreeItem;
+class TPicture;
 
 // Private messages of the main window.
 enum : UINT {
@@ -79,6 +86,52 @@ public:
   }
   static int32_t CountInvSeparators(const std::string& Line) { return TIndexRowReader::CountInvSeparators(Line); }
 
+  // The browser trees of the monitors' panels, built from index rows. Each adds the
+  // row to the tree of every monitor and returns the study item it made on the last
+  // one, or null; Tree (or the first monitor's tree when null) is the one searched.
+  TElTreeItem* BuildBrowserTree(TElTree* Tree, const TIndexRow& Row);
+  bool HasPatientItem(TElTree* Tree, const TBrowserRow& Values);
+  bool HasStudyItem(TElTree* Tree, const TBrowserRow& Values);
+  // True when the row needs no new item: it joined a series item (whose count went up
+  // with Update set), or it is a presentation state or structured report.
+  bool UpdateSeriesItem(TElTree* Tree, const TIndexRow& Row, bool Update, const TBrowserRow& Values);
+  void AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
+  TElTreeItem* AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
+  TElTreeItem* AddPatientItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
+  // The browser trees of monitors 0 to MonitorCount - 1 that have a panel.
+  std::vector<TElTree*> BrowserTrees() const;
+  // The date of a study date text, without its "§" part.
+  static std::string StudyDateText(const std::string& Text);
+  // Key readers: image count (field 9, leading digits, 0 without), series number,
+  // description and modality.
+  static int32_t GetKeyImageCount(const std::string& Key);
+  static std::string GetKeySeriesNumber(const std::string& Key);
+  static std::string GetKeySeriesDescription(const std::string& Key);
+  static std::string GetKeyModality(const std::string& Key);
+  static bool IsStudyKey(const std::string& Key);
+  static bool IsSeriesKey(const std::string& Key);
+  // lvSelectedList := the rows of lvAllList of the key's series, in their order.
+  void SelectSeriesImages(const std::string& Key);
+  void SetAllMonitorLayouts(int32_t Code);
+  // Open the newest study of a later scan, or the one study of the first scan.
+  void OpenTreeItem(TElTreeItem* Item);
+  void OpenFirstStudy();
+
+  // Window helpers: a form's translucency (when the layered-window call is bound), and
+  // a control's screen position as the sum of its and its parents' Left (Top).
+  void SetFormAlpha(HWND Window, int Alpha);
+  static int GetScreenLeft(const TControl* Control);
+  static int GetScreenTop(const TControl* Control);
+
+  // What the browser, the panels and the drags lead to in the other parts of the core.
+  virtual void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport);
+  virtual void SetMonitorLayout(int32_t Monitor, int32_t Code);
+  virtual void SetImageGrid(int32_t Code);
+  virtual void DrawSeriesThumbnail(TPicture* Picture, TElTreeItem* Item, TElTree* Tree);
+
+  // Creates the download panel, hidden, when there is none; owned by this window.
+  void ShowDownloadPanel();
+
   // What the commands and drag messages lead to in the other parts of the core.
   virtual void HandleDragMessage(int X, int Y, int Code);
   virtual void AddDownloadedFolder(const std::string& Folder);
@@ -87,10 +140,24 @@ public:
   virtual void QueuePortalDownloads(const std::string& Name);
   virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
 
+  // Viewport coordination, window application and the compare tool, as the
+  // viewports call them.
+  virtual void ClearViewportSelection();
+  // The active viewport, or null.
+  virtual IViewport* GetCurrentViewport();
+  virtual void SyncLinkedViewports(int32_t Slot, double SliceLocation);
+  virtual void ReapplyBlendSlider();
+  // The frames of an image changed for edge enhancement (Flag 1: after a re-conversion).
+  virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
+  // Converts every frame of the image again with the window.
+  virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
 
   TDOWNPANELFORM* DownloadPanel = nullptr;
+  // The tree item of the series being dragged from a browser panel.
+  TElTreeItem* DragItem = nullptr;
   // Download folders known in this run, oldest first; saved portal folders at start-up.
   TStringList WebPortalDirList;
   TStringList WebPortalLoadList;
@@ -101,12 +168,15 @@ public:
   TIndexRowTable lvBDTList;
   // The outside libraries and their bound entries.
   TRenderLibTable RenderLib;
+  // The image and series store, and the loading of images into it.
+  TImageStore Store;
+  TImageLoader Loader;
 
 protected:
   // Shows the total progress on the browser panels of the monitors.
   virtual void SetBrowserPanelGauges(int32_t Percent, const std::string& Caption);
-  // Unloads the rendering and download libraries and the window calls; the last step
-  // of the shut-down, once no thread calls them any more.
+  // Releases the store, then unloads the rendering and download libraries and the
+  // window calls; the last step of the shut-down, once no thread calls them any more.
   virtual void UnloadLibraries();
 
 private:
@@ -118,7 +188,6 @@ private:
   bool HandleCommand(const std::string& Text, bool FromOutside);
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
-  void ShowDownloadPanel();
   void HideDownloadPanel();
   std::deque<TQueuedPath> FPathQueue;
   bool FClosing = false;

@@ -157,6 +157,18 @@ std::unique_ptr<TIniFile> TSettingsFile::Open() const {
   return std::make_unique<TIniFile>(name);
 }
 
+bool TSettingsFile::ReadViewportKeys(TViewportKeys& Keys, bool FromProgramFolder) const {
+  const std::string name = FromProgramFolder ? inFolder(FProgramFolder, SettingsName) : FileName();
+  if (!isRegularFile(name)) return false;
+  const TIniFile ini(name);
+  Keys.ScoutViewport = ini.ReadInteger(ViewerSection, "ScoutViewport", 0);
+  Keys.ShowScout = ini.ReadInteger(ViewerSection, "ShowScout", 0);
+  Keys.Viewport = ini.ReadInteger(ViewerSection, "Viewport", 0);
+  Keys.ImgInImg = ini.ReadInteger(ViewerSection, "ImgInImg", 0);
+  Keys.Screen = ini.ReadInteger(ViewerSection, "Screen", 0);
+  return true;
+}
+
 void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   const TIniFile ini(FileName());
   const auto layoutCode = [&ini](const char* key, int32_t fallback) {

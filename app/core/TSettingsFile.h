@@ -11,6 +11,16 @@ class TIniFile;
 struct TMonitorRecord;
 struct TWindowPresetLabels;
 
+// The ViewerSettings keys that only a viewport built without a placement reads;
+// nothing else uses them.
+struct TViewportKeys {
+  int32_t ScoutViewport = 0;
+  int32_t ShowScout = 0;
+  int32_t Viewport = 0;
+  int32_t ImgInImg = 0;
+  int32_t Screen = 0;
+};
+
 class TSettingsFile {
 public:
   // The folders of this installation (GetUserFolder, GetWindowsFolder, GetExeFolder).
@@ -33,6 +43,11 @@ public:
   // window presets into its captions. A content key missing from the user's file is
   // taken from the default qorbo.ini.
   void LoadSettings(TWindowPresetLabels* Presets) const;
+
+  // Reads the viewport keys from the user's qorbo.ini, or with FromProgramFolder
+  // from the copy in the program folder; false (Keys unchanged) when that file
+  // does not exist.
+  bool ReadViewportKeys(TViewportKeys& Keys, bool FromProgramFolder) const;
 
   // Writes MonitorCount and the records of MonitorList. When the file cannot be
   // written it shows language text 224 and returns false.

@@ -7,7 +7,6 @@
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
 
-#include <dirent.h>
 #include <malloc.h>
 #include <sys/stat.h>
 
@@ -34,14 +33,7 @@ int main() {
     std::fprintf(stderr, "load_bench: make-sample-medium failed\n");
     return 1;
   }
-  std::vector<std::string> files;
-  if (DIR* dir = opendir((medium + "/CT").c_str())) {
-    while (dirent* e = readdir(dir))
-      if (std::string(e->d_name).rfind("IM", 0) == 0 && std::string(e->d_name) != "IM00000")
-        files.push_back(medium + "/CT/" + e->d_name);
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = sampleCtFiles(medium);
   uint64_t fileBytes = 0;
   for (const std::string& path : files) {
     struct stat st {};

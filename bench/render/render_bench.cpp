@@ -4,7 +4,6 @@
 #include "BenchProcess.h"
 #include "RenderRecords.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -33,14 +32,7 @@ int main() {
   auto change = reinterpret_cast<P_ChangeCW_t>(dlsym(lib, "P_ChangeCW"));
   auto release = reinterpret_cast<P_FreeOffisDataset_t>(dlsym(lib, "P_FreeOffisDataset"));
 
-  std::vector<std::string> files;
-  if (DIR* dir = opendir((folder + "/medium/CT").c_str())) {
-    while (dirent* e = readdir(dir))
-      if (std::string(e->d_name).rfind("IM", 0) == 0 && std::string(e->d_name) != "IM00000")
-        files.push_back(folder + "/medium/CT/" + e->d_name);
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = sampleCtFiles(folder + "/medium");
 
   // The library: read the file, convert with the file's window, re-window 40/400.
   const auto libStart = Clock::now();

@@ -1,11 +1,13 @@
 #pragma once
 // Timing, child programs and memory figures of the benchmarks that compare with
 // a command-line tool in the same run.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -66,6 +68,20 @@ inline long statusKb(const char* field) {
 inline void resetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
+}
+
+// The images of the CT series of a sample medium (make-sample-medium), in order;
+// IM00000 is its scout.
+inline std::vector<std::string> sampleCtFiles(const std::string& medium) {
+  std::vector<std::string> files;
+  if (DIR* dir = opendir((medium + "/CT").c_str())) {
+    while (dirent* e = readdir(dir))
+      if (std::string(e->d_name).rfind("IM", 0) == 0 && std::string(e->d_name) != "IM00000")
+        files.push_back(medium + "/CT/" + e->d_name);
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace bench

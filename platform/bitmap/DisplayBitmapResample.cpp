@@ -7,9 +7,13 @@
 
 namespace {
 
-struct Tap {
-  int32_t first = 0;
-  std::vector<float> weights;
+// The filter taps of every output sample, flat: sample i reads Count[i]
+// inputs at Index[Offset[i] + k] (edge samples repeated) with Weight[Offset[i] + k].
+struct Taps {
+  std::vector<int32_t> Offset;
+  std::vector<int32_t> Count;
+  std::vector<int32_t> Index;
+  std::vector<float> Weight;
 };
 
 double triangle(double x) {
@@ -25,16 +29,22 @@ double cubic(double x) {
   return 0.0;
 }
 
+int32_t clampIndex(int32_t j, int32_t n) { return std::min(std::max(j, 0), n - 1); }
+
 // Filter taps per output sample; when shrinking, the kernel is widened so that
 // every input sample contributes.
-std::vector<Tap> taps(int32_t in, int32_t out, TResampleMode mode) {
-  std::vector<Tap> result(static_cast<size_t>(out));
+Taps taps(int32_t in, int32_t out, TResampleMode mode) {
+  Taps result;
+  result.Offset.reserve(static_cast<size_t>(out));
+  result.Count.reserve(static_cast<size_t>(out));
   const double scale = static_cast<double>(in) / out;
+  std::vector<double> w;
   for (int32_t i = 0; i < out; ++i) {
-    Tap& tap = result[static_cast<size_t>(i)];
+    result.Offset.push_back(static_cast<int32_t>(result.Index.size()));
     if (mode == rsNearest) {
-      tap.first = std::min(in - 1, static_cast<int32_t>((i + 0.5) * scale));
-      tap.weights = {1.0f};
+      result.Count.push_back(1);
+      result.Index.push_back(std::min(in - 1, static_cast<int32_t>((i + 0.5) * scale)));
+      result.Weight.push_back(1.0f);
       continue;
     }
     const double radius = mode == rsCubic ? 2.0 : 1.0;
@@ -42,7 +52,7 @@ std::vector<Tap> taps(int32_t in, int32_t out, TResampleMode mode) {
     const double centre = (i + 0.5) * scale - 0.5;
     const auto lo = static_cast<int32_t>(std::floor(centre - radius * stretch));
     const auto hi = static_cast<int32_t>(std::ceil(centre + radius * stretch));
-    std::vector<double> w;
+    w.clear();
     double sum = 0.0;
     for (int32_t j = lo; j <= hi; ++j) {
       const double v = (mode == rsCubic ? cubic : triangle)((j - centre) / stretch);
@@ -50,15 +60,22 @@ std::vector<Tap> taps(int32_t in, int32_t out, TResampleMode mode) {
       sum += v;
     }
     // Samples outside the image repeat the edge sample.
-    tap.first = lo;
-    for (double v : w) tap.weights.push_back(static_cast<float>(sum != 0.0 ? v / sum : 0.0));
+    result.Count.push_back(hi - lo + 1);
+    for (int32_t j = lo; j <= hi; ++j) {
+      result.Index.push_back(clampIndex(j, in));
+      result.Weight.push_back(static_cast<float>(sum != 0.0 ? w[static_cast<size_t>(j - lo)] / sum : 0.0));
+    }
   }
   return result;
 }
 
-int32_t clampIndex(int32_t j, int32_t n) { return std::min(std::max(j, 0), n - 1); }
-
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, std::round(v)))); }
+// Rounded to the nearest integer, halves up, within 0..255, without branches
+// so that a row converts in vector steps.
+inline uint8_t toByte(float v) {
+  float c = v > 0.0f ? v : 0.0f;
+  c = c < 255.0f ? c : 255.0f;
+  return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(c) + 0.5));
+}
 
 }  // namespace
 
@@ -68,20 +85,33 @@ int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height,
   if (!(bitmap->Flags & DISPLAY_BITMAP_ALLOCATED) || !bitmap->Data) return kBitmapNotAllocated;
   const int channels = bitmap->BitsPerPixel / 8;
   const int32_t inW = bitmap->Width, inH = bitmap->Height;
-  const std::vector<Tap> across = taps(inW, width, mode), down = taps(inH, height, mode);
+  const Taps across = taps(inW, width, mode), down = taps(inH, height, mode);
 
   // Horizontal pass into floats, then vertical pass into the new pixels.
-  std::vector<float> middle(static_cast<size_t>(width) * inH * channels);
+  const size_t lineFloats = static_cast<size_t>(width) * static_cast<size_t>(channels);
+  std::vector<float> middle(lineFloats * static_cast<size_t>(inH));
   for (int32_t y = 0; y < inH; ++y) {
     const uint8_t* in = bitmap->Data + static_cast<size_t>(y) * bitmap->BytesPerLine;
-    float* out = middle.data() + static_cast<size_t>(y) * width * channels;
+    float* out = middle.data() + static_cast<size_t>(y) * lineFloats;
     for (int32_t x = 0; x < width; ++x) {
-      const Tap& tap = across[static_cast<size_t>(x)];
-      for (int c = 0; c < channels; ++c) {
+      const int32_t* index = across.Index.data() + across.Offset[static_cast<size_t>(x)];
+      const float* weight = across.Weight.data() + across.Offset[static_cast<size_t>(x)];
+      const int32_t n = across.Count[static_cast<size_t>(x)];
+      if (channels == 3) {
+        float b = 0.0f, g = 0.0f, r = 0.0f;
+        for (int32_t k = 0; k < n; ++k) {
+          const uint8_t* p = in + 3 * index[k];
+          b += weight[k] * p[0];
+          g += weight[k] * p[1];
+          r += weight[k] * p[2];
+        }
+        out[3 * x] = b;
+        out[3 * x + 1] = g;
+        out[3 * x + 2] = r;
+      } else {
         float v = 0.0f;
-        for (size_t k = 0; k < tap.weights.size(); ++k)
-          v += tap.weights[k] * in[clampIndex(tap.first + static_cast<int32_t>(k), inW) * channels + c];
-        out[x * channels + c] = v;
+        for (int32_t k = 0; k < n; ++k) v += weight[k] * in[index[k]];
+        out[x] = v;
       }
     }
   }
@@ -92,16 +122,20 @@ int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height,
   if (InitDisplayBitmap(&result, width, height, bitmap->BitsPerPixel) != kBitmapOk) return kBitmapBadArgument;
   const int rc = AllocateDisplayBitmap(&result);
   if (rc != kBitmapOk) return rc;
+  // Each output row sums its input rows in tap order, a whole row at a time.
+  std::vector<float> sum(lineFloats);
   for (int32_t y = 0; y < height; ++y) {
-    const Tap& tap = down[static_cast<size_t>(y)];
-    uint8_t* out = result.Data + static_cast<size_t>(y) * result.BytesPerLine;
-    for (int32_t x = 0; x < width * channels; ++x) {
-      float v = 0.0f;
-      for (size_t k = 0; k < tap.weights.size(); ++k)
-        v += tap.weights[k] *
-             middle[static_cast<size_t>(clampIndex(tap.first + static_cast<int32_t>(k), inH)) * width * channels + x];
-      out[x] = toByte(v);
+    const int32_t* index = down.Index.data() + down.Offset[static_cast<size_t>(y)];
+    const float* weight = down.Weight.data() + down.Offset[static_cast<size_t>(y)];
+    const int32_t n = down.Count[static_cast<size_t>(y)];
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    for (int32_t k = 0; k < n; ++k) {
+      const float* line = middle.data() + static_cast<size_t>(index[k]) * lineFloats;
+      const float w = weight[k];
+      for (size_t x = 0; x < lineFloats; ++x) sum[x] += w * line[x];
     }
+    uint8_t* out = result.Data + static_cast<size_t>(y) * result.BytesPerLine;
+    for (size_t x = 0; x < lineFloats; ++x) out[x] = toByte(sum[x]);
   }
   std::copy(std::begin(bitmap->Colors), std::end(bitmap->Colors), result.Colors);
   result.WindowCentre = bitmap->WindowCentre;

@@ -115,6 +115,15 @@ GdiObject* GdiTable::stock(int index) {
 
 GdiObject* GdiTable::defaultBitmap() { return table().defaultBitmap; }
 
+size_t GdiTable::liveCount() {
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  size_t n = 0;
+  for (const auto& entry : t.objects)
+    if (!entry.second->stock) ++n;
+  return n;
+}
+
 const std::vector<PALETTEENTRY>& DefaultPaletteEntries() {
   static const std::vector<PALETTEENTRY> entries = {
       {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},

@@ -57,6 +57,8 @@ public:
   static GdiObject* stock(int index);
   // The 1 x 1 monochrome bitmap that a new memory context holds.
   static GdiObject* defaultBitmap();
+  // Objects made and not yet deleted, stock objects not counted.
+  static size_t liveCount();
 };
 
 // The 20 reserved colours of the default palette.

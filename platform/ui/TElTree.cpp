@@ -12,6 +12,9 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygon>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -32,6 +35,24 @@ TElTreeItem::~TElTreeItem() = default;
 namespace {
 [[noreturn]] void indexError(int Index) {
   throw EInvalidOperation("Tree index out of bounds (" + std::to_string(Index) + ")");
+}
+
+QColor qtColor(TColor c) {
+  const COLORREF rgb = ColorToRGB(c);
+  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+// The picture with its bottom-left pixel's colour made transparent.
+QImage keyedImage(const TBitmap& picture) {
+  QImage image = picture.Image().convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull()) return image;
+  const QRgb key = image.pixel(0, image.height() - 1) | 0xFF000000u;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+  }
+  return image;
 }
 }  // namespace
 
@@ -171,6 +192,62 @@ private:
   TElTree* m_tree;
 };
 
+// The tree's own expand and collapse buttons.
+class TElTree::TreeView : public QTreeView {
+public:
+  explicit TreeView(TElTree* tree) : m_tree(tree) {}
+
+protected:
+  void drawBranches(QPainter* p, const QRect& rect, const QModelIndex& index) const override {
+    if (!m_tree->FCustomPlusMinus) {
+      QTreeView::drawBranches(p, rect, index);
+      return;
+    }
+    m_tree->drawButton(p, rect, m_tree->FModel->item(index), isExpanded(index));
+  }
+
+private:
+  TElTree* m_tree;
+};
+
+// A flat scroll bar: track, arrows and bar in the tree's colours, where the style
+// puts them, so that the mouse acts on what is drawn.
+class TElTree::FlatScrollBar : public QScrollBar {
+public:
+  explicit FlatScrollBar(TElTree* tree) : QScrollBar(Qt::Vertical), m_tree(tree) {}
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    const TElScrollBarStyle& look = m_tree->FVertScrollBarStyle;
+    if (!look.Flat) {
+      QScrollBar::paintEvent(e);
+      return;
+    }
+    QPainter p(this);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    p.fillRect(rect(), qtColor(look.Color));
+    const auto part = [&](QStyle::SubControl sc) {
+      return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
+    };
+    p.fillRect(part(QStyle::SC_ScrollBarSlider), qtColor(look.BarColor));
+    p.setPen(Qt::NoPen);
+    p.setBrush(qtColor(look.ArrowColor));
+    for (const bool up : {true, false}) {
+      const QRect r = part(up ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine);
+      if (r.isEmpty()) continue;
+      const int half = std::max(2, std::min(r.width(), r.height()) / 4);
+      const QPoint c = r.center();
+      const int tip = up ? -half / 2 - 1 : half / 2 + 1;
+      p.drawPolygon(QPolygon({QPoint(c.x() - half, c.y() - tip), QPoint(c.x() + half, c.y() - tip),
+                              QPoint(c.x(), c.y() + tip)}));
+    }
+  }
+
+private:
+  TElTree* m_tree;
+};
+
 // --- item operations ------------------------------------------------------------------
 
 bool TElTreeItem::Expanded() const { return FOwner && FOwner->FView->isExpanded(FOwner->FModel->indexOf(this)); }
@@ -282,7 +359,7 @@ void TElTreeItems::EndUpdate() {
 // --- the tree -------------------------------------------------------------------------
 
 TElTree::TElTree(TComponent* AOwner)
-    : TNativeControl(AOwner, new QTreeView), FView(static_cast<QTreeView*>(Widget())), FModel(new Model(this)),
+    : TNativeControl(AOwner, new TreeView(this)), FView(static_cast<QTreeView*>(Widget())), FModel(new Model(this)),
       FItems(new TElTreeItems(this)), FCanvas(std::make_unique<TCanvas>(DeviceContext::Kind::Display)) {
   SetBounds(0, 0, 121, 97);
   SetColor(clWindow);
@@ -296,6 +373,7 @@ TElTree::TElTree(TComponent* AOwner)
   FView->setSelectionMode(QAbstractItemView::SingleSelection);
   FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FView->setVerticalScrollBar(new FlatScrollBar(this));
   WatchChild(FView->viewport());
   ApplyAppearance();
 }
@@ -398,12 +476,46 @@ void TElTree::SetSelectionColor(TColor Value) {
   ApplyAppearance();
 }
 
+void TElTree::SetBorderStyle(TFormBorderStyle Value) {
+  FBorderStyle = Value;
+  FView->setFrameShape(Value == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
+TBitmap* TElTree::PlusPicture() {
+  if (!FPlusPicture) FPlusPicture = std::make_unique<TBitmap>();
+  return FPlusPicture.get();
+}
+
+TBitmap* TElTree::MinusPicture() {
+  if (!FMinusPicture) FMinusPicture = std::make_unique<TBitmap>();
+  return FMinusPicture.get();
+}
+
+void TElTree::SetCustomPlusMinus(bool Value) {
+  FCustomPlusMinus = Value;
+  FView->viewport()->update();
+}
+
+void TElTree::SetVertScrollBarStyle(const TElScrollBarStyle& Value) {
+  FVertScrollBarStyle = Value;
+  FView->verticalScrollBar()->update();
+}
+
+// The picture of an item with children, centred in the indentation step before it.
+void TElTree::drawButton(QPainter* Painter, const QRect& Rect, TElTreeItem* Item, bool Expanded) const {
+  if (!Item || !Item->HasChildren()) return;
+  const TBitmap* picture = Expanded ? FMinusPicture.get() : FPlusPicture.get();
+  if (!picture || picture->Empty()) return;
+  const QImage image = keyedImage(*picture);
+  const int step = FView->indentation();
+  const QRect slot(Rect.right() + 1 - step, Rect.top(), step, Rect.height());
+  Painter->drawImage(slot.left() + (slot.width() - image.width()) / 2,
+                     slot.top() + (slot.height() - image.height()) / 2, image);
+}
+
 void TElTree::ApplyAppearance() {
   TNativeControl::ApplyAppearance();
-  auto qc = [](TColor c) {
-    const COLORREF rgb = ColorToRGB(c);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-  };
+  const auto qc = qtColor;
   QPalette pal = FView->palette();
   if (FGradient) {
     QLinearGradient g(0, 0, std::max(1, Width()), 0);
@@ -448,7 +560,7 @@ bool TElTree::QtEvent(QEvent* Event) {
       if ((p - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
         FDragStarted = true;
         TNativeControl::QtEvent(Event);
-        if (OnOleDragStart) OnOleDragStart(this);
+        if (OnOleDragStart) SafeCall(this, [&] { OnOleDragStart(this); });
         return true;
       }
     }

@@ -6,6 +6,7 @@
 // the focused item, double click and the start of a drag. Items are kept here and shown
 // by a Qt tree view.
 #include "StdCtrlTypes.h"
+#include "TForm.h"
 #include "TNativeControl.h"
 
 #include <QPoint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QPainter;
+class QRect;
 class QStyleOptionViewItem;
 class QTreeView;
 class TBitmap;
@@ -121,6 +123,15 @@ private:
   TElTree* FOwner;
 };
 
+// The look of the tree's vertical scroll bar: flat, the track in Color, the arrows in
+// ArrowColor and the bar in BarColor; the system's own look when not Flat.
+struct TElScrollBarStyle {
+  bool Flat = false;
+  TColor Color = clBtnFace;
+  TColor ArrowColor = clBlack;
+  TColor BarColor = clBtnShadow;
+};
+
 // Runs after an item was drawn; Canvas is the tree's, ItemRect in its client coordinates.
 using TElItemDrawEvent =
     std::function<void(TObject* Sender, TCanvas* Canvas, TElTreeItem* Item, TRect ItemRect, bool DrawFocus)>;
@@ -145,11 +156,22 @@ public:
   // Double clicks expand and collapse unless switched off.
   bool ExpandOnDblClick() const { return FExpandOnDblClick; }
   void SetExpandOnDblClick(bool Value);
+  // bsSingle: a sunken frame around the items (the default); bsNone: none.
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
   bool ShowCheckboxes() const { return FShowCheckboxes; }
   void SetShowCheckboxes(bool Value);
   // A background running from the first colour at the left to the second at the right.
   void SetBackgroundGradient(TColor Start, TColor End);
   void SetSelectionColor(TColor Value);
+  // Pictures in place of the expand and collapse buttons while CustomPlusMinus is set;
+  // their bottom-left pixel's colour lets the tree show through. Leaves get none.
+  TBitmap* PlusPicture();
+  TBitmap* MinusPicture();
+  bool CustomPlusMinus() const { return FCustomPlusMinus; }
+  void SetCustomPlusMinus(bool Value);
+  const TElScrollBarStyle& VertScrollBarStyle() const { return FVertScrollBarStyle; }
+  void SetVertScrollBarStyle(const TElScrollBarStyle& Value);
   TCanvas* Canvas() const { return FCanvas.get(); }
   QTreeView* View() const { return FView; }
 
@@ -168,6 +190,9 @@ private:
   friend class TElTreeItems;
   class Model;
   class Delegate;
+  class TreeView;
+  class FlatScrollBar;
+  void drawButton(QPainter* Painter, const QRect& Rect, TElTreeItem* Item, bool Expanded) const;
   void deleteItem(TElTreeItem* Item);
   void deleted(TElTreeItem* Item);
   void orderChanged() { FOrderValid = false; }
@@ -185,6 +210,10 @@ private:
   bool FGradient = false;
   TColor FGradientStart = clWindow, FGradientEnd = clWindow;
   TColor FSelectionColor = clHighlight;
+  TFormBorderStyle FBorderStyle = bsSingle;
+  bool FCustomPlusMinus = false;
+  std::unique_ptr<TBitmap> FPlusPicture, FMinusPicture;
+  TElScrollBarStyle FVertScrollBarStyle;
   int FUpdateCount = 0;
   bool FDestroying = false;
   // Drag start: the item pressed on and where.

@@ -1,5 +1,6 @@
 #include "TImage.h"
 
+#include "Gdi.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "TPicture.h"
@@ -34,6 +35,12 @@ void TImage::SetAutoSize(bool Value) {
   if (Value) PictureChanged();
 }
 
+void TImage::SetTransparent(bool Value) {
+  if (Value == FTransparent) return;
+  FTransparent = Value;
+  Invalidate();
+}
+
 void TImage::PictureChanged() {
   if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
     SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
@@ -49,5 +56,14 @@ TRect TImage::DestRect() const {
 
 void TImage::Paint() {
   if (!FPicture->HasBitmap() || FPicture->Bitmap()->Empty()) return;
-  TGraphicControl::Canvas()->StretchDraw(DestRect(), FPicture->Bitmap());
+  TBitmap* picture = FPicture->Bitmap();
+  TCanvas* canvas = TGraphicControl::Canvas();
+  if (!FTransparent) {
+    canvas->StretchDraw(DestRect(), picture);
+    return;
+  }
+  const TRect r = DestRect();
+  const COLORREF key = ColorToRGB(picture->Canvas()->Pixel(0, picture->Height() - 1));
+  TransparentBlt(canvas->Handle(), r.left, r.top, r.Width(), r.Height(), picture->Canvas()->Handle(), 0, 0,
+                 picture->Width(), picture->Height(), key);
 }

@@ -23,6 +23,9 @@ public:
   // Sizes the control to the picture.
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);
+  // The colour of the picture's bottom-left pixel lets the parent show through.
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
 
 protected:
   void Paint() override;
@@ -34,4 +37,5 @@ private:
   bool FStretch = false;
   bool FCenter = false;
   bool FAutoSize = false;
+  bool FTransparent = false;
 };

@@ -25,6 +25,14 @@ void Sleep(DWORD dwMilliseconds);
 enum : UINT { MB_BEEP_DEFAULT = 0xFFFFFFFF };
 BOOL MessageBeep(UINT uType);
 
+// The pseudo handle of this process.
+HANDLE GetCurrentProcess();
+// The number of live GDI objects of this process (GR_GDIOBJECTS): pens, brushes,
+// fonts, palettes, bitmaps and regions made and not yet deleted; stock objects
+// do not count. Other kinds and other processes give 0.
+enum : DWORD { GR_GDIOBJECTS = 0, GR_USEROBJECTS = 1 };
+DWORD GetGuiResources(HANDLE hProcess, DWORD uiFlags);
+
 // The error code of the last failed call of this thread.
 enum : DWORD {
   ERROR_SUCCESS = 0,

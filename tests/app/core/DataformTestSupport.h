@@ -1,6 +1,7 @@
 #pragma once
 // A main window that records what its commands and drag messages lead to, and helpers
 // for the tests that drive it.
+#include "BrowserKey.h"
 #include "CoreFlags.h"
 #include "MessageBox.h"
 #include "SysUtils.h"
@@ -44,11 +45,23 @@ public:
     calls.push_back("panels " + std::to_string(Percent) + " " + Caption);
   }
   void UnloadLibraries() override { calls.push_back("unload"); }
+  void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) override;
+  void SetMonitorLayout(int32_t Monitor, int32_t Code) override {
+    calls.push_back("layout " + std::to_string(Monitor) + " " + std::to_string(Code));
+  }
 
   std::vector<std::string> calls;
   std::vector<std::string> records;  // "cbData dwData" of each copy-data record
   std::function<void(const std::string&)> onFolder;
+  std::function<void(TElTreeItem*)> onOpen;
 };
+
+// Records the key of the item and whether a series was marked busy meanwhile.
+inline void RecordingDataform::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
+  calls.push_back(std::string("open ") + (SeriesBusy ? "busy " : "") + (Viewport ? "in viewport " : "") +
+                  ItemKeyText(Item));
+  if (onOpen) onOpen(Item);
+}
 
 // The flags of the core as at the start of the process, the application on Qt's
 // offscreen platform, numbers in the C notation.
@@ -57,6 +70,7 @@ inline void ResetCore() {
   Application->Initialize();
   AbortFlag = false;
   PathQueueBusy = false;
+  SeriesBusy = false;
   ListLoaded = false;
   PortalMode = false;
   StartPath.clear();

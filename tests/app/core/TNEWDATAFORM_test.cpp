@@ -2,6 +2,7 @@
 
 #include "CommandText.h"
 #include "CoreTestFiles.h"
+#include "DicomFiles.h"
 #include "FormTables.h"
 #include "MonitorList.h"
 #include "PendingForms.h"
@@ -161,6 +162,7 @@ TEST_F(Dataform, DownloadPanelCommands) {
   post(command("FDON:37.9"));
   EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
   EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
+  EXPECT_EQ(panel->GAU_FILE->CaptionText(), "37.9%");
   post(command("FDON:viel"));
   EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
   EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
@@ -338,9 +340,18 @@ TEST(DataformMain, TheShutDownUnloadsTheLibraries) {
   TNEWDATAFORM form(nullptr);
   ASSERT_TRUE(form.RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
   ASSERT_GT(form.RenderLib.BindEntries(), 0);
+  // An image in the store: its parse goes while the library is still there.
+  ASSERT_EQ(form.Store.AllocStore(), kStoreOk);
+  form.RenderLib.WireStore(form.Store);
+  dicomfiles::TempFolder folder;
+  ASSERT_TRUE(dicomfiles::write(dicomfiles::Image(), folder / "ct.dcm"));
+  form.Loader.LoadSeries(nullptr, 0, 0, {{folder / "ct.dcm", false}});
+  ASSERT_TRUE(form.Store.IsSeriesSlotUsed(0));
   form.Close();
   EXPECT_EQ(form.RenderLib.hRenderLib, nullptr);
   EXPECT_EQ(form.RenderLib.Entries.P_GetDOString, nullptr);
+  EXPECT_FALSE(form.Store.IsSeriesSlotUsed(0));
+  EXPECT_EQ(form.Store.RenderEntries.P_FreeOffisDataset, nullptr);
 }
 
 }  // namespace

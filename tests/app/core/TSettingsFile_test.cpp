@@ -327,4 +327,20 @@ TEST(WindowPresetLabels, LeadingNumber) {
   for (const auto& [caption, value] : cases) EXPECT_EQ(TWindowPresetLabels::LeadingNumber(caption), value) << caption;
 }
 
+TEST_F(SettingsFile, ViewportKeysFromTheUsersFileOrTheProgramFoldersCopy) {
+  TViewportKeys keys;
+  EXPECT_FALSE(settings().ReadViewportKeys(keys, false));
+  EXPECT_FALSE(settings().ReadViewportKeys(keys, true));
+  WriteTextFile(tmp / "program/qorbo.ini", "[ViewerSettings]\nScreen=2\n");
+  ASSERT_TRUE(settings().ReadViewportKeys(keys, true));
+  EXPECT_EQ(keys.Screen, 2);
+  writeUser("[viewersettings]\nScoutViewport=1\nShowScout=4\nViewport=3\nImgInImg=x\n");
+  ASSERT_TRUE(settings().ReadViewportKeys(keys, false));
+  EXPECT_EQ(keys.ScoutViewport, 1);
+  EXPECT_EQ(keys.ShowScout, 4);
+  EXPECT_EQ(keys.Viewport, 3);
+  EXPECT_EQ(keys.ImgInImg, 0);  // not a number
+  EXPECT_EQ(keys.Screen, 0);
+}
+
 }  // namespace

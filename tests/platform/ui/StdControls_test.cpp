@@ -257,6 +257,22 @@ TEST_F(Painted, ImageShowsItsPictureStretched) {
   EXPECT_EQ(empty.Canvas()->ClipRect(), Rect(0, 0, 30, 20));  // a bitmap of the control's size
 }
 
+TEST_F(Painted, ATransparentImageLetsItsBottomLeftColourThrough) {
+  form->SetColor(clYellow);
+  auto* image = new TImage(form.get());
+  image->SetParent(form.get());
+  image->SetBounds(10, 10, 3, 2);
+  TBitmap* bm = image->Picture()->Bitmap();
+  bm->SetSize(3, 2);
+  bm->Canvas()->Brush->SetColor(clFuchsia);
+  bm->Canvas()->FillRect(Rect(0, 0, 3, 2));
+  bm->Canvas()->SetPixel(2, 0, clBlue);
+  EXPECT_EQ(bufferPixel(form.get(), 10, 11), RGB(255, 0, 255));
+  image->SetTransparent(true);
+  EXPECT_EQ(bufferPixel(form.get(), 10, 11), RGB(255, 255, 0));
+  EXPECT_EQ(bufferPixel(form.get(), 12, 10), RGB(0, 0, 255));
+}
+
 // --- Qt controls --------------------------------------------------------------------
 
 using QtControls = FormFixture;
@@ -596,6 +612,68 @@ TEST_F(QtControls, TreeExpandChecksHintsAndDoubleClick) {
   EXPECT_EQ(tree->Selected(), patient);
   const QPoint client = vp->mapTo(tree->View(), at);
   EXPECT_EQ(tree->GetItemAt(client.x(), client.y()), patient);
+}
+
+TEST_F(QtControls, TreeButtonsArePicturesAndItsScrollBarIsFlat) {
+  auto* tree = new TElTree(form.get());
+  tree->SetParent(form.get());
+  tree->SetBounds(0, 0, 200, 120);
+  tree->SetColor(clBlack);
+  tree->SetBorderStyle(bsNone);
+  TElTreeItem* patient = tree->Items()->AddChild(nullptr, "Muster");
+  TElTreeItem* open = tree->Items()->AddChild(patient, "CT");
+  for (int i = 0; i < 20; ++i) tree->Items()->AddChild(open, "Serie");
+  TElTreeItem* closed = tree->Items()->AddChild(patient, "MR");
+  tree->Items()->AddChild(closed, "Serie");
+  for (TBitmap* sign : {tree->PlusPicture(), tree->MinusPicture()}) {
+    sign->SetPixelFormat(pf24bit);
+    sign->SetSize(9, 9);
+    sign->Canvas()->Brush->SetColor(clFuchsia);  // the bottom-left colour: transparent
+    sign->Canvas()->FillRect(Rect(0, 0, 9, 9));
+    sign->Canvas()->Brush->SetColor(sign == tree->PlusPicture() ? clLime : clRed);
+    sign->Canvas()->FillRect(Rect(2, 2, 7, 7));
+  }
+  tree->SetCustomPlusMinus(true);
+  tree->SetVertScrollBarStyle(TElScrollBarStyle{true, clBlue, clWhite, clWhite});
+  patient->Expand(false);
+  open->Expand(false);
+  QApplication::processEvents();
+  QTreeView* view = tree->View();
+  QImage shot(view->size(), QImage::Format_RGB32);
+  view->render(&shot);
+  const auto count = [&](QRgb colour, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += (shot.pixel(x, y) & 0xFFFFFF) == colour;
+    return n;
+  };
+  // The expanded items show the minus picture, the collapsed one the plus, each in
+  // the indentation step before its text; leaves and the key colour show nothing.
+  const QModelIndex patientIndex = view->model()->index(0, 0);
+  const QRect patientRow = view->visualRect(patientIndex);
+  const QRect openRow = view->visualRect(view->model()->index(0, 0, patientIndex));
+  EXPECT_EQ(count(0xFF0000, QRect(0, patientRow.top(), patientRow.left(), patientRow.height())), 25);
+  EXPECT_EQ(count(0xFF0000, QRect(0, openRow.top(), openRow.left(), openRow.height())), 25);
+  EXPECT_EQ(count(0xFF0000, shot.rect()), 50);
+  EXPECT_EQ(count(0xFF00FF, shot.rect()), 0);
+  view->scrollToBottom();
+  view->render(&shot);
+  const QRect closedRow = view->visualRect(view->model()->index(1, 0, patientIndex));
+  EXPECT_EQ(count(0x00FF00, QRect(0, closedRow.top(), closedRow.left(), closedRow.height())), 25);
+  // The flat bar: a blue track, white arrows and a white bar.
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QImage track = bar->grab().toImage();
+  int blue = 0, white = 0;
+  for (int y = 0; y < track.height(); ++y)
+    for (int x = 0; x < track.width(); ++x) {
+      blue += (track.pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+      white += (track.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    }
+  EXPECT_GT(blue, track.width() * track.height() / 4);
+  EXPECT_GT(white, track.width() * 4);
+  const QRgb topArrow = track.pixel(track.width() / 2, track.width() / 2);
+  EXPECT_EQ(topArrow & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(QtControls, TreeDragStartsAfterTheDragDistance) {

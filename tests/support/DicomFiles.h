@@ -1,5 +1,5 @@
 #pragma once
-// DICOM files written by DCMTK for the binding and loading tests, and a
+// DICOM files written by DCMTK for the tests that load images, and a
 // temporary folder that removes itself.
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

@@ -1,0 +1,33 @@
+#pragma once
+// Browser keys: the "¦"-separated texts that the items of the browser trees carry.
+// Field n is the text between the n-th and the (n + 1)-th separator (field 0 before
+// the first); a field exists only when a separator follows it.
+#include <array>
+#include <string>
+
+class TElTreeItem;
+
+// "¦" (U+00A6) in UTF-8.
+constexpr char kBrowserKeySeparator[] = "\xC2\xA6";
+constexpr int kBrowserKeyFields = 10;
+
+using TBrowserKeyFields = std::array<std::string, kBrowserKeyFields>;
+
+// Fields 0 to 9 of a key; the missing ones empty.
+TBrowserKeyFields SplitBrowserKey(const std::string& Key);
+
+// The key of a tree item, owned by the item through its Data, with its small-letter
+// form: the searches compare keys without regard to case, rows times items.
+struct TBrowserKey {
+  std::string Text;
+  std::string Lower;
+};
+
+// The item's key, or null when it has none.
+const TBrowserKey* ItemBrowserKey(const TElTreeItem* Item);
+// The item's key text; empty when it has none.
+const std::string& ItemKeyText(const TElTreeItem* Item);
+// Gives the item a key, or replaces the one it has.
+void SetItemKey(TElTreeItem* Item, const std::string& Key);
+// Frees the item's key: what the browser panels do when an item is deleted.
+void FreeItemKey(TElTreeItem* Item);

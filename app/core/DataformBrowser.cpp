@@ -1,0 +1,250 @@
+// The browser trees of the main window: items from index rows, browser keys, the
+// series rows of a key and the opening of a study after a scan.
+#include "BrowserKey.h"
+#include "CoreFlags.h"
+#include "FormTables.h"
+#include "ILoadViewport.h"
+#include "MonitorList.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "TBitmap.h"
+#include "TBrowserRow.h"
+#include "TDOWNPANELFORM.h"
+#include "TElTree.h"
+#include "TNEWDATAFORM.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kStudyUidMark[] = "\xC2\xA7";  // "§"
+constexpr int kSeriesItemHeight = 52;
+constexpr int kWalkBackSteps = 500;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool keyBegins(const TElTreeItem* item, const std::string& lowerPrefix) {
+  const TBrowserKey* key = ItemBrowserKey(item);
+  return key && startsWith(key->Lower, lowerPrefix);
+}
+
+// The first item, in item order, whose key begins with the prefix.
+TElTreeItem* findItem(TElTree* tree, const std::string& lowerPrefix) {
+  TElTreeItems* items = tree->Items();
+  for (int i = 0, n = items->Count(); i < n; ++i)
+    if (keyBegins(items->Item(i), lowerPrefix)) return items->Item(i);
+  return nullptr;
+}
+
+int monitorsInUse() { return std::clamp<int>(MonitorCount, 0, MaxMonitors); }
+
+// Opens a study of the tree with the series-busy flag set; what the opening raises
+// stays here.
+void openWithSeriesBusy(TNEWDATAFORM* form, TElTreeItem* item) {
+  SeriesBusy = true;
+  try {
+    form->OpenBrowserItem(item, nullptr);
+  } catch (...) {
+  }
+  SeriesBusy = false;
+}
+
+}  // namespace
+
+std::vector<TElTree*> TNEWDATAFORM::BrowserTrees() const {
+  std::vector<TElTree*> trees;
+  for (int m = 0; m < monitorsInUse(); ++m) {
+    TForm* panel = PanelFormTable[static_cast<size_t>(m)];
+    if (auto* tree = panel ? dynamic_cast<TElTree*>(panel->FindComponent("ElTree1")) : nullptr)
+      trees.push_back(tree);
+  }
+  return trees;
+}
+
+TElTreeItem* TNEWDATAFORM::BuildBrowserTree(TElTree* Tree, const TIndexRow& Row) {
+  const std::vector<TElTree*> trees = BrowserTrees();
+  TElTree* first = Tree ? Tree : (trees.empty() ? nullptr : trees.front());
+  if (!first) return nullptr;
+  TBrowserRow values(Row);
+  if (UpdateSeriesItem(first, Row, true, values)) {
+    for (TElTree* tree : trees)
+      if (tree != first) UpdateSeriesItem(tree, Row, true, values);
+    return nullptr;
+  }
+  if (HasStudyItem(first, values)) {
+    for (TElTree* tree : trees) AddSeriesItem(tree, Row, values);
+    return nullptr;
+  }
+  const bool patientKnown = HasPatientItem(first, values);
+  TElTreeItem* study = nullptr;
+  for (TElTree* tree : trees)
+    study = patientKnown ? AddStudyItem(tree, Row, values) : AddPatientItem(tree, Row, values);
+  return study;
+}
+
+bool TNEWDATAFORM::HasPatientItem(TElTree* Tree, const TBrowserRow& Values) {
+  return Tree && findItem(Tree, Values.PatientPrefixLower()) != nullptr;
+}
+
+bool TNEWDATAFORM::HasStudyItem(TElTree* Tree, const TBrowserRow& Values) {
+  return Tree && findItem(Tree, Values.StudyPrefixLower()) != nullptr;
+}
+
+bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update, const TBrowserRow& Values) {
+  if (Values.NoItem()) return true;
+  if (!Tree) return false;
+  TElTreeItems* items = Tree->Items();
+  for (int i = 0, n = items->Count(); i < n; ++i) {
+    TElTreeItem* item = items->Item(i);
+    const TBrowserKey* key = ItemBrowserKey(item);
+    bool joins = key && startsWith(key->Lower, Values.SeriesPrefixLower());
+    if (!joins && Values.ImageIsSeries()) return false;
+    // A further scout image of the study and modality joins the scout item, whatever
+    // the lengths of the series number and UID of the scout that made it.
+    if (!joins && Values.ScoutFlag == "1" && key && startsWith(key->Lower, Values.StudyPrefixLower()))
+      joins = SplitBrowserKey(key->Text)[7] == "1";
+    if (!joins) continue;
+    if (!Update) return true;
+    // The item takes the row's series fields (for scouts those of the latest one) and
+    // counts the row.
+    SetItemKey(item, Values.SeriesPrefix() + SplitBrowserKey(key->Text)[8] + kBrowserKeySeparator +
+                         std::to_string(GetKeyImageCount(key->Text) + 1) + kBrowserKeySeparator);
+    item->RedrawItem();
+    return true;
+  }
+  return false;
+}
+
+void TNEWDATAFORM::AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {
+  if (!Tree) return;
+  TElTreeItem* study = findItem(Tree, Values.StudyPrefixLower());
+  if (!study) {
+    // A tree that lacks the study of the other trees gets it whole.
+    AddStudyItem(Tree, Row, Values);
+    return;
+  }
+  TElTreeItem* series = Tree->Items()->AddChild(study, std::string(51, ' '));
+  series->Hint.clear();
+  series->SetOwnerHeight(true);
+  series->SetHeight(kSeriesItemHeight);
+  SetItemKey(series, Values.NewSeriesKey());
+  if (const TBitmap* thumbnail = Values.Thumbnail()) series->MainStyle()->Picture()->Assign(thumbnail);
+  series->RedrawItem();
+}
+
+TElTreeItem* TNEWDATAFORM::AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {
+  if (!Tree) return nullptr;
+  TElTreeItem* patient = findItem(Tree, Values.PatientPrefixLower());
+  if (!patient) return AddPatientItem(Tree, Row, Values);
+  TElTreeItem* study = Tree->Items()->AddChild(patient, Values.Modality + " " + StudyDateText(Values.StudyDate));
+  SetItemKey(study, Values.StudyPrefix());
+  AddSeriesItem(Tree, Row, Values);
+  return study;
+}
+
+TElTreeItem* TNEWDATAFORM::AddPatientItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {
+  if (!Tree) return nullptr;
+  TElTreeItem* patient = Tree->Items()->AddChild(nullptr, Values.Name + " *" + Values.BirthDate);
+  SetItemKey(patient, Values.PatientKey());
+  return AddStudyItem(Tree, Row, Values);
+}
+
+std::string TNEWDATAFORM::StudyDateText(const std::string& Text) { return Text.substr(0, Text.find(kStudyUidMark)); }
+
+int32_t TNEWDATAFORM::GetKeyImageCount(const std::string& Key) {
+  const std::string field = SplitBrowserKey(Key)[9];
+  int64_t count = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') break;
+    count = std::min<int64_t>(count * 10 + (c - '0'), INT32_MAX);
+  }
+  return static_cast<int32_t>(count);
+}
+
+std::string TNEWDATAFORM::GetKeySeriesNumber(const std::string& Key) { return SplitBrowserKey(Key)[5]; }
+
+std::string TNEWDATAFORM::GetKeySeriesDescription(const std::string& Key) { return SplitBrowserKey(Key)[8]; }
+
+std::string TNEWDATAFORM::GetKeyModality(const std::string& Key) { return SplitBrowserKey(Key)[4]; }
+
+bool TNEWDATAFORM::IsStudyKey(const std::string& Key) {
+  const TBrowserKeyFields f = SplitBrowserKey(Key);
+  return f[5].empty() && f[7].empty() && (!f[3].empty() || !f[4].empty());
+}
+
+bool TNEWDATAFORM::IsSeriesKey(const std::string& Key) {
+  const TBrowserKeyFields f = SplitBrowserKey(Key);
+  return (!f[3].empty() || !f[4].empty()) && (!f[5].empty() || !f[7].empty());
+}
+
+void TNEWDATAFORM::SelectSeriesImages(const std::string& Key) {
+  lvSelectedList.clear();
+  const TBrowserKeyFields f = SplitBrowserKey(Key);
+  const std::string modality = LowerCase(f[4]);
+  const bool imageIsSeries = modality == "cr" || modality == "dx" || modality == "xa";
+  for (const TIndexRow& row : lvAllList) {
+    if (row.Column(0) != f[0] || row.Column(2) != f[3] || row.Column(6) != f[1] || row.Column(7) != f[4] ||
+        row.Column(8) != f[2])
+      continue;
+    bool member = false;
+    if (imageIsSeries)
+      member = row.Column(14) == f[6] && row.Column(11) == f[7];
+    else if (f[7] == "1")
+      member = row.Column(13) == "1";
+    else
+      member = row.Column(3) == f[5] && row.Column(13) == f[7] && row.Column(14) == f[6];
+    if (member) lvSelectedList.push_back(row);
+  }
+}
+
+void TNEWDATAFORM::SetAllMonitorLayouts(int32_t Code) {
+  for (int m = 0; m < monitorsInUse(); ++m) SetMonitorLayout(m, Code);
+}
+
+void TNEWDATAFORM::OpenTreeItem(TElTreeItem* Item) {
+  // A study of a scan that ran while a series was loading stays in the tree: opening
+  // it now would free the series under the running load.
+  if (!Item || !ListLoaded || SeriesBusy) return;
+  if (!AutoLoadFromWP) {
+    for (int m = 0; m < monitorsInUse(); ++m)
+      for (int k = 0; k < 4; ++k) {
+        auto* viewport = dynamic_cast<ILoadViewport*>(ViewportTable[static_cast<size_t>(m * 4 + k)]);
+        if (viewport && viewport->SeriesSlot() != 199) return;
+      }
+  }
+  Item->Expand(true);
+  if (TElTree* tree = Item->Owner()) {
+    TElTreeItems* items = tree->Items();
+    int i = Item->AbsoluteIndex() - 1;
+    for (int steps = 0; i >= 0 && steps < kWalkBackSteps; --i, ++steps) {
+      const std::string& key = ItemKeyText(items->Item(i));
+      if (!IsStudyKey(key) && !IsSeriesKey(key)) break;
+    }
+    if (i >= 0) items->Item(i)->Expand(true);
+  }
+  openWithSeriesBusy(this, Item);
+}
+
+void TNEWDATAFORM::OpenFirstStudy() {
+  if (SeriesBusy) return;
+  const std::vector<TElTree*> trees = BrowserTrees();
+  if (trees.empty()) return;
+  TElTreeItems* items = trees.front()->Items();
+  if (items->RootCount() != 1) return;
+  TElTreeItem* patient = items->RootItem(0);
+  if (patient->Count() != 1) return;
+  patient->Expand(true);
+  openWithSeriesBusy(this, patient->Children(0));
+}
+
+void TNEWDATAFORM::SetBrowserPanelGauges(int32_t Percent, const std::string& Caption) {
+  for (int m = 0; m < monitorsInUse(); ++m) {
+    TForm* panel = PanelFormTable[static_cast<size_t>(m)];
+    auto* gauge = panel ? dynamic_cast<TwGauge*>(panel->FindComponent("GAU_COMPL")) : nullptr;
+    if (!gauge) continue;
+    gauge->SetPercent(Percent);
+    gauge->SetCaption(Caption);
+  }
+}

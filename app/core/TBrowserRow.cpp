@@ -1,0 +1,82 @@
+#include "TBrowserRow.h"
+
+#include "BrowserKey.h"
+#include "Folders.h"
+#include "MediumFiles.h"
+#include "SysUtils.h"
+#include "TBitmap.h"
+#include "TNEWDATAFORM.h"
+
+namespace {
+
+std::string joinFields(std::initializer_list<const std::string*> fields) {
+  std::string key;
+  for (const std::string* field : fields) key += *field + kBrowserKeySeparator;
+  return key;
+}
+
+}  // namespace
+
+TBrowserRow::TBrowserRow(const TIndexRow& Row)
+    : Name(Row.Column(0)),
+      BirthDate(Row.Column(6)),
+      Sex(Row.Column(8)),
+      StudyDate(Row.Column(2)),
+      Modality(Row.Column(7)),
+      SeriesNumber(Row.Column(3)),
+      ScoutFlag(Row.Column(13)),
+      SeriesUid(Row.Column(14)),
+      SopUid(Row.Column(11)),
+      Description(Row.Column(12)),
+      Path(Row.Column(5)) {
+  FStudyPrefix = joinFields({&Name, &BirthDate, &Sex, &StudyDate, &Modality});
+  FSeriesPrefix = FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, &ScoutFlag});
+  FPatientLower = AnsiLowerCase(PatientKey());
+  FStudyLower = AnsiLowerCase(FStudyPrefix);
+  FSeriesLower = AnsiLowerCase(FSeriesPrefix);
+}
+
+TBrowserRow::~TBrowserRow() = default;
+
+bool TBrowserRow::NoItem() const {
+  const std::string modality = UpperCase(Modality);
+  return modality == "PS" || modality == "SR";
+}
+
+bool TBrowserRow::ImageIsSeries() const {
+  const std::string modality = LowerCase(Modality);
+  return modality == "cr" || modality == "dx" || modality == "xa";
+}
+
+std::string TBrowserRow::PatientKey() const {
+  return Name + kBrowserKeySeparator + BirthDate + kBrowserKeySeparator + Sex;
+}
+
+std::string TBrowserRow::NewSeriesKey() const {
+  const std::string& field7 = ImageIsSeries() ? SopUid : ScoutFlag;
+  const std::string count = "1";
+  return FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, &field7, &Description, &count});
+}
+
+const TBitmap* TBrowserRow::Thumbnail() {
+  if (FThumbnailRead) return FThumbnail.get();
+  FThumbnailRead = true;
+  const std::string folder = TNEWDATAFORM::FolderOfPath(Path);
+  const std::string name = TNEWDATAFORM::FileNameOfPath(Path) + ".bmp";
+  TCaseBlindFolders files;
+  for (const char* sub : {"thumb", "thumbs"}) {
+    const std::string thumbFolder = files.Find(folder, sub, true);
+    const std::string file = thumbFolder.empty() ? std::string() : files.Find(thumbFolder, name, false);
+    if (file.empty() || !CanOpenFile(file)) continue;
+    auto picture = std::make_unique<TBitmap>();
+    try {
+      picture->LoadFromFile(file);
+    } catch (const std::exception&) {
+      // A picture that does not load leaves the series without one.
+      return nullptr;
+    }
+    FThumbnail = std::move(picture);
+    break;
+  }
+  return FThumbnail.get();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The values of one index row as the browser trees read them: the key fields, the
+// keys and search prefixes built from them, and the series thumbnail, read once for
+// the trees of all monitors.
+#include "TIndexRow.h"
+
+#include <memory>
+#include <string>
+
+class TBitmap;
+
+class TBrowserRow {
+public:
+  explicit TBrowserRow(const TIndexRow& Row);
+  ~TBrowserRow();
+  TBrowserRow(const TBrowserRow&) = delete;
+  TBrowserRow& operator=(const TBrowserRow&) = delete;
+
+  std::string Name;          // column 0
+  std::string BirthDate;     // column 6
+  std::string Sex;           // column 8
+  std::string StudyDate;     // column 2, with its "§" part
+  std::string Modality;      // column 7
+  std::string SeriesNumber;  // column 3
+  std::string ScoutFlag;     // column 13
+  std::string SeriesUid;     // column 14
+  std::string SopUid;        // column 11
+  std::string Description;   // column 12
+  std::string Path;          // column 5
+
+  // Presentation states and structured reports get no item.
+  bool NoItem() const;
+  // CR, DX and XA: every image is an item of its own.
+  bool ImageIsSeries() const;
+
+  // Patient key: name¦birth date¦sex; study prefix: fields 0 to 4 and series prefix:
+  // fields 0 to 7 (the scout flag), each followed by "¦".
+  std::string PatientKey() const;
+  const std::string& StudyPrefix() const { return FStudyPrefix; }
+  const std::string& SeriesPrefix() const { return FSeriesPrefix; }
+  // The same in small letters, for the searches.
+  const std::string& PatientPrefixLower() const { return FPatientLower; }
+  const std::string& StudyPrefixLower() const { return FStudyLower; }
+  const std::string& SeriesPrefixLower() const { return FSeriesLower; }
+  // The key of a new series item: field 7 the SOP Instance UID for CR, DX and XA,
+  // else the scout flag; count 1.
+  std::string NewSeriesKey() const;
+
+  // The picture beside the image file: thumb/<file>.bmp, else thumbs/<file>.bmp, both
+  // looked up without regard to case; null when there is none or it does not load.
+  const TBitmap* Thumbnail();
+
+private:
+  std::string FStudyPrefix, FSeriesPrefix;
+  std::string FPatientLower, FStudyLower, FSeriesLower;
+  std::unique_ptr<TBitmap> FThumbnail;
+  bool FThumbnailRead = false;
+};

@@ -1,0 +1,279 @@
+#pragma once
+// The viewport window TFORM_MAIN: a borderless window that shows the images of
+// one series of the store in a grid of up to twenty image panels. Each monitor
+// holds four, the compare tool two, the print page more.
+//
+// Painting an image into a panel (RenderViewport) runs in steps: load a missing
+// file, fit, palette, pan and zoom, the image itself, then the layers on top
+// (scout lines, buttons, scale, annotations, magnifier, scout inset, frame,
+// texts, orientation, histogram, progress, palette bar, drag marker) and the
+// follow-ups (compare tool, scout lines elsewhere, linked viewports).
+#include "IViewport.h"
+#include "TForm.h"
+#include "TSettingsFile.h"
+#include "ViewportGeometry.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class TImage;
+class TListView;
+class TPanel;
+class TScrollBar;
+class TTimer;
+struct THeaderInfo;
+struct THintInfo;
+struct TImageRecord;
+struct TSeriesRecord;
+
+constexpr int32_t kImagePanels = 20;
+
+// Render modes besides the panel numbers 1..20.
+constexpr int32_t kRenderDragPicture = -2;
+constexpr int32_t kRenderPrint = 1;
+
+class TFORM_MAIN : public TForm, public IViewport {
+public:
+  // A viewport of a monitor, the compare tool or the print page; it takes the
+  // placement (in its host, or on the desktop without one) from its second
+  // show on. Neither integer is read.
+  TFORM_MAIN(TComponent* AOwner, int32_t Unused, int32_t TemplateValue, int32_t Left, int32_t Top, int32_t Width,
+             int32_t Height);
+  // The bare form: controls only, every field 0, no placement.
+  explicit TFORM_MAIN(TComponent* AOwner);
+  ~TFORM_MAIN() override;
+
+  // What loading and the core ask of a viewport.
+  int32_t SeriesSlot() const override { return FSeriesSlot; }
+  void SetSeriesSlot(int32_t Slot) override { FSeriesSlot = Slot; }
+  void SetScoutInImage(bool On) override { FScoutInImage = On ? 1 : 0; }
+  bool ForceScoutLines() const override { return FForceScoutLines != 0; }
+  bool ShowsImage(int32_t Slot, int32_t Image) const override;
+  void UpdateScrollBar() override;
+  // Repaints every visible panel.
+  void RedrawViewport() override;
+  void RedrawScoutLines() override;
+  // The load progress bar in the first panel.
+  void DrawLoadProgress() override;
+
+  // ---- the panel grid ----
+  int32_t GridRows() const;
+  int32_t GridColumns() const;
+  // Stores the layout code and lays the panels out; a code outside the table
+  // shows no panel.
+  void ArrangeImagePanels(int32_t LayoutCode);
+  void UpdateScrollRange(int32_t Columns, int32_t Rows, int32_t Count);
+  // A fresh black 32-bit bitmap of its size for every panel.
+  void CreatePanelBitmaps();
+  // Panel n (1..20), or null.
+  TImage* ImagePanel(int32_t N) const;
+  // The number n of the image panel that the control is; 1 for any other control.
+  int32_t PanelSlotOfControl(const TObject* Control) const;
+  // The image shown in panel 1 is FirstVisibleImage.
+  int32_t FirstVisibleImage() const;
+
+  // ---- showing and painting ----
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  // With no sender renders every visible panel; the system's own paints do nothing.
+  void FormPaint(TObject* Sender);
+  // Called before one panel is repainted; nothing to prepare.
+  void PanelPaintPrepare() {}
+  void ClearPanel(TImage* Panel);
+  void ClearImagePanels();
+  // The fit of the image into an area: stores its FitPercent and gives the
+  // destination rectangle. False when the image is missing or has no size.
+  bool ComputeFitRect(int32_t Slot, int32_t Image, int32_t Height, int32_t Width, TRect* Rect = nullptr);
+  void FitAllImages();
+  void DrawPanelFrames();
+  void DrawPanelFrame(TImage* Panel, int32_t Slot, int32_t Image);
+  // Draws image Image of the viewport's slot into the device context, at the
+  // size of its clip box (150 x 150 for the drag picture). Mode: the panel
+  // number, kRenderDragPicture or kRenderPrint.
+  void RenderViewport(HDC DC, int32_t Image, int32_t Reserved, int32_t Mode);
+
+  // ---- services ----
+  // The tool of every viewport; the panels of this one (or only Panel) get its
+  // cursor. -1 hides the cursor and keeps the tool.
+  void SetTool(int32_t Tool, TControl* Panel = nullptr);
+  void AppShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo);
+  // Folder of the running program, with a trailing separator.
+  static std::string ProgramFolder();
+  void ComputePrintFontHeight(int32_t Slot, int32_t Image);
+  // Rewrites the window centre and width texts of both overlay copies.
+  void UpdateWindowLevelTexts(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  void ScoutRedrawTimerTimer(TObject* Sender);
+  void MainButImgInImgClick(TObject* Sender);
+  void FocusOutlineKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void ReadViewerSettings();
+  void ReadViewerSettingsFallback();
+  // Size of a text in a font, measured on a small scratch image.
+  static int32_t TextWidthIn(const std::string& Text, HFONT Font);
+  static int32_t TextHeightIn(const std::string& Text, HFONT Font);
+
+  // ---- palette and gradient ----
+  // The custom palette of this viewport; the caller deletes it.
+  HPALETTE CreateCustomPalette() const;
+  HPALETTE BuildGradientPalette(COLORREF Start, COLORREF Middle, COLORREF End) const;
+  // Two vertical halves: A to B, then B back to A.
+  static void DrawGradient(HDC DC, const RECT& Rect, COLORREF A, COLORREF B);
+
+  // ---- drawing helpers ----
+  // The frame outline from (Left, Top) to (Right, Bottom): state 0 black, 1 and 3
+  // dotted colTmpRahmen, 2 nothing over black, 4 dotted white.
+  static void DrawFrameRect(HDC DC, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t State);
+  // The black outline, then the state's outline as four strokes.
+  static void DrawFrameRectOutlined(HDC DC, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t State);
+  static void DrawCenteredText(HDC DC, int32_t Width, const std::string& Text, int32_t Height);
+  // The smoothing badge: a white disc with a "G".
+  static void DrawCircledG(HDC DC, int32_t X, int32_t Y);
+
+  // ---- arithmetic used by the render and the interaction ----
+  static int32_t PercentOf(int32_t Value, int32_t Width) { return ::PercentOf(Value, Width); }
+  static int32_t PercentTo(int32_t Value, int32_t Width) { return ::PercentTo(Value, Width); }
+  // Limits the pan; writes FPanClamped.
+  void ClampPan(int32_t& PanX, int32_t& PanY, int32_t Zoom, int32_t FitPercent, int32_t Height, int32_t Width,
+                int32_t Rows, int32_t Columns);
+  // The magnifier's square around (MagnifierX, MagnifierY) and the part of the
+  // image it shows, for an image shown at Scale; false when nothing can be shown.
+  bool DrawMagnifier(int32_t Columns, int32_t Rows, int32_t Height, int32_t Width, int32_t PanYPixels,
+                     int32_t PanXPixels, double Scale, TMagnifierRects& Rects) const;
+  int32_t ZoomAnchorShiftX(int32_t NewPoints, int32_t OldPoints, int32_t Columns, int32_t PanX, int32_t AnchorX,
+                           int32_t FitPercent) const;
+  int32_t ZoomAnchorShiftY(int32_t NewPoints, int32_t OldPoints, int32_t Rows, int32_t PanY, int32_t AnchorY,
+                           int32_t FitPercent) const;
+
+  // ---- controls ----
+  TPanel* PAN_BACKGROUND;
+  TPanel* PAN_IMG_BACK;
+  std::array<TImage*, kImagePanels> PAN_TEMP{};
+  TScrollBar* ScrollBar1;
+  TListView* FocusOutline;
+  TPanel* PAN_TOOLBAR;
+  TPanel* wBlendPaint1;
+  TTimer* ScrollTimer;
+  TTimer* ScoutRedrawTimer;
+
+  // ---- fields; other viewer parts, the core's coordination and the print
+  // page read and write them ----
+  uint8_t FShown = 0;
+  int32_t FSeriesSlot = 0;
+  int32_t FLayout = 0;
+  std::array<int32_t, 128> FScoutLinks{};
+  uint8_t FShowOrientation = 0;
+  uint8_t FShowScale = 0;
+  uint8_t FShowText = 0;
+  uint8_t FShowButtons = 0;
+  uint8_t FShowHistogram = 0;
+  uint8_t FScoutInImage = 0;
+  uint8_t FFullRedraw = 0;     // the render may smooth
+  uint8_t FLoading = 0;
+  uint8_t FDropMarked = 0;
+  uint8_t FCompareMember = 0;
+  uint8_t FBlendSource = 0;
+  uint8_t FPrintPage = 0;
+  uint8_t FPrinting = 0;
+  uint8_t FShowPaletteBar = 0;
+  uint8_t FSyncGuard = 0;
+  uint8_t FPanClamped = 0;
+  uint8_t FShowMark = 0;
+  int32_t FMarkPos = 0;
+  int32_t FMarkWidth = 0;
+  std::array<COLORREF, 4> FCustomPalColors{};  // start, middle, end, mark
+  uint8_t FForceScoutLines = 0;
+  uint8_t FFromTemplate = 0;
+  std::array<int32_t, 4> FPlacement{};  // left, top, width, height
+  uint8_t FPlaced = 0;
+  uint8_t FRedrawPending = 0;  // read and cleared by every render
+  int32_t FCineDelay = 0;
+  uint8_t FCineRunning = 0;
+  uint8_t FActive = 0;
+  uint8_t FStandardPalette = 0;
+  int32_t FPrinterFontHeight = 0;
+  int32_t FDragStartX = 0;
+  int32_t FDragStartY = 0;
+  int32_t FDragStartValue1 = 0;
+  int32_t FDragStartValue2 = 0;
+  int32_t FDragSlot = 0;
+  int32_t FDragImage = 0;
+  uint8_t FScoutWindowDrag = 0;
+  uint8_t FWindowDrag = 0;
+  uint8_t FPanDrag = 0;
+  uint8_t FMagnifierDrag = 0;
+  uint8_t FEdgeDrag = 0;
+  uint8_t FZoomDrag = 0;
+  // The keys only the settings reader of a viewport without placement reads.
+  TViewportKeys FViewportKeys;
+
+private:
+  // What one render works on.
+  struct TRenderPass {
+    HDC DC = nullptr;
+    int32_t Slot = 0;
+    int32_t Image = 0;
+    int32_t Mode = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    TImageRecord* Record = nullptr;
+    TSeriesRecord* Series = nullptr;
+    bool ScoutDisplay = false;       // the series shows scout lines
+    bool ScoutLines = true;          // the scout-line layer may draw
+    TRect Dst;                       // the image in the target
+    TDisplayRect Src;                // the part of the bitmap shown
+    int32_t Percent = 0;             // displayed percentage
+    double Scale = 1;                // displayed pixels per image pixel
+    bool ReferenceChanged = false;
+  };
+
+  void BuildControls();
+  // The frame of one panel, shown with the parent's next repaint.
+  void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
+  void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
+  void LoadToolCursors();
+  bool DragRunning() const;
+  const TSeriesRecord* ViewportSeries() const;
+  int32_t ImageCount() const;
+
+  // Render steps.
+  void LoadMissingImage(int32_t Slot, int32_t Image);
+  void DrawUnavailable(const TRenderPass& Pass);
+  bool ScoutGateStops(TRenderPass& Pass);
+  void ApplyEdgeEnhancement(TRenderPass& Pass);
+  // Selects and realises the frame's own palette, or the custom one; null
+  // (nothing selected) for the own palette of a missing frame.
+  HPALETTE SelectRenderPalette(HDC DC, const TDisplayBitmap* Frame);
+  void PlaceImage(TRenderPass& Pass);
+  void PaintImage(TRenderPass& Pass, const TDisplayBitmap* Frame);
+  void DrawLayers(TRenderPass& Pass);
+  void FinishRender(const TRenderPass& Pass);
+  HFONT CreateBaseFont(int32_t Mode) const;
+  void DrawLoadProgressInto(HDC DC, int32_t Width, int32_t Height);
+
+  // The layers over the image, in drawing order. Those of other parts of the
+  // viewer draw nothing until their part fills them in.
+  void DrawScoutLineLayer(TRenderPass& Pass);
+  void DrawButtonLayer(TRenderPass& Pass);
+  void DrawScaleLayer(TRenderPass& Pass);
+  void DrawAnnotationLayer(TRenderPass& Pass);
+  void DrawMagnifierLayer(TRenderPass& Pass);
+  void DrawScoutInsetLayer(TRenderPass& Pass);
+  void DrawFrameLayer(TRenderPass& Pass);
+  void DrawTextLayer(TRenderPass& Pass);
+  void DrawOrientationLayer(TRenderPass& Pass);
+  void DrawHistogramLayer(TRenderPass& Pass);
+  void DrawLoadProgressLayer(TRenderPass& Pass);
+  void DrawPanelPaletteLayer(TRenderPass& Pass);
+  void DrawPaletteBarLayer(TRenderPass& Pass);
+  void DrawWindowDragLayer(TRenderPass& Pass);
+
+  // Set while a scout repaint asked this viewport to paint, and how many
+  // viewports are inside such a repaint.
+  bool FScoutRepaint = false;
+  static int32_t ScoutRepaintsRunning;
+  // The viewport whose AppShowHint the application calls.
+  static TFORM_MAIN* HintOwner;
+};

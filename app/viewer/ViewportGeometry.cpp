@@ -1,0 +1,179 @@
+#include "ViewportGeometry.h"
+
+#include <cmath>
+#include <limits>
+
+int32_t TruncToInt32(double value) {
+  if (!std::isfinite(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+namespace {
+
+struct TLayoutEntry {
+  int32_t Code;
+  TGridSize Grid;
+};
+
+constexpr TLayoutEntry kLayouts[] = {
+    {1, {1, 1}}, {2, {1, 2}},  {3, {2, 1}},  {5, {2, 2}},  {6, {2, 3}},  {7, {2, 4}},  {8, {3, 4}},
+    {9, {4, 5}}, {11, {3, 2}}, {12, {3, 3}}, {13, {4, 3}}, {14, {4, 4}}, {15, {5, 4}},
+};
+
+int32_t positiveOrOne(int32_t width) { return width < 1 ? 1 : width; }
+
+}  // namespace
+
+TGridSize LayoutGrid(int32_t code) {
+  for (const TLayoutEntry& entry : kLayouts)
+    if (entry.Code == code) return entry.Grid;
+  return TGridSize{};
+}
+
+bool PanelPlace(int32_t n, TGridSize grid, int32_t areaWidth, int32_t areaHeight, TRect& place) {
+  if (n < 1 || grid.Rows < 1 || grid.Columns < 1 || n > grid.Panels()) return false;
+  const int32_t cellHeight = areaHeight / grid.Rows;
+  const int32_t cellWidth = areaWidth / grid.Columns;
+  const int32_t row = (n + grid.Columns - 1) / grid.Columns;
+  const int32_t column = (n - 1) % grid.Columns + 1;
+  place = Bounds((column - 1) * cellWidth + 1, (row - 1) * cellHeight + 1, cellWidth - 2, cellHeight - 2);
+  return true;
+}
+
+int32_t ScrollRangeMax(TGridSize grid, int32_t count) {
+  if (grid.Rows < 1 || grid.Columns < 1 || grid.Panels() >= count) return 0;
+  return (count - grid.Panels() + grid.Columns - 1) / grid.Columns;
+}
+
+bool FitRect(int32_t columns, int32_t rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit) {
+  if (columns <= 0 || rows <= 0) return false;
+  // The scale is a 32-bit float, as the percentages derived from it.
+  const float sx = static_cast<float>(areaWidth) / static_cast<float>(columns);
+  const float sy = static_cast<float>(areaHeight) / static_cast<float>(rows);
+  const double s = sx < sy ? sx : sy;
+  const int32_t left = TruncToInt32((areaWidth / 2 + 3) - (columns * s - 3) * 0.5);
+  const int32_t top = TruncToInt32((areaHeight / 2 + 3) - (rows * s - 3) * 0.5);
+  const int32_t right = TruncToInt32(columns * s + left - 8);
+  const int32_t bottom = TruncToInt32(rows * s + top - 8);
+  fit.Rect = TRect(left, top, right, bottom);
+  fit.FitPercent = TruncToInt32(static_cast<double>(right - left) / columns * 100);
+  return true;
+}
+
+int32_t PercentOf(int32_t value, int32_t width) {
+  return TruncToInt32(value / (100000.0 / positiveOrOne(width)));
+}
+
+int32_t PercentTo(int32_t value, int32_t width) {
+  return TruncToInt32(100000.0 / positiveOrOne(width) * value);
+}
+
+bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, int32_t height, int32_t width,
+              int32_t rows, int32_t columns) {
+  const double x = (static_cast<double>(fitPercent) + PercentOf(zoom, width)) * 0.01;
+  const int32_t g = TruncToInt32(columns * x);
+  const int32_t h = TruncToInt32(rows * x);
+  const int32_t m = TruncToInt32(width * 0.2);
+  const int32_t cx = (width - g) / 2;
+  const int32_t cy = (height - h) / 2;
+  const int32_t left = cx - PercentOf(panX, width);
+  const int32_t top = cy - PercentOf(panY, width);
+  bool clamped = false;
+  if (left >= width - m - 2) {
+    panX = -PercentTo(width - m - cx, width);
+    clamped = true;
+  }
+  if (m >= left + g - 2) {
+    panX = -PercentTo(m - cx - g, width);
+    clamped = true;
+  }
+  if (m >= top + h - 2) {
+    panY = -PercentTo(m - cy - h, width);
+    clamped = true;
+  }
+  if (top >= height - m - 2) {
+    panY = -PercentTo(height - m - cy, width);
+    clamped = true;
+  }
+  return clamped;
+}
+
+int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY, int32_t zoom, int32_t width,
+                     int32_t columns, int32_t rows) {
+  const int32_t dx = PercentOf(panX, width);
+  const int32_t dy = PercentOf(panY, width);
+  dst.left -= dx;
+  dst.right -= dx;
+  dst.top -= dy;
+  dst.bottom -= dy;
+  fitPercent = columns > 0 ? TruncToInt32(static_cast<double>(dst.right - dst.left) / columns * 100) : 0;
+  int32_t z = 0;
+  if (zoom != 0) {
+    z = PercentOf(zoom, width);
+    const int32_t ew = TruncToInt32(z * static_cast<double>(columns) * 0.01);
+    const int32_t eh = TruncToInt32(z * static_cast<double>(rows) * 0.01);
+    dst.left -= ew / 2;
+    dst.right += ew / 2;
+    dst.top -= eh / 2;
+    dst.bottom += eh / 2;
+  }
+  return TruncToInt32(static_cast<double>(fitPercent) + z);
+}
+
+TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_t width, int32_t height,
+                               int32_t percent) {
+  const double x = percent > 0 ? percent * 0.01 : 1.0;
+  TDisplayRect src{0, 0, columns, rows};
+  if (dst.left >= 0 && dst.top >= 0 && dst.right <= width && dst.bottom <= height) return src;
+  if (dst.top < 0) {
+    src.Bottom = TruncToInt32(src.Bottom - -static_cast<double>(dst.top) / x);
+    dst.top = 0;
+  }
+  if (dst.bottom > height) {
+    src.Top = TruncToInt32(src.Top + (static_cast<double>(dst.bottom) - height) / x);
+    dst.bottom = height;
+  }
+  if (dst.left < 0) {
+    src.Left = TruncToInt32(src.Left + -static_cast<double>(dst.left) / x);
+    dst.left = 0;
+  }
+  if (dst.right > width) {
+    src.Right = TruncToInt32(src.Right - (static_cast<double>(dst.right) - width) / x);
+    dst.right = width;
+  }
+  return src;
+}
+
+bool MagnifierRects(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t panYPixels,
+                    int32_t panXPixels, double scale, int32_t squareWidth, int32_t squareHeight, double factor,
+                    int32_t x, int32_t y, TMagnifierRects& rects) {
+  const double enlarged = scale * factor;
+  if (!(scale > 0) || !(enlarged > 0) || !std::isfinite(enlarged)) return false;
+  const int32_t sw = TruncToInt32(squareWidth / enlarged);
+  const int32_t sh = TruncToInt32(squareHeight / enlarged);
+  int32_t cx = TruncToInt32(((columns * scale - width) * 0.5 + panXPixels) / scale + x / scale);
+  int32_t cy = TruncToInt32(((rows * scale - height) * 0.5 + panYPixels) / scale + y / scale);
+  cx -= sw / 2;
+  cy -= sh / 2;
+  rects.Source = TDisplayRect{cx, rows - cy - sh, cx + sw, rows - cy};
+  rects.Square = TRect(x - squareWidth / 2, y - squareHeight / 2, x + squareWidth / 2, y + squareHeight / 2);
+  return true;
+}
+
+int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, int32_t extent, int32_t pan, int32_t anchor,
+                        int32_t fitPercent, int32_t panelExtent) {
+  double g = (static_cast<double>(newPoints) + fitPercent) * 0.01;
+  double h = (static_cast<double>(oldPoints) + fitPercent) * 0.01;
+  if (g == 0) g = 1;
+  if (h == 0) h = 1;
+  const int32_t m = TruncToInt32(((extent * h - panelExtent) * 0.5 + pan) / h + anchor / h);
+  const int32_t n = TruncToInt32((pan + (extent * g - panelExtent) * 0.5) / g + anchor / g);
+  return TruncToInt32(g * (static_cast<double>(m) - n));
+}
+
+int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi) {
+  const float perDot = static_cast<float>(fontSize) / 120.0f;
+  return TruncToInt32(static_cast<double>(perDot) * (dpi == 0 ? 300 : dpi));
+}

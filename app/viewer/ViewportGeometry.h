@@ -1,0 +1,85 @@
+#pragma once
+// The arithmetic of a viewport, free of windows: image grids and panel places,
+// the scroll range, the fit of an image, the units of zoom and pan, the pan
+// limit, the visible part of a bitmap, the magnifier and zooming about a point.
+//
+// Floating-point results become integers by truncation toward zero; a value
+// that is not finite counts as 0 and one beyond 32 bits as the nearest limit.
+#include "DisplayBitmap.h"
+#include "WinTypes.h"
+
+#include <cstdint>
+
+int32_t TruncToInt32(double value);
+
+// Rows and columns of an image grid.
+struct TGridSize {
+  int32_t Rows = 0;
+  int32_t Columns = 0;
+  int32_t Panels() const { return Rows * Columns; }
+};
+
+// The grid of a layout code (1..3, 5..9, 11..15); 0 x 0 for any other code.
+TGridSize LayoutGrid(int32_t code);
+
+// Panel n (1..20) of the grid in an area of the given size: one pixel inside
+// its cell and two smaller. False when the grid has fewer panels than n.
+bool PanelPlace(int32_t n, TGridSize grid, int32_t areaWidth, int32_t areaHeight, TRect& place);
+
+// Scroll rows of a series of count images: the rows that do not fit; 0 when
+// every image fits or the grid is empty.
+int32_t ScrollRangeMax(TGridSize grid, int32_t count);
+
+// The fit of an image of columns x rows into an area: the destination
+// rectangle and the fit percentage. False (nothing computed) when either
+// image size is 0 or less.
+struct TFitResult {
+  TRect Rect;
+  int32_t FitPercent = 0;
+};
+bool FitRect(int32_t columns, int32_t rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit);
+
+// Zoom and pan are kept in 1/100000 of the target width W: PercentOf turns a
+// kept value into percentage points or pixels, PercentTo back. W below 1
+// counts as 1.
+int32_t PercentOf(int32_t value, int32_t width);
+int32_t PercentTo(int32_t value, int32_t width);
+
+// Pulls a pan back so that at least a fifth of the target width of the image
+// stays inside the target. True when it changed a pan.
+bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, int32_t height, int32_t width,
+              int32_t rows, int32_t columns);
+
+// Moves the fit rectangle by the pan and grows it by the zoom about its
+// centre (all in pixels of a target W wide). Returns the percentage the image
+// is then shown at; fitPercent becomes that of the moved rectangle.
+int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY, int32_t zoom, int32_t width,
+                     int32_t columns, int32_t rows);
+
+// Clips dst to the W x H target and returns the part of the columns x rows
+// bitmap (rows counted from its bottom) that lands in it, the image shown at
+// percent P (P of 0 or less counts as 100).
+TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_t width, int32_t height,
+                               int32_t percent);
+
+// The magnifier: a square of squareWidth x squareHeight centred on (x, y) of
+// the target showing the image there enlarged factor times more. False when
+// the scale or the factor is not above 0.
+struct TMagnifierRects {
+  TRect Square;
+  TDisplayRect Source;
+};
+bool MagnifierRects(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t panYPixels,
+                    int32_t panXPixels, double scale, int32_t squareWidth, int32_t squareHeight, double factor,
+                    int32_t x, int32_t y, TMagnifierRects& rects);
+
+// The pan change in pixels that keeps the image point under the anchor in
+// place when the zoom goes from oldPoints to newPoints (percentage points on
+// top of the fit). extent is the image's columns (rows), panelExtent the panel
+// width (height), pan and anchor in pixels along the same axis.
+int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, int32_t extent, int32_t pan, int32_t anchor,
+                        int32_t fitPercent, int32_t panelExtent);
+
+// The font height of printed texts for a layout font size and a printer
+// resolution (0: 300 dpi).
+int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi);

@@ -1,0 +1,153 @@
+// A 300-slice CT series of 512x512 images loaded by the image loader, shown in
+// viewports on Qt's offscreen platform:
+// - a 1x1 viewport with a 1024x1024 panel stepped through the series (scroll
+//   position, paint, panel repaint), against twice a 60 Hz frame rate;
+// - a 1280x1024 viewport in layout 5 repainting its four images, against one
+//   frame, and against StretchDIBits of the same four bitmaps into the panels;
+// - one smoothed step of the 1x1 viewport at 200 %, against one frame, and
+//   against Qt's smooth scaling of the same rectangle.
+#include "BenchProcess.h"
+#include "Dicom.h"
+#include "DisplayTarget.h"
+#include "TApplication.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "TPicture.h"
+#include "TScrollBar.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSlices = 300;
+constexpr int kRounds = 3;
+constexpr double kFrameMs = 1000.0 / 60;
+
+using namespace bench;
+
+// Best of the rounds of a timed run of n repetitions, per repetition.
+template <class F>
+double bestMs(int n, F&& f) {
+  double best = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) f(i);
+    best = std::min(best, ms(Clock::now() - start) / n);
+  }
+  return best;
+}
+
+TFORM_MAIN* viewport(int width, int height, int layout) {
+  auto* v = new TFORM_MAIN(nullptr, 1, 1, 0, 0, width, height);
+  v->FSeriesSlot = 0;
+  v->FLayout = layout;
+  v->Show();
+  v->FormShow(v);
+  v->UpdateScrollBar();
+  return v;
+}
+
+const TDisplayBitmap* frameOf(TImageStore& store, int32_t image) { return store.FrameBitmaps(0, image)->Frame(0); }
+
+}  // namespace
+
+int main() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  char folderTemplate[] = "/tmp/xlumo_viewport_bench_XXXXXX";
+  if (!mkdtemp(folderTemplate)) return 1;
+  const std::string folder = folderTemplate;
+  const std::string medium = folder + "/medium";
+  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(kSlices)}) != 0) {
+    std::fprintf(stderr, "viewport_bench: make-sample-medium failed\n");
+    return 1;
+  }
+  std::vector<TLoadRow> rows;
+  for (const std::string& path : sampleCtFiles(medium)) rows.push_back({path, false});
+
+  Application->Initialize();
+  auto* form = new TNEWDATAFORM(nullptr);
+  NEWDATAFORM = form;
+  if (form->Store.AllocStore() != kStoreOk || !form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll") ||
+      form->RenderLib.BindEntries() < 17) {
+    std::fprintf(stderr, "viewport_bench: the rendering library does not load\n");
+    return 1;
+  }
+  form->RenderLib.WireStore(form->Store);
+  form->Loader.LoadSeries(nullptr, 0, 0, rows);
+  const int32_t count = form->Store.SeriesRecords(0)->ImageCount;
+  if (count != static_cast<int32_t>(rows.size()) || count < 4) {
+    std::fprintf(stderr, "viewport_bench: %d of %zu images loaded\n", count, rows.size());
+    return 1;
+  }
+
+  // Stepping a 1x1 viewport whose panel is 1024 x 1024.
+  TFORM_MAIN* single = viewport(1026, 1026, 1);
+  single->RedrawViewport();
+  const int steps = count;
+  const double stepMs = bestMs(steps, [&](int i) {
+    single->ScrollBar1->SetPosition(i % count);
+    single->FormPaint(nullptr);
+  });
+
+  // Four images in layout 5 of a 1280 x 1024 viewport.
+  TFORM_MAIN* grid = viewport(1280, 1024, 5);
+  grid->RedrawViewport();
+  const double gridMs = bestMs(50, [&](int) { grid->FormPaint(nullptr); });
+  const double dibMs = bestMs(50, [&](int) {
+    for (int32_t n = 1; n <= 4; ++n) {
+      TImage* panel = grid->ImagePanel(n);
+      TRect fit;
+      grid->ComputeFitRect(0, n, panel->Height(), panel->Width(), &fit);
+      PaintDisplayBitmap(panel->Canvas()->Handle(), frameOf(form->Store, n), nullptr,
+                         TDisplayRect{fit.left, fit.top, fit.right, fit.bottom});
+    }
+  });
+
+  // One smoothed step at 200 %: the fit of 512 in 1024 is 198 %, the zoom adds
+  // the rest.
+  single->ScrollBar1->SetPosition(0);
+  TImageRecord* first = form->Store.ImageRecords(0, 1);
+  const int32_t panelWidth = single->ImagePanel(1)->Width();
+  single->RedrawViewport();
+  while (first->FitPercent + PercentOf(first->ZoomIncrement, panelWidth) < 200) ++first->ZoomIncrement;
+  single->FFullRedraw = 1;
+  const int32_t percent = first->FitPercent + PercentOf(first->ZoomIncrement, panelWidth);
+  const double smoothMs = bestMs(20, [&](int) { single->FormPaint(nullptr); });
+  // Qt: the same 512 x 512 grey source, smoothly scaled to the painted size.
+  const TDisplayBitmap* frame = frameOf(form->Store, 1);
+  QImage source(frame->Width, frame->Height, QImage::Format_RGB32);
+  for (int32_t y = 0; y < frame->Height; ++y)
+    for (int32_t x = 0; x < frame->Width; ++x) source.setPixel(x, y, DisplayBitmapPixel(frame, x, y) | 0xFF000000u);
+  const int32_t side = std::min(1024, frame->Width * percent / 100);
+  const double qtMs = bestMs(20, [&](int) {
+    const QImage scaled = source.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull()) std::abort();
+  });
+
+  std::printf("viewport: %d CT images of 512x512 loaded; best of %d rounds\n", count, kRounds);
+  std::printf("viewport: step 1x1, 1024x1024 panel: %.2f ms per step = %.0f steps/s (goal: at least 120)\n", stepMs,
+              1000.0 / stepMs);
+  std::printf("viewport: layout 5 in 1280x1024, four images: %.2f ms per repaint (goal: at most %.1f)\n", gridMs,
+              kFrameMs);
+  std::printf("viewport: StretchDIBits of the four bitmaps into the panels: %.2f ms, ratio repaint / StretchDIBits "
+              "= %.2f\n",
+              dibMs, gridMs / dibMs);
+  std::printf("viewport: smoothed step 1x1 at %d %%: %.2f ms (goal: at most %.1f)\n", percent, smoothMs, kFrameMs);
+  std::printf("viewport: Qt smooth scaling of 512x512 to %dx%d: %.2f ms, ratio smoothed step / Qt = %.2f\n", side,
+              side, qtMs, smoothMs / qtMs);
+
+  delete grid;
+  delete single;
+  NEWDATAFORM = nullptr;
+  delete form;
+  run({"rm", "-rf", folder});
+  return 0;
+}
