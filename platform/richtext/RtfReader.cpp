@@ -34,6 +34,17 @@ const char* const SkippedDestinations[] = {
     "generator", "xmlnstbl", "nonshppict", "shp", "themedata", "colorschememapping", "latentstyles",
     "datastore", "filetbl", "pgdsctbl", "template", "docvar", "userprops", "bkmkstart", "bkmkend"};
 
+// Control words that stand for a character; a cell ends with a tab.
+const char* SymbolText(const std::string& word) {
+  static const std::pair<const char*, const char*> symbols[] = {
+      {"line", u8"\u2028"}, {"tab", "\t"},          {"cell", "\t"},          {"nestcell", "\t"},
+      {"emdash", u8"\u2014"}, {"endash", u8"\u2013"}, {"bullet", u8"\u2022"}, {"lquote", u8"\u2018"},
+      {"rquote", u8"\u2019"}, {"ldblquote", u8"\u201C"}, {"rdblquote", u8"\u201D"}};
+  for (const auto& s : symbols)
+    if (word == s.first) return s.second;
+  return nullptr;
+}
+
 class Reader {
 public:
   explicit Reader(const std::string& bytes) : FIn(bytes) {}
@@ -188,10 +199,8 @@ private:
       EndParagraph(false);
     } else if (w == "row" || w == "nestrow") {
       EndParagraph(true);
-    } else if (w == "line") {
-      Text(u8"\u2028");
-    } else if (w == "tab" || w == "cell" || w == "nestcell") {
-      Text("\t");
+    } else if (const char* symbol = SymbolText(w)) {
+      Text(symbol);
     } else if (w == "b") {
       f.Bold = on;
     } else if (w == "i") {
@@ -237,20 +246,6 @@ private:
     } else if (w == "bin") {
       // Binary data: never read as RTF.
       FPos += std::min(size_t(std::max(0L, param)), FIn.size() - FPos);
-    } else if (w == "emdash") {
-      Text(u8"\u2014");
-    } else if (w == "endash") {
-      Text(u8"\u2013");
-    } else if (w == "bullet") {
-      Text(u8"\u2022");
-    } else if (w == "lquote") {
-      Text(u8"\u2018");
-    } else if (w == "rquote") {
-      Text(u8"\u2019");
-    } else if (w == "ldblquote") {
-      Text(u8"\u201C");
-    } else if (w == "rdblquote") {
-      Text(u8"\u201D");
     } else {
       for (const char* d : SkippedDestinations)
         if (w == d) g.destination = Destination::Skip;
