@@ -1,8 +1,9 @@
 #include "Bdt.h"
 
-#include "QVReadFile.h"
+#include "QVFileWriter.h"
 #include "QVUtf8.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -44,7 +45,7 @@ int TBDTParser::LoadFile(const std::string& Path) {
   std::string block;
   size_t size = 0;
   try {
-    if (!readRegularFile(Path, block)) return -1;
+    if (!QVFileWriter::readBytes(Path, block, true)) return errno == ENOMEM ? -2 : -1;
     size = block.size();
     block.append(2, '\0');
   } catch (const std::bad_alloc&) {

@@ -2,7 +2,7 @@
 
 #include "DeviceContext.h"
 #include "PrintDocument.h"
-#include "QVReadFile.h"
+#include "QVFileWriter.h"
 #include "RtfReader.h"
 #include "SysUtils.h"
 #include "TStrings.h"
@@ -146,7 +146,7 @@ void TRxRichEdit::AppendParagraphs(const std::string& Text, bool Styled) {
 
 void TRxRichEdit::LoadFile(const std::string& FileName) {
   std::string bytes;
-  if (!readRegularFile(FileName, bytes)) throw EFOpenError("Cannot open file \"" + FileName + "\"");
+  if (!QVFileWriter::readBytes(FileName, bytes, true)) throw EFOpenError("Cannot open file \"" + FileName + "\"");
   Clear();
   if (!IsRtf(bytes)) {
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
