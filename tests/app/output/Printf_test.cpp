@@ -162,11 +162,12 @@ TEST_F(PrintDialog, AReplacedWatcherNeverCallsBack) {
   Choose("laser");
   TPrinterNotifythread* a = PrinterWatcher;
   Choose("busy");
+  // A may already be gone: the dialog frees stopped watchers once they have ended.
   TPrinterNotifythread* b = PrinterWatcher;
   ASSERT_NE(a, b);
-  EXPECT_TRUE(a->Ending());
   server.Change("laser", [](FakePrinterBackend::Printer& p) { p.State.QueuedJobs = 4; });
-  ASSERT_TRUE(PumpUntil([&] { return a->Finished(); }, 10000));
+  const int queries = server.StateQueries();
+  ASSERT_TRUE(PumpUntil([&] { return server.StateQueries() >= queries + 3; }, 10000));
   Application->ProcessMessages();
   // A call back would have chosen "busy" again with a new watcher.
   EXPECT_EQ(PrinterWatcher, b);
