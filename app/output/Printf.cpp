@@ -167,7 +167,7 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   VP_Back->SetColor(clBlack);
 
   GroupBox3 = makeGroup(this, BACKGROUND, 530, 296, 201, 94, LanguageText(101, " Drucker Auswahl "));
-  PrinterList = new TComboBox(this);
+  PrinterList = new TwkComboBox(this);
   PrinterList->SetParent(GroupBox3);
   PrinterList->SetStyle(csDropDownList);
   PrinterList->SetBounds(16, 24, 177, 21);

@@ -4,13 +4,13 @@
 // the machine's printers, shows the chosen printer's state and keeps a watcher on it,
 // whose callback chooses the printer again when the printer changes.
 #include "Gdi.h"
-#include "TComboBox.h"
 #include "TForm.h"
 #include "TGroupBox.h"
 #include "TLabel.h"
 #include "TPanel.h"
 #include "TStringList.h"
 #include "WinSpool.h"
+#include "wEdit.h"
 
 #include <string>
 
@@ -41,7 +41,7 @@ public:
   TPanel* Panel1;
   TPanel* VP_Back;
   TGroupBox* GroupBox3;
-  TComboBox* PrinterList;
+  TwkComboBox* PrinterList;
   TLabel* Label8;
   TLabel* Jobcount;
   TLabel* Label6;
