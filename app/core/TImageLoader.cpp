@@ -468,6 +468,24 @@ void TImageLoader::ReadImageGeometry(int32_t slot, int32_t image) {
     record->ImageNumber = truncated(header->ImageNumber);
     record->HeaderValue = header->HeaderValue;
   }
+  // The file may be another one now: its labels are read anew while it is parsed.
+  record->OrientationRead = 0;
+  guarded([&] { OrientationLabels(slot, image); });
+}
+
+const TOrientationLabels* TImageLoader::OrientationLabels(int32_t slot, int32_t image) {
+  TImageRecord* record = FStore.ImageRecords(slot, image);
+  if (!record) return nullptr;
+  TDatasetHandle* file = FStore.FileMemory(slot, image);
+  if (!record->OrientationRead && file) {
+    TOrientationLabels labels;
+    char text[256] = {};
+    labels.Result = FLib.P_GetPatOrientation(file, labels.Labels, text);
+    labels.Labels[sizeof labels.Labels - 1] = '\0';
+    record->Orientation = labels;
+    record->OrientationRead = 1;
+  }
+  return &record->Orientation;
 }
 
 bool TImageLoader::IsSliceModality(int32_t slot, int32_t image) {

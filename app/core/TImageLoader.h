@@ -18,6 +18,7 @@
 class TImageStore;
 class TRenderLibTable;
 struct TDatasetHandle;
+struct TOrientationLabels;
 struct TDicomTag;
 
 // One index row of the series to load.
@@ -60,6 +61,10 @@ public:
   int32_t LoadImageFile(const std::string& path, uint64_t& size);
   // Position, orientation, spacing, rows and columns of the image record.
   void ReadImageGeometry(int32_t slot, int32_t image);
+  // The image's orientation labels: read from its file on first use (loading
+  // reads them while the file is parsed) and kept in the image record, so
+  // later uses parse nothing. Null when the image is absent.
+  const TOrientationLabels* OrientationLabels(int32_t slot, int32_t image);
   // The image's modality is MR, CT or PT.
   bool IsSliceModality(int32_t slot, int32_t image);
   // Collects the SOP instance UIDs that the first 3000 bytes of the file

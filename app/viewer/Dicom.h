@@ -130,6 +130,34 @@ public:
   // The smoothing badge: a white disc with a "G".
   static void DrawCircledG(HDC DC, int32_t X, int32_t Y);
 
+  // ---- overlay texts, orientation letters, the scale and on-image glyphs ----
+  // The texts of the image's filled overlay layout over a Width x Height area,
+  // anchored to the grid of the layout; left out in small panels of a grid.
+  void DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height);
+  // Moves the first characters of the four 8-byte labels top, bottom, left,
+  // right (Letters[0], [8], [16], [24]) by the image's flips and rotations.
+  static void RotateOrientationLetters(const TImageRecord& Record, char* Letters);
+  // The scale bar at the right edge, its length in millimetres at Scale.
+  void DrawScaleBar(HDC DC, int32_t Slot, double Scale, int32_t Image);
+  // Button glyphs in a box; state 0 white, 1..3 the palette's entries 253,
+  // 251 and 252, any other black.
+  static void DrawButtonBox(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  static void DrawButtonNext(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  static void DrawButtonPrevious(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  static void DrawButtonClose(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  // Badges centred on (X, Y): "K" on Fill; "S" for a linked series; the
+  // select-all and scout-line buttons, drawn by the series' state.
+  static void DrawCircledK(HDC DC, int32_t X, int32_t Y, COLORREF Fill);
+  void DrawSyncMarker(HDC DC, int32_t X, int32_t Y) const;
+  void DrawSelectAllButton(HDC DC, int32_t X, int32_t Y) const;
+  void DrawPenButton(HDC DC, int32_t X, int32_t Y) const;
+  // Width (Axis "x") or height of the scout inset of a panel; 0 when any size
+  // is 0 or less.
+  static int32_t ScoutInsetSize(const std::string& Axis, int32_t PanelWidth, int32_t BitmapWidth,
+                                int32_t BitmapHeight, int32_t PanelHeight);
+  // Blanks dropped, "." and "," exchanged.
+  static std::string SwapDecimalSeparators(const std::string& Text);
+
   // ---- arithmetic used by the render and the interaction ----
   static int32_t PercentOf(int32_t Value, int32_t Width) { return ::PercentOf(Value, Width); }
   static int32_t PercentTo(int32_t Value, int32_t Width) { return ::PercentTo(Value, Width); }
@@ -269,6 +297,16 @@ private:
   void DrawPanelPaletteLayer(TRenderPass& Pass);
   void DrawPaletteBarLayer(TRenderPass& Pass);
   void DrawWindowDragLayer(TRenderPass& Pass);
+
+  // ---- helpers of the overlay layers ----
+  // The on-image buttons show: switched on, not the drag picture, not a
+  // patient protocol.
+  bool ButtonsShown(const TRenderPass& Pass) const;
+  // The "Scout" label that stands for the inset while the inset is off.
+  static void DrawScoutLabel(HDC DC);
+  // The scout lines of the series' images on the inset's scout image, drawn
+  // into the inset's context at Scale.
+  void DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t ScoutImage, double Scale);
 
   // Set while a scout repaint asked this viewport to paint, and how many
   // viewports are inside such a repaint.
