@@ -1,13 +1,19 @@
-// A 300-slice CT series of 512x512 images loaded by the image loader, shown in
-// viewports on Qt's offscreen platform:
+// A 300-slice CT series of 512x512 images loaded by the image loader with the
+// overlay layouts of the program folder, shown in viewports on Qt's offscreen
+// platform:
 // - a 1x1 viewport with a 1024x1024 panel stepped through the series (scroll
-//   position, paint, panel repaint), against twice a 60 Hz frame rate;
+//   position, paint, panel repaint), against twice a 60 Hz frame rate, with
+//   every layer on (overlay texts, orientation letters, scale, buttons) and
+//   with the image alone: the layers' share of a step;
 // - a 1280x1024 viewport in layout 5 repainting its four images, against one
 //   frame, and against StretchDIBits of the same four bitmaps into the panels;
 // - one smoothed step of the 1x1 viewport at 200 %, against one frame, and
-//   against Qt's smooth scaling of the same rectangle.
+//   against Qt's smooth scaling of the same rectangle;
+// - the parses the rendering library holds after the steps: no more than the
+//   images on screen.
 #include "BenchProcess.h"
 #include "Dicom.h"
+#include "OverlayLayoutFile.h"
 #include "DisplayTarget.h"
 #include "TApplication.h"
 #include "TBitmap.h"
@@ -43,6 +49,20 @@ double bestMs(int n, F&& f) {
     best = std::min(best, ms(Clock::now() - start) / n);
   }
   return best;
+}
+
+// Every layer over the image, or none.
+void showLayers(TFORM_MAIN* v, bool on) {
+  v->FShowText = v->FShowOrientation = v->FShowScale = v->FShowButtons = on ? 1 : 0;
+}
+
+int parsesHeld(TImageStore& store, int32_t count) {
+  int held = 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    const TDatasetHandle* file = store.FileMemory(0, i);
+    held += file && file->Parse;
+  }
+  return held;
 }
 
 TFORM_MAIN* viewport(int width, int height, int layout) {
@@ -81,6 +101,7 @@ int main() {
     return 1;
   }
   form->RenderLib.WireStore(form->Store);
+  ReadOverlayLayouts(XLUMO_BIN_DIR "/overlay.ini", form->Store.OverlayLayouts);
   form->Loader.LoadSeries(nullptr, 0, 0, rows);
   const int32_t count = form->Store.SeriesRecords(0)->ImageCount;
   if (count != static_cast<int32_t>(rows.size()) || count < 4) {
@@ -92,15 +113,23 @@ int main() {
   TFORM_MAIN* single = viewport(1026, 1026, 1);
   single->RedrawViewport();
   const int steps = count;
-  const double stepMs = bestMs(steps, [&](int i) {
+  const auto step = [&](int i) {
     single->ScrollBar1->SetPosition(i % count);
     single->FormPaint(nullptr);
-  });
+  };
+  showLayers(single, false);
+  const double bareStepMs = bestMs(steps, step);
+  showLayers(single, true);
+  const double stepMs = bestMs(steps, step);
 
   // Four images in layout 5 of a 1280 x 1024 viewport.
   TFORM_MAIN* grid = viewport(1280, 1024, 5);
   grid->RedrawViewport();
+  showLayers(grid, false);
+  const double bareGridMs = bestMs(50, [&](int) { grid->FormPaint(nullptr); });
+  showLayers(grid, true);
   const double gridMs = bestMs(50, [&](int) { grid->FormPaint(nullptr); });
+  const int parses = parsesHeld(form->Store, count);
   const double dibMs = bestMs(50, [&](int) {
     for (int32_t n = 1; n <= 4; ++n) {
       TImage* panel = grid->ImagePanel(n);
@@ -133,10 +162,20 @@ int main() {
   });
 
   std::printf("viewport: %d CT images of 512x512 loaded; best of %d rounds\n", count, kRounds);
-  std::printf("viewport: step 1x1, 1024x1024 panel: %.2f ms per step = %.0f steps/s (goal: at least 120)\n", stepMs,
-              1000.0 / stepMs);
-  std::printf("viewport: layout 5 in 1280x1024, four images: %.2f ms per repaint (goal: at most %.1f)\n", gridMs,
-              kFrameMs);
+  std::printf("viewport: step 1x1, 1024x1024 panel, every layer on: %.2f ms per step = %.0f steps/s (goal: at "
+              "least 120)\n",
+              stepMs, 1000.0 / stepMs);
+  std::printf("viewport: step 1x1, the image alone: %.2f ms; the layers' share of a step = %.0f %% of the image "
+              "paint\n",
+              bareStepMs, (stepMs - bareStepMs) / bareStepMs * 100);
+  std::printf("viewport: layout 5 in 1280x1024, four images, every layer on: %.2f ms per repaint (goal: at most "
+              "%.1f)\n",
+              gridMs, kFrameMs);
+  std::printf("viewport: layout 5, the images alone: %.2f ms; the layers' share = %.0f %% of the image paint\n",
+              bareGridMs, (gridMs - bareGridMs) / bareGridMs * 100);
+  std::printf("viewport: parses held by the rendering library after %d steps: %d (goal: at most the 5 images on "
+              "screen)\n",
+              steps * kRounds * 2, parses);
   std::printf("viewport: StretchDIBits of the four bitmaps into the panels: %.2f ms, ratio repaint / StretchDIBits "
               "= %.2f\n",
               dibMs, gridMs / dibMs);

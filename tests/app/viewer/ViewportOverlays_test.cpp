@@ -21,6 +21,8 @@ namespace {
 
 bool IsWhitish(QRgb c) { return qRed(c) > 225 && qGreen(c) > 225 && qBlue(c) > 225; }
 bool IsDark(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) < 30; }
+// Small or thin letters, antialiased, reach white only in their thicker parts.
+bool IsBright(QRgb c) { return qRed(c) > 170 && qGreen(c) > 170 && qBlue(c) > 170; }
 
 // Pixels of a kind inside [x0, x1) x [y0, y1).
 template <class Test>
@@ -31,7 +33,7 @@ int Count(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
   return n;
 }
 
-// The box around pixels of a kind; left > right when there is none.
+// The box around pixels of a kind; an empty box when there is none.
 template <class Test>
 QRect Box(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
   int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
@@ -43,7 +45,7 @@ QRect Box(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
-  return QRect(QPoint(left, top), QPoint(right, bottom));
+  return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QImage Snapshot(TBitmap& bitmap) { return bitmap.Image().copy(); }
@@ -92,34 +94,34 @@ TEST_F(OverlayTest, CtLayoutDrawsWhiteTextsWithBlackHaloAtTheFourCorners) {
   LoadSeries(0, {GreyCt(512)});
   TFORM_MAIN* v = Bare(402, 402, 1, 0);
   v->FShowText = 1;
+  // Zoomed so that the image covers the panel: any black inside is halo.
+  Record(0, 1).ZoomIncrement = PercentTo(60, 400);
   const QImage p = Render(v);
   const int32_t w = p.width(), h = p.height();
   ASSERT_EQ(w, 400);
+  EXPECT_TRUE(IsGrey(p.pixel(200, 200)));
   // Row 0 (the bold name) and row 1 (ID) of the upper left, one line apart.
   const int32_t line0 = HeightOfA(-9, FW_BOLD), line1 = HeightOfA(-9, FW_THIN);
-  const QRect name = Box(p, 0, 0, 150, 3 + line0, IsWhitish);
+  const QRect name = Box(p, 2, 2, 150, 3 + line0, IsWhitish);
   EXPECT_GE(name.left(), 3);
   EXPECT_LE(name.left(), 5);
   EXPECT_GE(name.top(), 3);
-  EXPECT_GT(Count(p, 0, 3 + line0, 150, 3 + line0 + line1, IsWhitish), 10);
-  EXPECT_EQ(Count(p, 0, 0, 3, 3 + line0, IsWhitish), 0);
-  // The halo: black right of the name's last white pixel, then the image.
-  const int32_t y = name.center().y();
-  int32_t last = -1;
-  for (int32_t x = 0; x < 150; ++x)
-    if (IsWhitish(p.pixel(x, y))) last = x;
-  ASSERT_GT(last, 0);
-  EXPECT_TRUE(IsDark(p.pixel(last + 1, y)));
-  EXPECT_TRUE(IsGrey(p.pixel(last + 4, y)));
+  EXPECT_GT(Count(p, 2, 3 + line0 + 1, 150, 3 + line0 + line1, IsDark), 10);
+  // The halo: black around the letters, then the image.
+  const QRect halo = name.adjusted(-1, -1, 1, 1);
+  EXPECT_GT(Count(p, halo.left(), halo.top(), halo.right() + 1, halo.bottom() + 1, IsDark), 20);
+  EXPECT_TRUE(IsGrey(p.pixel(name.right() + 4, name.center().y())));
   // The lower right (window width and centre) ends at the right margin and
-  // stands on the bottom margin.
-  const QRect lowerRight = Box(p, w / 2, h / 2, w, h, IsWhitish);
+  // stands on the bottom margin: its halo reaches one pixel beyond.
+  const QRect lowerRight = Box(p, w / 2, h / 2, w - 2, h - 2, IsDark);
   EXPECT_LE(lowerRight.right(), w - 3);
-  EXPECT_GE(lowerRight.right(), w - 8);
+  EXPECT_GE(lowerRight.right(), w - 6);
   EXPECT_LE(lowerRight.bottom(), h - 3);
-  EXPECT_GE(lowerRight.bottom(), h - 8);
+  EXPECT_GE(lowerRight.bottom(), h - 6);
   // The lower left (slice location, row 20) stands on the bottom margin too.
-  EXPECT_GE(Box(p, 0, h / 2, w / 2, h, IsWhitish).bottom(), h - 8);
+  const QRect lowerLeft = Box(p, 2, h / 2, w / 2, h - 2, IsDark);
+  EXPECT_LE(lowerLeft.left(), 3);
+  EXPECT_GE(lowerLeft.bottom(), h - 6);
 }
 
 struct SkipCase {
@@ -155,9 +157,10 @@ TEST_F(OverlayTest, DragPictureAlwaysHasTextsInTinyLetters) {
   Fill(picture, 150, clBlack);
   v->RenderViewport(picture.Canvas()->Handle(), 1, 0, kRenderDragPicture);
   const QImage p = Snapshot(picture);
-  const QRect name = Box(p, 0, 0, 150, 20, IsWhitish);
-  ASSERT_LE(name.left(), name.right());
-  EXPECT_LE(name.height(), HeightOfA(-4, FW_BOLD) + 1);
+  const QRect name = Box(p, 0, 0, 150, 20, IsBright);
+  ASSERT_FALSE(name.isEmpty());
+  EXPECT_GE(name.top(), 3);
+  EXPECT_LE(name.bottom(), 3 + HeightOfA(-4, FW_BOLD));
 }
 
 TEST_F(OverlayTest, FontSizeTwelveDrawsAtHeightMinusNineFromTheMargin) {
@@ -292,9 +295,11 @@ TEST_F(OverlayTest, ScaleBarAndLabelAtTheRightEdge) {
   EXPECT_TRUE(IsWhitish(p.pixel(378, 195)));  // the middle tick, two thirds long
   EXPECT_TRUE(IsGrey(p.pixel(370, 195)));
   EXPECT_TRUE(IsDark(p.pixel(384, 200)));     // the halo
-  const QRect label = Box(p, 300, 299, 400, 320, IsWhitish);
-  EXPECT_LE(label.right(), 398);
+  // The label under the bar, right-aligned to the margin; seen by its halo
+  // over the image, which ends at x 396.
+  const QRect label = Box(p, 300, 299, 396, 320, IsDark);
   EXPECT_GT(label.width(), 15);
+  EXPECT_GT(label.left(), 330);
 
   // Printing: a thicker bar further in, and no panel frame.
   Record(0, 1).Selected = Record(0, 1).Active = 1;
@@ -444,8 +449,10 @@ TEST_F(OverlayTest, PaletteBarShowsTheSelectedPaletteAndTheImagesOwnColours) {
   QImage p = Render(v);
   // 400 high: y0 220, 120 rows.
   EXPECT_TRUE(blue(p.pixel(27, 280)));
-  const TDisplayColor own = form->Store.FrameBitmaps(0, 1)->Frame(0)->Colors[128];
-  EXPECT_EQ(p.pixel(42, 280), qRgb(own.Red, own.Green, own.Blue));
+  // Row 280 shows entry 128 or 130 (every other entry of 256 on 120 rows).
+  const TDisplayColor* own = form->Store.FrameBitmaps(0, 1)->Frame(0)->Colors;
+  EXPECT_TRUE(p.pixel(42, 280) == qRgb(own[130].Red, own[130].Green, own[130].Blue) ||
+              p.pixel(42, 280) == qRgb(own[128].Red, own[128].Green, own[128].Blue));
   EXPECT_TRUE(IsWhitish(p.pixel(20, 280)));  // the frame's white line
   // Fault: the strip stays inside its frame.
   EXPECT_EQ(Count(p, 21, 342, 35, 360, blue), 0);

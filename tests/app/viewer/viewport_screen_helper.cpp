@@ -1,7 +1,9 @@
-// Shows one image in a viewport at desktop (100, 100) on the X server of the
+// Shows one image, with the overlay layouts of the program folder, in a
+// viewport at desktop (100, 100) on the X server of the
 // environment and writes a grab of the whole screen: viewport_screen_helper
 // IMAGE.dcm SHOT.png. Run under xvfb-run by the viewport's screen test.
 #include "Dicom.h"
+#include "OverlayLayoutFile.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     return 3;
   form->RenderLib.BindEntries();
   form->RenderLib.WireStore(form->Store);
+  ReadOverlayLayouts(XLUMO_BIN_DIR "/overlay.ini", form->Store.OverlayLayouts);
   form->Loader.LoadSeries(nullptr, 0, 0, {{argv[1], false}});
 
   auto* viewport = new TFORM_MAIN(nullptr, 1, 1, 100, 100, 400, 300);
