@@ -488,6 +488,15 @@ const TOrientationLabels* TImageLoader::OrientationLabels(int32_t slot, int32_t 
   return &record->Orientation;
 }
 
+bool TImageLoader::OrientationLabelsDiffer(int32_t slotA, int32_t imageA, int32_t slotB, int32_t imageB) {
+  const TOrientationLabels* a = OrientationLabels(slotA, imageA);
+  const TOrientationLabels* b = OrientationLabels(slotB, imageB);
+  if (!a || !b || a->Result != 0 || b->Result != 0) return true;
+  for (int k = 0; k < 4; ++k)
+    if (a->Label(k)[0] != b->Label(k)[0]) return true;
+  return false;
+}
+
 bool TImageLoader::IsSliceModality(int32_t slot, int32_t image) {
   const THeaderInfo* header = FStore.HeaderInfos(slot, image);
   if (!header) return false;

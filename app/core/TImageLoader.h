@@ -65,6 +65,10 @@ public:
   // reads them while the file is parsed) and kept in the image record, so
   // later uses parse nothing. Null when the image is absent.
   const TOrientationLabels* OrientationLabels(int32_t slot, int32_t image);
+  // The cached labels of two images differ in the first character of any of
+  // the four, or either image has none (a failed query counts as another
+  // side). Parses nothing once the images are loaded.
+  bool OrientationLabelsDiffer(int32_t slotA, int32_t imageA, int32_t slotB, int32_t imageB);
   // The image's modality is MR, CT or PT.
   bool IsSliceModality(int32_t slot, int32_t image);
   // Collects the SOP instance UIDs that the first 3000 bytes of the file

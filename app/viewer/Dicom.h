@@ -25,6 +25,8 @@ class TTimer;
 struct THeaderInfo;
 struct THintInfo;
 struct TImageRecord;
+struct TScanLineSink;
+struct TScoutLineRecord;
 struct TSeriesRecord;
 
 constexpr int32_t kImagePanels = 20;
@@ -158,6 +160,24 @@ public:
   // Blanks dropped, "." and "," exchanged.
   static std::string SwapDecimalSeparators(const std::string& Text);
 
+  // ---- scout lines and the net transform ----
+  // Fills the record handed to the rendering library for the line of the
+  // reference image on the target image; nothing when either is missing.
+  void FillScoutLineRecord(TScoutLineRecord* Record, bool Highlight, int32_t RefImage, int32_t RefSlot,
+                           int32_t TargetImage, int32_t TargetSlot);
+  // A line of the reference image belongs on the target image: the reference
+  // has a geometry, lies in another plane and shows another orientation.
+  bool ScoutLineApplies(int32_t RefSlot, int32_t RefImage, int32_t TargetImage, int32_t TargetSlot);
+  // The images of the reference series with the smallest and the largest
+  // ImageNumber whose line belongs on the target; -1 when there is none.
+  int32_t FirstScoutLineImage(int32_t RefSlot, int32_t TargetSlot, int32_t TargetImage);
+  int32_t LastScoutLineImage(int32_t RefSlot, int32_t TargetSlot, int32_t TargetImage);
+  // The number stands in the list before its first -1.
+  static bool IsScoutLinkListed(int32_t Number, const std::array<int32_t, 128>& List);
+  // The store's NetTransform (flip, mirror, rotation) from the image's
+  // TransformHistory.
+  void ComputeNetTransform(int32_t Slot, int32_t Image);
+
   // ---- arithmetic used by the render and the interaction ----
   static int32_t PercentOf(int32_t Value, int32_t Width) { return ::PercentOf(Value, Width); }
   static int32_t PercentTo(int32_t Value, int32_t Width) { return ::PercentTo(Value, Width); }
@@ -250,7 +270,8 @@ private:
     TSeriesRecord* Series = nullptr;
     bool ScoutDisplay = false;       // the series shows scout lines
     bool ScoutLines = true;          // the scout-line layer may draw
-    TRect Dst;                       // the image in the target
+    TRect Dst;                       // the image in the target, clipped to it
+    TRect Full;                      // the whole image, before clipping
     TDisplayRect Src;                // the part of the bitmap shown
     int32_t Percent = 0;             // displayed percentage
     double Scale = 1;                // displayed pixels per image pixel
@@ -307,6 +328,23 @@ private:
   // The scout lines of the series' images on the inset's scout image, drawn
   // into the inset's context at Scale.
   void DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t ScoutImage, double Scale);
+
+  // ---- helpers of the scout lines ----
+  struct TScoutLineRange {
+    int32_t First = -1;
+    int32_t Last = -1;
+  };
+  // First and last scout-line image in one walk of the reference series.
+  TScoutLineRange ScoutLineRange(int32_t RefSlot, int32_t TargetSlot, int32_t TargetImage);
+  // Fills the record and has the library draw one line into the sink; nothing
+  // when either image is missing.
+  void AddScoutLine(const TScanLineSink& Sink, int32_t RefSlot, int32_t RefImage, int32_t TargetSlot,
+                    int32_t TargetImage, bool Highlight, int32_t Size, int32_t Width, double Scale);
+  // Paints the image again under the lines when that changes it (smoothing);
+  // true when it was smoothed.
+  bool RepaintForScoutLines(TRenderPass& Pass, const TDisplayBitmap* Frame);
+  // The lines of the other viewports of the print page.
+  void DrawPageScoutLines(const TScanLineSink& Sink, const TRenderPass& Pass, int32_t Width);
 
   // Set while a scout repaint asked this viewport to paint, and how many
   // viewports are inside such a repaint.

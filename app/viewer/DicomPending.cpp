@@ -6,6 +6,4 @@
 void TFORM_MAIN::FormKeyDown(TObject*, WORD&, TShiftState) {}
 
 // The layers over a rendered image.
-void TFORM_MAIN::DrawScoutLineLayer(TRenderPass&) {}
 void TFORM_MAIN::DrawAnnotationLayer(TRenderPass&) {}
-void TFORM_MAIN::DrawScoutInsetLines(HDC, const TRenderPass&, int32_t, double) {}

@@ -10,10 +10,16 @@
 // - one smoothed step of the 1x1 viewport at 200 %, against one frame, and
 //   against Qt's smooth scaling of the same rectangle;
 // - the parses the rendering library holds after the steps: no more than the
-//   images on screen.
+//   images on screen;
+// - the CT's localizer in a 1024x1024 viewport with the CT as the scout
+//   reference: its render with two lines and the active one, and with all 300
+//   lines, against the same render without scout lines; then the CT stepped in
+//   the 1x1 viewport while the localizer repaints its lines on every step,
+//   against the monitor's 60 Hz, and the parses held afterwards.
 #include "BenchProcess.h"
 #include "Dicom.h"
 #include "OverlayLayoutFile.h"
+#include "Settings.h"
 #include "DisplayTarget.h"
 #include "TApplication.h"
 #include "TBitmap.h"
@@ -65,9 +71,16 @@ int parsesHeld(TImageStore& store, int32_t count) {
   return held;
 }
 
-TFORM_MAIN* viewport(int width, int height, int layout) {
+// The viewports a scout repaint walks.
+struct ScoutSink : ILoadSink {
+  std::vector<ILoadViewport*> viewports;
+  std::vector<ILoadViewport*> Viewports() override { return viewports; }
+  void ProcessMessages() override {}
+};
+
+TFORM_MAIN* viewport(int width, int height, int layout, int32_t slot = 0) {
   auto* v = new TFORM_MAIN(nullptr, 1, 1, 0, 0, width, height);
-  v->FSeriesSlot = 0;
+  v->FSeriesSlot = slot;
   v->FLayout = layout;
   v->Show();
   v->FormShow(v);
@@ -161,6 +174,45 @@ int main() {
     if (scaled.isNull()) std::abort();
   });
 
+  // Scout lines on the localizer, the CT's middle slice the reference.
+  TImageStore& store = form->Store;
+  form->Loader.LoadSeries(nullptr, 2, 0, {{medium + "/CT/IM00000", false}});
+  TFORM_MAIN* localizer = viewport(1026, 1026, 1, 2);
+  store.ScoutRefSlot = 0;
+  store.ScoutRefImage = count / 2;
+  localizer->RedrawViewport();
+  const auto repaint = [&](int) { localizer->FormPaint(nullptr); };
+  double plainLocalizerMs = bestMs(50, repaint);
+  store.SeriesRecords(2)->ScoutSeries = 1;
+  const double scoutMs = bestMs(50, repaint);
+  store.SeriesRecords(0)->ScoutAllLines = 1;
+  const double allLinesMs = bestMs(20, repaint);
+  store.SeriesRecords(0)->ScoutAllLines = 0;
+  // Once more, so a slow start does not flatter the ratios.
+  store.SeriesRecords(2)->ScoutSeries = 0;
+  plainLocalizerMs = std::min(plainLocalizerMs, bestMs(50, repaint));
+  store.SeriesRecords(2)->ScoutSeries = 1;
+
+  // Stepping the CT: each step makes its image the active one, so the
+  // localizer repaints its lines at once.
+  ScoutSink sink;
+  sink.viewports = {single, localizer};
+  form->Loader.SetSink(&sink);
+  RedrawScoutsAsynchrone = false;
+  single->FFullRedraw = 0;
+  first->ZoomIncrement = 0;
+  int scoutRepaints = 0;
+  const double scoutStepMs = bestMs(steps, [&](int i) {
+    const int32_t image = i % count + 1;
+    for (int32_t k : {image == 1 ? count : image - 1, image}) store.ImageRecords(0, k)->Active = k == image;
+    const int32_t before = store.ScoutRefImage;
+    single->ScrollBar1->SetPosition(image - 1);
+    single->FormPaint(nullptr);
+    scoutRepaints += store.ScoutRefImage != before;
+  });
+  const int scoutParses = parsesHeld(store, count) + (store.FileMemory(2, 1)->Parse ? 1 : 0);
+  form->Loader.SetSink(nullptr);
+
   std::printf("viewport: %d CT images of 512x512 loaded; best of %d rounds\n", count, kRounds);
   std::printf("viewport: step 1x1, 1024x1024 panel, every layer on: %.2f ms per step = %.0f steps/s (goal: at "
               "least 120)\n",
@@ -183,6 +235,20 @@ int main() {
   std::printf("viewport: Qt smooth scaling of 512x512 to %dx%d: %.2f ms, ratio smoothed step / Qt = %.2f\n", side,
               side, qtMs, smoothMs / qtMs);
 
+  std::printf("viewport: localizer 1024x1024 without scout lines: %.2f ms per render\n", plainLocalizerMs);
+  std::printf("viewport: localizer with the CT's first, last and active line: %.2f ms, ratio = %.2f (goal: at most "
+              "1.5)\n",
+              scoutMs, scoutMs / plainLocalizerMs);
+  std::printf("viewport: localizer with all %d lines: %.2f ms, ratio = %.2f (goal: at most 3)\n", count, allLinesMs,
+              allLinesMs / plainLocalizerMs);
+  std::printf("viewport: CT step 1x1 with the localizer repainting its lines (%d repaints): %.2f ms per step = %.0f "
+              "steps/s (goal: at least 60)\n",
+              scoutRepaints, scoutStepMs, 1000.0 / scoutStepMs);
+  std::printf("viewport: parses held by the rendering library afterwards: %d (goal: at most the 2 images on "
+              "screen)\n",
+              scoutParses);
+
+  delete localizer;
   delete grid;
   delete single;
   NEWDATAFORM = nullptr;
