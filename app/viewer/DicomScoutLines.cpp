@@ -251,7 +251,7 @@ void TFORM_MAIN::DrawScoutLineLayer(TRenderPass& Pass) {
   {
     const TLineColoursGuard colours;
     TLineColoursGuard::SetLineColours();
-    const TLineSink lines(Pass.DC);
+    TLineSink lines(Pass.DC);
     const TScanLineSink& sink = lines.Sink();
     const int32_t width = FPrinting ? 2 : 1;
     const int32_t refSlot = s.ScoutRefSlot, refImage = s.ScoutRefImage;
@@ -336,7 +336,7 @@ void TFORM_MAIN::DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t Sc
   const TLineColoursGuard colours;
   TLineColoursGuard::SetLineColours();
   const bool sameStudy = scout && first && scout->StudyInstanceUid == first->StudyInstanceUid;
-  const TLineSink lines(DC);
+  TLineSink lines(DC);
   const TScanLineSink& sink = lines.Sink();
   const int32_t width = FPrinting ? 2 : 1;
   if (sameStudy) {

@@ -3,10 +3,13 @@
 #include "DicomFiles.h"
 #include "OverlayLayoutFile.h"
 #include "OverlayTexts.h"
+#include "SysUtils.h"
+#include "TApplication.h"
 #include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -232,6 +235,7 @@ TEST(ItemField, SplitsAtCommasAndReadsStyles) {
 }
 
 TEST(LoadOverlayLayouts, ReadsTheUsersFileIntoTheStore) {
+  Application->Initialize();
   dicomfiles::TempFolder folder;
   const char* saved = std::getenv("XDG_CONFIG_HOME");
   const std::string savedValue = saved ? saved : "";

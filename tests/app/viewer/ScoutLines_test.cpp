@@ -19,6 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -374,6 +375,42 @@ TEST_F(ScoutLineTest, InsetShowsTheSeriesFirstLastAndShownSliceOnItsScout) {
   EXPECT_EQ(g_lines[2].Size, 16);
   EXPECT_FLOAT_EQ(g_lines[0].Scale, 1.0f);
   EXPECT_EQ(g_colours.back().Line, static_cast<uint32_t>(colAktiveScanline));
+}
+
+// ---- the record ------------------------------------------------------------------------
+
+TEST_F(ScoutLineTest, RecordCarriesMarkersAndBothGeometriesBitForBit) {
+  LoadAxialsAndLocalizer();
+  TFORM_MAIN* v = LocalizerViewport();
+  auto record = std::make_unique<TScoutLineRecord>();
+  std::memset(record.get(), 0, sizeof(TScoutLineRecord));
+  Record(0, 3).HeaderValue = 77;
+  v->FillScoutLineRecord(record.get(), false, 3, 0, 1, 2);
+  const TScoutTarget& t = record->Target;
+  const TScoutReference& r = record->Reference;
+  EXPECT_EQ((std::vector<int32_t>{t.Marker0, t.Marker1, t.Marker2, t.Marker3, t.Marker4, t.Marker5, t.Marker6,
+                                  t.Marker7, t.Marker8}),
+            (std::vector<int32_t>{1, 2, 2, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ((std::vector<int32_t>{r.Marker0, r.Marker1, r.Marker2, r.Marker3, r.Marker4, r.Marker5}),
+            (std::vector<int32_t>{1, 1, -1, 1, 1, 1}));
+  EXPECT_EQ(std::string(t.Modality), "MR");
+  EXPECT_EQ(std::string(t.Text0) + std::string(t.Text1) + std::string(r.Text0) + std::string(r.Text1), "1112");
+  EXPECT_EQ(t.HighlightWidth, 0);
+  EXPECT_EQ(t.SeriesNumber, 1);
+  EXPECT_EQ(r.SeriesNumber, 3);
+  EXPECT_EQ(r.HeaderValue, 77);
+  EXPECT_EQ(r.ImageNumber, 3);
+  EXPECT_EQ(t.Rows, 100);
+  EXPECT_EQ(r.Columns, 64);
+  const TImageGeometry g = Record(0, 3).Geometry();
+  EXPECT_EQ(std::memcmp(&r.Geometry, &g, sizeof g), 0);
+  EXPECT_EQ(r.Geometry.Position[2], 32.0f);
+  // Highlighted, the target's bitmap size; a missing image changes nothing.
+  v->FillScoutLineRecord(record.get(), true, 3, 0, 1, 2);
+  EXPECT_EQ(t.HighlightHeight, 100);
+  record->Target.SeriesNumber = 99;
+  v->FillScoutLineRecord(record.get(), true, 21, 0, 1, 2);
+  EXPECT_EQ(t.SeriesNumber, 99);
 }
 
 // ---- the net transform ----------------------------------------------------------------
