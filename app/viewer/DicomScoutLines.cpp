@@ -89,6 +89,22 @@ public:
   }
 };
 
+// What both parts of the record say of their image; the second text is "1"
+// for the target and "2" for the reference.
+template <class TPart>
+void fillImagePart(TPart& part, char secondText, int32_t seriesNumber, const TImageRecord& image) {
+  part.Modality[0] = 'M';
+  part.Modality[1] = 'R';
+  part.Text0[0] = '1';
+  part.Text1[0] = secondText;
+  part.SeriesNumber = seriesNumber;
+  part.HeaderValue = image.HeaderValue;
+  part.ImageNumber = image.ImageNumber;
+  part.Geometry = image.Geometry();  // bit for bit
+  part.Rows = image.Rows;
+  part.Columns = image.Columns;
+}
+
 bool noGeometry(const TImageRecord& r) {
   for (const float v : r.ImagePosition)
     if (v != 0) return false;
@@ -125,6 +141,7 @@ void TFORM_MAIN::FillScoutLineRecord(TScoutLineRecord* Record, bool Highlight, i
   if (!Record || !target || !reference || !targetSeries || !referenceSeries) return;
 
   TScoutTarget& t = Record->Target;
+  fillImagePart(t, '1', targetSeries->SeriesNumber, *target);
   t.Marker0 = 1;
   t.Marker1 = 2;
   t.Marker2 = 2;
@@ -135,40 +152,20 @@ void TFORM_MAIN::FillScoutLineRecord(TScoutLineRecord* Record, bool Highlight, i
   t.HighlightHeight = Highlight && bitmap ? bitmap->Height : 0;
   t.Marker3 = 1;
   t.Reserved1[0] = t.Reserved1[1] = 0;
-  t.Modality[0] = 'M';
-  t.Modality[1] = 'R';
-  t.Text0[0] = '1';
-  t.Text1[0] = '1';
-  t.SeriesNumber = targetSeries->SeriesNumber;
   t.Reserved2[0] = t.Reserved2[1] = 0;
   t.Reserved3 = 0;
-  t.Marker4 = 1;
-  t.HeaderValue = target->HeaderValue;
-  t.Marker5 = t.Marker6 = 1;
-  t.ImageNumber = target->ImageNumber;
-  t.Geometry = target->Geometry();
-  t.Rows = target->Rows;
-  t.Columns = target->Columns;
+  t.Marker4 = t.Marker5 = t.Marker6 = 1;
   t.Marker7 = t.Marker8 = 1;
 
   TScoutReference& r = Record->Reference;
+  fillImagePart(r, '2', referenceSeries->SeriesNumber, *reference);
   r.Marker0 = 1;
   r.Reserved0[0] = r.Reserved0[1] = 0;
-  r.Modality[0] = 'M';
-  r.Modality[1] = 'R';
-  r.Text0[0] = '1';
-  r.Text1[0] = '2';
-  r.SeriesNumber = referenceSeries->SeriesNumber;
   r.Reserved1 = 0;
   r.Marker1 = 1;
   r.Reserved2[0] = r.Reserved2[1] = 0;
-  r.HeaderValue = reference->HeaderValue;
   r.Marker2 = -1;
   r.Marker3 = 1;
-  r.ImageNumber = reference->ImageNumber;
-  r.Geometry = reference->Geometry();
-  r.Rows = reference->Rows;
-  r.Columns = reference->Columns;
   r.Marker4 = r.Marker5 = 1;
 }
 

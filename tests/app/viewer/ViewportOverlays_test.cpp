@@ -86,6 +86,22 @@ protected:
     v->RedrawViewport();
     return PanelImage(v, 1);
   }
+  // The screen layout of image 1: one item "HHHH" of font size 12 on a 10 x
+  // 10 grid, anchored in the upper left at the row and column lines given.
+  TOverlayLayout& OneItemLayout(int32_t row, int32_t column) {
+    TOverlayLayout& layout = Record(0, 1).ScreenOverlay;
+    layout.Font = "Arial";
+    layout.FontSize = 12;
+    layout.Cols = layout.Rows = 10;
+    TOverlayItem item;
+    item.Group = item.Element = 0x10;
+    item.LeftHalf = item.UpperHalf = 1;
+    item.Row = row;
+    item.Col = column;
+    item.Desc = "HHHH";
+    layout.Items = {item};
+    return layout;
+  }
 };
 
 // ---- overlay texts ----------------------------------------------------------------
@@ -166,15 +182,7 @@ TEST_F(OverlayTest, DragPictureAlwaysHasTextsInTinyLetters) {
 TEST_F(OverlayTest, FontSizeTwelveDrawsAtHeightMinusNineFromTheMargin) {
   LoadSeries(0, {GreyCt(64)});
   TFORM_MAIN* v = Bare(402, 402, 1, 0);
-  TOverlayLayout& layout = Record(0, 1).ScreenOverlay;
-  layout.Font = "Arial";
-  layout.FontSize = 12;
-  layout.Cols = layout.Rows = 10;
-  TOverlayItem item;
-  item.Group = item.Element = 0x10;
-  item.LeftHalf = item.UpperHalf = 1;
-  item.Desc = "HHHH";
-  layout.Items = {item};
+  OneItemLayout(0, 0);
   TBitmap drawn, expected;
   Fill(drawn, 400, clBlack);
   Fill(expected, 400, clBlack);
@@ -194,17 +202,7 @@ TEST_F(OverlayTest, FontSizeTwelveDrawsAtHeightMinusNineFromTheMargin) {
 TEST_F(OverlayTest, PrintingDrawsTheHaloTwoPixelsWide) {
   LoadSeries(0, {GreyCt(64)});
   TFORM_MAIN* v = Bare(402, 402, 1, 0);
-  TOverlayLayout& layout = Record(0, 1).ScreenOverlay;
-  layout.Font = "Arial";
-  layout.FontSize = 12;
-  layout.Cols = layout.Rows = 10;
-  TOverlayItem item;
-  item.Group = item.Element = 0x10;
-  item.LeftHalf = item.UpperHalf = 1;
-  item.Row = item.Col = 5;
-  item.Desc = "HHHH";
-  layout.Items = {item};
-  Record(0, 1).PrintOverlay = layout;
+  Record(0, 1).PrintOverlay = OneItemLayout(5, 5);
   const auto inkBox = [&](bool printing) {
     v->FPrinting = printing;
     v->FPrinterFontHeight = -9;
