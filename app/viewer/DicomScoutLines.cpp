@@ -31,13 +31,15 @@ const TRenderLibTable& library() { return NEWDATAFORM->RenderLib; }
 uint32_t colourOf(TColor color) { return static_cast<uint32_t>(color); }
 
 // The library's device context: solid, aliased lines on a device context.
-// The pen of the last line is kept for the next one of its colour and width.
+// The pen (or, for a thin horizontal line, the brush) of the last line is kept
+// for the next one of its colour and width.
 class TLineSink {
 public:
   explicit TLineSink(HDC dc) : FDC(dc), FSink{this, &TLineSink::drawLine} {}
   TLineSink(const TLineSink&) = delete;
   TLineSink& operator=(const TLineSink&) = delete;
   ~TLineSink() {
+    if (FBrush) DeleteObject(FBrush);
     if (!FPen) return;
     SelectObject(FDC, FOldPen);
     DeleteObject(FPen);
@@ -48,9 +50,22 @@ private:
   static void drawLine(void* context, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                        int32_t width) {
     auto* self = static_cast<TLineSink*>(context);
+    if (width <= 1 && y1 == y2) {
+      // The pixels of the thin line from x1 up to x2, filled as one row.
+      self->useBrush(colour & 0xFFFFFF);
+      const RECT row{std::min(x1, x2 + 1), y1, std::max(x1 + 1, x2), y1 + 1};
+      if (x1 != x2) FillRect(self->FDC, &row, self->FBrush);
+      return;
+    }
     self->usePen(colour & 0xFFFFFF, width);
     MoveToEx(self->FDC, x1, y1, nullptr);
     LineTo(self->FDC, x2, y2);
+  }
+  void useBrush(uint32_t colour) {
+    if (FBrush && colour == FBrushColour) return;
+    if (FBrush) DeleteObject(FBrush);
+    FBrush = CreateSolidBrush(colour);
+    FBrushColour = colour;
   }
   void usePen(uint32_t colour, int32_t width) {
     if (FPen && colour == FColour && width == FWidth) return;
@@ -71,6 +86,8 @@ private:
   HGDIOBJ FOldPen = nullptr;
   uint32_t FColour = 0;
   int32_t FWidth = 0;
+  HBRUSH FBrush = nullptr;
+  uint32_t FBrushColour = 0;
 };
 
 // The library keeps the line colours of the start-up sequence between

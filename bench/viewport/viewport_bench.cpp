@@ -32,6 +32,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,16 +46,32 @@ constexpr double kFrameMs = 1000.0 / 60;
 
 using namespace bench;
 
+// One timed run of n repetitions, per repetition.
+template <class F>
+double timedMs(int n, F&& f) {
+  const auto start = Clock::now();
+  for (int i = 0; i < n; ++i) f(i);
+  return ms(Clock::now() - start) / n;
+}
+
 // Best of the rounds of a timed run of n repetitions, per repetition.
 template <class F>
 double bestMs(int n, F&& f) {
   double best = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) f(i);
-    best = std::min(best, ms(Clock::now() - start) / n);
-  }
+  for (int round = 0; round < kRounds; ++round) best = std::min(best, timedMs(n, f));
   return best;
+}
+
+// The best per repetition of two runs of n repetitions taken in turns, so
+// that a change in the machine's load weighs on both alike.
+template <class A, class B>
+std::pair<double, double> bestInTurns(int n, A&& a, B&& b) {
+  double bestA = 1e300, bestB = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    bestA = std::min(bestA, timedMs(n, a));
+    bestB = std::min(bestB, timedMs(n, b));
+  }
+  return {bestA, bestB};
 }
 
 // Every layer over the image, or none.
@@ -126,22 +143,36 @@ int main() {
   TFORM_MAIN* single = viewport(1026, 1026, 1);
   single->RedrawViewport();
   const int steps = count;
+  int stepsTaken = 0;
   const auto step = [&](int i) {
     single->ScrollBar1->SetPosition(i % count);
     single->FormPaint(nullptr);
+    ++stepsTaken;
   };
-  showLayers(single, false);
-  const double bareStepMs = bestMs(steps, step);
-  showLayers(single, true);
-  const double stepMs = bestMs(steps, step);
+  const auto [bareStepMs, stepMs] = bestInTurns(
+      steps,
+      [&](int i) {
+        showLayers(single, false);
+        step(i);
+      },
+      [&](int i) {
+        showLayers(single, true);
+        step(i);
+      });
 
   // Four images in layout 5 of a 1280 x 1024 viewport.
   TFORM_MAIN* grid = viewport(1280, 1024, 5);
   grid->RedrawViewport();
-  showLayers(grid, false);
-  const double bareGridMs = bestMs(50, [&](int) { grid->FormPaint(nullptr); });
-  showLayers(grid, true);
-  const double gridMs = bestMs(50, [&](int) { grid->FormPaint(nullptr); });
+  const auto [bareGridMs, gridMs] = bestInTurns(
+      50,
+      [&](int) {
+        showLayers(grid, false);
+        grid->FormPaint(nullptr);
+      },
+      [&](int) {
+        showLayers(grid, true);
+        grid->FormPaint(nullptr);
+      });
   const int parses = parsesHeld(form->Store, count);
   const double dibMs = bestMs(50, [&](int) {
     for (int32_t n = 1; n <= 4; ++n) {
@@ -181,17 +212,18 @@ int main() {
   store.ScoutRefSlot = 0;
   store.ScoutRefImage = count / 2;
   localizer->RedrawViewport();
-  const auto repaint = [&](int) { localizer->FormPaint(nullptr); };
-  double plainLocalizerMs = bestMs(50, repaint);
+  // Without scout lines, with the first, last and active line, or with all.
+  const auto repaint = [&](uint8_t scoutDisplay, uint8_t allLines) {
+    return [&, scoutDisplay, allLines](int) {
+      store.SeriesRecords(2)->ScoutSeries = scoutDisplay;
+      store.SeriesRecords(0)->ScoutAllLines = allLines;
+      localizer->FormPaint(nullptr);
+    };
+  };
+  const auto [plainLocalizerMs, scoutMs] = bestInTurns(20, repaint(0, 0), repaint(1, 0));
+  const auto [plainAgainMs, allLinesMs] = bestInTurns(20, repaint(0, 0), repaint(1, 1));
   store.SeriesRecords(2)->ScoutSeries = 1;
-  const double scoutMs = bestMs(50, repaint);
-  store.SeriesRecords(0)->ScoutAllLines = 1;
-  const double allLinesMs = bestMs(20, repaint);
   store.SeriesRecords(0)->ScoutAllLines = 0;
-  // Once more, so a slow start does not flatter the ratios.
-  store.SeriesRecords(2)->ScoutSeries = 0;
-  plainLocalizerMs = std::min(plainLocalizerMs, bestMs(50, repaint));
-  store.SeriesRecords(2)->ScoutSeries = 1;
 
   // Stepping the CT: each step makes its image the active one, so the
   // localizer repaints its lines at once.
@@ -227,7 +259,7 @@ int main() {
               bareGridMs, (gridMs - bareGridMs) / bareGridMs * 100);
   std::printf("viewport: parses held by the rendering library after %d steps: %d (goal: at most the 5 images on "
               "screen)\n",
-              steps * kRounds * 2, parses);
+              stepsTaken, parses);
   std::printf("viewport: StretchDIBits of the four bitmaps into the panels: %.2f ms, ratio repaint / StretchDIBits "
               "= %.2f\n",
               dibMs, gridMs / dibMs);
@@ -239,8 +271,8 @@ int main() {
   std::printf("viewport: localizer with the CT's first, last and active line: %.2f ms, ratio = %.2f (goal: at most "
               "1.5)\n",
               scoutMs, scoutMs / plainLocalizerMs);
-  std::printf("viewport: localizer with all %d lines: %.2f ms, ratio = %.2f (goal: at most 3)\n", count, allLinesMs,
-              allLinesMs / plainLocalizerMs);
+  std::printf("viewport: localizer with all %d lines: %.2f ms, ratio = %.2f to %.2f ms without (goal: at most 3)\n",
+              count, allLinesMs, allLinesMs / plainAgainMs, plainAgainMs);
   std::printf("viewport: CT step 1x1 with the localizer repainting its lines (%d repaints): %.2f ms per step = %.0f "
               "steps/s (goal: at least 60)\n",
               scoutRepaints, scoutStepMs, 1000.0 / scoutStepMs);

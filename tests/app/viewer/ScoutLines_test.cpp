@@ -167,6 +167,12 @@ TEST_F(ScoutLineTest, LocalizerShowsFirstLastAndActiveSliceInTheirColours) {
   EXPECT_TRUE(RowHas(p, 108, kActive));    // slice 5, z 24, row 26
   EXPECT_FALSE(RowHas(p, 200, kScanline) || RowHas(p, 200, kActive));
   EXPECT_EQ(Record(2, 1).RenderMark, 1);
+  // A line from the centre of the first column to that of the last, its end
+  // point left out as by any line: x 6 to 393.
+  EXPECT_EQ(p.pixel(6, 45), kScanline);
+  EXPECT_EQ(p.pixel(393, 45), kScanline);
+  EXPECT_NE(p.pixel(5, 45), kScanline);
+  EXPECT_NE(p.pixel(394, 45), kScanline);
 
   ASSERT_EQ(g_lines.size(), 3u);
   EXPECT_EQ(g_lines[0].ReferenceNumber, 1);
