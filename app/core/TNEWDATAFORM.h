@@ -3,6 +3,7 @@
 // hand-over of a second start and the drag positions; home of the index rows; its
 // close handler is the shut-down of the viewer.
 #include "IViewport.h"
+#include "OverlayLayoutFile.h"
 #include "TForm.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
@@ -152,6 +153,14 @@ public:
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+
+  // The overlay layouts: overlay.ini of the user folder read into the store's
+  // table, which every image's overlay texts come from.
+  void LoadOverlayLayouts();
+  static std::string GetOverlayIniPath();
+  static bool IsOverlayDescKey(const std::string& Key) { return ::IsOverlayDescKey(Key); }
+  static int OverlayItemIndex(const std::string& Key) { return ::OverlayItemIndex(Key); }
+  static std::string OverlayItemField(const std::string& Value, int I) { return ::OverlayItemField(Value, I); }
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
