@@ -4,12 +4,6 @@
 #include "TEncDiag.h"
 #include "TForm.h"
 
-// The start screen and the start-up sequence.
-class TStartScreen : public TForm {
-public:
-  explicit TStartScreen(TComponent* AOwner) : TForm(AOwner) {}
-};
-
 // The settings dialog.
 class TColorSet : public TForm {
 public:
@@ -22,7 +16,6 @@ public:
   explicit Td3dPalSelection(TComponent* AOwner) : TForm(AOwner) {}
 };
 
-extern TStartScreen* StartScreen;
 extern TColorSet* ColorSet;
 extern Td3dPalSelection* d3dPalSelection;
 extern TEncDiag* EncDiag;

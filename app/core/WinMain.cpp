@@ -1,5 +1,7 @@
 #include "WinMain.h"
 
+#include "Dicom2.h"
+#include "CoreFlags.h"
 #include "Folders.h"
 #include "PendingForms.h"
 #include "QVCommandLine.h"
@@ -75,5 +77,5 @@ int WinMain(int argc, char** argv) {
   } catch (const Exception& e) {
     Application->ShowException(e);
   }
-  return 0;
+  return StartupExitStatus;
 }

@@ -32,9 +32,10 @@ public:
     calls.push_back("add " + Folder + (ListLoaded ? " (loaded)" : ""));
     if (onFolder) onFolder(Folder);
   }
-  void ScanContentFolder() override {
+  int ScanContentFolder() override {
     calls.push_back("scan " + StartPath);
     if (onFolder) onFolder(StartPath);
+    return 0;
   }
   void StartPortalDownload(const std::string& Url) override { calls.push_back("text " + Url); }
   void QueuePortalDownloads(const std::string& Name) override { calls.push_back("webf " + Name); }
