@@ -1,5 +1,6 @@
 #include "OverlayTexts.h"
 
+#include "DicomTags.h"
 #include "SysUtils.h"
 
 #include <cfloat>
@@ -8,6 +9,10 @@
 #include <cstdlib>
 
 namespace {
+
+bool isTag(const TOverlayItem& item, const TDicomTag& tag) {
+  return item.Group == tag.Group && item.Element == tag.Element;
+}
 
 // Characters from..from+count-1 (counted from 0) as far as the text has them.
 std::string Piece(const std::string& s, size_t from, size_t count) {
@@ -51,9 +56,9 @@ std::string FormatOverlayValue(const TOverlayItem& item, const std::string& valu
       text = FormatDate(text);
     else if (item.Format == "HH:MM:SS")
       text = FormatTime(text);
-  } else if (item.Group == 0x0028 && item.Element == 0x1050) {
+  } else if (isTag(item, DicomTag::WindowCenter)) {
     text = std::to_string(windowCentre);
-  } else if (item.Group == 0x0028 && item.Element == 0x1051) {
+  } else if (isTag(item, DicomTag::WindowWidth)) {
     text = std::to_string(windowWidth);
   } else {
     text = FormatOverlayNumber(ParseNumber(text));

@@ -1,5 +1,6 @@
 #include "TDicomUnwrapper.h"
 
+#include "DicomTags.h"
 #include "QVFileDecryptor.h"
 
 #include <fcntl.h>
@@ -78,7 +79,7 @@ bool ReadSopClass(const TDicomUnwrapper::TLibrary& Library, const uint8_t* Bytes
   if (Library.GetDOString == nullptr) return false;
   TDatasetHandle handle{Bytes, Size, nullptr};
   char text[UidBufferSize] = {};
-  const int16_t status = Library.GetDOString(&handle, 0x0008, 0x0016, text, UidBufferSize);
+  const int16_t status = Library.GetDOString(&handle, DicomTag::SOPClassUID.Group, DicomTag::SOPClassUID.Element, text, UidBufferSize);
   if (Library.FreeOffisDataset != nullptr) Library.FreeOffisDataset(&handle);
   text[UidBufferSize - 1] = '\0';
   const char* begin = text;

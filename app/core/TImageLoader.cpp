@@ -1,5 +1,6 @@
 #include "TImageLoader.h"
 
+#include "DicomTags.h"
 #include "MessageBox.h"
 #include "StoreFile.h"
 #include "TImageStore.h"
@@ -278,10 +279,10 @@ int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool err
   return kLoadOk;
 }
 
-std::string TImageLoader::QueryText(TDatasetHandle* file, uint16_t group, uint16_t element, int32_t capacity,
+std::string TImageLoader::QueryText(TDatasetHandle* file, const TDicomTag& tag, int32_t capacity,
                                     int16_t* result) const {
   std::vector<char> buffer(static_cast<size_t>(capacity) + 1, '\0');
-  const int16_t r = FLib.P_GetDOString(file, group, element, buffer.data(), capacity);
+  const int16_t r = FLib.P_GetDOString(file, tag.Group, tag.Element, buffer.data(), capacity);
   if (result) *result = r;
   if (r < 0) return std::string();
   return fixedText(buffer.data(), static_cast<size_t>(capacity));
@@ -302,25 +303,25 @@ void TImageLoader::QueryHeader(int32_t slot, int32_t image, bool errorImage) {
   Value bodyPart, description, seriesNumber, acquisitionNumber, seriesUid, spacing;
   Value sopUid, frameOfReferenceUid, studyUid, sliceLocation;
   int32_t frames = 0;
-  auto query = [&](Value& v, uint16_t group, uint16_t element, int32_t capacity) {
+  auto query = [&](Value& v, const TDicomTag& tag, int32_t capacity) {
     int16_t r = 0;
-    v.text = QueryText(file, group, element, capacity, &r);
+    v.text = QueryText(file, tag, capacity, &r);
     v.present = r >= 0;
   };
   guarded([&] {
     FLib.P_GetDOHeaderInfoEx(file, header, 0);
-    query(bodyPart, 0x0018, 0x0015, kShortText);
-    query(description, 0x0008, 0x103E, kShortText);
-    query(seriesNumber, 0x0020, 0x0011, kShortText);
-    query(acquisitionNumber, 0x0020, 0x0012, kShortText);
-    query(seriesUid, 0x0020, 0x000E, kLongText);
-    query(spacing, 0x0028, 0x0030, kShortText);
-    if (!spacing.present || spacing.text.empty()) query(spacing, 0x0018, 0x1164, kShortText);
-    query(sopUid, 0x0008, 0x0018, kLongText);
-    query(frameOfReferenceUid, 0x0020, 0x0052, kLongText);
-    query(studyUid, 0x0020, 0x000D, kLongText);
-    query(sliceLocation, 0x0020, 0x1041, kLongText);
-    FLib.P_GetDOInt(file, 0x0028, 0x0008, &frames);
+    query(bodyPart, DicomTag::BodyPartExamined, kShortText);
+    query(description, DicomTag::SeriesDescription, kShortText);
+    query(seriesNumber, DicomTag::SeriesNumber, kShortText);
+    query(acquisitionNumber, DicomTag::AcquisitionNumber, kShortText);
+    query(seriesUid, DicomTag::SeriesInstanceUID, kLongText);
+    query(spacing, DicomTag::PixelSpacing, kShortText);
+    if (!spacing.present || spacing.text.empty()) query(spacing, DicomTag::ImagerPixelSpacing, kShortText);
+    query(sopUid, DicomTag::SOPInstanceUID, kLongText);
+    query(frameOfReferenceUid, DicomTag::FrameOfReferenceUID, kLongText);
+    query(studyUid, DicomTag::StudyInstanceUID, kLongText);
+    query(sliceLocation, DicomTag::SliceLocation, kLongText);
+    FLib.P_GetDOInt(file, DicomTag::NumberOfFrames.Group, DicomTag::NumberOfFrames.Element, &frames);
   });
 
   // A reduced image: its UID carries the prefix "33." and its spacings are a quarter.
@@ -360,11 +361,12 @@ void TImageLoader::QueryHeader(int32_t slot, int32_t image, bool errorImage) {
 void TImageLoader::AttachVoiLut(int32_t slot, int32_t image) {
   TDatasetHandle* file = FStore.FileMemory(slot, image);
   int16_t r = 0;
-  const std::string function = QueryText(file, 0x0028, 0x1056, kLutFunctionText, &r);
+  const std::string function = QueryText(file, DicomTag::VOILUTFunction, kLutFunctionText, &r);
   if (r <= 0) return;
   FLutArea.assign(kLutAreaEntries, 0);
   int32_t count = 0, bits = 0;
-  const int16_t seq = FLib.P_GetDOSeq(file, 0x0028, 0x3010, 0, FLutArea.data(), &count, &bits);
+  const int16_t seq = FLib.P_GetDOSeq(file, DicomTag::VOILUTSequence.Group, DicomTag::VOILUTSequence.Element, 0,
+                                      FLutArea.data(), &count, &bits);
   if (lower(function) != "sigmoid" || seq < 0 || count <= 0 || static_cast<size_t>(count) > kLutAreaEntries)
     return;
   FStore.AttachVoiLut(slot, image, FLutArea.data(), count, bits);
@@ -434,21 +436,21 @@ void TImageLoader::ReadImageGeometry(int32_t slot, int32_t image) {
   std::string position, orientation, spacing;
   int32_t rows = record->Rows, columns = record->Columns;  // kept when the query fails
   guarded([&] {
-    position = QueryText(file, 0x0020, 0x0032, kGeometryText);
+    position = QueryText(file, DicomTag::ImagePositionPatient, kGeometryText);
     int16_t r = 0;
-    orientation = QueryText(file, 0x0020, 0x0037, kGeometryText, &r);
+    orientation = QueryText(file, DicomTag::ImageOrientationPatient, kGeometryText, &r);
     if (r < 0) {
-      position = QueryText(file, 0x0020, 0x0030, kGeometryText);
-      orientation = QueryText(file, 0x0020, 0x0035, kGeometryText);
+      position = QueryText(file, DicomTag::ImagePosition, kGeometryText);
+      orientation = QueryText(file, DicomTag::ImageOrientation, kGeometryText);
     }
   });
   guarded([&] {
     int16_t r = 0;
-    spacing = QueryText(file, 0x0028, 0x0030, kGeometryText, &r);
-    if (r < 0) spacing = QueryText(file, 0x0018, 0x1164, kGeometryText);
+    spacing = QueryText(file, DicomTag::PixelSpacing, kGeometryText, &r);
+    if (r < 0) spacing = QueryText(file, DicomTag::ImagerPixelSpacing, kGeometryText);
   });
-  guarded([&] { FLib.P_GetDOInt(file, 0x0028, 0x0010, &rows); });
-  guarded([&] { FLib.P_GetDOInt(file, 0x0028, 0x0011, &columns); });
+  guarded([&] { FLib.P_GetDOInt(file, DicomTag::Rows.Group, DicomTag::Rows.Element, &rows); });
+  guarded([&] { FLib.P_GetDOInt(file, DicomTag::Columns.Group, DicomTag::Columns.Element, &columns); });
 
   readValues(position, record->ImagePosition, 3);
   readValues(orientation, record->ImageOrientation, 6);

@@ -18,6 +18,7 @@
 class TImageStore;
 class TRenderLibTable;
 struct TDatasetHandle;
+struct TDicomTag;
 
 // One index row of the series to load.
 struct TLoadRow {
@@ -77,8 +78,7 @@ private:
   void QueryHeader(int32_t slot, int32_t image, bool errorImage);
   void ConvertFrames(int32_t slot, int32_t image, bool errorImage);
   void AttachVoiLut(int32_t slot, int32_t image);
-  std::string QueryText(TDatasetHandle* file, uint16_t group, uint16_t element, int32_t capacity,
-                        int16_t* result = nullptr) const;
+  std::string QueryText(TDatasetHandle* file, const TDicomTag& tag, int32_t capacity, int16_t* result = nullptr) const;
   void KeepParseIfShown(ILoadViewport* viewport, int32_t slot, int32_t image);
 
   TImageStore& FStore;

@@ -1,8 +1,7 @@
 #include "TImageStore.h"
 
+#include "MemoryShare.h"
 #include "OverlayTexts.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,15 +10,6 @@
 namespace {
 
 IStoreSink NoSink;
-
-// Half of the machine's memory: what the images of the open study may take
-// before loading stops, long before the kernel would end the process.
-uint64_t MachineMemoryShare() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return uint64_t(2) << 30;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2;
-}
 
 // The records of one image before anything is loaded into them.
 constexpr uint64_t kRecordBytes = sizeof(TFrameBitmaps) + sizeof(TDisplayBitmap) + sizeof(THeaderInfo) +

@@ -6,6 +6,25 @@
 #include <string>
 #include <vector>
 
+// The columns of an index row, with the headers of the tables.
+enum class IndexColumn : int {
+  PatientName = 0,         // "Nachname / Vorname": the caption
+  PatientId = 1,           // "PatId"
+  StudyDate = 2,           // "Study Date": dd.mm.yyyy, from an image header followed by "§" and the study UID
+  SeriesNumber = 3,        // "Serie"
+  ImageNumber = 4,         // "Image Nr."
+  FileName = 5,            // "File Name": the full path
+  BirthDate = 6,           // "Birthday"
+  Modality = 7,            // "Modality"
+  Sex = 8,                 // "Sex"
+  StudyDescription = 9,    // "Study"
+  RowNumber = 10,          // "UID": a running number of the reader, not a UID
+  SopInstanceUid = 11,     // "SOPInstance"
+  SeriesDescription = 12,  // "Ser Desc"
+  IsScout = 13,            // "IsScout": "1" or "0"
+  SeriesInstanceUid = 14,  // "SeriesInstanceUID"
+};
+
 struct TIndexRow {
   static constexpr int ColumnCount = 15;
   std::string Caption;
@@ -18,6 +37,8 @@ struct TIndexRow {
     if (Index < 0 || Index >= ColumnCount) throw std::out_of_range("TIndexRow::Column");
     return Index == 0 ? Caption : SubItems[static_cast<size_t>(Index - 1)];
   }
+  std::string& Column(IndexColumn Index) { return Column(static_cast<int>(Index)); }
+  const std::string& Column(IndexColumn Index) const { return Column(static_cast<int>(Index)); }
 };
 
 using TIndexRowTable = std::vector<TIndexRow>;

@@ -1,5 +1,6 @@
 #include "TIndexRowReader.h"
 
+#include "DicomTags.h"
 #include "Folders.h"
 #include "MediumFiles.h"
 #include "QVContentDICOM.h"
@@ -11,6 +12,7 @@
 #include "TBrowserThumbnail.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
+#include "TStringList.h"
 #include "CoreFlags.h"
 
 #include <array>
@@ -29,6 +31,13 @@ namespace {
 constexpr char kSection[] = "\xC2\xA7";  // "§"
 constexpr char kInvSeparator[] = ";;;";
 constexpr size_t kInvFields = 14;
+// Fields of a content.inv record that the reader looks at.
+constexpr int kInvStudyDate = 2;
+constexpr int kInvFileName = 5;
+constexpr int kInvModality = 7;
+constexpr int kInvStudyDescription = 9;
+constexpr int kInvSopInstanceUid = 10;
+constexpr int kInvSeriesInstanceUid = 13;
 constexpr size_t kGivenNameBytes = 64;
 constexpr int32_t kQueryCapacity = 119;
 constexpr size_t kLongDescription = 10;
@@ -82,10 +91,11 @@ int32_t leadingNumber(const std::string& text, bool withSign) {
 
 int32_t absolute(int32_t value) { return value == INT32_MIN ? INT32_MAX : std::abs(value); }
 
-// The shortest text that reads back as the value; no decimals for a whole number.
+// Decimal digits and never an exponent: a whole number without decimals (so
+// 100000 sorts after 99999), a fraction in its shortest form.
 std::string numberText(float value) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   return error == std::errc() ? std::string(text, end) : std::string("0");
 }
 
@@ -95,16 +105,26 @@ bool isSkippedModality(const std::string& modality) {
 }
 
 std::string sortKey(const TIndexRow& row) {
-  const std::string& date = row.Column(2);
-  std::string scout = row.Column(13);
+  const std::string& date = row.Column(IndexColumn::StudyDate);
+  std::string scout = row.Column(IndexColumn::IsScout);
   for (char& c : scout)
     if (c == '0') c = 'x';
-  std::string key = row.Column(0) + part(date, 6, 4) + part(date, 3, 2) + part(date, 0, 2) + row.Column(7) + scout +
-                    TIndexRowReader::PadLeft(row.Column(14), "0", 10) +
-                    TIndexRowReader::PadLeft(row.Column(4), "0", 10);
+  std::string key = row.Column(IndexColumn::PatientName) + part(date, 6, 4) + part(date, 3, 2) + part(date, 0, 2) +
+                    row.Column(IndexColumn::Modality) + scout +
+                    TIndexRowReader::PadLeft(row.Column(IndexColumn::SeriesInstanceUid), "0", 10) +
+                    TIndexRowReader::PadLeft(row.Column(IndexColumn::ImageNumber), "0", 10);
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return key;
+}
+
+// Where the separators of a content.inv record begin, found from left to
+// right; the characters of one are never part of the next.
+std::vector<size_t> invSeparators(const std::string& line) {
+  std::vector<size_t> separators;
+  for (size_t p = line.find(kInvSeparator); p != std::string::npos; p = line.find(kInvSeparator, p + 3))
+    separators.push_back(p);
+  return separators;
 }
 
 // The fields of a content.inv record: fields 0 to 11 end at the first twelve
@@ -112,9 +132,7 @@ std::string sortKey(const TIndexRow& row) {
 // after the last separator of a shorter record is lost.
 std::array<std::string, kInvFields> invFields(const std::string& line) {
   std::array<std::string, kInvFields> fields;
-  std::vector<size_t> separators;
-  for (size_t p = line.find(kInvSeparator); p != std::string::npos; p = line.find(kInvSeparator, p + 3))
-    separators.push_back(p);
+  const std::vector<size_t> separators = invSeparators(line);
   size_t start = 0;
   for (size_t k = 0; k < separators.size() && k < kInvFields - 2; ++k) {
     fields[k] = line.substr(start, separators[k] - start);
@@ -128,18 +146,20 @@ std::array<std::string, kInvFields> invFields(const std::string& line) {
   return fields;
 }
 
-std::vector<std::string> textLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+// Fields 0 to 9 of a content.inv record stand in the columns of their number.
+TIndexRow invRow(const std::array<std::string, kInvFields>& fields, const std::string& path, int32_t number) {
+  TIndexRow row;
+  for (int c = 0; c <= kInvStudyDescription; ++c) row.Column(c) = fields[static_cast<size_t>(c)];
+  row.Column(IndexColumn::FileName) = path;
+  row.Column(IndexColumn::RowNumber) = std::to_string(number);
+  return row;
+}
+
+// A report row has no SOP instance, series description or scout flag.
+void markUnknownReportColumns(TIndexRow& row) {
+  row.Column(IndexColumn::SopInstanceUid) = "UN";
+  row.Column(IndexColumn::SeriesDescription) = "UN";
+  row.Column(IndexColumn::IsScout) = "UN";
 }
 
 bool readFile(const std::string& path, std::string& bytes) {
@@ -180,23 +200,23 @@ int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) 
   *header = THeaderInfo{};
 
   // Cleared for every file: a value the file lacks stays empty.
-  auto query = [&](uint16_t group, uint16_t element) {
+  auto query = [&](const TDicomTag& tag) {
     std::string text;
     guarded([&] {
       char buffer[kQueryCapacity + 1] = {};
-      if (lib.P_GetDOString(file, group, element, buffer, kQueryCapacity) >= 0)
+      if (lib.P_GetDOString(file, tag.Group, tag.Element, buffer, kQueryCapacity) >= 0)
         text = fixedText(buffer, sizeof buffer);
     });
     return text;
   };
   guarded([&] { lib.P_GetDOImVrLittleEndian(file); });
   guarded([&] { lib.P_GetDOHeaderInfoEx(file, header, 0); });
-  const std::string sopUid = query(0x0008, 0x0018);
-  const std::string description = query(0x0008, 0x103E);
-  const std::string bodyPart = query(0x0018, 0x0015);
-  const std::string studyUid = query(0x0020, 0x000D);
-  const std::string seriesNumberText = query(0x0020, 0x0011);
-  const std::string seriesUid = query(0x0020, 0x000E);
+  const std::string sopUid = query(DicomTag::SOPInstanceUID);
+  const std::string description = query(DicomTag::SeriesDescription);
+  const std::string bodyPart = query(DicomTag::BodyPartExamined);
+  const std::string studyUid = query(DicomTag::StudyInstanceUID);
+  const std::string seriesNumberText = query(DicomTag::SeriesNumber);
+  const std::string seriesUid = query(DicomTag::SeriesInstanceUID);
   bool scout = false;
   guarded([&] { scout = lib.P_IsScout(file) == 1; });
   if (FThumbnails) guarded([&] { FThumbnails->CreateThumbnail(Path, scout); });
@@ -219,25 +239,26 @@ int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) 
   TIndexRow row;
   const bool named = !familyName.empty() || !givenName.empty();
   row.Caption = named ? familyName + " " + givenName : "UNKNOWN";
-  row.Column(1) = fixedText(header->PatientID, sizeof header->PatientID);
-  row.Column(2) = fixedText(header->StudyDate, sizeof header->StudyDate) + kSection + studyUid;
-  row.Column(3) = std::to_string(seriesNumber);
-  row.Column(4) = numberText(imageNumber);
-  row.Column(5) = Path;
-  row.Column(6) = fixedText(header->BirthDate, sizeof header->BirthDate);
-  row.Column(7) = fixedText(header->Modality, sizeof header->Modality);
-  row.Column(8) = fixedText(header->Sex, sizeof header->Sex);
-  row.Column(9) = fixedText(header->StudyDescription, sizeof header->StudyDescription);
-  row.Column(10) = std::to_string(ScanRowNumber++);
-  row.Column(11) = sopUid;
+  row.Column(IndexColumn::PatientId) = fixedText(header->PatientID, sizeof header->PatientID);
+  row.Column(IndexColumn::StudyDate) = fixedText(header->StudyDate, sizeof header->StudyDate) + kSection + studyUid;
+  row.Column(IndexColumn::SeriesNumber) = std::to_string(seriesNumber);
+  row.Column(IndexColumn::ImageNumber) = numberText(imageNumber);
+  row.Column(IndexColumn::FileName) = Path;
+  row.Column(IndexColumn::BirthDate) = fixedText(header->BirthDate, sizeof header->BirthDate);
+  row.Column(IndexColumn::Modality) = fixedText(header->Modality, sizeof header->Modality);
+  row.Column(IndexColumn::Sex) = fixedText(header->Sex, sizeof header->Sex);
+  row.Column(IndexColumn::StudyDescription) = fixedText(header->StudyDescription, sizeof header->StudyDescription);
+  row.Column(IndexColumn::RowNumber) = std::to_string(ScanRowNumber++);
+  row.Column(IndexColumn::SopInstanceUid) = sopUid;
   if (named) {
-    row.Column(12) = utf8Length(description) > kLongDescription ? description : description + " " + bodyPart;
-    row.Column(13) = scout ? "1" : "0";
+    row.Column(IndexColumn::SeriesDescription) =
+        utf8Length(description) > kLongDescription ? description : description + " " + bodyPart;
+    row.Column(IndexColumn::IsScout) = scout ? "1" : "0";
   } else {
-    row.Column(12) = "0";
-    row.Column(13) = "0";
+    row.Column(IndexColumn::SeriesDescription) = "0";
+    row.Column(IndexColumn::IsScout) = "0";
   }
-  row.Column(14) = seriesUid;
+  row.Column(IndexColumn::SeriesInstanceUid) = seriesUid;
   FImages.push_back(std::move(row));
 
   *header = THeaderInfo{};
@@ -257,40 +278,38 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
       if (isSkippedModality(entry->getModality())) continue;
       TIndexRow row;
       row.Caption = entry->getPatientName();
-      row.Column(1) = entry->getPatientID();
-      row.Column(2) = IndexDate(entry->getStudyDate());
-      row.Column(3) = entry->getSeriesNumber();
-      row.Column(4) = entry->getImageNumber();
-      row.Column(5) = files.Resolve(Folder, entry->getFileName());
-      row.Column(6) = IndexDate(entry->getPatientBirthDate());
-      row.Column(7) = entry->getModality();
-      row.Column(8) = entry->getPatientSex();
-      row.Column(9) = entry->getStudyDescription();
-      row.Column(10) = std::to_string(IndexRowNumber);
-      row.Column(11) = entry->getSOPInstanceUID();
-      row.Column(12) = entry->getSeriesDescription();
-      row.Column(13) = entry->getScout();
-      row.Column(14) = entry->getSeriesInstanceUID();
+      row.Column(IndexColumn::PatientId) = entry->getPatientID();
+      row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
+      row.Column(IndexColumn::SeriesNumber) = entry->getSeriesNumber();
+      row.Column(IndexColumn::ImageNumber) = entry->getImageNumber();
+      row.Column(IndexColumn::FileName) = files.Resolve(Folder, entry->getFileName());
+      row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
+      row.Column(IndexColumn::Modality) = entry->getModality();
+      row.Column(IndexColumn::Sex) = entry->getPatientSex();
+      row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
+      row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
+      row.Column(IndexColumn::SopInstanceUid) = entry->getSOPInstanceUID();
+      row.Column(IndexColumn::SeriesDescription) = entry->getSeriesDescription();
+      row.Column(IndexColumn::IsScout) = entry->getScout();
+      row.Column(IndexColumn::SeriesInstanceUid) = entry->getSeriesInstanceUID();
       FImages.push_back(std::move(row));
       ++IndexRowNumber;
     }
     for (auto entry = xml.getFirstReport(); entry; entry = xml.getNextReport()) {
       TIndexRow row;
       row.Caption = entry->getPatientName();
-      row.Column(1) = entry->getPatientID();
-      row.Column(2) = IndexDate(entry->getStudyDate());
-      row.Column(3) = "1";
-      row.Column(4) = "1";
-      row.Column(5) = files.Resolve(Folder, entry->getFileName());
-      row.Column(6) = IndexDate(entry->getPatientBirthDate());
-      row.Column(7) = "UN";
-      row.Column(8) = entry->getPatientSex();
-      row.Column(9) = entry->getStudyDescription();
-      row.Column(10) = std::to_string(IndexRowNumber);
-      row.Column(11) = "UN";
-      row.Column(12) = "UN";
-      row.Column(13) = "UN";
-      row.Column(14) = std::to_string(IndexRowNumber);
+      row.Column(IndexColumn::PatientId) = entry->getPatientID();
+      row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
+      row.Column(IndexColumn::SeriesNumber) = "1";
+      row.Column(IndexColumn::ImageNumber) = "1";
+      row.Column(IndexColumn::FileName) = files.Resolve(Folder, entry->getFileName());
+      row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
+      row.Column(IndexColumn::Modality) = "UN";
+      row.Column(IndexColumn::Sex) = entry->getPatientSex();
+      row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
+      row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
+      markUnknownReportColumns(row);
+      row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber);
       FReports.push_back(std::move(row));
       ++IndexRowNumber;
     }
@@ -307,14 +326,16 @@ int32_t TIndexRowReader::ReadContentInv(const std::string& Folder, bool NoReport
   const std::string index = files.Find(Folder, "content.inv", false);
   std::string bytes;
   if (index.empty() || !readFile(index, bytes)) return kRowsCannotRead;
-  const std::vector<std::string> lines = textLines(TextToUtf8(bytes));
+  // Lines end in CR LF, LF or a lone CR.
+  TStringList lines;
+  lines.SetText(TextToUtf8(bytes));
   int count = 0;
   // A bad count is a bad index, not a reason to stop the scan.
-  if (lines.empty() || !TryStrToInt(Trim(lines.front()), count)) return kRowsCannotRead;
+  if (lines.Count() == 0 || !TryStrToInt(Trim(lines[0]), count)) return kRowsCannotRead;
   // A count beyond the last line stops there.
-  for (int i = 1; i <= count && static_cast<size_t>(i) < lines.size() && !AbortFlag; ++i) {
+  for (int i = 1; i <= count && i < lines.Count() && !AbortFlag; ++i) {
     Application->ProcessMessages();
-    if (!ReadInvLine(Folder, lines[static_cast<size_t>(i)], NoReports, files)) break;
+    if (!ReadInvLine(Folder, lines[i], NoReports, files)) break;
   }
   return kRowsOk;
 }
@@ -323,33 +344,27 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
                                   TCaseBlindFolders& Files) {
   if (CountInvSeparators(Line) == 12) Line += kInvSeparator;
   std::array<std::string, kInvFields> f = invFields(Line);
+  std::string& studyDate = f[kInvStudyDate];
   // All CR images of a patient and day form one study.
-  if (LowerCase(f[7]) == "cr") {
-    const size_t section = f[2].find(kSection);
-    f[2] = section == std::string::npos ? f[2] + kSection + "1" : f[2].substr(0, section + 2) + "1";
+  if (LowerCase(f[kInvModality]) == "cr") {
+    const size_t section = studyDate.find(kSection);
+    studyDate = section == std::string::npos ? studyDate + kSection + "1" : studyDate.substr(0, section + 2) + "1";
   }
   // A file name that would lead out of the folder gives no row.
-  const bool inside = IsPathInsideFolder(f[5]);
-  if (f[9] == "BEFUND_BDT") {
+  const bool inside = IsPathInsideFolder(f[kInvFileName]);
+  if (f[kInvStudyDescription] == "BEFUND_BDT") {
     if (!NoReports && inside) {
-      TIndexRow row;
-      for (int c = 0; c <= 9; ++c) row.Column(c) = f[static_cast<size_t>(c)];
-      row.Column(5) = Files.Resolve(Folder, f[5]);
-      row.Column(10) = std::to_string(IndexRowNumber);
-      row.Column(11) = "UN";
-      row.Column(12) = "UN";
-      row.Column(13) = "UN";
-      row.Column(14) = f[13];
+      TIndexRow row = invRow(f, Files.Resolve(Folder, f[kInvFileName]), IndexRowNumber);
+      markUnknownReportColumns(row);
+      row.Column(IndexColumn::SeriesInstanceUid) = f[kInvSeriesInstanceUid];
       FReports.push_back(std::move(row));
     }
     return false;
   }
-  if (isSkippedModality(f[7]) || !inside) return true;
-  TIndexRow row;
-  for (int c = 0; c <= 9; ++c) row.Column(c) = f[static_cast<size_t>(c)];
-  row.Column(5) = Files.Resolve(Folder, f[5]);
-  row.Column(10) = std::to_string(IndexRowNumber++);
-  for (int c = 11; c <= 14; ++c) row.Column(c) = f[static_cast<size_t>(c - 1)];
+  if (isSkippedModality(f[kInvModality]) || !inside) return true;
+  TIndexRow row = invRow(f, Files.Resolve(Folder, f[kInvFileName]), IndexRowNumber++);
+  // Fields 10 to 13 follow the running number.
+  for (int c = kInvSopInstanceUid; c <= kInvSeriesInstanceUid; ++c) row.Column(c + 1) = f[static_cast<size_t>(c)];
   FImages.push_back(std::move(row));
   return true;
 }
@@ -383,9 +398,7 @@ void TIndexRowReader::FillGivenName(const std::string& WholeName, std::string& G
 }
 
 int32_t TIndexRowReader::CountInvSeparators(const std::string& Line) {
-  int32_t count = 0;
-  for (size_t p = Line.find(kInvSeparator); p != std::string::npos; p = Line.find(kInvSeparator, p + 1)) ++count;
-  return count;
+  return static_cast<int32_t>(invSeparators(Line).size());
 }
 
 std::string TIndexRowReader::IndexDate(const std::string& Date) {

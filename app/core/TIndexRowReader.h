@@ -58,7 +58,8 @@ public:
   // The trimmed text between the first and the second '^' of the whole name
   // goes into GivenName (at most 64 bytes) when it is not empty.
   static void FillGivenName(const std::string& WholeName, std::string& GivenName);
-  // Positions at which ";;;" begins, overlapping ones included.
+  // The ";;;" separators of a record as the fields are split at them: found
+  // from left to right, no character counted twice (";;;;;;" holds two).
   static int32_t CountInvSeparators(const std::string& Line);
   // yyyymmdd as dd.mm.yyyy; an empty text stays empty.
   static std::string IndexDate(const std::string& Date);

@@ -51,20 +51,20 @@ int16_t fillHeaderInfo(TDatasetHandle* handle, THeaderInfo* header) {
   if (!header) return RL_ERR_ARGUMENT;
   RenderDataset* ds = RenderDataset::of(handle);
   if (!ds) return RL_ERR_NOT_DICOM;
-  const std::string name = ds->text(0x0010, 0x0010);
-  put(header->PatientID, ds->text(0x0010, 0x0020));
+  const std::string name = ds->text(DCM_PatientName);
+  put(header->PatientID, ds->text(DCM_PatientID));
   put(header->PatientName, name);
   put(header->LastName, nameComponent(name, 0));
   put(header->FirstName, nameComponent(name, 1));
-  put(header->Sex, ds->text(0x0010, 0x0040));
-  put(header->BirthDate, displayDate(ds->text(0x0010, 0x0030)));
-  put(header->Modality, ds->text(0x0008, 0x0060));
-  put(header->StudyDescription, ds->text(0x0008, 0x1030));
-  put(header->StudyDate, displayDate(ds->text(0x0008, 0x0020)));
+  put(header->Sex, ds->text(DCM_PatientSex));
+  put(header->BirthDate, displayDate(ds->text(DCM_PatientBirthDate)));
+  put(header->Modality, ds->text(DCM_Modality));
+  put(header->StudyDescription, ds->text(DCM_StudyDescription));
+  put(header->StudyDate, displayDate(ds->text(DCM_StudyDate)));
   double number = 0;
   header->HeaderValue =
-      parseNumber(ds->text(0x0020, 0x0012), number) && std::fabs(number) <= SHRT_MAX ? static_cast<int16_t>(number) : 0;
-  header->ImageNumber = parseNumber(ds->text(0x0020, 0x0013), number) ? static_cast<float>(number) : 0.0f;
+      parseNumber(ds->text(DCM_AcquisitionNumber), number) && std::fabs(number) <= SHRT_MAX ? static_cast<int16_t>(number) : 0;
+  header->ImageNumber = parseNumber(ds->text(DCM_InstanceNumber), number) ? static_cast<float>(number) : 0.0f;
   Uint16 value = 0;
   header->Columns = ds->dataset().findAndGetUint16(DCM_Columns, value).good() ? value : 0;
   header->Rows = ds->dataset().findAndGetUint16(DCM_Rows, value).good() ? value : 0;
@@ -109,7 +109,7 @@ int16_t getLookupTable(TDatasetHandle* handle, uint16_t group, uint16_t element,
   if (ds->dataset().findAndGetSequenceItem(DcmTagKey(group, element), entry, item).bad() || !entry)
     return RL_ERR_ABSENT;
   DcmElement* lutData = nullptr;
-  if (entry->findAndGetElement(DCM_LUTData, lutData).bad() || lutData->getLength() > ds->size()) return RL_ERR_ABSENT;
+  if (entry->findAndGetElement(DCM_LUTData, lutData).bad() || lutData->getLength() > ds->lengthBound()) return RL_ERR_ABSENT;
   const Uint16* descriptor = nullptr;
   unsigned long descriptorCount = 0;
   const Uint16* data = nullptr;

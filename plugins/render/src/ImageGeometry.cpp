@@ -2,6 +2,7 @@
 
 #include "DicomText.h"
 #include "RenderDataset.h"
+#include "Saturate.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
@@ -70,7 +71,7 @@ int16_t patientOrientation(TDatasetHandle* handle, char* labels, char* text) {
   RenderDataset* ds = RenderDataset::of(handle);
   if (!ds) return RL_ERR_NOT_DICOM;
   for (int slot = 0; slot < 4; ++slot) putLabel(labels, slot, "");
-  const std::string orientation = ds->text(0x0020, 0x0037);
+  const std::string orientation = ds->text(DCM_ImageOrientationPatient);
   copyText(text, 255, orientation);
   const std::vector<double> v = numbers(orientation);
   std::string right, bottom;
@@ -79,7 +80,7 @@ int16_t patientOrientation(TDatasetHandle* handle, char* labels, char* text) {
     bottom = directionLabel(v.data() + 3);
   } else {
     // Without a plane, the letters the file gives for the row and column direction.
-    const std::string given = ds->text(0x0020, 0x0020);
+    const std::string given = ds->text(DCM_PatientOrientation);
     const size_t sep = given.find('\\');
     if (sep == std::string::npos) return RL_ERR_ABSENT;
     right = given.substr(0, sep);
@@ -135,8 +136,9 @@ int16_t density(TDatasetHandle* handle, const TConvertParams* convert, TDensityR
   }
   record->Count = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
   record->Mean = static_cast<float>(sum / static_cast<double>(count));
-  record->Minimum = static_cast<int32_t>(lo);
-  record->Maximum = static_cast<int32_t>(hi);
+  // 32-bit unsigned values above the int32 range saturate.
+  record->Minimum = saturatedInt32(lo);
+  record->Maximum = saturatedInt32(hi);
   return RL_OK;
 }
 
@@ -145,7 +147,7 @@ int16_t density(TDatasetHandle* handle, const TConvertParams* convert, TDensityR
 int16_t isScout(TDatasetHandle* handle) {
   RenderDataset* ds = RenderDataset::of(handle);
   if (!ds) return RL_ERR_NOT_DICOM;
-  const std::string type = ds->text(0x0008, 0x0008);
+  const std::string type = ds->text(DCM_ImageType);
   for (const char* mark : {"LOCALIZER", "SCOUT", "TOPOGRAM"})
     if (type.find(mark) != std::string::npos) return 1;
   return 0;

@@ -109,7 +109,7 @@ int64_t PlainGreyFrame::modality(int32_t value) const {
   return m_rescale ? static_cast<int64_t>(value * m_slope + m_intercept) : value;
 }
 
-bool PlainGreyFrame::fileWindow(double& centre, double& width) const {
+bool PlainGreyFrame::fileWindow(double& centre, double& width) {
   if (!m_hasWindow || !(m_width >= 1)) return false;
   centre = m_centre;
   width = m_width;
@@ -133,7 +133,7 @@ void PlainGreyFrame::minMaxWindow(double& centre, double& width) {
   width = most - least + 1;
 }
 
-void PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap) const {
+bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap) {
   // DCMTK's linear window: values at or below the left border are black,
   // those beyond the right border white, the others on the line between.
   const double low = m_inverse ? 255 : 0, high = m_inverse ? 0 : 255, range = high - low;
@@ -171,6 +171,7 @@ void PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap)
     const uint8_t* in = m_pixels + static_cast<size_t>(y) * columns * (unpack.sixteen ? 2 : 1);
     forEachValue(unpack, in, columns, [&](int32_t v) { *out++ = table[std::clamp(v, first, last) - first]; });
   }
+  return true;
 }
 
 }  // namespace render

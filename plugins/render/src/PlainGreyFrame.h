@@ -4,7 +4,7 @@
 // MONOCHROME1 or MONOCHROME2, 8 or 16 bits allocated, with at most a rescale
 // slope and intercept as modality transformation. It renders the same pixels
 // and windows as DCMTK's image does, without decoding the frame into one.
-#include "RenderRecords.h"
+#include "FrameSource.h"
 
 #include <cstdint>
 
@@ -12,19 +12,17 @@ namespace render {
 
 class RenderDataset;
 
-class PlainGreyFrame {
+class PlainGreyFrame : public FrameSource {
 public:
   // False when the frame is not of the plain kind; DCMTK's image takes it then.
   bool read(RenderDataset& ds, int32_t frame);
 
-  int32_t columns() const { return m_columns; }
-  int32_t rows() const { return m_rows; }
-  // The file's first window; false when it has none of width 1 or more.
-  bool fileWindow(double& centre, double& width) const;
-  // The window that spans the frame's values after the modality transformation.
-  void minMaxWindow(double& centre, double& width);
-  // Writes the windowed 8-bit pixels into the bitmap's rows, bottom row first.
-  void render(double centre, double width, TDisplayBitmap& bitmap) const;
+  int32_t columns() const override { return m_columns; }
+  int32_t rows() const override { return m_rows; }
+  bool grey() const override { return true; }
+  bool fileWindow(double& centre, double& width) override;
+  void minMaxWindow(double& centre, double& width) override;
+  bool render(double centre, double width, TDisplayBitmap& bitmap) override;
 
   // How stored values are taken from the pixel bytes.
   struct Unpack {

@@ -1,15 +1,19 @@
 #include "RenderDataset.h"
 
+#include "DatasetReader.h"
+#include "DicomCharset.h"
 #include "DicomText.h"
+#include "FrameSize.h"
 #include "MemoryInputStream.h"
+#include "MemoryShare.h"
+#include "RleFragments.h"
+#include "TruncatedPixels.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
-#include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
-#include <dcmtk/dcmdata/dcspchrs.h>
-#include <dcmtk/dcmdata/dcvrobow.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -17,8 +21,6 @@
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <cstring>
 #include <list>
 #include <mutex>
 
@@ -26,9 +28,6 @@ namespace render {
 
 namespace {
 
-constexpr uint64_t kPreambleSize = 128;
-// Values longer than this stay in the bytes until they are used.
-constexpr Uint32 kMaxReadLength = 4096;
 constexpr int kLargeBlock = 32 << 20;
 constexpr int kHeapSlack = 64 << 20;
 
@@ -46,25 +45,24 @@ void registerDecoders() {
   });
 }
 
-uint16_t little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint16_t big16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-// DICOM data: a file with preamble and "DICM", or a bare dataset that starts
-// with a command, meta or identifying group element.
-bool looksLikeDicom(const uint8_t* bytes, uint64_t size) {
-  if (size >= kPreambleSize + 4 && std::memcmp(bytes + kPreambleSize, "DICM", 4) == 0) return true;
-  if (size < 8) return false;
-  for (uint16_t group : {little16(bytes), big16(bytes)})
-    if (group == 0x0000 || group == 0x0002 || group == 0x0008) return true;
-  return false;
-}
-
+// VRs whose text is converted from the file's character set.
 bool carriesText(DcmEVR vr) {
   switch (vr) {
     case EVR_SH: case EVR_LO: case EVR_ST: case EVR_LT: case EVR_UT: case EVR_PN: case EVR_UC:
       return true;
     default:
       return false;
+  }
+}
+
+// VRs whose value is a character string.
+bool isStringVr(DcmEVR vr) {
+  switch (vr) {
+    case EVR_AE: case EVR_AS: case EVR_CS: case EVR_DA: case EVR_DS: case EVR_DT: case EVR_IS: case EVR_TM:
+    case EVR_UI: case EVR_UR:
+      return true;
+    default:
+      return carriesText(vr);
   }
 }
 
@@ -79,29 +77,36 @@ bool hasTextForm(DcmEVR vr) {
   }
 }
 
-// Reads the bytes with DCMTK; what was read of a truncated or damaged file is
-// kept, and truncated tells that the reading stopped early.
-std::unique_ptr<DcmFileFormat> readBytes(const uint8_t* bytes, uint64_t size, bool& truncated) {
-  truncated = false;
-  if (!looksLikeDicom(bytes, size)) return nullptr;
-  auto file = std::make_unique<DcmFileFormat>();
-  MemoryInputStream stream(bytes, size);
-  file->transferInit();
-  const OFCondition status = file->read(stream, EXS_Unknown, EGL_noChange, kMaxReadLength);
-  file->transferEnd();
-  truncated = status.bad();
-  if (file->getDataset()->card() == 0) return nullptr;
-  return file;
-}
-
-// No value of the dataset (pixel data items included) may claim more bytes than
-// the file has; DCMTK would allocate such a length before noticing.
-bool plausibleLengths(DcmItem* item, uint64_t size) {
+// No value of the dataset (pixel data items included) may claim more bytes
+// than were read; DCMTK would allocate such a length before noticing.
+bool plausibleLengths(DcmItem* item, uint64_t bound) {
   DcmStack stack;
   while (item->nextObject(stack, OFTrue).good()) {
     DcmObject* object = stack.top();
-    if (object->getLengthField() != DCM_UndefinedLength && object->getLengthField() > size) return false;
+    if (object->getLengthField() != DCM_UndefinedLength && object->getLengthField() > bound) return false;
   }
+  return true;
+}
+
+// The value of an element as a string, and the VR it is read as; false for a
+// value without a text form or with a damaged length.
+bool valueText(DcmElement* element, uint64_t bound, DcmEVR& vr, std::string& raw) {
+  if (element->getLength() > bound) return false;
+  vr = element->ident();
+  if (vr == EVR_UN) {
+    // Some archives store standard attributes as UN: their bytes are the
+    // string of the VR the dictionary gives the tag.
+    vr = DcmTag(element->getGTag(), element->getETag()).getEVR();
+    Uint8* bytes = nullptr;
+    if (!isStringVr(vr) || element->getUint8Array(bytes).bad()) return false;
+    raw.assign(reinterpret_cast<const char*>(bytes), bytes ? element->getLength() : 0);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.pop_back();
+    return true;
+  }
+  if (!hasTextForm(vr)) return false;
+  OFString value;
+  if (element->getOFStringArray(value, OFTrue).bad() && element->getLength() != 0) return false;
+  raw.assign(value.c_str(), value.length());
   return true;
 }
 
@@ -160,11 +165,21 @@ void RenderDataset::release(TDatasetHandle* handle) {
 
 bool RenderDataset::parse() {
   registerDecoders();
-  m_pixelsReleased = false;
-  m_file = readBytes(m_bytes, m_size, m_truncated);
-  if (!m_file) return false;
+  if (!readAgain()) return false;
   std::lock_guard<std::mutex> lock(PixelHolders::instance().mutex());
   PixelHolders::instance().touch(this);
+  return true;
+}
+
+bool RenderDataset::readAgain() {
+  DatasetReading reading = readDataset(m_bytes, m_size);
+  if (!reading.file) return false;
+  m_file = std::move(reading.file);
+  m_truncated = reading.truncated;
+  m_lengthBound = reading.lengthBound;
+  m_charset.reset();
+  m_pixelsReleased = false;
+  m_pixelsComplete = false;
   return true;
 }
 
@@ -186,39 +201,28 @@ DcmElement* RenderDataset::find(uint16_t group, uint16_t element) const {
   return found;
 }
 
+const DicomCharset& RenderDataset::charset() {
+  if (!m_charset) {
+    std::string declared;
+    DcmEVR vr = EVR_UNKNOWN;
+    DcmElement* element = find(DCM_SpecificCharacterSet.getGroup(), DCM_SpecificCharacterSet.getElement());
+    if (!element || !valueText(element, m_lengthBound, vr, declared)) declared.clear();
+    m_charset = std::make_unique<DicomCharset>(trim(declared));
+  }
+  return *m_charset;
+}
+
 bool RenderDataset::text(DcmElement* element, std::string& out) {
-  if (!element || !hasTextForm(element->ident())) return false;
-  if (element->getLength() > m_size) return false;  // a damaged length
-  OFString value;
-  if (element->getOFStringArray(value, OFTrue).bad() && element->getLength() != 0) return false;
-  std::string raw(value.c_str(), value.length());
-  if (!carriesText(element->ident())) {
-    out = sanitizeUtf8(raw);
-    return true;
-  }
-  if (!m_charsetChecked) {
-    m_charsetChecked = true;
-    OFString names;
-    m_file->getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet, names);
-    m_utf8 = names == "ISO_IR 192";
-    if (!names.empty() && names != "ISO_IR 100" && !m_utf8 && DcmSpecificCharacterSet::isConversionAvailable()) {
-      auto charset = std::make_unique<DcmSpecificCharacterSet>();
-      if (charset->selectCharacterSet(names, "ISO_IR 192").good()) m_charset = std::move(charset);
-    }
-  }
-  OFString converted;
-  if (m_utf8)
-    out = sanitizeUtf8(raw);
-  else if (m_charset && m_charset->convertString(raw.c_str(), raw.size(), converted, "\\").good())
-    out = sanitizeUtf8(std::string(converted.c_str(), converted.length()));
-  else
-    out = latin1ToUtf8(raw);  // no character set given: Latin-1
+  DcmEVR vr = EVR_UNKNOWN;
+  std::string raw;
+  if (!element || !valueText(element, m_lengthBound, vr, raw)) return false;
+  out = carriesText(vr) ? charset().toUtf8(raw, vr == EVR_PN) : sanitizeUtf8(raw);
   return true;
 }
 
-std::string RenderDataset::text(uint16_t group, uint16_t element) {
+std::string RenderDataset::text(const DcmTagKey& tag) {
   std::string out;
-  if (!text(find(group, element), out)) out.clear();
+  if (!text(find(tag.getGroup(), tag.getElement()), out)) out.clear();
   return trim(out);
 }
 
@@ -240,6 +244,22 @@ const uint8_t* RenderDataset::pixelBytes(uint64_t& length) const {
   return m_bytes + offset;
 }
 
+// The pixel data, checked before anything is decoded; a truncated file's
+// value is completed with black.
+bool RenderDataset::preparePixels() {
+  DcmDataset* data = m_file->getDataset();
+  DcmElement* pixels = nullptr;
+  if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels || !plausibleLengths(data, m_lengthBound) ||
+      !frameSizeFits(*data, *pixels, frameCount(), MachineMemoryShare()))
+    return false;
+  if (data->getOriginalXfer() == EXS_RLELossless && !rleFragmentsSound(*pixels, m_bytes, m_size)) return false;
+  if (m_truncated && !m_pixelsComplete) {
+    const bool swapWords = DcmXfer(data->getOriginalXfer()).getByteOrder() != gLocalByteOrder;
+    m_pixelsComplete = completeTruncatedPixels(*data, *pixels, swapWords, m_bytes, m_size);
+  }
+  return true;
+}
+
 DicomImage* RenderDataset::frameImage(int32_t frame, bool& incomplete) {
   std::lock_guard<std::mutex> lock(PixelHolders::instance().mutex());
   if (m_image && m_imageFrame == frame) {
@@ -252,23 +272,13 @@ DicomImage* RenderDataset::frameImage(int32_t frame, bool& incomplete) {
   if (m_pixelsReleased) {
     // Read the bytes again to get the pixel data back.
     PixelHolders::instance().forget(this);
-    bool truncated = false;
-    std::unique_ptr<DcmFileFormat> file = readBytes(m_bytes, m_size, truncated);
-    if (!file) return nullptr;
-    m_file = std::move(file);
-    m_charset.reset();
-    m_charsetChecked = false;
-    m_pixelsReleased = false;
+    if (!readAgain()) return nullptr;
   }
   PixelHolders::instance().touch(this);
-  DcmDataset* data = m_file->getDataset();
-  DcmElement* pixels = nullptr;
-  if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels || !plausibleLengths(data, m_size)) return nullptr;
-  // The value of a truncated file's pixel data is read now, as far as the
-  // bytes go; left to the image it would fail once and load on the next try.
-  if (m_truncated) pixels->loadAllDataIntoMemory();
+  if (!preparePixels()) return nullptr;
   // An intact file's frame is read straight from the bytes, not through a
   // loaded copy of the whole pixel data value.
+  DcmDataset* data = m_file->getDataset();
   const unsigned long flags = m_truncated ? 0 : CIF_UsePartialAccessToPixelData;
   auto image = std::make_unique<DicomImage>(data, data->getOriginalXfer(), flags, static_cast<unsigned long>(frame), 1);
   if (image->getStatus() != EIS_Normal || image->getFrameCount() < 1) return nullptr;

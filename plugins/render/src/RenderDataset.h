@@ -10,10 +10,12 @@
 class DcmElement;
 class DcmFileFormat;
 class DcmItem;
-class DcmSpecificCharacterSet;
+class DcmTagKey;
 class DicomImage;
 
 namespace render {
+
+class DicomCharset;
 
 class RenderDataset {
 public:
@@ -29,16 +31,19 @@ public:
   DcmElement* find(uint16_t group, uint16_t element) const;
   DcmItem& dataset() const;
   // The value as UTF-8, converted from the file's character set where the VR
-  // carries text; false when the element has no text form.
+  // carries text; false when the element has no text form. A value stored as
+  // UN is read as the VR the dictionary gives its tag, when that is a text VR.
   bool text(DcmElement* element, std::string& out);
-  // Shortcut: the value of a top-level element as UTF-8, "" when absent.
-  std::string text(uint16_t group, uint16_t element);
+  // Shortcut: the value of a top-level element as UTF-8, trimmed, "" when absent.
+  std::string text(const DcmTagKey& tag);
   // True when the bytes end before the dataset does.
   bool truncated() const { return m_truncated; }
-  uint64_t size() const { return m_size; }
+  // No value can be longer: the bytes, or what a deflated file inflated to.
+  uint64_t lengthBound() const { return m_lengthBound; }
 
   // The image of one frame, decoded and ready for windowing, or null when the
-  // pixel data cannot be decoded. Valid until the next call for any dataset.
+  // pixel data cannot be decoded or the header claims frames that do not fit
+  // it. Valid until the next call for any dataset.
   DicomImage* frameImage(int32_t frame, bool& incomplete);
   int32_t frameCount() const;
   // The native pixel data value of an intact file as it stands in the bytes,
@@ -48,17 +53,20 @@ public:
 private:
   RenderDataset(const uint8_t* bytes, uint64_t size);
   bool parse();
+  bool readAgain();
+  bool preparePixels();
   void releasePixels();
+  const DicomCharset& charset();
   friend class PixelHolders;
 
   const uint8_t* m_bytes;
   uint64_t m_size;
   std::unique_ptr<DcmFileFormat> m_file;
-  std::unique_ptr<DcmSpecificCharacterSet> m_charset;
-  bool m_charsetChecked = false;
-  bool m_utf8 = false;
+  std::unique_ptr<DicomCharset> m_charset;
+  uint64_t m_lengthBound = 0;
   bool m_truncated = false;
   bool m_pixelsReleased = false;
+  bool m_pixelsComplete = false;
   std::unique_ptr<DicomImage> m_image;
   int32_t m_imageFrame = -1;
   bool m_imageIncomplete = false;

@@ -329,6 +329,17 @@ TEST_F(Loader, ImageWithoutPixelsIsReplacedToo) {
   EXPECT_TRUE(allocated(bitmap()));
 }
 
+// A header claiming far more frames than its pixel data holds is refused by
+// the library before anything is decoded; the error image takes its place.
+TEST_F(Loader, HeaderClaimingFramesBeyondItsPixelsShowsTheErrorImage) {
+  Image image;
+  image.numberOfFrames = "1000";
+  ASSERT_EQ(load(image), kLoadOk);
+  EXPECT_EQ(record().ErrorImage, 1);
+  EXPECT_EQ(record().FrameCount, 1);
+  EXPECT_TRUE(allocated(bitmap()));
+}
+
 TEST_F(Loader, TruncatedPixelDataKeepsItsOwnBitmap) {
   Image big;
   big.rows = big.columns = 64;

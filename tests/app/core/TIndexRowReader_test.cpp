@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 
 namespace {
 
@@ -61,7 +62,9 @@ TEST(IndexRowHelpers, PadLeftGivenNameSeparatorsAndDates) {
   EXPECT_EQ(given, std::string(63, 'a'));  // 64 bytes at most, never half a letter
 
   EXPECT_EQ(TNEWDATAFORM::CountInvSeparators("a;;;b;;;c"), 2);
-  EXPECT_EQ(TNEWDATAFORM::CountInvSeparators(";;;;"), 2);  // overlapping ones count
+  // Counted as the split finds them: overlapping ones used to count twice.
+  EXPECT_EQ(TNEWDATAFORM::CountInvSeparators(";;;;"), 1);
+  EXPECT_EQ(TNEWDATAFORM::CountInvSeparators("a;;;;;;b"), 2);
   EXPECT_EQ(TNEWDATAFORM::CountInvSeparators(";;"), 0);
 
   EXPECT_EQ(TIndexRowReader::IndexDate("20120131"), "31.01.2012");
@@ -88,6 +91,7 @@ TEST(IndexRowHelpers, CompareIndexRows) {
   EXPECT_GT(TNEWDATAFORM::CompareIndexRows(nine, row("Doe", "31.01.2012", "CT", "1", "7", "99")), 0);
   // Letters without regard to case.
   EXPECT_EQ(TNEWDATAFORM::CompareIndexRows(nine, row("DOE", "31.01.2012\xC2\xA7" "other", "ct", "0", "5", "9")), 0);
+  EXPECT_LT(TNEWDATAFORM::CompareIndexRows(row("Doe", "", "", "", "", "99999"), row("Doe", "", "", "", "", "100000")), 0);
   EXPECT_LT(TNEWDATAFORM::CompareIndexRows(row("Do", "", "", "", "", ""), row("Doe", "", "", "", "", "")), 0);
 }
 
@@ -175,6 +179,35 @@ INSTANTIATE_TEST_SUITE_P(Table, InvCounts,
                                          CountCase{"beyond_the_lines", "5", kRowsOk, 2},
                                          CountCase{"not_a_number", "zwei", kRowsCannotRead, 0},
                                          CountCase{"empty", "", kRowsCannotRead, 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct LineEndCase {
+  const char* name;
+  const char* end;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class InvLineEnds : public ContentInv, public testing::WithParamInterface<LineEndCase> {};
+
+// Lone CR line ends used to give no rows, and an empty field in a record of
+// the older form (12 separators) used to cost it its scout flag.
+TEST_P(InvLineEnds, ReadOlderRecordsWithEmptyFields) {
+  const std::string end = GetParam().end;
+  const std::string older = Record({"Doe", "P", "d", "1", "1", "IM1", "b", "CT", "F", "", "SOP1", "", "1"});
+  const std::string full = Record({"Doe", "P", "d", "1", "2", "IM3", "b", "CT", "F", "", "SOP2", "", "0", "U"});
+  ASSERT_EQ(Read("2" + end + older + end + full + end), kRowsOk);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].Column(IndexColumn::SopInstanceUid), "SOP1");
+  EXPECT_EQ(images[0].Column(IndexColumn::IsScout), "1");
+  EXPECT_EQ(images[0].Column(IndexColumn::SeriesInstanceUid), "");
+  EXPECT_EQ(images[1].Column(IndexColumn::ImageNumber), "2");
+  EXPECT_EQ(images[1].Column(IndexColumn::SeriesInstanceUid), "U");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InvLineEnds,
+                         testing::Values(LineEndCase{"cr_lf", "\r\n"}, LineEndCase{"lf", "\n"},
+                                         LineEndCase{"cr_only", "\r"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ContentInv, MissingIndexIsAnError) {
@@ -298,6 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
                  3, "999"},
         FileCase{"negative_series", [](Image& i) { i.seriesNumber = "-4"; }, 3, "4"},
         FileCase{"negative_image", [](Image& i) { i.instanceNumber = "-3"; }, 4, "3"},
+        // Used to read "1e+05", which sorted before 99999.
+        FileCase{"image_number_100000", [](Image& i) { i.instanceNumber = "100000"; }, 4, "100000"},
+        FileCase{"image_number_fraction", [](Image& i) { i.instanceNumber = "2.5"; }, 4, "2.5"},
         FileCase{"short_description",
                  [](Image& i) {
                    i.description = "Kopf";

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-class ViewerDataform : public TNEWDATAFORM {
+class ViewportDataform : public TNEWDATAFORM {
 public:
   using TNEWDATAFORM::TNEWDATAFORM;
   void ClearViewportSelection() override { calls.push_back("clear selection"); }
@@ -74,7 +74,7 @@ protected:
     setenv("XDG_CONFIG_HOME", (folder.Path() + "/config").c_str(), 1);
     Application->Initialize();
     SetCursorFolder(XLUMO_DATA_DIR "/cursors");
-    form = new ViewerDataform(nullptr);
+    form = new ViewportDataform(nullptr);
     NEWDATAFORM = form;
     ASSERT_EQ(form->Store.AllocStore(), kStoreOk);
     ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
@@ -138,7 +138,7 @@ protected:
 
   dicomfiles::TempFolder folder;
   int files = 0;
-  ViewerDataform* form = nullptr;
+  ViewportDataform* form = nullptr;
   ViewportList sink;
   std::vector<std::unique_ptr<TForm>> viewports;
   float savedSmoothOn = 200;

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-extern "C" int16_t P_FreeOffisDataset(TDatasetHandle* dataset);
-
 namespace fixture {
 
 DcmFileFormat make(const Image& image) {
@@ -50,6 +48,13 @@ DcmFileFormat make(const Image& image) {
   if (image.bitsAllocated == 8) {
     std::vector<Uint8> px(values.begin(), values.end());
     d->putAndInsertUint8Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
+  } else if (image.bitsAllocated == 32) {
+    std::vector<Uint16> px;  // low word first, as little endian stores it
+    for (int32_t v : values) {
+      px.push_back(static_cast<Uint16>(static_cast<uint32_t>(v) & 0xFFFF));
+      px.push_back(static_cast<Uint16>(static_cast<uint32_t>(v) >> 16));
+    }
+    d->putAndInsertUint16Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
   } else {
     std::vector<Uint16> px;
     for (int32_t v : values) px.push_back(static_cast<Uint16>(v));
@@ -58,11 +63,11 @@ DcmFileFormat make(const Image& image) {
   return file;
 }
 
-std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer) {
+std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer, E_FileWriteMode mode) {
   static std::atomic<int> counter{0};
   const std::string path = std::string(P_tmpdir) + "/render_fixture_" + std::to_string(getpid()) + "_" +
                            std::to_string(counter++) + ".dcm";
-  if (file.saveFile(path.c_str(), xfer).bad()) return {};
+  if (file.saveFile(path.c_str(), xfer, EET_UndefinedLength, EGL_recalcGL, EPD_noChange, 0, 0, mode).bad()) return {};
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(path.c_str());

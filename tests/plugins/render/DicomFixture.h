@@ -8,6 +8,25 @@
 #include <string>
 #include <vector>
 
+// The library's entries, linked into the tests from its static build.
+extern "C" {
+int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
+int16_t PV_DO2LEAD(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
+int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
+int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
+int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
+int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
+int16_t P_FreeOffisDataset(TDatasetHandle*);
+int16_t P_Density(TDatasetHandle*, TConvertParams*, TWindowParams*, TDensityRecord*);
+int16_t P_IsScout(TDatasetHandle*);
+int16_t P_GetPatOrientation(TDatasetHandle*, char*, char*);
+int16_t P_AddScanLines(const TScanLineSink*, TScoutLineRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                       int32_t, int32_t, int32_t, int32_t, int32_t, float, float, const int16_t*);
+int16_t P_SetDefaultColors(uint32_t, uint32_t, uint32_t);
+int16_t P_ReadLUT(int32_t, const char*);
+int16_t P_SetLUTIndex(int32_t);
+}
+
 namespace fixture {
 
 struct Image {
@@ -18,7 +37,8 @@ struct Image {
   bool signedPixels = true;
   std::string photometric = "MONOCHROME2";  // or MONOCHROME1, RGB
   int32_t frames = 1;
-  std::vector<int32_t> values;  // rows x columns x frames (x 3 for RGB), stored values
+  // rows x columns x frames (x 3 for RGB), stored values; 32-bit ones as their bit pattern
+  std::vector<int32_t> values;
   bool window = false;
   double centre = 0, width = 0;
   double slope = 1, intercept = 0;
@@ -26,8 +46,9 @@ struct Image {
 
 // A complete file of the image with patient and study data.
 DcmFileFormat make(const Image& image);
-// The bytes of a file as saved by DCMTK.
-std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer = EXS_LittleEndianExplicit);
+// The bytes of a file as saved by DCMTK (EWM_dataset: the bare dataset).
+std::vector<uint8_t> bytes(DcmFileFormat& file, E_TransferSyntax xfer = EXS_LittleEndianExplicit,
+                           E_FileWriteMode mode = EWM_fileformat);
 std::vector<uint8_t> bytes(const Image& image);
 
 // A dataset handle over bytes it keeps; the library's parse is released on destruction.

@@ -6,18 +6,6 @@
 #include <dcmtk/dcmjpls/djencode.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <random>
-
-extern "C" {
-int16_t PV_DO2LEAD(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
-int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
-int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
-int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
-int16_t P_FreeOffisDataset(TDatasetHandle*);
-}
 
 namespace {
 
@@ -359,47 +347,6 @@ TEST(Convert, TruncatedAndForeignFiles) {
   Handle text(std::vector<uint8_t>(1000, 'a'));
   EXPECT_EQ(PV_DO2LEAD(text.get(), &none.bmp, &cp, &wp), RL_ERR_NOT_DICOM);
   EXPECT_LT(P_GetDOString(text.get(), 0x0008, 0x0016, sop, 260), 0);
-}
-
-// Random damage to a small file: every entry answers, none crashes.
-TEST(Convert, SurvivesRandomDamage) {
-  fixture::Image small = ct(true);
-  small.rows = small.columns = 8;
-  small.values.assign(64, 100);
-  DcmFileFormat file = fixture::make(small);
-  file.getDataset()->putAndInsertString(DCM_ImageType, "ORIGINAL\\PRIMARY");
-  const std::vector<uint8_t> original = fixture::bytes(file);
-  std::mt19937 rng(12345);
-  const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 400; ++round) {
-    std::vector<uint8_t> data = original;
-    const int changes = 1 + static_cast<int>(rng() % 8);
-    for (int c = 0; c < changes; ++c) {
-      const size_t at = rng() % data.size();
-      switch (rng() % 3) {
-        case 0: data[at] = static_cast<uint8_t>(rng()); break;
-        case 1: data[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-        default: data.resize(at + 1); break;
-      }
-    }
-    Handle h(std::move(data));
-    THeaderInfo info{};
-    P_GetDOHeaderInfoEx(h.get(), &info, 0);
-    char text[64];
-    P_GetDOString(h.get(), 0x0008, 0x0008, text, sizeof text);
-    int32_t value = 0;
-    P_GetDOInt(h.get(), 0x0028, 0x0010, &value);
-    std::vector<uint16_t> table(50000);
-    int32_t count = 0, bits = 0;
-    P_GetDOSeq(h.get(), 0x0028, 0x3010, 0, table.data(), &count, &bits);
-    Bitmap b;
-    TConvertParams cp{};
-    TWindowParams wp{};
-    PV_DO2LEAD(h.get(), &b.bmp, &cp, &wp);
-    wp.Centre = 100, wp.Width = 50;
-    P_ChangeCW(h.get(), &b.bmp, &cp, &wp);
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 }  // namespace

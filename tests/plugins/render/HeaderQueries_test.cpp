@@ -3,17 +3,12 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
 #include <dcmtk/dcmdata/dcvrus.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-extern "C" {
-int16_t P_GetDOHeaderInfoEx(TDatasetHandle*, THeaderInfo*, int32_t);
-int16_t P_GetDOString(TDatasetHandle*, uint16_t, uint16_t, char*, int32_t);
-int16_t P_GetDOInt(TDatasetHandle*, uint16_t, uint16_t, int32_t*);
-int16_t P_GetDOSeq(TDatasetHandle*, uint16_t, uint16_t, int32_t, uint16_t*, int32_t*, int32_t*);
-}
+#include <ostream>
 
 namespace {
 
@@ -86,6 +81,74 @@ TEST(HeaderInfo, RejectsWhatIsNoDicomAndLeavesTheRecord) {
   EXPECT_LT(P_GetDOHeaderInfoEx(nullptr, &info, 0), 0);
   EXPECT_LT(P_GetDOHeaderInfoEx(text.get(), nullptr, 0), 0);
 }
+
+// Replaces the element by one of VR UN with the same bytes.
+void storeAsUnknown(DcmDataset& d, const DcmTagKey& tag, const std::string& bytes) {
+  auto* element = new DcmOtherByteOtherWord(DcmTag(tag, EVR_UN));
+  element->putUint8Array(reinterpret_cast<const Uint8*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  d.insert(element, OFTrue);
+}
+
+// Standard attributes stored as UN used to read as "not text".
+TEST(HeaderInfo, ReadsTextAttributesStoredAsUnknown) {
+  DcmFileFormat file = fixture::make(fixture::Image{});
+  DcmDataset& d = *file.getDataset();
+  storeAsUnknown(d, DCM_SpecificCharacterSet, "ISO_IR 144");
+  storeAsUnknown(d, DCM_PatientName, "\xC8\xE0\xD0\xDD^Ivan ");
+  storeAsUnknown(d, DCM_PatientID, "P7");
+  storeAsUnknown(d, DCM_Modality, "MR");
+  storeAsUnknown(d, DCM_Rows, std::string("\x04\x00", 2));  // binary in the dictionary
+  Handle h(fixture::bytes(file));
+  THeaderInfo info{};
+  ASSERT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, 0), RL_OK);
+  EXPECT_STREQ(info.PatientName, "Шран^Ivan");
+  EXPECT_STREQ(info.LastName, "Шран");
+  EXPECT_STREQ(info.PatientID, "P7");
+  EXPECT_STREQ(info.Modality, "MR");
+  char text[32];
+  EXPECT_EQ(P_GetDOString(h.get(), 0x0028, 0x0010, text, sizeof text), RL_ERR_NOT_TEXT);
+}
+
+struct NameCase {
+  const char* name;
+  const char* charset;
+  const char* bytes;
+  const char* text;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class PersonName : public testing::TestWithParam<NameCase> {};
+
+// Multi-byte ISO 2022 sets used to show escape bytes and Latin-1 mojibake.
+TEST_P(PersonName, DecodesCodeExtensions) {
+  const NameCase& c = GetParam();
+  DcmFileFormat file = fixture::make(fixture::Image{});
+  file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, c.charset);
+  file.getDataset()->putAndInsertString(DCM_PatientName, c.bytes);
+  Handle h(fixture::bytes(file));
+  char text[256];
+  ASSERT_GE(P_GetDOString(h.get(), 0x0010, 0x0010, text, sizeof text), 0);
+  EXPECT_STREQ(text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PersonName,
+    testing::Values(
+        NameCase{"japanese", "\\ISO 2022 IR 87",
+                 "Yamada^Tarou=\033$B;3ED\033(B^\033$BB@O:\033(B=\033$B$d$^$@\033(B^\033$B$?$m$&\033(B",
+                 "Yamada^Tarou=山田^太郎=やまだ^たろう"},
+        NameCase{"japanese_supplementary_set", "ISO 2022 IR 6\\ISO 2022 IR 87\\ISO 2022 IR 159",
+                 "Kanji=\033$B;3\033(B\033$(D\x22\x2F\033(B", "Kanji=山˘"},
+        NameCase{"trailing_empty_groups", "\\ISO 2022 IR 87", "Yamada^Tarou==", "Yamada^Tarou=="},
+        NameCase{"korean", "\\ISO 2022 IR 149",
+                 "Hong^Gildong=\033$)C\373\363^\033$)C\321\316\324\327=\033$)C\310\253^\033$)C\261\346\265\277",
+                 "Hong^Gildong=洪^吉洞=홍^길동"},
+        NameCase{"chinese", "\\ISO 2022 IR 58", "Zhang^XiaoDong=\033$)A\325\305^\033$)A\320\241\266\253=",
+                 "Zhang^XiaoDong=张^小东="},
+        NameCase{"unreadable_keeps_no_escape", "\\ISO 2022 IR 87", "Abc\033$B\x21", "Abc!"},
+        NameCase{"unknown_set_keeps_no_control", "ISO_IR 999", "A\x01" "B\tC", "ABC"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 struct StringCase {
   const char* name;

@@ -9,18 +9,6 @@
 #include <iterator>
 #include <unistd.h>
 
-extern "C" {
-int16_t P_GetPatOrientation(TDatasetHandle*, char*, char*);
-int16_t P_Density(TDatasetHandle*, TConvertParams*, TWindowParams*, TDensityRecord*);
-int16_t P_IsScout(TDatasetHandle*);
-int16_t P_AddScanLines(const TScanLineSink*, TScoutLineRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                       int32_t, int32_t, int32_t, int32_t, int32_t, float, float, const int16_t*);
-int16_t P_SetDefaultColors(uint32_t, uint32_t, uint32_t);
-int16_t P_ReadLUT(int32_t, const char*);
-int16_t P_SetLUTIndex(int32_t);
-int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-}
-
 namespace {
 
 using fixture::Handle;
@@ -93,6 +81,24 @@ TEST(Density, MeasuresModalityValuesInTheClippedRegion) {
   EXPECT_EQ(outside.Minimum, 0);
   EXPECT_EQ(outside.Maximum, 0);
   EXPECT_EQ(outside.Mean, 0.0f);
+}
+
+// 32-bit unsigned values above the int32 range used to overflow the record.
+TEST(Density, ThirtyTwoBitUnsignedValuesSaturate) {
+  fixture::Image image;
+  image.rows = 1, image.columns = 3;
+  image.bitsAllocated = 32;
+  image.signedPixels = false;
+  image.values = {7, static_cast<int32_t>(0x90000000u), static_cast<int32_t>(0xFFFFFFFFu)};
+  Handle h(fixture::bytes(image));
+  TConvertParams cp{};
+  TWindowParams wp{};
+  TDensityRecord r{0, 0, 1, 3, 1, 0, 0, 0, 0, 0};
+  ASSERT_EQ(P_Density(h.get(), &cp, &wp, &r), RL_OK);
+  EXPECT_EQ(r.Count, 3);
+  EXPECT_EQ(r.Minimum, 7);
+  EXPECT_EQ(r.Maximum, INT32_MAX);
+  EXPECT_NEAR(r.Mean, (7.0 + 0x90000000u + 0xFFFFFFFFu) / 3, 1e3);
 }
 
 struct ScoutCase {

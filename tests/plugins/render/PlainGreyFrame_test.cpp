@@ -12,11 +12,6 @@
 #include <random>
 #include <string>
 
-extern "C" {
-int16_t PV_DO2LEAD(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-int16_t P_ChangeCW(TDatasetHandle*, TDisplayBitmap*, TConvertParams*, TWindowParams*);
-}
-
 namespace {
 
 using fixture::Bitmap;
