@@ -8,7 +8,7 @@ bool PortalMode = false;
 std::string StartPath;
 bool TextMode = false;
 int32_t DebugSwitch = 0;
-std::string RenderLibName = "CalyxorV.dll";
+std::string RenderLibName = "CalyxorV.so";
 bool ScanDone = false;
 bool ForceLayout = false;
 bool MaximisedView = false;

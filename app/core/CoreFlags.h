@@ -19,7 +19,7 @@ extern std::string StartPath;
 extern bool TextMode;
 // Set by the DBUG switch; nothing reads it.
 extern int32_t DebugSwitch;
-// File name of the rendering library: "CalyxorV.dll", or "Calyxor0.dll" with CALY:1.
+// File name of the rendering library: "CalyxorV.so", or "Calyxor0.so" with CALY:1.
 extern std::string RenderLibName;
 // Set at the end of every completed folder scan.
 extern bool ScanDone;

@@ -285,8 +285,8 @@ void TStartScreen::RunStartup() {
     if (argument.empty()) break;
     if (UpperCase(argument.substr(0, 4)) != "CALY") continue;
     const std::string value = argument.size() > 5 ? argument.substr(5) : std::string();
-    if (value == "0") RenderLibName = "CalyxorV.dll";
-    if (value == "1") RenderLibName = "Calyxor0.dll";
+    if (value == "0") RenderLibName = "CalyxorV.so";
+    if (value == "1") RenderLibName = "Calyxor0.so";
   }
 
   TNEWDATAFORM& form = *NEWDATAFORM;
