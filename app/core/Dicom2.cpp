@@ -211,7 +211,7 @@ void TStartScreen::StartTimerTimer(TObject*) {
   try {
     RunStartup();
   } catch (const Exception& e) {
-    if (!AbortFlag) MessageBox(nullptr, e.what(), kErrTitle, MB_OK);
+    if (!AbortFlag) ShowMessage(e.what(), 0);
   }
   // A stay-on-top window left on the screen would cover the viewer for good.
   Screen->SetCursor(crDefault);
@@ -223,8 +223,14 @@ void TStartScreen::ExitButtonClick(TObject*) { Close(); }
 
 void TStartScreen::SetStatus(const std::string& Text) { APP_STATUS->SetCaption(Text); }
 
-void TStartScreen::StopStartup(const std::string& Text, unsigned Icon) {
+void TStartScreen::ShowMessage(const std::string& Text, unsigned Icon) {
+  // The stay-on-top start screen would cover the message.
+  Hide();
   MessageBox(nullptr, Text, kErrTitle, MB_OK | Icon);
+}
+
+void TStartScreen::StopStartup(const std::string& Text, unsigned Icon) {
+  ShowMessage(Text, Icon);
   Sleep(1000);
   StartupExitStatus = 1;
   Application->Terminate();
@@ -321,7 +327,7 @@ void TStartScreen::RunStartup() {
   form.RenderLib.hTaskbarWnd = nullptr;
   RemoveUnusedMonitors();
   if (MonitorCount < 1) {
-    MessageBox(nullptr, LanguageText(222), kErrTitle, MB_OK | MB_ICONINFORMATION);
+    ShowMessage(LanguageText(222), MB_ICONINFORMATION);
     RunMonitorSetup();
     SaveMonitorSettings();
     RemoveUnusedMonitors();
@@ -380,7 +386,7 @@ void TStartScreen::ParseCommandLine() {
       StartPath = link.Payload;
       TextMode = true;
     } else {
-      MessageBox(nullptr, LanguageText(223), kErrTitle, MB_OK | MB_ICONERROR);
+      ShowMessage(LanguageText(223), MB_ICONERROR);
     }
   } else {
     for (const std::string& argument : Arguments) {

@@ -75,6 +75,8 @@ private:
   // Runs the monitor setup window modally and keeps what it saved.
   void RunMonitorSetup();
   void SetStatus(const std::string& Text);
+  // A message of the sequence ("xLumo - Err"); the start screen steps aside for it.
+  void ShowMessage(const std::string& Text, unsigned Icon);
   // Ends a start that cannot go on: the message, a pause, the application ends with
   // status 1.
   void StopStartup(const std::string& Text, unsigned Icon);
