@@ -8,6 +8,7 @@
 // - first picture: from opening the study to the first image painted, against one
 //   LoadImageFile and one RenderViewport of that image.
 #include "BenchProcess.h"
+#include "BrowserKey.h"
 #include "CoreFlags.h"
 #include "Dicom.h"
 #include "Folders.h"

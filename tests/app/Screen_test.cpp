@@ -3,14 +3,12 @@
 // of a first start. Screenshots are kept in the build folder's screenshots folder.
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,22 +16,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-int run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool haveXvfb() { return run({"sh", "-c", "command -v xvfb-run >/dev/null && command -v Xvfb >/dev/null"}) == 0; }
+bool haveXvfb() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null && command -v Xvfb >/dev/null"}) == 0; }
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile. The
 // session takes a screenshot every half second (shot-N.bmp, from 1) until Ready (a
@@ -67,7 +52,7 @@ public:
                              "sleep "
                           << Settle << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
                           << "'\nkill $pid\nwait $pid\nexit 0\n";
-    status = run({"xvfb-run", "-a", "-s", "-screen 0 " + Screen + "x24", "sh", script});
+    status = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 " + Screen + "x24", "sh", script});
     final = QImage(QString::fromStdString(folder / "final.bmp"));
   }
   // The first early screenshot that passes the test, or a null image.
@@ -101,7 +86,7 @@ constexpr uint32_t kThemeDark = 0x0037371C;
 TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
   TempFolder medium;
-  ASSERT_EQ(run({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   const std::string index = medium / "CT/content.xml";
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + index + "'", 6);
   ASSERT_EQ(session.status, 0);

@@ -13,6 +13,7 @@
 #include "Paneltopform_r.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
+#include "RunProgram.h"
 #include "TNEWDATAFORM.h"
 #include "TempFolder.h"
 #include "UiTestHelpers.h"
@@ -22,12 +23,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <array>
-
-extern char** environ;
 
 namespace {
 
@@ -168,20 +164,9 @@ TEST(FirstStart, TheMonitorSetupComesBeforeAnyWindowOfTheViewer) {
   EXPECT_NE(viewer.home.read("config/xlumo/qorbo.ini").find("MonitorCount=1"), std::string::npos);
 }
 
-int runTool(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(FirstPicture, TheCtOfTheSampleMediumAppearsInAViewport) {
   TempFolder medium;
-  ASSERT_EQ(runTool({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "3"}), 0);
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "3"}), 0);
   StartedViewer viewer("[MonitorSettings]\nMonitorCount=1\n" + monitorSettings(0, 0, 1), {"PATH:" + medium / "CT"});
   ASSERT_TRUE(viewer.Start());
   EXPECT_TRUE(viewer.boxes.boxes.empty());

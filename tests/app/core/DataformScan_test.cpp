@@ -8,6 +8,7 @@
 #include "MonitorList.h"
 #include "PasswordKey.h"
 #include "QVConfigRepository.h"
+#include "RunProgram.h"
 #include "Settings.h"
 #include "TQVPath.h"
 #include "TScreen.h"
@@ -15,29 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <memory>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
-
-int runTool(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A sample medium in the folder: a CT study (a scout and Slices slices), an MR study,
 // a CR and an XA study, each in its own sub-folder.
@@ -45,7 +30,7 @@ void makeMedium(const std::string& folder, int slices, const std::vector<std::st
   std::vector<std::string> args{std::string(XLUMO_BUILD_DIR) + "/tools/bin/make-sample-medium", folder,
                                 std::to_string(slices)};
   args.insert(args.end(), extra.begin(), extra.end());
-  ASSERT_EQ(runTool(args), 0);
+  ASSERT_EQ(RunProgram(args), 0);
 }
 
 // The main window with its real scan, recording what it opens and asking for the
