@@ -6,6 +6,7 @@
 #include "Panelform.h"
 #include "Panelform_r.h"
 #include "Paneltopform_r.h"
+#include "TD3D_FORM.h"
 
 void FillFormConstructors() {
   SetFormConstructor(TFormKind::Toolbar, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
@@ -27,6 +28,8 @@ void FillFormConstructors() {
     const auto& p = Args.Placement;
     return new TFORM_MAIN(Owner, 1, 1, p[0], p[1], p[2], p[3]);
   });
+  SetFormConstructor(TFormKind::View3D,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
   SetFormConstructor(TFormKind::MonitorSetup, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
     auto* setup = new TQRBMonitorForm(Owner, 1);
     setup->SetResultBuffers(Args.ResultTable, Args.ResultMaximum, Args.ResultCount);

@@ -93,11 +93,7 @@ void TNEWDATAFORM::SelectViewport(ILoadViewport* Viewport) {
   ShowImageGridButtons(selected->ImageGrid());
   if (ControlTable[19] && ControlTable[19]->Visible()) ShowViewportPalette(formOf(selected));
   const int32_t slot = selected->SeriesSlot();
-  for (int32_t s = 0; s < kStoreSlots; ++s) {
-    if (s == slot) continue;
-    for (int32_t i = 0; i < kStoreImages; ++i)
-      if (TImageRecord* record = Store.ImageRecords(s, i)) record->Active = 0;
-  }
+  ClearActiveImages(slot);
   for (ILoadViewport* other : Viewports()) {
     auto* viewport = dynamic_cast<IViewport*>(other);
     if (!viewport || viewport == selected) continue;
@@ -112,10 +108,18 @@ void TNEWDATAFORM::SelectViewport(ILoadViewport* Viewport) {
   Loader.RedrawScoutViewports();
 }
 
-void TNEWDATAFORM::ClearViewportSelection() {
-  for (int32_t s = 0; s < kStoreSlots; ++s)
-    for (int32_t i = 0; i < kStoreImages; ++i)
+void TNEWDATAFORM::ClearActiveImages(int32_t KeptSlot) {
+  // Images lie at 1 .. ImageCount of a used slot, so only those are looked at.
+  for (int32_t s = 0; s < kStoreSlots; ++s) {
+    const TSeriesRecord* series = s == KeptSlot ? nullptr : Store.SeriesRecords(s);
+    if (!series || !Store.IsSeriesSlotUsed(s)) continue;
+    for (int32_t i = 1; i <= series->ImageCount && i < kStoreImages; ++i)
       if (TImageRecord* record = Store.ImageRecords(s, i)) record->Active = 0;
+  }
+}
+
+void TNEWDATAFORM::ClearViewportSelection() {
+  ClearActiveImages(-1);
   for (ILoadViewport* other : Viewports()) {
     auto* viewport = dynamic_cast<IViewport*>(other);
     if (!viewport) continue;

@@ -280,6 +280,8 @@ private:
   int ReadFolderFiles(const std::string& Folder);
   void ReadDrive(const std::string& Folder);
   int CompleteScan();
+  // Clears the Active mark of the images of every series but the one in KeptSlot.
+  void ClearActiveImages(int32_t KeptSlot);
   // The rows of lvSelectedList loaded into the slot (at most Limit when above 0).
   void LoadSelectedSeries(IViewport* Viewport, int32_t Slot, int32_t Limit);
   void LoadScouts(TElTreeItem* Item, int32_t Slot);
