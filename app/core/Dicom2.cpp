@@ -1,8 +1,8 @@
 #include "Dicom2.h"
 
+#include "Blend.h"
 #include "CommandText.h"
 #include "CoreFlags.h"
-#include "EncDiagStandIns.h"
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
@@ -23,6 +23,7 @@
 #include "TSettingsFile.h"
 #include "TTimer.h"
 #include "TWindowPresetLabels.h"
+#include "wAnimate.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
 
@@ -97,13 +98,13 @@ TStartScreen::TStartScreen(TComponent* AOwner) : TForm(AOwner) {
   SetClientHeight(291);
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
 
-  wNWBlendPaint1 = new standin::TwBlendPaint(this);
+  wNWBlendPaint1 = new TwBlendPaint(this);
   wNWBlendPaint1->Name = "wNWBlendPaint1";
   wNWBlendPaint1->SetParent(this);
   wNWBlendPaint1->SetBounds(0, 0, 194, 291);
   wNWBlendPaint1->SetColor(ThemeColorDark);
   wNWBlendPaint1->SetEndColor(ThemeColorLight);
-  wNWBlendPaint2 = new standin::TwBlendPaint(this);
+  wNWBlendPaint2 = new TwBlendPaint(this);
   wNWBlendPaint2->Name = "wNWBlendPaint2";
   wNWBlendPaint2->SetParent(this);
   wNWBlendPaint2->SetBounds(194, 0, 193, 291);
@@ -130,7 +131,7 @@ TStartScreen::TStartScreen(TComponent* AOwner) : TForm(AOwner) {
   ElMemo1->Font()->SetHeight(-12);
   ElMemo1->SetTabStop(false);
 
-  ExitButton = new standin::TwColorBtn(this);
+  ExitButton = new TwColorBtn(this);
   ExitButton->Name = "ExitButton";
   ExitButton->SetParent(this);
   ExitButton->SetBounds(300, 255, 75, 25);

@@ -14,10 +14,8 @@
 class TLabel;
 class TMemo;
 class TTimer;
-namespace standin {
-class TwBlendPaint;
 class TwColorBtn;
-}  // namespace standin
+class TwBlendPaint;
 
 class TStartScreen : public TForm {
 public:
@@ -58,15 +56,16 @@ public:
   // Set when the sequence has ended, however it ended.
   bool Finished = false;
 
-  standin::TwBlendPaint* wNWBlendPaint1;
-  standin::TwBlendPaint* wNWBlendPaint2;
+  // Gradient panels with windows of their own: the labels stand on them.
+  TwBlendPaint* wNWBlendPaint1;
+  TwBlendPaint* wNWBlendPaint2;
   TLabel* APP_STATUS;
   TLabel* Version;
   TLabel* MakerName;
   TLabel* MakerLine;
   TLabel* PartnerName;
   TMemo* ElMemo1;
-  standin::TwColorBtn* ExitButton;
+  TwColorBtn* ExitButton;
   TTimer* StartTimer;
   TTimer* CPUTimer;
   TLabel* CPU;

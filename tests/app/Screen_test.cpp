@@ -82,6 +82,7 @@ bool near(QRgb a, QRgb b, int tolerance) {
 }
 
 constexpr uint32_t kThemeDark = 0x0037371C;
+constexpr uint32_t kThemeLight = 0x00717139;
 
 TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
@@ -93,13 +94,15 @@ TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   ASSERT_FALSE(session.final.isNull());
   session.Keep(session.final, "first_picture_xvfb.bmp");
 
-  // The start screen: 387 x 291, centred, its left half from dark to light.
+  // The start screen: 387 x 291, centred; its left panel runs from dark at the top to
+  // light at the bottom, the right one the other way.
   const QImage splash = session.FirstShot([](const QImage& shot) {
-    return near(shot.pixel(767 + 2, 395 + 140), rgbOf(kThemeDark), 12) && !near(shot.pixel(767 + 150, 395 + 140), rgbOf(kThemeDark), 6);
+    return near(shot.pixel(767 + 2, 395 + 2), rgbOf(kThemeDark), 12) &&
+           near(shot.pixel(767 + 385, 395 + 2), rgbOf(kThemeLight), 12);
   });
   ASSERT_FALSE(splash.isNull()) << "no screenshot shows the start screen";
   session.Keep(splash, "start_screen_xvfb.bmp");
-  EXPECT_TRUE(near(splash.pixel(767 + 385, 395 + 140), rgbOf(kThemeDark), 12));
+  EXPECT_TRUE(near(splash.pixel(767 + 2, 395 + 288), rgbOf(kThemeLight), 12));
   EXPECT_EQ(splash.pixel(767 - 3, 395 + 140) & 0xFFFFFF, 0u);
   EXPECT_EQ(splash.pixel(767 + 390, 395 + 140) & 0xFFFFFF, 0u);
 
@@ -119,12 +122,14 @@ TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
   // A screen more than twice as wide as high is two monitors: the setup waits for the user.
   Session session("3840x1080", "PATH:" + empty.path(), "[ $n -gt 12 ]", 0);
   ASSERT_EQ(session.status, 0);
-  const QImage shot = session.FirstShot([](const QImage& s) { return near(s.pixel(1620 + 300, 350 + 15), rgbOf(kThemeDark), 40); });
+  const QImage shot = session.FirstShot([](const QImage& s) {
+    return (s.pixel(1620 + 300, 350 + 200) & 0xFFFFFF) != 0 && (s.pixel(1620 + 5, 350 + 360) & 0xFFFFFF) != 0;
+  });
   ASSERT_FALSE(shot.isNull()) << "no screenshot shows the monitor setup";
   session.Keep(shot, "monitor_setup_xvfb.bmp");
   // The 600 x 380 window in the middle of the screen, nothing of the viewer around it.
-  EXPECT_TRUE(near(shot.pixel(1620 + 5, 350 + 200), rgbOf(kThemeDark), 40));
   EXPECT_EQ(shot.pixel(1620 - 10, 350 + 200) & 0xFFFFFF, 0u);
+  EXPECT_EQ(shot.pixel(1620 + 610, 350 + 200) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(100, 100) & 0xFFFFFF, 0u);
 }
 

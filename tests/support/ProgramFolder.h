@@ -1,7 +1,6 @@
 #pragma once
 // A program folder of a test: links to the program folder of the build (plugins and
-// data files), less the names left out. Until the build has a download library, the
-// tests' stand-in takes its place.
+// data files), less the names left out.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,7 +13,4 @@ inline void MakeProgramFolder(const std::string& Folder, const std::set<std::str
     if (name == "xlumo" || LeftOut.count(name)) continue;
     fs::create_symlink(entry.path(), fs::path(Folder) / name);
   }
-  const fs::path download = fs::path(Folder) / "download.so";
-  if (!LeftOut.count("download.so") && !fs::exists(download))
-    fs::create_symlink(XLUMO_TEST_BIN_DIR "/download.so", download);
 }

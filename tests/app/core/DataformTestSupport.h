@@ -20,7 +20,7 @@
 // A browser panel as the core finds it: its tree and its gauge by name.
 class TestPanel : public TForm {
 public:
-  TestPanel() : TForm(nullptr), tree(new TElTree(this)), gauge(new TProgressGauge(this)) {
+  TestPanel() : TForm(nullptr), tree(new TElTree(this)), gauge(new TwGauge(this)) {
     tree->Name = "ElTree1";
     tree->SetParent(this);
     tree->SetBounds(0, 0, 264, 400);
@@ -28,7 +28,7 @@ public:
     gauge->Name = "GAU_COMPL";
   }
   TElTree* tree;
-  TProgressGauge* gauge;
+  TwGauge* gauge;
 };
 
 // A viewport as the core sees it, recording what the core asks of it.

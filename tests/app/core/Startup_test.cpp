@@ -4,7 +4,7 @@
 #include "DataformTestSupport.h"
 
 #include "Dicom2.h"
-#include "EncDiagStandIns.h"
+#include "wAnimate.h"
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"

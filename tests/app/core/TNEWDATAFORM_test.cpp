@@ -163,6 +163,7 @@ TEST_F(Dataform, DownloadPanelCommands) {
   post(command("FDON:37.9"));
   EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
   EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
+  EXPECT_EQ(panel->GAU_FILE->CaptionText(), "37.9%");
   post(command("FDON:viel"));
   EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
   EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
