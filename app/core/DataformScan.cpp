@@ -124,10 +124,12 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder, bool Nested) {
     BuildContentXml(Folder);
     // A folder that takes no content.xml (a CD, a read-only folder) keeps the rows of
     // this pass; reading it file by file again would never end.
+    // The nested scan completes the scan: its rows are the folder's, and a second
+    // completion on no rows would only wait once more.
     if (!Nested && HasContentIndex(Folder)) {
       lvTempList.clear();
       StartPath = Folder;
-      ScanFolder(Folder, true);
+      return ScanFolder(Folder, true);
     }
   } else {
     ReadDrive(Folder);

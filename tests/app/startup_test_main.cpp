@@ -2,6 +2,7 @@
 // names the configuration (its screens and the suite written for it).
 #include "TApplication.h"
 #include "TempFolder.h"
+#include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ const std::map<std::string, Configuration> Configurations = {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  QuietToolkitLog();
+  QuietOffscreenWarnings();
   const auto config = argc > 1 ? Configurations.find(argv[1]) : Configurations.end();
   if (config == Configurations.end()) {
     std::fprintf(stderr, "usage: %s two_screens|first_start|FirstPicture_offscreen [gtest options]\n", argv[0]);

@@ -277,6 +277,38 @@ TEST_F(Scan, AStudyFillsTheViewportsWithItsSeriesAndTheirScout) {
   EXPECT_EQ(form->Store.SeriesRecords(0)->ImageCount, 2);
 }
 
+// The scout of a loaded series: a referenced image once however often it is named, the
+// one scout of the series' frame when nothing is referenced, never an image that lies
+// like the series.
+TEST_F(Scan, TheScoutIsChosenByReferenceOrFrameAndNeverInTheSeriesOrientation) {
+  makeMedium(medium.path(), 2);
+  form->openForReal = true;
+  scan(medium / "CT");
+  TImageRecord* first = form->Store.ImageRecords(2, 1);
+  const TImageRecord* scout = form->Store.ImageRecords(3, 1);
+  ASSERT_TRUE(first && scout);
+  const auto choose = [&](int32_t ScoutSlot) {
+    first->ScoutImages.clear();
+    form->Store.SeriesRecords(2)->ScoutImage = -1;
+    form->SelectScoutImage(2, ScoutSlot);
+    return first->ScoutImages;
+  };
+  first->ReferencedUids = {scout->SopInstanceUid, scout->SopInstanceUid};
+  EXPECT_EQ(choose(3), Calls{"1"});
+
+  first->ReferencedUids.clear();
+  first->ReferenceUid.clear();
+  ASSERT_FALSE(scout->FrameOfReferenceUid.empty());
+  ASSERT_EQ(first->FrameOfReferenceUid, scout->FrameOfReferenceUid);
+  EXPECT_EQ(choose(3), Calls{"1"});
+  EXPECT_EQ(form->Store.SeriesRecords(2)->ScoutImage, 1);
+
+  // The slices offered as their own scouts: all lie like the series.
+  first->ReferencedUids = {"1.2.3"};
+  EXPECT_TRUE(choose(2).empty());
+  EXPECT_EQ(form->Store.SeriesRecords(2)->ScoutImage, 1);  // something is referenced
+}
+
 TEST_F(Scan, OtherModalitiesTakeTheirOwnLayout) {
   makeMedium(medium.path(), 1);
   form->openForReal = true;
