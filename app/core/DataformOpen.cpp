@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,22 @@ void guarded(F&& step) {
 }
 
 bool isTopVisible(TForm* form) { return form && form->Visible(); }
+
+// Ticks or unticks every item of the trees with that key (lower case); an untick also
+// ends the item's highlight.
+void tickItems(const std::vector<TElTree*>& trees, const std::string& lowerKey, bool on) {
+  for (TElTree* tree : trees) {
+    TElTreeItems* items = tree->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+      TElTreeItem* item = items->Item(i);
+      const TBrowserKey* itemKey = ItemBrowserKey(item);
+      if (!itemKey || itemKey->Lower != lowerKey) continue;
+      item->SetChecked(on);
+      if (!on) item->Tag = 0;
+      item->RedrawItem();
+    }
+  }
+}
 
 }  // namespace
 
@@ -209,17 +227,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
 }
 
 void TNEWDATAFORM::MarkBrowserItemLoaded(TElTreeItem* Item) {
-  const std::string key = LowerCase(ItemKeyText(Item));
-  for (TElTree* tree : BrowserTrees()) {
-    TElTreeItems* items = tree->Items();
-    for (int i = 0; i < items->Count(); ++i) {
-      TElTreeItem* item = items->Item(i);
-      const TBrowserKey* itemKey = ItemBrowserKey(item);
-      if (!itemKey || itemKey->Lower != key) continue;
-      item->SetChecked(true);
-      item->RedrawItem();
-    }
-  }
+  tickItems(BrowserTrees(), LowerCase(ItemKeyText(Item)), true);
 }
 
 void TNEWDATAFORM::HighlightBrowserItem(const std::string& Key) {
@@ -246,23 +254,11 @@ void TNEWDATAFORM::HighlightBrowserItem(const std::string& Key) {
 
 void TNEWDATAFORM::UnmarkBrowserItem(const std::string& Key) {
   if (Key.empty()) return;
-  const auto mark = [this](const std::string& lower, bool on) {
-    for (TElTree* tree : BrowserTrees()) {
-      TElTreeItems* items = tree->Items();
-      for (int i = 0; i < items->Count(); ++i) {
-        TElTreeItem* item = items->Item(i);
-        const TBrowserKey* itemKey = ItemBrowserKey(item);
-        if (!itemKey || itemKey->Lower != lower) continue;
-        item->SetChecked(on);
-        if (!on) item->Tag = 0;
-        item->RedrawItem();
-      }
-    }
-  };
-  mark(LowerCase(Key), false);
+  const std::vector<TElTree*> trees = BrowserTrees();
+  tickItems(trees, LowerCase(Key), false);
   // A series still loaded in another slot keeps its mark.
   for (int32_t slot = 0; slot < kStoreSlots; ++slot) {
     const TSeriesRecord* series = Store.IsSeriesSlotUsed(slot) ? Store.SeriesRecords(slot) : nullptr;
-    if (series && !series->BrowserKey.empty()) mark(LowerCase(series->BrowserKey), true);
+    if (series && !series->BrowserKey.empty()) tickItems(trees, LowerCase(series->BrowserKey), true);
   }
 }
