@@ -267,7 +267,7 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t Monitor, int32_t Code) {
     viewport->SetImageBackColor(clBlack);
     form->SetVisible(true);
     viewport->FormShow(form);
-    viewport->SetFullRedraw();
+    viewport->SetFullRedraw(true);
     viewport->RedrawViewport();
     shown.push_back(viewport);
   }
@@ -290,7 +290,7 @@ void TNEWDATAFORM::RepaintLinkedViewports() {
     auto* viewport = dynamic_cast<IViewport*>(other);
     const TSeriesRecord* series = viewport ? Store.SeriesRecords(viewport->SeriesSlot()) : nullptr;
     if (!series || !series->Linked || !isVisible(viewport)) continue;
-    viewport->SetFullRedraw();
+    viewport->SetFullRedraw(true);
     viewport->RedrawViewport();
   }
 }

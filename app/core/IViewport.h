@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 
-
 class IViewport : public ILoadViewport {
 public:
   ~IViewport() override = default;
@@ -30,8 +29,8 @@ public:
   // The colour of the panel behind the images.
   virtual TColor ImageBackColor() const { return clBlack; }
   virtual void SetImageBackColor(TColor Color) { (void)Color; }
-  // The next render may smooth.
-  virtual void SetFullRedraw() {}
+  // The next paint may smooth the image (a full redraw) or paints it directly.
+  virtual void SetFullRedraw(bool on) { (void)on; }
   // The viewport's series is being loaded.
   virtual void SetLoading(bool On) { (void)On; }
   virtual void SetForceScoutLines(bool On) { (void)On; }

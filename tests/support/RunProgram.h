@@ -1,5 +1,6 @@
 #pragma once
-// Runs a program (found on the PATH) with its arguments and waits for it.
+// Runs a program found on PATH with the test's environment and waits for it: its exit
+// code, or -1 when it could not start or did not exit normally.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,10 +9,9 @@
 
 extern char** environ;
 
-// The exit status; -1 when it does not start or does not exit normally.
-inline int RunProgram(std::vector<std::string> Arguments) {
+inline int RunProgram(std::vector<std::string> Args) {
   std::vector<char*> argv;
-  for (std::string& a : Arguments) argv.push_back(a.data());
+  for (std::string& a : Args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
