@@ -59,13 +59,23 @@ public:
   void RedrawScoutLines() override;
   // The load progress bar in the first panel.
   void DrawLoadProgress() override;
+  bool IsActive() const override { return FActive != 0; }
+  void SetActive(bool On) override { FActive = On ? 1 : 0; }
+  int32_t ImageGrid() const override { return FLayout; }
+  void SetPlacement(const std::array<int32_t, 4>& Placement) override { FPlacement = Placement; }
+  TColor ImageBackColor() const override;
+  void SetImageBackColor(TColor Color) override;
+  void SetLoading(bool On) override { FLoading = On ? 1 : 0; }
+  void SetForceScoutLines(bool On) override { FForceScoutLines = On ? 1 : 0; }
+  void FocusKeyList() override;
+  bool DragRunning() const override;
 
   // ---- the panel grid ----
   int32_t GridRows() const;
   int32_t GridColumns() const;
   // Stores the layout code and lays the panels out; a code outside the table
   // shows no panel.
-  void ArrangeImagePanels(int32_t LayoutCode);
+  void ArrangeImagePanels(int32_t LayoutCode) override;
   void UpdateScrollRange(int32_t Columns, int32_t Rows, int32_t Count);
   // A fresh black 32-bit bitmap of its size for every panel.
   void CreatePanelBitmaps();
@@ -77,19 +87,19 @@ public:
   int32_t FirstVisibleImage() const;
 
   // ---- showing and painting ----
-  void FormShow(TObject* Sender);
+  void FormShow(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action);
   // With no sender renders every visible panel; the system's own paints do nothing.
   void FormPaint(TObject* Sender);
   // Called before one panel is repainted; nothing to prepare.
   void PanelPaintPrepare() {}
   void ClearPanel(TImage* Panel);
-  void ClearImagePanels();
+  void ClearImagePanels() override;
   // The fit of the image into an area: stores its FitPercent and gives the
   // destination rectangle. False when the image is missing or has no size.
   bool ComputeFitRect(int32_t Slot, int32_t Image, int32_t Height, int32_t Width, TRect* Rect = nullptr);
   void FitAllImages();
-  void DrawPanelFrames();
+  void DrawPanelFrames() override;
   void DrawPanelFrame(TImage* Panel, int32_t Slot, int32_t Image);
   // Draws image Image of the viewport's slot into the device context, at the
   // size of its clip box (150 x 150 for the drag picture). Mode: the panel
@@ -284,7 +294,6 @@ private:
   void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
   void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
   void LoadToolCursors();
-  bool DragRunning() const;
   const TSeriesRecord* ViewportSeries() const;
   int32_t ImageCount() const;
 
