@@ -13,7 +13,6 @@
 #include "TNEWDATAFORM.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,17 +79,8 @@ TElTreeItem* TNEWDATAFORM::FindScoutItem(TElTreeItem* Item) {
 bool TNEWDATAFORM::OrientationDiffers(int32_t SeriesSlot, int32_t SeriesImage, int32_t ScoutImage,
                                       int32_t ScoutSlot) {
   if (!Store.FileMemory(SeriesSlot, SeriesImage) || !Store.FileMemory(ScoutSlot, ScoutImage)) SeriesImage = 1;
-  char scout[32], series[32], text[256];
-  // Both label buffers start empty; a query that fails counts as another orientation.
-  std::memset(scout, 0, sizeof scout);
-  std::memset(series, 0, sizeof series);
-  std::memset(text, 0, sizeof text);
-  if (RenderLib.P_GetPatOrientation(Store.FileMemory(ScoutSlot, ScoutImage), scout, text) != 0) return true;
-  std::memset(text, 0, sizeof text);
-  if (RenderLib.P_GetPatOrientation(Store.FileMemory(SeriesSlot, SeriesImage), series, text) != 0) return true;
-  for (int label = 0; label < 4; ++label)
-    if (scout[label * 8] != series[label * 8]) return true;
-  return false;
+  // The labels each image keeps; one that has none counts as another orientation.
+  return Loader.OrientationLabelsDiffer(ScoutSlot, ScoutImage, SeriesSlot, SeriesImage);
 }
 
 void TNEWDATAFORM::SelectScoutImage(int32_t SeriesSlot, int32_t ScoutSlot) {

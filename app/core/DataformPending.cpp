@@ -28,6 +28,5 @@ void TNEWDATAFORM::ReapplyBlendSlider() {}
 void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
 void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}
 
-// The overlay layouts of overlay.ini, and the online update check.
-void TNEWDATAFORM::LoadOverlayLayouts() {}
+// The online update check.
 void TNEWDATAFORM::CheckForUpdate() {}

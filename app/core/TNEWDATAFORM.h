@@ -212,8 +212,6 @@ public:
   // The viewports on the print dialog's page, first to last.
   std::vector<IViewport*> PrintPageViewports() const;
 
-  // Reads overlay.ini into the store's overlay layouts.
-  virtual void LoadOverlayLayouts();
   // Starts the online update check.
   virtual void CheckForUpdate();
 
@@ -239,7 +237,7 @@ public:
 
   // The overlay layouts: overlay.ini of the user folder read into the store's
   // table, which every image's overlay texts come from.
-  void LoadOverlayLayouts();
+  virtual void LoadOverlayLayouts();
   static std::string GetOverlayIniPath();
   static bool IsOverlayDescKey(const std::string& Key) { return ::IsOverlayDescKey(Key); }
   static int OverlayItemIndex(const std::string& Key) { return ::OverlayItemIndex(Key); }
