@@ -1,5 +1,7 @@
 #include "WinMain.h"
 
+#include "Dicom2.h"
+#include "CoreFlags.h"
 #include "Folders.h"
 #include "PendingForms.h"
 #include "QVCommandLine.h"
@@ -52,6 +54,14 @@ bool StartUpdater(const std::string& ProgramFolder, const std::vector<std::strin
   return spawnProgram(args, ProgramFolder, pid) == 0;
 }
 
+void CreateApplicationForms() {
+  Application->CreateForm(NEWDATAFORM);
+  Application->CreateForm(StartScreen);
+  Application->CreateForm(ColorSet);
+  Application->CreateForm(d3dPalSelection);
+  Application->CreateForm(EncDiag);
+}
+
 int WinMain(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -66,14 +76,10 @@ int WinMain(int argc, char** argv) {
 
     Application->Initialize(argc, argv);
     Application->SetTitle("xLumo");
-    Application->CreateForm(NEWDATAFORM);
-    Application->CreateForm(StartScreen);
-    Application->CreateForm(ColorSet);
-    Application->CreateForm(d3dPalSelection);
-    Application->CreateForm(EncDiag);
+    CreateApplicationForms();
     Application->Run();
   } catch (const Exception& e) {
     Application->ShowException(e);
   }
-  return 0;
+  return StartupExitStatus;
 }

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
-// Returns the exit code: 0, or 10 when another instance holds the lock but its main
-// window does not answer.
+// Returns the exit code: 0; 10 when another instance holds the lock but its main
+// window does not answer; 1 when the start ended for a missing library or monitor.
 int WinMain(int argc, char** argv);
+// The forms of a start, in their order; the main window first. The start screen runs
+// the start-up sequence once the message loop runs.
+void CreateApplicationForms();
 
 // Hands each argument, unchanged and in order, to the main window of the running
 // instance; each send returns after that window has handled it. 0, or 10 when the

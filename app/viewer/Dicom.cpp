@@ -266,6 +266,14 @@ void TFORM_MAIN::FormShow(TObject*) {
 
 void TFORM_MAIN::FormClose(TObject*, TCloseAction&) {}
 
+TColor TFORM_MAIN::ImageBackColor() const { return PAN_IMG_BACK->Color(); }
+
+void TFORM_MAIN::SetImageBackColor(TColor Color) { PAN_IMG_BACK->SetColor(Color); }
+
+void TFORM_MAIN::FocusKeyList() {
+  if (FocusOutline->CanFocus()) FocusOutline->SetFocus();
+}
+
 void TFORM_MAIN::ReadViewerSettings() {
   if (!TSettingsFile().ReadViewportKeys(FViewportKeys, false)) ReadViewerSettingsFallback();
 }

@@ -25,6 +25,8 @@ class TTimer;
 struct THeaderInfo;
 struct THintInfo;
 struct TImageRecord;
+struct TScanLineSink;
+struct TScoutLineRecord;
 struct TSeriesRecord;
 
 constexpr int32_t kImagePanels = 20;
@@ -57,13 +59,23 @@ public:
   void RedrawScoutLines() override;
   // The load progress bar in the first panel.
   void DrawLoadProgress() override;
+  bool IsActive() const override { return FActive != 0; }
+  void SetActive(bool On) override { FActive = On ? 1 : 0; }
+  int32_t ImageGrid() const override { return FLayout; }
+  void SetPlacement(const std::array<int32_t, 4>& Placement) override { FPlacement = Placement; }
+  TColor ImageBackColor() const override;
+  void SetImageBackColor(TColor Color) override;
+  void SetLoading(bool On) override { FLoading = On ? 1 : 0; }
+  void SetForceScoutLines(bool On) override { FForceScoutLines = On ? 1 : 0; }
+  void FocusKeyList() override;
+  bool DragRunning() const override;
 
   // ---- the panel grid ----
   int32_t GridRows() const;
   int32_t GridColumns() const;
   // Stores the layout code and lays the panels out; a code outside the table
   // shows no panel.
-  void ArrangeImagePanels(int32_t LayoutCode);
+  void ArrangeImagePanels(int32_t LayoutCode) override;
   void UpdateScrollRange(int32_t Columns, int32_t Rows, int32_t Count);
   // A fresh black 32-bit bitmap of its size for every panel.
   void CreatePanelBitmaps();
@@ -75,19 +87,19 @@ public:
   int32_t FirstVisibleImage() const;
 
   // ---- showing and painting ----
-  void FormShow(TObject* Sender);
+  void FormShow(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action);
   // With no sender renders every visible panel; the system's own paints do nothing.
   void FormPaint(TObject* Sender);
   // Called before one panel is repainted; nothing to prepare.
   void PanelPaintPrepare() {}
   void ClearPanel(TImage* Panel);
-  void ClearImagePanels();
+  void ClearImagePanels() override;
   // The fit of the image into an area: stores its FitPercent and gives the
   // destination rectangle. False when the image is missing or has no size.
   bool ComputeFitRect(int32_t Slot, int32_t Image, int32_t Height, int32_t Width, TRect* Rect = nullptr);
   void FitAllImages();
-  void DrawPanelFrames();
+  void DrawPanelFrames() override;
   void DrawPanelFrame(TImage* Panel, int32_t Slot, int32_t Image);
   // Draws image Image of the viewport's slot into the device context, at the
   // size of its clip box (150 x 150 for the drag picture). Mode: the panel
@@ -130,6 +142,52 @@ public:
   static void DrawCenteredText(HDC DC, int32_t Width, const std::string& Text, int32_t Height);
   // The smoothing badge: a white disc with a "G".
   static void DrawCircledG(HDC DC, int32_t X, int32_t Y);
+
+  // ---- overlay texts, orientation letters, the scale and on-image glyphs ----
+  // The texts of the image's filled overlay layout over a Width x Height area,
+  // anchored to the grid of the layout; left out in small panels of a grid.
+  void DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height);
+  // Moves the first characters of the four 8-byte labels top, bottom, left,
+  // right (Letters[0], [8], [16], [24]) by the image's flips and rotations.
+  static void RotateOrientationLetters(const TImageRecord& Record, char* Letters);
+  // The scale bar at the right edge, its length in millimetres at Scale.
+  void DrawScaleBar(HDC DC, int32_t Slot, double Scale, int32_t Image);
+  // Button glyphs in a box; state 0 white, 1..3 the palette's entries 253,
+  // 251 and 252, any other black.
+  static void DrawButtonBox(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  static void DrawButtonNext(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  static void DrawButtonPrevious(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  static void DrawButtonClose(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth);
+  // Badges centred on (X, Y): "K" on Fill; "S" for a linked series; the
+  // select-all and scout-line buttons, drawn by the series' state.
+  static void DrawCircledK(HDC DC, int32_t X, int32_t Y, COLORREF Fill);
+  void DrawSyncMarker(HDC DC, int32_t X, int32_t Y) const;
+  void DrawSelectAllButton(HDC DC, int32_t X, int32_t Y) const;
+  void DrawPenButton(HDC DC, int32_t X, int32_t Y) const;
+  // Width (Axis "x") or height of the scout inset of a panel; 0 when any size
+  // is 0 or less.
+  static int32_t ScoutInsetSize(const std::string& Axis, int32_t PanelWidth, int32_t BitmapWidth,
+                                int32_t BitmapHeight, int32_t PanelHeight);
+  // Blanks dropped, "." and "," exchanged.
+  static std::string SwapDecimalSeparators(const std::string& Text);
+
+  // ---- scout lines and the net transform ----
+  // Fills the record handed to the rendering library for the line of the
+  // reference image on the target image; nothing when either is missing.
+  void FillScoutLineRecord(TScoutLineRecord* Record, bool Highlight, int32_t RefImage, int32_t RefSlot,
+                           int32_t TargetImage, int32_t TargetSlot);
+  // A line of the reference image belongs on the target image: the reference
+  // has a geometry, lies in another plane and shows another orientation.
+  bool ScoutLineApplies(int32_t RefSlot, int32_t RefImage, int32_t TargetImage, int32_t TargetSlot);
+  // The images of the reference series with the smallest and the largest
+  // ImageNumber whose line belongs on the target; -1 when there is none.
+  int32_t FirstScoutLineImage(int32_t RefSlot, int32_t TargetSlot, int32_t TargetImage);
+  int32_t LastScoutLineImage(int32_t RefSlot, int32_t TargetSlot, int32_t TargetImage);
+  // The number stands in the list before its first -1.
+  static bool IsScoutLinkListed(int32_t Number, const std::array<int32_t, 128>& List);
+  // The store's NetTransform (flip, mirror, rotation) from the image's
+  // TransformHistory.
+  void ComputeNetTransform(int32_t Slot, int32_t Image);
 
   // ---- arithmetic used by the render and the interaction ----
   static int32_t PercentOf(int32_t Value, int32_t Width) { return ::PercentOf(Value, Width); }
@@ -223,7 +281,8 @@ private:
     TSeriesRecord* Series = nullptr;
     bool ScoutDisplay = false;       // the series shows scout lines
     bool ScoutLines = true;          // the scout-line layer may draw
-    TRect Dst;                       // the image in the target
+    TRect Dst;                       // the image in the target, clipped to it
+    TRect Full;                      // the whole image, before clipping
     TDisplayRect Src;                // the part of the bitmap shown
     int32_t Percent = 0;             // displayed percentage
     double Scale = 1;                // displayed pixels per image pixel
@@ -235,7 +294,6 @@ private:
   void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
   void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
   void LoadToolCursors();
-  bool DragRunning() const;
   const TSeriesRecord* ViewportSeries() const;
   int32_t ImageCount() const;
 
@@ -270,6 +328,33 @@ private:
   void DrawPanelPaletteLayer(TRenderPass& Pass);
   void DrawPaletteBarLayer(TRenderPass& Pass);
   void DrawWindowDragLayer(TRenderPass& Pass);
+
+  // ---- helpers of the overlay layers ----
+  // The on-image buttons show: switched on, not the drag picture, not a
+  // patient protocol.
+  bool ButtonsShown(const TRenderPass& Pass) const;
+  // The "Scout" label that stands for the inset while the inset is off.
+  static void DrawScoutLabel(HDC DC);
+  // The scout lines of the series' images on the inset's scout image, drawn
+  // into the inset's context at Scale.
+  void DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t ScoutImage, double Scale);
+
+  // ---- helpers of the scout lines ----
+  struct TScoutLineRange {
+    int32_t First = -1;
+    int32_t Last = -1;
+  };
+  // First and last scout-line image in one walk of the reference series.
+  TScoutLineRange ScoutLineRange(int32_t RefSlot, int32_t TargetSlot, int32_t TargetImage);
+  // Fills the record and has the library draw one line into the sink; nothing
+  // when either image is missing.
+  void AddScoutLine(const TScanLineSink& Sink, int32_t RefSlot, int32_t RefImage, int32_t TargetSlot,
+                    int32_t TargetImage, bool Highlight, int32_t Size, int32_t Width, double Scale);
+  // Paints the image again under the lines when that changes it (smoothing);
+  // true when it was smoothed.
+  bool RepaintForScoutLines(TRenderPass& Pass, const TDisplayBitmap* Frame);
+  // The lines of the other viewports of the print page.
+  void DrawPageScoutLines(const TScanLineSink& Sink, const TRenderPass& Pass, int32_t Width);
 
   // Set while a scout repaint asked this viewport to paint, and how many
   // viewports are inside such a repaint.

@@ -29,6 +29,7 @@ struct Image {
   std::string centre, width;      // empty: no window in the file
   std::string sopUid = "1.2.826.0.1.3680043.9.7433.9.1";
   std::string seriesUid = "1.2.826.0.1.3680043.9.7433.9";
+  std::string studyUid = "1.2.826.0.1.3680043.9.7433.8";
   std::string seriesNumber = "7";
   std::string acquisitionNumber;
   std::string instanceNumber = "1";
@@ -54,7 +55,7 @@ inline DcmFileFormat make(const Image& image) {
   };
   d->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
   put(DCM_SOPInstanceUID, image.sopUid);
-  put(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.9.7433.8");
+  put(DCM_StudyInstanceUID, image.studyUid);
   put(DCM_SeriesInstanceUID, image.seriesUid);
   put(DCM_FrameOfReferenceUID, "1.2.826.0.1.3680043.9.7433.7");
   put(DCM_PatientName, image.patientName);

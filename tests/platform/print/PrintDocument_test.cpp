@@ -1,4 +1,4 @@
-#include "ChildProgram.h"
+#include "RunProgram.h"
 #include "FakePrinterBackend.h"
 #include "PrintDocument.h"
 #include "TCanvas.h"

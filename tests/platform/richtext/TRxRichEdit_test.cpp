@@ -1,6 +1,6 @@
 #include "TRxRichEdit.h"
 
-#include "ChildProgram.h"
+#include "RunProgram.h"
 #include "FakePrinterBackend.h"
 #include "SysUtils.h"
 #include "TApplication.h"

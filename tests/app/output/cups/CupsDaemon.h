@@ -2,7 +2,7 @@
 // A print server of the test program's own: cupsd in a temporary folder, reachable only
 // through a domain socket in a 0700 folder, with one raw queue "xlumo-test" whose jobs
 // the test backend writes into a file. Started once per program; stopped by its pid.
-#include "ChildProgram.h"
+#include "RunProgram.h"
 
 #include <gtest/gtest.h>
 
