@@ -1,8 +1,10 @@
 #include "Reportviewer.h"
 
 #include "Bdt.h"
+#include "DicomFiles.h"
 #include "FormTables.h"
 #include "Repsel.h"
+#include "RunProgram.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "TElTree.h"
@@ -12,6 +14,7 @@
 #include "TRxRichEdit.h"
 #include "TempFolder.h"
 #include "UiTestHelpers.h"
+#include "WinApi.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -298,6 +301,57 @@ TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Erster\n\n");
   form->ShowReport(1);
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Zweiter");
+}
+
+TEST_F(ReportWindow, LoadedLatin1PatientMatchesItsUpperCaseRow) {
+  // Kept loaded, so that the leak check can still name the library's frames.
+  static const HMODULE keepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
+  ASSERT_NE(keepLoaded, nullptr);
+  ASSERT_TRUE(data->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
+  ASSERT_GT(data->RenderLib.BindEntries(), 0);
+  data->RenderLib.WireStore(data->Store);
+  DcmFileFormat file = dicomfiles::make(dicomfiles::Image());
+  file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+  file.getDataset()->putAndInsertString(DCM_PatientName, "M\xFCller^J\xFCrgen");
+  file.getDataset()->putAndInsertString(DCM_PatientBirthDate, "19581124");
+  ASSERT_TRUE(file.saveFile((folder / "ct.dcm").c_str(), EXS_LittleEndianExplicit).good());
+  data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "ct.dcm", false}});
+  ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
+  row("MÜLLER^JÜRGEN", "24.11.1958", report("a.bdt", "01.02.2003", "Befund"));
+  EXPECT_EQ(form->CountReports(), 1);
+  std::string title;
+  form->ReportTitle(0, title);
+  EXPECT_EQ(title, "Müller Jürgen 01.02.2003");
+  data->Close();
+}
+
+// The sample medium's BDT report, as the scan lists it beside the medium's images,
+// through the program's own Report.inf.
+TEST_F(ReportWindow, SampleMediumReportThroughTheProgramTemplate) {
+  static const HMODULE keepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
+  ASSERT_NE(keepLoaded, nullptr);
+  ASSERT_EQ(RunProgram({XLUMO_SAMPLE_MEDIUM_TOOL, folder / "medium", "2", "--reports"}), 0);
+  TREPORT_FORM::DataFolder = XLUMO_BIN_DIR;
+  ASSERT_TRUE(data->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
+  ASSERT_GT(data->RenderLib.BindEntries(), 0);
+  data->RenderLib.WireStore(data->Store);
+  data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "medium/CR/IM00001", false}});
+  ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND01.BDT");
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND02.RTF", "05.04.2024");
+  form->SetBounds(0, 0, 1000, 800);
+  form->Show();
+  EXPECT_EQ(plainText(form->REPORT_EDIT),
+            "Befundbericht\nPatient: Mueller, Juergen\nGeburtsdatum: 24.11.1958\nBefunddatum: 12.03.2024\n"
+            "Befund\nCT Thorax: Lunge beidseits frei, kein Nachweis einer Raumforderung.\n\nGroeße der "
+            "Leber regelrecht.\n\n");
+  ASSERT_NE(selection(), nullptr);
+  TElTreeItems* items = selection()->ReportList->Items();
+  ASSERT_EQ(items->Count(), 2);
+  EXPECT_EQ(items->Item(0)->Text(), "Müller Jürgen 12.03.2024");
+  EXPECT_EQ(items->Item(1)->Text(), "Müller Jürgen 05.04.2024");
+  EXPECT_TRUE(boxes.boxes.empty());
+  data->Close();
 }
 
 TEST_F(ReportWindow, ShortBirthDateReportsAreCountedAndListed) {
