@@ -115,6 +115,15 @@ protected:
     folder.write(Name, "{\\rtf1\\ansi " + Text + "\\par}");
     return folder / Name;
   }
+  // The store's files parsed by the real rendering library; the test ends with Close.
+  void bindRenderLibrary() {
+    // Kept loaded, so that the leak check can still name the library's frames.
+    static const HMODULE keepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
+    ASSERT_NE(keepLoaded, nullptr);
+    ASSERT_TRUE(data->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
+    ASSERT_GT(data->RenderLib.BindEntries(), 0);
+    data->RenderLib.WireStore(data->Store);
+  }
   TReportSelect* selection() const { return dynamic_cast<TReportSelect*>(ControlTable[10]); }
 
   TempFolder folder;
@@ -304,12 +313,7 @@ TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
 }
 
 TEST_F(ReportWindow, LoadedLatin1PatientMatchesItsUpperCaseRow) {
-  // Kept loaded, so that the leak check can still name the library's frames.
-  static const HMODULE keepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
-  ASSERT_NE(keepLoaded, nullptr);
-  ASSERT_TRUE(data->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
-  ASSERT_GT(data->RenderLib.BindEntries(), 0);
-  data->RenderLib.WireStore(data->Store);
+  bindRenderLibrary();
   DcmFileFormat file = dicomfiles::make(dicomfiles::Image());
   file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
   file.getDataset()->putAndInsertString(DCM_PatientName, "M\xFCller^J\xFCrgen");
@@ -328,13 +332,9 @@ TEST_F(ReportWindow, LoadedLatin1PatientMatchesItsUpperCaseRow) {
 // The sample medium's BDT report, as the scan lists it beside the medium's images,
 // through the program's own Report.inf.
 TEST_F(ReportWindow, SampleMediumReportThroughTheProgramTemplate) {
-  static const HMODULE keepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
-  ASSERT_NE(keepLoaded, nullptr);
   ASSERT_EQ(RunProgram({XLUMO_SAMPLE_MEDIUM_TOOL, folder / "medium", "2", "--reports"}), 0);
   TREPORT_FORM::DataFolder = XLUMO_BIN_DIR;
-  ASSERT_TRUE(data->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
-  ASSERT_GT(data->RenderLib.BindEntries(), 0);
-  data->RenderLib.WireStore(data->Store);
+  bindRenderLibrary();
   data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "medium/CR/IM00001", false}});
   ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
   row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND01.BDT");
