@@ -152,6 +152,12 @@ public:
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
 
+  // The online update check: -5 no notice, -10 nothing to update (or the update is
+  // off), -20 the files could not be staged; 0 when the user was asked.
+  virtual int32_t CheckForUpdate();
+  // The folder of the executable, with a trailing '/'.
+  static std::string GetProgramFolder();
+
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
 

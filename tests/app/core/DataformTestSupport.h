@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
+#include "TRenderLibTable.h"
 #include "UiTestHelpers.h"
 
 #include <cstdlib>
@@ -75,4 +76,16 @@ inline void ResetCore() {
   PortalMode = false;
   StartPath.clear();
   FormatSettings = TFormatSettings();
+}
+
+// The download library loaded from the program folder for the whole process, as the
+// start-up loads it; a download thread then finds it by its bare name. False when it
+// cannot be loaded.
+inline bool LoadDownloadLibraryOnce() {
+  static TRenderLibTable* table = [] {
+    auto* t = new TRenderLibTable;
+    t->LoadDownloadLibrary(XLUMO_BIN_DIR);
+    return t;
+  }();
+  return table->hDownloadDll != nullptr;
 }
