@@ -27,9 +27,12 @@ T* Make(TUpdateForm_* Form, TWinControl* Parent, const char* Name, int Left, int
 
 // A label on its parent's background; a fixed width cuts long paths off.
 TLabel* MakeLabel(TUpdateForm_* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width = 0) {
-  TLabel* label = Make<TLabel>(Form, Parent, Name, Left, Top, Width ? Width : 12, 16);
+  TLabel* label = Make<TLabel>(Form, Parent, Name, Left, Top, 12, 16);
   label->SetTransparent(true);
-  if (Width) label->SetAutoSize(false);
+  if (Width) {
+    label->SetAutoSize(false);
+    label->SetBounds(Left, Top, Width, 16);
+  }
   return label;
 }
 

@@ -4,9 +4,11 @@
 #include "DataformTestSupport.h"
 
 #include "CoreTestFiles.h"
+#include "Folders.h"
 #include "IUpdateProgress.h"
 #include "LocalHttpServer.h"
 #include "QVLanguage.h"
+#include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TOnlineUpdate.h"
 #include "TStringList.h"
@@ -423,6 +425,20 @@ INSTANTIATE_TEST_SUITE_P(
                      [](TUpdateSetup& s, const std::string& p) { s.ProgramFolder = p + "missing/"; }}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// The main window's check runs with the https rule, whatever the settings say.
+TEST_F(OnlineUpdate, TheMainWindowRefusesAPlainHttpServer) {
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  UpServer = server.url("");
+  UpdateKey = key.PublicKey();
+  BaseDir = base / "portal";
+  EXPECT_EQ(form->CheckForUpdate(), TOnlineUpdate::NothingNew);
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_EQ(DownloadThread, nullptr);
+  UpServer.clear();
+  UpdateKey.clear();
+  EXPECT_EQ(TNEWDATAFORM::GetProgramFolder(), GetExeFolder());
+}
+
 // A program folder on a read-only mount (an installed copy): made in a child process
 // with a mount namespace of its own; skipped where that is not allowed.
 TEST_F(OnlineUpdate, AReadOnlyProgramFolderMakesNoRequest) {
@@ -580,6 +596,7 @@ public:
     int x = left;
     while (x < right && (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) ++x;
     barEnds.push_back(x - left);
+    if (getenv("UPDATE_SHOTS")) image.save(QString("/tmp/update-wt/update%1.png").arg(barEnds.size()));
     const QRgb p = image.pixel(right - 1, y);
     empty.push_back(RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p))));
   }
@@ -611,6 +628,17 @@ TEST_F(OnlineUpdate, TheWindowShowsTheGaugeEmptyThenHalfThenFull) {
   EXPECT_EQ(watched.empty[1], COLORREF(ThemeColorDark));
   EXPECT_EQ(window.gau_Update->CaptionText(), "100%");
   EXPECT_EQ(window.Label3->Caption(), server.url(Viewer + "b.bin"));
+  // The white letters of the URL on the dark window.
+  window.Repaint();
+  int dark = 0, light = 0;
+  for (int y = window.Label3->Top(); y < window.Label3->Top() + window.Label3->Height(); ++y)
+    for (int x = window.Label3->Left(); x < window.Label3->Left() + window.Label3->Width(); ++x) {
+      const QRgb p = window.BackBuffer()->pixel(x, y);
+      dark += RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p))) == COLORREF(ThemeColorDark);
+      light += qGray(p) > 128;
+    }
+  EXPECT_GT(light, 50);
+  EXPECT_GT(dark, light);
   EXPECT_EQ(window.Label5->Caption().substr(0, program.path().size() + 8), program.path() + "/UPDATE-");
 }
 
