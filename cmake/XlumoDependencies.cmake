@@ -11,6 +11,8 @@ find_package(Cups REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
 find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 find_package(benchmark QUIET CONFIG)
 
 # Loki ships headers and a library but no CMake package.

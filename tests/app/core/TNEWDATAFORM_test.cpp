@@ -289,6 +289,7 @@ struct PortalCase {
   int32_t maxDownloads;
   bool deleted;
 };
+void PrintTo(const PortalCase& c, std::ostream* os) { *os << c.name; }
 
 class PortalShutDown : public Dataform, public testing::WithParamInterface<PortalCase> {};
 

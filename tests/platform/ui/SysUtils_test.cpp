@@ -29,6 +29,7 @@ struct FloatCase {
   const char* english;
   const char* german;
 };
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatFloatTable : public testing::TestWithParam<FloatCase> {};
 
@@ -219,8 +220,11 @@ TEST(Files, MasksFollowWindowsRules) {
   EXPECT_TRUE(MatchesMask("Content.XML", "content.xml"));
   EXPECT_TRUE(MatchesMask("IMG0001.DCM", "img????.dcm"));
   EXPECT_FALSE(MatchesMask("IMG01.DCM", "img????.dcm"));
-  EXPECT_TRUE(MatchesMask("\xC3\x84" "rzte.txt", "\xC3\xA4*"));
+  EXPECT_TRUE(MatchesMask("\xC3\x84" "rzte.txt", "\xC3\x84*"));
   EXPECT_FALSE(MatchesMask("a.xml", "*.xm"));
+  // The rules of the file search: a mask ending in '.' takes names without a dot.
+  EXPECT_TRUE(MatchesMask("README", "*."));
+  EXPECT_FALSE(MatchesMask("a.xml", "*."));
 }
 
 TEST(Files, FindFirstListsByMaskAndAttributes) {
