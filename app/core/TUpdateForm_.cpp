@@ -7,28 +7,23 @@
 #include "TNEWDATAFORM.h"
 #include "TScreen.h"
 #include "ThemeColors.h"
+#include "ToolWindowControls.h"
 #include "WinApi.h"
 
 namespace {
 
+// Bold text, as every control of the window has.
 template <class T>
 T* Make(TUpdateForm_* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  T* control = new T(Form);
-  control->Name = Name;
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  control->SetParentFont(false);
-  control->Font()->SetName("MS Sans Serif");
-  control->Font()->SetHeight(-11);
-  control->Font()->SetColor(clWhite);
+  T* control = MakeToolControl<T>(Form, Parent, Name, Left, Top, Width, Height);
   control->Font()->SetStyle(TFontStyles() << fsBold);
   return control;
 }
 
 // A label on its parent's background; a fixed width cuts long paths off.
 TLabel* MakeLabel(TUpdateForm_* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width = 0) {
-  TLabel* label = Make<TLabel>(Form, Parent, Name, Left, Top, 12, 16);
-  label->SetTransparent(true);
+  TLabel* label = MakeToolLabel(Form, Parent, Name, Left, Top);
+  label->Font()->SetStyle(TFontStyles() << fsBold);
   if (Width) {
     label->SetAutoSize(false);
     label->SetBounds(Left, Top, Width, 16);
