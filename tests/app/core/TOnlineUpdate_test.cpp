@@ -15,6 +15,8 @@
 #include "TUpdateForm_.h"
 #include "ThemeColors.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -668,6 +670,26 @@ TEST_F(OnlineUpdate, TheWindowIsBorderlessWithRoundedTopCorners) {
     EXPECT_EQ(PixelOf(window.wBlendPaint1, 224, k), RGB(step(k, 0), step(k, 8), step(k, 16)));
   }
   EXPECT_EQ(PixelOf(&window, 5, 140), COLORREF(ThemeColorDark));
+}
+
+TEST_F(OnlineUpdate, TheWindowIsTranslucentWhileItsTitleStripMovesIt) {
+  NEWDATAFORM = form;
+  form->RenderLib.BindPlatformEntries();
+  TUpdateForm_ window(nullptr);
+  window.Show();
+  std::vector<double> opacity;
+  SetMouseButtonSource([&] {
+    opacity.push_back(window.Widget()->windowOpacity());
+    return 0u;  // released at once: the move ends
+  });
+  window.Label6MouseDown(window.Label6, mbLeft, 0, 5, 5);
+  SetMouseButtonSource(nullptr);
+  form->RenderLib.ClearPlatformEntries();
+  NEWDATAFORM = nullptr;
+  ASSERT_FALSE(opacity.empty());
+  EXPECT_NEAR(opacity.front(), 100.0 / 255, 0.01);
+  EXPECT_DOUBLE_EQ(window.Widget()->windowOpacity(), 1.0);
+  EXPECT_TRUE(window.Visible());
 }
 
 }  // namespace
