@@ -1,5 +1,6 @@
 #include "TEncDiag.h"
 
+#include "DialogControls.h"
 #include "Messages.h"
 #include "PasswordKey.h"
 #include "QVLanguage.h"
@@ -7,7 +8,6 @@
 #include "Settings.h"
 #include "TFont.h"
 #include "ThemeColors.h"
-#include "ToolWindowControls.h"
 #include "WinApi.h"
 
 TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {

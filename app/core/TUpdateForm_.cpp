@@ -1,5 +1,6 @@
 #include "TUpdateForm_.h"
 
+#include "DialogControls.h"
 #include "QVLanguage.h"
 #include "RoundTopCorners.h"
 #include "SysUtils.h"
@@ -7,7 +8,6 @@
 #include "TNEWDATAFORM.h"
 #include "TScreen.h"
 #include "ThemeColors.h"
-#include "ToolWindowControls.h"
 #include "WinApi.h"
 
 namespace {
