@@ -28,5 +28,3 @@ void TNEWDATAFORM::ReapplyBlendSlider() {}
 void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
 void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}
 
-// The online update check.
-void TNEWDATAFORM::CheckForUpdate() {}

@@ -212,9 +212,6 @@ public:
   // The viewports on the print dialog's page, first to last.
   std::vector<IViewport*> PrintPageViewports() const;
 
-  // Starts the online update check.
-  virtual void CheckForUpdate();
-
   // Creates the download panel, hidden, when there is none; owned by this window.
   void ShowDownloadPanel();
 
@@ -242,6 +239,12 @@ public:
   static bool IsOverlayDescKey(const std::string& Key) { return ::IsOverlayDescKey(Key); }
   static int OverlayItemIndex(const std::string& Key) { return ::OverlayItemIndex(Key); }
   static std::string OverlayItemField(const std::string& Value, int I) { return ::OverlayItemField(Value, I); }
+
+  // The online update check: -5 no notice, -10 nothing to update (or the update is
+  // off), -20 the files could not be staged; 0 when the user was asked.
+  virtual int32_t CheckForUpdate();
+  // The folder of the executable, with a trailing '/'.
+  static std::string GetProgramFolder();
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }

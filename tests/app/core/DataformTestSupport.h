@@ -10,6 +10,7 @@
 #include "TDOWNPANELFORM.h"
 #include "TElTree.h"
 #include "TNEWDATAFORM.h"
+#include "TRenderLibTable.h"
 #include "UiTestHelpers.h"
 
 #include <cstdlib>
@@ -133,3 +134,15 @@ inline void ResetCore() {
 struct CoreReset {
   CoreReset() { ResetCore(); }
 };
+
+// The download library loaded from the program folder for the whole process, as the
+// start-up loads it; a download thread then finds it by its bare name. False when it
+// cannot be loaded.
+inline bool LoadDownloadLibraryOnce() {
+  static TRenderLibTable* table = [] {
+    auto* t = new TRenderLibTable;
+    t->LoadDownloadLibrary(XLUMO_BIN_DIR);
+    return t;
+  }();
+  return table->hDownloadDll != nullptr;
+}
