@@ -30,6 +30,14 @@ void TNEWDATAFORM::DrawSeriesThumbnail(TPicture*, TElTreeItem*, TElTree*) {}
 void TNEWDATAFORM::ClearViewportSelection() {}
 IViewport* TNEWDATAFORM::GetCurrentViewport() { return nullptr; }
 void TNEWDATAFORM::SyncLinkedViewports(int32_t, double) {}
+void TNEWDATAFORM::PropagateMouseMove(IViewport*) {}
+void TNEWDATAFORM::ResetAllTools() {}
+void TNEWDATAFORM::RefreshImageInViewports(int32_t, int32_t, int32_t) {}
+void TNEWDATAFORM::RepaintLinkedViewports() {}
+void TNEWDATAFORM::SyncBlendScroll(IViewport*) {}
+
+// The online update.
+int32_t TNEWDATAFORM::CheckForUpdate() { return -5; }
 
 // The compare tool.
 void TNEWDATAFORM::ReapplyBlendSlider() {}

@@ -4,7 +4,17 @@
 // member here.
 #include "ILoadViewport.h"
 
+#include <cstdint>
+
 class IViewport : public ILoadViewport {
 public:
   ~IViewport() override = default;
+
+  // Interaction: the tool of every viewport (this one's panels show its
+  // cursor), whether any mouse drag runs here (magnifier, pan, window, scout
+  // window, drag zoom or edge drag), and the shared annotation state back to
+  // rest.
+  virtual void SetTool(int32_t Tool) { (void)Tool; }
+  virtual bool AnyDragRunning() const { return false; }
+  virtual void ResetAnnotationState() {}
 };

@@ -151,6 +151,19 @@ public:
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  // Ends the drags of every other visible viewport (all of them without an
+  // origin) by a mouse move at (-333, -333).
+  virtual void PropagateMouseMove(IViewport* Origin);
+  // Tool 0 on every viewport and the annotation state at rest.
+  virtual void ResetAllTools();
+  // Re-renders the image in every viewport that shows its slot.
+  virtual void RefreshImageInViewports(int32_t Slot, int32_t Image, int32_t FullRedraw);
+  // Repaints every visible viewport whose series is linked.
+  virtual void RepaintLinkedViewports();
+  // The other compare viewport follows this one's scroll position.
+  virtual void SyncBlendScroll(IViewport* Viewport);
+  // The online update check: -5 no notice, -10 nothing to update.
+  virtual int32_t CheckForUpdate();
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }

@@ -2,14 +2,10 @@
 // Each does nothing until its part replaces it here.
 #include "Dicom.h"
 
-// Keys of the viewport.
-void TFORM_MAIN::FormKeyDown(TObject*, WORD&, TShiftState) {}
-
 // The layers over a rendered image.
 void TFORM_MAIN::DrawScoutLineLayer(TRenderPass&) {}
 void TFORM_MAIN::DrawButtonLayer(TRenderPass&) {}
 void TFORM_MAIN::DrawScaleLayer(TRenderPass&) {}
-void TFORM_MAIN::DrawAnnotationLayer(TRenderPass&) {}
 void TFORM_MAIN::DrawScoutInsetLayer(TRenderPass&) {}
 void TFORM_MAIN::DrawFrameLayer(TRenderPass&) {}
 void TFORM_MAIN::DrawTextLayer(TRenderPass&) {}

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace uidetail {
@@ -36,6 +37,7 @@ struct InputGlobals {
   std::function<unsigned()> buttonSource;
   unsigned pressedSince = 0;  // MK_ bits pressed since the last asynchronous query
   std::set<WORD> keysDown;
+  std::string typedText;      // what the key being handled types
 };
 
 InputGlobals& g() {
@@ -257,6 +259,16 @@ WORD vkOf(const QKeyEvent* e) {
   return 0;
 }
 
+// One printable character as UTF-8; control characters (Ctrl+letter, Delete,
+// Backspace, Enter) and several characters at once type nothing here.
+std::string typedTextOf(const QString& text) {
+  const QList<uint> points = text.toUcs4();
+  if (points.size() != 1) return std::string();
+  const uint c = points.front();
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string();
+  return text.toStdString();
+}
+
 }  // namespace
 
 TShiftState ShiftFromKeys(uintptr_t keys) {
@@ -405,6 +417,13 @@ bool RouteKey(TWinControl* host, QKeyEvent* e) {
     return true;
   }
   if (vk) s.keysDown.insert(vk);
+  const std::string outerText = s.typedText;
+  s.typedText = typedTextOf(e->text());
+  struct Restore {
+    std::string& text;
+    std::string saved;
+    ~Restore() { text = saved; }
+  } restore{s.typedText, outerText};
   TMessage hm;
   hm.Msg = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
   hm.WParam = vk;
@@ -538,6 +557,10 @@ BOOL SetCursorPos(int X, int Y) {
   uidetail::RefreshPointer();
   return TRUE;
 }
+
+void RefreshPointerCursor() { uidetail::RefreshPointer(); }
+
+std::string TypedKeyText() { return g().typedText; }
 
 TControl* GetCaptureControl() { return g().capture; }
 

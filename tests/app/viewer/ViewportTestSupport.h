@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-class ViewerDataform : public TNEWDATAFORM {
+// Named apart from the browser tests' recording window: one executable holds both.
+class ViewportDataform : public TNEWDATAFORM {
 public:
   using TNEWDATAFORM::TNEWDATAFORM;
   void ClearViewportSelection() override { calls.push_back("clear selection"); }
@@ -40,6 +41,9 @@ public:
   void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) override {
     calls.push_back("window " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(Centre) +
                     " " + std::to_string(Width));
+  }
+  void PropagateMouseMove(IViewport* Origin) override {
+    calls.push_back(Origin ? "propagate from a viewport" : "propagate");
   }
   std::vector<std::string> calls;
   IViewport* current = nullptr;
@@ -74,7 +78,7 @@ protected:
     setenv("XDG_CONFIG_HOME", (folder.Path() + "/config").c_str(), 1);
     Application->Initialize();
     SetCursorFolder(XLUMO_DATA_DIR "/cursors");
-    form = new ViewerDataform(nullptr);
+    form = new ViewportDataform(nullptr);
     NEWDATAFORM = form;
     ASSERT_EQ(form->Store.AllocStore(), kStoreOk);
     ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
@@ -138,7 +142,7 @@ protected:
 
   dicomfiles::TempFolder folder;
   int files = 0;
-  ViewerDataform* form = nullptr;
+  ViewportDataform* form = nullptr;
   ViewportList sink;
   std::vector<std::unique_ptr<TForm>> viewports;
   float savedSmoothOn = 200;
