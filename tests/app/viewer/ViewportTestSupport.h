@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-// Named apart from the browser tests' recording window: one executable holds both.
 class ViewportDataform : public TNEWDATAFORM {
 public:
   using TNEWDATAFORM::TNEWDATAFORM;
