@@ -108,6 +108,16 @@ void TFORM_MAIN::AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y) {
     view.ToImage(x1, y1);
     view.ToImage(x2, y2);
     if (CurrentTool == tlAngle && !IsAngleClosed(a.Slot, a.Image, -1)) {
+      // A second leg joined onto the first starts exactly at its end.
+      int32_t l1 = 0, t1 = 0, l2 = 0, t2 = 0;
+      std::string open;
+      ParseAnnotation(entries.back(), l1, t1, l2, t2, open);
+      int32_t px = l2, py = t2;
+      view.ToScreen(px, py);
+      if (a.FirstPoint.x == px && a.FirstPoint.y == py) {
+        x1 = l2;
+        y1 = t2;
+      }
       CompleteAngleEntry(x1, y1, x2, y2, a.LastAngleValue);
     } else {
       std::string text = a.Text.empty() ? std::string(kOpenAnnotationText) : a.Text;
@@ -127,8 +137,10 @@ void TFORM_MAIN::AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y) {
 
 std::string TFORM_MAIN::MovedEntry(const std::string& Entry, const TImageView& View) const {
   const POINT shift{-AnnotationState.MoveOffset.x, -AnnotationState.MoveOffset.y};
-  // A panel point of the image, moved, and back in the image.
+  // A panel point of the image, moved, and back in the image; unmoved points
+  // keep their place exactly.
   auto move = [&](int32_t& x, int32_t& y) {
+    if (shift.x == 0 && shift.y == 0) return;
     View.ToScreen(x, y);
     x = TruncToInt32(static_cast<double>(x) + shift.x);
     y = TruncToInt32(static_cast<double>(y) + shift.y);

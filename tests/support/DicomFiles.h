@@ -44,7 +44,8 @@ struct Image {
   std::string referencedClass;    // one Referenced Image Sequence item
   std::string referencedInstance;
   bool noPixels = false;
-  // When not empty: the stored values of every frame, row by row (rows x columns).
+  // When not empty: the stored values row by row, of one frame (then every frame
+  // holds them) or of all frames one after the other.
   std::vector<uint16_t> pixels;
 };
 
@@ -103,6 +104,7 @@ inline DcmFileFormat make(const Image& image) {
   const size_t count = size_t{image.rows} * image.columns * static_cast<size_t>(image.frames);
   const size_t frame = size_t{image.rows} * image.columns;
   auto value = [&](size_t i) {
+    if (image.pixels.size() == count) return static_cast<int32_t>(image.pixels[i]);
     if (image.pixels.size() == frame) return static_cast<int32_t>(image.pixels[i % frame]);
     return image.value + static_cast<int32_t>(i % 7);
   };

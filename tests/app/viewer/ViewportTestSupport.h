@@ -44,8 +44,28 @@ public:
   void PropagateMouseMove(IViewport* Origin) override {
     calls.push_back(Origin ? "propagate from a viewport" : "propagate");
   }
+  // As the coordinator does for the viewports the test names.
+  void ResetAllTools() override {
+    calls.push_back("reset tools");
+    for (IViewport* v : shown) v->SetTool(0);
+    if (!shown.empty()) shown.front()->ResetAnnotationState();
+  }
+  void RefreshImageInViewports(int32_t Slot, int32_t Image, int32_t FullRedraw) override {
+    calls.push_back("refresh " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(FullRedraw));
+    for (IViewport* v : shown)
+      if (v->SeriesSlot() == Slot) v->RedrawViewport();
+  }
+  void RepaintLinkedViewports() override { calls.push_back("repaint linked"); }
+  void SyncBlendScroll(IViewport*) override { calls.push_back("sync blend"); }
+  int32_t CheckForUpdate() override {
+    calls.push_back("update check");
+    return updateResult;
+  }
   std::vector<std::string> calls;
   IViewport* current = nullptr;
+  // The viewports the coordinator walks.
+  std::vector<IViewport*> shown;
+  int32_t updateResult = -5;
 };
 
 // The viewports that a scout repaint walks.

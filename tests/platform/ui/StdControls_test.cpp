@@ -425,6 +425,19 @@ TEST_F(QtControls, PageChangeAndRevert) {
   EXPECT_NE(pages->ActivePage(), nullptr);
 }
 
+TEST_F(QtControls, AKeyTheListIgnoresReachesOnKeyDownOnce) {
+  auto* list = new TListView(form.get());
+  list->SetParent(form.get());
+  list->SetBounds(10, 10, 100, 100);
+  list->SetFocus();
+  int downs = 0;
+  list->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++downs; };
+  // An empty list ignores the arrow: its parents must not route it again.
+  type(list->Widget(), Qt::Key_Right);
+  type(list->Widget(), Qt::Key_F9);
+  EXPECT_EQ(downs, 2);
+}
+
 TEST_F(QtControls, ListViewRowsColumnsSortAndSelection) {
   auto* lv = new TListView(form.get());
   lv->SetParent(form.get());

@@ -1,0 +1,27 @@
+#pragma once
+// Starts a program with an argument vector (no shell), the way the screen tests
+// start their helpers under xvfb-run.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// The program's exit code; -1 when it cannot start or does not exit normally.
+inline int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether a program of that name is on the PATH.
+inline bool HaveProgram(const std::string& name) {
+  return RunProgram({"sh", "-c", "command -v " + name + " >/dev/null"}) == 0;
+}
