@@ -1,0 +1,134 @@
+// The 3D library on a 512 x 512 x 300 phantom drawn at 1010 x 944 (the viewer area of a
+// 1280 x 1024 monitor), with a multithreaded streaming read of the volume as the
+// bandwidth limit, and the compute-bound renders again on one worker.
+#include "BenchProcess.h"
+#include "Palette3d.h"
+#include "Scene.h"
+#include "Volume.h"
+#include "WorkerPool.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace volume3d;
+
+namespace {
+
+constexpr int kSize = 512, kSlices = 300, kWidth = 1010, kHeight = 944;
+
+struct Series {
+  std::vector<std::unique_ptr<TDisplayBitmap>> bitmaps;
+  std::vector<TMPRImageRecord> records;
+  Series() {
+    for (int z = 0; z < kSlices; ++z) {
+      auto b = std::make_unique<TDisplayBitmap>();
+      InitDisplayBitmap(b.get(), kSize, kSize, 8);
+      AllocateDisplayBitmap(b.get());
+      for (int y = 0; y < kSize; ++y) {
+        uint8_t* row = b->Data + size_t(kSize - 1 - y) * b->BytesPerLine;
+        for (int x = 0; x < kSize; ++x) {
+          const double dx = x - 300, dy = y - 220, dz = (z - 150) * 2.0;
+          const bool sphere = dx * dx + dy * dy + dz * dz < 90 * 90;
+          const bool rod = std::abs(x - 150) < 12 && std::abs(y - 350) < 12;
+          const bool body = (x - 256) * (x - 256) + (y - 256) * (y - 256) < 230 * 230;
+          row[x] = sphere ? 200 : rod ? 250 : body ? uint8_t(60 + (x + y + z) % 20) : 0;
+        }
+      }
+      TMPRImageRecord r;
+      std::memset(&r, 0, sizeof r);
+      r.Bitmap = b.get();
+      const float position[3] = {0, 0, float(z * 1.5)}, orientation[6] = {1, 0, 0, 0, 1, 0};
+      std::memcpy(r.ImagePosition, position, sizeof position);
+      std::memcpy(r.ImageOrientation, orientation, sizeof orientation);
+      r.PixelSpacing[0] = r.PixelSpacing[1] = 0.7f;
+      records.push_back(r);
+      bitmaps.push_back(std::move(b));
+    }
+  }
+};
+
+template <class F>
+double bestMs(int rounds, F&& f) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    const auto t0 = bench::Clock::now();
+    f();
+    best = std::min(best, bench::ms(bench::Clock::now() - t0));
+  }
+  return best;
+}
+
+double streamingReadMs(const Volume& v) {
+  std::atomic<uint64_t> sink{0};
+  return bestMs(5, [&] {
+    ParallelFor(v.nz, [&](int32_t z0, int32_t z1) {
+      uint64_t acc = 0;
+      const auto* p = reinterpret_cast<const uint64_t*>(v.Slice(z0));
+      const size_t words = size_t(z1 - z0) * v.nx * v.ny / 8;
+      for (size_t i = 0; i < words; ++i) acc += p[i];
+      sink += acc;
+    });
+  });
+}
+
+long peakKb() { return bench::statusKb("VmHWM"); }
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+int main() {
+  std::printf("3D library: %d x %d x %d phantom, frames of %d x %d, %d workers\n", kSize, kSize, kSlices, kWidth,
+              kHeight, WorkerCount());
+  Series series;
+  const uint64_t volumeBytes = uint64_t(kSize) * kSize * kSlices;
+  const double addMs = bestMs(3, [&] { BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34); });
+  const long before = bench::statusKb("VmRSS");
+  resetPeak();
+  Volume volume = BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34);
+  const double readMs = streamingReadMs(volume);
+  std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
+  std::printf("AddSeries (volume build)       %8.2f ms  ratio %.2f  (goal <= 3)\n", addMs, addMs / readMs);
+
+  Scene scene;
+  scene.SetVolume(std::move(volume));
+  Frame frame;
+  scene.SetMode(kVolume3d);
+  scene.SetPalette(1, GreyRamp());
+  const double mipAxis = bestMs(3, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+  std::printf("MIP along the slices           %8.2f ms  ratio %.2f  (goal <= 2)\n", mipAxis, mipAxis / readMs);
+
+  const Rotation turned = Turn(0, M_PI / 6) * Turn(1, M_PI / 6);
+  scene.SetRotation(turned);
+  struct Case {
+    const char* name;
+    int palette;
+  } cases[] = {{"MIP turned 30/30", 1}, {"volume rendering, palette 4", 4}};
+  for (const Case& c : cases) {
+    scene.SetPalette(c.palette, c.palette == 1 ? GreyRamp() : LoadPalette(c.palette, XLUMO_BIN_DIR));
+    const double full = bestMs(2, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+    scene.Input(D3D_INPUT_PRESS, 10, 10, D3D_BUTTON_LEFT, 0, kWidth, kHeight);  // a drag runs
+    const double draft = bestMs(2, [&] { scene.Render(frame, kWidth, kHeight); });
+    scene.Input(D3D_INPUT_RELEASE, 10, 10, 0, 0, kWidth, kHeight);
+    SetWorkerLimit(1);
+    const double single = bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+    SetWorkerLimit(0);
+    const double speedUp = single / full;
+    std::printf("%-30s full %8.2f ms (%.1f x read)  drag %7.2f ms (goal <= 100)  speed-up %.2f on %d workers "
+                "(goal >= %.2f)\n",
+                c.name, full, full / readMs, draft, speedUp, WorkerCount(), 0.7 * WorkerCount());
+  }
+  scene.SetRotation(Rotation());
+  scene.SetMode(kMpr2d);
+  scene.SetPalette(1, GreyRamp());
+  const double mpr = bestMs(5, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+  std::printf("2D MPR                         %8.2f ms  (goal <= 8)\n", mpr);
+  const long peak = peakKb() - before;
+  const double budget = (double(volumeBytes) * 1.2 + 2.0 * kWidth * kHeight * 4) / 1024;
+  std::printf("library peak memory            %8ld KiB  ratio %.2f of 1.2 x volume + two frames (goal <= 1)\n", peak,
+              peak / budget);
+  return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The library's workers: a loop over rows (or slices) split among them. Idle workers
+// wait on a condition variable and never delay the end of the process.
+#include <cstdint>
+#include <functional>
+
+namespace volume3d {
+
+// Runs body(begin, end) over [0, count) in chunks on the workers and the calling
+// thread; returns when all are done.
+void ParallelFor(int32_t count, const std::function<void(int32_t begin, int32_t end)>& body);
+// The number of threads that share a loop (the calling one included).
+int WorkerCount();
+// Limits the loops to n threads (1: the calling thread alone); 0 restores all.
+void SetWorkerLimit(int n);
+
+}  // namespace volume3d
