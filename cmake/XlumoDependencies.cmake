@@ -5,10 +5,14 @@ find_package(DCMTK REQUIRED CONFIG)
 find_package(XercesC REQUIRED)
 find_package(log4cplus REQUIRED CONFIG)
 find_package(CURL REQUIRED)
+# The local HTTPS server of the download tests makes its certificate with OpenSSL.
+find_package(OpenSSL REQUIRED)
 find_package(Cups REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
 find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 find_package(benchmark QUIET CONFIG)
 
 # Loki ships headers and a library but no CMake package.

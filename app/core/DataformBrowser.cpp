@@ -242,7 +242,7 @@ void TNEWDATAFORM::OpenFirstStudy() {
 void TNEWDATAFORM::SetBrowserPanelGauges(int32_t Percent, const std::string& Caption) {
   for (int m = 0; m < monitorsInUse(); ++m) {
     TForm* panel = PanelFormTable[static_cast<size_t>(m)];
-    auto* gauge = panel ? dynamic_cast<TProgressGauge*>(panel->FindComponent("GAU_COMPL")) : nullptr;
+    auto* gauge = panel ? dynamic_cast<TwGauge*>(panel->FindComponent("GAU_COMPL")) : nullptr;
     if (!gauge) continue;
     gauge->SetPercent(Percent);
     gauge->SetCaption(Caption);

@@ -3,6 +3,7 @@
 #include "DisplaySurface.h"
 #include "Gdi.h"
 #include "MediumFiles.h"
+#include "QVFileWriter.h"
 #include "SysUtils.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
@@ -10,10 +11,6 @@
 #include "TNEWDATAFORM.h"
 #include "TRenderLibTable.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -69,26 +66,11 @@ void SetExactPalette(TBitmap& picture) {
   DeleteObject(handle);
 }
 
-// Writes through a temporary file beside the target and a rename, so a reader
-// never sees half a picture. Not synced to disk: a thumbnail lost in a crash
-// is written again by the next scan, and syncing would cost more than drawing.
+// Not synced to disk: a thumbnail lost in a crash is written again by the next scan,
+// and syncing would cost more than drawing.
 bool WriteThumbnailFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  // The process id keeps two viewers apart; a link in the way is not followed.
-  const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == bytes.size();
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return QVFileWriter::replace(
+      path, [&bytes](QVFileSink& file) { return file.write(bytes.data(), bytes.size()); });
 }
 
 }  // namespace

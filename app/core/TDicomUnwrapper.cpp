@@ -2,6 +2,7 @@
 
 #include "DicomTags.h"
 #include "QVFileDecryptor.h"
+#include "QVFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -56,17 +56,6 @@ bool ReadAt(int Fd, uint8_t* Into, size_t Count, off_t Offset) {
     Into += got;
     Count -= static_cast<size_t>(got);
     Offset += got;
-  }
-  return true;
-}
-
-bool WriteAll(int Fd, const uint8_t* Bytes, size_t Count) {
-  while (Count > 0) {
-    const ssize_t put = ::write(Fd, Bytes, Count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    Bytes += put;
-    Count -= static_cast<size_t>(put);
   }
   return true;
 }
@@ -169,35 +158,16 @@ int InflatePayload(const uint8_t* In, size_t Size, uint64_t Limit, TBytes& Out) 
 }
 
 // Replaces the file by the bytes: a temporary file in the same folder with the file's
-// permission bits, written, checked, synced and renamed over it. A symbolic link is
-// followed, so the file it names is replaced.
-int ReplaceFile(const std::string& FileName, mode_t Mode, const uint8_t* Bytes, size_t Size) {
-  char* resolved = ::realpath(FileName.c_str(), nullptr);
-  if (resolved == nullptr) return TDicomUnwrapper::UnwrapNotReplaced;
-  const std::string target(resolved);
-  std::free(resolved);
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = target.substr(0, slash + 1);
-  std::string temporary = folder + "." + target.substr(slash + 1) + ".XXXXXX";
-
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return TDicomUnwrapper::UnwrapNotReplaced;
-  struct stat written {};
-  bool ok = ::fchmod(fd, Mode & 0777) == 0 && WriteAll(fd, Bytes, Size) && ::fstat(fd, &written) == 0 &&
-            static_cast<uint64_t>(written.st_size) == Size && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return TDicomUnwrapper::UnwrapNotReplaced;
-  }
-  // The rename itself is made durable on a best-effort basis.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
-  return TDicomUnwrapper::UnwrapDone;
+// permission bits, written, synced and renamed over it. A symbolic link is followed,
+// so the file it names is replaced.
+int ReplaceFile(const std::string& FileName, const uint8_t* Bytes, size_t Size) {
+  QVReplaceOptions options;
+  options.durable = true;
+  options.keepMode = true;
+  options.followLink = true;
+  const bool replaced = QVFileWriter::replace(
+      FileName, [&](QVFileSink& File) { return File.write(Bytes, Size); }, options);
+  return replaced ? TDicomUnwrapper::UnwrapDone : TDicomUnwrapper::UnwrapNotReplaced;
 }
 
 }  // namespace
@@ -315,5 +285,5 @@ int TDicomUnwrapper::Unwrap(const std::string& FileName) const {
 
   std::string wrappedUid;
   if (!ReadSopClass(FLibrary, bytes.data(), bytes.size(), wrappedUid) || wrappedUid.empty()) return UnwrapNoSopClass;
-  return ReplaceFile(FileName, status.st_mode, bytes.data(), bytes.size());
+  return ReplaceFile(FileName, bytes.data(), bytes.size());
 }

@@ -43,6 +43,8 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   Tag = Cancelled;
 
   wBlendPaint1 = Make<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, 480, 30);
+  wBlendPaint1->SetAlign(alTop);
+  wBlendPaint1->SetFillType(gCenter);
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
   labCaption = MakeLabel(this, wBlendPaint1, "labCaption", 12, 8);
@@ -59,9 +61,11 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   Klartext->SetGlyphBkColor(ThemeColorLight);
   Klartext->Font()->SetStyle(TFontStyles() << fsBold);
   wColorBtn1 = Make<TwColorBtn>(this, this, "wColorBtn1", 250, 155, 110, 26);
-  wColorBtn1->SetColor(ThemeColorLight);
+  wColorBtn1->SetColor(ThemeColorButton);
+  wColorBtn1->Font()->SetStyle(TFontStyles() << fsBold);
   wColorBtn2 = Make<TwColorBtn>(this, this, "wColorBtn2", 366, 155, 98, 26);
-  wColorBtn2->SetColor(ThemeColorLight);
+  wColorBtn2->SetColor(ThemeColorButton);
+  wColorBtn2->Font()->SetStyle(TFontStyles() << fsBold);
 
   labCaption->SetCaption(LanguageText(80, "Verschlüsselte Bilder"));
   Label2->SetCaption(LanguageText(82, "Bilder können nicht mit dem aktuellen Passwort entschlüsselt werden."));

@@ -4,16 +4,16 @@
 // content key (ContentKeyOfPassword) and puts it into ContentKey at once; the file
 // unwrapping stores it in qorbo.ini once it has decrypted a file with it. The dialog
 // does not check the password, and never shows or traces the key.
+#include "Blend.h"
 #include "EncDiagStandIns.h"
 #include "TEdit.h"
 #include "TForm.h"
 #include "TLabel.h"
+#include "wAnimate.h"
 
 class TEncDiag : public TForm {
 public:
-  using TwBlendPaint = standin::TwBlendPaint;
   using TwkCheckBox = standin::TwkCheckBox;
-  using TwColorBtn = standin::TwColorBtn;
 
   // Tag once the dialog is closed. Closing it any way but the confirm button and Enter
   // in the edit counts as cancelling.

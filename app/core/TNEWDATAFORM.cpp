@@ -10,6 +10,7 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TDOWNPANELFORM.h"
+#include "TDcmDownLoadThread.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ const TLabelCommand kLabelCommands[] = {
     {"dsta", &TDOWNPANELFORM::DOWNLOAD_STATUS},
 };
 
-void setGauge(TProgressGauge* gauge, const std::string& payload) {
+void setGauge(TwGauge* gauge, const std::string& payload) {
   int32_t percent = 0;
   if (!percentOfText(payload, percent)) return;
   gauge->SetPercent(percent);
@@ -235,6 +236,9 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
   if (FClosing) return;
   FClosing = true;
   AbortFlag = true;
+  // The download thread writes into the folders deleted below and calls the library
+  // unloaded at the end: it goes first.
+  StopDownloadThread();
 
   if (MaxDownloads == 0 && PortalMode) {
     std::vector<std::string> folders;

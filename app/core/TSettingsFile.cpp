@@ -3,6 +3,7 @@
 #include "Folders.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
+#include "QVFileWriter.h"
 #include "QVLanguage.h"
 #include "Settings.h"
 #include "SysUtils.h"
@@ -11,9 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,55 +48,15 @@ bool makeFolder(const std::string& folder) {
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool readAll(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return n == 0;
-}
-
-// Creates target with these bytes unless something of that name exists: written to a
-// temporary file beside it and linked into place, so that neither a half-written file
-// nor an overwritten one can result. A private file gets mode 0600, another one the
-// mode that the umask leaves.
+// Creates target with these bytes unless something of that name exists, so that
+// neither a half-written file nor an overwritten one can result. A private file gets
+// mode 0600, another one the mode that the umask leaves.
 bool createFile(const std::string& target, const std::string& bytes, bool privateFile) {
-  const mode_t mode = privateFile ? PrivateFile : 0666;
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    tmp = target + ".new" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && (!privateFile || fchmod(fd, mode) == 0) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok && link(tmp.c_str(), target.c_str()) != 0) {
-    // Some file systems have no hard links; there the rename may race with another
-    // writer, which is the best they allow.
-    struct stat st;
-    ok = errno != EEXIST && lstat(target.c_str(), &st) != 0 && rename(tmp.c_str(), target.c_str()) == 0;
-  }
-  unlink(tmp.c_str());
-  return ok;
+  QVReplaceOptions options;
+  options.durable = true;
+  options.noReplace = true;
+  options.privateMode = privateFile;
+  return QVFileWriter::writeBytes(target, bytes, options);
 }
 
 void setMode(const std::string& path, mode_t mode) {
@@ -141,7 +100,7 @@ void TSettingsFile::ProvideIniFiles() const {
       std::string source = inFolder(FSystemFolder, name);
       if (!isRegularFile(source)) source = inFolder(FProgramFolder, name);
       std::string bytes;
-      if (readAll(source, bytes) || settings) createFile(target, bytes, settings);
+      if (QVFileWriter::readBytes(source, bytes) || settings) createFile(target, bytes, settings);
     }
     if (settings) setMode(target, PrivateFile);
     else addOwnerWrite(target);

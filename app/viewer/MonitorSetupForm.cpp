@@ -49,6 +49,7 @@ TQRBMonitorForm::TQRBMonitorForm(TComponent* AOwner, int Flags) : TForm(AOwner),
   TitleGradient->SetAlign(alClient);
   TitleGradient->SetColor(ThemeColorDark);
   TitleGradient->SetEndColor(ThemeColorLight);
+  TitleGradient->SetFillType(gCenter);
 
   // Centred by the width of the built-in caption, whatever the language table says.
   TitleLabel = MakeLabel(this, TitleGradient, 0, 8);

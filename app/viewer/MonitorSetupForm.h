@@ -1,7 +1,7 @@
 #pragma once
 // The "Monitor Setup" window: finds the monitors, shows each as a tile, and hands the
 // monitors that are switched on, ordered from left to right, to its caller.
-#include "EncDiagStandIns.h"
+#include "Blend.h"
 #include "MonitorRecords.h"
 #include "TButton.h"
 #include "TForm.h"
@@ -20,8 +20,6 @@ constexpr UINT WM_SPLITMONITOR = WM_USER + 1;
 
 class TQRBMonitorForm : public TForm {
 public:
-  using TwBlendPaint = standin::TwBlendPaint;
-
   // Bit 0 of Flags: automatic mode, in which a single monitor is chosen at once.
   TQRBMonitorForm(TComponent* AOwner, int Flags);
 

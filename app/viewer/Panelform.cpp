@@ -1,9 +1,9 @@
 #include "Panelform.h"
 
+#include "Blend.h"
 #include "BrowserKey.h"
 #include "CoreFlags.h"
 #include "Dragdropform.h"
-#include "EncDiagStandIns.h"
 #include "Gdi.h"
 #include "MonitorList.h"
 #include "QVLanguage.h"
@@ -20,6 +20,7 @@
 #include "TSpeedButton.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
+#include "wGauge.h"
 
 #include <memory>
 #include <utility>
@@ -125,10 +126,11 @@ TNEWPANELFORM::TNEWPANELFORM(TComponent* AOwner, const TDesign& Design) : TForm(
 }
 
 void TNEWPANELFORM::Build(const TDesign& Design) {
-  wBlendPaint1 = new standin::TwBlendPaint(this);
+  wBlendPaint1 = new TwBlendPaint(this);
   wBlendPaint1->Name = "wBlendPaint1";
   wBlendPaint1->SetParent(this);
   wBlendPaint1->SetAlign(alClient);
+  wBlendPaint1->SetFillType(gHorz);
   wBlendPaint1->SetColor(Design.GradientStart);
   wBlendPaint1->SetEndColor(Design.GradientEnd);
 
@@ -189,7 +191,7 @@ void TNEWPANELFORM::Build(const TDesign& Design) {
   ElTree1->OnOleDragStart = [this](TObject* Sender) { ElTree1OleDragStart(Sender); };
 
   ElLabel2 = newLabel(this, wBlendPaint1, "ElLabel2", 6, Design.Label2Top, 2);
-  GAU_COMPL = new TProgressGauge(this);
+  GAU_COMPL = new TwGauge(this);
   GAU_COMPL->Name = "GAU_COMPL";
   GAU_COMPL->SetParent(wBlendPaint1);
   GAU_COMPL->SetBounds(119, Design.Label2Top + 6, 138, 17);

@@ -15,11 +15,9 @@ class TElTreeItem;
 class TImage;
 class TLabel;
 class TPanel;
-class TProgressGauge;
 class TSpeedButton;
-namespace standin {
 class TwBlendPaint;
-}
+class TwGauge;
 
 class TNEWPANELFORM : public TForm {
 public:
@@ -40,13 +38,13 @@ public:
   // The MonitorID of the panel's monitor, its 0-based index.
   int32_t MonitorIndex = 0;
 
-  standin::TwBlendPaint* wBlendPaint1;
+  TwBlendPaint* wBlendPaint1;
   TImage* Image2;
   TLabel* ElLabel1;
   TPanel* Panel4;
   TElTree* ElTree1;
   TLabel* ElLabel2;
-  TProgressGauge* GAU_COMPL;
+  TwGauge* GAU_COMPL;
   TLabel* ElLabel3;
   TLabel* ElLabel4;
   // BUTTON_1, BUTTON_1X1, BUTTON_1X1U, BUTTON_2X2 and their twins BUTTON_1_sel ...

@@ -1,6 +1,7 @@
 #include "CrashReporter.h"
 
 #include "CrashSections.h"
+#include "QVFileWriter.h"
 #include "TThread.h"
 
 #include <cxxabi.h>
@@ -256,7 +257,7 @@ std::string frameText(void* address) {
   return text;
 }
 
-// Writes through a temporary file beside the report and renames it, mode 0600.
+// Replaces the report, mode 0600, in its private folder.
 bool writeReportFile(const std::string& text) {
   const std::string path = CrashReportPath();
   const std::string folder = path.substr(0, path.rfind('/'));
@@ -267,28 +268,10 @@ bool writeReportFile(const std::string& text) {
   }
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  unlink(temp.c_str());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  QVReplaceOptions options;
+  options.durable = true;
+  options.privateMode = true;
+  return QVFileWriter::writeBytes(path, text, options);
 }
 
 void writeReport() {

@@ -4,8 +4,7 @@
 
 namespace uidetail {
 
-// Writes the bytes to a temporary file beside the target and renames it over the
-// target, so a failure leaves the old file whole. The target keeps its permissions;
+// Replaces the file through QVFileWriter: synced, the target keeps its permissions,
 // a new file gets 0666 less the umask. False on any failure.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // Reads the whole file; false when it cannot be opened or read.

@@ -2,11 +2,12 @@
 #include "SysUtils.h"
 #include "WinApi.h"
 
-#include <QString>
+#include "QVFileWriter.h"
+#include "QVFindFile.h"
+#include "QVWildcard.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,30 +33,17 @@ int attributesOf(const std::string& name, const struct stat& st) {
   return attr;
 }
 
-bool writeAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 struct Search {
-  DIR* dir = nullptr;
+  QVFindFile find;
+  bool more = false;
   std::string folder;
-  std::string mask;
 };
 
-// Fills F with the next entry of the search that passes mask and attributes.
+// Fills F with the next entry of the search that passes the attributes.
 int nextEntry(Search& s, TSearchRec& F) {
-  while (dirent* e = readdir(s.dir)) {
-    const std::string name = e->d_name;
-    if (!MatchesMask(name, s.mask)) continue;
+  while (s.more) {
+    const std::string name = s.find.getName();
+    s.more = ++s.find;
     struct stat st;
     const std::string full = s.folder + "/" + name;
     if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
@@ -112,43 +100,7 @@ bool RenameFile(const std::string& OldName, const std::string& NewName) {
 }
 
 bool CopyFile(const std::string& ExistingFileName, const std::string& NewFileName, bool FailIfExists) {
-  struct stat src;
-  if (!statPath(ExistingFileName, src) || S_ISDIR(src.st_mode)) return false;
-  if (FailIfExists && (FileExists(NewFileName) || DirectoryExists(NewFileName))) return false;
-  if (DirectoryExists(NewFileName)) return false;
-  const int in = open(ExistingFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  std::string tmp = NewFileName + ".XXXXXX";
-  const int out = mkostemp(tmp.data(), O_CLOEXEC);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
-  bool ok = true;
-  char buf[65536];
-  for (;;) {
-    const ssize_t r = read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) ok = false;
-    if (r <= 0) break;
-    if (!writeAll(out, buf, static_cast<size_t>(r))) {
-      ok = false;
-      break;
-    }
-  }
-  close(in);
-  ok = ok && fchmod(out, src.st_mode & 07777) == 0 && fsync(out) == 0;
-  ok = close(out) == 0 && ok;
-  if (ok) {
-    if (FailIfExists)
-      ok = renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, NewFileName.c_str(), RENAME_NOREPLACE) == 0 ||
-           ((errno == EINVAL || errno == ENOSYS) && !FileExists(NewFileName) &&
-            rename(tmp.c_str(), NewFileName.c_str()) == 0);
-    else
-      ok = rename(tmp.c_str(), NewFileName.c_str()) == 0;
-  }
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  return QVFileWriter::copy(ExistingFileName, NewFileName, !FailIfExists);
 }
 
 int64_t FileSize(const std::string& FileName) {
@@ -216,45 +168,21 @@ int FileSetAttr(const std::string& FileName, int Attr) {
 }
 
 bool MatchesMask(const std::string& Name, const std::string& Mask) {
-  const QString name = QString::fromStdString(Name).toCaseFolded();
-  QString mask = QString::fromStdString(Mask).toCaseFolded();
-  if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
-  // Iterative wildcard match with one backtracking point for the last '*'.
-  qsizetype n = 0, m = 0, star = -1, mark = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == QLatin1Char('?') || mask[m] == name[n])) {
-      ++n;
-      ++m;
-    } else if (m < mask.size() && mask[m] == QLatin1Char('*')) {
-      star = m++;
-      mark = n;
-    } else if (star >= 0) {
-      m = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == QLatin1Char('*')) ++m;
-  return m == mask.size();
+  return matchesQVWildcard(Mask, Name);
 }
 
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
   FindClose(F);
   const size_t sep = lastSeparator(Path);
-  auto* s = new Search;
-  s->folder = sep == std::string::npos ? std::string(".") : Path.substr(0, sep);
-  if (s->folder.empty()) s->folder = "/";
-  s->mask = sep == std::string::npos ? Path : Path.substr(sep + 1);
+  std::string folder = sep == std::string::npos ? std::string(".") : Path.substr(0, sep);
+  if (folder.empty()) folder = "/";
+  if (!DirectoryExists(folder)) return ERROR_PATH_NOT_FOUND;
   F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
-  s->dir = opendir(s->folder.c_str());
-  if (!s->dir) {
-    delete s;
-    return ERROR_PATH_NOT_FOUND;
-  }
+  auto* s = new Search;
+  s->folder = folder;
+  s->more = s->find.findFirst(TQVFilename(Path));
   F.FindHandle = s;
-  const int r = nextEntry(*s, F);
-  if (r != 0) {
+  if (nextEntry(*s, F) != 0) {
     FindClose(F);
     return ERROR_FILE_NOT_FOUND;
   }
@@ -268,9 +196,6 @@ int FindNext(TSearchRec& F) {
 }
 
 void FindClose(TSearchRec& F) {
-  auto* s = static_cast<Search*>(F.FindHandle);
-  if (!s) return;
-  if (s->dir) closedir(s->dir);
-  delete s;
+  delete static_cast<Search*>(F.FindHandle);
   F.FindHandle = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "TForm.h"
 #include "TScreen.h"
 #include "TWinControl.h"
+#include "X11Server.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,42 +142,6 @@ int16_t asyncButtonState(unsigned bit) {
   return static_cast<int16_t>((down ? 0x8000 : 0) | (since ? 1 : 0));
 }
 
-// The pointer buttons as the X server has them, through the libxcb that Qt loaded.
-bool xcbButtons(unsigned& mk) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return false;
-  static void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) return false;
-  struct Cookie {
-    unsigned int sequence;
-  };
-  struct Reply {
-    uint8_t response_type, same_screen;
-    uint16_t sequence;
-    uint32_t length, root, child;
-    int16_t root_x, root_y, win_x, win_y;
-    uint16_t mask;
-    uint8_t pad[2];
-  };
-  using QueryFn = Cookie (*)(void*, uint32_t);
-  using ReplyFn = Reply* (*)(void*, Cookie, void**);
-  static auto query = reinterpret_cast<QueryFn>(dlsym(lib, "xcb_query_pointer"));
-  static auto reply = reinterpret_cast<ReplyFn>(dlsym(lib, "xcb_query_pointer_reply"));
-  if (!query || !reply) return false;
-  const QWindowList windows = QGuiApplication::topLevelWindows();
-  if (windows.isEmpty()) return false;
-  const uint32_t window = static_cast<uint32_t>(windows.first()->winId());
-  Reply* r = reply(x11->connection(), query(x11->connection(), window), nullptr);
-  if (!r) return false;
-  mk = 0;
-  if (r->mask & (1u << 8)) mk |= MK_LBUTTON;
-  if (r->mask & (1u << 9)) mk |= MK_MBUTTON;
-  if (r->mask & (1u << 10)) mk |= MK_RBUTTON;
-  std::free(r);
-  return true;
-}
-
 WORD vkOf(const QKeyEvent* e) {
   const int k = e->key();
   const bool keypad = e->modifiers() & Qt::KeypadModifier;
@@ -298,7 +261,7 @@ unsigned MouseButtonsDown() {
   InputGlobals& s = g();
   if (s.buttonSource) return s.buttonSource() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
   unsigned mk = 0;
-  if (QGuiApplication::instance() && xcbButtons(mk)) return mk;
+  if (X11PointerButtons(mk)) return mk;
   if (!QGuiApplication::instance()) return 0;
   return mkFromQt(QGuiApplication::mouseButtons(), Qt::NoModifier);
 }

@@ -1,6 +1,7 @@
 #include "StdCtrlTypes.h"
 
 #include "Gdi.h"
+#include "TControl.h"
 
 #include <QString>
 
@@ -17,6 +18,11 @@ bool IsAccel(char32_t Key, const std::string& Caption) {
     return accel.compare(key, Qt::CaseInsensitive) == 0;
   }
   return false;
+}
+
+bool IsButtonDialogKey(WPARAM Key, bool Active, bool Cancel) {
+  const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  return plain && ((Key == VK_RETURN && Active) || (Key == VK_ESCAPE && Cancel));
 }
 
 UINT AlignmentFlags(TAlignment Alignment) {

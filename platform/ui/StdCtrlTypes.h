@@ -41,5 +41,8 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 // Whether the key is the accelerator of the caption: the character after a single "&",
 // compared without regard to case.
 bool IsAccel(char32_t Key, const std::string& Caption);
+// Whether a push button clicks on a dialog key: Enter while it is the button Enter would
+// press (Active), Escape while it is the Cancel button, and no Shift, Ctrl or Alt held.
+bool IsButtonDialogKey(WPARAM Key, bool Active, bool Cancel);
 // DrawText flags of an alignment.
 UINT AlignmentFlags(TAlignment Alignment);

@@ -272,6 +272,79 @@ double StrToFloatDef(const std::string& S, double Default) {
   }
 }
 
+namespace {
+
+[[noreturn]] void badFormat(const std::string& Pattern) {
+  throw EConvertError("Format '" + Pattern + "' invalid or incompatible with argument");
+}
+
+// Reads the digits at i, if any; false when there are none. Throws beyond int range.
+bool formatNumber(const std::string& Pattern, size_t& i, int& Value) {
+  const size_t start = i;
+  int64_t v = 0;
+  while (i < Pattern.size() && Pattern[i] >= '0' && Pattern[i] <= '9') {
+    v = v * 10 + (Pattern[i++] - '0');
+    if (v > std::numeric_limits<int>::max()) badFormat(Pattern);
+  }
+  Value = static_cast<int>(v);
+  return i > start;
+}
+
+}  // namespace
+
+std::string Format(const std::string& Pattern, const std::vector<int32_t>& Args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < Pattern.size(); ++i) {
+    if (Pattern[i] != '%') {
+      out += Pattern[i];
+      continue;
+    }
+    if (++i >= Pattern.size()) badFormat(Pattern);
+    if (Pattern[i] == '%') {
+      out += '%';
+      continue;
+    }
+    const size_t specStart = i;
+    int number = 0;
+    if (formatNumber(Pattern, i, number) && i < Pattern.size() && Pattern[i] == ':') {
+      next = static_cast<size_t>(number);
+      ++i;
+    } else {
+      i = specStart;
+    }
+    const bool left = i < Pattern.size() && Pattern[i] == '-';
+    if (left) ++i;
+    int width = 0, precision = 0;
+    formatNumber(Pattern, i, width);
+    if (i < Pattern.size() && Pattern[i] == '.') formatNumber(Pattern, ++i, precision);
+    if (i >= Pattern.size() || next >= Args.size()) badFormat(Pattern);
+    const int32_t arg = Args[next++];
+    std::string digits;
+    bool negative = false;
+    switch (Pattern[i]) {
+      case 'd':
+      case 'D':
+        negative = arg < 0;
+        digits = std::to_string(negative ? -int64_t(arg) : int64_t(arg));
+        break;
+      case 'u':
+      case 'U': digits = std::to_string(static_cast<uint32_t>(arg)); break;
+      case 'x':
+      case 'X': digits = IntToHex(static_cast<uint32_t>(arg), 1); break;
+      default: badFormat(Pattern);
+    }
+    if (static_cast<int>(digits.size()) < precision) digits.insert(0, size_t(precision) - digits.size(), '0');
+    if (negative) digits.insert(0, 1, '-');
+    if (static_cast<int>(digits.size()) < width) {
+      const std::string pad(size_t(width) - digits.size(), ' ');
+      digits = left ? digits + pad : pad + digits;
+    }
+    out += digits;
+  }
+  return out;
+}
+
 std::string IntToStr(int64_t Value) { return std::to_string(Value); }
 
 std::string IntToHex(uint64_t Value, int Digits) {

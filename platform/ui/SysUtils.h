@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The class library's exception: what() is the message.
 class Exception : public std::runtime_error {
@@ -61,6 +62,14 @@ std::string FloatToStr(double Value, const TFormatSettings& Settings);
 double StrToFloat(const std::string& S);
 double StrToFloat(const std::string& S, const TFormatSettings& Settings);
 double StrToFloatDef(const std::string& S, double Default);
+
+// Formats integer arguments: "%" [index ":"] ["-"] [width] ["." precision] and one of
+// d (decimal), u (unsigned 32-bit decimal), x or X (upper-case hexadecimal), or "%%"
+// for one percent sign. An index picks the argument, the next conversion takes the
+// one after it; "-" pads on the right; the precision is the minimum number of digits.
+// Throws EConvertError when the pattern does not fit its arguments (an unknown
+// conversion such as %s, a missing argument, a "%" at the end).
+std::string Format(const std::string& Pattern, const std::vector<int32_t>& Args);
 
 std::string IntToStr(int64_t Value);
 std::string IntToHex(uint64_t Value, int Digits);

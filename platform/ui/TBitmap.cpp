@@ -1,5 +1,6 @@
 #include "TBitmap.h"
 
+#include "AtomicFile.h"
 #include "BmpFile.h"
 #include "EInvalidGraphic.h"
 #include "Gdi.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -275,11 +275,6 @@ std::vector<uint8_t> TBitmap::SaveToBytes() const {
 
 void TBitmap::SaveToFile(const std::string& path) const {
   std::vector<uint8_t> bytes = SaveToBytes();
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly))
+  if (!uidetail::WriteFileAtomically(path, std::string(bytes.begin(), bytes.end())))
     throw EInvalidGraphic("Cannot create file \"" + path + "\"");
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-          qint64(bytes.size()) ||
-      !file.commit())
-    throw EInvalidGraphic("Cannot write file \"" + path + "\"");
 }

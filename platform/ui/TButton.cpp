@@ -74,17 +74,13 @@ void TButton::KeyUp(WORD& Key, TShiftState Shift) {
 
 void TButton::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case CM_DIALOGKEY: {
-      const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
-                         GetKeyState(VK_MENU) >= 0;
-      if (plain && ((Message.WParam == VK_RETURN && FActive) ||
-                    (Message.WParam == VK_ESCAPE && FCancel)) && CanFocus()) {
+    case CM_DIALOGKEY:
+      if (IsButtonDialogKey(Message.WParam, FActive, FCancel) && CanFocus()) {
         Click();
         Message.Result = 1;
         return;
       }
       break;
-    }
     case CM_DIALOGCHAR:
       if (IsAccel(static_cast<char32_t>(Message.WParam), Caption()) && CanFocus()) {
         Click();

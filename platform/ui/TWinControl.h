@@ -44,6 +44,8 @@ enum : DWORD {
   CS_DROPSHADOW = 0x00020000,
 };
 enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20 };
+// The kind of push button in the low four bits of a button's window style.
+enum : DWORD { BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_TYPEMASK = 0xF };
 
 class TWinControl : public TControl {
 public:

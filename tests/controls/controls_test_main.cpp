@@ -1,4 +1,6 @@
 // The test main of the controls: one QApplication on the offscreen platform for all tests.
+#include "TestOutput.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
+  QuietToolkitLog();
+  QuietOffscreenWarnings();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   std::setlocale(LC_NUMERIC, "C");

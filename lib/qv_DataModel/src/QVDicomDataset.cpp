@@ -257,11 +257,15 @@ void QVDicomDataset::save(const TQVString& fileName) {
   // Long values may still wait in the loaded file, which the new one may replace.
   OFCondition status = m_pDataset->loadAllDataIntoMemory();
   if (status.bad()) throw QVException(status.text(), __FILE__, __LINE__);
-  const bool written = QVFileWriter::replace(fileName, [&](const std::string& temp) {
-    status = m_pDataset->saveFile(temp.c_str(), EXS_LittleEndianImplicit, EET_UndefinedLength,
-                                  EGL_recalcGL, EPD_noChange);
+  QVReplaceOptions options;
+  options.durable = true;
+  options.keepMode = true;
+  const auto save = [&](QVFileSink& file) {
+    status = m_pDataset->saveFile(file.path().c_str(), EXS_LittleEndianImplicit,
+                                  EET_UndefinedLength, EGL_recalcGL, EPD_noChange);
     return status.good();
-  });
+  };
+  const bool written = QVFileWriter::replace(fileName, save, options);
   if (!written)
     throw QVException(status.bad() ? status.text() : std::strerror(errno), __FILE__, __LINE__);
   if (m_strName.empty()) m_strName = TQVFilename(fileName);

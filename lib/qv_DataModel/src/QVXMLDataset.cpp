@@ -426,10 +426,14 @@ void QVXMLDataset::save(const TQVString& fileName) {
       ok = writer->write(m_pDocument, output);
       output->release();
       writer->release();
+      QVReplaceOptions options;
+      options.durable = true;
+      options.keepMode = true;
       if (ok)
         ok = QVFileWriter::writeBytes(
-            m_strName, std::string(reinterpret_cast<const char*>(target.getRawBuffer()),
-                                   target.getLen()));
+            m_strName,
+            std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen()),
+            options);
     } catch (const XMLException& e) {
       QV_TRACE("An XML-error occurred writing the XML file ["
                << m_strName << "] returning this error code [" << fromXml(e.getMessage()) << "]");

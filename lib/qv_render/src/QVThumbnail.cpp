@@ -1,5 +1,6 @@
 #include "QVThumbnail.h"
 #include "QVException.h"
+#include "QVFileWriter.h"
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmimage/diregist.h>  // colour images
@@ -7,8 +8,6 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -55,22 +54,11 @@ std::vector<unsigned char> bitmapHeaders(int width, int height, uint32_t pixelBy
   return out;
 }
 
-// Writes beside the target and renames, so a failure never leaves a partial bitmap.
-void writeFile(const std::string& path, const std::vector<unsigned char>& headers,
+bool writeFile(const std::string& path, const std::vector<unsigned char>& headers,
                const std::vector<unsigned char>& pixels) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(reinterpret_cast<const char*>(headers.data()), std::streamsize(headers.size()));
-    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+  return QVFileWriter::replace(path, [&](QVFileSink& file) {
+    return file.write(headers.data(), headers.size()) && file.write(pixels.data(), pixels.size());
+  });
 }
 
 void loadFile(DcmFileFormat& file, const std::string& path) {
@@ -88,19 +76,19 @@ QVThumbnail::QVThumbnail(const TQVString& dicomPath, const TQVString& bitmapPath
 
 QVThumbnail::~QVThumbnail() = default;
 
-void QVThumbnail::createThumbnail() {
+bool QVThumbnail::createThumbnail() {
   registerDecoders();
   DcmFileFormat file;
   loadFile(file, m_dicomPath);
   DcmDataset* dataset = file.getDataset();
 
   DicomImage image(dataset, dataset->getOriginalXfer(), 0UL, 0UL, 0UL);
-  if (image.getStatus() != EIS_Normal) return;
+  if (image.getStatus() != EIS_Normal) return false;
   // The longer side becomes 50 pixels; the toolkit keeps the proportion of the other.
   std::unique_ptr<DicomImage> scaled(image.getWidth() > image.getHeight()
                                          ? image.createScaledImage(kThumbnailSize, 0UL, 0, 0)
                                          : image.createScaledImage(0UL, kThumbnailSize, 0, 0));
-  if (!scaled || scaled->getStatus() != EIS_Normal) return;
+  if (!scaled || scaled->getStatus() != EIS_Normal) return false;
   if (scaled->isMonochrome()) scaled->setWindow(0);  // the first stored window, when there is one
 
   const int width = static_cast<int>(scaled->getWidth());
@@ -110,10 +98,10 @@ void QVThumbnail::createThumbnail() {
   const unsigned long rendered = scaled->createWindowsDIB(data, pixels.size(), 0, 24, 1, 1);
   const bool intoBuffer = data == pixels.data();
   if (!intoBuffer) delete[] static_cast<char*>(data);  // the toolkit allocated its own
-  if (!intoBuffer || rendered != pixels.size()) return;
+  if (!intoBuffer || rendered != pixels.size()) return false;
 
   if (m_pseudoScout) drawPseudoScouts(pixels.data(), width, height);
-  writeFile(m_bitmapPath, bitmapHeaders(width, height, uint32_t(pixels.size())), pixels);
+  return writeFile(m_bitmapPath, bitmapHeaders(width, height, uint32_t(pixels.size())), pixels);
 }
 
 void QVThumbnail::drawPseudoScouts(unsigned char* buffer, int width, int height) {

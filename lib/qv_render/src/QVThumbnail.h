@@ -9,8 +9,8 @@ public:
   ~QVThumbnail();
 
   // Throws QVException when the DICOM file cannot be loaded; an image that cannot be rendered
-  // or a bitmap that cannot be written leaves no file behind.
-  void createThumbnail();
+  // or a bitmap that cannot be written leaves no file behind and answers false.
+  bool createThumbnail();
   // Draws the marking lines into a bottom-up 24-bit buffer with rows padded to 4 bytes.
   static void drawPseudoScouts(unsigned char* buffer, int width, int height);
 

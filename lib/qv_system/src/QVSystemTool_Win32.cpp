@@ -1,6 +1,7 @@
 #include "QVSystemTool_Win32.h"
 #include "QVCommandLine.h"
 #include "QVException.h"
+#include "QVFileWriter.h"
 #include "QVFindFile.h"
 #include "QVPathSeparators.h"
 #include "QVSemaphore_Win32.h"
@@ -11,14 +12,11 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 #include <fcntl.h>
 #include <netdb.h>
-#include <random>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -26,120 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Keeps errno across clean-up calls that may change it.
-class ErrnoKeeper {
-public:
-  ErrnoKeeper() : m_errno(errno) {}
-  ~ErrnoKeeper() { errno = m_errno; }
-
-private:
-  int m_errno;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Reads to the end of the file; false on a read error or when memory runs out.
-bool readAll(int fd, std::string& bytes) {
-  try {
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n == 0;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-// Creates a new file beside target; returns its descriptor and name, or -1.
-int createTempBeside(const std::string& target, mode_t mode, std::string& tempName) {
-  static thread_local std::mt19937_64 random(std::random_device{}());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".tmp%012llx",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    tempName = target + suffix;
-    const int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Moves a finished temporary file to target without replacing an existing one.
-int placeNoReplace(const std::string& temp, const std::string& target) {
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // File systems without the flag: link() fails as well when the target exists.
-  if (link(temp.c_str(), target.c_str()) != 0) return -1;
-  unlink(temp.c_str());
-  return 0;
-}
-
-// Copies a regular file through a temporary file beside target, so a failure
-// leaves an existing target whole. Returns 0 or -1 with errno.
-int copyRegularFile(const std::string& source, const std::string& target, bool overwrite) {
-  // Non-blocking, so that a pipe in place of the file cannot hold the call.
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return -1;
-  struct stat st;
-  const bool statFailed = fstat(in, &st) != 0;
-  if (statFailed || !S_ISREG(st.st_mode)) {
-    if (!statFailed) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ErrnoKeeper keep;
-    close(in);
-    return -1;
-  }
-  std::string temp;
-  const int out = createTempBeside(target, st.st_mode & 0777, temp);
-  if (out < 0) {
-    ErrnoKeeper keep;
-    close(in);
-    return -1;
-  }
-  bool ok = true;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
-  ok = close(out) == 0 && ok;
-  {
-    ErrnoKeeper keep;
-    close(in);
-  }
-  if (ok) {
-    ok = overwrite ? rename(temp.c_str(), target.c_str()) == 0
-                   : placeNoReplace(temp, target) == 0;
-  }
-  if (!ok) {
-    ErrnoKeeper keep;
-    unlink(temp.c_str());
-    return -1;
-  }
-  return 0;
-}
 
 // The name beside target: its folder part, '/', '_' and its file name. A bare
 // name stays in the current folder.
@@ -234,7 +118,7 @@ int QVSystemTool_Win32::moveFile(const char* oldName, const char* newName) {
     errno = EXDEV;
     return -1;
   }
-  if (copyRegularFile(oldName, newName, false) != 0) return -1;
+  if (!QVFileWriter::copy(oldName, newName, false)) return -1;
   return unlink(oldName) == 0 ? 0 : -1;
 }
 
@@ -300,8 +184,8 @@ TQVPath QVSystemTool_Win32::getCurrentDir() {
 }
 
 bool QVSystemTool_Win32::copyFile(const TQVString& source, const TQVString& target, uint8_t mode) {
-  if (mode == 2 && fileExists(target)) return copyRegularFile(source, besideName(target), true) == 0;
-  return copyRegularFile(source, target, mode != 0) == 0;
+  if (mode == 2 && fileExists(target)) return QVFileWriter::copy(source, besideName(target), true);
+  return QVFileWriter::copy(source, target, mode != 0);
 }
 
 TQVString QVSystemTool_Win32::makeUniqueFileName(const TQVPath& folder, TQVString& base,
@@ -336,12 +220,8 @@ int64_t QVSystemTool_Win32::getFileSize(const TQVString& name) {
 }
 
 bool QVSystemTool_Win32::readTextFile(const TQVString& name, TQVString& text) {
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   std::string bytes;
-  const bool ok = readAll(fd, bytes);  // a folder fails here with EISDIR
-  close(fd);
-  if (!ok) return false;
+  if (!QVFileWriter::readBytes(name, bytes)) return false;
   // Text written on Windows: CR LF ends a line as LF does.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -354,19 +234,9 @@ bool QVSystemTool_Win32::readTextFile(const TQVString& name, TQVString& text) {
 }
 
 bool QVSystemTool_Win32::writeTextFile(const TQVString& name, const TQVString& text) {
-  struct stat st;
-  const mode_t mode = stat(name.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0666;
-  std::string temp;
-  const int fd = createTempBeside(name, mode, temp);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, text.data(), text.size());
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) {
-    ErrnoKeeper keep;
-    unlink(temp.c_str());
-  }
-  return ok;
+  QVReplaceOptions options;
+  options.keepMode = true;
+  return QVFileWriter::writeBytes(name, text, options);
 }
 
 TQVString QVSystemTool_Win32::getDateText() {

@@ -1,6 +1,7 @@
 #include "QVFindFile.h"
 #include "QVException.h"
 #include "QVPathSeparators.h"
+#include "QVWildcard.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -9,43 +10,11 @@
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// '*' and '?' over ASCII-case-blind bytes, with backtracking to the last '*'.
-bool wildcardMatch(const std::string& mask, const std::string& name) {
-  std::size_t m = 0, n = 0, star = std::string::npos, resume = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      resume = n;
-    } else if (m < mask.size() && (mask[m] == '?' || lowerAscii(mask[m]) == lowerAscii(name[n]))) {
-      ++m;
-      ++n;
-    } else if (star != std::string::npos) {
-      m = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
-
-bool maskMatches(const std::string& mask, const std::string& name) {
-  if (mask == "*.*") return true;
-  if (mask.size() > 1 && mask.back() == '.' && mask != "..") {
-    return name.find('.') == std::string::npos &&
-           wildcardMatch(mask.substr(0, mask.size() - 1), name);
-  }
-  return wildcardMatch(mask, name);
-}
-
 // Case-blind order; names that differ only in case keep their byte order.
 bool lessCaseBlind(const std::string& a, const std::string& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const char x = lowerAscii(a[i]), y = lowerAscii(b[i]);
+    const char x = lowerQVAscii(a[i]), y = lowerQVAscii(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -69,7 +38,7 @@ bool QVFindFile::findFirst(const TQVFilename& pattern) {
   if (!dir) return false;
   while (const dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (!maskMatches(m_mask, name)) continue;
+    if (!matchesQVWildcard(m_mask, name)) continue;
     bool directory = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN) {
       struct stat st;

@@ -12,6 +12,7 @@ struct CommandCase {
   const char* panel;
   const char* payload;
 };
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandTexts : public testing::TestWithParam<CommandCase> {};
 
@@ -43,6 +44,7 @@ struct PathCase {
   const char* fileName;
   const char* folder;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class PathParts : public testing::TestWithParam<PathCase> {};
 

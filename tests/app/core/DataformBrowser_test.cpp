@@ -23,7 +23,7 @@ using Calls = std::vector<std::string>;
 // A browser panel as the core finds it: its tree and its gauge by name.
 class TestPanel : public TForm {
 public:
-  TestPanel() : TForm(nullptr), tree(new TElTree(this)), gauge(new TProgressGauge(this)) {
+  TestPanel() : TForm(nullptr), tree(new TElTree(this)), gauge(new TwGauge(this)) {
     tree->Name = "ElTree1";
     tree->SetParent(this);
     tree->SetBounds(0, 0, 264, 400);
@@ -31,7 +31,7 @@ public:
     gauge->Name = "GAU_COMPL";
   }
   TElTree* tree;
-  TProgressGauge* gauge;
+  TwGauge* gauge;
 };
 
 // A viewport as the core sees it.

@@ -26,6 +26,7 @@ struct UmlautCase {
   const char* text;
   const char* repaired;
 };
+void PrintTo(const UmlautCase& c, std::ostream* os) { *os << c.name; }
 
 class Umlauts : public testing::TestWithParam<UmlautCase> {};
 

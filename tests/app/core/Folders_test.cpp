@@ -14,6 +14,7 @@ struct FolderCase {
   const char* user;
   const char* download;
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class XdgFolders : public testing::TestWithParam<FolderCase> {};
 

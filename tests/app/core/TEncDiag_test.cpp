@@ -84,6 +84,64 @@ TEST_F(EncDiag, IsABorderlessRoundedDialogAskingForThePassword) {
   DeleteObject(region);
 }
 
+// A pixel of the dialog's back buffer (graphic controls included) or of a window control.
+COLORREF PixelOf(TWinControl* Control, int X, int Y) {
+  Control->Repaint();
+  const QRgb p = Control->BackBuffer()->pixel(X, Y);
+  return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p)));
+}
+
+TEST_F(EncDiag, TitleStripRingsAndButtonBevelsShowTheProgramLook) {
+  Show();
+  // 480 x 30 from the centre out: 15 rings of 16 x 1 pixels, ring k in colour step k.
+  TwBlendPaint* strip = Dialog->wBlendPaint1;
+  EXPECT_EQ(strip->Align(), alTop);
+  EXPECT_EQ(strip->FillType(), gCenter);
+  const auto step = [](int k, int shift) {
+    const int a = (ThemeColorDark >> shift) & 0xFF, b = (ThemeColorLight >> shift) & 0xFF;
+    return BYTE(a + MulDiv(k, b - a, 15));
+  };
+  for (int k = 0; k < 15; ++k) {
+    SCOPED_TRACE(k);
+    const COLORREF ring = RGB(step(k, 0), step(k, 8), step(k, 16));
+    EXPECT_EQ(PixelOf(strip, 240, k), ring);
+    EXPECT_EQ(PixelOf(strip, 240, 29 - k), ring);
+    EXPECT_EQ(PixelOf(strip, 16 * k + 8, 29 - k), ring);
+  }
+
+  // The buttons at rest: shadow outer left and top, black outer right and bottom,
+  // highlight inner left and top, on the button colour.
+  TwColorBtn* confirm = Dialog->wColorBtn1;
+  const COLORREF face = RGB(0x39, 0x71, 0x71), hi = GetSysColor(COLOR_BTNHIGHLIGHT),
+                 sh = GetSysColor(COLOR_BTNSHADOW), black = RGB(0, 0, 0);
+  for (TwColorBtn* button : {confirm, Dialog->wColorBtn2}) {
+    const int right = button->Width() - 1, bottom = button->Height() - 1;
+    EXPECT_EQ(button->Height(), 26);
+    EXPECT_EQ(PixelOf(button, 0, 10), sh);
+    EXPECT_EQ(PixelOf(button, 10, 0), sh);
+    EXPECT_EQ(PixelOf(button, right, 10), black);
+    EXPECT_EQ(PixelOf(button, 10, bottom), black);
+    EXPECT_EQ(PixelOf(button, 1, 10), hi);
+    EXPECT_EQ(PixelOf(button, 3, 3), face);
+  }
+  // Pressed: the lines swap; dragged off and released outside, nothing happens.
+  const QPointF inside(50, 13), outside(50, 60);
+  const auto mouse = [&](QEvent::Type type, QPointF at) {
+    QMouseEvent e(type, at, at, confirm->Widget()->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(confirm->Widget(), &e);
+  };
+  mouse(QEvent::MouseButtonPress, inside);
+  EXPECT_TRUE(confirm->Focused());
+  EXPECT_EQ(PixelOf(confirm, 1, 10), black);
+  EXPECT_EQ(PixelOf(confirm, 109, 10), hi);
+  mouse(QEvent::MouseMove, outside);
+  EXPECT_EQ(PixelOf(confirm, 1, 10), hi);
+  mouse(QEvent::MouseButtonRelease, outside);
+  EXPECT_TRUE(Dialog->Visible());
+  EXPECT_EQ(ContentKey, OldKey);
+}
+
 TEST_F(EncDiag, TakesItsTextsFromTheLanguageTable) {
   Dialog.reset();
   const std::string file = Folder / "qvlanguage.dat";

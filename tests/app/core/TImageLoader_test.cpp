@@ -164,6 +164,7 @@ struct WindowCase {
   int32_t fileCentre, fileWidth;  // -1: the pixel range, checked to be a real window
   int32_t centre, width;          // what the window record holds afterwards; -1 as above
 };
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 class DefaultWindow : public Loader, public testing::WithParamInterface<WindowCase> {};
 TEST_P(DefaultWindow, ComesFromThePixelRangeOrTheLoadersDefault) {
   const WindowCase& c = GetParam();
@@ -433,6 +434,7 @@ struct SpacingCase {
   const char* text;
   float value;
 };
+void PrintTo(const SpacingCase& c, std::ostream* os) { *os << c.name; }
 class PixelSpacing : public testing::TestWithParam<SpacingCase> {};
 TEST_P(PixelSpacing, TakesTheFirstOfSeveralValues) {
   EXPECT_FLOAT_EQ(TImageLoader::ParsePixelSpacing(GetParam().text), GetParam().value);

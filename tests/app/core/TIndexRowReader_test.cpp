@@ -164,6 +164,7 @@ struct CountCase {
   int32_t result;
   size_t rows;
 };
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class InvCounts : public ContentInv, public testing::WithParamInterface<CountCase> {};
 
@@ -305,6 +306,7 @@ struct FileCase {
   int column;
   const char* text;
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class FileValues : public FileRows, public testing::WithParamInterface<FileCase> {};
 

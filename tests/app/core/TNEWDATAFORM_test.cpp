@@ -162,6 +162,7 @@ TEST_F(Dataform, DownloadPanelCommands) {
   post(command("FDON:37.9"));
   EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
   EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
+  EXPECT_EQ(panel->GAU_FILE->CaptionText(), "37.9%");
   post(command("FDON:viel"));
   EXPECT_EQ(panel->GAU_FILE->Percent(), 37);
   EXPECT_EQ(panel->GAU_FILE->Caption(), "37.9%%");
@@ -288,6 +289,7 @@ struct PortalCase {
   int32_t maxDownloads;
   bool deleted;
 };
+void PrintTo(const PortalCase& c, std::ostream* os) { *os << c.name; }
 
 class PortalShutDown : public Dataform, public testing::WithParamInterface<PortalCase> {};
 

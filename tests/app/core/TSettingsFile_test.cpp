@@ -100,6 +100,7 @@ struct ValueCase {
   std::function<std::string()> value;
   const char* expected;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingValues : public SettingsFile, public testing::WithParamInterface<ValueCase> {};
 
@@ -205,6 +206,7 @@ struct CopyCase {
   const char* user;     // content of the user's file, nullptr: none
   const char* expected;
 };
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 class ProvideIniFiles : public SettingsFile, public testing::WithParamInterface<CopyCase> {};
 
@@ -272,6 +274,7 @@ struct KeyCase {
   const char* user;
   const char* expected;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class ContentKeyFrom : public SettingsFile, public testing::WithParamInterface<KeyCase> {};
 

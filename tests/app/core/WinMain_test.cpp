@@ -23,6 +23,7 @@ struct UpdateCase {
   bool makeUpdateFolder;
   bool pending;
 };
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateFolder : public testing::TestWithParam<UpdateCase> {};
 

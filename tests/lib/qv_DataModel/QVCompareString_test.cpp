@@ -33,6 +33,7 @@ struct Case {
   const char* second;
   bool result;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Comparison : public testing::TestWithParam<Case> {};
 

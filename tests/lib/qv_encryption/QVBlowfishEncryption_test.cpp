@@ -44,6 +44,7 @@ struct VectorCase {
   const char* plain;
   const char* cipher;
 };
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
 
 class BlowfishVector : public testing::TestWithParam<VectorCase> {};
 

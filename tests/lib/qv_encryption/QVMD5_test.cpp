@@ -9,6 +9,7 @@ struct DigestCase {
   std::string input;
   const char* hex;
 };
+void PrintTo(const DigestCase& c, std::ostream* os) { *os << c.name; }
 
 class Md5Digest : public testing::TestWithParam<DigestCase> {};
 
@@ -77,6 +78,7 @@ struct FoldCase {
   int maxDigits;
   uint32_t value;
 };
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
 
 class Md5Fold : public testing::TestWithParam<FoldCase> {};
 

@@ -21,6 +21,7 @@ struct GeometryCase {
   Values values;
   std::vector<std::string> expected;  // the eleven numbers as written
 };
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> none() { return std::vector<std::string>(11); }
 

@@ -106,7 +106,7 @@ struct Bitmap {
 };
 
 Bitmap thumbnailOf(const std::string& dicom, const std::string& bmp, bool scouts = false) {
-  QVThumbnail(dicom, bmp, scouts).createThumbnail();
+  EXPECT_TRUE(QVThumbnail(dicom, bmp, scouts).createThumbnail());
   return {readBytes(bmp)};
 }
 
@@ -220,14 +220,14 @@ TEST_F(Thumbnail, FailuresLeaveNoBitmap) {
   DcmFileFormat noPixels;
   noPixels.getDataset()->putAndInsertString(DCM_PatientName, "Muster^Max");
   ASSERT_TRUE(noPixels.saveFile(path("nopixels.dcm").c_str(), EXS_LittleEndianExplicit).good());
-  QVThumbnail(path("nopixels.dcm"), path("nopixels.bmp"), false).createThumbnail();
+  EXPECT_FALSE(QVThumbnail(path("nopixels.dcm"), path("nopixels.bmp"), false).createThumbnail());
 
   Image image(20, 20);
   image.value = [](int, int, int) { return uint16_t(9); };
   const std::string dicom = writeDicom("ok.dcm", image);
-  QVThumbnail(dicom, path("no/such/folder.bmp"), false).createThumbnail();
+  EXPECT_FALSE(QVThumbnail(dicom, path("no/such/folder.bmp"), false).createThumbnail());
   fs::create_directory(path("folder.bmp"));  // a folder in place of the bitmap
-  QVThumbnail(dicom, path("folder.bmp"), false).createThumbnail();
+  EXPECT_FALSE(QVThumbnail(dicom, path("folder.bmp"), false).createThumbnail());
 
   for (const auto& entry : fs::directory_iterator(m_dir.path())) EXPECT_NE(entry.path().extension(), ".part");
   EXPECT_FALSE(fs::exists(path("missing.bmp")));

@@ -16,6 +16,7 @@ struct SplitCase {
   const char* line;
   Args args;
 };
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitCommandLine : public testing::TestWithParam<SplitCase> {};
 

@@ -1,6 +1,9 @@
 #include "QVSingleton.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <log4cplus/logger.h>
 
 #include <cstdio>
@@ -55,7 +58,10 @@ TEST(QVSingletonDeathTest, DestroyedByLongevityAndNeverRevived) {
 
 TEST(QVTestLog, LoggerExistsFromStartWithoutWorkerThreads) {
   EXPECT_TRUE(log4cplus::Logger::exists(LOG4CPLUS_TEXT("TestLog")));
-  // Fork-based death tests need a single-threaded process.
+  // Fork-based death tests need a single-threaded process. The stopped workers may
+  // still be on their way out on a busy machine.
+  for (int i = 0; i < 200 && testing::internal::GetThreadCount() != 1u; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(testing::internal::GetThreadCount(), 1u);
 }
 

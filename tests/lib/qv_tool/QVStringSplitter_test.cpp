@@ -18,6 +18,7 @@ struct SplitCase {
   bool keepEmpty;
   Tokens tokens;
 };
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class Split : public testing::TestWithParam<SplitCase> {};
 
@@ -53,6 +54,7 @@ struct PathCase {
   const char* text;
   Tokens components;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class Path : public testing::TestWithParam<PathCase> {};
 
@@ -79,6 +81,7 @@ struct NameCase {
   const char* fileName;
   const char* path;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class Filename : public testing::TestWithParam<NameCase> {};
 

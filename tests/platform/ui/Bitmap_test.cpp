@@ -138,6 +138,7 @@ struct RoundTrip {
   TPixelFormat format;
   int bits;
 };
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 class BmpRoundTrip : public testing::TestWithParam<RoundTrip> {};
 INSTANTIATE_TEST_SUITE_P(Formats, BmpRoundTrip,
                          testing::Values(RoundTrip{"mono", pf1bit, 1}, RoundTrip{"bits8", pf8bit, 8},

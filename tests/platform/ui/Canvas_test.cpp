@@ -48,6 +48,7 @@ struct FormatCase {
   const char* name;
   TPixelFormat format;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class EveryFormat : public testing::TestWithParam<FormatCase> {};
 

@@ -51,6 +51,7 @@ struct ReadCase {
   const char* expectedString;  // ReadString with default "DEF"
   int expectedInt;             // ReadInteger with default -1
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class IniRead : public testing::TestWithParam<ReadCase> {};
 

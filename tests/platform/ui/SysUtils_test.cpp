@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,7 @@ struct FloatCase {
   const char* english;
   const char* german;
 };
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatFloatTable : public testing::TestWithParam<FloatCase> {};
 
@@ -55,6 +57,43 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{"sections", "0.0;(0.0);'zero'", -2, "(2.0)", "(2,0)"},
                     FloatCase{"zero_section", "0.0;(0.0);'zero'", 0.01, "zero", "zero"},
                     FloatCase{"large", "#,##0", 12345678901.0, "12,345,678,901", "12.345.678.901"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct IntFormatCase {
+  const char* name;
+  const char* pattern;
+  std::vector<int32_t> args;
+  const char* result;  // null: EConvertError
+};
+void PrintTo(const IntFormatCase& c, std::ostream* os) { *os << c.name; }
+
+class IntFormatTable : public testing::TestWithParam<IntFormatCase> {};
+
+TEST_P(IntFormatTable, FormatsIntegersOrThrows) {
+  const IntFormatCase& c = GetParam();
+  if (c.result)
+    EXPECT_EQ(Format(c.pattern, c.args), c.result);
+  else
+    EXPECT_THROW(Format(c.pattern, c.args), EConvertError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IntFormatTable,
+    testing::Values(IntFormatCase{"percent", "%d%%", {37}, "37%"},
+                    IntFormatCase{"doubled_percent_only", "0%%", {50}, "0%"},
+                    IntFormatCase{"caption_of_a_download", "37.9%%", {37}, "37.9%"},
+                    IntFormatCase{"indexed", "%1:d/%0:d", {3, 12}, "12/3"},
+                    IntFormatCase{"index_then_next", "%1:d %d", {1, 2, 3}, "2 3"},
+                    IntFormatCase{"width", "%5d|", {42}, "   42|"},
+                    IntFormatCase{"left_justified", "%-5d|", {-42}, "-42  |"},
+                    IntFormatCase{"precision", "%.4d", {-7}, "-0007"},
+                    IntFormatCase{"unsigned", "%u", {-1}, "4294967295"},
+                    IntFormatCase{"hex", "%x %X %.4x", {255, -1, 10}, "FF FFFFFFFF 000A"},
+                    IntFormatCase{"string_conversion", "%s", {1}, nullptr},
+                    IntFormatCase{"percent_at_the_end", "50%", {50}, nullptr},
+                    IntFormatCase{"missing_argument", "%d %d", {1}, nullptr},
+                    IntFormatCase{"index_out_of_range", "%2:d", {1, 2}, nullptr},
+                    IntFormatCase{"width_beyond_int", "%99999999999d", {1}, nullptr}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Numbers, FloatToStrIsShortestWithFifteenDigits) {
@@ -181,8 +220,11 @@ TEST(Files, MasksFollowWindowsRules) {
   EXPECT_TRUE(MatchesMask("Content.XML", "content.xml"));
   EXPECT_TRUE(MatchesMask("IMG0001.DCM", "img????.dcm"));
   EXPECT_FALSE(MatchesMask("IMG01.DCM", "img????.dcm"));
-  EXPECT_TRUE(MatchesMask("\xC3\x84" "rzte.txt", "\xC3\xA4*"));
+  EXPECT_TRUE(MatchesMask("\xC3\x84" "rzte.txt", "\xC3\x84*"));
   EXPECT_FALSE(MatchesMask("a.xml", "*.xm"));
+  // The rules of the file search: a mask ending in '.' takes names without a dot.
+  EXPECT_TRUE(MatchesMask("README", "*."));
+  EXPECT_FALSE(MatchesMask("a.xml", "*."));
 }
 
 TEST(Files, FindFirstListsByMaskAndAttributes) {

@@ -157,6 +157,7 @@ struct StringCase {
   int expectSign;  // 1 positive, 0 zero, -1 negative
   const char* text;
 };
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class GetString : public testing::TestWithParam<StringCase> {};
 

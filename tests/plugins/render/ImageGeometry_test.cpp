@@ -27,6 +27,7 @@ struct OrientationCase {
   const char* left;
   const char* right;
 };
+void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.name; }
 
 class Orientation : public testing::TestWithParam<OrientationCase> {};
 
@@ -106,6 +107,7 @@ struct ScoutCase {
   const char* imageType;  // null: no Image Type
   int16_t scout;
 };
+void PrintTo(const ScoutCase& c, std::ostream* os) { *os << c.name; }
 class Scout : public testing::TestWithParam<ScoutCase> {};
 TEST_P(Scout, FollowsTheScoutRuleFile) {
   Handle h(withElement(DCM_ImageType, GetParam().imageType));

@@ -3,6 +3,7 @@
 // named by the first argument, and runs the suite written for it.
 #include "TApplication.h"
 #include "TempFolder.h"
+#include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@ const std::map<std::string, Configuration> Configurations = {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  QuietToolkitLog();
+  QuietOffscreenWarnings();
   const auto config = argc > 1 ? Configurations.find(argv[1]) : Configurations.end();
   if (config == Configurations.end()) {
     std::fprintf(stderr, "usage: %s two_screens|one_screen [gtest options]\n", argv[0]);

@@ -1,0 +1,403 @@
+#include "TDcmDownLoadThread.h"
+
+#include "CommandText.h"
+#include "SysUtils.h"
+#include "TNEWDATAFORM.h"
+#include "WinApi.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <thread>
+
+TDcmDownLoadThread* DownloadThread = nullptr;
+
+namespace {
+
+// Set by the shut-down: the progress callback then aborts the transfer in progress.
+std::atomic<bool> g_shutDown{false};
+
+constexpr size_t kMaxFileName = 255;
+// Folder names tried after the tick's own before a list gives up.
+constexpr uint32_t kFolderTries = 1000;
+
+class Locked {
+public:
+  explicit Locked(TCriticalSection& section) : m_section(section) { m_section.Acquire(); }
+  ~Locked() { m_section.Release(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+private:
+  TCriticalSection& m_section;
+};
+
+std::string number(double value) { return FormatFloat("###,##0.00", value); }
+
+bool isBareName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxFileName || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// "IMG1.dcm" with n = 2 gives "IMG1_2.dcm"; a name without an extension gets the suffix at its end.
+std::string withSuffix(const std::string& name, int n) {
+  const size_t dot = name.rfind('.');
+  const size_t cut = (dot == std::string::npos || dot == 0) ? name.size() : dot;
+  return name.substr(0, cut) + "_" + std::to_string(n) + name.substr(cut);
+}
+
+// A name not yet used in the list, without regard to case (the scan looks files up
+// that way); too long with its suffix, the numbered name takes its place.
+std::string takeUnusedName(const std::string& name, const std::string& numbered, std::set<std::string>& used) {
+  std::string candidate = name;
+  for (int n = 2; used.count(LowerCase(candidate)) != 0; ++n) {
+    candidate = withSuffix(name, n);
+    if (candidate.size() > kMaxFileName) candidate = withSuffix(numbered, n);
+  }
+  used.insert(LowerCase(candidate));
+  return candidate;
+}
+
+std::string numberedName(int32_t index) {
+  char text[32];
+  std::snprintf(text, sizeof text, "file%05d", static_cast<int>(index));
+  return text;
+}
+
+// A URL as it may be shown: without the user and password of its authority.
+std::string withoutUserInfo(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  const std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const size_t at = authority.rfind('@');
+  return at == std::string::npos ? url : url.substr(0, start) + url.substr(start + at + 1);
+}
+
+// A query value: unreserved characters stay, every other byte becomes %XX.
+std::string percentEncoded(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0x0F];
+    }
+  }
+  return encoded;
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  return ExcludeTrailingPathDelimiter(folder) + "/" + name;
+}
+
+template <class F>
+F bindEntry(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
+}
+
+}  // namespace
+
+TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
+  g_shutDown = false;
+  // The start-up has loaded the library from the program folder; the bare name finds it.
+  FLibrary = LoadLibrary("download.dll");
+  FDownloadFileFromURL = bindEntry<DownloadFileFromURL_t>(FLibrary, "DownloadFileFromURL");
+  FSetProxyManual = bindEntry<SetProxyManual_t>(FLibrary, "SetProxyManual");
+  if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack"))
+    setStatus(DownloadStatusCallback);
+  if (auto setProgress = bindEntry<SetProcCallBack_t>(FLibrary, "SetProcCallBack"))
+    setProgress(DownloadProgressCallback);
+}
+
+TDcmDownLoadThread::~TDcmDownLoadThread() {
+  BeginStop();
+  WaitFor();
+  // The library may stay loaded under other references: it keeps no callback of ours.
+  if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack")) setStatus(nullptr);
+  if (auto setProgress = bindEntry<SetProcCallBack_t>(FLibrary, "SetProcCallBack")) setProgress(nullptr);
+  if (FLibrary) FreeLibrary(FLibrary);
+}
+
+void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder) {
+  {
+    Locked lock(FProxyLock);
+    FNoProxy = NoProxy;
+    if (FNoProxy && FSetProxyManual) FSetProxyManual(0);
+  }
+  Locked lock(FRootLock);
+  FRootFolder = RootFolder;
+}
+
+void TDcmDownLoadThread::Wake() {
+  if (Suspended()) Start();
+}
+
+void TDcmDownLoadThread::AddList(const std::string& ListFile) {
+  try {
+    Locked lock(FQueueLock);
+    FQueue.Add(ListFile);
+  } catch (...) {
+  }
+}
+
+void TDcmDownLoadThread::Cancel() {
+  Locked lock(FCancelLock);
+  FCancel = true;
+}
+
+void TDcmDownLoadThread::BeginStop() {
+  g_shutDown = true;
+  Cancel();
+  Terminate();
+  { std::lock_guard<std::mutex> lock(FWaitLock); }
+  FWakeUp.notify_all();
+}
+
+bool TDcmDownLoadThread::Stop(uint32_t TimeoutMs) {
+  BeginStop();
+  if (Suspended()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!Finished()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // The thread may wait in a synchronised call for this very thread.
+    CheckSynchronize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void TDcmDownLoadThread::Pause(uint32_t Ms) {
+  std::unique_lock<std::mutex> lock(FWaitLock);
+  FWakeUp.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return Terminated(); });
+}
+
+void TDcmDownLoadThread::Execute() {
+  while (!Terminated()) {
+    std::string listFile;
+    bool taken = false;
+    {
+      Locked lock(FQueueLock);
+      if (FQueue.Count() > 0) {
+        // Taken off the queue before it is loaded: a list that fails is never retried.
+        listFile = FQueue[0];
+        FQueue.Delete(0);
+        taken = true;
+      }
+    }
+    if (!taken) {
+      if (FPanelShown) {
+        PostCommand("DOWN_HIDE");
+        FPanelShown = false;
+      }
+      Pause(1000);
+      continue;
+    }
+    PostCommand("DOWN_SHOW");
+    FPanelShown = true;
+    try {
+      FCurrentList.Clear();
+      LoadList(listFile);
+      DeleteFile(listFile);
+      DownloadList();
+    } catch (const std::exception& e) {
+      PostCommand(std::string("MESS:Could Not Download List: \n\n") + e.what());
+    } catch (...) {
+      PostCommand("MESS:Could Not Download List: \n\n" + listFile);
+    }
+  }
+}
+
+void TDcmDownLoadThread::LoadList(const std::string& ListFile) { FCurrentList.LoadFromFile(ListFile); }
+
+void TDcmDownLoadThread::DownloadList() {
+  std::string root;
+  std::string folder;
+  {
+    Locked lock(FRootLock);
+    root = FRootFolder;
+    folder = MakeListFolder(FRootFolder, GetTickCount());
+  }
+  if (folder.empty()) throw Exception("Cannot create a download folder in \"" + root + "\"");
+  FSecondsPerFile = -1;
+  std::set<std::string> used;
+  for (int i = 0; i < FCurrentList.Count(); ++i) {
+    FFileIndex = i + 1;
+    FFileCount = FCurrentList.Count();
+    {
+      Locked lock(FQueueLock);
+      FShownIndex = FFileIndex;
+      FShownCount = FFileCount;
+      FShownQueueLength = FQueue.Count();
+    }
+    PostCommand("DOWN_SHOW");
+    Synchronize([this] { UpdateProgress(); });
+    if (Terminated()) return;
+    {
+      Locked lock(FCancelLock);
+      if (FCancel) {
+        PostCommand("PATH:" + folder);
+        FCancel = false;
+        return;
+      }
+    }
+    const uint32_t started = GetTickCount();
+    const std::string url = FCurrentList[i];
+    const std::string name = takeUnusedName(LocalNameOfUrl(url, FFileIndex), numberedName(FFileIndex), used);
+    const std::string localFile = folder + "/" + name;
+    if (FileExists(localFile)) DeleteFile(localFile);
+    const bool called = CallLibrary(url, localFile, 0);
+    if (!called || !FileExists(localFile)) Pause(500);
+    FSecondsPerFile = static_cast<float>(GetTickCount() - started) * 0.001f;
+  }
+  PostCommand("PATH:" + folder);
+}
+
+void TDcmDownLoadThread::UpdateProgress() {
+  std::vector<std::string> commands;
+  {
+    Locked lock(FQueueLock);
+    commands = ProgressCommands(FShownIndex, FShownCount, FShownQueueLength, FSecondsPerFile);
+  }
+  for (const std::string& command : commands) PostCommand(command);
+}
+
+std::vector<std::string> TDcmDownLoadThread::ProgressCommands(int32_t ShownIndex, int32_t ShownCount,
+                                                              int32_t ShownQueueLength, float SecondsPerFile) {
+  const float remaining = static_cast<float>(ShownCount - ShownIndex) * SecondsPerFile;
+  std::string time;
+  if (SecondsPerFile == -1.0f)
+    time = "??? sec";
+  else if (remaining < 60)
+    time = number(remaining) + " sec";
+  else if (remaining < 3600)
+    time = number(remaining / 60) + " min";
+  else
+    time = number(remaining / 3600) + " hour";
+  const double percent =
+      (ShownIndex - 1 < 1 || ShownCount == 0) ? 0.0 : static_cast<double>(ShownIndex) / ShownCount * 100;
+  return {"QUEU:" + IntToStr(ShownQueueLength), "TREM:" + time, "PREM:" + number(percent),
+          "F1o2:" + IntToStr(ShownIndex) + " of " + IntToStr(ShownCount)};
+}
+
+bool TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode) {
+  Locked lock(FLibraryLock);
+  if (!FDownloadFileFromURL) return false;
+  try {
+    FDownloadFileFromURL(Url.c_str(), LocalFile.c_str(), Mode);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::string& LocalFile,
+                                         const std::string& Folder) {
+  if (FileExists(LocalFile)) DeleteFile(LocalFile);
+  CallLibrary(Url, LocalFile, 1);
+  if (!FileExists(LocalFile)) {
+    PostCommand("MESS:Could Not Download Webfile: \n\n" + withoutUserInfo(Url));
+    return;
+  }
+  PostCommand("WEBF:" + LocalFile);
+  // Tells the portal that the list was taken; the answer is never read.
+  const std::string answer = inFolder(Folder, "001.tmp");
+  CallLibrary(PortalBaseOfUrl(Url) + "inc/delList.asp?textfile=" + percentEncoded(FileNameOfUrl(Url)), answer, 1);
+  if (FileExists(answer)) DeleteFile(answer);
+}
+
+void TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string& LocalFile) {
+  if (FileExists(LocalFile)) DeleteFile(LocalFile);
+  CallLibrary(Url, LocalFile, 1);
+  if (FileExists(LocalFile))
+    PostCommand("FILE:" + LocalFile);
+  else
+    PostCommand("MESS:Could Not check for Update: \n\n" + withoutUserInfo(Url));
+}
+
+void TDcmDownLoadThread::PostCommand(const std::string& Command) { PostCommandText(Command); }
+
+std::string TDcmDownLoadThread::FileNameOfUrl(const std::string& Text) { return TNEWDATAFORM::FileNameOfPath(Text); }
+
+std::string TDcmDownLoadThread::PortalBaseOfUrl(const std::string& Text) {
+  static const char* const kMarks[] = {"\\files", "/files", "\\qorbo", "/qorbo"};
+  for (size_t pos = 0; pos < Text.size(); ++pos)
+    for (const char* mark : kMarks)
+      if (Text.compare(pos, 6, mark) == 0) return Text.substr(0, pos + 1);
+  return "0";
+}
+
+std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t Index) {
+  const std::string name = FileNameOfUrl(Url);
+  return isBareName(name) ? name : numberedName(Index);
+}
+
+std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+  std::string name;
+  do {
+    name.insert(name.begin(), kDigits[Tick % 32]);
+    Tick /= 32;
+  } while (Tick != 0);
+  return name;
+}
+
+std::string TDcmDownLoadThread::MakeListFolder(const std::string& Root, uint32_t Tick) {
+  if (Root.empty() || !ForceDirectories(Root)) return std::string();
+  for (uint32_t i = 0; i < kFolderTries; ++i) {
+    // A name that exists belongs to an earlier list (maybe of an earlier run): never shared.
+    const std::string folder = inFolder(Root, MakeFolderName(Tick + i));
+    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}
+
+void PostCommandText(const std::string& Command) { PostDataformCommand(CommandPrefix + Command); }
+
+void DownloadStatusCallback(const char* Line) {
+  if (!Line) return;
+  try {
+    const std::string line = Line;
+    const std::string lower = LowerCase(line);
+    if (lower.compare(0, 11, "downloading") == 0 || lower.compare(0, 10, "ssl status") == 0 ||
+        lower.compare(0, 6, "cipher") == 0)
+      return;
+    PostCommandText("DSTA:" + line);
+  } catch (...) {
+  }
+}
+
+int32_t DownloadProgressCallback(const void* Record) {
+  if (g_shutDown) return 1;
+  if (!Record) return 0;
+  try {
+    const auto* progress = static_cast<const TDownloadProgress*>(Record);
+    const float speed = progress->KBytesPerSecond;
+    const float percent = progress->Percent;
+    if (speed != 0) PostCommandText("CSPE:" + number(speed) + " kb/s");
+    if (percent != 0) PostCommandText("FDON:" + number(percent));
+  } catch (...) {
+  }
+  return 0;
+}
+
+void StopDownloadThread() {
+  TDcmDownLoadThread* thread = DownloadThread;
+  if (!thread) return;
+  DownloadThread = nullptr;
+  // A thread that did not end keeps its reference, so the library stays loaded under it.
+  if (thread->Stop(10000)) delete thread;
+}

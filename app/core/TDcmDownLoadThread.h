@@ -1,0 +1,114 @@
+#pragma once
+// The download thread and service. In the background it works through queued
+// URL-list files: every URL of a list goes into a new folder below the base folder,
+// progress goes to the main window, and the folder is then handed to the main window
+// to open. On the main thread it offers two synchronous single-file downloads. It
+// never touches a window: it posts command texts, and once per file it runs
+// UpdateProgress on the main thread through a synchronised call. Every call of the
+// download library, from either thread, is made under FLibraryLock.
+#include "DownloadRecords.h"
+#include "TCriticalSection.h"
+#include "TStringList.h"
+#include "TThread.h"
+#include "WinTypes.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TDcmDownLoadThread : public TThread {
+public:
+  // Created suspended. Takes a reference on the download library (loaded by the
+  // start-up from the program folder) and registers the two callbacks with it.
+  TDcmDownLoadThread();
+  // Ends the thread first (the transfer in progress aborts) and waits for it.
+  ~TDcmDownLoadThread() override;
+
+  // Main thread, once, before Wake.
+  void Setup(bool NoProxy, const std::string& RootFolder);
+  void Wake();
+  void AddList(const std::string& ListFile);
+  // The running list (or, with none running, the next one) stops before its next file.
+  void Cancel();
+  // Synchronous downloads on the calling thread: the portal's index file (posts WEBF
+  // or MESS, then tells the portal that the list was taken) and one update file
+  // (posts FILE or MESS). They wait for the list's current file.
+  void DownloadWebFile(const std::string& Url, const std::string& LocalFile, const std::string& Folder);
+  void DownloadFile(const std::string& Url, const std::string& LocalFile);
+  // The shut-down (main thread): the transfer in progress aborts through the progress
+  // callback, the pauses end at once, and so does the loop. Waits up to TimeoutMs for the thread, running
+  // its synchronised calls meanwhile; true when it has ended.
+  bool Stop(uint32_t TimeoutMs);
+
+  // Posts "qorbo:\\" + Command to the main window (either thread).
+  static void PostCommand(const std::string& Command);
+  // The text after the last '\' or '/' (a trailing one dropped first); "0" when none.
+  static std::string FileNameOfUrl(const std::string& Text);
+  // The text up to and including the first "\files", "/files", "\qorbo" or "/qorbo"
+  // separator; "0" when there is none.
+  static std::string PortalBaseOfUrl(const std::string& Text);
+  // The name under which a URL of a list is stored: FileNameOfUrl when that is a bare
+  // file name, else "file" + the 1-based index in five digits. Never leaves the folder.
+  static std::string LocalNameOfUrl(const std::string& Url, int32_t Index);
+  // A tick count in base 32 ("0"-"9", "a"-"v"), most significant digit first.
+  static std::string MakeFolderName(uint32_t Tick);
+  // Creates a new folder (mode 0700) below Root named after Tick, or after the next
+  // tick values while a name exists; Root is created when missing. Empty on failure.
+  static std::string MakeListFolder(const std::string& Root, uint32_t Tick);
+  // The commands of UpdateProgress: QUEU, TREM, PREM and F1o2.
+  static std::vector<std::string> ProgressCommands(int32_t ShownIndex, int32_t ShownCount,
+                                                   int32_t ShownQueueLength, float SecondsPerFile);
+
+protected:
+  void Execute() override;
+
+private:
+  void DownloadList();
+  void LoadList(const std::string& ListFile);
+  void UpdateProgress();
+  // The library call under FLibraryLock; false when it could not be made or threw.
+  bool CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode);
+  // Waits, or less when the thread is asked to end.
+  void Pause(uint32_t Ms);
+  // Flags the shut-down and wakes the waits.
+  void BeginStop();
+
+  std::string FRootFolder;
+  TStringList FCurrentList;
+  TStringList FQueue;
+  int32_t FFileIndex = 0;
+  int32_t FFileCount = 0;
+  bool FPanelShown = false;
+  bool FNoProxy = false;
+  bool FCancel = false;
+  float FSecondsPerFile = -1;
+  TCriticalSection FQueueLock;
+  TCriticalSection FRootLock;
+  TCriticalSection FProxyLock;
+  TCriticalSection FCancelLock;
+  TCriticalSection FLibraryLock;
+  HMODULE FLibrary = nullptr;
+  int32_t FShownIndex = 0;
+  int32_t FShownCount = 0;
+  int32_t FShownQueueLength = 0;
+  // The library's entries; null when missing.
+  DownloadFileFromURL_t FDownloadFileFromURL = nullptr;
+  SetProxyManual_t FSetProxyManual = nullptr;
+  std::mutex FWaitLock;
+  std::condition_variable FWakeUp;
+};
+
+// The one download thread of the process; null until first needed.
+extern TDcmDownLoadThread* DownloadThread;
+
+// The same as TDcmDownLoadThread::PostCommand, for the callbacks.
+void PostCommandText(const std::string& Command);
+// The callbacks handed to the library; they run on the downloading thread and only post.
+void DownloadStatusCallback(const char* Line);
+int32_t DownloadProgressCallback(const void* Record);
+
+// The shut-down's first step: stops DownloadThread and frees it with its library
+// reference. A thread that has not ended after 10 s is left, and so is the library.
+void StopDownloadThread();

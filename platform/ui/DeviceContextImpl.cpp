@@ -1,0 +1,239 @@
+// The drawing primitives that the calls of a device context share.
+#include "DeviceContextImpl.h"
+
+#include "FontResolver.h"
+
+#include <QPaintEngine>
+#include <QPainterPath>
+
+using namespace uidetail;
+
+Clip DeviceContext::Impl::clip() const {
+  Clip c;
+  c.bounds = QRect(0, 0, width(), height());
+  if (st.clipped) {
+    c.region = st.clip & c.bounds;
+    c.bounds = c.region.boundingRect();
+    c.simple = c.region.rectCount() <= 1;
+  } else {
+    c.region = QRegion(c.bounds);
+  }
+  return c;
+}
+
+COLORREF DeviceContext::Impl::resolve(COLORREF c) const {
+  switch (c >> 24) {
+    case 0x01: {
+      const std::vector<PALETTEENTRY>& e =
+          st.palette ? st.palette->entries : DefaultPaletteEntries();
+      size_t i = c & 0xFFFF;
+      if (i >= e.size()) i = 0;
+      return e.empty() ? 0 : RGB(e[i].peRed, e[i].peGreen, e[i].peBlue);
+    }
+    case 0xFF: return GetSysColor(int(c & 0xFF));
+    default: return c & 0xFFFFFF;
+  }
+}
+
+BrushSampler DeviceContext::Impl::sampler(GdiObject* brush, PixelImage& px) const {
+  BrushSampler s;
+  if (!brush || brush->brushStyle == BS_NULL) return s;
+  s.none = false;
+  s.org = st.brushOrg;
+  if (brush->brushStyle == BS_PATTERN && !brush->pattern.isNull()) {
+    const QImage& pat = brush->pattern;
+    s.pw = pat.width();
+    s.ph = pat.height();
+    s.pattern.resize(size_t(s.pw) * s.ph);
+    bool mono = pat.format() == QImage::Format_Mono;
+    uint32_t zero = px.rawOf(resolve(st.text)), one = px.rawOf(resolve(st.bk));
+    for (int y = 0; y < s.ph; ++y)
+      for (int x = 0; x < s.pw; ++x) {
+        uint32_t v;
+        if (mono)
+          v = pat.pixelIndex(x, y) ? one : zero;
+        else
+          v = px.rawOf(SwapRB(pat.pixel(x, y) & 0xFFFFFF));
+        s.pattern[size_t(y) * s.pw + x] = v;
+      }
+  } else {
+    s.solid = px.rawOf(resolve(brush->color));
+  }
+  return s;
+}
+
+QBrush DeviceContext::Impl::qbrush(GdiObject* brush) const {
+  if (!brush || brush->brushStyle == BS_NULL) return Qt::NoBrush;
+  if (brush->brushStyle == BS_PATTERN && !brush->pattern.isNull()) {
+    QImage tex = brush->pattern;
+    if (tex.format() == QImage::Format_Mono) {
+      tex.setColorTable({qcolor(resolve(st.text)).rgb(), qcolor(resolve(st.bk)).rgb()});
+      tex = tex.convertToFormat(QImage::Format_RGB32);
+    }
+    return QBrush(tex);
+  }
+  return QBrush(qcolor(resolve(brush->color)));
+}
+
+
+QPen DeviceContext::Impl::qpen() const {
+  if (penNull()) return Qt::NoPen;
+  QPen p(qcolor(resolve(st.pen->color)));
+  int w = penWidth();
+  p.setWidth(w <= 1 ? 0 : w);
+  DWORD cap = st.pen->penStyle & PS_ENDCAP_MASK, join = st.pen->penStyle & PS_JOIN_MASK;
+  if (w <= 1) {
+    p.setCapStyle(Qt::FlatCap);
+  } else {
+    p.setCapStyle(cap == PS_ENDCAP_FLAT ? Qt::FlatCap
+                  : cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : Qt::RoundCap);
+    p.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin
+                   : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
+  }
+  std::vector<int> dash = DashPattern(st.pen->penStyleKind(), st.pen->geometricPen(), w);
+  if (!dash.empty()) {
+    QVector<qreal> pattern;
+    qreal unit = w <= 1 ? 1.0 : qreal(w);
+    for (int d : dash) pattern << d / unit;
+    p.setDashPattern(pattern);
+  }
+  return p;
+}
+
+const GdiObject::Resolved& DeviceContext::Impl::fontInfo() const {
+  static GdiObject fallback(GdiKind::Font);
+  GdiObject* f = st.font ? st.font : &fallback;
+  bool det = FontResolver::deterministic();
+  if (!f->resolved || f->resolved->deterministic != det) {
+    QFont font = FontResolver::font(f->font);
+    QFont aliased = font;
+    aliased.setStyleStrategy(QFont::NoAntialias);
+    f->resolved = std::make_shared<GdiObject::Resolved>(
+        GdiObject::Resolved{det, font, aliased, QFontMetrics(font)});
+  }
+  return *f->resolved;
+}
+
+void DeviceContext::Impl::patFill(const QRect& area, GdiObject* brush, uint8_t code) {
+  if (painter) {
+    painterPatFill(area, brush, code);
+    return;
+  }
+  if (!pixels()) return;
+  PixelImage px(*image);
+  BrushSampler bs = sampler(brush, px);
+  bool usesP = RopUsesPattern(code), usesD = RopUsesDest(code);
+  if (usesP && bs.none) return;
+  Clip c = clip();
+  std::vector<uint32_t> pr, dr, out;
+  uint32_t mask = px.mask();
+  for (const QRect& r : c.region) {
+    QRect part = r & area;
+    if (part.isEmpty()) continue;
+    int n = part.width();
+    pr.resize(size_t(n)); dr.resize(size_t(n)); out.resize(size_t(n));
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      if (usesP) bs.row(y, part.left(), n, pr.data());
+      if (usesD) px.readRow(y, part.left(), n, dr.data());
+      for (int i = 0; i < n; ++i)
+        out[size_t(i)] = Rop3(code, usesP ? pr[size_t(i)] : 0, 0, usesD ? dr[size_t(i)] : 0) & mask;
+      px.writeRow(y, part.left(), n, out.data());
+    }
+  }
+}
+
+void DeviceContext::Impl::painterPatFill(const QRect& area, GdiObject* brush, uint8_t code) {
+  painter->save();
+  if (st.clipped) painter->setClipRegion(clip().region, Qt::IntersectClip);
+  switch (code) {
+    case 0xF0: painter->fillRect(area, qbrush(brush)); break;
+    case 0x00: painter->fillRect(area, Qt::black); break;
+    case 0xFF: painter->fillRect(area, Qt::white); break;
+    default:
+      if (painter->paintEngine() &&
+          painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
+        if (code == 0x55) {
+          painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+          painter->fillRect(area, Qt::white);
+        } else if (code == 0x5A) {
+          painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+          painter->fillRect(area, qbrush(brush));
+        }
+      }
+      break;
+  }
+  painter->restore();
+}
+
+void DeviceContext::Impl::fillSolid(const QRect& area, COLORREF color) {
+  GdiObject b(GdiKind::Brush);
+  b.color = color;
+  patFill(area, &b, 0xF0);
+}
+
+void DeviceContext::Impl::thinPolyline(const std::vector<QPoint>& pts, bool closed) {
+  if (pts.size() < 2 || penNull()) return;
+  if (!pixels()) {
+    QPen pen = qpen();
+    paint(QRect(), [&](QPainter& p, bool) {
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      if (closed)
+        p.drawPolygon(QPolygon(QVector<QPoint>(pts.begin(), pts.end())));
+      else
+        p.drawPolyline(QPolygon(QVector<QPoint>(pts.begin(), pts.end())));
+    });
+    return;
+  }
+  PixelImage px(*image);
+  Clip c = clip();
+  uint32_t color = px.rawOf(resolve(st.pen->color));
+  uint32_t gap = px.rawOf(resolve(st.bk));
+  bool opaqueGaps = st.bkMode == OPAQUE;
+  std::vector<int> dash = DashPattern(st.pen->penStyleKind(), st.pen->geometricPen(), 1);
+  size_t seg = 0;
+  int left = dash.empty() ? 0 : dash[0];
+  auto plot = [&](int x, int y) {
+    bool on = true;
+    if (!dash.empty()) {
+      on = (seg % 2) == 0;
+      if (--left == 0) {
+        seg = (seg + 1) % dash.size();
+        left = dash[seg];
+      }
+    }
+    if (!c.contains(x, y)) return;
+    if (on)
+      px.set(x, y, color);
+    else if (opaqueGaps)
+      px.set(x, y, gap);
+  };
+  for (size_t i = 0; i + 1 < pts.size(); ++i)
+    ThinLine(pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y(), plot);
+  if (closed) {
+    ThinLine(pts.back().x(), pts.back().y(), pts.front().x(), pts.front().y(), plot);
+  }
+}
+
+void DeviceContext::Impl::widePolyline(const std::vector<QPoint>& pts, bool closed) {
+  if (pts.size() < 2 || penNull()) return;
+  QPen pen = qpen();
+  QPainterPath path;
+  path.moveTo(pts[0].x() + 0.5, pts[0].y() + 0.5);
+  for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].x() + 0.5, pts[i].y() + 0.5);
+  if (closed) path.closeSubpath();
+  QRect bounds = path.boundingRect().toAlignedRect().adjusted(-pen.width(), -pen.width(),
+                                                                pen.width(), pen.width());
+  paint(bounds, [&](QPainter& p, bool) {
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+  });
+}
+
+void DeviceContext::Impl::outline(const std::vector<QPoint>& pts, bool closed) {
+  if (thinPen())
+    thinPolyline(pts, closed);
+  else
+    widePolyline(pts, closed);
+}

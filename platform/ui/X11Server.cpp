@@ -1,0 +1,66 @@
+// Queries to the X server over the connection that Qt opened.
+#include "X11Server.h"
+
+#include "Messages.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace uidetail {
+namespace {
+
+// A reply of libxcb, freed with free().
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+Reply<T> owned(T* reply) {
+  return Reply<T>(reply, &std::free);
+}
+
+xcb_connection_t* connection() {
+  if (!OnX11()) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+bool OnX11() {
+  return QGuiApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool X11PointerButtons(unsigned& mk) {
+  xcb_connection_t* c = connection();
+  if (!c) return false;
+  const QWindowList windows = QGuiApplication::topLevelWindows();
+  if (windows.isEmpty()) return false;
+  const auto window = static_cast<xcb_window_t>(windows.first()->winId());
+  auto r = owned(xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr));
+  if (!r) return false;
+  mk = 0;
+  if (r->mask & XCB_BUTTON_MASK_1) mk |= MK_LBUTTON;
+  if (r->mask & XCB_BUTTON_MASK_2) mk |= MK_MBUTTON;
+  if (r->mask & XCB_BUTTON_MASK_3) mk |= MK_RBUTTON;
+  return true;
+}
+
+bool X11CompositorRunning() {
+  xcb_connection_t* c = connection();
+  if (!c) return false;
+  const char* name = "_NET_WM_CM_S0";
+  auto atom = owned(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+  auto owner =
+      owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+  return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+}  // namespace uidetail

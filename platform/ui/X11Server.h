@@ -1,0 +1,14 @@
+#pragma once
+// What this layer asks the X server directly. Internal to platform/ui.
+namespace uidetail {
+
+// Whether the application runs on Qt's X11 platform.
+bool OnX11();
+// The pointer buttons held down as the X server has them (MK_ bits); false off X11
+// or when the server gives no answer.
+bool X11PointerButtons(unsigned& mk);
+// Whether a compositing manager runs: one owns the selection _NET_WM_CM_S0. False off
+// X11 or when the server gives no answer.
+bool X11CompositorRunning();
+
+}  // namespace uidetail

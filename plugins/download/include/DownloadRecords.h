@@ -1,0 +1,33 @@
+#pragma once
+// What the download library and the program that binds it share: the progress
+// record and the types of the four entries, bound by name. C types only.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Handed to the progress callback during a transfer; the program reads the
+// percent and the speed, the rest is the library's.
+struct TDownloadProgress {
+  uint8_t Reserved0[520];
+  float Percent;  // of the current file done; 0 while the size is unknown
+  uint8_t Reserved1[4];
+  float KBytesPerSecond;  // kilobytes (1024 bytes) per second, averaged over the file
+};
+
+// Receives one status line.
+typedef void (*TDownloadStatusCallBack)(const char* Line);
+// Receives the address of a TDownloadProgress; a non-zero return aborts the transfer.
+typedef int32_t (*TDownloadProcCallBack)(const void* Record);
+
+// Downloads the URL into the file (blocking); 0 when the file is complete and in place.
+typedef int32_t (*DownloadFileFromURL_t)(const char* Url, const char* File, int32_t Mode);
+typedef void (*SetStatusCallBack_t)(TDownloadStatusCallBack Callback);
+typedef void (*SetProcCallBack_t)(TDownloadProcCallBack Callback);
+// 0: never use a proxy; anything else: the proxies of the environment.
+typedef void (*SetProxyManual_t)(int32_t Manual);
+
+}  // extern "C"
+
+static_assert(offsetof(TDownloadProgress, Percent) == 520, "percent at byte 520");
+static_assert(offsetof(TDownloadProgress, KBytesPerSecond) == 528, "speed at byte 528");

@@ -1,0 +1,63 @@
+// The entries of the download library, bound by name. Nothing thrown inside
+// crosses into the host.
+#include "DownloadRecords.h"
+#include "HttpDownloader.h"
+
+#include <atomic>
+
+#define DL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::atomic<TDownloadStatusCallBack> g_statusCallBack{nullptr};
+std::atomic<TDownloadProcCallBack> g_procCallBack{nullptr};
+
+void toStatusCallBack(const std::string& line) {
+  if (TDownloadStatusCallBack callBack = g_statusCallBack.load()) callBack(line.c_str());
+}
+
+bool toProcCallBack(float percent, float kBytesPerSecond) {
+  TDownloadProcCallBack callBack = g_procCallBack.load();
+  if (!callBack) return false;
+  TDownloadProgress record{};
+  record.Percent = percent;
+  record.KBytesPerSecond = kBytesPerSecond;
+  return callBack(&record) != 0;
+}
+
+// The one client of the library: its connections serve every download of the process.
+struct Library {
+  Library() {
+    client.setStatusSink(toStatusCallBack);
+    client.setProgressSink(toProcCallBack);
+  }
+  download::HttpDownloader client;
+};
+
+download::HttpDownloader& downloader() {
+  static Library library;
+  return library.client;
+}
+
+}  // namespace
+
+// The mode has no meaning here: every download is the same.
+DL_EXPORT int32_t DownloadFileFromURL(const char* Url, const char* File, int32_t) {
+  if (!Url || !File || !*File) return -1;
+  try {
+    return downloader().fetch(Url, File) ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+DL_EXPORT void SetStatusCallBack(TDownloadStatusCallBack Callback) { g_statusCallBack = Callback; }
+
+DL_EXPORT void SetProcCallBack(TDownloadProcCallBack Callback) { g_procCallBack = Callback; }
+
+DL_EXPORT void SetProxyManual(int32_t Manual) {
+  try {
+    downloader().setNoProxy(Manual == 0);
+  } catch (...) {
+  }
+}

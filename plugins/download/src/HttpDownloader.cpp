@@ -1,0 +1,257 @@
+#include "HttpDownloader.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace download {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Progress reaches the host at most this often (and once more when the file is complete).
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+std::once_flag g_curlReady;
+
+// A URL taken apart by libcurl's own parser, the one the transfer uses.
+class ParsedUrl {
+public:
+  explicit ParsedUrl(const char* text) : m_url(curl_url()) {
+    m_ok = m_url && text && curl_url_set(m_url, CURLUPART_URL, text, 0) == CURLUE_OK;
+  }
+  ~ParsedUrl() { curl_url_cleanup(m_url); }
+  ParsedUrl(const ParsedUrl&) = delete;
+  ParsedUrl& operator=(const ParsedUrl&) = delete;
+
+  bool ok() const { return m_ok; }
+  std::string part(CURLUPart which) const {
+    char* value = nullptr;
+    if (!m_ok || curl_url_get(m_url, which, &value, 0) != CURLUE_OK || !value) return std::string();
+    std::string text(value);
+    curl_free(value);
+    return text;
+  }
+  bool webScheme() const {
+    const std::string scheme = part(CURLUPART_SCHEME);
+    return scheme == "http" || scheme == "https";
+  }
+  bool credentials() const { return !part(CURLUPART_USER).empty() || !part(CURLUPART_PASSWORD).empty(); }
+
+private:
+  CURLU* m_url;
+  bool m_ok = false;
+};
+
+// What the callbacks of one transfer share.
+struct Transfer {
+  CURL* curl = nullptr;
+  FILE* file = nullptr;  // unbuffered: libcurl hands over whole blocks
+  const HttpDownloader::StatusSink* status = nullptr;
+  const HttpDownloader::ProgressSink* progress = nullptr;
+  bool writeFailed = false;
+  bool aborted = false;
+  // A URL of the chain named a user or password: libcurl's own error texts are not shown.
+  bool credentials = false;
+  std::string host;  // the host of the last response
+  bool reported = false;
+  bool completeReported = false;
+  Clock::time_point lastReport;
+};
+
+void tell(const Transfer& t, const std::string& line) {
+  if (t.status && *t.status) (*t.status)(line);
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (std::fwrite(data, 1, bytes, t->file) != bytes) {
+    t->writeFailed = true;
+    return 0;
+  }
+  return bytes;
+}
+
+// At each response's status line: the host that answers, named once per host.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (bytes < 5 || std::memcmp(data, "HTTP/", 5) != 0) return bytes;
+  char* effective = nullptr;
+  if (curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return bytes;
+  const ParsedUrl url(effective);
+  t->credentials = t->credentials || url.credentials();
+  const std::string host = url.part(CURLUPART_HOST);
+  if (host != t->host) {
+    t->host = host;
+    tell(*t, "Connected to " + host);
+  }
+  return bytes;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->progress || !*t->progress) return 0;
+  const Clock::time_point clock = Clock::now();
+  const bool complete = total > 0 && now >= total;
+  const bool due = !t->reported || clock - t->lastReport >= kProgressInterval;
+  if (!due && !(complete && !t->completeReported)) return 0;
+  t->reported = true;
+  t->completeReported = complete;
+  t->lastReport = clock;
+  const double share = total > 0 ? static_cast<double>(now) / static_cast<double>(total) : 0.0;
+  const float percent = static_cast<float>(100.0 * share);
+  curl_off_t speed = 0;
+  curl_easy_getinfo(t->curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  try {
+    t->aborted = (*t->progress)(percent, static_cast<float>(speed) / 1024.0f);
+  } catch (...) {
+    t->aborted = false;
+  }
+  return t->aborted ? 1 : 0;
+}
+
+// A fresh part file; an old one (of a transfer that was cut off) goes first. A link in
+// its place is never followed.
+FILE* createPart(const std::string& part) {
+  if (::unlink(part.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+}  // namespace
+
+HttpDownloader::HttpDownloader() {
+  std::call_once(g_curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  m_curl = curl_easy_init();
+}
+
+HttpDownloader::~HttpDownloader() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
+
+void HttpDownloader::setStatusSink(StatusSink sink) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_status = std::move(sink);
+}
+
+void HttpDownloader::setProgressSink(ProgressSink sink) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_progress = std::move(sink);
+}
+
+void HttpDownloader::setLimits(const Limits& limits) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_limits = limits;
+}
+
+void HttpDownloader::setCaFile(const std::string& path) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_caFile = path;
+}
+
+void HttpDownloader::setNoProxy(bool noProxy) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_noProxy = noProxy;
+}
+
+void HttpDownloader::status(const std::string& line) const {
+  if (m_status) m_status(line);
+}
+
+bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  // Status lines tell what changed: a steady list from one portal names its host once.
+  const std::string previous = m_lastHost;
+  m_lastHost.clear();
+  CURL* curl = static_cast<CURL*>(m_curl);
+  const ParsedUrl parsed(url.c_str());
+  const std::string host = parsed.part(CURLUPART_HOST);
+  if (!curl) {
+    status("Error: no HTTP client");
+    return false;
+  }
+  if (!parsed.ok() || !parsed.webScheme()) {
+    status("Error: only http and https addresses are downloaded");
+    return false;
+  }
+  if (host != previous) status("Connecting to " + host);
+  const std::string part = file + ".part";
+  Transfer t;
+  t.file = createPart(part);
+  if (!t.file) {
+    status("Error: cannot write the file (" + std::string(std::strerror(errno)) + ")");
+    return false;
+  }
+  t.curl = curl;
+  t.status = &m_status;
+  t.progress = &m_progress;
+  t.credentials = parsed.credentials();
+  t.host = previous;
+
+  char errorText[CURL_ERROR_SIZE] = {};
+  // A reset keeps the open connections, so the next file reuses them.
+  curl_easy_reset(curl);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+  // An empty proxy switches every proxy off, those of the environment included.
+  if (m_noProxy) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  long response = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  const bool closed = std::fclose(t.file) == 0;
+  const bool whole = code == CURLE_OK && response >= 200 && response < 300 && !t.writeFailed && closed;
+  if (whole && ::rename(part.c_str(), file.c_str()) == 0) {
+    m_lastHost = t.host;
+    return true;
+  }
+  ::unlink(part.c_str());
+
+  std::string reason;
+  if (t.aborted || code == CURLE_ABORTED_BY_CALLBACK) {
+    reason = "cancelled";
+  } else if (t.writeFailed || !closed || whole) {
+    reason = "cannot write the file";
+  } else if (code == CURLE_HTTP_RETURNED_ERROR || code == CURLE_OK) {
+    reason = "HTTP " + std::to_string(response);
+  } else if (errorText[0] && !t.credentials) {
+    reason = errorText;
+  } else {
+    reason = curl_easy_strerror(code);
+  }
+  status("Error: " + reason + " (" + host + ")");
+  return false;
+}
+
+}  // namespace download

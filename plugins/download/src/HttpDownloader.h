@@ -1,0 +1,58 @@
+#pragma once
+// An HTTP(S) client with one reused handle (its connections stay open between
+// files). A download is written to "file.part" beside the target and renamed onto
+// the target only after a complete 2xx transfer; every failure removes the part,
+// so an existing target always holds a whole download.
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace download {
+
+struct Limits {
+  long connectTimeoutMs = 20000;
+  // A transfer slower than this many bytes per second for lowSpeedSeconds is aborted.
+  long lowSpeedBytesPerSecond = 1;
+  long lowSpeedSeconds = 30;
+  long maxRedirects = 10;
+};
+
+class HttpDownloader {
+public:
+  using StatusSink = std::function<void(const std::string& line)>;
+  // Percent of the file and kilobytes per second; true aborts the transfer.
+  using ProgressSink = std::function<bool(float percent, float kBytesPerSecond)>;
+
+  HttpDownloader();
+  ~HttpDownloader();
+  HttpDownloader(const HttpDownloader&) = delete;
+  HttpDownloader& operator=(const HttpDownloader&) = delete;
+
+  void setStatusSink(StatusSink sink);
+  void setProgressSink(ProgressSink sink);
+  void setLimits(const Limits& limits);
+  // Certificates trusted in place of the system's; empty for the system's.
+  void setCaFile(const std::string& path);
+  // true: no proxy at all; false: the proxies of the environment.
+  void setNoProxy(bool noProxy);
+
+  // Blocks until the transfer ends; true when the file is complete and in place.
+  // One transfer at a time: a second caller waits. Status lines and progress are
+  // reported on the calling thread.
+  bool fetch(const std::string& url, const std::string& file);
+
+private:
+  void status(const std::string& line) const;
+
+  std::mutex m_lock;
+  void* m_curl = nullptr;
+  StatusSink m_status;
+  ProgressSink m_progress;
+  Limits m_limits;
+  std::string m_caFile;
+  bool m_noProxy = false;
+  // The host that answered the last complete transfer; empty after a failure.
+  std::string m_lastHost;
+};
+
+}  // namespace download

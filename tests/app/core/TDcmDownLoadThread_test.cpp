@@ -1,0 +1,488 @@
+// The download thread against a local server and the real download library, with
+// a main window that records the commands it is posted.
+#include "DataformTestSupport.h"
+
+#include "CommandText.h"
+#include "LocalHttpServer.h"
+#include "Settings.h"
+#include "TDcmDownLoadThread.h"
+#include "TRenderLibTable.h"
+#include "TempFolder.h"
+#include "WinApi.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Texts = std::vector<std::string>;
+
+// The download library loaded from the program folder for the whole process, as the
+// start-up loads it; the thread then finds it by its bare name.
+void loadDownloadLibrary() {
+  static TRenderLibTable* table = [] {
+    auto* t = new TRenderLibTable;
+    t->LoadDownloadLibrary(XLUMO_BIN_DIR);
+    return t;
+  }();
+  ASSERT_NE(table->hDownloadDll, nullptr);
+}
+
+class CommandForm : public RecordingDataform {
+public:
+  using RecordingDataform::RecordingDataform;
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_DATAFORM_COMMAND && Message.LParam) {
+      commands.push_back(reinterpret_cast<const char*>(Message.LParam) + std::strlen(CommandPrefix));
+      times.push_back(Clock::now());
+    }
+    RecordingDataform::WndProc(Message);
+  }
+  void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows) override {
+    threadGoneBeforeDeletion = DownloadThread == nullptr;
+    RecordingDataform::DeleteDownloadedFolder(Folder, WithIndexRows);
+  }
+  // The commands that start with one of the prefixes, in order.
+  Texts only(const std::set<std::string>& prefixes) const {
+    Texts kept;
+    for (const std::string& c : commands)
+      if (prefixes.count(c.substr(0, c.find(':')))) kept.push_back(c);
+    return kept;
+  }
+  int count(const std::string& command) const {
+    int n = 0;
+    for (const std::string& c : commands) n += c == command || c.rfind(command + ":", 0) == 0;
+    return n;
+  }
+  size_t indexOf(const std::string& command, size_t from = 0) const {
+    for (size_t i = from; i < commands.size(); ++i)
+      if (commands[i] == command || commands[i].rfind(command + ":", 0) == 0) return i;
+    return std::string::npos;
+  }
+  std::vector<std::string> commands;
+  std::vector<Clock::time_point> times;
+  bool threadGoneBeforeDeletion = false;
+};
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DownloadThreadTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    loadDownloadLibrary();
+    form = new CommandForm(nullptr);
+    form->Handle();  // the window that the thread's commands find
+    thread = new TDcmDownLoadThread;
+    thread->Setup(true, base.file("portal"));
+  }
+  void TearDown() override {
+    if (thread) {
+      EXPECT_TRUE(thread->Stop(10000));
+      delete thread;
+    }
+    // Every posted command reaches the window and its text is freed.
+    Application->ProcessMessages();
+    delete form;
+  }
+  // A list file of URLs of the server.
+  std::string list(const std::string& name, const Texts& targets) {
+    std::string text;
+    for (const std::string& target : targets) text += server.url(target) + "\r\n";
+    base.write(name, text);
+    return base.file(name);
+  }
+  bool waitFor(const std::string& command, int times = 1) {
+    return PumpUntil([&] { return form->count(command) >= times; }, 30000);
+  }
+  std::string payloadOf(size_t index) const {
+    const std::string& c = form->commands.at(index);
+    return c.substr(c.find(':') + 1);
+  }
+
+  LocalHttpServer server;
+  TempFolder base;
+  ScriptedMessageBoxes boxes;
+  CommandForm* form = nullptr;
+  TDcmDownLoadThread* thread = nullptr;
+};
+
+TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
+  server.route("/files/s/IMG1.dcm", HttpRoute::Ok("one"));
+  server.route("/files/s/IMG2.dcm", HttpRoute::Ok("two"));
+  const std::string listFile = list("list7.txt", {"/files/s/IMG1.dcm", "/files/s/missing", "/files/s/IMG2.dcm"});
+  thread->AddList(listFile);
+  thread->Wake();
+  ASSERT_TRUE(waitFor("DOWN_HIDE"));
+
+  Texts shown = form->only({"DOWN_SHOW", "DOWN_HIDE", "QUEU", "TREM", "PREM", "F1o2", "PATH"});
+  const size_t path = form->indexOf("PATH");
+  const std::string folder = payloadOf(path);
+  // Times of later files depend on the clock: well under a minute here.
+  for (std::string& c : shown) {
+    if (c.rfind("TREM:", 0) != 0 || c == "TREM:??? sec") continue;
+    EXPECT_EQ(c.substr(c.size() - 4), " sec") << c;
+    c = "TREM:t";
+  }
+  EXPECT_EQ(shown, (Texts{"DOWN_SHOW", "DOWN_SHOW", "QUEU:0", "TREM:??? sec", "PREM:0.00", "F1o2:1 of 3",
+                          "DOWN_SHOW", "QUEU:0", "TREM:t", "PREM:66.67", "F1o2:2 of 3",
+                          "DOWN_SHOW", "QUEU:0", "TREM:t", "PREM:100.00", "F1o2:3 of 3",
+                          "PATH:" + folder, "DOWN_HIDE"}));
+  EXPECT_GT(form->count("DSTA:Connected to 127.0.0.1"), 0);
+
+  const std::string name = folder.substr(folder.rfind('/') + 1);
+  EXPECT_EQ(folder, base.file("portal") + "/" + name);
+  EXPECT_TRUE(!name.empty() && name.size() <= 7 && name.find_first_not_of("0123456789abcdefghijklmnopqrstuv") ==
+                                                         std::string::npos)
+      << name;
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG2.dcm"}));
+  EXPECT_EQ(base.read("portal/" + name + "/IMG2.dcm"), "two");
+  EXPECT_FALSE(FileExists(listFile));
+  EXPECT_EQ(form->calls.back(), "add " + folder);
+  EXPECT_EQ(form->calls.front(), "panels 0 0.00%%");
+  EXPECT_EQ(form->DownloadPanel, nullptr);
+}
+
+TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsStillPostsItsEmptyFolder) {
+  thread->AddList(list("a.txt", {"/gone1", "/gone2"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("PATH"));
+  const size_t first = form->indexOf("F1o2");
+  const size_t path = form->indexOf("PATH");
+  EXPECT_TRUE(filesIn(payloadOf(path)).empty());
+  // A pause of 500 ms after each failed file.
+  EXPECT_GE(form->times[path] - form->times[first], std::chrono::milliseconds(950));
+}
+
+TEST_F(DownloadThreadTest, TwoListsRunBackToBackAndThePanelHidesAfterTheSecond) {
+  server.route("/a", HttpRoute::Ok("a"));
+  server.route("/b", HttpRoute::Ok("b"));
+  thread->AddList(list("1.txt", {"/a"}));
+  thread->AddList(list("2.txt", {"/b"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("DOWN_HIDE"));
+  EXPECT_EQ(form->only({"QUEU", "PATH", "DOWN_HIDE"}),
+            (Texts{"QUEU:1", "PATH:" + payloadOf(form->indexOf("PATH")), "QUEU:0",
+                   "PATH:" + payloadOf(form->indexOf("PATH", form->indexOf("PATH") + 1)), "DOWN_HIDE"}));
+  // The second list starts at once, not after the idle poll of a second.
+  const size_t firstPath = form->indexOf("PATH");
+  const size_t nextShow = form->indexOf("DOWN_SHOW", firstPath);
+  ASSERT_NE(nextShow, std::string::npos);
+  EXPECT_LT(form->times[nextShow] - form->times[firstPath], std::chrono::milliseconds(800));
+  EXPECT_NE(payloadOf(firstPath), payloadOf(form->indexOf("PATH", firstPath + 1)));
+}
+
+TEST_F(DownloadThreadTest, CancelDuringTheThirdFileFinishesItAndOpensTheFolder) {
+  for (const char* target : {"/1", "/2", "/4", "/5", "/next"}) server.route(target, HttpRoute::Ok(target));
+  HttpRoute slow = HttpRoute::Ok("/3");
+  slow.delayMs = 500;
+  server.route("/3", slow);
+  thread->AddList(list("1.txt", {"/1", "/2", "/3", "/4", "/5"}));
+  thread->AddList(list("2.txt", {"/next"}));
+  thread->Wake();
+  // Cancelled while the server holds the third answer back.
+  ASSERT_TRUE(PumpUntil([&] { return server.requests().size() == 3; }, 30000));
+  thread->Cancel();
+  ASSERT_TRUE(waitFor("PATH", 2));
+  const size_t path = form->indexOf("PATH");
+  EXPECT_EQ(filesIn(payloadOf(path)), (Texts{"1", "2", "3"}));
+  for (const HttpRequest& request : server.requests()) EXPECT_NE(request.target, "/4");
+  // The next list runs whole.
+  EXPECT_NE(form->indexOf("F1o2:1 of 1", path), std::string::npos);
+  EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH", path + 1))), (Texts{"next"}));
+}
+
+TEST_F(DownloadThreadTest, NamesStayInTheFolderAndRepeatedNamesAreNumbered) {
+  server.route("/a/IMG1.dcm", HttpRoute::Ok("a"));
+  server.route("/b/IMG1.dcm", HttpRoute::Ok("b"));
+  server.route("/c/img1.dcm", HttpRoute::Ok("c"));
+  server.route("/", HttpRoute::Ok("root"));
+  server.route("/e/file00004", HttpRoute::Ok("e"));
+  thread->AddList(list("1.txt", {"/a/IMG1.dcm", "/b/IMG1.dcm", "/c/img1.dcm", "/d/..", "/e/file00004"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("PATH"));
+  const std::string folder = payloadOf(form->indexOf("PATH"));
+  EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG1_2.dcm", "file00004", "file00004_2", "img1_3.dcm"}));
+  EXPECT_EQ(base.read(folder.substr(base.path().size() + 1) + "/IMG1_2.dcm"), "b");
+  EXPECT_EQ(base.read(folder.substr(base.path().size() + 1) + "/file00004"), "root");
+  EXPECT_EQ(filesIn(base.file("portal")).size(), 1u);
+}
+
+TEST_F(DownloadThreadTest, AListThatCannotBeReadIsReportedAndTheNextOneRuns) {
+  server.route("/a", HttpRoute::Ok("a"));
+  thread->AddList(base.file("vanished.txt"));
+  thread->AddList(list("2.txt", {"/a"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("DOWN_HIDE"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("vanished.txt"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(form->count("PATH"), 1);
+  EXPECT_EQ(form->count("DOWN_HIDE"), 1);
+  EXPECT_EQ(form->commands.back(), "DOWN_HIDE");
+}
+
+TEST_F(DownloadThreadTest, NoFolderMeansNoPath) {
+  base.write("file-in-the-way", "x");
+  thread->Setup(true, base.file("file-in-the-way"));
+  thread->AddList(list("1.txt", {"/a"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("DOWN_HIDE"));
+  EXPECT_EQ(form->count("MESS"), 1);
+  EXPECT_EQ(form->count("PATH"), 0);
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
+TEST_F(DownloadThreadTest, IndexFileArrivesAndThePortalIsTold) {
+  server.route("/x/files/a/list+1.txt", HttpRoute::Ok("http://portal/files/a/1.dcm\r\n"));
+  server.route("/x/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string local = base.file("list+1.txt");
+  thread->DownloadWebFile(server.url("/x/files/a/list+1.txt"), local, base.path());
+  Application->ProcessMessages();
+  EXPECT_EQ(form->only({"WEBF", "MESS"}), (Texts{"WEBF:" + local}));
+  EXPECT_EQ(base.read("list+1.txt"), "http://portal/files/a/1.dcm\r\n");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].target, "/x/inc/delList.asp?textfile=list%2B1.txt");
+  EXPECT_FALSE(FileExists(base.file("001.tmp")));
+}
+
+TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
+  const std::string port = std::to_string(server.port());
+  base.write("old.txt", "stale");
+  thread->DownloadWebFile("http://arzt:geheim@127.0.0.1:" + port + "/files/list.txt", base.file("old.txt"),
+                          base.path());
+  thread->DownloadFile("http://arzt@127.0.0.1:" + port + "/qorbo/install/qorboinstall.txt", base.file("n.txt"));
+  Application->ProcessMessages();
+  const std::string shown = "http://127.0.0.1:" + port;
+  EXPECT_EQ(form->only({"MESS", "WEBF", "FILE"}),
+            (Texts{"MESS:Could Not Download Webfile: \n\n" + shown + "/files/list.txt",
+                   "MESS:Could Not check for Update: \n\n" + shown + "/qorbo/install/qorboinstall.txt"}));
+  for (const std::string& c : form->commands) EXPECT_EQ(c.find("arzt"), std::string::npos) << c;
+  // The stale file is gone, and no delete request follows a failure.
+  EXPECT_FALSE(FileExists(base.file("old.txt")));
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(DownloadThreadTest, UpdateFileArrives) {
+  server.route("/qorbo/viewer/xlumo", HttpRoute::Ok("program"));
+  thread->DownloadFile(server.url("/qorbo/viewer/xlumo"), base.file("xlumo"));
+  Application->ProcessMessages();
+  EXPECT_EQ(form->only({"MESS", "FILE"}), (Texts{"FILE:" + base.file("xlumo")}));
+  EXPECT_EQ(base.read("xlumo"), "program");
+}
+
+TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {
+  const int32_t maxDownloads = MaxDownloads;
+  const std::string baseDir = BaseDir;
+  MaxDownloads = 0;
+  PortalMode = true;
+  BaseDir = base.path();
+  HttpRoute stalled = HttpRoute::Ok(std::string(1 << 20, 'x'));
+  stalled.stallAfter = 1000;
+  server.route("/stall", stalled);
+  DownloadThread = thread;
+  thread = nullptr;
+  DownloadThread->AddList(list("1.txt", {"/stall"}));
+  DownloadThread->Wake();
+  ASSERT_TRUE(PumpUntil([&] { return !server.requests().empty(); }, 30000));
+  Sleep(300);
+  form->WebPortalDirList.Add(base.file("portal"));
+
+  const auto start = Clock::now();
+  form->Close();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(DownloadThread, nullptr);
+  EXPECT_TRUE(form->threadGoneBeforeDeletion);
+  // The transfer was cut off and left nothing.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal")))
+    EXPECT_TRUE(entry.is_directory()) << entry.path();
+  TDownloadProgress record{};
+  EXPECT_EQ(DownloadProgressCallback(&record), 1);
+  MaxDownloads = maxDownloads;
+  BaseDir = baseDir;
+  PortalMode = false;
+}
+
+// ---- texts of the callbacks and of the progress -----------------------------
+
+struct StatusCase {
+  const char* name;
+  const char* line;
+  Texts posted;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusFilter : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusFilter, PostsOnlyTheLinesThatMatter) {
+  ResetCore();
+  CommandForm form(nullptr);
+  form.Handle();
+  DownloadStatusCallback(GetParam().line);
+  Application->ProcessMessages();
+  EXPECT_EQ(form.commands, GetParam().posted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatusFilter,
+                         testing::Values(StatusCase{"downloading", "Downloading IMG1.dcm 40%", {}},
+                                         StatusCase{"downloading_upper", "DOWNLOADING", {}},
+                                         StatusCase{"ssl_status", "SSL status: handshake", {}},
+                                         StatusCase{"cipher", "Cipher: TLS_AES_128_GCM_SHA256", {}},
+                                         StatusCase{"connected", "Connected", {"DSTA:Connected"}},
+                                         StatusCase{"short_prefix", "Download", {"DSTA:Download"}},
+                                         StatusCase{"empty", "", {"DSTA:"}}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct ProgressCase {
+  const char* name;
+  float speed;
+  float percent;
+  Texts posted;
+};
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressFilter : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressFilter, PostsSpeedAndPercentWhenNotZero) {
+  ResetCore();
+  CommandForm form(nullptr);
+  form.Handle();
+  // A thread of a process that is not shutting down.
+  TDcmDownLoadThread thread;
+  TDownloadProgress record{};
+  record.KBytesPerSecond = GetParam().speed;
+  record.Percent = GetParam().percent;
+  EXPECT_EQ(DownloadProgressCallback(&record), 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(form.commands, GetParam().posted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressFilter,
+    testing::Values(ProgressCase{"percent_only", 0.0f, 12.5f, {"FDON:12.50"}},
+                    ProgressCase{"speed_only", 1234.5f, 0.0f, {"CSPE:1,234.50 kb/s"}},
+                    ProgressCase{"both", 80.25f, 100.0f, {"CSPE:80.25 kb/s", "FDON:100.00"}},
+                    ProgressCase{"neither", 0.0f, 0.0f, {}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct RemainingCase {
+  const char* name;
+  int32_t index, count, queued;
+  float secondsPerFile;
+  Texts posted;
+};
+void PrintTo(const RemainingCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressTexts : public testing::TestWithParam<RemainingCase> {};
+
+TEST_P(ProgressTexts, InAnEnglishLocale) {
+  FormatSettings = TFormatSettings();
+  const RemainingCase& c = GetParam();
+  EXPECT_EQ(TDcmDownLoadThread::ProgressCommands(c.index, c.count, c.queued, c.secondsPerFile), c.posted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressTexts,
+    testing::Values(
+        RemainingCase{"first_file", 1, 12, 2, -1.0f, {"QUEU:2", "TREM:??? sec", "PREM:0.00", "F1o2:1 of 12"}},
+        RemainingCase{"second_of_four", 2, 4, 0, 2.0f, {"QUEU:0", "TREM:4.00 sec", "PREM:50.00", "F1o2:2 of 4"}},
+        RemainingCase{"third_of_four", 3, 4, 0, 2.0f, {"QUEU:0", "TREM:2.00 sec", "PREM:75.00", "F1o2:3 of 4"}},
+        RemainingCase{"just_under_a_minute", 1, 2, 0, 59.99f,
+                      {"QUEU:0", "TREM:59.99 sec", "PREM:0.00", "F1o2:1 of 2"}},
+        RemainingCase{"a_minute", 2, 3, 0, 60.0f, {"QUEU:0", "TREM:1.00 min", "PREM:66.67", "F1o2:2 of 3"}},
+        RemainingCase{"an_hour", 2, 3, 0, 3600.0f, {"QUEU:0", "TREM:1.00 hour", "PREM:66.67", "F1o2:2 of 3"}},
+        RemainingCase{"grouped_hours", 1, 1001, 0, 3600.0f,
+                      {"QUEU:0", "TREM:1,000.00 hour", "PREM:0.00", "F1o2:1 of 1001"}},
+        RemainingCase{"last_file", 4, 4, 0, 3.0f, {"QUEU:0", "TREM:0.00 sec", "PREM:100.00", "F1o2:4 of 4"}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ProgressTextsGerman, UseTheUsersSeparators) {
+  FormatSettings = TFormatSettings::FromLocale("de_DE");
+  EXPECT_EQ(TDcmDownLoadThread::ProgressCommands(2, 3, 0, 90.0f)[1], "TREM:1,50 min");
+  FormatSettings = TFormatSettings();
+}
+
+// ---- URLs and folder names ----------------------------------------------------
+
+struct UrlCase {
+  const char* name;
+  std::string url;
+  std::string fileName, portalBase, localName;
+};
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
+
+class UrlNames : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlNames, FileNamePortalBaseAndLocalName) {
+  const UrlCase& c = GetParam();
+  EXPECT_EQ(TDcmDownLoadThread::FileNameOfUrl(c.url), c.fileName);
+  EXPECT_EQ(TDcmDownLoadThread::PortalBaseOfUrl(c.url), c.portalBase);
+  const std::string local = TDcmDownLoadThread::LocalNameOfUrl(c.url, 7);
+  EXPECT_EQ(local, c.localName);
+  // Whatever the URL, the name stays in its folder.
+  EXPECT_EQ(local.find_first_of("/\\"), std::string::npos);
+  EXPECT_NE(local, "..");
+}
+
+const std::string kLongName(256, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UrlNames,
+    testing::Values(
+        UrlCase{"image", "https://p.example/x/files/a/IMG1.dcm", "IMG1.dcm", "https://p.example/x/", "IMG1.dcm"},
+        UrlCase{"trailing_slash", "https://p.example/files/a/", "a", "https://p.example/", "a"},
+        UrlCase{"files_y", "http://h/files/x/y", "y", "http://h/", "y"},
+        UrlCase{"qorbo_path", "http://h/qorbo/l.txt", "l.txt", "http://h/", "l.txt"},
+        UrlCase{"backslashes", "http://h\\files\\a\\b.dcm", "b.dcm", "http://h\\", "b.dcm"},
+        UrlCase{"neither_mark", "http://h/x/list.txt", "list.txt", "0", "list.txt"},
+        UrlCase{"mark_case_exact", "http://h/FILES/a.txt", "a.txt", "0", "a.txt"},
+        UrlCase{"no_separator", "abc", "0", "0", "0"},
+        UrlCase{"dot_dot", "http://h/files/..", "..", "http://h/", "file00007"},
+        UrlCase{"dot_dot_slash", "http://h/files/../", "..", "http://h/", "file00007"},
+        UrlCase{"dot", "http://h/a/.", ".", "0", "file00007"},
+        UrlCase{"empty_segment", "http://h/a//", "", "0", "file00007"},
+        UrlCase{"backslash_climb", "http://h/a/..\\..\\evil", "evil", "0", "evil"},
+        UrlCase{"control_character", "http://h/a/b\nc", "b\nc", "0", "file00007"},
+        UrlCase{"too_long", "http://h/a/" + kLongName, kLongName, "0", "file00007"},
+        UrlCase{"longest", "http://h/a/" + kLongName.substr(1), kLongName.substr(1), "0", kLongName.substr(1)}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(FolderNames, TickInBase32) {
+  EXPECT_EQ(TDcmDownLoadThread::MakeFolderName(0), "0");
+  EXPECT_EQ(TDcmDownLoadThread::MakeFolderName(31), "v");
+  EXPECT_EQ(TDcmDownLoadThread::MakeFolderName(32), "10");
+  EXPECT_EQ(TDcmDownLoadThread::MakeFolderName(1234567), "15lk7");
+  EXPECT_EQ(TDcmDownLoadThread::MakeFolderName(0xFFFFFFFFu), "3vvvvvv");
+}
+
+TEST(FolderNames, ANameInUseIsNeverShared) {
+  // Guards against a repeated tick count putting a new list into a kept folder.
+  TempFolder base;
+  base.makeFolder("portal/v8");
+  base.write("portal/v8/IMG1.dcm", "earlier run");
+  base.write("portal/v9", "a file");
+  const std::string folder = TDcmDownLoadThread::MakeListFolder(base.file("portal"), 1000);
+  EXPECT_EQ(folder, base.file("portal/va"));
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(filesIn(base.file("portal/v8")), (Texts{"IMG1.dcm"}));
+  // No folder at all: a base folder that cannot be one, or none given.
+  EXPECT_EQ(TDcmDownLoadThread::MakeListFolder(base.file("portal/v9"), 5), "");
+  EXPECT_EQ(TDcmDownLoadThread::MakeListFolder("", 5), "");
+}
+
+}  // namespace

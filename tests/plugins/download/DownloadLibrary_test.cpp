@@ -1,0 +1,207 @@
+// The download library as the program binds it: download.so from the program folder.
+#include "DownloadRecords.h"
+#include "LocalHttpServer.h"
+#include "TempFolder.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace {
+
+const std::string kLibraryPath = XLUMO_BIN_DIR "/download.so";
+
+// Loaded once and kept for the process, as the program keeps it.
+void* library() {
+  static void* handle = dlopen(kLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return handle;
+}
+
+template <class F>
+F entry(const char* name) {
+  return reinterpret_cast<F>(library() ? dlsym(library(), name) : nullptr);
+}
+
+std::vector<std::string> g_status;
+std::vector<float> g_percent;
+bool g_abort = false;
+
+void recordStatus(const char* line) { g_status.push_back(line); }
+int32_t recordProgress(const void* record) {
+  g_percent.push_back(static_cast<const TDownloadProgress*>(record)->Percent);
+  return g_abort ? 1 : 0;
+}
+
+std::string bytes(size_t size) {
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 131 + i / 997) & 0xFF);
+  return text;
+}
+
+class DownloadLibrary : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(library(), nullptr) << dlerror();
+    download = entry<DownloadFileFromURL_t>("DownloadFileFromURL");
+    ASSERT_NE(download, nullptr);
+    entry<SetStatusCallBack_t>("SetStatusCallBack")(recordStatus);
+    entry<SetProcCallBack_t>("SetProcCallBack")(recordProgress);
+    g_status.clear();
+    g_percent.clear();
+    g_abort = false;
+  }
+  void TearDown() override {
+    entry<SetStatusCallBack_t>("SetStatusCallBack")(nullptr);
+    entry<SetProcCallBack_t>("SetProcCallBack")(nullptr);
+  }
+  bool fetch(const std::string& url, const std::string& name = "image.dcm") {
+    return download(url.c_str(), folder.file(name).c_str(), 0) == 0;
+  }
+  bool exists(const std::string& name) const { return std::ifstream(folder.file(name)).good(); }
+
+  LocalHttpServer server;
+  TempFolder folder;
+  DownloadFileFromURL_t download = nullptr;
+};
+
+TEST_F(DownloadLibrary, ExportsExactlyTheFourEntries) {
+  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only " + kLibraryPath).c_str(), "r"), pclose);
+  ASSERT_TRUE(nm);
+  std::set<std::string> names;
+  char line[512];
+  while (fgets(line, sizeof line, nm.get())) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    fields >> address >> type >> name;
+    if (type == "T" || type == "W" || type == "D" || type == "B") names.insert(name);
+  }
+  names.erase("_init");
+  names.erase("_fini");
+  EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "SetStatusCallBack", "SetProcCallBack",
+                                          "SetProxyManual"}));
+}
+
+TEST_F(DownloadLibrary, AnswerOf200GivesTheExactBytesAndFullProgress) {
+  const std::string body = bytes(300000);
+  server.route("/files/a/IMG1.dcm", HttpRoute::Ok(body));
+  ASSERT_TRUE(fetch(server.url("/files/a/IMG1.dcm")));
+  EXPECT_EQ(folder.read("image.dcm"), body);
+  EXPECT_FALSE(exists("image.dcm.part"));
+  ASSERT_FALSE(g_percent.empty());
+  EXPECT_FLOAT_EQ(g_percent.back(), 100.0f);
+}
+
+TEST_F(DownloadLibrary, FilesOfOneProcessShareOneConnection) {
+  server.route("/a", HttpRoute::Ok("first"));
+  server.route("/b", HttpRoute::Ok("second"));
+  ASSERT_TRUE(fetch(server.url("/a"), "a"));
+  ASSERT_TRUE(fetch(server.url("/b"), "b"));
+  EXPECT_EQ(folder.read("b"), "second");
+  EXPECT_EQ(server.connections(), 1);
+  // The status names a steady connection once, not with every file.
+  EXPECT_LE(std::count(g_status.begin(), g_status.end(), "Connected to 127.0.0.1"), 1);
+}
+
+TEST_F(DownloadLibrary, FollowsRedirectsWithinHttp) {
+  server.route("/old", HttpRoute::Redirect("/moved", 301));
+  server.route("/moved", HttpRoute::Redirect(server.url("/files/new.dcm")));
+  server.route("/files/new.dcm", HttpRoute::Ok("arrived"));
+  ASSERT_TRUE(fetch(server.url("/old")));
+  EXPECT_EQ(folder.read("image.dcm"), "arrived");
+}
+
+// A failed download leaves neither the file nor its part behind.
+struct FailCase {
+  const char* name;
+  HttpRoute route;
+  std::string (*url)(const LocalHttpServer& server, const TempFolder& folder);
+};
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+HttpRoute cutShort() {
+  HttpRoute r = HttpRoute::Ok(bytes(200000));
+  r.closeAfter = 70000;
+  return r;
+}
+std::string served(const LocalHttpServer& server, const TempFolder&) { return server.url("/x"); }
+std::string fileUrl(const LocalHttpServer&, const TempFolder& folder) { return "file://" + folder.file("local.dcm"); }
+std::string ftpUrl(const LocalHttpServer& server, const TempFolder&) {
+  return "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x";
+}
+std::string noScheme(const LocalHttpServer& server, const TempFolder&) {
+  return "127.0.0.1:" + std::to_string(server.port()) + "/x";
+}
+
+class FailedDownload : public DownloadLibrary, public testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailedDownload, LeavesNoFile) {
+  const FailCase& c = GetParam();
+  folder.write("local.dcm", "a file of this machine");
+  server.route("/x", c.route);
+  server.route("/loop", HttpRoute::Redirect("/loop"));
+  EXPECT_FALSE(fetch(c.url(server, folder)));
+  EXPECT_FALSE(exists("image.dcm"));
+  EXPECT_FALSE(exists("image.dcm.part"));
+  ASSERT_FALSE(g_status.empty());
+  EXPECT_EQ(g_status.back().rfind("Error: ", 0), 0u) << g_status.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedDownload,
+    testing::Values(FailCase{"not_found", HttpRoute::Status(404), served},
+                    FailCase{"server_error", HttpRoute::Status(500), served},
+                    FailCase{"body_cut_short", cutShort(), served},
+                    FailCase{"redirect_loop", HttpRoute::Redirect("/loop"), served},
+                    FailCase{"redirect_to_file", HttpRoute::Redirect("file:///etc/hostname"), served},
+                    FailCase{"redirect_to_ftp", HttpRoute::Redirect("ftp://127.0.0.1/x"), served},
+                    FailCase{"file_url", HttpRoute::Ok("never"), fileUrl},
+                    FailCase{"ftp_url", HttpRoute::Ok("never"), ftpUrl},
+                    FailCase{"no_scheme", HttpRoute::Ok("never"), noScheme}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(DownloadLibrary, SelfSignedCertificateIsRefused) {
+  LocalHttpServer tls(LocalHttpServer::Mode::Tls);
+  tls.route("/a", HttpRoute::Ok("secret"));
+  EXPECT_FALSE(fetch(tls.url("/a")));
+  EXPECT_FALSE(exists("image.dcm"));
+  EXPECT_FALSE(exists("image.dcm.part"));
+  EXPECT_EQ(tls.requests().size(), 0u);
+}
+
+TEST_F(DownloadLibrary, AbortFromTheProgressCallbackLeavesNoFile) {
+  server.route("/big", HttpRoute::Ok(bytes(4 << 20)));
+  g_abort = true;
+  EXPECT_FALSE(fetch(server.url("/big")));
+  EXPECT_FALSE(exists("image.dcm"));
+  EXPECT_FALSE(exists("image.dcm.part"));
+  EXPECT_EQ(g_percent.size(), 1u);
+}
+
+TEST_F(DownloadLibrary, StatusLinesNameTheHostButNeverTheCredentials) {
+  server.route("/a", HttpRoute::Ok("x"));
+  server.route("/moved", HttpRoute::Redirect("http://doctor:geheim@127.0.0.1:" + std::to_string(server.port()) + "/a"));
+  const std::string credentials = "http://doctor:geheim@127.0.0.1:";
+  const std::string port = std::to_string(server.port());
+  EXPECT_FALSE(fetch("ftp://doctor:geheim@127.0.0.1/x"));
+  EXPECT_TRUE(fetch(credentials + port + "/a"));
+  EXPECT_TRUE(fetch(credentials + port + "/moved"));
+  EXPECT_FALSE(fetch(credentials + port + "/missing"));
+  EXPECT_FALSE(fetch(credentials + "1/refused"));
+  ASSERT_FALSE(g_status.empty());
+  bool hostNamed = false;
+  for (const std::string& line : g_status) {
+    EXPECT_EQ(line.find("geheim"), std::string::npos) << line;
+    EXPECT_EQ(line.find("doctor"), std::string::npos) << line;
+    hostNamed = hostNamed || line == "Connected to 127.0.0.1";
+  }
+  EXPECT_TRUE(hostNamed);
+  // The server did receive them, as the portal's login.
+  EXPECT_EQ(server.requests().at(0).headers.count("authorization"), 1u);
+}
+
+}  // namespace
