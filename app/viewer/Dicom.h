@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TImage;
@@ -228,6 +229,35 @@ public:
   void ScrollBar1Change(TObject* Sender);
   void ScrollTimerTimer(TObject* Sender);
 
+  // ---- buttons on the image, zoom, and the flip, rotate and invert commands ----
+  // The scout buttons: show (label at the top left), and on the inset of width
+  // W (Q = W / 2 - 22) hide, previous and next.
+  bool HitScoutShowButton(int32_t X, int32_t Y) const;
+  bool HitScoutHideButton(int32_t X, int32_t Y, int32_t Q, int32_t W) const;
+  bool HitScoutPrevButton(int32_t X, int32_t Y, int32_t Q, int32_t W) const;
+  bool HitScoutNextButton(int32_t X, int32_t Y, int32_t Q, int32_t W) const;
+  // The image's zoom one step in (out), within 10 % and 1000 %.
+  int32_t ZoomInStep(int32_t Slot, int32_t Image) const;
+  int32_t ZoomOutStep(int32_t Slot, int32_t Image) const;
+  // One pass of the zoom loop about the panel point; false when the panel's
+  // image is missing.
+  bool ZoomPass(TObject* Sender, bool In, int32_t X, int32_t Y);
+  // The series' first image is MR or CT.
+  bool IsMrOrCt() const;
+  // The series' scout image one candidate back or forward, wrapping.
+  void StepScoutImage(int32_t Slot, int32_t Reserved, bool Forward);
+  // The store's net transform of the image, and the bitmap geometry a
+  // re-conversion needs.
+  void ComputeNetTransform(int32_t Slot, int32_t Image);
+  void FitBitmapGeometry(int32_t Slot, int32_t Image);
+  // The viewport's own buttons, on its series' selected and active images.
+  void MainButFlipHorClick(TObject* Sender);
+  void MainButFlipHVerClick(TObject* Sender);
+  void MainButRotRClick(TObject* Sender);
+  void MainButRotLClick(TObject* Sender);
+  void MainButInvertClick(TObject* Sender);
+  void MainButHelpClick(TObject* Sender);
+
   // ---- controls ----
   TPanel* PAN_BACKGROUND;
   TPanel* PAN_IMG_BACK;
@@ -341,8 +371,22 @@ private:
   void PaletteIntoFirstBitmap();
   void CopyFirstPanelToClipboard();
   void KeepActiveImageOnPage(int32_t Columns, int32_t Rows, int32_t Image);
+  // Renders the image into panel 1..20 and marks it for the next repaint;
+  // false for no such panel or image.
+  bool RenderIntoPanel(int32_t Panel, int32_t Image);
   // The part below 120 of the wheel turns in one direction, kept for the next.
   int32_t FWheelRest = 0;
+  // Presses on the drawn buttons; true when one was hit.
+  bool ClickScoutButton(int32_t Image, int32_t X, int32_t Y);
+  bool ClickEdgeButton(int32_t Image, int32_t X, int32_t Y);
+  bool HitScoutInsetStrip(int32_t Y) const;
+  // Whether the scout inset is drawn over the image, and its width.
+  bool ScoutInsetShown(int32_t Image, int32_t& Width) const;
+  // Zooming while the button is held, a pass per display refresh.
+  void ZoomLoop(TObject* Sender, bool In, int32_t X, int32_t Y);
+  int16_t ReadZoomButton(bool In, bool Starting) const;
+  int32_t ZoomStep(int32_t Slot, int32_t Image, bool In) const;
+  void TransformSeries(const std::function<void(int32_t Image)>& Operation);
   // The frame of one panel, shown with the parent's next repaint.
   void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
   void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);

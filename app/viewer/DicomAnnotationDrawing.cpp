@@ -381,13 +381,16 @@ void TFORM_MAIN::MeasureDensity(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int3
   Y1 /= 100;
   X2 /= 100;
   Y2 /= 100;
+  // The frame on screen: the conversion record names the last frame converted.
+  TConvertParams shown = *convert;
+  shown.Frame = record->CurrentFrame;
   TDensityRecord density{};
   density.Left = std::min(X1, X2);
   density.Top = std::min(Y1, Y2);
   density.Kind = 1;
   density.Width = std::max(TruncToInt32(std::fabs(static_cast<double>(X1) - X2)), 2);
   density.Height = std::max(TruncToInt32(std::fabs(static_cast<double>(Y1) - Y2)), 2);
-  if (NEWDATAFORM->RenderLib.P_Density(file, convert, window, &density) < 0) return;
+  if (NEWDATAFORM->RenderLib.P_Density(file, &shown, window, &density) < 0) return;
   AnnotationState.LastDensityText = std::to_string(density.Minimum) + kAnnotationSeparator +
                                     std::to_string(density.Maximum) + kAnnotationSeparator +
                                     FormatFloat("#0", density.Mean);

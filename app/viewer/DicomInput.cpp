@@ -66,15 +66,19 @@ int32_t TFORM_MAIN::ActiveImage() const {
 }
 
 void TFORM_MAIN::DrawImageInPanel(int32_t Panel, int32_t Image, int32_t) {
+  if (RenderIntoPanel(Panel, Image)) PAN_IMG_BACK->Update();
+}
+
+bool TFORM_MAIN::RenderIntoPanel(int32_t Panel, int32_t Image) {
   TImage* panel = ImagePanel(Panel);
-  if (!panel || Image > ImageCount()) return;
+  if (!panel || Image > ImageCount()) return false;
   try {
     RenderViewport(panel->Canvas()->Handle(), Image, 0, Panel);
   } catch (...) {
     // A panel that fails to paint keeps its old picture.
   }
   panel->Invalidate();
-  PAN_IMG_BACK->Update();
+  return true;
 }
 
 // ---- mouse moves of a gesture -----------------------------------------------------

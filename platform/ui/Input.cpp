@@ -35,6 +35,7 @@ struct InputGlobals {
   bool cursorHidden = false;
   std::function<unsigned()> buttonSource;
   unsigned pressedSince = 0;  // MK_ bits pressed since the last asynchronous query
+  unsigned queriedDown = 0;   // MK_ bits held at the last asynchronous query
   std::set<WORD> keysDown;
   std::string typedText;      // what the key being handled types
 };
@@ -134,11 +135,21 @@ TControl* mouseTarget(TWinControl* host, const TPoint& global) {
   return w;
 }
 
+// The buttons as they are now, where they can be read without events: a test's
+// source or the X server. False elsewhere.
+bool liveButtons(unsigned& mk);
+
+// Bit 15: held now; bit 0: went down since the previous query (a press event, or
+// up at that query and down now). Where the buttons cannot be read live they
+// count as up: loops that poll them handle no events and would never see a
+// release.
 int16_t asyncButtonState(unsigned bit) {
   InputGlobals& s = g();
-  const bool down = (MouseButtonsDown() & bit) != 0;
-  const bool since = down || (s.pressedSince & bit);
+  unsigned mk = 0;
+  const bool down = liveButtons(mk) && (mk & bit) != 0;
+  const bool since = (s.pressedSince & bit) || (down && !(s.queriedDown & bit));
   s.pressedSince &= ~bit;
+  s.queriedDown = down ? (s.queriedDown | bit) : (s.queriedDown & ~bit);
   return static_cast<int16_t>((down ? 0x8000 : 0) | (since ? 1 : 0));
 }
 
@@ -257,11 +268,22 @@ TShiftState CurrentShift() {
   return s;
 }
 
-unsigned MouseButtonsDown() {
+namespace {
+
+bool liveButtons(unsigned& mk) {
   InputGlobals& s = g();
-  if (s.buttonSource) return s.buttonSource() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+  if (s.buttonSource) {
+    mk = s.buttonSource() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    return true;
+  }
+  return X11PointerButtons(mk);
+}
+
+}  // namespace
+
+unsigned MouseButtonsDown() {
   unsigned mk = 0;
-  if (X11PointerButtons(mk)) return mk;
+  if (liveButtons(mk)) return mk;
   if (!QGuiApplication::instance()) return 0;
   return mkFromQt(QGuiApplication::mouseButtons(), Qt::NoModifier);
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -24,4 +25,10 @@ inline int RunProgram(std::vector<std::string> args) {
 // Whether a program of that name is on the PATH.
 inline bool HaveProgram(const std::string& name) {
   return RunProgram({"sh", "-c", "command -v " + name + " >/dev/null"}) == 0;
+}
+
+// A program run on a virtual X server of 640 x 480 with its own display number.
+inline int RunUnderXvfb(std::vector<std::string> args) {
+  args.insert(args.begin(), {"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br"});
+  return RunProgram(std::move(args));
 }

@@ -279,11 +279,35 @@ TEST_F(AnnotationLayerTest, ADensityIsMeasuredAtItsFirstRenderAndShownFromItsEnt
   v->RedrawViewport();
   EXPECT_EQ(Record(0, 1).Annotations[0], shown);
 
-  // A measurement that fails leaves the entry unmeasured, with its labels alone.
+  // A measurement that fails (here: of a frame the file lacks) leaves the
+  // entry unmeasured, with its labels alone.
   Record(0, 1).Annotations = {unmeasured};
-  form->Store.ConvertParams(0, 1)->Frame = 99;
-  v->RedrawViewport();
+  Record(0, 1).CurrentFrame = 5;
+  MemoryDC m(300, 300);
+  v->DrawDensityAnnotation(m.dc, 10, 10, 60, 60, Colour(), "", true, 0, 1);
+  v->StoreDensityResult(0, 1, 0);
   EXPECT_EQ(Record(0, 1).Annotations[0], unmeasured);
+}
+
+TEST_F(AnnotationLayerTest, ADensityMeasuresTheFrameOnScreenAndNothingWithoutTheFile) {
+  // Two frames of 100 and 200: the first is shown, the last was converted last.
+  dicomfiles::Image clip = GreyCt(32);
+  clip.frames = 2;
+  clip.pixels.assign(size_t{32} * 32, 100);
+  clip.pixels.resize(size_t{2} * 32 * 32, 200);
+  LoadSeries(0, {clip});
+  v->FSeriesSlot = 0;
+  ASSERT_EQ(form->Store.ConvertParams(0, 1)->Frame, 1);
+  Record(0, 1).Annotations = {WriteAnnotationEntry(tlDensity, 800, 800, 2400, 2400, "")};
+  v->RedrawViewport();
+  EXPECT_EQ(Record(0, 1).Annotations[0], WriteAnnotationEntry(tlDensity, 800, 800, 2400, 2400,
+                                                              "100" + S + "100" + S + "100"));
+  // Without the file in memory nothing is measured.
+  form->Store.ReleaseFileMemory(0, 1);
+  MemoryDC m(300, 300);
+  AnnotationState.LastDensityText = "stale";
+  v->DrawDensityAnnotation(m.dc, 10, 10, 60, 60, Colour(), "", true, 0, 1);
+  EXPECT_TRUE(AnnotationState.LastDensityText.empty());
 }
 
 TEST_F(AnnotationLayerTest, TheCompareToolsViewportsShowNoAnnotations) {

@@ -2,9 +2,7 @@
 // driven by synthetic mouse and key events and checked as panel pixels.
 #include "ViewportTestSupport.h"
 
-#include "AnnotationState.h"
 #include "Gdi.h"
-#include "TListView.h"
 #include "TScrollBar.h"
 #include "UiTestHelpers.h"
 
@@ -16,29 +14,17 @@ const std::string S = kAnnotationSeparator;
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-class EditingTest : public ViewportTest {
+class EditingTest : public InteractionTest {
 protected:
   void SetUp() override {
-    ViewportTest::SetUp();
+    InteractionTest::SetUp();
     SetDeterministicFonts(true);
-    ResetGesture();
     LoadSeries(0, {GreyCt(64)});
-    v = MakeViewport(302, 302, 1, 0);
-    v->RedrawViewport();
-    form->shown = {v};
+    v = ShowViewport(0, 1, 302);
   }
   void TearDown() override {
-    CurrentTool = tlNormal;
-    ResetGesture();
     SetDeterministicFonts(false);
-    ViewportTest::TearDown();
-  }
-  static void ResetGesture() {
-    AnnotationState.Reset();
-    AnnotationState.Slot = AnnotationState.Image = -1;
-    AnnotationState.Panel = AnnotationState.SnapshotPanel = nullptr;
-    AnnotationState.Snapshot.reset();
-    AnnotationState.SnapshotPending = false;
+    InteractionTest::TearDown();
   }
 
   TImage* P(int32_t n = 1) const { return v->ImagePanel(n); }

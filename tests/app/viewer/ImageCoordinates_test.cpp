@@ -25,16 +25,16 @@ struct Orientation {
 void PrintTo(const Orientation& o, std::ostream* os) { *os << o.name; }
 
 struct Turned {
-  int16_t slots[8];
+  int16_t history[8];
   int32_t columns = 512;
   int32_t rows = 256;
 };
 
 Turned Turn(const Orientation& o) {
   Turned t;
-  ResetTransformHistory(t.slots);
+  ResetTransformHistory(t.history);
   for (TImageTransform op : o.operations) {
-    PermuteTransformHistory(t.slots, op);
+    PermuteTransformHistory(t.history, op);
     if (op == itRotateRight || op == itRotateLeft) std::swap(t.columns, t.rows);
   }
   return t;
@@ -45,7 +45,7 @@ class EveryOrientation : public testing::TestWithParam<Orientation> {};
 TEST_P(EveryOrientation, ExactlyOneSlotIsMarked) {
   const Turned t = Turn(GetParam());
   int marked = 0;
-  for (int k = 0; k < 4; ++k) marked += t.slots[2 * k] == 1;
+  for (int k = 0; k < 4; ++k) marked += t.history[2 * k] == 1;
   EXPECT_EQ(marked, 1);
 }
 
@@ -60,8 +60,8 @@ TEST_P(EveryOrientation, APointGoesToTheImageAndBackWithinOnePixel) {
     for (int32_t y = 0; y < 700; y += 37) {
       for (int32_t x = 0; x < 900; x += 41) {
         int32_t ix = x, iy = y;
-        ScreenToImage(ix, iy, t.slots, view.z, view.panY, view.panX, t.rows, t.columns, 700, 900);
-        ImageToScreen(ix, iy, t.slots, view.z, view.panY, view.panX, t.rows, t.columns, 700, 900);
+        ScreenToImage(ix, iy, t.history, view.z, view.panY, view.panX, t.rows, t.columns, 700, 900);
+        ImageToScreen(ix, iy, t.history, view.z, view.panY, view.panX, t.rows, t.columns, 700, 900);
         ASSERT_LE(std::abs(ix - x), 1) << x << "," << y << " z " << view.z;
         ASSERT_LE(std::abs(iy - y), 1) << x << "," << y << " z " << view.z;
       }
@@ -75,7 +75,7 @@ TEST_P(EveryOrientation, TheTopLeftPixelLandsInTheTurnedCorner) {
   const int32_t left = (1000 - t.columns) / 2, top = (1000 - t.rows) / 2;
   const int32_t right = left + t.columns, bottom = top + t.rows;
   int32_t x = 0, y = 0;
-  ImageToScreen(x, y, t.slots, 1.0, 0, 0, t.rows, t.columns, 1000, 1000);
+  ImageToScreen(x, y, t.history, 1.0, 0, 0, t.rows, t.columns, 1000, 1000);
   const int32_t cornerX[] = {left, right, right, left};
   const int32_t cornerY[] = {top, top, bottom, bottom};
   EXPECT_EQ(x, cornerX[GetParam().corner]);
@@ -93,20 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ImageCoordinates, ThePanelCentreAtTheFitIsTheImageCentre) {
-  int16_t slots[8];
-  ResetTransformHistory(slots);
+  int16_t history[8];
+  ResetTransformHistory(history);
   int32_t x = 500, y = 300;
-  ScreenToImage(x, y, slots, 1.0, 0, 0, 256, 512, 600, 1000);
+  ScreenToImage(x, y, history, 1.0, 0, 0, 256, 512, 600, 1000);
   EXPECT_EQ(x, 512 * 50);
   EXPECT_EQ(y, 256 * 50);
 }
 
 TEST(ImageCoordinates, AScaleOfZeroOrLessCountsAsOne) {
-  int16_t slots[8];
-  ResetTransformHistory(slots);
+  int16_t history[8];
+  ResetTransformHistory(history);
   for (double z : {0.0, -3.0}) {
     int32_t x = 500, y = 300;
-    ScreenToImage(x, y, slots, z, 0, 0, 256, 512, 600, 1000);
+    ScreenToImage(x, y, history, z, 0, 0, 256, 512, 600, 1000);
     EXPECT_EQ(x, 25600) << z;
     EXPECT_EQ(y, 12800) << z;
   }
@@ -118,15 +118,15 @@ TEST(ImageCoordinates, AScaleOfZeroOrLessCountsAsOne) {
 }
 
 TEST(ImageCoordinates, FarOffPointsSaturateInsteadOfOverflowing) {
-  int16_t slots[8];
-  ResetTransformHistory(slots);
+  int16_t history[8];
+  ResetTransformHistory(history);
   int32_t x = INT32_MAX, y = INT32_MIN;
-  ScreenToImage(x, y, slots, 1e-9, 0, 0, 256, 512, 600, 1000);
+  ScreenToImage(x, y, history, 1e-9, 0, 0, 256, 512, 600, 1000);
   EXPECT_EQ(x, INT32_MAX);
   EXPECT_EQ(y, INT32_MIN);
   x = INT32_MAX;
   y = 0;
-  ImageToScreen(x, y, slots, 1e9, INT32_MIN, INT32_MAX, 256, 512, 600, 1000);
+  ImageToScreen(x, y, history, 1e9, INT32_MIN, INT32_MAX, 256, 512, 600, 1000);
   EXPECT_EQ(x, INT32_MAX);
 }
 

@@ -2,11 +2,7 @@
 // toggle and select, and which slice or frame the panels show afterwards.
 #include "ViewportTestSupport.h"
 
-#include "AnnotationState.h"
-#include "FormTables.h"
 #include "IPrintPage.h"
-#include "MonitorList.h"
-#include "TListView.h"
 #include "TPanel.h"
 #include "TScrollBar.h"
 #include "TTimer.h"
@@ -48,26 +44,9 @@ public:
   std::vector<std::string> calls;
 };
 
-class KeysTest : public ViewportTest {
+class KeysTest : public InteractionTest {
 protected:
-  void SetUp() override {
-    ViewportTest::SetUp();
-    AnnotationState.Reset();
-    CurrentTool = tlNormal;
-  }
-  void TearDown() override {
-    ControlTable.fill(nullptr);
-    ViewportTable.fill(nullptr);
-    MonitorCount = 0;
-    ViewportTest::TearDown();
-  }
-  TFORM_MAIN* Show(int32_t slot, int32_t layout, int32_t size = 202) {
-    TFORM_MAIN* v = MakeViewport(size, size, layout, slot);
-    v->RedrawViewport();
-    v->FocusOutline->SetFocus();
-    form->shown.push_back(v);
-    return v;
-  }
+  TFORM_MAIN* Show(int32_t slot, int32_t layout, int32_t size = 202) { return ShowViewport(slot, layout, size); }
   static void Key(TFORM_MAIN* v, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     SendKey(v->FocusOutline, qtKey, QString(), mods);
   }
@@ -81,7 +60,6 @@ protected:
     const QImage p = PanelImage(v, panel);
     return static_cast<int32_t>(std::lround(qRed(p.pixel(p.width() / 2, p.height() / 2)) / 8.0));
   }
-  TImageRecord& Record(int32_t slot, int32_t image) { return *form->Store.ImageRecords(slot, image); }
 };
 
 // ---- panels and images -------------------------------------------------------

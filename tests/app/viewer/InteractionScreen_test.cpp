@@ -1,5 +1,6 @@
-// Annotations drawn with real pointer events on a real X server: the finished
-// distance and angle show in the annotation colour along their strokes.
+// Real pointer events on a viewport on a real X server: a distance and an angle
+// drawn show in the annotation colour along their strokes; holding the zoom
+// tool's button zooms until the release.
 #include "DicomFiles.h"
 #include "RunProgram.h"
 #include "Settings.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -21,7 +23,7 @@ int Count(const QImage& screen, QRgb colour, int left, int top, int right, int b
   return n;
 }
 
-TEST(AnnotationScreen, ADistanceAndAnAngleDrawnWithThePointerShowInTheAnnotationColour) {
+TEST(InteractionScreen, ADistanceAndAnAngleDrawnWithThePointerShowInTheAnnotationColour) {
   if (!HaveProgram("xvfb-run") || !HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
@@ -30,8 +32,7 @@ TEST(AnnotationScreen, ADistanceAndAnAngleDrawnWithThePointerShowInTheAnnotation
   image.width = "100";
   const std::string dicom = folder / "ct.dcm", shot = folder / "screen.png";
   ASSERT_TRUE(dicomfiles::write(image, dicom));
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br",
-                        XLUMO_TEST_BIN_DIR "/annotation_screen_helper", dicom, shot}),
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/interaction_screen_helper", "annotate", dicom, shot}),
             0);
   QImage screen(QString::fromStdString(shot));
   ASSERT_FALSE(screen.isNull());
@@ -45,6 +46,27 @@ TEST(AnnotationScreen, ADistanceAndAnAngleDrawnWithThePointerShowInTheAnnotation
   // The angle: the first leg along y = 350, the second up from (300, 350).
   EXPECT_GT(Count(screen, colour, 160, 348, 290, 352), 100);
   EXPECT_GT(Count(screen, colour, 298, 260, 302, 340), 60);
+}
+
+TEST(InteractionScreen, HoldingTheZoomButtonZoomsInStepsUntilTheRelease) {
+  if (!HaveProgram("xvfb-run") || !HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  dicomfiles::TempFolder folder;
+  dicomfiles::Image image;
+  image.rows = image.columns = 512;
+  image.centre = "103";
+  image.width = "100";
+  const std::string dicom = folder / "ct.dcm", out = folder / "zoom.txt";
+  ASSERT_TRUE(dicomfiles::write(image, dicom));
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/interaction_screen_helper", "zoom", dicom, out}),
+            0);
+  std::ifstream in(out);
+  int before = 0, released = 0, later = 0;
+  ASSERT_TRUE(in >> before >> released >> later);
+  // A 512 image fits the 298-pixel panel at about 57 %: half a second of
+  // passes, one per display refresh, adds several steps of 3 to 10 points.
+  EXPECT_GT(released, before + 10);
+  EXPECT_LT(released, 1000);
+  EXPECT_EQ(later, released);
 }
 
 }  // namespace
