@@ -17,4 +17,6 @@ public:
   virtual void SetTool(int32_t Tool) { (void)Tool; }
   virtual bool AnyDragRunning() const { return false; }
   virtual void ResetAnnotationState() {}
+  // The next paint may smooth the image (a full redraw) or paints it directly.
+  virtual void SetFullRedraw(bool on) { (void)on; }
 };

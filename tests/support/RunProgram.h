@@ -1,6 +1,6 @@
 #pragma once
-// Starts a program with an argument vector (no shell), the way the screen tests
-// start their helpers under xvfb-run.
+// Runs a program found on PATH with the test's environment and waits for it: its exit
+// code, or -1 when it could not start or did not exit normally.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,15 +10,14 @@
 
 extern char** environ;
 
-// The program's exit code; -1 when it cannot start or does not exit normally.
-inline int RunProgram(std::vector<std::string> args) {
+inline int RunProgram(std::vector<std::string> Args) {
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& a : Args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -90,6 +90,20 @@ inline void SendWheel(TControl* Control, int X, int Y, int Delta, Qt::KeyboardMo
   QApplication::sendEvent(widget, &e);
 }
 
+// A press and release of a key on the control's widget (the input goes to the focus).
+inline void Key(TWinControl* Control, int QtKey, const QString& Text = QString(),
+                Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, QtKey, Modifiers, Text);
+  QApplication::sendEvent(Control->Widget(), &down);
+  QKeyEvent up(QEvent::KeyRelease, QtKey, Modifiers, Text);
+  QApplication::sendEvent(Control->Widget(), &up);
+}
+
+// Types the text key by key.
+inline void Type(TWinControl* Control, const QString& Text) {
+  for (QChar c : Text) Key(Control, c.toUpper().unicode(), QString(c));
+}
+
 // Answers message boxes without a display and records them.
 class ScriptedMessageBoxes : public IMessageBoxBackend {
 public:
