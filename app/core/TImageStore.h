@@ -120,6 +120,9 @@ public:
   TScoutLineRecord* ScoutLines(int32_t index);
 
   void SetSink(IStoreSink* sink);
+  // Further sinks that hear the same as the one set; each added once.
+  void AddSink(IStoreSink* sink);
+  void RemoveSink(IStoreSink* sink);
 
   // Net flip top to bottom, mirror left to right and rotation of the image
   // being painted.
@@ -165,5 +168,9 @@ private:
   std::unique_ptr<uint8_t[]> FScoutLines[2];
   uint64_t FMemoryBudget;
   uint64_t FMemoryUsed = 0;
+  // Calls the member on the sink and on every further one.
+  template <class F>
+  void Notify(F&& call);
   IStoreSink* FSink;
+  std::vector<IStoreSink*> FSinks;
 };

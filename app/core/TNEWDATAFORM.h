@@ -189,9 +189,6 @@ public:
   // panel; codes without an indicator change nothing.
   void ShowLayoutButtons(int32_t Monitor, int32_t Code);
   void ShowImageGridButtons(int32_t Code);
-  // Ends the drags of every other visible monitor viewport.
-  void PropagateMouseMove(IViewport* Source);
-  void RepaintLinkedViewports();
   // Opens xLumo.html of the program folder: 33 when the opener started, 2 when the
   // file is missing, 31 when no opener starts.
   int ShowHelp();
@@ -231,6 +228,17 @@ public:
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  // Ends the drags of every other visible viewport (all of them without an
+  // origin) by a mouse move at (-333, -333).
+  virtual void PropagateMouseMove(IViewport* Origin);
+  // Tool 0 on every viewport and the annotation state at rest.
+  virtual void ResetAllTools();
+  // Re-renders the image in every viewport that shows its slot.
+  virtual void RefreshImageInViewports(int32_t Slot, int32_t Image, int32_t FullRedraw);
+  // Repaints every visible viewport whose series is linked.
+  virtual void RepaintLinkedViewports();
+  // The other compare viewport follows this one's scroll position.
+  virtual void SyncBlendScroll(IViewport* Viewport);
 
   // The overlay layouts: overlay.ini of the user folder read into the store's
   // table, which every image's overlay texts come from.

@@ -47,7 +47,7 @@ public:
   TColor ImageBackColor() const override { return back; }
   void SetImageBackColor(TColor Color) override { back = Color; }
   void RedrawViewport() override { ++redraws; }
-  bool DragRunning() const override { return dragging; }
+  bool AnyDragRunning() const override { return dragging; }
   void PAN_TEMP_1_MouseMove(TObject*, TShiftState, int32_t X, int32_t Y) override {
     moves.push_back(std::to_string(X) + "," + std::to_string(Y));
     dragging = false;

@@ -452,6 +452,19 @@ TEST_F(QtControls, PageChangeAndRevert) {
   EXPECT_NE(pages->ActivePage(), nullptr);
 }
 
+TEST_F(QtControls, AKeyTheListIgnoresReachesOnKeyDownOnce) {
+  auto* list = new TListView(form.get());
+  list->SetParent(form.get());
+  list->SetBounds(10, 10, 100, 100);
+  list->SetFocus();
+  int downs = 0;
+  list->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++downs; };
+  // An empty list ignores the arrow: its parents must not route it again.
+  type(list->Widget(), Qt::Key_Right);
+  type(list->Widget(), Qt::Key_F9);
+  EXPECT_EQ(downs, 2);
+}
+
 // A control that counts the windows made for it.
 class WindowCounter : public TCustomControl {
 public:
