@@ -3,6 +3,7 @@
 // hand-over of a second start and the drag positions; home of the index rows; its
 // close handler is the shut-down of the viewer.
 #include "IViewport.h"
+#include "PrintTemplateFile.h"
 #include "TForm.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
@@ -151,6 +152,13 @@ public:
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+
+  // The print templates: vorlagen.ini of the user folder read into the store's
+  // table, from which the print dialog and the template editor take them.
+  void LoadPrintTemplates();
+  static std::string GetTemplateIniPath();
+  static int TemplateAreaIndex(const std::string& Key) { return ::TemplateAreaIndex(Key); }
+  static int TemplateKeyKind(const std::string& Key) { return ::TemplateKeyKind(Key); }
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
