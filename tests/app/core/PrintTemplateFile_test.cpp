@@ -1,5 +1,8 @@
 #include "CoreTestFiles.h"
+#include "FormTables.h"
+#include "IPrintPage.h"
 #include "PrintTemplateFile.h"
+#include "TApplication.h"
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "UiTestHelpers.h"
@@ -199,6 +202,31 @@ TEST(ShippedTemplates, ReadAsFourTemplates) {
     EXPECT_EQ(table[i].ScoutLinks.empty(), i != 3) << i;
   }
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The print dialog as the core reaches it: its own-template list takes the names.
+class RecordingPrintPage : public TForm, public IPrintPage {
+public:
+  RecordingPrintPage() : TForm(nullptr) {}
+  void SetTemplateNames(const std::vector<std::string>& Names) override { names = Names; }
+  std::vector<std::string> names{"stale"};
+};
+
+TEST(LoadPrintTemplates, FillsTheTableAndThePrintDialogsList) {
+  CoreTempFolder tmp;
+  setenv("XDG_CONFIG_HOME", tmp.path().c_str(), 1);
+  WriteTextFile(tmp / "xlumo/vorlagen.ini", Head(4, "Vier") + Head(2, "Zwei"));
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+  TNEWDATAFORM form(nullptr);
+  form.LoadPrintTemplates();  // no print dialog: the table only
+  EXPECT_EQ(form.Store.PrintTemplates[1].Name, "Vier");
+  RecordingPrintPage page;
+  ControlTable[17] = &page;
+  form.LoadPrintTemplates();
+  ControlTable[17] = nullptr;
+  EXPECT_EQ(page.names, (std::vector<std::string>{"Zwei", "Vier"}));
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(TemplateSettingsPath, IsInTheUserFolder) {
