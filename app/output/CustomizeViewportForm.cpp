@@ -44,56 +44,47 @@ private:
   bool FPrevious;
 };
 
-void UseDialogFont(TFont* Font) {
-  Font->SetName("MS Sans Serif");
-  Font->SetHeight(-11);
-  Font->SetColor(clWhite);
-  Font->SetStyle(TFontStyles());
+// A control of the given class on the parent, in the dialog's white "MS Sans Serif".
+template <class Control>
+Control* Make(TComponent* Owner, TWinControl* Parent, const TRect& Bounds, TColor Color) {
+  auto* control = new Control(Owner);
+  control->SetParent(Parent);
+  control->SetBounds(Bounds.left, Bounds.top, Bounds.Width(), Bounds.Height());
+  control->SetColor(Color);
+  control->SetParentFont(false);
+  TFont* font = control->Font();
+  font->SetName("MS Sans Serif");
+  font->SetHeight(-11);
+  font->SetColor(clWhite);
+  font->SetStyle(TFontStyles());
+  return control;
 }
 
+TRect At(int Left, int Top, int Width, int Height) { return TRect(Left, Top, Left + Width, Top + Height); }
+
 TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, int Left, int Top, const std::string& Caption) {
-  auto* label = new TLabel(Owner);
-  label->SetParent(Parent);
-  label->SetLeft(Left);
-  label->SetTop(Top);
+  auto* label = Make<TLabel>(Owner, Parent, At(Left, Top, 65, 13), DialogBackColor);
   label->SetTransparent(true);
-  label->SetParentFont(false);
-  UseDialogFont(label->Font());
   label->SetCaption(Caption);
   return label;
 }
 
 TGroupBox* MakeGroup(TComponent* Owner, TWinControl* Parent, int Top, int Height, const std::string& Caption) {
-  auto* group = new TGroupBox(Owner);
-  group->SetParent(Parent);
   // The group tops count from the form's top; the groups sit on the client panel.
-  group->SetBounds(20, Top - TitleHeight, 200, Height);
-  group->SetColor(DialogBackColor);
-  group->SetParentFont(false);
-  UseDialogFont(group->Font());
+  auto* group = Make<TGroupBox>(Owner, Parent, At(20, Top - TitleHeight, 200, Height), DialogBackColor);
   group->SetCaption(Caption);
   return group;
 }
 
 TEdit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Text) {
-  auto* edit = new TEdit(Owner);
-  edit->SetParent(Parent);
-  edit->SetBounds(Left, Top, Width, 20);
-  edit->SetColor(DialogAccentColor);
-  edit->SetParentFont(false);
-  UseDialogFont(edit->Font());
+  auto* edit = Make<TEdit>(Owner, Parent, At(Left, Top, Width, 20), DialogAccentColor);
   edit->SetText(Text);
   return edit;
 }
 
 TComboBox* MakeList(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width) {
-  auto* list = new TComboBox(Owner);
-  list->SetParent(Parent);
+  auto* list = Make<TComboBox>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
   list->SetStyle(csDropDownList);
-  list->SetBounds(Left, Top, Width, 22);
-  list->SetColor(DialogAccentColor);
-  list->SetParentFont(false);
-  UseDialogFont(list->Font());
   // The native list keeps its light face, so its text stays dark to be read.
   list->Font()->SetColor(clWindowText);
   return list;
@@ -101,26 +92,16 @@ TComboBox* MakeList(TComponent* Owner, TWinControl* Parent, int Left, int Top, i
 
 TwColorBtn* MakeButton(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width,
                        const std::string& Caption) {
-  auto* button = new TwColorBtn(Owner);
-  button->SetParent(Parent);
-  button->SetBounds(Left, Top, Width, 22);
+  auto* button = Make<TwColorBtn>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
   button->SetDefaultLook(dlBold);
-  button->SetColor(DialogAccentColor);
-  button->SetParentFont(false);
-  UseDialogFont(button->Font());
   button->SetCaption(Caption);
   return button;
 }
 
 template <class Box>
 Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption) {
-  auto* box = new Box(Owner);
-  box->SetParent(Parent);
-  box->SetBounds(Left, Top, Width, 20);
-  box->SetColor(DialogBackColor);
+  auto* box = Make<Box>(Owner, Parent, At(Left, Top, Width, 20), DialogBackColor);
   box->SetGlyphBkColor(DialogAccentColor);
-  box->SetParentFont(false);
-  UseDialogFont(box->Font());
   box->SetCaption(Caption);
   return box;
 }
@@ -140,7 +121,8 @@ TCustomizeViewportForm::TCustomizeViewportForm(TComponent* AOwner) : TForm(AOwne
               FormWidth, FormHeight);
   }
   SetColor(DialogBackColor);
-  UseDialogFont(Font());
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-11);
 
   TitlePanel = new TPanel(this);
   TitlePanel->SetParent(this);
