@@ -58,6 +58,9 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   edSmoothFak->SetColor(ThemeColorLight);
   Klartext = Make<TwkCheckBox>(this, this, "Klartext", 16, 124, 300, 17);
   Klartext->SetColor(ThemeColorDark);
+  Klartext->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
+  Klartext->SetFrameColor(clWhite);
+  Klartext->SetGlyphColor(clWhite);
   Klartext->SetGlyphBkColor(ThemeColorLight);
   Klartext->Font()->SetStyle(TFontStyles() << fsBold);
   wColorBtn1 = Make<TwColorBtn>(this, this, "wColorBtn1", 250, 155, 110, 26);

@@ -5,16 +5,14 @@
 // unwrapping stores it in qorbo.ini once it has decrypted a file with it. The dialog
 // does not check the password, and never shows or traces the key.
 #include "Blend.h"
-#include "EncDiagStandIns.h"
 #include "TEdit.h"
 #include "TForm.h"
 #include "TLabel.h"
 #include "wAnimate.h"
+#include "wBtn2.h"
 
 class TEncDiag : public TForm {
 public:
-  using TwkCheckBox = standin::TwkCheckBox;
-
   // Tag once the dialog is closed. Closing it any way but the confirm button and Enter
   // in the edit counts as cancelling.
   enum : intptr_t { Confirmed = 0, Cancelled = 1 };

@@ -6,11 +6,14 @@
 #include "FormTables.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
+#include "Mystd.h"
 #include "Settings.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TDOWNPANELFORM.h"
 #include "TDcmDownLoadThread.h"
+#include "TFont.h"
+#include "ThemeColors.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -84,11 +87,24 @@ void freeClear(T*& entry) {
 }  // namespace
 
 TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, RenderLib, GetExeFolder()) {
+  wHint1 = new TwHint(this);
+  wHint1->Name = "wHint1";
+  wHint1->SetHighLightColor(clOlive);
+  wHint1->SetShadowColor(clMaroon);
+  wHint1->SetHintPosition(hpNormal);
+  wHint1->SetMoveBeforeOff(20);
+  TFont hintFont;
+  hintFont.SetName("MS Sans Serif");
+  hintFont.SetHeight(-11);
+  hintFont.SetColor(clWhite);
+  wHint1->SetFont(&hintFont);
   SetBorderStyle(bsNone);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   // The start screen binds the window calls.
   RenderLib.ClearPlatformEntries();
+  wHint1->SetHighLightColor(ThemeColorDark);
+  wHint1->SetShadowColor(ThemeColorLight);
   SetCaption("xLumo");
 }
 

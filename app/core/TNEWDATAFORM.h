@@ -24,6 +24,7 @@ class TDOWNPANELFORM;
 class TElTree;
 class TElTreeItem;
 class TPicture;
+class TwHint;
 
 // Private messages of the main window.
 enum : UINT {
@@ -166,6 +167,8 @@ public:
   TDOWNPANELFORM* DownloadPanel = nullptr;
   // The tree item of the series being dragged from a browser panel.
   TElTreeItem* DragItem = nullptr;
+  // Every hint of the program is shown in its look.
+  TwHint* wHint1 = nullptr;
   // Download folders known in this run, oldest first; saved portal folders at start-up.
   TStringList WebPortalDirList;
   TStringList WebPortalLoadList;

@@ -228,6 +228,10 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
                          void* section, DWORD offset);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);
+// The system's own bitmaps by number (the name is MAKEINTRESOURCE(OBM_...)), drawn by
+// us; the caller deletes the handle. Null for a number we do not have.
+enum : WORD { OBM_COMBO = 32738 };
+HBITMAP LoadBitmap(HINSTANCE instance, const char* name);
 
 // Device contexts
 HDC CreateCompatibleDC(HDC dc);

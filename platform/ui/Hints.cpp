@@ -151,7 +151,11 @@ void FreeHintWindow() {
 void TApplication::SetShowHint(bool Value) {
   if (Value == FShowHint) return;
   FShowHint = Value;
-  if (!Value) uidetail::FreeHintWindow();
+  // Switching hints off frees the hint window; switching them on makes a new one.
+  if (Value)
+    uidetail::hintWindow();
+  else
+    uidetail::FreeHintWindow();
 }
 
 void TApplication::SetHintWindowClass(THintWindowClass Class) {

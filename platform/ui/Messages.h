@@ -47,6 +47,8 @@ enum : UINT {
   WM_NCHITTEST = 0x0084,
   WM_NCPAINT = 0x0085,
   WM_GETDLGCODE = 0x0087,
+  BM_GETCHECK = 0x00F0,
+  BM_SETCHECK = 0x00F1,
   BM_SETSTYLE = 0x00F4,
   WM_KEYDOWN = 0x0100,
   WM_KEYUP = 0x0101,
@@ -143,6 +145,9 @@ enum : int { HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCA
 
 // Button notifications (CN_COMMAND word parameter, high word).
 enum : UINT { BN_CLICKED = 0, BN_DOUBLECLICKED = 5 };
+
+// The check states of a button window (BM_SETCHECK, BM_GETCHECK).
+enum : WPARAM { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 
 // WM_ACTIVATE word parameter.
 enum : UINT { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };

@@ -242,6 +242,22 @@ void TBitmap::Assign(const TBitmap* source) {
   setImage(source->image().copy(), source->m_format);
 }
 
+void TBitmap::SetHandle(HBITMAP Value) {
+  GdiObject* o = GdiTable::find(Value, GdiKind::Bitmap);
+  if (!o || Value == m_handle) return;
+  const QImage::Format f = o->image.format();
+  const TPixelFormat format = f == QImage::Format_Mono || f == QImage::Format_MonoLSB ? pf1bit
+                              : f == QImage::Format_Indexed8                         ? pf8bit
+                              : f == QImage::Format_BGR888                           ? pf24bit
+                                                                                     : pf32bit;
+  m_alpha = afIgnored;
+  m_palette.clear();
+  if (format == pf1bit || format == pf8bit)
+    for (QRgb c : o->image.colorTable()) m_palette.push_back(RGB(qRed(c), qGreen(c), qBlue(c)));
+  setImage(o->image.copy(), format);
+  DeleteObject(Value);
+}
+
 void TBitmap::LoadFromBytes(const std::vector<uint8_t>& bytes) {
   int bits = 0;
   QImage img = BmpFile::read(bytes, &bits);

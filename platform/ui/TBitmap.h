@@ -45,6 +45,8 @@ public:
 
   TCanvas* Canvas() const { return m_canvas.get(); }
   HBITMAP Handle() const { return m_handle; }
+  // Takes the pixels of a bitmap handle over and deletes the handle.
+  void SetHandle(HBITMAP Value);
   // Row y from the top in the Windows layout of the pixel format (1 bit MSB first,
   // 24 bits B, G, R, 32 bits B, G, R, A), rows padded to 4 bytes.
   uint8_t* ScanLine(int y);

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -240,6 +241,13 @@ void TComboBox::DropDown() {
 
 void TComboBox::CloseUp() {
   if (OnCloseUp) OnCloseUp(this);
+}
+
+void TComboBox::ApplyAppearance() {
+  TNativeControl::ApplyAppearance();
+  QPalette pal = FCombo->palette();
+  pal.setColor(QPalette::Button, pal.color(QPalette::Base));
+  FCombo->setPalette(pal);
 }
 
 void TComboBox::paintItem(QPainter* painter, QSize device, int index, const QRect& rect, TOwnerDrawState state) {

@@ -58,6 +58,8 @@ protected:
   virtual void CloseUp();
   // Paints one item; without OnDrawItem the item's text on the brush.
   virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  // A list-only box shows its field in Color too.
+  void ApplyAppearance() override;
 
 private:
   class Strings;

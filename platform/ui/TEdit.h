@@ -6,6 +6,9 @@
 
 class QLineEdit;
 
+// Edit styles of the window.
+enum : DWORD { ES_CENTER = 0x0001, ES_RIGHT = 0x0002, ES_MULTILINE = 0x0004 };
+
 class TEdit : public TNativeControl {
 public:
   explicit TEdit(TComponent* AOwner);

@@ -115,7 +115,7 @@ void TLabel::AdjustBounds() {
   if (!FAutoSize) return;
   TRect r = ClientRect();
   // Measuring needs no target: the canvas of an unplaced label draws nowhere.
-  DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (FWordWrap ? UINT(DT_WORDBREAK) : 0u));
+  DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (WrapsWhenSized() ? UINT(DT_WORDBREAK) : 0u));
   int x = Left();
   if (FAlignment == taRightJustify) x += Width() - r.right;
   SetBounds(x, Top(), r.right, r.bottom);

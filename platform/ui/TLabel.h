@@ -33,6 +33,8 @@ protected:
   // Draws (or with DT_CALCRECT measures) the caption in the label's font.
   virtual void DoDrawText(TRect& Rect, UINT Flags);
   void AdjustBounds();
+  // Whether AdjustBounds measures the caption wrapped at word breaks.
+  virtual bool WrapsWhenSized() const { return FWordWrap; }
 
 private:
   bool FAutoSize = true;

@@ -7,9 +7,15 @@
 #include "TFont.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QWidget>
+
+#include <cmath>
 
 QFont QtFontOf(TFont* Font) {
   GdiObject* o = GdiTable::find(Font->Handle(), GdiKind::Font);
@@ -21,6 +27,7 @@ class NativeChildFilter : public QObject {
 public:
   explicit NativeChildFilter(TNativeControl* control) : m_control(control) {}
   bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) return false;  // the child paints itself
     bool taken = false;
     SafeCall(m_control, [&] { taken = m_control->QtEvent(e); });
     return taken;
@@ -95,12 +102,45 @@ void TNativeControl::forward(QEvent* Event) {
 bool TNativeControl::routeMouse(QEvent* Event) {
   if (FForwarding) return false;
   const qint64 time = static_cast<qint64>(static_cast<QInputEvent*>(Event)->timestamp());
-  if (Event == FLastMouse && int(Event->type()) == FLastMouseType && time == FLastMouseTime) return false;
+  if (Event == FLastMouse && int(Event->type()) == FLastMouseType && time == FLastMouseTime) return FLastToChild;
   FLastMouse = Event;
   FLastMouseType = int(Event->type());
   FLastMouseTime = time;
+  // Input that a graphic child takes (it holds the capture, or lies under the pointer)
+  // never reaches the widget.
+  FLastToChild = false;
+  if (TControl* capture = GetCaptureControl()) {
+    FLastToChild = capture != this && capture->Parent() == this && !dynamic_cast<TWinControl*>(capture);
+  } else {
+    const QPointF g = static_cast<QMouseEvent*>(Event)->globalPosition();
+    const TPoint global(static_cast<LONG>(std::floor(g.x())), static_cast<LONG>(std::floor(g.y())));
+    FLastToChild = ControlAtPos(ScreenToClient(global), false) != nullptr;
+  }
+  const bool toChild = FLastToChild;
   TWinControl::QtEvent(Event);
-  return false;  // the widget's own handling follows
+  return toChild;  // otherwise the widget's own handling follows
+}
+
+bool TNativeControl::paintOverWidget(QEvent* Event) {
+  const TRect band = OwnBand();
+  QRegion over;
+  if (band.left > 0 || band.top > 0 || band.right > 0 || band.bottom > 0)
+    over = QRegion(0, 0, Width(), Height())
+               .subtracted(QRegion(band.left, band.top, Width() - band.left - band.right,
+                                   Height() - band.top - band.bottom));
+  const TRect m = NonClientMargins();
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!dynamic_cast<TWinControl*>(c) && c->Visible())
+      over += QRegion(m.left + c->Left(), m.top + c->Top(), c->Width(), c->Height());
+  }
+  if (over.isEmpty()) return false;  // the widget paints alone
+  forward(Event);
+  PaintBufferNow();
+  QPainter p(Widget());
+  p.setClipRegion(over);
+  p.drawImage(0, 0, *BackBuffer());
+  return true;
 }
 
 bool TNativeControl::routeKey(QEvent* Event) {
@@ -145,6 +185,8 @@ bool TNativeControl::QtEvent(QEvent* Event) {
       return routeMouse(Event);
     case QEvent::ContextMenu:
       return PopupMenu != nullptr;
+    case QEvent::Paint:
+      return paintOverWidget(Event);
     case QEvent::Wheel:
       // Lists scroll under the wheel; the form hears of it as well.
       TWinControl::QtEvent(Event);

@@ -4,6 +4,10 @@
 // first (OnMouseDown, OnKeyDown, OnKeyPress ...); what the handlers leave (a key not
 // zeroed, a character not cancelled or a changed one) then reaches the Qt widget. A
 // click focuses the control, as a native control takes the focus.
+//
+// A control with a band of its own around the widget (the non-client band, or
+// OwnBand) or with graphic children paints them over what the widget painted, in the
+// widget's paint event; a mouse press on a graphic child goes to that child only.
 #include "TWinControl.h"
 
 #include <QString>
@@ -25,6 +29,9 @@ protected:
   virtual void ApplyAppearance();
   // Runs Qt's own handling of an event that the control passes on.
   bool Forwarding() const { return FForwarding; }
+  // The outer band that the control draws itself (through WM_NCPAINT or GetWindowDC)
+  // over the widget: the non-client band unless a subclass says more.
+  virtual TRect OwnBand() const { return NonClientMargins(); }
 
 private:
   struct PendingKey {
@@ -36,6 +43,7 @@ private:
   bool routeKey(QEvent* Event);
   bool routeMouse(QEvent* Event);
   void forward(QEvent* Event);
+  bool paintOverWidget(QEvent* Event);
   PendingKey FPending;
   bool FForwarding = false;
   // The last mouse event routed: Qt hands an event that a child ignores on to its
@@ -43,6 +51,7 @@ private:
   const QEvent* FLastMouse = nullptr;
   int FLastMouseType = 0;
   qint64 FLastMouseTime = -1;
+  bool FLastToChild = false;  // it went to a graphic child
   friend class NativeChildFilter;
 };
 

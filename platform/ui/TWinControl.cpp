@@ -130,11 +130,17 @@ void TWinControl::CreateWnd() {
   CreateParams(params);
   FStyle = params.Style;
   FExStyle = params.ExStyle;
-  if (!FHandle)
+  const bool created = !FHandle;
+  if (created)
     FHandle = uidetail::RegisterWindow(this, params.WinClassName.empty() ? ClassName() : params.WinClassName,
                                        Caption(), IsTopLevelWindow());
   FCreatingWnd = false;
   UpdateMargins();
+  // The windows of the visible children are made with their parent's.
+  if (created)
+    for (TControl* c : std::vector<TControl*>(FControls))
+      if (auto* w = dynamic_cast<TWinControl*>(c))
+        if (w->Visible()) w->HandleNeeded();
 }
 
 void TWinControl::RecreateWnd() {
@@ -215,7 +221,7 @@ void TWinControl::SetParent(TWinControl* AParent) {
   FWidget->setParent(AParent ? AParent->Widget() : nullptr, AParent ? Qt::Widget : Qt::Window);
   if (FHandle) uidetail::SetWindowTopLevel(FHandle, IsTopLevelWindow());
   FApplied = TRect();
-  ApplyBounds();
+  PlaceWidget();
   UpdateWidgetVisibility();
   if (AParent && AParent->HandleAllocated() && Showing()) HandleNeeded();
 }
@@ -242,7 +248,7 @@ TRect TWinControl::WidgetRect() const {
   return r;
 }
 
-void TWinControl::ApplyBounds() {
+void TWinControl::PlaceWidget() {
   const TRect r = WidgetRect();
   if (r == FApplied) return;
   FApplied = r;
@@ -264,13 +270,13 @@ void TWinControl::UpdateMargins() {
   if (m == FMargins) return;
   FMargins = m;
   for (TControl* c : FControls)
-    if (auto* w = dynamic_cast<TWinControl*>(c)) w->ApplyBounds();
+    if (auto* w = dynamic_cast<TWinControl*>(c)) w->PlaceWidget();
   Realign();
 }
 
 void TWinControl::BoundsChanged(bool Resized) {
   const TPoint oldOrigin(FApplied.left, FApplied.top);
-  ApplyBounds();
+  PlaceWidget();
   UpdateWidgetVisibility();
   if (Resized) {
     if (FHandle) UpdateMargins();

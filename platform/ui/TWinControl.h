@@ -44,8 +44,8 @@ enum : DWORD {
   CS_DROPSHADOW = 0x00020000,
 };
 enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20 };
-// The kind of push button in the low four bits of a button's window style.
-enum : DWORD { BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_TYPEMASK = 0xF };
+// The kind of button in the low four bits of a button's window style.
+enum : DWORD { BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF };
 
 class TWinControl : public TControl {
 public:
@@ -164,13 +164,16 @@ protected:
   // Shows or hides the widget after Visible or the bounds changed.
   virtual void UpdateWidgetVisibility();
   // Moves the widget to the stored bounds.
-  virtual void ApplyBounds();
+  virtual void PlaceWidget();
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   // The widget's position inside its parent widget (the parent's margins added).
   TRect WidgetRect() const;
   // A control that hands its widget over from a subclass (a Qt editor, say).
   TWinControl(TComponent* AOwner, QWidget* Widget);
+  // Paints what is pending into the back buffer (non-client band, background, client
+  // and graphic children), without putting it on the screen.
+  void PaintBufferNow();
 
 private:
   void InitWidget();
@@ -197,7 +200,6 @@ private:
   bool FNeedsPaint = true;
   bool FPainting = false;
   void BindCanvas();
-  void PaintBufferNow();
   void BindDeviceContext(DeviceContext* DC, bool wholeWindow);
   friend class TControl;
   friend class TForm;

@@ -96,9 +96,10 @@ inline void Click(TControl* c, int x, int y) {
 }
 
 // A key press and release to a window control's widget (the input goes to the focus).
-inline void Key(TWinControl* c, int qtKey, const QString& text = QString()) {
-  QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+inline void Key(TWinControl* c, int qtKey, const QString& text = QString(),
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, qtKey, modifiers, text);
   QApplication::sendEvent(c->Widget(), &down);
-  QKeyEvent up(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+  QKeyEvent up(QEvent::KeyRelease, qtKey, modifiers, text);
   QApplication::sendEvent(c->Widget(), &up);
 }

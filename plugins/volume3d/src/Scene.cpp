@@ -88,7 +88,7 @@ Scene::Scene() : FTable(GreyRamp()) {}
 
 void Scene::SetVolume(Volume volume) {
   FVolume = std::move(volume);
-  FHalf = HalfVolume(FVolume);
+  FHalf = Volume();
   FCursor[0] = FVolume.nx / 2;
   FCursor[1] = FVolume.ny / 2;
   FCursor[2] = FVolume.nz / 2;
@@ -322,11 +322,16 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   const int32_t iw = na + int32_t(std::ceil(std::fabs(sa) * (nk - 1))) + 1;
   const int32_t ih = nb + int32_t(std::ceil(std::fabs(sb) * (nk - 1))) + 1;
   const size_t pixels = size_t(iw) * size_t(ih);
-  std::vector<float> value(pixels, 0.0f), red, green, blue, alpha;
-  if (!mip) {
-    red.assign(pixels, 0.0f);
-    green.assign(pixels, 0.0f);
-    blue.assign(pixels, 0.0f);
+  // Colours gather in 1/256 of a level (at most 0.5 of that lost per sample), so that
+  // the intermediate image of a turned volume costs 10 bytes a pixel.
+  std::vector<float> value, alpha;
+  std::vector<uint16_t> red, green, blue;
+  if (mip) {
+    value.assign(pixels, 0.0f);
+  } else {
+    red.assign(pixels, 0);
+    green.assign(pixels, 0);
+    blue.assign(pixels, 0);
     alpha.assign(pixels, 0.0f);
   }
   const bool forward = d[k] > 0;
@@ -369,11 +374,11 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
           const double gl = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
           const double shade =
               gl > 1e-6 ? 0.35 + 0.65 * std::fabs(g[0] * dirMm[0] + g[1] * dirMm[1] + g[2] * dirMm[2]) / gl : 1.0;
-          const float weight = e.a * (1 - acc);
-          red[at] += float(weight * e.r * shade);
-          green[at] += float(weight * e.g * shade);
-          blue[at] += float(weight * e.b * shade);
-          acc += weight;
+          const double weight = double(e.a) * (1 - acc) * shade * 256;
+          red[at] = uint16_t(std::min(65535.0, red[at] + weight * e.r + 0.5));
+          green[at] = uint16_t(std::min(65535.0, green[at] + weight * e.g + 0.5));
+          blue[at] = uint16_t(std::min(65535.0, blue[at] + weight * e.b + 0.5));
+          acc += e.a * (1 - acc);
         }
       }
     }
@@ -407,15 +412,15 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
         const auto p0 = int32_t(p), q0 = int32_t(q);
         const int32_t p1 = std::min(p0 + 1, iw - 1), q1 = std::min(q0 + 1, ih - 1);
         const double tp = p - p0, tq = q - q0;
-        const auto lerp = [&](const std::vector<float>& img) {
+        const auto lerp = [&](const auto& img) {
           const double top = img[size_t(q0) * iw + p0] * (1 - tp) + img[size_t(q0) * iw + p1] * tp;
           const double bottom = img[size_t(q1) * iw + p0] * (1 - tp) + img[size_t(q1) * iw + p1] * tp;
           return top * (1 - tq) + bottom * tq;
         };
         f.pixels[size_t(y) * f.width + x] =
             mip ? Colour(uint8_t(std::clamp(lerp(value) + 0.5, 0.0, 255.0)))
-                : rgb(uint8_t(std::min(255.0, lerp(red))), uint8_t(std::min(255.0, lerp(green))),
-                      uint8_t(std::min(255.0, lerp(blue))));
+                : rgb(uint8_t(std::min(255.0, lerp(red) / 256)), uint8_t(std::min(255.0, lerp(green) / 256)),
+                      uint8_t(std::min(255.0, lerp(blue) / 256)));
       }
     }
   });
@@ -489,6 +494,7 @@ bool Scene::Input(int32_t kind, int32_t x, int32_t y, int32_t buttons, int32_t w
     case D3D_INPUT_PRESS:
       if (!(buttons & D3D_BUTTON_LEFT)) return false;
       FDragging = true;
+      if (FMode == kVolume3d && FHalf.Empty()) FHalf = HalfVolume(FVolume);
       FLastX = x;
       FLastY = y;
       FDragCell = FMode == kMpr2d ? CellAt(x, y, width, height) : -1;
@@ -513,6 +519,7 @@ bool Scene::Input(int32_t kind, int32_t x, int32_t y, int32_t buttons, int32_t w
       const bool was = FDragging;
       FDragging = false;
       FDragCell = -1;
+      FHalf = Volume();
       return was;
     }
     case D3D_INPUT_WHEEL: {

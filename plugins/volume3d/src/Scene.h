@@ -69,7 +69,7 @@ private:
   void MoveCursorInCell(int32_t cell, int32_t x, int32_t y, int32_t width, int32_t height);
 
   Volume FVolume;
-  Volume FHalf;  // every second voxel along each axis, for drags
+  Volume FHalf;  // every second voxel along each axis, made for a drag of the 3D view and freed after it
   int32_t FMode = kMpr2d;
   int32_t FPaletteNumber = 1;
   TransferTable FTable;

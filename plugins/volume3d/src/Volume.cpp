@@ -3,10 +3,13 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <new>
 #include <sstream>
+
+#include <sys/mman.h>
 
 namespace volume3d {
 
@@ -15,6 +18,18 @@ double Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
 Vec3 Normalised(Vec3 a) {
   const double l = Length(a);
   return l > 0 ? a * (1.0 / l) : Vec3{};
+}
+
+void VoxelFree::operator()(uint8_t* p) const { std::free(p); }
+
+VoxelBuffer AllocateVoxels(uint64_t bytes) {
+  constexpr uint64_t kHugePage = uint64_t(2) << 20;
+  if (bytes == 0 || bytes > SIZE_MAX - kHugePage) return nullptr;
+  if (bytes < kHugePage) return VoxelBuffer(static_cast<uint8_t*>(std::malloc(bytes)));
+  const uint64_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
+  if (p) madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it the pages are small
+  return VoxelBuffer(p);
 }
 
 namespace {
@@ -154,7 +169,7 @@ Volume BuildVolume(const TMPRImageRecord* records, int32_t count, uint64_t memor
   }
   const uint64_t bytes = uint64_t(v.nx) * uint64_t(v.ny) * uint64_t(v.nz);
   if (bytes == 0 || bytes > memoryLimit) return Volume{};
-  v.voxels.reset(new (std::nothrow) uint8_t[bytes]);
+  v.voxels = AllocateVoxels(bytes);
   if (!v.voxels) return Volume{};
   ParallelFor(v.nz, [&](int32_t begin, int32_t end) {
     for (int32_t z = begin; z < end; ++z)
@@ -178,7 +193,7 @@ Volume HalfVolume(const Volume& v) {
   h.normal = v.normal;
   h.hasGeometry = v.hasGeometry;
   h.colours = v.colours;
-  h.voxels.reset(new (std::nothrow) uint8_t[size_t(h.nx) * h.ny * h.nz]);
+  h.voxels = AllocateVoxels(uint64_t(h.nx) * h.ny * h.nz);
   if (!h.voxels) return Volume{};
   ParallelFor(h.nz, [&](int32_t z0, int32_t z1) {
     for (int32_t z = z0; z < z1; ++z)

@@ -22,6 +22,15 @@ inline Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a
 double Length(Vec3 a);
 Vec3 Normalised(Vec3 a);
 
+// Voxel memory: large blocks on huge pages where the system allows, so that filling a
+// volume is not paced by one page fault per 4 KiB.
+struct VoxelFree {
+  void operator()(uint8_t* p) const;
+};
+using VoxelBuffer = std::unique_ptr<uint8_t[], VoxelFree>;
+// bytes of uninitialised voxel memory; empty when there is not enough.
+VoxelBuffer AllocateVoxels(uint64_t bytes);
+
 struct Volume {
   int32_t nx = 0, ny = 0, nz = 0;          // columns, rows, slices
   double sx = 1, sy = 1, sz = 1;           // mm between columns, rows and slices
@@ -30,7 +39,7 @@ struct Volume {
   bool hasGeometry = false;
   // nz slices of ny rows of nx, top row first; not cleared when made (every voxel is
   // written once).
-  std::unique_ptr<uint8_t[]> voxels;
+  VoxelBuffer voxels;
   std::array<TDisplayColor, 256> colours{};  // the series' palette (grey without one)
 
   bool Empty() const { return !voxels; }

@@ -6,10 +6,12 @@
 #include "QVLanguage.h"
 #include "Settings.h"
 #include "TApplication.h"
+#include "TFont.h"
 #include "ThemeColors.h"
 #include "UiTestHelpers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -225,6 +227,35 @@ TEST_F(EncDiag, EveryOtherWayOfClosingCancelsAndKeepsTheKey) {
     EXPECT_EQ(Dialog->Tag, TEncDiag::Cancelled);
     EXPECT_EQ(ContentKey, OldKey);
   }
+}
+
+TEST_F(EncDiag, TheClearTextBoxIsAFlatCheckBoxInTheProgramsLook) {
+  Show();
+  TwkCheckBox* box = Dialog->Klartext;
+  EXPECT_EQ(box->FrameStyle(), wkbtAlwaysFlatFocusFrame);
+  EXPECT_TRUE(box->Font()->Style().Contains(fsBold));
+  const COLORREF white = RGB(255, 255, 255), light = RGB(0x39, 0x71, 0x71);
+  // A white 1-pixel outline around the 13 x 13 box, which sits 2 pixels down.
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_EQ(PixelOf(box, i, 2), white) << i;
+    EXPECT_EQ(PixelOf(box, i, 14), white) << i;
+    EXPECT_EQ(PixelOf(box, 0, 2 + i), white) << i;
+    EXPECT_EQ(PixelOf(box, 12, 2 + i), white) << i;
+  }
+  for (int y = 3; y < 14; ++y)
+    for (int x = 1; x < 12; ++x) ASSERT_EQ(PixelOf(box, x, y), light) << x << "," << y;
+  // Checked: the white tick at +3, +3 of the box.
+  box->SetChecked(true);
+  const char* const tick[] = {"0000001", "0000011", "1000111", "1101110", "1111100", "0111000", "0010000"};
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(PixelOf(box, 3 + x, 5 + y), tick[y][x] == '1' ? white : light) << x << "," << y;
+  // The caption in white right of the box.
+  box->Repaint();
+  const QImage& shown = *box->BackBuffer();
+  int bright = 0;
+  for (int y = 0; y < box->Height(); ++y)
+    for (int x = 19; x < box->Width(); ++x) bright += qRed(shown.pixel(x, y)) > 0xC0;
+  EXPECT_GT(bright, 40);
 }
 
 TEST_F(EncDiag, TheTitleMovesTheDialogWhileAButtonIsHeld) {

@@ -5,9 +5,12 @@
 #include "DicomFiles.h"
 #include "FormTables.h"
 #include "MonitorList.h"
+#include "Mystd.h"
 #include "PendingForms.h"
 #include "Settings.h"
 #include "TDOWNPANELFORM.h"
+#include "TFont.h"
+#include "ThemeColors.h"
 #include "WinApi.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +60,19 @@ TEST_F(Dataform, IsTheInvisibleWindowThatASecondStartFinds) {
   form->Show();
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(form->BoundsRect(), TRect(0, 0, 0, 0));
+}
+
+TEST_F(Dataform, ShowsEveryHintOfTheProgramInItsLook) {
+  ASSERT_NE(form->wHint1, nullptr);
+  EXPECT_EQ(form->FindComponent("wHint1"), form->wHint1);
+  EXPECT_EQ(form->wHint1->HighLightColor(), ThemeColorDark);
+  EXPECT_EQ(form->wHint1->ShadowColor(), ThemeColorLight);
+  EXPECT_EQ(form->wHint1->HintPosition(), hpNormal);
+  EXPECT_EQ(form->wHint1->MoveBeforeOff(), 20);
+  EXPECT_EQ(form->wHint1->Font()->Name(), "MS Sans Serif");
+  EXPECT_EQ(form->wHint1->Font()->Height(), -11);
+  EXPECT_EQ(form->wHint1->Font()->Color(), clWhite);
+  EXPECT_NE(dynamic_cast<TwHintWindow*>(Application->HintWindow()), nullptr);
 }
 
 TEST_F(Dataform, PathsPostedWhileAFolderOpensAreOpenedInOrderAfterIt) {

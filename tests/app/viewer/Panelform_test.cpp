@@ -1,7 +1,6 @@
 #include "Panelform.h"
 #include "Panelform_r.h"
 
-#include "EncDiagStandIns.h"
 #include "Gdi.h"
 #include "QVLanguage.h"
 #include "TBitmap.h"
