@@ -76,17 +76,19 @@ TGroupBox* MakeGroup(TComponent* Owner, TWinControl* Parent, int Top, int Height
   return group;
 }
 
-TEdit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Text) {
-  auto* edit = Make<TEdit>(Owner, Parent, At(Left, Top, Width, 20), DialogAccentColor);
+TwkEdit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Text) {
+  auto* edit = Make<TwkEdit>(Owner, Parent, At(Left, Top, Width, 20), DialogAccentColor);
+  edit->SetFrameStyle(wketAlwaysFlatFocusFrame);
+  edit->SetFrameColor(clWhite);
   edit->SetText(Text);
   return edit;
 }
 
-TComboBox* MakeList(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width) {
-  auto* list = Make<TComboBox>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
+TwkComboBox* MakeList(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width) {
+  auto* list = Make<TwkComboBox>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
   list->SetStyle(csDropDownList);
-  // The native list keeps its light face, so its text stays dark to be read.
-  list->Font()->SetColor(clWindowText);
+  list->SetFrameStyle(wketAlwaysFlatFocusFrame);
+  list->SetFrameColor(clWhite);
   return list;
 }
 
@@ -101,6 +103,9 @@ TwColorBtn* MakeButton(TComponent* Owner, TWinControl* Parent, int Left, int Top
 template <class Box>
 Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption) {
   auto* box = Make<Box>(Owner, Parent, At(Left, Top, Width, 20), DialogBackColor);
+  box->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
+  box->SetFrameColor(clWhite);
+  box->SetGlyphColor(clWhite);
   box->SetGlyphBkColor(DialogAccentColor);
   box->SetCaption(Caption);
   return box;
@@ -463,7 +468,6 @@ void TCustomizeViewportForm::OrientationClick(TObject* Sender) {
   if (Filling || !radio->Checked()) return;
   {
     FillingScope filling;
-    (radio == PortraitRadio ? LandscapeRadio : PortraitRadio)->SetChecked(false);
     const std::string columns = GridColumnsEdit->Text();
     GridColumnsEdit->SetText(GridRowsEdit->Text());
     GridRowsEdit->SetText(columns);

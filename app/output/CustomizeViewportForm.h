@@ -4,9 +4,6 @@
 // display options, links pairs of viewports whose scout lines show in each other,
 // and saves the result under a name in vorlagen.ini.
 #include "Blend.h"
-#include "CustomizeViewportStandIns.h"
-#include "TComboBox.h"
-#include "TEdit.h"
 #include "TForm.h"
 #include "TGroupBox.h"
 #include "TImage.h"
@@ -14,14 +11,13 @@
 #include "TPanel.h"
 #include "TemplateDraft.h"
 #include "wAnimate.h"
+#include "wBtn2.h"
+#include "wEdit.h"
 
 #include <string>
 
 class TCustomizeViewportForm : public TForm {
 public:
-  using TwkCheckBox = standin::TwkCheckBox;
-  using TwkRadioButton = standin::TwkRadioButton;
-
   static constexpr TColor PageColor = 0x00C0C0C0;
   static constexpr TColor SelectedColor = 0x00FFCF9F;
   static constexpr TColor ViewportColor = 0x00C1844D;
@@ -73,12 +69,12 @@ public:
   TGroupBox* PageGroup;
   TwkRadioButton* PortraitRadio;
   TwkRadioButton* LandscapeRadio;
-  TEdit* GridColumnsEdit;
-  TEdit* GridRowsEdit;
+  TwkEdit* GridColumnsEdit;
+  TwkEdit* GridRowsEdit;
   TGroupBox* TemplateGroup;
-  TEdit* NameEdit;
+  TwkEdit* NameEdit;
   TwColorBtn* SaveButton;
-  TComboBox* TemplateList;
+  TwkComboBox* TemplateList;
   TwColorBtn* DeleteButton;
   TwColorBtn* NewButton;
   TGroupBox* ViewportGroup;
@@ -88,7 +84,7 @@ public:
   TwkCheckBox* ShowAnnotationsBox;
   TwkCheckBox* ShowOrientationBox;
   TwkCheckBox* ShowPaletteBox;
-  TComboBox* LayoutList;
+  TwkComboBox* LayoutList;
   TwColorBtn* DeleteViewportButton;
   TGroupBox* LinksGroup;
   TwColorBtn* RemoveLinksButton;

@@ -278,7 +278,7 @@ QRgb At(const QImage& Shot, int X, int Y) { return Shot.pixel(X, Y) & 0xFFFFFF; 
 
 TEST_F(TemplateEditor, ShowsThePageGridViewportsAndLinks) {
   Editor->Show();
-  for (TCustomizeViewportForm::TwkCheckBox* box : {Editor->ShowScoutBox, Editor->ShowScaleBox, Editor->ShowTextBox, Editor->ShowOrientationBox})
+  for (TwkCheckBox* box : {Editor->ShowScoutBox, Editor->ShowScaleBox, Editor->ShowTextBox, Editor->ShowOrientationBox})
     box->SetChecked(false);
   Drag(5, 5, 100, 120);    // cells 0..5 x 0..6: (0, 0)-(105, 122)
   Click(200, 200);         // two clicks: (193, 193)-(245, 263)
