@@ -1,50 +1,34 @@
 // The template editor on a real X server: the page, its viewports and their link
 // reach the screen where the centred window stands. The grab is kept in
-// tests/artifacts of the build folder.
+// tests/screenshots of the build folder for review.
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-int runProgram(std::vector<std::string> args, const std::vector<std::string>& extraEnv = {}) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env(extraEnv);
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(EditorScreen, PageViewportsAndLinkAppearInTheCentredWindow) {
-  if (runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
   TempFolder folder;
   std::filesystem::create_directories(folder / "xlumo");
   std::filesystem::copy_file(XLUMO_DATA_DIR "/vorlagen.ini", folder / "xlumo/vorlagen.ini");
-  const std::string artifacts = XLUMO_TEST_BIN_DIR "/artifacts";
-  std::filesystem::create_directories(artifacts);
-  const std::string shot = artifacts + "/template_editor.png";
-  ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br", XLUMO_TEST_BIN_DIR "/editor_screen_helper",
-                        shot},
-                       {"XDG_CONFIG_HOME=" + folder.path(), "XDG_RUNTIME_DIR=" + folder.path()}),
+  std::filesystem::create_directory(folder / "runtime");
+  std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+  setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+  const std::string shots = XLUMO_TEST_BIN_DIR "/screenshots";
+  std::filesystem::create_directories(shots);
+  const std::string shot = shots + "/template-editor.png";
+  std::filesystem::remove(shot);
+  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br", XLUMO_TEST_BIN_DIR "/editor_screen_helper",
+                        shot}),
             0);
   QImage screen(QString::fromStdString(shot));
   ASSERT_FALSE(screen.isNull());
