@@ -17,6 +17,7 @@
 #include "TFrameBitmaps.h"
 #include "TImageRecord.h"
 #include "TOverlayLayout.h"
+#include "TPrintTemplate.h"
 #include "TSeriesRecord.h"
 
 #include <array>
@@ -128,6 +129,7 @@ public:
   // being painted.
   int16_t NetTransform[3] = {0, 0, 0};
   std::array<TOverlayLayout, kOverlayLayoutCount> OverlayLayouts;
+  TPrintTemplateTable PrintTemplates;
   TStoreRenderEntries RenderEntries;
   // The slot and image that loading fills.
   int32_t CurrentSeries = 0;

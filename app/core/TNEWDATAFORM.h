@@ -6,6 +6,7 @@
 #include "IStoreSink.h"
 #include "IViewport.h"
 #include "OverlayLayoutFile.h"
+#include "PrintTemplateFile.h"
 #include "TForm.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
@@ -253,6 +254,13 @@ public:
   virtual int32_t CheckForUpdate();
   // The folder of the executable, with a trailing '/'.
   static std::string GetProgramFolder();
+
+  // The print templates: vorlagen.ini of the user folder read into the store's
+  // table, from which the print dialog and the template editor take them.
+  void LoadPrintTemplates();
+  static std::string GetTemplateIniPath();
+  static int TemplateAreaIndex(const std::string& Key) { return ::TemplateAreaIndex(Key); }
+  static int TemplateKeyKind(const std::string& Key) { return ::TemplateKeyKind(Key); }
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
