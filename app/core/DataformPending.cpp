@@ -20,6 +20,9 @@ void TNEWDATAFORM::DrawSeriesThumbnail(TPicture*, TElTreeItem*, TElTree*) {}
 void TNEWDATAFORM::SyncLinkedViewports(int32_t, double) {}
 void TNEWDATAFORM::ShowViewportPalette(TForm*) {}
 void TNEWDATAFORM::HostFormKeyDown(TObject*, WORD&, TShiftState) {}
+void TNEWDATAFORM::ResetAllTools() {}
+void TNEWDATAFORM::RefreshImageInViewports(int32_t, int32_t, int32_t) {}
+void TNEWDATAFORM::SyncBlendScroll(IViewport*) {}
 
 // The compare tool.
 void TNEWDATAFORM::ReapplyBlendSlider() {}
@@ -28,5 +31,3 @@ void TNEWDATAFORM::ReapplyBlendSlider() {}
 void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
 void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}
 
-// The online update check.
-void TNEWDATAFORM::CheckForUpdate() {}

@@ -280,7 +280,7 @@ void TNEWDATAFORM::PropagateMouseMove(IViewport* Source) {
   for (int32_t m = 0; m < MonitorsInUse(); ++m)
     for (int32_t k = 0; k < 4; ++k) {
       IViewport* viewport = monitorViewport(m, k);
-      if (!viewport || viewport == Source || !isVisible(viewport) || !viewport->DragRunning()) continue;
+      if (!viewport || viewport == Source || !isVisible(viewport) || !viewport->AnyDragRunning()) continue;
       viewport->PAN_TEMP_1_MouseMove(this, 0, -333, -333);
     }
 }

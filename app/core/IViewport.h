@@ -29,6 +29,13 @@ public:
   // The colour of the panel behind the images.
   virtual TColor ImageBackColor() const { return clBlack; }
   virtual void SetImageBackColor(TColor Color) { (void)Color; }
+  // Interaction: the tool of every viewport (this one's panels show its
+  // cursor), whether any mouse drag runs here (magnifier, pan, window, scout
+  // window, drag zoom or edge drag), and the shared annotation state back to
+  // rest.
+  virtual void SetTool(int32_t Tool) { (void)Tool; }
+  virtual bool AnyDragRunning() const { return false; }
+  virtual void ResetAnnotationState() {}
   // The next paint may smooth the image (a full redraw) or paints it directly.
   virtual void SetFullRedraw(bool on) { (void)on; }
   // The viewport's series is being loaded.
@@ -36,8 +43,6 @@ public:
   virtual void SetForceScoutLines(bool On) { (void)On; }
   // Gives the keyboard focus to the list that takes the viewport's keys.
   virtual void FocusKeyList() {}
-  // A drag of the viewport's panels runs (magnifier, pan, window, ...).
-  virtual bool DragRunning() const { return false; }
   // The mouse-move handler of the image panels; (-333, -333) ends a drag.
   virtual void PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y) {
     (void)Sender;

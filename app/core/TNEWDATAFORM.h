@@ -6,6 +6,7 @@
 #include "IStoreSink.h"
 #include "IViewport.h"
 #include "OverlayLayoutFile.h"
+#include "PrintTemplateFile.h"
 #include "TForm.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
@@ -189,9 +190,6 @@ public:
   // panel; codes without an indicator change nothing.
   void ShowLayoutButtons(int32_t Monitor, int32_t Code);
   void ShowImageGridButtons(int32_t Code);
-  // Ends the drags of every other visible monitor viewport.
-  void PropagateMouseMove(IViewport* Source);
-  void RepaintLinkedViewports();
   // Opens xLumo.html of the program folder: 33 when the opener started, 2 when the
   // file is missing, 31 when no opener starts.
   int ShowHelp();
@@ -212,9 +210,6 @@ public:
   // The viewports on the print dialog's page, first to last.
   std::vector<IViewport*> PrintPageViewports() const;
 
-  // Starts the online update check.
-  virtual void CheckForUpdate();
-
   // Creates the download panel, hidden, when there is none; owned by this window.
   void ShowDownloadPanel();
 
@@ -234,6 +229,17 @@ public:
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  // Ends the drags of every other visible viewport (all of them without an
+  // origin) by a mouse move at (-333, -333).
+  virtual void PropagateMouseMove(IViewport* Origin);
+  // Tool 0 on every viewport and the annotation state at rest.
+  virtual void ResetAllTools();
+  // Re-renders the image in every viewport that shows its slot.
+  virtual void RefreshImageInViewports(int32_t Slot, int32_t Image, int32_t FullRedraw);
+  // Repaints every visible viewport whose series is linked.
+  virtual void RepaintLinkedViewports();
+  // The other compare viewport follows this one's scroll position.
+  virtual void SyncBlendScroll(IViewport* Viewport);
 
   // The overlay layouts: overlay.ini of the user folder read into the store's
   // table, which every image's overlay texts come from.
@@ -242,6 +248,19 @@ public:
   static bool IsOverlayDescKey(const std::string& Key) { return ::IsOverlayDescKey(Key); }
   static int OverlayItemIndex(const std::string& Key) { return ::OverlayItemIndex(Key); }
   static std::string OverlayItemField(const std::string& Value, int I) { return ::OverlayItemField(Value, I); }
+
+  // The online update check: -5 no notice, -10 nothing to update (or the update is
+  // off), -20 the files could not be staged; 0 when the user was asked.
+  virtual int32_t CheckForUpdate();
+  // The folder of the executable, with a trailing '/'.
+  static std::string GetProgramFolder();
+
+  // The print templates: vorlagen.ini of the user folder read into the store's
+  // table, from which the print dialog and the template editor take them.
+  void LoadPrintTemplates();
+  static std::string GetTemplateIniPath();
+  static int TemplateAreaIndex(const std::string& Key) { return ::TemplateAreaIndex(Key); }
+  static int TemplateKeyKind(const std::string& Key) { return ::TemplateKeyKind(Key); }
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }

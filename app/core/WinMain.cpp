@@ -43,11 +43,15 @@ bool IsUpdatePendingIn(const std::string& ProgramFolder) {
   return false;
 }
 
-bool StartUpdater(const std::string& ProgramFolder, const std::vector<std::string>& Arguments) {
+bool HasUpdater(const std::string& ProgramFolder) {
   const std::string updater = ProgramFolder + "vavurov";
   struct stat info {};
-  if (stat(updater.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(updater.c_str(), X_OK) != 0)
-    return false;
+  return stat(updater.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(updater.c_str(), X_OK) == 0;
+}
+
+bool StartUpdater(const std::string& ProgramFolder, const std::vector<std::string>& Arguments) {
+  if (!HasUpdater(ProgramFolder)) return false;
+  const std::string updater = ProgramFolder + "vavurov";
   std::vector<std::string> args{updater};
   if (!Arguments.empty() && !Arguments.front().empty()) args.push_back(Arguments.front());
   pid_t pid = 0;

@@ -20,6 +20,9 @@ int HandOverToRunningInstance(const std::vector<std::string>& Arguments);
 bool IsUpdatePending();
 // The same for the folder UPDATE in the given folder (with a trailing '/').
 bool IsUpdatePendingIn(const std::string& ProgramFolder);
+// Whether the updater "vavurov" is an executable file in the program folder (with a
+// trailing '/').
+bool HasUpdater(const std::string& ProgramFolder);
 // Starts the updater "vavurov" of the program folder with the argument, when there is
 // one, as its only argument and the program folder as working folder. False when it is
 // missing or does not start.

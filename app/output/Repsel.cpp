@@ -1,6 +1,7 @@
 #include "Repsel.h"
 
 #include "DialogControls.h"
+#include "DragToolWindow.h"
 #include "FormTables.h"
 #include "Reportviewer.h"
 #include "RoundTopCorners.h"
@@ -9,7 +10,6 @@
 #include "TLabel.h"
 #include "TNEWDATAFORM.h"
 #include "ThemeColors.h"
-#include "WinApi.h"
 
 namespace {
 constexpr int SelectionSlot = 10;
@@ -71,10 +71,4 @@ void TReportSelect::ReportListClick(TObject*) {
   if (report && item) report->ShowReport(int(item->Tag));
 }
 
-void TReportSelect::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-  if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 100);
-  ReleaseCapture();
-  SendMessage(Handle(), WM_SYSCOMMAND, 0xF012, 0);
-  if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
-  BringToFront();
-}
+void TReportSelect::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); }

@@ -10,6 +10,7 @@
 #include "TDOWNPANELFORM.h"
 #include "TElTree.h"
 #include "TNEWDATAFORM.h"
+#include "TRenderLibTable.h"
 #include "UiTestHelpers.h"
 
 #include <cstdlib>
@@ -46,7 +47,7 @@ public:
   TColor ImageBackColor() const override { return back; }
   void SetImageBackColor(TColor Color) override { back = Color; }
   void RedrawViewport() override { ++redraws; }
-  bool DragRunning() const override { return dragging; }
+  bool AnyDragRunning() const override { return dragging; }
   void PAN_TEMP_1_MouseMove(TObject*, TShiftState, int32_t X, int32_t Y) override {
     moves.push_back(std::to_string(X) + "," + std::to_string(Y));
     dragging = false;
@@ -133,3 +134,15 @@ inline void ResetCore() {
 struct CoreReset {
   CoreReset() { ResetCore(); }
 };
+
+// The download library loaded from the program folder for the whole process, as the
+// start-up loads it; a download thread then finds it by its bare name. False when it
+// cannot be loaded.
+inline bool LoadDownloadLibraryOnce() {
+  static TRenderLibTable* table = [] {
+    auto* t = new TRenderLibTable;
+    t->LoadDownloadLibrary(XLUMO_BIN_DIR);
+    return t;
+  }();
+  return table->hDownloadDll != nullptr;
+}
