@@ -39,6 +39,22 @@ void forEachValue(const PlainGreyFrame::Unpack& unpack, const uint8_t* in, size_
     for (size_t i = 0; i < count; ++i) f(value(in[i]));
 }
 
+// The offset into a window table from first to last of each of count stored
+// values; branch-free, so that the loop runs in vector steps.
+void tableOffsets(const PlainGreyFrame::Unpack& unpack, const uint8_t* in, size_t count, int32_t first, int32_t last,
+                  int32_t* out) {
+  const int shift = unpack.shift;
+  const int32_t mask = static_cast<int32_t>(unpack.mask), sign = static_cast<int32_t>(unpack.sign);
+  auto offset = [=](int32_t word) {
+    const int32_t v = (((word >> shift) & mask) ^ sign) - sign;
+    return std::min(std::max(v, first), last) - first;
+  };
+  if (unpack.sixteen)
+    for (size_t i = 0; i < count; ++i) out[i] = offset(in[2 * i] | (in[2 * i + 1] << 8));
+  else
+    for (size_t i = 0; i < count; ++i) out[i] = offset(in[i]);
+}
+
 bool hasOverlay(DcmItem& data) {
   for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object))
     if ((object->getGTag() & 0xFF00) == 0x6000) return true;
@@ -133,7 +149,7 @@ void PlainGreyFrame::minMaxWindow(double& centre, double& width) {
   width = most - least + 1;
 }
 
-bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap) {
+std::vector<uint8_t> PlainGreyFrame::windowTable(double centre, double width, int32_t& first, int32_t& last) const {
   // DCMTK's linear window: values at or below the left border are black,
   // those beyond the right border white, the others on the line between.
   const double low = m_inverse ? 255 : 0, high = m_inverse ? 0 : 255, range = high - low;
@@ -153,7 +169,8 @@ bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap)
     const double s = m_rescale ? (value - m_intercept) / m_slope : value;
     return static_cast<int32_t>(std::clamp(std::floor(s), static_cast<double>(m_lowest), static_cast<double>(m_highest)));
   };
-  int32_t first = m_min, last = m_max;
+  first = m_min;
+  last = m_max;
   if (!m_minMaxKnown) {
     first = storedNear(left);
     while (first > m_lowest && !(static_cast<double>(modality(first)) <= left)) --first;
@@ -162,7 +179,12 @@ bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap)
   }
   std::vector<uint8_t> lut(static_cast<size_t>(int64_t{last} - first + 1));
   for (int32_t s = first; s <= last; ++s) lut[static_cast<size_t>(s - first)] = toOutput(s);
+  return lut;
+}
 
+bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap) {
+  int32_t first = 0, last = 0;
+  const std::vector<uint8_t> lut = windowTable(centre, width, first, last);
   const Unpack unpack = unpacker();
   const uint8_t* table = lut.data();
   const auto columns = static_cast<size_t>(m_columns);
@@ -172,6 +194,30 @@ bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap)
     forEachValue(unpack, in, columns, [&](int32_t v) { *out++ = table[std::clamp(v, first, last) - first]; });
   }
   return true;
+}
+
+bool PlainGreyFrame::renderReduced(double centre, double width, const uint8_t* shown, TDisplayBitmap& bitmap) {
+  struct Rows {
+    const PlainGreyFrame* frame;
+    Unpack unpack;
+    std::vector<uint8_t> lut;
+    int32_t first, last;
+    std::vector<int32_t> offsets;
+  } rows{this, unpacker(), {}, 0, 0, std::vector<int32_t>(static_cast<size_t>(m_columns))};
+  rows.lut = windowTable(centre, width, rows.first, rows.last);
+  for (uint8_t& level : rows.lut) level = shown[level];
+  // Bitmap row y is frame row rows - 1 - y.
+  auto row = [](void* context, int32_t y, uint8_t* line) {
+    auto& r = *static_cast<Rows*>(context);
+    const PlainGreyFrame& f = *r.frame;
+    const auto columns = static_cast<size_t>(f.m_columns);
+    const uint8_t* in = f.m_pixels + static_cast<size_t>(f.m_rows - 1 - y) * columns * (r.unpack.sixteen ? 2 : 1);
+    tableOffsets(r.unpack, in, columns, r.first, r.last, r.offsets.data());
+    const uint8_t* table = r.lut.data();
+    const int32_t* offset = r.offsets.data();
+    for (size_t x = 0; x < columns; ++x) line[x] = table[offset[x]];
+  };
+  return ResampleGreyRows(&bitmap, m_columns, m_rows, row, &rows) == kBitmapOk;
 }
 
 }  // namespace render
