@@ -39,21 +39,33 @@ void forEachValue(const PlainGreyFrame::Unpack& unpack, const uint8_t* in, size_
     for (size_t i = 0; i < count; ++i) f(value(in[i]));
 }
 
-// The offset into a window table from first to last of each of count stored
-// values; branch-free, so that the loop runs in vector steps.
-void tableOffsets(const PlainGreyFrame::Unpack& unpack, const uint8_t* in, size_t count, int32_t first, int32_t last,
-                  int32_t* out) {
-  const int shift = unpack.shift;
-  const int32_t mask = static_cast<int32_t>(unpack.mask), sign = static_cast<int32_t>(unpack.sign);
-  auto offset = [=](int32_t word) {
-    const int32_t v = (((word >> shift) & mask) ^ sign) - sign;
-    return std::min(std::max(v, first), last) - first;
-  };
-  if (unpack.sixteen)
-    for (size_t i = 0; i < count; ++i) out[i] = offset(in[2 * i] | (in[2 * i + 1] << 8));
-  else
-    for (size_t i = 0; i < count; ++i) out[i] = offset(in[i]);
-}
+// Windows rows of stored values through a table from first to last (values
+// beyond take its ends): first the offsets into the table, branch-free so that
+// the loop runs in vector steps, then the look-ups.
+struct RowWindow {
+  PlainGreyFrame::Unpack unpack;
+  std::vector<uint8_t> table;
+  int32_t first, last;
+  std::vector<int32_t> offsets;  // one per column
+
+  void operator()(const uint8_t* in, uint8_t* out) {
+    const int shift = unpack.shift;
+    const auto mask = static_cast<int32_t>(unpack.mask), sign = static_cast<int32_t>(unpack.sign);
+    const int32_t low = first, high = last;
+    auto offset = [=](int32_t word) {
+      const int32_t v = (((word >> shift) & mask) ^ sign) - sign;
+      return std::min(std::max(v, low), high) - low;
+    };
+    int32_t* at = offsets.data();
+    const size_t count = offsets.size();
+    if (unpack.sixteen)
+      for (size_t i = 0; i < count; ++i) at[i] = offset(in[2 * i] | (in[2 * i + 1] << 8));
+    else
+      for (size_t i = 0; i < count; ++i) at[i] = offset(in[i]);
+    const uint8_t* levels = table.data();
+    for (size_t i = 0; i < count; ++i) out[i] = levels[at[i]];
+  }
+};
 
 bool hasOverlay(DcmItem& data) {
   for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object))
@@ -183,39 +195,31 @@ std::vector<uint8_t> PlainGreyFrame::windowTable(double centre, double width, in
 }
 
 bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap) {
-  int32_t first = 0, last = 0;
-  const std::vector<uint8_t> lut = windowTable(centre, width, first, last);
-  const Unpack unpack = unpacker();
-  const uint8_t* table = lut.data();
-  const auto columns = static_cast<size_t>(m_columns);
-  for (int32_t y = 0; y < m_rows; ++y) {
-    uint8_t* out = bitmap.Data + static_cast<size_t>(m_rows - 1 - y) * static_cast<size_t>(bitmap.BytesPerLine);
-    const uint8_t* in = m_pixels + static_cast<size_t>(y) * columns * (unpack.sixteen ? 2 : 1);
-    forEachValue(unpack, in, columns, [&](int32_t v) { *out++ = table[std::clamp(v, first, last) - first]; });
-  }
+  RowWindow window{unpacker(), {}, 0, 0, std::vector<int32_t>(static_cast<size_t>(m_columns))};
+  window.table = windowTable(centre, width, window.first, window.last);
+  const size_t line = static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1);
+  for (int32_t y = 0; y < m_rows; ++y)
+    window(m_pixels + static_cast<size_t>(y) * line,
+           bitmap.Data + static_cast<size_t>(m_rows - 1 - y) * static_cast<size_t>(bitmap.BytesPerLine));
   return true;
 }
 
 bool PlainGreyFrame::renderReduced(double centre, double width, const uint8_t* shown, TDisplayBitmap& bitmap) {
   struct Rows {
-    const PlainGreyFrame* frame;
-    Unpack unpack;
-    std::vector<uint8_t> lut;
-    int32_t first, last;
-    std::vector<int32_t> offsets;
-  } rows{this, unpacker(), {}, 0, 0, std::vector<int32_t>(static_cast<size_t>(m_columns))};
-  rows.lut = windowTable(centre, width, rows.first, rows.last);
-  for (uint8_t& level : rows.lut) level = shown[level];
+    RowWindow window;
+    const uint8_t* pixels;
+    size_t line;
+    int32_t rows;
+  } rows{{unpacker(), {}, 0, 0, std::vector<int32_t>(static_cast<size_t>(m_columns))},
+         m_pixels,
+         static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1),
+         m_rows};
+  rows.window.table = windowTable(centre, width, rows.window.first, rows.window.last);
+  for (uint8_t& level : rows.window.table) level = shown[level];
   // Bitmap row y is frame row rows - 1 - y.
   auto row = [](void* context, int32_t y, uint8_t* line) {
     auto& r = *static_cast<Rows*>(context);
-    const PlainGreyFrame& f = *r.frame;
-    const auto columns = static_cast<size_t>(f.m_columns);
-    const uint8_t* in = f.m_pixels + static_cast<size_t>(f.m_rows - 1 - y) * columns * (r.unpack.sixteen ? 2 : 1);
-    tableOffsets(r.unpack, in, columns, r.first, r.last, r.offsets.data());
-    const uint8_t* table = r.lut.data();
-    const int32_t* offset = r.offsets.data();
-    for (size_t x = 0; x < columns; ++x) line[x] = table[offset[x]];
+    r.window(r.pixels + static_cast<size_t>(r.rows - 1 - y) * r.line, line);
   };
   return ResampleGreyRows(&bitmap, m_columns, m_rows, row, &rows) == kBitmapOk;
 }
