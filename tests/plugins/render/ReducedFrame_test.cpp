@@ -75,8 +75,18 @@ fixture::Image image(const Case& c) {
   return image;
 }
 
-// The largest difference in grey level between the frame converted small
-// and the whole frame converted and resampled.
+// The thumbnail's first conversion of a file, asking for a 50 x 50 bitmap.
+int16_t ConvertReduced(Handle& file, Bitmap& bitmap, TConvertParams& convert, TWindowParams& window) {
+  if (!(bitmap.bmp.Flags & DISPLAY_BITMAP_ALLOCATED)) InitDisplayBitmap(&bitmap.bmp, kSize, kSize, 8);
+  convert = TConvertParams{};
+  convert.Flags = 0x40 | RL_FLAG_REDUCED;
+  window = TWindowParams{};
+  window.FirstConversion = 1;
+  return PV_DO2LEAD(file.get(), &bitmap.bmp, &convert, &window);
+}
+
+// The frame converted small against the whole frame converted and resampled:
+// the same window and at most 2 grey levels apart.
 void CompareWithWholeFrame(const Case& c) {
   Handle file(fixture::bytes(image(c)));
 
@@ -89,12 +99,9 @@ void CompareWithWholeFrame(const Case& c) {
   ASSERT_EQ(ResampleDisplayBitmap(&whole.bmp, kSize, kSize, rsLinear), kBitmapOk);
 
   Bitmap reduced;
-  InitDisplayBitmap(&reduced.bmp, kSize, kSize, 8);
   TConvertParams convert{};
-  convert.Flags = 0x40 | RL_FLAG_REDUCED;
   TWindowParams window{};
-  window.FirstConversion = 1;
-  ASSERT_EQ(PV_DO2LEAD(file.get(), &reduced.bmp, &convert, &window), RL_OK);
+  ASSERT_EQ(ConvertReduced(file, reduced, convert, window), RL_OK);
   if (c.whole) {
     ASSERT_EQ(reduced.bmp.Width, c.columns);
     ASSERT_EQ(ResampleDisplayBitmap(&reduced.bmp, kSize, kSize, rsLinear), kBitmapOk);
@@ -168,12 +175,9 @@ TEST(ReducedFrameOthers, ComeBackWhole) {
   colour.photometric = "RGB";
   Handle rgb(fixture::bytes(colour));
   Bitmap small;
-  InitDisplayBitmap(&small.bmp, kSize, kSize, 8);
   TConvertParams convert{};
-  convert.Flags = 0x40 | RL_FLAG_REDUCED;
   TWindowParams window{};
-  window.FirstConversion = 1;
-  ASSERT_EQ(PV_DO2LEAD(rgb.get(), &small.bmp, &convert, &window), RL_OK);
+  ASSERT_EQ(ConvertReduced(rgb, small, convert, window), RL_OK);
   EXPECT_EQ(small.bmp.Width, 64);
   EXPECT_EQ(small.bmp.BitsPerPixel, 24);
 
@@ -183,7 +187,7 @@ TEST(ReducedFrameOthers, ComeBackWhole) {
   Bitmap allocated;
   InitDisplayBitmap(&allocated.bmp, kSize, kSize, 8);
   ASSERT_EQ(AllocateDisplayBitmap(&allocated.bmp), kBitmapOk);
-  ASSERT_EQ(PV_DO2LEAD(plain.get(), &allocated.bmp, &convert, &window), RL_OK);
+  ASSERT_EQ(ConvertReduced(plain, allocated, convert, window), RL_OK);
   EXPECT_EQ(allocated.bmp.Width, 64);
 }
 
