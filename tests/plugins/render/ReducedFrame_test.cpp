@@ -156,7 +156,7 @@ TEST(ReducedFrameOthers, TakesTheDisplayTable) {
   {
     std::ofstream out(path, std::ios::binary);
     out.write("XLUT\x01\x02", 6);
-    for (int i = 0; i < 256; ++i) out.put(static_cast<char>(255 * std::sqrt(i / 255.0)));
+    for (int i = 0; i < 256; ++i) out.put(static_cast<char>(static_cast<uint8_t>(255 * std::sqrt(i / 255.0))));
     for (int i = 0; i < 256; ++i) out.put(static_cast<char>(i));
   }
   ASSERT_EQ(P_ReadLUT(1, path.c_str()), RL_OK);
