@@ -96,6 +96,8 @@ void CompareWithWholeFrame(const Case& c) {
   TWindowParams wholeWindow{};
   wholeWindow.FirstConversion = 1;
   ASSERT_EQ(PV_DO2LEAD(file.get(), &whole.bmp, &wholeConvert, &wholeWindow), RL_OK);
+  // As the thumbnail did it: colours first, then resampled.
+  ASSERT_EQ(ConvertDisplayBitmap(&whole.bmp, &whole.bmp, 24), kBitmapOk);
   ASSERT_EQ(ResampleDisplayBitmap(&whole.bmp, kSize, kSize, rsLinear), kBitmapOk);
 
   Bitmap reduced;
