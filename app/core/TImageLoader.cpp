@@ -468,6 +468,33 @@ void TImageLoader::ReadImageGeometry(int32_t slot, int32_t image) {
     record->ImageNumber = truncated(header->ImageNumber);
     record->HeaderValue = header->HeaderValue;
   }
+  // The file may be another one now: its labels are read anew while it is parsed.
+  record->OrientationRead = 0;
+  guarded([&] { OrientationLabels(slot, image); });
+}
+
+const TOrientationLabels* TImageLoader::OrientationLabels(int32_t slot, int32_t image) {
+  TImageRecord* record = FStore.ImageRecords(slot, image);
+  if (!record) return nullptr;
+  TDatasetHandle* file = FStore.FileMemory(slot, image);
+  if (!record->OrientationRead && file) {
+    TOrientationLabels labels;
+    char text[256] = {};
+    labels.Result = FLib.P_GetPatOrientation(file, labels.Labels, text);
+    labels.Labels[sizeof labels.Labels - 1] = '\0';
+    record->Orientation = labels;
+    record->OrientationRead = 1;
+  }
+  return &record->Orientation;
+}
+
+bool TImageLoader::OrientationLabelsDiffer(int32_t slotA, int32_t imageA, int32_t slotB, int32_t imageB) {
+  const TOrientationLabels* a = OrientationLabels(slotA, imageA);
+  const TOrientationLabels* b = OrientationLabels(slotB, imageB);
+  if (!a || !b || a->Result != 0 || b->Result != 0) return true;
+  for (int k = 0; k < 4; ++k)
+    if (a->Label(k)[0] != b->Label(k)[0]) return true;
+  return false;
 }
 
 bool TImageLoader::IsSliceModality(int32_t slot, int32_t image) {

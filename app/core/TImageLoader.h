@@ -18,6 +18,7 @@
 class TImageStore;
 class TRenderLibTable;
 struct TDatasetHandle;
+struct TOrientationLabels;
 struct TDicomTag;
 
 // One index row of the series to load.
@@ -60,6 +61,14 @@ public:
   int32_t LoadImageFile(const std::string& path, uint64_t& size);
   // Position, orientation, spacing, rows and columns of the image record.
   void ReadImageGeometry(int32_t slot, int32_t image);
+  // The image's orientation labels: read from its file on first use (loading
+  // reads them while the file is parsed) and kept in the image record, so
+  // later uses parse nothing. Null when the image is absent.
+  const TOrientationLabels* OrientationLabels(int32_t slot, int32_t image);
+  // The cached labels of two images differ in the first character of any of
+  // the four, or either image has none (a failed query counts as another
+  // side). Parses nothing once the images are loaded.
+  bool OrientationLabelsDiffer(int32_t slotA, int32_t imageA, int32_t slotB, int32_t imageB);
   // The image's modality is MR, CT or PT.
   bool IsSliceModality(int32_t slot, int32_t image);
   // Collects the SOP instance UIDs that the first 3000 bytes of the file

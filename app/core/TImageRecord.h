@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+// The patient-orientation labels of an image as the rendering library gives
+// them: top, bottom, left and right, 8 bytes each, zero-terminated.
+struct TOrientationLabels {
+  int16_t Result = -1;   // the library's result; below 0: the image has none
+  char Labels[32] = {};
+  const char* Label(int k) const { return Labels + 8 * k; }
+};
+
 struct TImageRecord {
   uint8_t ErrorImage = 0;       // the error image stands in for a file that cannot be converted
   uint8_t Active = 0;           // the active image of its viewport
@@ -54,6 +62,9 @@ struct TImageRecord {
   TOverlayLayout PrintOverlay;
   uint8_t RenderDone = 0;
   uint8_t Converted = 0;
+  // The orientation labels, read once per loaded file (TImageLoader::OrientationLabels).
+  TOrientationLabels Orientation;
+  uint8_t OrientationRead = 0;
 
   // Position, orientation and spacing as the rendering library takes them.
   TImageGeometry Geometry() const {

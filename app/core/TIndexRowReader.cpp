@@ -1,5 +1,6 @@
 #include "TIndexRowReader.h"
 
+#include "CoreText.h"
 #include "DicomTags.h"
 #include "Folders.h"
 #include "MediumFiles.h"
@@ -65,28 +66,6 @@ size_t utf8Length(const std::string& text) {
   size_t n = 0;
   for (unsigned char c : text) n += (c & 0xC0) != 0x80;
   return n;
-}
-
-// At most bytes bytes, never ending inside a UTF-8 sequence.
-std::string utf8Prefix(const std::string& text, size_t bytes) {
-  if (text.size() <= bytes) return text;
-  size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
-// The decimal number at the start of the text after blanks, with its sign,
-// held to the int32 range; 0 without digits.
-int32_t leadingNumber(const std::string& text, bool withSign) {
-  size_t i = text.find_first_not_of(" \t");
-  if (i == std::string::npos) return 0;
-  bool negative = false;
-  if (withSign && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-  value = negative ? -value : value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 int32_t absolute(int32_t value) { return value == INT32_MIN ? INT32_MAX : std::abs(value); }
@@ -227,7 +206,7 @@ int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) 
   std::string givenName = fixedText(header->FirstName, sizeof header->FirstName);
   if (givenName.empty()) FillGivenName(fixedText(header->PatientName, sizeof header->PatientName), givenName);
 
-  int32_t seriesNumber = leadingNumber(seriesNumberText, true);
+  int32_t seriesNumber = LeadingInt32(seriesNumberText, true);
   if (seriesNumber == 0) seriesNumber = SeriesNumberFromUid(seriesUid);
   if (seriesNumber == 0) seriesNumber = 999;
   seriesNumber = absolute(seriesNumber);
@@ -384,7 +363,7 @@ std::string TIndexRowReader::PadLeft(const std::string& Text, const std::string&
 int32_t TIndexRowReader::SeriesNumberFromUid(const std::string& Uid) {
   const std::string uid = Trim(Uid);
   for (size_t i = uid.size() < 2 ? 0 : uid.size() - 2; i > 0; --i)
-    if (uid[i] == '.') return leadingNumber(uid.substr(i + 1), false);
+    if (uid[i] == '.') return LeadingInt32(uid.substr(i + 1), false);
   return 0;
 }
 
@@ -394,7 +373,7 @@ void TIndexRowReader::FillGivenName(const std::string& WholeName, std::string& G
   const size_t second = WholeName.find('^', first + 1);
   if (second == std::string::npos) return;
   const std::string given = Trim(WholeName.substr(first + 1, second - first - 1));
-  if (!given.empty()) GivenName = utf8Prefix(given, kGivenNameBytes);
+  if (!given.empty()) GivenName = Utf8Prefix(given, kGivenNameBytes);
 }
 
 int32_t TIndexRowReader::CountInvSeparators(const std::string& Line) {

@@ -1,9 +1,13 @@
-// Frames, centred texts and badges that the viewport draws over its images.
+// Frames, centred texts, badges and button glyphs that the viewport draws over
+// its images, and the size of the scout inset.
 #include "Dicom.h"
 
 #include "Gdi.h"
 #include "Settings.h"
+#include "TSeriesRecord.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -89,3 +93,134 @@ void TFORM_MAIN::DrawCenteredText(HDC DC, int32_t Width, const std::string& Text
 }
 
 void TFORM_MAIN::DrawCircledG(HDC DC, int32_t X, int32_t Y) { drawCircledLetter(DC, X, Y, 0xFFFFFF, "G"); }
+
+// ---- button glyphs ---------------------------------------------------------------
+
+namespace {
+
+// The pen of a button glyph's state: white, or one of the palette's reserved
+// entries; any other state black and 1 pixel wide.
+HPEN buttonPen(int32_t state, int32_t width) {
+  switch (state) {
+    case 0: return CreatePen(PS_SOLID, width, 0xFFFFFF);
+    case 1: return CreatePen(PS_SOLID, width, PALETTEINDEX(253));
+    case 2: return CreatePen(PS_SOLID, width, PALETTEINDEX(251));
+    case 3: return CreatePen(PS_SOLID, width, PALETTEINDEX(252));
+    default: return CreatePen(PS_SOLID, 1, 0x000000);
+  }
+}
+
+// Draws the strokes, each a line from its first point to its second, with the pen.
+void strokes(HDC dc, HPEN pen, std::initializer_list<RECT> lines) {
+  const HGDIOBJ old = SelectObject(dc, pen);
+  for (const RECT& l : lines) {
+    MoveToEx(dc, l.left, l.top, nullptr);
+    LineTo(dc, l.right, l.bottom);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void polyline(HDC dc, HPEN pen, std::initializer_list<POINT> points) {
+  const HGDIOBJ old = SelectObject(dc, pen);
+  Polyline(dc, points.begin(), static_cast<int>(points.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+// A triangle pointing right (or left, mirrored) with its upper part filled by strokes.
+void triangle(HDC dc, const TRect& box, int32_t state, int32_t width, bool left) {
+  const int32_t x = box.left, top = box.top, right = box.right, bottom = box.bottom;
+  const int32_t middle = (top + bottom) / 2;
+  const int32_t base = left ? right - 4 : x + 4, tip = left ? x + 4 : right - 4;
+  const int32_t inward = left ? 1 : -1;  // from the tip towards the base
+  polyline(dc, buttonPen(state, width), {{base, top + 4}, {tip, middle}, {base, bottom - 4}, {base, top + 4}});
+  strokes(dc, buttonPen(state, width),
+          {RECT{base, top + 5, tip + 4 * inward, top + 5}, RECT{base, top + 6, tip + 2 * inward, top + 6},
+           RECT{base, top + 7, tip, top + 7}, RECT{base, top + 8, tip + 2 * inward, top + 8},
+           RECT{base, top + 9, tip + 4 * inward, top + 9}});
+}
+
+}  // namespace
+
+void TFORM_MAIN::DrawButtonBox(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth) {
+  polyline(DC, buttonPen(State, PenWidth),
+           {{Box.left, Box.top}, {Box.right, Box.top}, {Box.right, Box.bottom}, {Box.left, Box.bottom},
+            {Box.left, Box.top}});
+}
+
+void TFORM_MAIN::DrawButtonNext(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth) {
+  triangle(DC, Box, State, PenWidth, false);
+}
+
+void TFORM_MAIN::DrawButtonPrevious(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth) {
+  triangle(DC, Box, State, PenWidth, true);
+}
+
+void TFORM_MAIN::DrawButtonClose(HDC DC, const TRect& Box, int32_t State, int32_t PenWidth) {
+  const int32_t x = Box.left, top = Box.top, right = Box.right, bottom = Box.bottom;
+  strokes(DC, buttonPen(State, PenWidth),
+          {RECT{x + 4, top + 4, right - 4, bottom - 3}, RECT{x + 5, top + 4, right - 3, bottom - 3},
+           RECT{x + 4, bottom - 4, right - 4, top + 3}, RECT{x + 5, bottom - 4, right - 3, top + 3}});
+}
+
+void TFORM_MAIN::DrawCircledK(HDC DC, int32_t X, int32_t Y, COLORREF Fill) { drawCircledLetter(DC, X, Y, Fill, "K"); }
+
+void TFORM_MAIN::DrawSyncMarker(HDC DC, int32_t X, int32_t Y) const {
+  const TSeriesRecord* series = ViewportSeries();
+  if (series && series->Linked) drawCircledLetter(DC, X, Y, 0xFFFFFF, "S");
+}
+
+void TFORM_MAIN::DrawSelectAllButton(HDC DC, int32_t X, int32_t Y) const {
+  const TSeriesRecord* series = ViewportSeries();
+  const int saved = SaveDC(DC);
+  const HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  const HBRUSH black = CreateSolidBrush(0x000000);
+  if (series && series->SliceSeries) {
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0x000000);
+    SelectObject(DC, pen);
+    SelectObject(DC, white);
+    Rectangle(DC, X - 8, Y - 8, X + 9, Y + 9);
+    MoveToEx(DC, X - 8, Y, nullptr);
+    LineTo(DC, X + 9, Y);
+    MoveToEx(DC, X, Y - 8, nullptr);
+    LineTo(DC, X, Y + 9);
+    RestoreDC(DC, saved);
+    DeleteObject(pen);
+  } else {
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0xFFFFFF);
+    SelectObject(DC, pen);
+    SelectObject(DC, white);
+    Rectangle(DC, X - 9, Y - 9, X + 8, Y + 8);
+    SelectObject(DC, black);
+    Rectangle(DC, X, Y - 9, X + 8, Y - 1);   // upper right
+    Rectangle(DC, X, Y, X + 8, Y + 8);       // lower right
+    Rectangle(DC, X - 9, Y, X - 1, Y + 8);   // lower left
+    RestoreDC(DC, saved);
+    DeleteObject(pen);
+  }
+  DeleteObject(white);
+  DeleteObject(black);
+}
+
+void TFORM_MAIN::DrawPenButton(HDC DC, int32_t X, int32_t Y) const {
+  const TSeriesRecord* series = ViewportSeries();
+  if (series && series->ScoutAllLines) {
+    for (int32_t i = 0; i < 3; ++i) {
+      strokes(DC, CreatePen(PS_SOLID, 2, 0x000000), {RECT{X + 3 * i - 7, Y + i + 4, X + 3 * i + 3, Y + i - 6}});
+      strokes(DC, CreatePen(PS_SOLID, 2, 0xFFFFFF), {RECT{X + 3 * i - 8, Y + i + 3, X + 3 * i + 2, Y + i - 7}});
+    }
+  } else {
+    strokes(DC, CreatePen(PS_SOLID, 2, 0x000000), {RECT{X - 7, Y + 7, X + 7, Y - 7}});
+    strokes(DC, CreatePen(PS_SOLID, 2, 0xFFFFFF), {RECT{X - 8, Y + 6, X + 6, Y - 8}});
+  }
+}
+
+int32_t TFORM_MAIN::ScoutInsetSize(const std::string& Axis, int32_t PanelWidth, int32_t BitmapWidth,
+                                   int32_t BitmapHeight, int32_t PanelHeight) {
+  if (PanelWidth <= 0 || BitmapWidth <= 0 || BitmapHeight <= 0 || PanelHeight <= 0) return 0;
+  const int32_t width = std::min(TruncToInt32(PanelWidth * 25 * 0.01), 200);
+  if (Axis == "x") return width;
+  // In floating point: a scout taller than wide has a ratio below 1.
+  return TruncToInt32(static_cast<double>(width) * BitmapHeight / BitmapWidth);
+}

@@ -3,6 +3,7 @@
 
 #include "DisplayTarget.h"
 #include "Gdi.h"
+#include "ResampledPaint.h"
 #include "Settings.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
@@ -20,23 +21,6 @@ bool allocated(const TDisplayBitmap* bitmap) {
 }
 
 TDisplayRect displayRect(const TRect& r) { return TDisplayRect{r.left, r.top, r.right, r.bottom}; }
-
-// Paints src of the bitmap resampled to dst: the part is copied, coloured with
-// the palette selected into the context, made 24-bit and resized.
-void paintResampled(HDC dc, const TDisplayBitmap* bitmap, const TDisplayRect& src, const TRect& dst) {
-  if (dst.Width() <= 0 || dst.Height() <= 0) return;
-  TDisplayBitmap part{};
-  if (CopyDisplayBitmapRect(&part, bitmap, src.Left, src.Top, src.Right - src.Left, src.Bottom - src.Top) ==
-      kBitmapOk) {
-    const THdcDisplayTarget target(dc);
-    if (part.BitsPerPixel == 8 && target.SelectedPalette())
-      SetDisplayBitmapColors(&part, 0, 256, target.SelectedPalette());
-    if (ConvertDisplayBitmap(&part, &part, 24) == kBitmapOk &&
-        ResampleDisplayBitmap(&part, dst.Width(), dst.Height(), UseLinearInter ? rsLinear : rsCubic) == kBitmapOk)
-      PaintDisplayBitmap(dc, &part, nullptr, displayRect(dst));
-  }
-  FreeDisplayBitmap(&part);
-}
 
 }  // namespace
 
@@ -215,6 +199,7 @@ void TFORM_MAIN::PlaceImage(TRenderPass& Pass) {
            Pass.Columns);
   Pass.Percent = ApplyPanZoom(Pass.Dst, record.FitPercent, record.PanX, record.PanY, record.ZoomIncrement,
                               Pass.Width, Pass.Columns, Pass.Rows);
+  Pass.Full = Pass.Dst;
   Pass.Src = VisibleSourceRect(Pass.Dst, Pass.Columns, Pass.Rows, Pass.Width, Pass.Height, Pass.Percent);
 }
 
@@ -227,7 +212,7 @@ void TFORM_MAIN::PaintImage(TRenderPass& Pass, const TDisplayBitmap* Frame) {
   const bool protocol = Pass.Record->PatientProtocol != 0;
   const bool smooth = FFullRedraw && ((Pass.Percent >= SmoothOn && !Pass.ScoutDisplay) || protocol);
   if (smooth) {
-    paintResampled(Pass.DC, Frame, Pass.Src, Pass.Dst);
+    PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Dst, UseLinearInter ? rsLinear : rsCubic);
     if (!FCompareMember && !FPrintPage && !FPrinting && !protocol) DrawCircledG(Pass.DC, Pass.Width - 12, 37);
   } else {
     PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src, displayRect(Pass.Dst));
@@ -261,7 +246,7 @@ void TFORM_MAIN::DrawMagnifierLayer(TRenderPass& Pass) {
   const TFrameBitmaps* frames = NEWDATAFORM->Store.FrameBitmaps(Pass.Slot, Pass.Image);
   if (!frames) return;
   const TDisplayBitmap* frame = frames->Frame(record.CurrentFrame);
-  paintResampled(Pass.DC, frame, rects.Source, rects.Square);
+  PaintResampled(Pass.DC, frame, rects.Source, rects.Square, UseLinearInter ? rsLinear : rsCubic);
   DrawFrameRectOutlined(Pass.DC, rects.Square.left, rects.Square.top, rects.Square.right, rects.Square.bottom, 0);
 }
 

@@ -132,6 +132,12 @@ void DeviceContext::Impl::patFill(const QRect& area, GdiObject* brush, uint8_t c
     if (part.isEmpty()) continue;
     int n = part.width();
     pr.resize(size_t(n)); dr.resize(size_t(n)); out.resize(size_t(n));
+    if (code == 0xF0 && bs.pattern.empty()) {
+      // A solid brush copied as it is: one row written over the whole part.
+      std::fill(out.begin(), out.end(), bs.solid & mask);
+      for (int y = part.top(); y <= part.bottom(); ++y) px.writeRow(y, part.left(), n, out.data());
+      continue;
+    }
     for (int y = part.top(); y <= part.bottom(); ++y) {
       if (usesP) bs.row(y, part.left(), n, pr.data());
       if (usesD) px.readRow(y, part.left(), n, dr.data());

@@ -29,6 +29,7 @@ struct Image {
   std::string centre, width;      // empty: no window in the file
   std::string sopUid = "1.2.826.0.1.3680043.9.7433.9.1";
   std::string seriesUid = "1.2.826.0.1.3680043.9.7433.9";
+  std::string studyUid = "1.2.826.0.1.3680043.9.7433.8";
   std::string seriesNumber = "7";
   std::string acquisitionNumber;
   std::string instanceNumber = "1";
@@ -44,6 +45,9 @@ struct Image {
   std::string referencedClass;    // one Referenced Image Sequence item
   std::string referencedInstance;
   bool noPixels = false;
+  // When not empty: the stored values row by row, of one frame (then every frame
+  // holds them) or of all frames one after the other.
+  std::vector<uint16_t> pixels;
 };
 
 inline DcmFileFormat make(const Image& image) {
@@ -54,7 +58,7 @@ inline DcmFileFormat make(const Image& image) {
   };
   d->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
   put(DCM_SOPInstanceUID, image.sopUid);
-  put(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.9.7433.8");
+  put(DCM_StudyInstanceUID, image.studyUid);
   put(DCM_SeriesInstanceUID, image.seriesUid);
   put(DCM_FrameOfReferenceUID, "1.2.826.0.1.3680043.9.7433.7");
   put(DCM_PatientName, image.patientName);
@@ -99,7 +103,12 @@ inline DcmFileFormat make(const Image& image) {
   if (!image.numberOfFrames.empty()) put(DCM_NumberOfFrames, image.numberOfFrames);
   else if (image.frames > 1) put(DCM_NumberOfFrames, std::to_string(image.frames));
   const size_t count = size_t{image.rows} * image.columns * static_cast<size_t>(image.frames);
-  auto value = [&](size_t i) { return image.value + static_cast<int32_t>(i % 7); };
+  const size_t frame = size_t{image.rows} * image.columns;
+  auto value = [&](size_t i) {
+    if (image.pixels.size() == count) return static_cast<int32_t>(image.pixels[i]);
+    if (image.pixels.size() == frame) return static_cast<int32_t>(image.pixels[i % frame]);
+    return image.value + static_cast<int32_t>(i % 7);
+  };
   if (image.bitsAllocated == 8) {
     std::vector<Uint8> px(count);
     for (size_t i = 0; i < count; ++i) px[i] = static_cast<Uint8>(value(i));

@@ -15,7 +15,7 @@
 namespace {
 
 TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
-  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
   image.rows = image.columns = 64;
@@ -23,7 +23,7 @@ TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
   image.width = "100";
   const std::string dicom = folder / "ct.dcm", shot = folder / "screen.png";
   ASSERT_TRUE(dicomfiles::write(image, dicom));
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
                         dicom, shot}),
             0);
   QImage screen(QString::fromStdString(shot));
@@ -38,6 +38,49 @@ TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
   }
   for (const QPoint& p : {QPoint(120, 250), QPoint(480, 250), QPoint(300, 450), QPoint(50, 50)})
     EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
+  // The overlay texts of the CT layout: the patient's name at the panel's top
+  // left, white on the black margin, and the window values at its bottom right.
+  const auto bright = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += qRed(screen.pixel(x, y)) > 170 && qBlue(screen.pixel(x, y)) > 170;
+    return n;
+  };
+  EXPECT_GT(bright(103, 103, 160, 116), 20);
+  EXPECT_GT(bright(440, 370, 498, 398), 10);
+  EXPECT_EQ(bright(103, 150, 150, 240), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a colour in [x0, x1) x [y0, y1).
+int countColour(const QImage& image, QRgb colour, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+  return n;
+}
+
+TEST(ViewportScreen, SampleMediumLocalizerShowsTheScoutLinesOfTheCt) {
+  if (runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  dicomfiles::TempFolder folder;
+  const std::string medium = folder / "medium", shot = folder / "screen.png";
+  ASSERT_EQ(runProgram({XLUMO_SAMPLE_MEDIUM_TOOL, medium, "20"}), 0);
+  // Slice 10 is shown and active; slices 1 and 20 are the first and last.
+  ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
+                        medium + "/CT/IM00010", shot, medium + "/CT/IM00000", medium + "/CT/IM00001",
+                        medium + "/CT/IM00020"}),
+            0);
+  QImage screen(QString::fromStdString(shot));
+  ASSERT_FALSE(screen.isNull());
+  const QRgb scanline = qRgb(0x80, 0x80, 0x00), active = qRgb(0x00, 0xFF, 0x00);
+  // The localizer's viewport at (330, 90): two lines and the active one across it.
+  EXPECT_GT(countColour(screen, scanline, 330, 90, 630, 390), 300);
+  EXPECT_GT(countColour(screen, active, 330, 90, 630, 390), 300);
+  // The CT's viewport shows no scout lines.
+  EXPECT_EQ(countColour(screen, active, 10, 90, 310, 390), 0);
 }
 
 }  // namespace

@@ -239,6 +239,7 @@ TEST_F(ViewportTest, CustomPaletteColoursTheImage) {
 TEST_F(ViewportTest, FromSmoothOnTheImageIsSmoothedAndBadged) {
   LoadSeries(0, {GreyCt(64)});
   TFORM_MAIN* v = MakeViewport(300, 300, 1, 0);  // 64 columns at about 456 %
+  v->FShowOrientation = v->FShowScale = 0;  // their letters and bar would add colours to the row
   v->FFullRedraw = 1;
   v->RedrawViewport();
   const QImage smoothed = PanelImage(v, 1);

@@ -1,7 +1,14 @@
-// Shows one image in a viewport at desktop (100, 100) on the X server of the
-// environment and writes a grab of the whole screen: viewport_screen_helper
-// IMAGE.dcm SHOT.png. Run under xvfb-run by the viewport's screen test.
+// Shows one image, with the overlay layouts of the program folder, in a
+// viewport at desktop (100, 100) on the X server of the environment and writes
+// a grab of the whole screen:
+//   viewport_screen_helper IMAGE.dcm SHOT.png
+// With a localizer and more slices, the slices (IMAGE.dcm the first and the
+// active one) go to a viewport at (10, 90) and the localizer, showing their
+// scout lines, to one at (330, 90), each 300 x 300:
+//   viewport_screen_helper IMAGE.dcm SHOT.png LOCALIZER.dcm [SLICE.dcm...]
+// Run under xvfb-run by the viewport's screen tests.
 #include "Dicom.h"
+#include "OverlayLayoutFile.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 
@@ -12,12 +19,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: viewport_screen_helper IMAGE.dcm SHOT.png\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: viewport_screen_helper IMAGE.dcm SHOT.png [LOCALIZER.dcm [SLICE.dcm...]]\n");
     return 2;
   }
+  const bool scout = argc > 3;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   Application->Initialize(argc, argv);
   auto* form = new TNEWDATAFORM(nullptr);
@@ -26,17 +35,33 @@ int main(int argc, char** argv) {
     return 3;
   form->RenderLib.BindEntries();
   form->RenderLib.WireStore(form->Store);
-  form->Loader.LoadSeries(nullptr, 0, 0, {{argv[1], false}});
-
-  auto* viewport = new TFORM_MAIN(nullptr, 1, 1, 100, 100, 400, 300);
-  viewport->FSeriesSlot = 0;
-  viewport->Show();
-  viewport->FormShow(viewport);
+  ReadOverlayLayouts(XLUMO_BIN_DIR "/overlay.ini", form->Store.OverlayLayouts);
+  std::vector<TLoadRow> slices{{argv[1], false}};
+  for (int k = 4; k < argc; ++k) slices.push_back({argv[k], false});
+  form->Loader.LoadSeries(nullptr, 0, 0, slices);
+  const auto show = [](int32_t slot, int32_t left, int32_t top, int32_t width, int32_t height) {
+    auto* viewport = new TFORM_MAIN(nullptr, 1, 1, left, top, width, height);
+    viewport->FSeriesSlot = slot;
+    viewport->Show();
+    viewport->FormShow(viewport);
+    return viewport;
+  };
+  TFORM_MAIN* viewport = scout ? show(0, 10, 90, 300, 300) : show(0, 100, 100, 400, 300);
+  TFORM_MAIN* localizer = nullptr;
+  if (scout) {
+    form->Loader.LoadSeries(nullptr, 2, 0, {{argv[3], false}});
+    form->Store.SeriesRecords(2)->ScoutSeries = 1;
+    form->Store.ScoutRefSlot = 0;
+    form->Store.ScoutRefImage = 1;
+    localizer = show(2, 330, 90, 300, 300);
+    localizer->RedrawViewport();
+  }
   viewport->RedrawViewport();
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < 700) Application->ProcessMessages();
   const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(argv[2], "PNG");
+  delete localizer;
   delete viewport;
   NEWDATAFORM = nullptr;
   delete form;

@@ -1,0 +1,229 @@
+// Texts over an image: the overlay texts of its filled layout, the
+// orientation letters at the four edges and the scale.
+#include "Dicom.h"
+
+#include "Gdi.h"
+#include "HaloRing.h"
+#include "TNEWDATAFORM.h"
+#include "TransformRecord.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kTextMargin = 3;
+constexpr int32_t kDragPictureSize = 150;
+
+TImageStore& store() { return NEWDATAFORM->Store; }
+
+bool isOrientationLetter(char c) {
+  switch (c) {
+    case 'R': case 'L': case 'H': case 'F': case 'A': case 'P': return true;
+    default: return false;
+  }
+}
+
+// One item laid out: its font, anchor and alignment.
+struct TPlacedText {
+  HFONT Font;
+  int32_t X;
+  int32_t Y;
+  UINT Align;
+  const std::string* Text;
+};
+
+}  // namespace
+
+void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height) {
+  const bool dragPicture = Width == kDragPictureSize && Height == kDragPictureSize;
+  if (!dragPicture && !FPrintPage && !FPrinting && !(Width >= 250 && Height >= 300) &&
+      LayoutGrid(FLayout).Panels() != 1)
+    return;
+  const TImageRecord* record = store().ImageRecords(Slot, Image);
+  if (!record) return;
+  const TOverlayLayout& layout = FPrinting || FPrintPage ? record->PrintOverlay : record->ScreenOverlay;
+  // A grid without columns or rows places nothing.
+  if (layout.Cols <= 0 || layout.Rows <= 0) return;
+  int32_t height = TruncToInt32(layout.FontSize * -0.75);
+  if (FPrinting)
+    height = FPrinterFontHeight;
+  else if (FPrintPage || dragPicture)
+    height = -4;
+
+  const int32_t saved = SaveDC(DC);
+  // One font per combination of styles.
+  std::map<int, std::pair<HFONT, int32_t>> fonts;  // styles -> font, height of "A"
+  std::vector<TPlacedText> placed;
+  for (const TOverlayItem& item : layout.Items) {
+    if (item.Group == 0 || item.Element == 0) break;
+    const int styles = item.Bold | item.Italic << 1 | item.Underline << 2 | item.StrikeOut << 3;
+    auto found = fonts.find(styles);
+    if (found == fonts.end()) {
+      const HFONT font = CreateFont(height, 0, 0, 0, item.Bold ? FW_BOLD : FW_THIN, item.Italic, item.Underline,
+                                    item.StrikeOut, ANSI_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, layout.Font.c_str());
+      SelectObject(DC, font);
+      SIZE a{};
+      GetTextExtentPoint32(DC, "A", 1, &a);
+      found = fonts.emplace(styles, std::make_pair(font, static_cast<int32_t>(a.cy))).first;
+    }
+    const int32_t lineHeight = found->second.second;
+    TPlacedText text{found->second.first, 0, 0, 0, &item.Desc};
+    text.X = TruncToInt32(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * kTextMargin) + kTextMargin);
+    text.Y = item.UpperHalf == 1 ? kTextMargin + item.Row * lineHeight
+                                 : Height - kTextMargin - (layout.Rows - item.Row) * lineHeight;
+    const bool left = item.LeftHalf == 1, upper = item.UpperHalf == 1;
+    text.Align = (left ? TA_LEFT : TA_RIGHT) | (upper ? TA_TOP : TA_BOTTOM);
+    placed.push_back(text);
+  }
+
+  SetBkMode(DC, TRANSPARENT);
+  const auto drawAll = [&](int32_t dx, int32_t dy) {
+    for (const TPlacedText& text : placed) {
+      SelectObject(DC, text.Font);
+      SetTextAlign(DC, text.Align);
+      TextOut(DC, text.X + dx, text.Y + dy, text.Text->c_str(), static_cast<int>(text.Text->size()));
+    }
+  };
+  SetTextColor(DC, 0x000000);
+  for (int32_t k = 0; k < HaloCount(FPrinting); ++k) drawAll(kHaloRing[k].Dx, kHaloRing[k].Dy);
+  SetTextColor(DC, 0xFFFFFF);
+  drawAll(0, 0);
+  SetTextAlign(DC, TA_LEFT | TA_TOP);
+  RestoreDC(DC, saved);
+  for (const auto& font : fonts) DeleteObject(font.second.first);
+}
+
+void TFORM_MAIN::RotateOrientationLetters(const TImageRecord& Record, char* Letters) {
+  RotateLabelLetters(Record.TransformHistory, Letters[0], Letters[8], Letters[16], Letters[24]);
+}
+
+std::string TFORM_MAIN::SwapDecimalSeparators(const std::string& Text) {
+  std::string swapped;
+  for (const char c : Text) {
+    if (c == ' ') continue;
+    swapped += c == '.' ? ',' : c == ',' ? '.' : c;
+  }
+  return swapped;
+}
+
+// ---- layers ---------------------------------------------------------------------
+
+void TFORM_MAIN::DrawTextLayer(TRenderPass& Pass) {
+  if (FCompareMember || !FShowText || Pass.Record->PatientProtocol) return;
+  DrawOverlayTexts(Pass.DC, Pass.Slot, Pass.Image, Pass.Width, Pass.Height);
+}
+
+void TFORM_MAIN::DrawOrientationLayer(TRenderPass& Pass) {
+  if (FCompareMember || !FShowOrientation || Pass.Record->PatientProtocol) return;
+  const TOrientationLabels* labels = NEWDATAFORM->Loader.OrientationLabels(Pass.Slot, Pass.Image);
+  if (!labels || labels->Result < 0) return;
+  char letters[32];
+  std::copy(std::begin(labels->Labels), std::end(labels->Labels), letters);
+  RotateOrientationLetters(*Pass.Record, letters);
+  for (int k = 0; k < 4; ++k)
+    if (!isOrientationLetter(letters[8 * k])) return;
+
+  const int32_t w = Pass.Width, h = Pass.Height;
+  // Top, left, bottom (standing on its point), right.
+  struct TLetter {
+    char Text[2];
+    int32_t X, Y;
+    UINT Align;
+  };
+  const TLetter placed[] = {{{letters[0], 0}, w / 2, 3, TA_LEFT | TA_TOP},
+                            {{letters[16], 0}, 4, h / 2, TA_LEFT | TA_TOP},
+                            {{letters[8], 0}, w / 2, h - 3, TA_LEFT | TA_BOTTOM},
+                            {{letters[24], 0}, w - 13, h / 2, TA_LEFT | TA_TOP}};
+  const int32_t saved = SaveDC(Pass.DC);
+  SetBkColor(Pass.DC, 0x000000);
+  SetBkMode(Pass.DC, TRANSPARENT);
+  SetTextColor(Pass.DC, 0x000000);
+  for (int32_t k = 0; k < HaloCount(FPrinting); ++k)
+    for (const TLetter& letter : placed) {
+      SetTextAlign(Pass.DC, letter.Align);
+      TextOut(Pass.DC, letter.X + 1 + kHaloRing[k].Dx, letter.Y + 1 + kHaloRing[k].Dy, letter.Text, 1);
+    }
+  SetTextColor(Pass.DC, 0xFFFFFF);
+  for (const TLetter& letter : placed) {
+    SetTextAlign(Pass.DC, letter.Align);
+    TextOut(Pass.DC, letter.X, letter.Y, letter.Text, 1);
+  }
+  SetTextAlign(Pass.DC, TA_LEFT | TA_TOP);
+  RestoreDC(Pass.DC, saved);
+}
+
+// ---- the scale ------------------------------------------------------------------
+
+void TFORM_MAIN::DrawScaleLayer(TRenderPass& Pass) {
+  if (Pass.Record->PixelSpacing == 0 || !FShowScale) return;
+  DrawScaleBar(Pass.DC, Pass.Slot, Pass.Scale, Pass.Image);
+}
+
+void TFORM_MAIN::DrawScaleBar(HDC DC, int32_t Slot, double Scale, int32_t Image) {
+  const TImageRecord* record = store().ImageRecords(Slot, Image);
+  RECT clip{};
+  // The value divides by the scale.
+  if (!record || Scale <= 0 || GetClipBox(DC, &clip) == RGN_ERROR) return;
+  const int32_t w = clip.right - clip.left, h = clip.bottom - clip.top;
+  int32_t length = h / 2;
+  length += length % 9;
+  int32_t x = w - 18, tick = 12, penWidth = 2, fontHeight = 0;
+  const int32_t y = h / 2 - length / 2 - 5;
+  std::string face = record->ScreenOverlay.Font;
+  if (FPrinting) {
+    fontHeight = FPrinterFontHeight;
+    face = record->PrintOverlay.Font;
+    tick = 20;
+    penWidth = 3;
+    x = w - 25;
+  } else if (FPrintPage || (w == kDragPictureSize && h == kDragPictureSize)) {
+    fontHeight = -4;
+    tick = 2;
+    penWidth = 1;
+    x = w - 8;
+  } else {
+    fontHeight = TruncToInt32(record->ScreenOverlay.FontSize * -0.75);
+  }
+  const int32_t value = TruncToInt32(length * static_cast<double>(record->PixelSpacing) / Scale);
+  const std::string label = std::to_string(value) + " mm ";
+
+  const int32_t saved = SaveDC(DC);
+  const HFONT font = CreateFont(fontHeight, 0, 0, 0, FW_THIN, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
+                                face.c_str());
+  SelectObject(DC, font);
+  SetBkMode(DC, TRANSPARENT);
+  SetTextAlign(DC, TA_RIGHT | TA_TOP);
+  const auto draw = [&](int32_t dx, int32_t dy, COLORREF color) {
+    const HPEN pen = CreatePen(PS_SOLID, penWidth, color);
+    const HBRUSH brush = CreateSolidBrush(color);
+    SelectObject(DC, pen);
+    SelectObject(DC, brush);
+    SetTextColor(DC, color);
+    const int32_t bx = x + dx, by = y + dy;
+    const auto stroke = [&](int32_t fromX, int32_t atY) {
+      MoveToEx(DC, fromX, atY, nullptr);
+      LineTo(DC, bx, atY);
+    };
+    MoveToEx(DC, bx, by, nullptr);
+    LineTo(DC, bx, by + length);
+    stroke(bx - tick, by);
+    stroke(bx - tick / 2, by + length / 4);
+    stroke(TruncToInt32(bx - tick * 0.6666), by + length / 2);
+    stroke(bx - tick / 2, by + 3 * length / 4);
+    stroke(bx - tick, by + length);
+    TextOut(DC, w - 2 + dx, by + length + 3, label.c_str(), static_cast<int>(label.size()));
+    SelectObject(DC, GetStockObject(BLACK_PEN));
+    SelectObject(DC, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+  };
+  for (int32_t k = 0; k < HaloCount(FPrinting); ++k) draw(kHaloRing[k].Dx, kHaloRing[k].Dy, 0x000000);
+  draw(0, 0, 0xFFFFFF);
+  SetTextAlign(DC, TA_LEFT | TA_TOP);
+  RestoreDC(DC, saved);
+  DeleteObject(font);
+}
