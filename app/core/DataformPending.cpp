@@ -31,9 +31,6 @@ void TNEWDATAFORM::ClearViewportSelection() {}
 IViewport* TNEWDATAFORM::GetCurrentViewport() { return nullptr; }
 void TNEWDATAFORM::SyncLinkedViewports(int32_t, double) {}
 
-// The compare tool.
-void TNEWDATAFORM::ReapplyBlendSlider() {}
-
 // Window application and edge enhancement.
 void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
 void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}

@@ -147,7 +147,12 @@ public:
   // The active viewport, or null.
   virtual IViewport* GetCurrentViewport();
   virtual void SyncLinkedViewports(int32_t Slot, double SliceLocation);
+  // The compare tool: blend again after one of its viewports painted, and the
+  // scroll position of one compare viewport given to the other.
   virtual void ReapplyBlendSlider();
+  virtual void SyncBlendScroll(IViewport* Viewport);
+  // The palette window shows the palette fields of a visible viewport.
+  virtual void ShowViewportPalette(TForm* Viewport);
   // The frames of an image changed for edge enhancement (Flag 1: after a re-conversion).
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.

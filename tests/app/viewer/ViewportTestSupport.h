@@ -32,7 +32,10 @@ public:
   void SyncLinkedViewports(int32_t Slot, double SliceLocation) override {
     calls.push_back("sync " + std::to_string(Slot) + " " + std::to_string(static_cast<int>(SliceLocation)));
   }
-  void ReapplyBlendSlider() override { calls.push_back("blend"); }
+  void ReapplyBlendSlider() override {
+    calls.push_back("blend");
+    if (blend) TNEWDATAFORM::ReapplyBlendSlider();
+  }
   void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag) override {
     calls.push_back("frame " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(Frame) +
                     " " + std::to_string(Flag));
@@ -43,6 +46,7 @@ public:
   }
   std::vector<std::string> calls;
   IViewport* current = nullptr;
+  bool blend = false;  // the compare tool really blends
 };
 
 // The viewports that a scout repaint walks.

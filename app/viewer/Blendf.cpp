@@ -1,0 +1,258 @@
+#include "Blendf.h"
+
+#include "Blend.h"
+#include "Dicom.h"
+#include "FormTables.h"
+#include "QVLanguage.h"
+#include "SlideBar.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TNEWDATAFORM.h"
+#include "TPanel.h"
+#include "TPicture.h"
+#include "TScreen.h"
+#include "TScrollBar.h"
+#include "ThemeColors.h"
+#include "ToolWindowFrame.h"
+#include "wBtn2.h"
+
+namespace {
+
+constexpr int kResultSize = 416;  // Img_Back less 2 pixels on each side
+constexpr int kSliderMax = 25;
+
+TPanel* MakePanel(TBlendForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height,
+                  TColor Color) {
+  auto* panel = new TPanel(Form);
+  panel->Name = Name;
+  panel->SetParent(Parent);
+  panel->SetCaption("");
+  panel->SetBounds(Left, Top, Width, Height);
+  panel->SetColor(Color);
+  return panel;
+}
+
+// A black frame with raised inner and lowered outer bevel.
+TPanel* MakeBlackFrame(TBlendForm* Form, const char* Name, int Left, int Top, int Size) {
+  TPanel* panel = MakePanel(Form, Form->BACKGROUND, Name, Left, Top, Size, Size, clBlack);
+  panel->SetBevelInner(bvRaised);
+  panel->SetBevelOuter(bvLowered);
+  return panel;
+}
+
+TwSlideBar* MakeSlider(TBlendForm* Form, TPanel* Parent, const char* Name, int Left, int Top) {
+  auto* slider = new TwSlideBar(Form);
+  slider->Name = Name;
+  slider->SetParent(Parent);
+  slider->SetBounds(Left, Top, 329, 24);
+  slider->SetOrientation(orHorizontal);
+  slider->SetColor(ThemeColorLight);
+  slider->SetMin(0);
+  slider->SetMax(kSliderMax);
+  slider->SetValue(12);
+  return slider;
+}
+
+template <class T>
+T* MakeFlatButton(TBlendForm* Form, const char* Name, int Left, int Top, const std::string& Caption) {
+  auto* button = new T(Form);
+  button->Name = Name;
+  button->SetParent(Form->BACKGROUND);
+  button->SetBounds(Left, Top, 200, 17);
+  button->SetParentFont(false);
+  button->Font()->SetColor(clWhite);
+  button->SetColor(ThemeColorDark);
+  button->SetGlyphBkColor(ThemeColorLight);
+  button->SetGlyphColor(clWhite);
+  button->SetFrameColor(clWhite);
+  button->SetAlignment(taLeftJustify);
+  button->SetCaption(Caption);
+  return button;
+}
+
+}  // namespace
+
+TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
+  Name = "BlendForm";
+  MakeToolWindow(this, 667, 588);
+  OnShow = [this](TObject* Sender) { FormShow(Sender); };
+
+  BACKGROUND = MakePanel(this, this, "BACKGROUND", 0, 0, 667, 588, ThemeColorDark);
+  BACKGROUND->SetAlign(alClient);
+  BACKGROUND->SetBevelOuter(bvNone);
+  wBlendPaint1 = MakeToolWindowTitle(this, 30, labCaption, Label1);
+  VP1_Back = MakeBlackFrame(this, "VP1_Back", 16, 48, 204);
+  VP2_Back = MakeBlackFrame(this, "VP2_Back", 16, 264, 204);
+  Img_Back = MakeBlackFrame(this, "Img_Back", 232, 48, 420);
+
+  cbSyncAlphaBlend = MakeFlatButton<TwkCheckBox>(this, "cbSyncAlphaBlend", 16, 484, "Viewports Synchronisieren");
+  cbSyncAlphaBlend->SetChecked(true);
+  wkRadioButton1 = MakeFlatButton<TwkRadioButton>(this, "wkRadioButton1", 16, 512, "Alpha Blend (beide Viewports)");
+  wkRadioButton2 = MakeFlatButton<TwkRadioButton>(this, "wkRadioButton2", 16, 536, "Alpha Blend (1 zu 2)");
+  wkRadioButton2->SetChecked(true);
+
+  Panel1 = MakePanel(this, BACKGROUND, "Panel1", 232, 476, 420, 100, ThemeColorDark);
+  Panel1->SetBevelOuter(bvNone);
+  Label8 = MakeToolWindowLabel(this, Panel1, "Label8", 8, 4, "Alpha Blend (beide Viewports)");
+  wSlideBar1 = MakeSlider(this, Panel1, "wSlideBar1", 45, 30);
+  wSlideBar2 = MakeSlider(this, Panel1, "wSlideBar2", 45, 64);
+  for (int top : {34, 68}) {
+    MakeToolWindowLabel(this, Panel1, "", 8, top, "  0%");
+    MakeToolWindowLabel(this, Panel1, "", 380, top, "100%");
+  }
+  Panel1->SetVisible(false);
+
+  Panel2 = MakePanel(this, BACKGROUND, "Panel2", 232, 476, 420, 100, ThemeColorDark);
+  Panel2->SetBevelOuter(bvNone);
+  Label4 = MakeToolWindowLabel(this, Panel2, "Label4", 8, 4, "Alpha Blend (1 zu 2)");
+  wSlideBar3 = MakeSlider(this, Panel2, "wSlideBar3", 45, 44);
+  // Above: the first viewport's share; below: the second's.
+  MakeToolWindowLabel(this, Panel2, "", 45, 26, "100%");
+  MakeToolWindowLabel(this, Panel2, "", 350, 26, "  0%");
+  MakeToolWindowLabel(this, Panel2, "", 45, 72, "  0%");
+  MakeToolWindowLabel(this, Panel2, "", 350, 72, "100%");
+
+  CompareResultImage = new TImage(this);
+  CompareResultImage->Name = "CompareResultImage";
+  CompareResultImage->SetParent(Img_Back);
+  CompareResultImage->SetBounds(2, 2, Img_Back->Width() - 4, Img_Back->Height() - 4);
+  CompareResultImage->SetStretch(true);
+  TBitmap* result = CompareResultImage->Picture()->Bitmap();
+  result->SetPixelFormat(pf32bit);
+  result->SetSize(kResultSize, kResultSize);
+  result->Canvas()->Brush->SetColor(clBlack);
+  result->Canvas()->FillRect(TRect(0, 0, kResultSize, kResultSize));
+  CompareResultImage->Invalidate();
+
+  CompareViewport1 = MakeCompareViewport(VP1_Back, 21);
+  CompareViewport2 = MakeCompareViewport(VP2_Back, 22);
+
+  FShownOnce = false;
+  if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
+  labCaption->SetCaption(LanguageText(202, "Compare Tool"));
+  cbSyncAlphaBlend->SetCaption(LanguageText(251, "Viewports Synchronisieren"));
+  wkRadioButton1->SetCaption(LanguageText(252, "Alpha Blend (beide Viewports)"));
+  Label8->SetCaption(wkRadioButton1->Caption());
+  wkRadioButton2->SetCaption(LanguageText(253, "Alpha Blend (1 zu 2)"));
+  Label4->SetCaption(wkRadioButton2->Caption());
+
+  // Bound last: setting the start values blends nothing.
+  wSlideBar1->OnChange = [this](TObject* Sender) { wSlideBar1Change(Sender); };
+  wSlideBar2->OnChange = [this](TObject* Sender) { wSlideBar2Change(Sender); };
+  wSlideBar3->OnChange = [this](TObject* Sender) { wSlideBar3Change(Sender); };
+  wkRadioButton1->OnClick = [this](TObject* Sender) { wkRadioButton1Click(Sender); };
+  wkRadioButton2->OnClick = wkRadioButton1->OnClick;
+  Label1->OnClick = [this](TObject* Sender) { Label1Click(Sender); };
+  wBlendPaint1->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+    wBlendPaint1MouseDown(S, B, Sh, X, Y);
+  };
+  labCaption->OnMouseDown = wBlendPaint1->OnMouseDown;
+}
+
+TBlendForm::~TBlendForm() {
+  // The viewports go with the tool; no blend may reach it meanwhile.
+  if (ControlTable[16] == this) ControlTable[16] = nullptr;
+  if (ControlTable[21] == CompareViewport1) ControlTable[21] = nullptr;
+  if (ControlTable[22] == CompareViewport2) ControlTable[22] = nullptr;
+}
+
+TFORM_MAIN* TBlendForm::MakeCompareViewport(TPanel* Back, size_t Entry) {
+  // Placement (2, 2) and 200 x 200: the 204-pixel frame less its bevels.
+  auto* viewport = new TFORM_MAIN(this, 1, -1, 2, 2, 200, 200);
+  ControlTable[Entry] = viewport;
+  viewport->SetParent(Back);
+  viewport->FSeriesSlot = kEmptySlot;
+  viewport->FCompareMember = 1;
+  viewport->FBlendSource = 1;
+  return viewport;
+}
+
+void TBlendForm::FormShow(TObject*) {
+  if (FShownOnce) return;
+  FShownOnce = true;
+  SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
+  for (TFORM_MAIN* viewport : {CompareViewport1, CompareViewport2}) {
+    // The first show of a viewport makes it 1 x 1; the one after it takes the placement.
+    viewport->SetVisible(true);
+    viewport->FormShow(viewport);
+    viewport->ArrangeImagePanels(1);
+    viewport->UpdateScrollBar();
+    viewport->RedrawViewport();
+    viewport->FShowScale = 0;
+    viewport->FShowOrientation = 0;
+    viewport->FScoutInImage = 0;
+    viewport->FShowText = 0;
+  }
+  CompareResultImage->Invalidate();
+  SetRoundedRegion(this);
+}
+
+void TBlendForm::Blend(int32_t Alpha1, int32_t Alpha2) {
+  if (!NEWDATAFORM || !NEWDATAFORM->RenderLib.Entries.AlphaBlend) return;
+  TBitmap* result = CompareResultImage->Picture()->Bitmap();
+  TCanvas* canvas = result->Canvas();
+  const int width = result->Width();
+  const int height = result->Height();
+  canvas->Brush->SetColor(clBlack);
+  canvas->FillRect(TRect(0, 0, width, height));
+  const HDC target = canvas->Handle();
+  const std::pair<TFORM_MAIN*, int32_t> sources[] = {{CompareViewport1, Alpha1}, {CompareViewport2, Alpha2}};
+  for (const auto& [viewport, alpha] : sources) {
+    TImage* panel = viewport ? viewport->ImagePanel(1) : nullptr;
+    // A panel without a picture has not been painted yet: nothing to blend.
+    if (!panel || !panel->Picture()->HasBitmap()) continue;
+    TBitmap* source = panel->Picture()->Bitmap();
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), AC_SRC_ALPHA};
+    NEWDATAFORM->RenderLib.AlphaBlend(target, -5, -5, width + 10, height + 10, source->Canvas()->Handle(), 0, 0,
+                                      panel->Width(), panel->Height(), blend);
+  }
+  CompareResultImage->Invalidate();
+}
+
+void TBlendForm::wSlideBar1Change(TObject*) { Blend(wSlideBar1->Value() * 10, wSlideBar2->Value() * 10); }
+
+void TBlendForm::wSlideBar2Change(TObject* Sender) { wSlideBar1Change(Sender); }
+
+void TBlendForm::wSlideBar3Change(TObject*) {
+  Blend((wSlideBar3->Max() - wSlideBar3->Value()) * 10, wSlideBar3->Value() * 10);
+}
+
+void TBlendForm::wkRadioButton1Click(TObject* Sender) {
+  const bool both = wkRadioButton1->Checked();
+  Panel1->SetVisible(both);
+  Panel2->SetVisible(!both);
+  if (both)
+    wSlideBar2Change(Sender);
+  else
+    wSlideBar3Change(Sender);
+}
+
+void TBlendForm::Label1Click(TObject*) { Close(); }
+
+void TBlendForm::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { TitleMouseDown(this); }
+
+void TBlendForm::ReapplyBlendSlider() {
+  if (wkRadioButton1->Checked())
+    wSlideBar2Change(nullptr);
+  else
+    wSlideBar3Change(nullptr);
+}
+
+void TBlendForm::SyncBlendScroll(IViewport* Viewport) {
+  TFORM_MAIN* other = nullptr;
+  TFORM_MAIN* source = nullptr;
+  if (Viewport == static_cast<IViewport*>(CompareViewport1)) {
+    source = CompareViewport1;
+    other = CompareViewport2;
+  } else if (Viewport == static_cast<IViewport*>(CompareViewport2)) {
+    source = CompareViewport2;
+    other = CompareViewport1;
+  }
+  if (!source || !other) return;
+  other->ScrollBar1->SetPosition(source->ScrollBar1->Position());
+  other->RedrawViewport();
+}
+
+TForm* CreateCompareTool(TComponent* Owner) { return new TBlendForm(Owner); }
