@@ -8,6 +8,7 @@
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "TImage.h"
+#include "TFont.h"
 #include "TLabel.h"
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"

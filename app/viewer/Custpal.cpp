@@ -4,6 +4,7 @@
 #include "Dicom.h"
 #include "QVLanguage.h"
 #include "SlideBar.h"
+#include "TFont.h"
 #include "TLabel.h"
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
@@ -73,7 +74,7 @@ TwSlideBar* MakeSlider(TCustomPal* Form, TPanel* Panel, const char* Name, int Ma
   slider->SetTicks(false);
   MakeToolWindowLabel(Form, Panel, "", 8, 22, "0px");
   MakeToolWindowLabel(Form, Panel, "", 246, 22, MaxLabel);
-  for (int k = 0; k < 10; ++k) MakeToolWindowLabel(Form, Panel, "", 46 + k * 21, 44, "¦");
+  for (int k = 0; k < 10; ++k) MakeToolWindowLabel(Form, Panel, "", 46 + k * 21, 42, "¦");
   return slider;
 }
 
@@ -101,10 +102,10 @@ TCustomPal::TCustomPal(TComponent* AOwner) : TForm(AOwner) {
   Label55 = MakeToolWindowLabel(this, BACKGROUND, "Label55", 16, 194, "Markierung:");
   wkColorComboBox4 = MakeColorBox(this, "wkColorComboBox4", 190, clRed);
 
-  Panel2 = MakePanel(this, BACKGROUND, "Panel2", 8, 222, 303, 64);
+  Panel2 = MakePanel(this, BACKGROUND, "Panel2", 8, 216, 303, 64);
   Label56 = MakeToolWindowLabel(this, Panel2, "Label56", 8, 2, "Weite:");
   colWidth = MakeSlider(this, Panel2, "colWidth", 150, 12, "150px");
-  Panel3 = MakePanel(this, BACKGROUND, "Panel3", 8, 290, 303, 64);
+  Panel3 = MakePanel(this, BACKGROUND, "Panel3", 8, 284, 303, 64);
   Label57 = MakeToolWindowLabel(this, Panel3, "Label57", 8, 2, "Position:");
   colPos = MakeSlider(this, Panel3, "colPos", 230, 100, "250px");
 
@@ -118,11 +119,6 @@ TCustomPal::TCustomPal(TComponent* AOwner) : TForm(AOwner) {
   Label56->SetCaption(LanguageText(260, Label56->Caption()));
   Label57->SetCaption(LanguageText(261, Label57->Caption()));
   if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
-
-  // The boxes fill their lists again when their windows are made; made now, so that
-  // no change event of theirs reaches a viewport later.
-  for (TwkColorComboBox* box : {wkColorComboBox1, wkColorComboBox2, wkColorComboBox3, wkColorComboBox4})
-    box->HandleNeeded();
 
   const TNotifyEvent changed = [this](TObject* Sender) { cbCustomPalClick(Sender); };
   cbCustomPal->OnClick = changed;
@@ -142,6 +138,13 @@ void TCustomPal::FormShow(TObject*) {
   if (FShownOnce) return;
   FShownOnce = true;
   SetRoundedRegion(this);
+}
+
+void TCustomPal::VisibleChanged() {
+  const bool updating = FUpdating;
+  FUpdating = true;
+  TForm::VisibleChanged();
+  FUpdating = updating;
 }
 
 TFORM_MAIN* TCustomPal::TargetViewport() const {

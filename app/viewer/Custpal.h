@@ -53,6 +53,11 @@ public:
   // Set while the window is filled from a viewport: the handlers do nothing.
   bool FUpdating = false;
 
+protected:
+  // The colour boxes fill their lists again when the window is first shown, which
+  // fires their change events: not a change by the user.
+  void VisibleChanged() override;
+
 private:
   // The visible active viewport, or null; null as well while FUpdating is set.
   TFORM_MAIN* TargetViewport() const;

@@ -221,7 +221,7 @@ TEST_F(CompareToolTest, CloseKeepsSeriesAndScrollFollowsTheOtherViewport) {
   form->SyncBlendScroll(other);
   EXPECT_EQ(vp(21)->ScrollBar1->Position(), 2);
 
-  tool->Label1Click(tool->Label1);
+  tool->Label1Click(nullptr);
   EXPECT_FALSE(tool->Visible());
   EXPECT_EQ(vp(21)->FSeriesSlot, 0);
   EXPECT_EQ(vp(22)->FSeriesSlot, 2);

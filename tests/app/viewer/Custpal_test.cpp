@@ -11,11 +11,12 @@ namespace {
 
 constexpr QRgb kMarker = 0xFF00FF00;  // a panel not painted since it was marked
 
-// Seven columns, one stored value each (100 .. 106), spread over the greys by the window.
+// Seven columns, one stored value each (100 .. 106), shown as greys 0, 21, 63, 106, 148,
+// 191 and 233.
 dicomfiles::Image GreySteps() {
   dicomfiles::Image image;
   image.rows = image.columns = 7;
-  image.centre = "103";
+  image.centre = "104";
   image.width = "7";
   return image;
 }
@@ -40,12 +41,16 @@ protected:
   static void Mark(TFORM_MAIN* v) { v->ImagePanel(1)->Picture()->Bitmap()->Image().fill(kMarker); }
   static bool Painted(TFORM_MAIN* v) { return PanelImage(v, 1).pixel(100, 100) != kMarker; }
   // The colour of the darkest column, and whether any pixel of the middle row has the colour.
-  static QRgb Darkest(TFORM_MAIN* v) { return PanelImage(v, 1).pixel(4, 100); }
+  static QRgb Darkest(TFORM_MAIN* v) { return PanelImage(v, 1).pixel(10, 100); }
   static bool RowHas(TFORM_MAIN* v, QRgb colour) {
     const QImage image = PanelImage(v, 1);
     for (int x = 0; x < image.width(); ++x)
       if ((image.pixel(x, 100) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
     return false;
+  }
+  void ShowCrisp() {
+    SmoothOn = 1e9f;  // seven pixels over the whole panel: no smoothing between them
+    active->RedrawViewport();
   }
   TFORM_MAIN* active = nullptr;
   TFORM_MAIN* other = nullptr;
@@ -87,16 +92,17 @@ TEST_F(PaletteWindowTest, EachControlWritesItsFieldAndRepaintsTheActiveViewportO
 }
 
 TEST_F(PaletteWindowTest, CustomPaletteAndMarkShowInTheImage) {
+  ShowCrisp();
   EXPECT_TRUE(IsBlack(Darkest(active)));
   window->wkColorComboBox1->SetColorValue(clRed);
   window->cbCustomPal->SetChecked(true);
   EXPECT_EQ(Darkest(active) & 0xFFFFFF, 0xFF0000u);  // red as a QRgb
   EXPECT_FALSE(RowHas(active, qRgb(0, 0, 255)));
 
-  // Column 102 shows grey 106: a band of entries 100 .. 111 paints it in the mark colour.
+  // Column 103 shows grey 106: the band rises to the mark colour at entry 96 + 11 - 1.
   window->wkColorComboBox4->SetColorValue(clBlue);
-  window->colPos->SetValue(100);
-  window->colWidth->SetValue(12);
+  window->colPos->SetValue(96);
+  window->colWidth->SetValue(11);
   window->cbShowMark->SetChecked(true);
   EXPECT_TRUE(RowHas(active, qRgb(0, 0, 255)));
   window->cbShowMark->SetChecked(false);
