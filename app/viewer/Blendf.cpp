@@ -24,52 +24,19 @@ namespace {
 constexpr int kResultSize = 416;  // Img_Back less 2 pixels on each side
 constexpr int kSliderMax = 25;
 
-TPanel* MakePanel(TBlendForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height,
-                  TColor Color) {
-  auto* panel = new TPanel(Form);
-  panel->Name = Name;
-  panel->SetParent(Parent);
-  panel->SetCaption("");
-  panel->SetBounds(Left, Top, Width, Height);
-  panel->SetColor(Color);
-  return panel;
-}
-
 // A black frame with raised inner and lowered outer bevel.
 TPanel* MakeBlackFrame(TBlendForm* Form, const char* Name, int Left, int Top, int Size) {
-  TPanel* panel = MakePanel(Form, Form->BACKGROUND, Name, Left, Top, Size, Size, clBlack);
+  TPanel* panel = MakeToolWindowPanel(Form, Form->BACKGROUND, Name, Left, Top, Size, Size);
+  panel->SetColor(clBlack);
   panel->SetBevelInner(bvRaised);
   panel->SetBevelOuter(bvLowered);
   return panel;
 }
 
-TwSlideBar* MakeSlider(TBlendForm* Form, TPanel* Parent, const char* Name, int Left, int Top) {
-  auto* slider = new TwSlideBar(Form);
-  slider->Name = Name;
-  slider->SetParent(Parent);
-  slider->SetBounds(Left, Top, 329, 24);
-  slider->SetOrientation(orHorizontal);
-  slider->SetColor(ThemeColorLight);
-  slider->SetMin(0);
-  slider->SetMax(kSliderMax);
-  slider->SetValue(12);
-  return slider;
-}
-
 template <class T>
-T* MakeFlatButton(TBlendForm* Form, const char* Name, int Left, int Top, const std::string& Caption) {
+T* MakeFlatButton(TBlendForm* Form, const char* Name, int Top, const std::string& Caption) {
   auto* button = new T(Form);
-  button->Name = Name;
-  button->SetParent(Form->BACKGROUND);
-  button->SetBounds(Left, Top, 200, 17);
-  button->SetParentFont(false);
-  button->Font()->SetColor(clWhite);
-  button->SetColor(ThemeColorDark);
-  button->SetGlyphBkColor(ThemeColorLight);
-  button->SetGlyphColor(clWhite);
-  button->SetFrameColor(clWhite);
-  button->SetAlignment(taLeftJustify);
-  button->SetCaption(Caption);
+  PlaceFlatButton(button, Form->BACKGROUND, Name, 16, Top, 200, Caption);
   return button;
 }
 
@@ -80,35 +47,32 @@ TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
   MakeToolWindow(this, 667, 588);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-  BACKGROUND = MakePanel(this, this, "BACKGROUND", 0, 0, 667, 588, ThemeColorDark);
+  BACKGROUND = MakeToolWindowPanel(this, this, "BACKGROUND", 0, 0, 667, 588);
   BACKGROUND->SetAlign(alClient);
-  BACKGROUND->SetBevelOuter(bvNone);
   wBlendPaint1 = MakeToolWindowTitle(this, 30, labCaption, Label1);
   VP1_Back = MakeBlackFrame(this, "VP1_Back", 16, 48, 204);
   VP2_Back = MakeBlackFrame(this, "VP2_Back", 16, 264, 204);
   Img_Back = MakeBlackFrame(this, "Img_Back", 232, 48, 420);
 
-  cbSyncAlphaBlend = MakeFlatButton<TwkCheckBox>(this, "cbSyncAlphaBlend", 16, 484, "Viewports Synchronisieren");
+  cbSyncAlphaBlend = MakeFlatButton<TwkCheckBox>(this, "cbSyncAlphaBlend", 484, "Viewports Synchronisieren");
   cbSyncAlphaBlend->SetChecked(true);
-  wkRadioButton1 = MakeFlatButton<TwkRadioButton>(this, "wkRadioButton1", 16, 512, "Alpha Blend (beide Viewports)");
-  wkRadioButton2 = MakeFlatButton<TwkRadioButton>(this, "wkRadioButton2", 16, 536, "Alpha Blend (1 zu 2)");
+  wkRadioButton1 = MakeFlatButton<TwkRadioButton>(this, "wkRadioButton1", 512, "Alpha Blend (beide Viewports)");
+  wkRadioButton2 = MakeFlatButton<TwkRadioButton>(this, "wkRadioButton2", 536, "Alpha Blend (1 zu 2)");
   wkRadioButton2->SetChecked(true);
 
-  Panel1 = MakePanel(this, BACKGROUND, "Panel1", 232, 476, 420, 100, ThemeColorDark);
-  Panel1->SetBevelOuter(bvNone);
+  Panel1 = MakeToolWindowPanel(this, BACKGROUND, "Panel1", 232, 476, 420, 100);
   Label8 = MakeToolWindowLabel(this, Panel1, "Label8", 8, 4, "Alpha Blend (beide Viewports)");
-  wSlideBar1 = MakeSlider(this, Panel1, "wSlideBar1", 45, 30);
-  wSlideBar2 = MakeSlider(this, Panel1, "wSlideBar2", 45, 64);
+  wSlideBar1 = MakeToolWindowSlider(this, Panel1, "wSlideBar1", 45, 30, 329, kSliderMax, 12);
+  wSlideBar2 = MakeToolWindowSlider(this, Panel1, "wSlideBar2", 45, 64, 329, kSliderMax, 12);
   for (int top : {34, 68}) {
     MakeToolWindowLabel(this, Panel1, "", 8, top, "  0%");
     MakeToolWindowLabel(this, Panel1, "", 380, top, "100%");
   }
   Panel1->SetVisible(false);
 
-  Panel2 = MakePanel(this, BACKGROUND, "Panel2", 232, 476, 420, 100, ThemeColorDark);
-  Panel2->SetBevelOuter(bvNone);
+  Panel2 = MakeToolWindowPanel(this, BACKGROUND, "Panel2", 232, 476, 420, 100);
   Label4 = MakeToolWindowLabel(this, Panel2, "Label4", 8, 4, "Alpha Blend (1 zu 2)");
-  wSlideBar3 = MakeSlider(this, Panel2, "wSlideBar3", 45, 44);
+  wSlideBar3 = MakeToolWindowSlider(this, Panel2, "wSlideBar3", 45, 44, 329, kSliderMax, 12);
   // Above: the first viewport's share; below: the second's.
   MakeToolWindowLabel(this, Panel2, "", 45, 26, "100%");
   MakeToolWindowLabel(this, Panel2, "", 350, 26, "  0%");
@@ -127,8 +91,8 @@ TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
   result->Canvas()->FillRect(TRect(0, 0, kResultSize, kResultSize));
   CompareResultImage->Invalidate();
 
-  CompareViewport1 = MakeCompareViewport(VP1_Back, 21);
-  CompareViewport2 = MakeCompareViewport(VP2_Back, 22);
+  MakeCompareViewport(VP1_Back, 21);
+  MakeCompareViewport(VP2_Back, 22);
 
   FShownOnce = false;
   if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
@@ -155,11 +119,15 @@ TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
 TBlendForm::~TBlendForm() {
   // The viewports go with the tool; no blend may reach it meanwhile.
   if (ControlTable[16] == this) ControlTable[16] = nullptr;
-  if (ControlTable[21] == CompareViewport1) ControlTable[21] = nullptr;
-  if (ControlTable[22] == CompareViewport2) ControlTable[22] = nullptr;
+  for (size_t entry : {21, 22})
+    if (ControlTable[entry] && ControlTable[entry]->Owner() == this) ControlTable[entry] = nullptr;
 }
 
-TFORM_MAIN* TBlendForm::MakeCompareViewport(TPanel* Back, size_t Entry) {
+TFORM_MAIN* TBlendForm::CompareViewport(int N) {
+  return dynamic_cast<TFORM_MAIN*>(ControlTable[N == 1 ? 21 : 22]);
+}
+
+void TBlendForm::MakeCompareViewport(TPanel* Back, size_t Entry) {
   // Placement (2, 2) and 200 x 200: the 204-pixel frame less its bevels.
   auto* viewport = new TFORM_MAIN(this, 1, -1, 2, 2, 200, 200);
   ControlTable[Entry] = viewport;
@@ -167,14 +135,15 @@ TFORM_MAIN* TBlendForm::MakeCompareViewport(TPanel* Back, size_t Entry) {
   viewport->FSeriesSlot = kEmptySlot;
   viewport->FCompareMember = 1;
   viewport->FBlendSource = 1;
-  return viewport;
 }
 
 void TBlendForm::FormShow(TObject*) {
   if (FShownOnce) return;
   FShownOnce = true;
   SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
-  for (TFORM_MAIN* viewport : {CompareViewport1, CompareViewport2}) {
+  for (int n : {1, 2}) {
+    TFORM_MAIN* viewport = CompareViewport(n);
+    if (!viewport) continue;
     // The first show of a viewport makes it 1 x 1; the one after it takes the placement.
     viewport->SetVisible(true);
     viewport->FormShow(viewport);
@@ -199,7 +168,7 @@ void TBlendForm::Blend(int32_t Alpha1, int32_t Alpha2) {
   canvas->Brush->SetColor(clBlack);
   canvas->FillRect(TRect(0, 0, width, height));
   const HDC target = canvas->Handle();
-  const std::pair<TFORM_MAIN*, int32_t> sources[] = {{CompareViewport1, Alpha1}, {CompareViewport2, Alpha2}};
+  const std::pair<TFORM_MAIN*, int32_t> sources[] = {{CompareViewport(1), Alpha1}, {CompareViewport(2), Alpha2}};
   for (const auto& [viewport, alpha] : sources) {
     TImage* panel = viewport ? viewport->ImagePanel(1) : nullptr;
     // A panel without a picture has not been painted yet: nothing to blend.
@@ -242,15 +211,10 @@ void TBlendForm::ReapplyBlendSlider() {
 }
 
 void TBlendForm::SyncBlendScroll(IViewport* Viewport) {
-  TFORM_MAIN* other = nullptr;
-  TFORM_MAIN* source = nullptr;
-  if (Viewport == static_cast<IViewport*>(CompareViewport1)) {
-    source = CompareViewport1;
-    other = CompareViewport2;
-  } else if (Viewport == static_cast<IViewport*>(CompareViewport2)) {
-    source = CompareViewport2;
-    other = CompareViewport1;
-  }
+  TFORM_MAIN* source = dynamic_cast<TFORM_MAIN*>(Viewport);
+  TFORM_MAIN* first = CompareViewport(1);
+  TFORM_MAIN* second = CompareViewport(2);
+  TFORM_MAIN* other = source == first ? second : source == second ? first : nullptr;
   if (!source || !other) return;
   other->ScrollBar1->SetPosition(source->ScrollBar1->Position());
   other->RedrawViewport();

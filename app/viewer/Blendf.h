@@ -53,13 +53,14 @@ public:
   TLabel* Label4;
   TwSlideBar* wSlideBar3;
   TImage* CompareResultImage;
-  TFORM_MAIN* CompareViewport1;
-  TFORM_MAIN* CompareViewport2;
+  // Compare viewport 1 or 2: ControlTable 21 or 22, null once the main window's
+  // shut-down freed it.
+  static TFORM_MAIN* CompareViewport(int N);
 
   bool FShownOnce = false;
 
 private:
-  TFORM_MAIN* MakeCompareViewport(TPanel* Back, size_t Entry);
+  void MakeCompareViewport(TPanel* Back, size_t Entry);
   // Black, then viewport 1 and viewport 2 added with their constant alphas.
   void Blend(int32_t Alpha1, int32_t Alpha2);
 };

@@ -20,30 +20,9 @@ namespace {
 
 constexpr TkwColorMode kPaletteColors = wkmColors | wkmNames | wkmStdColors | wkmExtraColors | wkmFerrandelColor;
 
-TPanel* MakePanel(TCustomPal* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  auto* panel = new TPanel(Form);
-  panel->Name = Name;
-  panel->SetParent(Parent);
-  panel->SetCaption("");
-  panel->SetBounds(Left, Top, Width, Height);
-  panel->SetColor(ThemeColorDark);
-  panel->SetBevelOuter(bvNone);
-  return panel;
-}
-
 TwkCheckBox* MakeCheckBox(TCustomPal* Form, const char* Name, int Top, const std::string& Caption) {
   auto* box = new TwkCheckBox(Form);
-  box->Name = Name;
-  box->SetParent(Form->BACKGROUND);
-  box->SetBounds(16, Top, 280, 17);
-  box->SetParentFont(false);
-  box->Font()->SetColor(clWhite);
-  box->SetColor(ThemeColorDark);
-  box->SetGlyphBkColor(ThemeColorLight);
-  box->SetGlyphColor(clWhite);
-  box->SetFrameColor(clWhite);
-  box->SetAlignment(taLeftJustify);
-  box->SetCaption(Caption);
+  PlaceFlatButton(box, Form->BACKGROUND, Name, 16, Top, 280, Caption);
   return box;
 }
 
@@ -61,15 +40,7 @@ TwkColorComboBox* MakeColorBox(TCustomPal* Form, const char* Name, int Top, TCol
 // A slider in its own panel, with its scale labels and a row of tick labels.
 TwSlideBar* MakeSlider(TCustomPal* Form, TPanel* Panel, const char* Name, int Max, int Value,
                        const std::string& MaxLabel) {
-  auto* slider = new TwSlideBar(Form);
-  slider->Name = Name;
-  slider->SetParent(Panel);
-  slider->SetBounds(40, 18, 200, 24);
-  slider->SetOrientation(orHorizontal);
-  slider->SetColor(ThemeColorLight);
-  slider->SetMin(0);
-  slider->SetMax(Max);
-  slider->SetValue(Value);
+  TwSlideBar* slider = MakeToolWindowSlider(Form, Panel, Name, 40, 18, 200, Max, Value);
   slider->SetStepPerTick(2);
   slider->SetTicks(false);
   MakeToolWindowLabel(Form, Panel, "", 8, 22, "0px");
@@ -85,7 +56,7 @@ TCustomPal::TCustomPal(TComponent* AOwner) : TForm(AOwner) {
   MakeToolWindow(this, 319, 361);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-  BACKGROUND = MakePanel(this, this, "BACKGROUND", 0, 0, 319, 361);
+  BACKGROUND = MakeToolWindowPanel(this, this, "BACKGROUND", 0, 0, 319, 361);
   BACKGROUND->SetAlign(alClient);
   wBlendPaint1 = MakeToolWindowTitle(this, 30, Label6, Label7);
   Label6->Name = "Label6";
@@ -102,10 +73,10 @@ TCustomPal::TCustomPal(TComponent* AOwner) : TForm(AOwner) {
   Label55 = MakeToolWindowLabel(this, BACKGROUND, "Label55", 16, 194, "Markierung:");
   wkColorComboBox4 = MakeColorBox(this, "wkColorComboBox4", 190, clRed);
 
-  Panel2 = MakePanel(this, BACKGROUND, "Panel2", 8, 216, 303, 64);
+  Panel2 = MakeToolWindowPanel(this, BACKGROUND, "Panel2", 8, 216, 303, 64);
   Label56 = MakeToolWindowLabel(this, Panel2, "Label56", 8, 2, "Weite:");
   colWidth = MakeSlider(this, Panel2, "colWidth", 150, 12, "150px");
-  Panel3 = MakePanel(this, BACKGROUND, "Panel3", 8, 284, 303, 64);
+  Panel3 = MakeToolWindowPanel(this, BACKGROUND, "Panel3", 8, 284, 303, 64);
   Label57 = MakeToolWindowLabel(this, Panel3, "Label57", 8, 2, "Position:");
   colPos = MakeSlider(this, Panel3, "colPos", 230, 100, "250px");
 

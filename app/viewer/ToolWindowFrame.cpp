@@ -3,12 +3,15 @@
 #include "Blend.h"
 #include "Messages.h"
 #include "RoundTopCorners.h"
+#include "SlideBar.h"
 #include "TFont.h"
 #include "TForm.h"
 #include "TLabel.h"
 #include "TNEWDATAFORM.h"
+#include "TPanel.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
+#include "wBtn2.h"
 
 namespace {
 
@@ -60,6 +63,46 @@ TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, 
   label->SetTop(Top);
   label->SetCaption(Caption);
   return label;
+}
+
+TPanel* MakeToolWindowPanel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                            int Height) {
+  auto* panel = new TPanel(Form);
+  panel->Name = Name;
+  panel->SetParent(Parent);
+  panel->SetCaption("");
+  panel->SetBounds(Left, Top, Width, Height);
+  panel->SetColor(ThemeColorDark);
+  panel->SetBevelOuter(bvNone);
+  return panel;
+}
+
+void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                     const std::string& Caption) {
+  Button->Name = Name;
+  Button->SetParent(Parent);
+  Button->SetBounds(Left, Top, Width, 17);
+  SetDialogFont(Button);
+  Button->SetColor(ThemeColorDark);
+  Button->SetGlyphBkColor(ThemeColorLight);
+  Button->SetGlyphColor(clWhite);
+  Button->SetFrameColor(clWhite);
+  Button->SetAlignment(taLeftJustify);
+  Button->SetCaption(Caption);
+}
+
+TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                                 int Max, int Value) {
+  auto* slider = new TwSlideBar(Form);
+  slider->Name = Name;
+  slider->SetParent(Parent);
+  slider->SetBounds(Left, Top, Width, 24);
+  slider->SetOrientation(orHorizontal);
+  slider->SetColor(ThemeColorLight);
+  slider->SetMin(0);
+  slider->SetMax(Max);
+  slider->SetValue(Value);
+  return slider;
 }
 
 void SetRoundedRegion(TForm* Form) { RoundTopCorners(Form); }

@@ -5,8 +5,11 @@
 
 class TForm;
 class TLabel;
+class TPanel;
 class TWinControl;
 class TwBlendPaint;
+class TwkFlatCustomBtn;
+class TwSlideBar;
 
 // Borderless, stay-on-top, the client size given.
 void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight);
@@ -16,6 +19,16 @@ TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabe
 // A white label of the dialog font on its parent's background.
 TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top,
                             const std::string& Caption);
+// A panel of the dialog colour, without bevel or caption.
+TPanel* MakeToolWindowPanel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                            int Height);
+// A flat check box or radio button: white caption left of the glyph on the dialog
+// colour, the glyph on the accent.
+void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                     const std::string& Caption);
+// A horizontal slider from 0 to Max at Value.
+TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                                 int Max, int Value);
 // Rounded top corners of radius 20, square bottom corners.
 void SetRoundedRegion(TForm* Form);
 // A press on the title: the window turns translucent (alpha 100), follows the mouse

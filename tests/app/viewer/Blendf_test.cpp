@@ -190,11 +190,20 @@ TEST_F(CompareToolTest, BlendCallsAndMissingEntry) {
   EXPECT_EQ(RecordedBlends[0].blend.SourceConstantAlpha, 130);
   EXPECT_EQ(RecordedBlends[1].blend.SourceConstantAlpha, 120);
 
+  // The shut-down empties slot 21 before it frees the tool: a blend meanwhile
+  // blends what is left.
+  TForm* first = ControlTable[21];
+  ControlTable[21] = nullptr;
+  RecordedBlends.clear();
+  form->ReapplyBlendSlider();
+  EXPECT_EQ(RecordedBlends.size(), 1u);
+  ControlTable[21] = first;
+
   // Without the entry nothing is drawn: a black result stays black.
   form->RenderLib.Entries.AlphaBlend = nullptr;
   tool->CompareResultImage->Picture()->Bitmap()->Image().fill(Qt::black);
   tool->wSlideBar3->SetValue(3);
-  vp(21)->RedrawViewport();
+  vp(22)->RedrawViewport();
   EXPECT_TRUE(IsBlack(Result()));
 }
 

@@ -29,13 +29,21 @@ int runProgram(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
-  if (runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  dicomfiles::TempFolder folder;
+bool HaveXvfb() { return runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) == 0; }
+
+// A 64 x 64 CT image that shows greys.
+dicomfiles::Image GreyImage() {
   dicomfiles::Image image;
   image.rows = image.columns = 64;
   image.centre = "103";
   image.width = "100";
+  return image;
+}
+
+TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  dicomfiles::TempFolder folder;
+  const dicomfiles::Image image = GreyImage();
   const std::string dicom = folder / "ct.dcm", shot = folder / "screen.png";
   ASSERT_TRUE(dicomfiles::write(image, dicom));
   ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
@@ -55,17 +63,10 @@ TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
     EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
 }
 
-}  // namespace
-
-namespace {
-
 TEST(CompareToolScreen, ResultShowsTheBlendOfTwoLoadedSeries) {
-  if (runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   dicomfiles::TempFolder folder;
-  dicomfiles::Image image;
-  image.rows = image.columns = 64;
-  image.centre = "103";
-  image.width = "100";
+  dicomfiles::Image image = GreyImage();
   const std::string first = folder / "a.dcm", second = folder / "b.dcm", shot = folder / "screen.png";
   ASSERT_TRUE(dicomfiles::write(image, first));
   image.sopUid += ".2";
@@ -84,7 +85,7 @@ TEST(CompareToolScreen, ResultShowsTheBlendOfTwoLoadedSeries) {
   };
   for (const QPoint& p : {QPoint(296, 240), QPoint(296, 456), QPoint(620, 348), QPoint(450, 180), QPoint(800, 520)})
     EXPECT_TRUE(grey(p)) << p.x() << "," << p.y() << ": " << std::hex << screen.pixel(p);
-  // The title panel's dark end and the black of the result frame's bevel edge.
+  // The title panel, not the black of the screen around the tool.
   EXPECT_NE(screen.pixel(QPoint(200, 100)) & 0xFFFFFF, 0u);
 }
 

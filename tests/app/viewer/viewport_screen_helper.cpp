@@ -31,8 +31,8 @@ int ShowCompareTool(TNEWDATAFORM* form, const char* second, const char* shot) {
   form->Loader.LoadSeries(nullptr, 2, 0, {{second, false}});
   auto* tool = new TBlendForm(nullptr);
   ControlTable[16] = tool;
-  tool->CompareViewport1->FSeriesSlot = 0;
-  tool->CompareViewport2->FSeriesSlot = 2;
+  TBlendForm::CompareViewport(1)->FSeriesSlot = 0;
+  TBlendForm::CompareViewport(2)->FSeriesSlot = 2;
   tool->Show();
   Settle();
   const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
