@@ -1,35 +1,20 @@
 // A viewport on a real X server: the image reaches the screen where the
 // viewport was placed.
 #include "DicomFiles.h"
+#include "RunProgram.h"
 
 #include <QImage>
 #include <QPoint>
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-int runProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveXvfb() { return runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) == 0; }
+bool HaveXvfb() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) == 0; }
 
 // A 64 x 64 CT image that shows greys.
 dicomfiles::Image GreyImage() {
@@ -46,7 +31,7 @@ TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
   const dicomfiles::Image image = GreyImage();
   const std::string dicom = folder / "ct.dcm", shot = folder / "screen.png";
   ASSERT_TRUE(dicomfiles::write(image, dicom));
-  ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
+  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
                         dicom, shot}),
             0);
   QImage screen(QString::fromStdString(shot));
@@ -72,7 +57,7 @@ TEST(CompareToolScreen, ResultShowsTheBlendOfTwoLoadedSeries) {
   image.sopUid += ".2";
   image.seriesUid += ".2";
   ASSERT_TRUE(dicomfiles::write(image, second));
-  ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
+  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
                         XLUMO_TEST_BIN_DIR "/viewport_screen_helper", first, shot, "compare", second}),
             0);
   QImage screen(QString::fromStdString(shot));
