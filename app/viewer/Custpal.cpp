@@ -31,7 +31,7 @@ TwkColorComboBox* MakeColorBox(TCustomPal* Form, const char* Name, int Top, TCol
   box->Name = Name;
   box->SetParent(Form->BACKGROUND);
   box->SetBounds(130, Top, 170, 22);
-  box->SetColor(ThemeColorLight);
+  box->SetColor(DialogAccentColor);
   box->SetColorOptions(kPaletteColors);
   box->SetColorValue(Value);
   return box;

@@ -33,7 +33,7 @@ void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight) {
   Form->SetFormStyle(fsStayOnTop);
   Form->SetClientWidth(ClientWidth);
   Form->SetClientHeight(ClientHeight);
-  Form->SetColor(ThemeColorDark);
+  Form->SetColor(DialogBackColor);
 }
 
 TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabel*& Close) {
@@ -43,8 +43,8 @@ TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabe
   title->SetBounds(0, 0, Form->ClientWidth(), Height);
   title->SetAlign(alTop);
   title->SetFillType(gCenter);
-  title->SetColor(ThemeColorDark);
-  title->SetEndColor(ThemeColorLight);
+  title->SetColor(DialogBackColor);
+  title->SetEndColor(DialogAccentColor);
   Title = MakeToolWindowLabel(Form, title, "labCaption", 12, 8, "");
   Title->Font()->SetStyle(TFontStyles() << fsBold);
   Close = MakeToolWindowLabel(Form, title, "Label1", Form->ClientWidth() - 20, 8, "X");
@@ -72,7 +72,7 @@ TPanel* MakeToolWindowPanel(TForm* Form, TWinControl* Parent, const char* Name, 
   panel->SetParent(Parent);
   panel->SetCaption("");
   panel->SetBounds(Left, Top, Width, Height);
-  panel->SetColor(ThemeColorDark);
+  panel->SetColor(DialogBackColor);
   panel->SetBevelOuter(bvNone);
   return panel;
 }
@@ -83,8 +83,8 @@ void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* 
   Button->SetParent(Parent);
   Button->SetBounds(Left, Top, Width, 17);
   SetDialogFont(Button);
-  Button->SetColor(ThemeColorDark);
-  Button->SetGlyphBkColor(ThemeColorLight);
+  Button->SetColor(DialogBackColor);
+  Button->SetGlyphBkColor(DialogAccentColor);
   Button->SetGlyphColor(clWhite);
   Button->SetFrameColor(clWhite);
   Button->SetAlignment(taLeftJustify);
@@ -98,7 +98,7 @@ TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* N
   slider->SetParent(Parent);
   slider->SetBounds(Left, Top, Width, 24);
   slider->SetOrientation(orHorizontal);
-  slider->SetColor(ThemeColorLight);
+  slider->SetColor(DialogAccentColor);
   slider->SetMin(0);
   slider->SetMax(Max);
   slider->SetValue(Value);
