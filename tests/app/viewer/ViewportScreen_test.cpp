@@ -84,3 +84,36 @@ TEST(ViewportScreen, SampleMediumLocalizerShowsTheScoutLinesOfTheCt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompareToolScreen, ResultShowsTheBlendOfTwoLoadedSeries) {
+  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  dicomfiles::TempFolder folder;
+  dicomfiles::Image image;
+  image.rows = image.columns = 64;
+  image.centre = "103";
+  image.width = "100";
+  const std::string first = folder / "a.dcm", second = folder / "b.dcm", shot = folder / "screen.png";
+  ASSERT_TRUE(dicomfiles::write(image, first));
+  image.sopUid += ".2";
+  image.seriesUid += ".2";
+  ASSERT_TRUE(dicomfiles::write(image, second));
+  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
+                        XLUMO_TEST_BIN_DIR "/viewport_screen_helper", first, shot, "compare", second}),
+            0);
+  QImage screen(QString::fromStdString(shot));
+  ASSERT_FALSE(screen.isNull());
+  // The 667 x 588 tool stands centred at (178, 90): the compare viewports' panels
+  // at (196, 140) and (196, 356), the result image (416 x 416) at (412, 140).
+  auto grey = [&](QPoint p) {
+    const QRgb c = screen.pixel(p);
+    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 40 && qRed(c) < 230;
+  };
+  for (const QPoint& p : {QPoint(296, 240), QPoint(296, 456), QPoint(620, 348), QPoint(450, 180), QPoint(800, 520)})
+    EXPECT_TRUE(grey(p)) << p.x() << "," << p.y() << ": " << std::hex << screen.pixel(p);
+  // The title panel, not the black of the screen around the tool.
+  EXPECT_NE(screen.pixel(QPoint(200, 100)) & 0xFFFFFF, 0u);
+}
+
+}  // namespace
