@@ -18,14 +18,9 @@ void TNEWDATAFORM::DrawSeriesThumbnail(TPicture*, TElTreeItem*, TElTree*) {}
 
 // Linked stepping, the palette dialog and the tool reset of the Escape key.
 void TNEWDATAFORM::SyncLinkedViewports(int32_t, double) {}
-void TNEWDATAFORM::ShowViewportPalette(TForm*) {}
 void TNEWDATAFORM::HostFormKeyDown(TObject*, WORD&, TShiftState) {}
 void TNEWDATAFORM::ResetAllTools() {}
 void TNEWDATAFORM::RefreshImageInViewports(int32_t, int32_t, int32_t) {}
-void TNEWDATAFORM::SyncBlendScroll(IViewport*) {}
-
-// The compare tool.
-void TNEWDATAFORM::ReapplyBlendSlider() {}
 
 // Window application and edge enhancement.
 void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}

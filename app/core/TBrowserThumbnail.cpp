@@ -105,29 +105,38 @@ std::string TBrowserThumbnail::ThumbnailPath(const std::string& Path) {
 }
 
 int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout) {
+  THeaderInfo header{};
+  FLib.P_GetDOHeaderInfoEx(FStore.FileMemory(0, 0), &header, 0);
+  return CreateThumbnail(Path, IsScout, header);
+}
+
+int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header) {
   if (TNEWDATAFORM::FolderOfPath(Path) == "0") return kThumbnailNotWritten;
   const std::string target = ThumbnailPath(Path);
   if (target.empty()) return kThumbnailNotWritten;
   TDatasetHandle* file = FStore.FileMemory(0, 0);
-  THeaderInfo header{};
   TConvertParams convert{};
-  convert.Flags = kConvertFlags;
+  // A plain grey frame comes back already resampled to the thumbnail's size
+  // (its own size then comes from the header).
+  const bool sized = Header.Columns > 0 && Header.Rows > 0;
+  convert.Flags = sized ? kConvertFlags | RL_FLAG_REDUCED : kConvertFlags;
   TWindowParams window{};
   window.FirstConversion = 1;
   FrameBitmap frame;
-  FLib.P_GetDOHeaderInfoEx(file, &header, 0);
+  if (sized) InitDisplayBitmap(&frame.bitmap, kThumbnailSize, kThumbnailSize, 8);
   // The first conversion takes the file's own window, as the image is shown at first.
   const int16_t r = FLib.PV_DO2LEAD(file, &frame.bitmap, &convert, &window);
   if ((r < 0 && r != RL_WARN_INCOMPLETE && r != -8) || !frame.Allocated()) return kThumbnailNoFrame;
 
-  const int32_t columns = header.Columns > 0 ? header.Columns : frame.bitmap.Width;
-  const int32_t rows = header.Rows > 0 ? header.Rows : frame.bitmap.Height;
+  const int32_t columns = Header.Columns > 0 ? Header.Columns : frame.bitmap.Width;
+  const int32_t rows = Header.Rows > 0 ? Header.Rows : frame.bitmap.Height;
   // Grey levels are resampled as they are and coloured afterwards; palette
   // indices only after they became colours.
   TDisplayBitmap& small = frame.bitmap;
+  const bool resampled = sized && small.Width == kThumbnailSize && small.Height == kThumbnailSize;
   const bool grey = small.BitsPerPixel == 8 && IsGreyRamp(small);
-  if ((!grey && ConvertDisplayBitmap(&small, &small, 24) != 0) ||
-      ResampleDisplayBitmap(&small, kThumbnailSize, kThumbnailSize, rsLinear) != 0 ||
+  if ((!resampled && ((!grey && ConvertDisplayBitmap(&small, &small, 24) != 0) ||
+                      ResampleDisplayBitmap(&small, kThumbnailSize, kThumbnailSize, rsLinear) != 0)) ||
       ConvertDisplayBitmap(&small, &small, 24) != 0)
     return kThumbnailNoFrame;
   TDisplaySurface surface(kThumbnailSize, kThumbnailSize, 0);

@@ -3,6 +3,7 @@
 // palette, on black, in the subfolder Thumb beside the image; the browser shows
 // it as the picture of the series.
 #include "DisplayBitmap.h"
+#include "RenderRecords.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ public:
   // writes it for the image file at Path, replacing an older thumbnail; a scout
   // gets five yellow lines across. Path only names the output.
   int32_t CreateThumbnail(const std::string& Path, bool IsScout);
+  // The same with the header the caller already read from the scratch image.
+  int32_t CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header);
 
   // Where the picture of an image of Columns x Rows lies in the thumbnail.
   static TDisplayRect PictureRect(int32_t Columns, int32_t Rows);

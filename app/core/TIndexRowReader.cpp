@@ -198,7 +198,7 @@ int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) 
   const std::string seriesUid = query(DicomTag::SeriesInstanceUID);
   bool scout = false;
   guarded([&] { scout = lib.P_IsScout(file) == 1; });
-  if (FThumbnails) guarded([&] { FThumbnails->CreateThumbnail(Path, scout); });
+  if (FThumbnails) guarded([&] { FThumbnails->CreateThumbnail(Path, scout, *header); });
   guarded([&] { lib.P_FreeOffisDataset(file); });
   FStore->ReleaseFileMemory(0, 0);
 

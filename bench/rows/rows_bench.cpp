@@ -21,7 +21,7 @@ using namespace bench;
 namespace {
 
 constexpr int kSlices = 300;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // The tags a row of the file scan is made of.
 const char* const kTags[] = {"0010,0020", "0010,0010", "0010,0040", "0010,0030", "0008,0060",
@@ -100,9 +100,9 @@ int main() {
   std::printf("rows: %zu files of a CT folder (512x512, 16 bit), best of %d rounds\n", files.size(), kRounds);
   std::printf("rows: time  rows %.3f ms per file, rows and thumbnails %.3f ms, gdcmscanner %.3f ms\n", rowsMs,
               thumbMs, gdcmMs);
-  std::printf("rows: ratio rows / gdcmscanner = %.2f (goal: at most 1.5), with thumbnails %.2f\n", rowsMs / gdcmMs,
-              thumbMs / gdcmMs);
-  std::printf("rows: thumbnail cost %.3f ms per image\n", thumbMs - rowsMs);
+  std::printf("rows: ratio rows / gdcmscanner = %.2f (goal: at most 1.5), with thumbnails %.2f (goal: at most 3)\n",
+              rowsMs / gdcmMs, thumbMs / gdcmMs);
+  std::printf("rows: thumbnail cost %.3f ms per image (goal: at most 0.3)\n", thumbMs - rowsMs);
   run({"rm", "-rf", folder});
   return 0;
 }

@@ -106,6 +106,13 @@ int RotateDisplayBitmap(TDisplayBitmap* bitmap, int32_t angle, bool resize, uint
 int InvertDisplayBitmap(TDisplayBitmap* bitmap);
 // Resamples in place to width x height.
 int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height, TResampleMode mode);
+// Resamples a grey picture of width x height levels that is read a row at a
+// time, with the linear filter of ResampleDisplayBitmap, into bitmap: an
+// initialised 8-bit bitmap of the wanted size, allocated here. row(y, line)
+// writes the width levels of row y (counted from the bottom) into line; rows
+// are asked for in order, each once.
+using TGreyRowSource = void (*)(void* context, int32_t y, uint8_t* line);
+int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGreyRowSource row, void* context);
 
 // Counts the pixels per grey level (8-bit: per index; 24-bit: per luminance)
 // into table[0 .. entries-1]; the table is cleared first.

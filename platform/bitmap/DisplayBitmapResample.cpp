@@ -147,3 +147,59 @@ int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height,
   *bitmap = result;
   return kBitmapOk;
 }
+
+int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGreyRowSource row, void* context) {
+  if (!bitmap || !row || width < 1 || height < 1 || bitmap->BitsPerPixel != 8 || bitmap->Width < 1 ||
+      bitmap->Height < 1)
+    return kBitmapBadArgument;
+  const int32_t outW = bitmap->Width, outH = bitmap->Height;
+  const Taps across = taps(width, outW, rsLinear), down = taps(height, outH, rsLinear);
+
+  // The output rows each input row adds to, with their weights, so that the
+  // rows can be summed as they come and no input row is kept.
+  std::vector<int32_t> first(static_cast<size_t>(height) + 1, 0);
+  for (const int32_t index : down.Index) ++first[static_cast<size_t>(index) + 1];
+  for (size_t y = 1; y < first.size(); ++y) first[y] += first[y - 1];
+  std::vector<int32_t> target(down.Index.size());
+  std::vector<float> weight(down.Index.size());
+  std::vector<int32_t> fill(first.begin(), first.end() - 1);
+  for (int32_t y = 0; y < outH; ++y)
+    for (int32_t k = down.Offset[static_cast<size_t>(y)], end = k + down.Count[static_cast<size_t>(y)]; k < end; ++k) {
+      const auto at = static_cast<size_t>(fill[static_cast<size_t>(down.Index[static_cast<size_t>(k)])]++);
+      target[at] = y;
+      weight[at] = down.Weight[static_cast<size_t>(k)];
+    }
+
+  // Vertical pass into floats per output row, then the horizontal pass.
+  const auto inW = static_cast<size_t>(width);
+  std::vector<float> sums(inW * static_cast<size_t>(outH), 0.0f);
+  std::vector<uint8_t> levels(inW);
+  std::vector<float> line(inW);
+  for (int32_t y = 0; y < height; ++y) {
+    const auto from = static_cast<size_t>(first[static_cast<size_t>(y)]);
+    const auto to = static_cast<size_t>(first[static_cast<size_t>(y) + 1]);
+    if (from == to) continue;
+    row(context, y, levels.data());
+    for (size_t x = 0; x < inW; ++x) line[x] = levels[x];
+    for (size_t k = from; k < to; ++k) {
+      float* sum = sums.data() + static_cast<size_t>(target[k]) * inW;
+      const float w = weight[k];
+      for (size_t x = 0; x < inW; ++x) sum[x] += w * line[x];
+    }
+  }
+
+  const int rc = AllocateDisplayBitmap(bitmap);
+  if (rc != kBitmapOk) return rc;
+  for (int32_t y = 0; y < outH; ++y) {
+    const float* sum = sums.data() + static_cast<size_t>(y) * inW;
+    uint8_t* out = bitmap->Data + static_cast<size_t>(y) * bitmap->BytesPerLine;
+    for (int32_t x = 0; x < outW; ++x) {
+      const int32_t* index = across.Index.data() + across.Offset[static_cast<size_t>(x)];
+      const float* w = across.Weight.data() + across.Offset[static_cast<size_t>(x)];
+      float v = 0.0f;
+      for (int32_t k = 0, n = across.Count[static_cast<size_t>(x)]; k < n; ++k) v += w[k] * sum[index[k]];
+      out[x] = toByte(v);
+    }
+  }
+  return kBitmapOk;
+}

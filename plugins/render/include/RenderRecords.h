@@ -78,6 +78,13 @@ typedef struct TWindowParams {
 #define RL_FLAG_KEEPS_ORIENTATION 0x4
 #define RL_FLAG_BIT0 0x1
 #define RL_FLAG_BIT8 0x100
+/* Flag bit 12, set by the caller: the bitmap handed in is initialised but not
+ * allocated, and its width and height are the size wanted. A plain grey frame
+ * (native, one sample, MONOCHROME1/2, no LUT, no overlay) then comes back
+ * resampled to that size (linear), with the display table applied and a grey
+ * ramp as colours, without the whole frame being made; any other frame comes
+ * back whole, as without the bit. The library keeps the bit. */
+#define RL_FLAG_REDUCED 0x1000
 
 /* Conversion of one frame, handed to PV_DO2LEAD and P_ChangeCW. */
 typedef struct TConvertParams {

@@ -95,6 +95,24 @@ int16_t renderInto(TDisplayBitmap& bitmap, FrameSource& frame, const WindowChoic
   return RL_OK;
 }
 
+// A plain grey frame drawn straight into the small bitmap the caller sized.
+bool wantsReduced(const TDisplayBitmap& bitmap, const TConvertParams& convert, const Orientation& o) {
+  return (convert.Flags & RL_FLAG_REDUCED) && !(bitmap.Flags & DISPLAY_BITMAP_ALLOCATED) && bitmap.Width > 0 &&
+         bitmap.Height > 0 && bitmap.BitsPerPixel == 8 && !o.rotation && !o.mirrored && !o.inverted;
+}
+
+int16_t renderReduced(TDisplayBitmap& bitmap, PlainGreyFrame& frame, const WindowChoice& window) {
+  TDisplayColor shown[256];
+  applyDisplayLut(shown);
+  uint8_t levels[256];
+  for (int i = 0; i < 256; ++i) levels[i] = shown[i].Red;
+  InitDisplayBitmap(&bitmap, bitmap.Width, bitmap.Height, 8);
+  if (!frame.renderReduced(window.centre, window.width, levels, bitmap)) return RL_ERR_MEMORY;
+  bitmap.WindowCentre = window.shownCentre;
+  bitmap.WindowWidth = window.shownWidth;
+  return RL_OK;
+}
+
 void recordConversion(TConvertParams& convert, bool grey, const Orientation& o) {
   convert.Kind = grey ? RL_KIND_GREY : RL_KIND_COLOUR;
   convert.Flags = (convert.Flags | RL_FLAG_KEEPS_ORIENTATION) & ~(RL_FLAG_BIT0 | RL_FLAG_BIT8);
@@ -125,7 +143,8 @@ int16_t convertFrame(TDatasetHandle* handle, TDisplayBitmap* bitmap, TConvertPar
   }
   if (frame->columns() < 1 || frame->rows() < 1) return RL_ERR_NO_PIXELS;
   const Orientation o = orientationFor(bitmap, convert);
-  const int16_t rendered = renderInto(*bitmap, *frame, choice, o);
+  const bool reduced = frame == &plain && wantsReduced(*bitmap, *convert, o);
+  const int16_t rendered = reduced ? renderReduced(*bitmap, plain, choice) : renderInto(*bitmap, *frame, choice, o);
   if (rendered != RL_OK) return rendered;
   recordConversion(*convert, frame->grey(), o);
   return frame->incomplete() ? RL_WARN_INCOMPLETE : RL_OK;

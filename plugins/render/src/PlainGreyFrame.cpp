@@ -39,6 +39,34 @@ void forEachValue(const PlainGreyFrame::Unpack& unpack, const uint8_t* in, size_
     for (size_t i = 0; i < count; ++i) f(value(in[i]));
 }
 
+// Windows rows of stored values through a table from first to last (values
+// beyond take its ends): first the offsets into the table, branch-free so that
+// the loop runs in vector steps, then the look-ups.
+struct RowWindow {
+  PlainGreyFrame::Unpack unpack;
+  std::vector<uint8_t> table;
+  int32_t first, last;
+  std::vector<int32_t> offsets;  // one per column
+
+  void operator()(const uint8_t* in, uint8_t* out) {
+    const int shift = unpack.shift;
+    const auto mask = static_cast<int32_t>(unpack.mask), sign = static_cast<int32_t>(unpack.sign);
+    const int32_t low = first, high = last;
+    auto offset = [=](int32_t word) {
+      const int32_t v = (((word >> shift) & mask) ^ sign) - sign;
+      return std::min(std::max(v, low), high) - low;
+    };
+    int32_t* at = offsets.data();
+    const size_t count = offsets.size();
+    if (unpack.sixteen)
+      for (size_t i = 0; i < count; ++i) at[i] = offset(in[2 * i] | (in[2 * i + 1] << 8));
+    else
+      for (size_t i = 0; i < count; ++i) at[i] = offset(in[i]);
+    const uint8_t* levels = table.data();
+    for (size_t i = 0; i < count; ++i) out[i] = levels[at[i]];
+  }
+};
+
 bool hasOverlay(DcmItem& data) {
   for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object))
     if ((object->getGTag() & 0xFF00) == 0x6000) return true;
@@ -133,7 +161,7 @@ void PlainGreyFrame::minMaxWindow(double& centre, double& width) {
   width = most - least + 1;
 }
 
-bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap) {
+std::vector<uint8_t> PlainGreyFrame::windowTable(double centre, double width, int32_t& first, int32_t& last) const {
   // DCMTK's linear window: values at or below the left border are black,
   // those beyond the right border white, the others on the line between.
   const double low = m_inverse ? 255 : 0, high = m_inverse ? 0 : 255, range = high - low;
@@ -153,7 +181,8 @@ bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap)
     const double s = m_rescale ? (value - m_intercept) / m_slope : value;
     return static_cast<int32_t>(std::clamp(std::floor(s), static_cast<double>(m_lowest), static_cast<double>(m_highest)));
   };
-  int32_t first = m_min, last = m_max;
+  first = m_min;
+  last = m_max;
   if (!m_minMaxKnown) {
     first = storedNear(left);
     while (first > m_lowest && !(static_cast<double>(modality(first)) <= left)) --first;
@@ -162,16 +191,37 @@ bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap)
   }
   std::vector<uint8_t> lut(static_cast<size_t>(int64_t{last} - first + 1));
   for (int32_t s = first; s <= last; ++s) lut[static_cast<size_t>(s - first)] = toOutput(s);
+  return lut;
+}
 
-  const Unpack unpack = unpacker();
-  const uint8_t* table = lut.data();
-  const auto columns = static_cast<size_t>(m_columns);
-  for (int32_t y = 0; y < m_rows; ++y) {
-    uint8_t* out = bitmap.Data + static_cast<size_t>(m_rows - 1 - y) * static_cast<size_t>(bitmap.BytesPerLine);
-    const uint8_t* in = m_pixels + static_cast<size_t>(y) * columns * (unpack.sixteen ? 2 : 1);
-    forEachValue(unpack, in, columns, [&](int32_t v) { *out++ = table[std::clamp(v, first, last) - first]; });
-  }
+bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap) {
+  RowWindow window{unpacker(), {}, 0, 0, std::vector<int32_t>(static_cast<size_t>(m_columns))};
+  window.table = windowTable(centre, width, window.first, window.last);
+  const size_t line = static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1);
+  for (int32_t y = 0; y < m_rows; ++y)
+    window(m_pixels + static_cast<size_t>(y) * line,
+           bitmap.Data + static_cast<size_t>(m_rows - 1 - y) * static_cast<size_t>(bitmap.BytesPerLine));
   return true;
+}
+
+bool PlainGreyFrame::renderReduced(double centre, double width, const uint8_t* shown, TDisplayBitmap& bitmap) {
+  struct Rows {
+    RowWindow window;
+    const uint8_t* pixels;
+    size_t line;
+    int32_t rows;
+  } rows{{unpacker(), {}, 0, 0, std::vector<int32_t>(static_cast<size_t>(m_columns))},
+         m_pixels,
+         static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1),
+         m_rows};
+  rows.window.table = windowTable(centre, width, rows.window.first, rows.window.last);
+  for (uint8_t& level : rows.window.table) level = shown[level];
+  // Bitmap row y is frame row rows - 1 - y.
+  auto row = [](void* context, int32_t y, uint8_t* line) {
+    auto& r = *static_cast<Rows*>(context);
+    r.window(r.pixels + static_cast<size_t>(r.rows - 1 - y) * r.line, line);
+  };
+  return ResampleGreyRows(&bitmap, m_columns, m_rows, row, &rows) == kBitmapOk;
 }
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include "FrameSource.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace render {
 
@@ -23,6 +24,10 @@ public:
   bool fileWindow(double& centre, double& width) override;
   void minMaxWindow(double& centre, double& width) override;
   bool render(double centre, double width, TDisplayBitmap& bitmap) override;
+  // The frame windowed, each level then shown as shown[level], and resampled
+  // (linear) to the size of bitmap, an initialised 8-bit bitmap that gets its
+  // pixels here; a grey ramp as colours.
+  bool renderReduced(double centre, double width, const uint8_t* shown, TDisplayBitmap& bitmap);
 
   // How stored values are taken from the pixel bytes.
   struct Unpack {
@@ -34,6 +39,9 @@ public:
 
 private:
   Unpack unpacker() const;
+  // The output level of each stored value from first to last; the values
+  // beyond take its ends.
+  std::vector<uint8_t> windowTable(double centre, double width, int32_t& first, int32_t& last) const;
   int64_t modality(int32_t value) const;
 
   const uint8_t* m_pixels = nullptr;

@@ -94,6 +94,22 @@ TEST_F(Thumbnails, ScoutCarriesFiveYellowLines) {
   EXPECT_EQ(c.Pixel(30, 30), kWhite);
 }
 
+// A frame this large is windowed straight into the small picture; it lies
+// where the whole frame's picture lies and still takes the scout mark.
+TEST_F(Thumbnails, LargeWideScoutOnBlack) {
+  ASSERT_EQ(Create(512, 256, true), kThumbnailOk);
+  TBitmap picture;
+  Load(picture);
+  TCanvas& c = *picture.Canvas();
+  EXPECT_EQ(c.Pixel(4, 17), kWhite);
+  EXPECT_EQ(c.Pixel(48, 36), kWhite);
+  EXPECT_EQ(c.Pixel(3, 17), kBlack);
+  EXPECT_EQ(c.Pixel(4, 16), kBlack);
+  EXPECT_EQ(c.Pixel(49, 36), kBlack);
+  EXPECT_EQ(c.Pixel(48, 37), kBlack);
+  for (auto [x, y] : {std::pair{5, 25}, {7, 28}, {9, 31}, {11, 34}, {13, 37}}) EXPECT_EQ(c.Pixel(x, y), kYellow);
+}
+
 TEST_F(Thumbnails, ExistingThumbFolderAndFileAreReused) {
   ASSERT_EQ(mkdir((folder / "THUMB").c_str(), 0755), 0);
   ASSERT_TRUE(dicomfiles::writeBytes(folder / "THUMB/IM1.bmp", "old"));

@@ -11,6 +11,7 @@
 #include "Settings.h"
 #include "TDOWNPANELFORM.h"
 #include "TFont.h"
+#include "TTimer.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
 
@@ -343,6 +344,9 @@ TEST(DataformMain, TheApplicationEndsWhenTheMainWindowCloses) {
   // The forms of a start, as the process entry creates them.
   Application->CreateForm(NEWDATAFORM);
   Application->CreateForm(StartScreen);
+  // Only the close is under test: the start-up that the start screen's timer runs
+  // would stop at the missing libraries with a message box on a slow machine.
+  StartScreen->StartTimer->SetEnabled(false);
   Application->CreateForm(ColorSet);
   Application->CreateForm(d3dPalSelection);
   Application->CreateForm(EncDiag);

@@ -64,12 +64,12 @@ int countColour(const QImage& image, QRgb colour, int x0, int y0, int x1, int y1
 }
 
 TEST(ViewportScreen, SampleMediumLocalizerShowsTheScoutLinesOfTheCt) {
-  if (runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   dicomfiles::TempFolder folder;
   const std::string medium = folder / "medium", shot = folder / "screen.png";
-  ASSERT_EQ(runProgram({XLUMO_SAMPLE_MEDIUM_TOOL, medium, "20"}), 0);
+  ASSERT_EQ(RunProgram({XLUMO_SAMPLE_MEDIUM_TOOL, medium, "20"}), 0);
   // Slice 10 is shown and active; slices 1 and 20 are the first and last.
-  ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
                         medium + "/CT/IM00010", shot, medium + "/CT/IM00000", medium + "/CT/IM00001",
                         medium + "/CT/IM00020"}),
             0);
@@ -81,6 +81,39 @@ TEST(ViewportScreen, SampleMediumLocalizerShowsTheScoutLinesOfTheCt) {
   EXPECT_GT(countColour(screen, active, 330, 90, 630, 390), 300);
   // The CT's viewport shows no scout lines.
   EXPECT_EQ(countColour(screen, active, 10, 90, 310, 390), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompareToolScreen, ResultShowsTheBlendOfTwoLoadedSeries) {
+  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  dicomfiles::TempFolder folder;
+  dicomfiles::Image image;
+  image.rows = image.columns = 64;
+  image.centre = "103";
+  image.width = "100";
+  const std::string first = folder / "a.dcm", second = folder / "b.dcm", shot = folder / "screen.png";
+  ASSERT_TRUE(dicomfiles::write(image, first));
+  image.sopUid += ".2";
+  image.seriesUid += ".2";
+  ASSERT_TRUE(dicomfiles::write(image, second));
+  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
+                        XLUMO_TEST_BIN_DIR "/viewport_screen_helper", first, shot, "compare", second}),
+            0);
+  QImage screen(QString::fromStdString(shot));
+  ASSERT_FALSE(screen.isNull());
+  // The 667 x 588 tool stands centred at (178, 90): the compare viewports' panels
+  // at (196, 140) and (196, 356), the result image (416 x 416) at (412, 140).
+  auto grey = [&](QPoint p) {
+    const QRgb c = screen.pixel(p);
+    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 40 && qRed(c) < 230;
+  };
+  for (const QPoint& p : {QPoint(296, 240), QPoint(296, 456), QPoint(620, 348), QPoint(450, 180), QPoint(800, 520)})
+    EXPECT_TRUE(grey(p)) << p.x() << "," << p.y() << ": " << std::hex << screen.pixel(p);
+  // The title panel, not the black of the screen around the tool.
+  EXPECT_NE(screen.pixel(QPoint(200, 100)) & 0xFFFFFF, 0u);
 }
 
 }  // namespace

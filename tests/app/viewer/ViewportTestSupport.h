@@ -36,7 +36,10 @@ public:
   void SyncLinkedViewports(int32_t Slot, double SliceLocation) override {
     calls.push_back("sync " + std::to_string(Slot) + " " + std::to_string(static_cast<int>(SliceLocation)));
   }
-  void ReapplyBlendSlider() override { calls.push_back("blend"); }
+  void ReapplyBlendSlider() override {
+    calls.push_back("blend");
+    if (blend) TNEWDATAFORM::ReapplyBlendSlider();
+  }
   void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag) override {
     calls.push_back("frame " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(Frame) +
                     " " + std::to_string(Flag));
@@ -70,6 +73,7 @@ public:
   // The viewports the coordinator walks.
   std::vector<IViewport*> shown;
   int32_t updateResult = -5;
+  bool blend = false;  // the compare tool really blends
 };
 
 // The viewports that a scout repaint walks.

@@ -6,8 +6,13 @@
 // active one) go to a viewport at (10, 90) and the localizer, showing their
 // scout lines, to one at (330, 90), each 300 x 300:
 //   viewport_screen_helper IMAGE.dcm SHOT.png LOCALIZER.dcm [SLICE.dcm...]
-// Run under xvfb-run by the viewport's screen tests.
+// With "compare SECOND.dcm" it shows the compare tool instead, the first image
+// in its first viewport and the second in its second:
+//   viewport_screen_helper IMAGE.dcm SHOT.png compare SECOND.dcm
+// Run under xvfb-run by the viewer's screen tests.
+#include "Blendf.h"
 #include "Dicom.h"
+#include "FormTables.h"
 #include "OverlayLayoutFile.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -19,14 +24,42 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+namespace {
+
+void Settle() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 700) Application->ProcessMessages();
+}
+
+int ShowCompareTool(TNEWDATAFORM* form, const char* second, const char* shot) {
+  form->RenderLib.BindPlatformEntries();
+  form->Loader.LoadSeries(nullptr, 2, 0, {{second, false}});
+  auto* tool = new TBlendForm(nullptr);
+  ControlTable[16] = tool;
+  TBlendForm::CompareViewport(1)->FSeriesSlot = 0;
+  TBlendForm::CompareViewport(2)->FSeriesSlot = 2;
+  tool->Show();
+  Settle();
+  const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
+  delete tool;
+  NEWDATAFORM = nullptr;
+  delete form;
+  return saved ? 0 : 4;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: viewport_screen_helper IMAGE.dcm SHOT.png [LOCALIZER.dcm [SLICE.dcm...]]\n");
+    std::fprintf(stderr, "usage: viewport_screen_helper IMAGE.dcm SHOT.png [LOCALIZER.dcm [SLICE.dcm...] | compare SECOND.dcm]\n");
     return 2;
   }
-  const bool scout = argc > 3;
+  const bool compare = argc == 5 && std::string(argv[3]) == "compare";
+  const bool scout = argc > 3 && !compare;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   Application->Initialize(argc, argv);
   auto* form = new TNEWDATAFORM(nullptr);
@@ -36,6 +69,10 @@ int main(int argc, char** argv) {
   form->RenderLib.BindEntries();
   form->RenderLib.WireStore(form->Store);
   ReadOverlayLayouts(XLUMO_BIN_DIR "/overlay.ini", form->Store.OverlayLayouts);
+  if (compare) {
+    form->Loader.LoadSeries(nullptr, 0, 0, {{argv[1], false}});
+    return ShowCompareTool(form, argv[4], argv[2]);
+  }
   std::vector<TLoadRow> slices{{argv[1], false}};
   for (int k = 4; k < argc; ++k) slices.push_back({argv[k], false});
   form->Loader.LoadSeries(nullptr, 0, 0, slices);
@@ -57,9 +94,7 @@ int main(int argc, char** argv) {
     localizer->RedrawViewport();
   }
   viewport->RedrawViewport();
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 700) Application->ProcessMessages();
+  Settle();
   const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(argv[2], "PNG");
   delete localizer;
   delete viewport;

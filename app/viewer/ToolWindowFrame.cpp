@@ -1,0 +1,116 @@
+#include "ToolWindowFrame.h"
+
+#include "Blend.h"
+#include "Messages.h"
+#include "RoundTopCorners.h"
+#include "SlideBar.h"
+#include "TFont.h"
+#include "TForm.h"
+#include "TLabel.h"
+#include "TNEWDATAFORM.h"
+#include "TPanel.h"
+#include "ThemeColors.h"
+#include "WinApi.h"
+#include "wBtn2.h"
+
+namespace {
+
+void SetDialogFont(TControl* Control) {
+  Control->SetParentFont(false);
+  Control->Font()->SetName("MS Sans Serif");
+  Control->Font()->SetHeight(-11);
+  Control->Font()->SetColor(clWhite);
+}
+
+void SetAlpha(TForm* Form, int Alpha) {
+  if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Form->Handle(), Alpha);
+}
+
+}  // namespace
+
+void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight) {
+  Form->SetBorderStyle(bsNone);
+  Form->SetFormStyle(fsStayOnTop);
+  Form->SetClientWidth(ClientWidth);
+  Form->SetClientHeight(ClientHeight);
+  Form->SetColor(DialogBackColor);
+}
+
+TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabel*& Close) {
+  auto* title = new TwBlendPaint(Form);
+  title->Name = "wBlendPaint1";
+  title->SetParent(Form);
+  title->SetBounds(0, 0, Form->ClientWidth(), Height);
+  title->SetAlign(alTop);
+  title->SetFillType(gCenter);
+  title->SetColor(DialogBackColor);
+  title->SetEndColor(DialogAccentColor);
+  Title = MakeToolWindowLabel(Form, title, "labCaption", 12, 8, "");
+  Title->Font()->SetStyle(TFontStyles() << fsBold);
+  Close = MakeToolWindowLabel(Form, title, "Label1", Form->ClientWidth() - 20, 8, "X");
+  Close->Font()->SetStyle(TFontStyles() << fsBold);
+  return title;
+}
+
+TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top,
+                            const std::string& Caption) {
+  auto* label = new TLabel(Form);
+  label->Name = Name;
+  label->SetParent(Parent);
+  SetDialogFont(label);
+  label->SetTransparent(true);
+  label->SetLeft(Left);
+  label->SetTop(Top);
+  label->SetCaption(Caption);
+  return label;
+}
+
+TPanel* MakeToolWindowPanel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                            int Height) {
+  auto* panel = new TPanel(Form);
+  panel->Name = Name;
+  panel->SetParent(Parent);
+  panel->SetCaption("");
+  panel->SetBounds(Left, Top, Width, Height);
+  panel->SetColor(DialogBackColor);
+  panel->SetBevelOuter(bvNone);
+  return panel;
+}
+
+void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                     const std::string& Caption) {
+  Button->Name = Name;
+  Button->SetParent(Parent);
+  Button->SetBounds(Left, Top, Width, 17);
+  SetDialogFont(Button);
+  Button->SetColor(DialogBackColor);
+  Button->SetGlyphBkColor(DialogAccentColor);
+  Button->SetGlyphColor(clWhite);
+  Button->SetFrameColor(clWhite);
+  Button->SetAlignment(taLeftJustify);
+  Button->SetCaption(Caption);
+}
+
+TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                                 int Max, int Value) {
+  auto* slider = new TwSlideBar(Form);
+  slider->Name = Name;
+  slider->SetParent(Parent);
+  slider->SetBounds(Left, Top, Width, 24);
+  slider->SetOrientation(orHorizontal);
+  slider->SetColor(DialogAccentColor);
+  slider->SetMin(0);
+  slider->SetMax(Max);
+  slider->SetValue(Value);
+  return slider;
+}
+
+void SetRoundedRegion(TForm* Form) { RoundTopCorners(Form); }
+
+void TitleMouseDown(TForm* Form) {
+  SetAlpha(Form, 100);
+  ReleaseCapture();
+  SendMessage(Form->Handle(), WM_SYSCOMMAND, 0xF012, 0);
+  SetAlpha(Form, 255);
+  Form->BringToFront();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The frame that the viewer's tool windows share: borderless and on top, rounded
+// top corners, moved by their title panel while translucent.
+#include <string>
+
+class TForm;
+class TLabel;
+class TPanel;
+class TWinControl;
+class TwBlendPaint;
+class TwkFlatCustomBtn;
+class TwSlideBar;
+
+// Borderless, stay-on-top, the client size given.
+void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight);
+// The title panel at the top: gradient from the dialog colour to the accent, its
+// bold white title label at (12, 8) and the "X" label at the right end.
+TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabel*& Close);
+// A white label of the dialog font on its parent's background.
+TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top,
+                            const std::string& Caption);
+// A panel of the dialog colour, without bevel or caption.
+TPanel* MakeToolWindowPanel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                            int Height);
+// A flat check box or radio button: white caption left of the glyph on the dialog
+// colour, the glyph on the accent.
+void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                     const std::string& Caption);
+// A horizontal slider from 0 to Max at Value.
+TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                                 int Max, int Value);
+// Rounded top corners of radius 20, square bottom corners.
+void SetRoundedRegion(TForm* Form);
+// A press on the title: the window turns translucent (alpha 100), follows the mouse
+// until the button is released, then turns opaque and comes to the front.
+void TitleMouseDown(TForm* Form);
