@@ -6,6 +6,7 @@
 #include "Panelform.h"
 #include "Panelform_r.h"
 #include "Paneltopform_r.h"
+#include "Reportviewer.h"
 #include "TD3D_FORM.h"
 
 void FillFormConstructors() {
@@ -28,6 +29,8 @@ void FillFormConstructors() {
     const auto& p = Args.Placement;
     return new TFORM_MAIN(Owner, 1, 1, p[0], p[1], p[2], p[3]);
   });
+  SetFormConstructor(TFormKind::ReportWindow,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TREPORT_FORM(Owner); });
   SetFormConstructor(TFormKind::View3D,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
   SetFormConstructor(TFormKind::MonitorSetup, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {

@@ -13,6 +13,7 @@
 #include "Paneltopform_r.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
+#include "Reportviewer.h"
 #include "RunProgram.h"
 #include "TNEWDATAFORM.h"
 #include "TempFolder.h"
@@ -123,6 +124,7 @@ TEST(TwoScreens, BlackHostsCoverBothScreensWithStripsAndFourViewportsEach) {
       EXPECT_EQ(dynamic_cast<TFORM_MAIN*>(viewport)->FSeriesSlot, 199);
     }
   for (size_t m = 0; m < 2; ++m) {
+    EXPECT_NE(dynamic_cast<TREPORT_FORM*>(ReportFormTable[m]), nullptr);
     for (auto* table : {&ReportFormTable, &PortalViewerTable, &D3DFormTable}) {
       TForm* form = (*table)[m];
       ASSERT_NE(form, nullptr);

@@ -1,11 +1,14 @@
 // Writes the generated data files of the program folder:
 //   error.dcm   the image shown in place of one that cannot be converted;
-//   crtlutL.dat the display lookup tables (format: see the rendering library).
+//   crtlutL.dat the display lookup tables (format: see the rendering library);
+//   ReportHead_b.bmp, ReportHead_s.bmp and ReportBorder.bmp, the header pictures of
+//   wide and narrow report pages and the strip along the page's left side.
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -105,6 +108,63 @@ bool writeLookupTables(const std::string& path) {
   return static_cast<bool>(out);
 }
 
+// A 24-bit bottom-up BMP; Pixel(x, y) gives 0xRRGGBB.
+template <class F>
+bool writeBitmap(const std::string& path, int width, int height, F pixel) {
+  const int stride = (width * 3 + 3) & ~3;
+  const uint32_t imageSize = uint32_t(stride * height);
+  std::vector<unsigned char> out(54 + imageSize, 0);
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, uint32_t(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  out[26] = 1;
+  out[28] = 24;
+  put32(34, imageSize);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = pixel(x, y);
+      unsigned char* p = &out[54 + size_t((height - 1 - y) * stride + x * 3)];
+      p[0] = static_cast<unsigned char>(c);
+      p[1] = static_cast<unsigned char>(c >> 8);
+      p[2] = static_cast<unsigned char>(c >> 16);
+    }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return static_cast<bool>(file);
+}
+
+uint32_t mix(uint32_t a, uint32_t b, double t) {
+  uint32_t c = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double va = (a >> shift) & 0xFF, vb = (b >> shift) & 0xFF;
+    c |= uint32_t(std::lround(va + (vb - va) * t)) << shift;
+  }
+  return c;
+}
+
+// The report header: the dialog colours running across, a light rule at the bottom.
+bool writeReportHeader(const std::string& path, int width, int height) {
+  return writeBitmap(path, width, height, [&](int x, int y) -> uint32_t {
+    if (y >= height - height / 20) return 0xD8D8D8;
+    return mix(0x1C3737, 0x397171, double(x) / width);
+  });
+}
+
+bool writeReportPictures(const std::string& folder) {
+  return writeReportHeader(folder + "/ReportHead_b.bmp", 1000, 260) &&
+         writeReportHeader(folder + "/ReportHead_s.bmp", 600, 156) &&
+         writeBitmap(folder + "/ReportBorder.bmp", 40, 780, [](int x, int) -> uint32_t {
+           return mix(0x1C3737, 0x8CC8C8, x / 39.0);
+         });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +173,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  if (!writeErrorImage(folder + "/error.dcm") || !writeLookupTables(folder + "/crtlutL.dat")) {
+  if (!writeErrorImage(folder + "/error.dcm") || !writeLookupTables(folder + "/crtlutL.dat") ||
+      !writeReportPictures(folder)) {
     std::fprintf(stderr, "make-program-data: cannot write into %s\n", folder.c_str());
     return 1;
   }

@@ -3,11 +3,12 @@
 // localizer they reference, an MR study with two series, a CR image and a
 // multi-frame image. No index file: the viewer builds content.xml itself.
 //
-//   make-sample-medium FOLDER [SLICES] [--wrap KIND [--password TEXT]]
+//   make-sample-medium FOLDER [SLICES] [--wrap KIND [--password TEXT]] [--reports]
 //
 // SLICES: 1 to 1000, default 60. --wrap writes every file as a wrapper of the KIND
 // compressed, encrypted or both (encrypted after compression); the encrypted ones
-// with the content key of the password.
+// with the content key of the password. --reports adds two written reports of the
+// patient in the folder BEFUNDE: a BDT file (umlauts in code page 850) and an RTF file.
 #include "DicomWrapper.h"
 #include "PasswordKey.h"
 
@@ -274,8 +275,32 @@ bool writeCrAndMultiFrame(const std::string& folder) {
   return save(cine, folder + "/XA/IM00001");
 }
 
+// One BDT line: the length with CR LF, the field id, the content.
+std::string bdtLine(const char* id, const std::string& content) {
+  std::string length = std::to_string((content.size() + 9) % 1000);
+  length.insert(0, 3 - length.size(), '0');
+  return length + id + content + "\r\n";
+}
+
+bool writeReports(const std::string& folder) {
+  const std::string bdt = bdtLine("8000", "6200") + bdtLine("3101", "M\x81ller") + bdtLine("3102", "J\x81rgen") +
+                          bdtLine("3103", "24111958") + bdtLine("6320", "Befund vom 12.03.2024") +
+                          bdtLine("6220", "CT Thorax: Lunge beidseits frei, kein Nachweis einer Raumforderung.") +
+                          bdtLine("6220", "Gr\x94\xE1" "e der Leber regelrecht.");
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 {\\b MR Kopf}\\par "
+                          "Befund vom 05.04.2024: unauff\\'e4lliger Befund.\\par}";
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"BEFUND01.BDT", bdt}, {"BEFUND02.RTF", rtf}}) {
+    std::ofstream out(folder + "/BEFUNDE/" + name, std::ios::binary | std::ios::trunc);
+    if (!(out << bytes << std::flush)) {
+      std::fprintf(stderr, "make-sample-medium: cannot write %s\n", name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: make-sample-medium FOLDER [SLICES] [--wrap compressed|encrypted|both [--password TEXT]]\n");
+  std::fprintf(stderr, "usage: make-sample-medium FOLDER [SLICES] [--wrap compressed|encrypted|both [--password TEXT]] [--reports]\n");
   return 2;
 }
 
@@ -284,6 +309,7 @@ int usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   std::optional<std::string> password;
+  bool reports = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--wrap" && i + 1 < argc) {
@@ -294,6 +320,8 @@ int main(int argc, char** argv) {
       else return usage();
     } else if (argument == "--password" && i + 1 < argc) {
       password = argv[++i];
+    } else if (argument == "--reports") {
+      reports = true;
     } else if (argument.rfind("--", 0) == 0) {
       return usage();
     } else {
@@ -314,12 +342,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-sample-medium: SLICES must be 1 to 1000\n");
     return 2;
   }
-  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA"}) {
+  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA", "/BEFUNDE"}) {
+    if (std::string(sub) == "/BEFUNDE" && !reports) continue;
     const std::string path = folder + sub;
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
       std::fprintf(stderr, "make-sample-medium: cannot create %s\n", path.c_str());
       return 1;
     }
   }
-  return writeCt(folder, slices) && writeMr(folder) && writeCrAndMultiFrame(folder) ? 0 : 1;
+  return writeCt(folder, slices) && writeMr(folder) && writeCrAndMultiFrame(folder) && (!reports || writeReports(folder))
+             ? 0
+             : 1;
 }

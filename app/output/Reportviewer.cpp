@@ -1,0 +1,461 @@
+#include "Reportviewer.h"
+
+#include "Bdt.h"
+#include "Folders.h"
+#include "FormTables.h"
+#include "Gdi.h"
+#include "MessageBox.h"
+#include "QVLanguage.h"
+#include "Repsel.h"
+#include "TApplication.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+#include "TElTree.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "TPanel.h"
+#include "TPicture.h"
+#include "TRxRichEdit.h"
+#include "TStringList.h"
+
+#include <QString>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <exception>
+
+std::string TREPORT_FORM::DataFolder;
+
+namespace {
+
+const char* const ErrorCaption = "xLumo - Fehler";
+const char* const InvalidReportText = "Ungültiger BDT Befund!";
+const char* const InvalidTitle = "fehler: Kein BDT File";
+const char* const NoReportText = "Keinen passenden Befund gefunden!";
+constexpr int SelectionSlot = 10;
+
+// Equal without regard to case, umlauts included.
+bool sameText(const std::string& A, const std::string& B) {
+  return QString::fromUtf8(A.data(), qsizetype(A.size()))
+             .compare(QString::fromUtf8(B.data(), qsizetype(B.size())), Qt::CaseInsensitive) == 0;
+}
+
+// A part of a text; past its end the part is shorter or empty.
+std::string part(const std::string& Text, size_t Start, size_t Length) {
+  return Start >= Text.size() ? std::string() : Text.substr(Start, Length);
+}
+
+// An integer number as the class library converts it: leading blanks, a sign, digits.
+bool isInteger(const std::string& Text, int* Value = nullptr) {
+  size_t i = 0;
+  while (i < Text.size() && Text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  if (i == Text.size()) return false;
+  long long v = 0;
+  for (; i < Text.size(); ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return false;
+    v = v * 10 + (Text[i] - '0');
+    if (v > 0x7FFFFFFF) return false;
+  }
+  if (Value) *Value = int(negative ? -v : v);
+  return true;
+}
+
+std::string lowerAscii(std::string Text) {
+  for (char& c : Text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return Text;
+}
+
+// Sets a flag for the lifetime of the guard.
+class TBusy {
+public:
+  explicit TBusy(bool& Flag) : FFlag(Flag) { FFlag = true; }
+  ~TBusy() { FFlag = false; }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+
+private:
+  bool& FFlag;
+};
+
+struct TFieldTag {
+  const char* Open;
+  const char* Close;
+  int Mode;
+};
+const TFieldTag FieldTags[] = {{"<insert>", "</insert>", 0},
+                               {"<date_1>", "</date_1>", 0},
+                               {"<indate>", "</indate>", 0},
+                               {"<inline>", "</inline>", 2}};
+
+}  // namespace
+
+TREPORT_FORM::TREPORT_FORM(TComponent* AOwner) : TForm(AOwner) {
+  Name = "REPORT_FORM";
+  SetBorderStyle(bsNone);
+  SetColor(clBlack);
+  SetBounds(0, 0, 1000, 800);
+
+  const auto panel = [this](TWinControl* Parent, const char* Name, TAlign Align) {
+    TPanel* p = new TPanel(this);
+    p->Name = Name;
+    p->SetParent(Parent);
+    p->SetBevelOuter(bvNone);
+    p->SetColor(clBlack);
+    p->SetCaption("");
+    p->SetAlign(Align);
+    return p;
+  };
+  PAN_REPORT = panel(this, "PAN_REPORT", alClient);
+  PAN_CLIENT = panel(PAN_REPORT, "PAN_CLIENT", alClient);
+  PAN_REP_TOP = panel(PAN_CLIENT, "PAN_REP_TOP", alTop);
+  PAN_REP_TOP->SetHeight(10);
+  PAN_REP_BOTTOM = panel(PAN_CLIENT, "PAN_REP_BOTTOM", alBottom);
+  PAN_REP_BOTTOM->SetHeight(10);
+
+  IMG_BORDER = new TImage(this);
+  IMG_BORDER->Name = "IMG_BORDER";
+  IMG_BORDER->SetParent(PAN_CLIENT);
+  IMG_BORDER->SetStretch(true);
+  IMG_BORDER->SetBounds(0, 10, 40, 780);
+  // The border picture ships beside the header pictures; without it the strip stays black.
+  const std::string border = ProgramFile("ReportBorder.bmp");
+  if (CanOpenFile(border)) {
+    try {
+      IMG_BORDER->Picture()->LoadFromFile(border);
+    } catch (const std::exception&) {
+    }
+  }
+
+  HeadImage = new TImage(this);
+  HeadImage->Name = "HeadImage";
+  HeadImage->SetParent(PAN_CLIENT);
+  HeadImage->SetBounds(40, 10, 600, 156);
+
+  REPORT_EDIT = new TRxRichEdit(this);
+  REPORT_EDIT->Name = "REPORT_EDIT";
+  REPORT_EDIT->SetParent(PAN_CLIENT);
+  REPORT_EDIT->SetReadOnly(true);
+  REPORT_EDIT->SetColor(clWhite);
+  REPORT_EDIT->TextEdit()->setFrameShape(QFrame::NoFrame);
+  REPORT_EDIT->SetBounds(40, 166, 600, 624);
+
+  OnShow = [this](TObject* Sender) { FormShow(Sender); };
+}
+
+TREPORT_FORM::~TREPORT_FORM() = default;
+
+std::string TREPORT_FORM::ProgramFile(const std::string& Name) const {
+  std::string folder = DataFolder.empty() ? GetExeFolder() : DataFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + Name;
+}
+
+void TREPORT_FORM::ShowReportError(const std::string& Text) {
+  MessageBox(Handle(), Text, ErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+// ---- the page ----------------------------------------------------------------------
+
+void TREPORT_FORM::LayoutPage() {
+  // The page keeps the proportions 1 : 1.3 with a header of a fifth of its height; the
+  // factors are the single-precision values the layout was made with.
+  const float inverse = 1.0f / 1.3f;
+  const float ratio = 1.3f;
+  const int w = Width();
+  const int h = Height();
+  const int b = IMG_BORDER->Width();
+  int p = std::max(0, h - 20);
+  int q = int(p * double(inverse));
+  if (w < q) {
+    q = std::max(0, w - 10);
+    p = int(q * double(ratio));
+  }
+  const int k = int(p * 0.2);
+  const int left = int(w * 0.5) - int(q * 0.5) + int(b * 0.5);
+  const int top = int(h * 0.5) - int(p * 0.5);
+  REPORT_EDIT->SetBounds(left, top + k, q, p - k);
+  HeadImage->SetBounds(left, top, q, k);
+  IMG_BORDER->SetBounds(left - b, top, b, p);
+}
+
+void TREPORT_FORM::LoadHeadImage() {
+  const int w = HeadImage->Width();
+  const int h = HeadImage->Height();
+  TBitmap picture;
+  picture.LoadFromFile(ProgramFile(w > 700 ? "ReportHead_b.bmp" : "ReportHead_s.bmp"));
+  // The header's own bitmap follows the header's size.
+  TBitmap* target = HeadImage->Picture()->Bitmap();
+  target->SetPixelFormat(pf24bit);
+  target->SetSize(w, h);
+  TCanvas* canvas = HeadImage->Canvas();
+  canvas->FillRect(TRect(0, 0, w, h));
+  StretchBlt(canvas->Handle(), 0, 0, w, h, picture.Canvas()->Handle(), 0, 0, picture.Width(), picture.Height(),
+             SRCCOPY);
+  HeadImage->Invalidate();
+}
+
+void TREPORT_FORM::FormShow(TObject*) {
+  if (FRendering) return;
+  LayoutPage();
+  try {
+    LoadHeadImage();
+  } catch (const std::exception& e) {
+    ShowReportError(e.what());
+  }
+  ShowFirstReport();
+  Application->ProcessMessages();
+  const int count = CountReports();
+  if (count >= 2) ShowSelection(count);
+}
+
+void TREPORT_FORM::ShowSelection(int Count) {
+  auto* select = dynamic_cast<TReportSelect*>(ControlTable[SelectionSlot]);
+  if (!select) {
+    select = new TReportSelect(this);
+    ControlTable[SelectionSlot] = select;
+  }
+  select->SetParent(this);
+  select->SetWidth(95);
+  select->SetLeft(0);
+  select->SetTop(0);
+  select->Show();
+  select->SetFocus();
+  TElTreeItems* items = select->ReportList->Items();
+  items->Clear();
+  for (int i = 0; i < Count; ++i) {
+    std::string title;
+    ReportTitle(i, title);
+    bool present = false;
+    for (int n = 0; n < items->Count() && !present; ++n) present = sameText(items->Item(n)->Text(), title);
+    if (present) continue;
+    // The item keeps its report's number: merged titles leave gaps.
+    TElTreeItem* item = items->AddItem(nullptr);
+    item->SetText(title);
+    item->Tag = i;
+  }
+  select->SetHeight(Count * 14 + 80);
+  select->SetWidth(300);
+  select->SetRoundedRegion();
+}
+
+// ---- the reports -------------------------------------------------------------------
+
+std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const {
+  std::vector<TMatchedReport> reports;
+  if (!NEWDATAFORM) return reports;
+  TImageStore& store = NEWDATAFORM->Store;
+  std::vector<const THeaderInfo*> headers;
+  for (int32_t slot = 0; slot < kStoreSlots; ++slot)
+    if (store.IsSeriesSlotUsed(slot))
+      if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) headers.push_back(header);
+  // A row names the patient as the image does ("Last^First") or as "Last First", and
+  // the birth date long or short.
+  for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
+    const std::string& birth = row.Column(IndexColumn::BirthDate);
+    for (const THeaderInfo* header : headers) {
+      const std::string joined = std::string(header->LastName) + " " + header->FirstName;
+      const bool name = sameText(row.Caption, header->PatientName) || sameText(row.Caption, joined);
+      const bool born = sameText(birth, header->BirthDate) || sameText(birth, ShortDate(header->BirthDate));
+      if (name && born) {
+        reports.push_back({&row, header});
+        break;
+      }
+    }
+  }
+  return reports;
+}
+
+bool TREPORT_FORM::IsRtf(const TMatchedReport& Report) {
+  const std::string& path = Report.Row->Column(IndexColumn::FileName);
+  return lowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path) == "rtf";
+}
+
+int TREPORT_FORM::CountReports() { return int(MatchingReports().size()); }
+
+void TREPORT_FORM::ReportTitle(int I, std::string& Title) {
+  Title.clear();
+  const std::vector<TMatchedReport> reports = MatchingReports();
+  if (I < 0 || I >= int(reports.size())) return;
+  const TMatchedReport& report = reports[size_t(I)];
+  const std::string name = std::string(report.Header->LastName) + " " + report.Header->FirstName + " ";
+  if (IsRtf(report)) {
+    Title = name + report.Row->Column(IndexColumn::StudyDate);
+    return;
+  }
+  TBDTParser parser(report.Row->Column(IndexColumn::FileName));
+  Title = parser.IsValid() ? name + ReportDate(&parser) : InvalidTitle;
+}
+
+void TREPORT_FORM::ShowFirstReport() {
+  if (FRendering) return;
+  REPORT_EDIT->Clear();
+  const std::vector<TMatchedReport> reports = MatchingReports();
+  ShowMatchedReport(reports.empty() ? nullptr : &reports.front());
+}
+
+void TREPORT_FORM::ShowReport(int I) {
+  if (FRendering || !NEWDATAFORM || NEWDATAFORM->lvBDTList.empty()) return;
+  REPORT_EDIT->Clear();
+  const std::vector<TMatchedReport> reports = MatchingReports();
+  ShowMatchedReport(I >= 0 && I < int(reports.size()) ? &reports[size_t(I)] : nullptr);
+}
+
+void TREPORT_FORM::ShowMatchedReport(const TMatchedReport* Report) {
+  if (!Report) {
+    REPORT_EDIT->Lines()->Add(LanguageText(262, NoReportText));
+    return;
+  }
+  const std::string& path = Report->Row->Column(IndexColumn::FileName);
+  if (IsRtf(*Report)) {
+    try {
+      REPORT_EDIT->Lines()->LoadFromFile(path);
+    } catch (const std::exception& e) {
+      REPORT_EDIT->Clear();
+      ShowReportError(e.what());
+    }
+    return;
+  }
+  TBusy busy(FRendering);
+  TBDTParser parser(path);
+  if (!parser.IsValid()) {
+    if (parser.LoadFile(path) < 0) ShowReportError("Cannot open file \"" + path + "\"");
+    REPORT_EDIT->Lines()->Add(InvalidReportText);
+    return;
+  }
+  try {
+    RenderTemplate(&parser, REPORT_EDIT);
+  } catch (const std::exception& e) {
+    REPORT_EDIT->Clear();
+    REPORT_EDIT->Lines()->Add(InvalidReportText);
+    ShowReportError(e.what());
+  }
+}
+
+// ---- the template ------------------------------------------------------------------
+
+void TREPORT_FORM::RenderTemplate(TBDTParser* Parser, TRxRichEdit* Edit) {
+  const std::string path = ProgramFile("Report.inf");
+  if (!CanOpenFile(path)) {
+    ShowReportError(path + " not Found!!!");
+    return;
+  }
+  TStringList lines;
+  lines.LoadFromFile(path);
+  bool bold = false, italic = false, underline = false, strikeOut = false;
+  struct TStyleTag {
+    const char* Tag;
+    bool* Switch;
+    bool On;
+  };
+  const TStyleTag styleTags[] = {{"<b>", &bold, true},       {"</b>", &bold, false},
+                                 {"<i>", &italic, true},     {"</i>", &italic, false},
+                                 {"<u>", &underline, true},  {"</u>", &underline, false},
+                                 {"<s>", &strikeOut, true},  {"</s>", &strikeOut, false}};
+  const auto at = [](const std::string& Lower, size_t Pos, const char* Tag) {
+    return Lower.compare(Pos, std::char_traits<char>::length(Tag), Tag) == 0;
+  };
+  for (int n = 0; n < lines.Count(); ++n) {
+    const std::string line = lines[n];
+    const std::string lower = lowerAscii(line);
+    const size_t size = line.size();
+    std::string out;
+    size_t i = 0;
+    while (i < size) {
+      if (line[i] != '<') {
+        out += line[i++];
+        continue;
+      }
+      if (at(lower, i, "<img>")) {
+        // The last closing tag ends the picture; the character after it is skipped.
+        size_t end = std::string::npos;
+        for (size_t j = i + 6; j + 6 <= size; ++j)
+          if (at(lower, j, "</img>")) {
+            InsertImage(line.substr(i + 5, j - i - 5), Edit);
+            end = j;
+          }
+        i = end == std::string::npos ? i + 1 : end + 7;
+        continue;
+      }
+      if (at(lower, i, "<line>")) {
+        out += '\n';
+        i += 7;  // the character after the tag is skipped
+        continue;
+      }
+      bool matched = false;
+      for (const TStyleTag& style : styleTags)
+        if (at(lower, i, style.Tag)) {
+          *style.Switch = style.On;
+          SetTextStyle(Edit, bold, strikeOut, underline, italic);
+          i += std::char_traits<char>::length(style.Tag);
+          matched = true;
+          break;
+        }
+      if (matched) continue;
+      for (const TFieldTag& field : FieldTags) {
+        if (!at(lower, i, field.Open)) continue;
+        matched = true;
+        // The id starts at the second character after the tag.
+        size_t close = std::string::npos;
+        for (size_t j = i + 9; j + 9 <= size && close == std::string::npos; ++j)
+          if (at(lower, j, field.Close)) close = j;
+        if (close == std::string::npos) {
+          ++i;
+          break;
+        }
+        int id = -1;
+        if (!isInteger(part(line, i + 9, 4), &id)) id = -1;
+        std::string text;
+        int count = 0;
+        Parser->GetField(id, text, field.Mode, count);
+        if (field.Open == FieldTags[1].Open)
+          text = part(text, 0, 2) + "." + part(text, 2, 2) + "." + part(text, 4, 4);
+        else if (field.Open == FieldTags[2].Open)
+          text = FindDate(text);
+        out += text;
+        i = close + 9;
+        break;
+      }
+      if (!matched) ++i;  // an unknown tag loses its "<"
+    }
+    if (!out.empty()) {
+      Edit->Lines()->Add(out);
+      Application->ProcessMessages();
+    }
+  }
+}
+
+void TREPORT_FORM::SetTextStyle(TRxRichEdit* Edit, bool Bold, bool StrikeOut, bool Underline, bool Italic) {
+  TFontStyles style;
+  if (Bold) style << fsBold;
+  if (Italic) style << fsItalic;
+  if (Underline) style << fsUnderline;
+  if (StrikeOut) style << fsStrikeOut;
+  Edit->SelAttributes()->SetStyle(style);
+}
+
+int TREPORT_FORM::InsertImage(const std::string&, TRxRichEdit*) { return 1; }
+
+std::string TREPORT_FORM::FindDate(const std::string& Text) {
+  // The first "DD.MM.YY" with or without the century ends the scan.
+  for (size_t k = 2; k + 3 < Text.size(); ++k) {
+    if (Text[k] != '.' || Text[k + 3] != '.') continue;
+    if (!isInteger(part(Text, k - 2, 2)) || !isInteger(part(Text, k + 1, 2)) || !isInteger(part(Text, k + 4, 2)))
+      continue;
+    return part(Text, k - 2, isInteger(part(Text, k + 4, 4)) ? 10 : 8);
+  }
+  return "unbekannt";
+}
+
+std::string TREPORT_FORM::ReportDate(TBDTParser* Parser) {
+  std::string text;
+  int count = 0;
+  Parser->GetField(6320, text, 2, count);
+  return FindDate(text);
+}
+
+std::string TREPORT_FORM::ShortDate(const std::string& Date) {
+  return part(Date, 0, 2) + part(Date, 3, 2) + part(Date, 8, 2);
+}

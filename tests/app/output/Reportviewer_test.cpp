@@ -1,0 +1,476 @@
+#include "Reportviewer.h"
+
+#include "Bdt.h"
+#include "DicomFiles.h"
+#include "FormTables.h"
+#include "Repsel.h"
+#include "RunProgram.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+#include "TElTree.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "TPicture.h"
+#include "TRxRichEdit.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
+#include "WinApi.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Rectangles print as left, top, right, bottom.
+static void PrintTo(const TRect& r, std::ostream* os) {
+  *os << '(' << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ')';
+}
+
+namespace {
+
+// A BDT line: three-digit length (with CR LF), field id, content.
+std::string bdtLine(const std::string& Id, const std::string& Content) {
+  char length[4];
+  std::snprintf(length, sizeof length, "%03d", int(Content.size() + 9));
+  return length + Id + Content + "\r\n";
+}
+
+std::string bdt(const std::vector<std::pair<std::string, std::string>>& Fields) {
+  std::string out;
+  for (const auto& f : Fields) out += bdtLine(f.first, f.second);
+  return out;
+}
+
+void writeBitmap(const std::string& Path, int Width, int Height, TColor Colour) {
+  TBitmap b;
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(Width, Height);
+  b.Canvas()->Brush->SetColor(Colour);
+  b.Canvas()->FillRect(TRect(0, 0, Width, Height));
+  b.SaveToFile(Path);
+}
+
+std::string plainText(TRxRichEdit* Edit) { return Edit->TextEdit()->toPlainText().toStdString(); }
+
+QRgb rgb(TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+constexpr TColor SmallHead = clRed;
+constexpr TColor BigHead = clBlue;
+constexpr TColor Border = clLime;
+
+// A program folder with Report.inf and the pictures, a core with a store, and a report
+// window. Message boxes are recorded.
+class ReportWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    TREPORT_FORM::DataFolder = folder.path();
+    writeBitmap(folder / "ReportHead_s.bmp", 300, 78, SmallHead);
+    writeBitmap(folder / "ReportHead_b.bmp", 800, 200, BigHead);
+    writeBitmap(folder / "ReportBorder.bmp", 40, 100, Border);
+    writeTemplate("Patient: <insert> 3101</insert>\r\nBefund: <inline> 6220</inline>\r\n");
+    data = std::make_unique<TNEWDATAFORM>(nullptr);
+    NEWDATAFORM = data.get();
+    ASSERT_EQ(data->Store.AllocStore(), 0);
+    form = new TREPORT_FORM(nullptr);
+  }
+  void TearDown() override {
+    delete form;
+    delete ControlTable[10];
+    NEWDATAFORM = nullptr;
+    data.reset();
+    TREPORT_FORM::DataFolder.clear();
+  }
+  void writeTemplate(const std::string& Text) { folder.write("Report.inf", Text); }
+  // A loaded series of one image with that patient.
+  void load(int Slot, const char* Name, const char* Last, const char* First, const char* Birth) {
+    ASSERT_EQ(data->Store.AllocImageRecords(Slot, 1), 1);
+    THeaderInfo* h = data->Store.HeaderInfos(Slot, 1);
+    ASSERT_NE(h, nullptr);
+    std::strcpy(h->PatientName, Name);
+    std::strcpy(h->LastName, Last);
+    std::strcpy(h->FirstName, First);
+    std::strcpy(h->BirthDate, Birth);
+  }
+  void row(const std::string& Caption, const std::string& Birth, const std::string& Path,
+           const std::string& Date = "") {
+    TIndexRow r;
+    r.Caption = Caption;
+    r.Column(IndexColumn::BirthDate) = Birth;
+    r.Column(IndexColumn::FileName) = Path;
+    r.Column(IndexColumn::StudyDate) = Date;
+    data->lvBDTList.push_back(r);
+  }
+  // A valid BDT report of that date and text.
+  std::string report(const std::string& Name, const std::string& Date, const std::string& Text) {
+    folder.write(Name, bdt({{"8000", "6200"}, {"3101", "Mustermann"}, {"6320", "vom " + Date}, {"6220", Text}}));
+    return folder / Name;
+  }
+  std::string rtf(const std::string& Name, const std::string& Text) {
+    folder.write(Name, "{\\rtf1\\ansi " + Text + "\\par}");
+    return folder / Name;
+  }
+  // The store's files parsed by the real rendering library; the test ends with Close.
+  void bindRenderLibrary() {
+    // Kept loaded, so that the leak check can still name the library's frames.
+    static const HMODULE keepLoaded = LoadLibrary(XLUMO_BIN_DIR "/CalyxorV.so");
+    ASSERT_NE(keepLoaded, nullptr);
+    ASSERT_TRUE(data->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR, "CalyxorV.dll"));
+    ASSERT_GT(data->RenderLib.BindEntries(), 0);
+    data->RenderLib.WireStore(data->Store);
+  }
+  TReportSelect* selection() const { return dynamic_cast<TReportSelect*>(ControlTable[10]); }
+
+  TempFolder folder;
+  ScriptedMessageBoxes boxes;
+  std::unique_ptr<TNEWDATAFORM> data;
+  TREPORT_FORM* form = nullptr;
+};
+
+// ---- the template ------------------------------------------------------------------
+
+struct TemplateCase {
+  const char* Name;
+  const char* Line;
+  const char* Expected;
+};
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.Name; }
+
+class TemplateLine : public ReportWindow, public testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(TemplateLine, RendersAsTheTagsSay) {
+  writeTemplate(std::string(GetParam().Line) + "\r\n");
+  folder.write("r.bdt", bdt({{"8000", "6200"},
+                             {"3101", "Mustermann"},
+                             {"3103", "24121999"},
+                             {"6320", "Befund vom 03.01.2001"},
+                             {"6321", "am 03.01.01 um 10 Uhr"},
+                             {"6322", "am 3.1.2001"}}));
+  TBDTParser parser(folder / "r.bdt");
+  form->RenderTemplate(&parser, form->REPORT_EDIT);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), GetParam().Expected);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+const TemplateCase TemplateCases[] = {
+    {"InsertWithBlank", "Name: <insert> 3101</insert>", "Name: Mustermann"},
+    {"InsertWithoutBlank", "Name: <insert>3101</insert>", "Name: "},
+    {"UpperCaseTags", "<B>fett</B> <INSERT> 3101</INSERT>", "fett Mustermann"},
+    {"UnknownTagLosesItsBracket", "<foo>bar", "foo>bar"},
+    {"LineFeedDropsTheNextCharacter", "A<line>BC", "A\nC"},
+    {"Date1", "<date_1> 3103</date_1>", "24.12.1999"},
+    {"Date1OfMissingField", "<date_1> 4711</date_1>", ".."},
+    {"InDateLong", "<indate> 6320</indate>", "03.01.2001"},
+    {"InDateShort", "<indate> 6321</indate>", "03.01.01"},
+    {"InDateSingleDigits", "<indate> 6322</indate>", "unbekannt"},
+    {"NoClosingTag", "<insert> 3101", "insert> 3101"},
+    {"ImageConsumedWithNextCharacter", "a<img>x.bmp</img>Zb", "ab"},
+    {"IdNotANumber", "<insert> abcd</insert>!", "!"},
+};
+INSTANTIATE_TEST_SUITE_P(Report, TemplateLine, testing::ValuesIn(TemplateCases),
+                         [](const testing::TestParamInfo<TemplateCase>& i) { return i.param.Name; });
+
+QTextCharFormat formatOfParagraph(TRxRichEdit* Edit, int Index) {
+  QTextBlock block = Edit->TextEdit()->document()->findBlockByNumber(Index);
+  QTextCursor c(block);
+  c.movePosition(QTextCursor::NextCharacter);
+  return c.charFormat();
+}
+
+TEST_F(ReportWindow, StylesAreLineGranularAndStyleOnlyLinesAddNoParagraph) {
+  // The style in force at a line's end applies to its text.
+  writeTemplate("<b>\r\n<s>\r\nEins</s>\r\nZwei<i>\r\n</b></i>Drei\r\n");
+  TBDTParser parser(report("r.bdt", "01.01.2000", "x"));
+  form->RenderTemplate(&parser, form->REPORT_EDIT);
+  ASSERT_EQ(plainText(form->REPORT_EDIT), "Eins\nZwei\nDrei");
+  const QTextCharFormat one = formatOfParagraph(form->REPORT_EDIT, 0);
+  EXPECT_EQ(one.fontWeight(), QFont::Bold);
+  EXPECT_FALSE(one.fontStrikeOut());
+  const QTextCharFormat two = formatOfParagraph(form->REPORT_EDIT, 1);
+  EXPECT_EQ(two.fontWeight(), QFont::Bold);
+  EXPECT_TRUE(two.fontItalic());
+  const QTextCharFormat three = formatOfParagraph(form->REPORT_EDIT, 2);
+  EXPECT_NE(three.fontWeight(), QFont::Bold);
+  EXPECT_FALSE(three.fontItalic());
+}
+
+TEST_F(ReportWindow, BoldThenStrikeOutSetsBoth) {
+  writeTemplate("<b><s>Text\r\n");
+  TBDTParser parser(report("r.bdt", "01.01.2000", "x"));
+  form->RenderTemplate(&parser, form->REPORT_EDIT);
+  const QTextCharFormat f = formatOfParagraph(form->REPORT_EDIT, 0);
+  EXPECT_EQ(f.fontWeight(), QFont::Bold);
+  EXPECT_TRUE(f.fontStrikeOut());
+  EXPECT_FALSE(f.fontUnderline());
+}
+
+TEST_F(ReportWindow, MissingTemplateNamesItsPathAndLeavesThePageEmpty) {
+  std::remove((folder / "Report.inf").c_str());
+  TBDTParser parser(report("r.bdt", "01.01.2000", "x"));
+  form->RenderTemplate(&parser, form->REPORT_EDIT);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, folder / "Report.inf" + " not Found!!!");
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Fehler");
+  EXPECT_EQ(boxes.boxes[0].type & MB_ICONERROR, UINT(MB_ICONERROR));
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "");
+}
+
+struct DateCase {
+  const char* Name;
+  const char* Text;
+  const char* Expected;
+};
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.Name; }
+class FindDate : public testing::TestWithParam<DateCase> {};
+TEST_P(FindDate, FirstDateOrUnbekannt) { EXPECT_EQ(TREPORT_FORM::FindDate(GetParam().Text), GetParam().Expected); }
+const DateCase DateCases[] = {
+    {"Long", "Befund vom 03.01.2001.", "03.01.2001"},
+    {"ShortEndsTheScan", "05.06.07 und 01.02.2003", "05.06.07"},
+    {"ShortAtTheEnd", "am 03.01.01", "03.01.01"},
+    {"SingleDigits", "3.1.2001", "unbekannt"},
+    {"DayBeforeTheText", ".12.1999", "unbekannt"},
+    {"YearPastTheEnd", "x 12.12.", "unbekannt"},
+    {"Empty", "", "unbekannt"},
+};
+INSTANTIATE_TEST_SUITE_P(Report, FindDate, testing::ValuesIn(DateCases),
+                         [](const testing::TestParamInfo<DateCase>& i) { return i.param.Name; });
+
+TEST(ReportShortDate, DayMonthAndYearWithoutSeparators) {
+  EXPECT_EQ(TREPORT_FORM::ShortDate("24.12.1999"), "241299");
+  EXPECT_EQ(TREPORT_FORM::ShortDate("24.1"), "241");
+  EXPECT_EQ(TREPORT_FORM::ShortDate(""), "");
+}
+
+// ---- the page ----------------------------------------------------------------------
+
+struct LayoutCase {
+  const char* Name;
+  int Width, Height;
+  TRect Edit, Head, Border;  // left, top, right, bottom
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Name; }
+class PageLayout : public ReportWindow, public testing::WithParamInterface<LayoutCase> {};
+
+TRect bounds(TControl* c) { return TRect(c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()); }
+
+TEST_P(PageLayout, FollowsTheProportions) {
+  const LayoutCase& c = GetParam();
+  form->SetBounds(0, 0, c.Width, c.Height);
+  form->FormShow(nullptr);
+  EXPECT_EQ(bounds(form->REPORT_EDIT), c.Edit);
+  EXPECT_EQ(bounds(form->HeadImage), c.Head);
+  EXPECT_EQ(bounds(form->IMG_BORDER), c.Border);
+}
+const LayoutCase LayoutCases[] = {
+    {"Wide", 1000, 800, TRect(220, 166, 820, 790), TRect(220, 10, 820, 166), TRect(180, 10, 220, 790)},
+    // Q = 390, P = 506, K = 101: top = 400 - 253.
+    {"Narrow", 400, 800, TRect(25, 248, 415, 653), TRect(25, 147, 415, 248), TRect(-15, 147, 25, 653)},
+    {"TooLow", 500, 12, TRect(270, 6, 270, 6), TRect(270, 6, 270, 6), TRect(230, 6, 270, 6)},
+};
+INSTANTIATE_TEST_SUITE_P(Report, PageLayout, testing::ValuesIn(LayoutCases),
+                         [](const testing::TestParamInfo<LayoutCase>& i) { return i.param.Name; });
+
+TEST_F(ReportWindow, HeaderPictureBySizeOfTheHeader) {
+  for (int width : {700, 701}) {
+    form->HeadImage->SetBounds(0, 0, width, 100);
+    form->LoadHeadImage();
+    TBitmap* b = form->HeadImage->Picture()->Bitmap();
+    ASSERT_EQ(b->Width(), width);
+    EXPECT_EQ(b->Canvas()->Pixel(width - 1, 99), width > 700 ? BigHead : SmallHead) << width;
+  }
+}
+
+// ---- the reports -------------------------------------------------------------------
+
+TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
+  load(0, "Müller^Jürgen", "Müller", "Jürgen", "24.12.1999");
+  load(2, "Other^Anna", "Other", "Anna", "01.01.1950");
+  row("MÜLLER^JÜRGEN", "24.12.1999", report("a.bdt", "01.02.2003", "Erster"));
+  row("Nobody", "24.12.1999", report("n.bdt", "01.02.2003", "Fremd"));
+  row("müller jürgen", "241299", rtf("b.rtf", "Zweiter"), "05.06.2007");
+  row("Other Anna", "01.01.1950", report("c.bdt", "07.08.2009", "Dritter"));
+  row("Müller^Jürgen", "01.01.2000", report("d.bdt", "01.02.2003", "Anderes Datum"));
+  EXPECT_EQ(form->CountReports(), 3);
+  std::string title;
+  form->ReportTitle(0, title);
+  EXPECT_EQ(title, "Müller Jürgen 01.02.2003");
+  form->ReportTitle(1, title);
+  EXPECT_EQ(title, "Müller Jürgen 05.06.2007");
+  form->ReportTitle(2, title);
+  EXPECT_EQ(title, "Other Anna 07.08.2009");
+  form->ReportTitle(3, title);
+  EXPECT_EQ(title, "");
+  // The "^" row is the first report: it is shown first.
+  form->ShowFirstReport();
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Erster\n\n");
+  form->ShowReport(1);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Zweiter");
+}
+
+TEST_F(ReportWindow, LoadedLatin1PatientMatchesItsUpperCaseRow) {
+  bindRenderLibrary();
+  DcmFileFormat file = dicomfiles::make(dicomfiles::Image());
+  file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+  file.getDataset()->putAndInsertString(DCM_PatientName, "M\xFCller^J\xFCrgen");
+  file.getDataset()->putAndInsertString(DCM_PatientBirthDate, "19581124");
+  ASSERT_TRUE(file.saveFile((folder / "ct.dcm").c_str(), EXS_LittleEndianExplicit).good());
+  data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "ct.dcm", false}});
+  ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
+  row("MÜLLER^JÜRGEN", "24.11.1958", report("a.bdt", "01.02.2003", "Befund"));
+  EXPECT_EQ(form->CountReports(), 1);
+  std::string title;
+  form->ReportTitle(0, title);
+  EXPECT_EQ(title, "Müller Jürgen 01.02.2003");
+  data->Close();
+}
+
+// The sample medium's BDT report, as the scan lists it beside the medium's images,
+// through the program's own Report.inf.
+TEST_F(ReportWindow, SampleMediumReportThroughTheProgramTemplate) {
+  ASSERT_EQ(RunProgram({XLUMO_SAMPLE_MEDIUM_TOOL, folder / "medium", "2", "--reports"}), 0);
+  TREPORT_FORM::DataFolder = XLUMO_BIN_DIR;
+  bindRenderLibrary();
+  data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "medium/CR/IM00001", false}});
+  ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND01.BDT");
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND02.RTF", "05.04.2024");
+  form->SetBounds(0, 0, 1000, 800);
+  form->Show();
+  EXPECT_EQ(plainText(form->REPORT_EDIT),
+            "Befundbericht\nPatient: Mueller, Juergen\nGeburtsdatum: 24.11.1958\nBefunddatum: 12.03.2024\n"
+            "Befund\nCT Thorax: Lunge beidseits frei, kein Nachweis einer Raumforderung.\n\nGroeße der "
+            "Leber regelrecht.\n\n");
+  ASSERT_NE(selection(), nullptr);
+  TElTreeItems* items = selection()->ReportList->Items();
+  ASSERT_EQ(items->Count(), 2);
+  EXPECT_EQ(items->Item(0)->Text(), "Müller Jürgen 12.03.2024");
+  EXPECT_EQ(items->Item(1)->Text(), "Müller Jürgen 05.04.2024");
+  EXPECT_TRUE(boxes.boxes.empty());
+  data->Close();
+}
+
+TEST_F(ReportWindow, ShortBirthDateReportsAreCountedAndListed) {
+  load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
+  row("Muster Max", "020360", report("a.bdt", "01.01.2001", "A"));
+  row("Muster^Max", "020360", report("b.bdt", "02.02.2002", "B"));
+  form->SetBounds(0, 0, 1000, 800);
+  form->Show();
+  EXPECT_EQ(form->CountReports(), 2);
+  ASSERT_NE(selection(), nullptr);
+  EXPECT_EQ(selection()->ReportList->Items()->Count(), 2);
+}
+
+TEST_F(ReportWindow, DuplicateTitlesMergeAndEachItemShowsItsOwnReport) {
+  load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
+  row("Muster^Max", "02.03.1960", rtf("a.rtf", "Eins"), "01.01.2001");
+  row("Muster^Max", "02.03.1960", rtf("b.rtf", "Zwei"), "01.01.2001");
+  row("Muster^Max", "02.03.1960", rtf("c.rtf", "Drei"), "03.03.2003");
+  form->SetBounds(0, 0, 1000, 800);
+  form->Show();
+  TReportSelect* select = selection();
+  ASSERT_NE(select, nullptr);
+  TElTreeItems* items = select->ReportList->Items();
+  ASSERT_EQ(items->Count(), 2);
+  EXPECT_EQ(items->Item(0)->Text(), "Muster Max 01.01.2001");
+  EXPECT_EQ(items->Item(1)->Text(), "Muster Max 03.03.2003");
+  EXPECT_EQ(select->Parent(), form);
+  EXPECT_EQ(bounds(select), TRect(0, 0, 300, 3 * 14 + 80));
+  select->ReportList->SetSelected(items->Item(1));
+  select->ReportListClick(select->ReportList);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Drei");
+  select->ReportList->SetSelected(items->Item(0));
+  select->ReportListClick(select->ReportList);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Eins");
+}
+
+TEST_F(ReportWindow, OneOrNoReportShowsNoSelection) {
+  form->SetBounds(0, 0, 1000, 800);
+  form->FormShow(nullptr);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Keinen passenden Befund gefunden!");
+  EXPECT_EQ(selection(), nullptr);
+  load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
+  row("Muster^Max", "02.03.1960", report("a.bdt", "01.01.2001", "Einziger"));
+  form->FormShow(nullptr);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Einziger\n\n");
+  EXPECT_EQ(selection(), nullptr);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(ReportWindow, BrokenFilesShowTheirErrorAndTheOthersStayReachable) {
+  load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
+  row("Muster^Max", "02.03.1960", folder / "gone.bdt");
+  row("Muster^Max", "02.03.1960", folder / "gone.rtf", "01.01.2001");
+  folder.write("invalid.bdt", bdt({{"3101", "Ohne 8000"}}));
+  row("Muster^Max", "02.03.1960", folder / "invalid.bdt");
+  row("Muster^Max", "02.03.1960", report("ok.bdt", "04.04.2004", "Gut"));
+  std::remove((folder / "ReportHead_s.bmp").c_str());
+  form->SetBounds(0, 0, 1000, 800);
+  form->Show();
+  // The header and the first report fail, each with its box; the list is still made.
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_NE(boxes.boxes[0].text.find("ReportHead_s.bmp"), std::string::npos);
+  EXPECT_NE(boxes.boxes[1].text.find("gone.bdt"), std::string::npos);
+  for (const auto& b : boxes.boxes) EXPECT_EQ(b.caption, "xLumo - Fehler");
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Ungültiger BDT Befund!");
+  ASSERT_NE(selection(), nullptr);
+  TElTreeItems* items = selection()->ReportList->Items();
+  ASSERT_EQ(items->Count(), 3);
+  EXPECT_EQ(items->Item(0)->Text(), "fehler: Kein BDT File");
+  EXPECT_EQ(items->Item(1)->Text(), "Muster Max 01.01.2001");
+  EXPECT_EQ(items->Item(2)->Text(), "Muster Max 04.04.2004");
+  form->ShowReport(1);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "");
+  EXPECT_NE(boxes.boxes.back().text.find("gone.rtf"), std::string::npos);
+  form->ShowReport(3);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Gut\n\n");
+}
+
+TEST_F(ReportWindow, ARenderingIsNotInterleavedByAnotherShow) {
+  load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
+  row("Muster^Max", "02.03.1960", report("a.bdt", "01.01.2001", "Erster"));
+  row("Muster^Max", "02.03.1960", report("b.bdt", "02.02.2002", "Zweiter"));
+  // Runs while the first rendering lets messages through.
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    form->ShowReport(1);
+    ran = true;
+  });
+  form->ShowFirstReport();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Erster\n\n");
+}
+
+TEST_F(ReportWindow, WhatAUserSees) {
+  load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
+  row("Muster^Max", "02.03.1960", report("a.bdt", "01.01.2001", "Lungenbefund"));
+  row("Muster^Max", "02.03.1960", report("b.bdt", "02.02.2002", "Zweiter"));
+  form->SetBounds(0, 0, 1000, 800);
+  form->Show();
+  PumpUntil([&] { return form->Widget()->isVisible(); }, 2000);
+  ASSERT_NE(selection(), nullptr);
+  EXPECT_EQ(bounds(selection()), TRect(0, 0, 300, 108));
+  selection()->Hide();
+  const QImage shot = form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), QSize(1000, 800));
+  EXPECT_EQ(shot.pixel(221, 11), rgb(SmallHead));
+  EXPECT_EQ(shot.pixel(818, 164), rgb(SmallHead));
+  EXPECT_EQ(shot.pixel(180, 400), rgb(Border));
+  EXPECT_EQ(shot.pixel(219, 789), rgb(Border));
+  EXPECT_EQ(shot.pixel(819, 789), rgb(clWhite));
+  EXPECT_EQ(shot.pixel(100, 400), rgb(clBlack));
+  EXPECT_EQ(shot.pixel(900, 400), rgb(clBlack));
+  // Dark text on the white page below the header.
+  int dark = 0;
+  for (int y = 166; y < 260; ++y)
+    for (int x = 220; x < 820; ++x)
+      if (qGray(shot.pixel(x, y)) < 100) ++dark;
+  EXPECT_GT(dark, 50);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Lungenbefund\n\n");
+}
+
+}  // namespace
