@@ -104,7 +104,9 @@ TEST_F(CompareToolTest, FirstShowSetsUpTheViewportsOnce) {
     EXPECT_EQ(v->FLayout, 1);
     EXPECT_EQ(v->BoundsRect(), TRect(2, 2, 202, 202));
     EXPECT_EQ(v->FShowScale + v->FShowOrientation + v->FScoutInImage + v->FShowText, 0);
-    EXPECT_TRUE(IsGrey(PanelCentre(v)));
+    // Above the histogram that viewport 21 draws along the panel's lower part.
+    const QImage panel = PanelImage(v, 1);
+    EXPECT_TRUE(IsGrey(panel.pixel(panel.width() / 2, panel.height() / 5))) << entry;
   }
   EXPECT_EQ(vp(21)->FShowHistogram, 1);
   EXPECT_EQ(vp(21)->FShowButtons, 1);

@@ -63,7 +63,10 @@ public:
       if (v->SeriesSlot() == Slot) v->RedrawViewport();
   }
   void RepaintLinkedViewports() override { calls.push_back("repaint linked"); }
-  void SyncBlendScroll(IViewport*) override { calls.push_back("sync blend"); }
+  void SyncBlendScroll(IViewport* Viewport) override {
+    calls.push_back("sync blend");
+    if (blend) TNEWDATAFORM::SyncBlendScroll(Viewport);
+  }
   int32_t CheckForUpdate() override {
     calls.push_back("update check");
     return updateResult;
@@ -73,7 +76,7 @@ public:
   // The viewports the coordinator walks.
   std::vector<IViewport*> shown;
   int32_t updateResult = -5;
-  bool blend = false;  // the compare tool really blends
+  bool blend = false;  // the compare tool really blends and follows the scroll
 };
 
 // The viewports that a scout repaint walks.
