@@ -7,4 +7,6 @@
 class IViewport : public ILoadViewport {
 public:
   ~IViewport() override = default;
+  // The next paint may smooth the image (a full redraw) or paints it directly.
+  virtual void SetFullRedraw(bool on) { (void)on; }
 };

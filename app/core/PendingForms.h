@@ -1,6 +1,7 @@
 #pragma once
 // The forms that the process entry creates after the main window, as far as they exist
 // yet: each is an empty hidden form until its own part of the viewer replaces it here.
+#include "TColorSet.h"
 #include "TEncDiag.h"
 #include "TForm.h"
 
@@ -8,12 +9,6 @@
 class TStartScreen : public TForm {
 public:
   explicit TStartScreen(TComponent* AOwner) : TForm(AOwner) {}
-};
-
-// The settings dialog.
-class TColorSet : public TForm {
-public:
-  explicit TColorSet(TComponent* AOwner) : TForm(AOwner) {}
 };
 
 // The 3D palette list.

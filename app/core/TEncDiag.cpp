@@ -1,5 +1,6 @@
 #include "TEncDiag.h"
 
+#include "DialogControls.h"
 #include "Messages.h"
 #include "PasswordKey.h"
 #include "QVLanguage.h"
@@ -13,10 +14,7 @@ namespace {
 
 template <class T>
 T* Make(TEncDiag* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  T* control = new T(Form);
-  control->Name = Name;
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
+  T* control = NewDialogControl<T>(Form, Parent, Name, Left, Top, Width, Height);
   control->SetParentFont(false);
   control->Font()->SetName("MS Sans Serif");
   control->Font()->SetHeight(-11);

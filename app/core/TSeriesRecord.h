@@ -21,3 +21,8 @@ struct TSeriesRecord {
   int32_t EdgeDivisor = 12;
   int32_t EdgeMatrixBase = 1;
 };
+
+// The ranges of the edge-enhancement values: the divisor of the edge filter is never 0.
+constexpr int32_t EdgeValueLowest = 1;
+constexpr int32_t EdgeDivisorHighest = 32;
+constexpr int32_t EdgeMatrixBaseHighest = 64;

@@ -50,6 +50,7 @@ public:
   int32_t SeriesSlot() const override { return FSeriesSlot; }
   void SetSeriesSlot(int32_t Slot) override { FSeriesSlot = Slot; }
   void SetScoutInImage(bool On) override { FScoutInImage = On ? 1 : 0; }
+  void SetFullRedraw(bool On) override { FFullRedraw = On ? 1 : 0; }
   bool ForceScoutLines() const override { return FForceScoutLines != 0; }
   bool ShowsImage(int32_t Slot, int32_t Image) const override;
   void UpdateScrollBar() override;

@@ -42,6 +42,8 @@ DeviceContext::DeviceContext(Kind kind) : d(std::make_unique<Impl>()) {
 }
 
 DeviceContext::~DeviceContext() {
+  d->painter = nullptr;
+  d->attachment.reset();
   {
     DcTable& t = dcTable();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -88,8 +90,15 @@ int DeviceContext::Width() const { return d->width(); }
 int DeviceContext::Height() const { return d->height(); }
 int DeviceContext::Dpi() const {
   if (d->painter) return d->pdpi;
+  if (d->page) return d->page->dpiX;
   return 96;
 }
+int DeviceContext::DpiY() const { return d->page ? d->page->dpiY : Dpi(); }
+
+void DeviceContext::SetPage(const PageGeometry& page) { d->page = std::make_unique<PageGeometry>(page); }
+const DeviceContext::PageGeometry* DeviceContext::Page() const { return d->page.get(); }
+void DeviceContext::Attach(std::unique_ptr<Attachment> attachment) { d->attachment = std::move(attachment); }
+DeviceContext::Attachment* DeviceContext::Attached() const { return d->attachment.get(); }
 
 HGDIOBJ DeviceContext::Select(HGDIOBJ object) {
   GdiObject* o = GdiTable::find(object);

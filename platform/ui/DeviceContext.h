@@ -32,12 +32,34 @@ public:
   void BindImage(QImage* image, Kind kind);
   void BindPainter(QPainter* painter, int width, int height, int dpi, Kind kind);
   void Unbind();
+
+  // A printer's page, known before a painter draws on it: the printable area (the
+  // context's width and height, origin at its corner), the sheet and the offsets of
+  // the printable area on it, in device pixels.
+  struct PageGeometry {
+    int width = 0, height = 0;
+    int dpiX = 300, dpiY = 300;
+    int physicalWidth = 0, physicalHeight = 0;
+    int offsetX = 0, offsetY = 0;
+  };
+  void SetPage(const PageGeometry& page);
+  // Null for a context without a page.
+  const PageGeometry* Page() const;
+
+  // Something the context carries for its owner (a printer's document), destroyed
+  // first when the context is.
+  struct Attachment {
+    virtual ~Attachment() = default;
+  };
+  void Attach(std::unique_ptr<Attachment> attachment);
+  Attachment* Attached() const;
   QImage* Image() const;
   QPainter* Painter() const;
   Kind DeviceKind() const;
   int Width() const;
   int Height() const;
   int Dpi() const;
+  int DpiY() const;
 
   // Selection (SelectObject); returns the previous object of that kind or nullptr.
   HGDIOBJ Select(HGDIOBJ object);
@@ -107,3 +129,6 @@ public:
 private:
   std::unique_ptr<Impl> d;
 };
+
+// Hands a context to GDI: DeleteDC deletes it.
+HDC AdoptDeviceContext(std::unique_ptr<DeviceContext> context);

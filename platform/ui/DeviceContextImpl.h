@@ -102,11 +102,13 @@ struct DeviceContext::Impl {
   QImage* image = nullptr;
   QPainter* painter = nullptr;
   int pw = 0, ph = 0, pdpi = 96;
+  std::unique_ptr<PageGeometry> page;
+  std::unique_ptr<Attachment> attachment;
   uidetail::DcState st;
   std::vector<uidetail::DcState> saved;
 
-  int width() const { return image ? image->width() : painter ? pw : 0; }
-  int height() const { return image ? image->height() : painter ? ph : 0; }
+  int width() const { return image ? image->width() : painter ? pw : page ? page->width : 0; }
+  int height() const { return image ? image->height() : painter ? ph : page ? page->height : 0; }
   bool pixels() const { return image && PixelImage::Supported(*image); }
   int depth() const {
     if (!image) return 32;

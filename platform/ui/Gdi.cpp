@@ -347,23 +347,31 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
 // --- device contexts ----------------------------------------------------------------
 
 namespace {
-// Memory contexts made by CreateCompatibleDC, owned until DeleteDC.
-std::vector<std::unique_ptr<DeviceContext>>& memoryContexts() {
+// Contexts made by CreateCompatibleDC or handed over, owned until DeleteDC.
+std::vector<std::unique_ptr<DeviceContext>>& ownedContexts() {
   static auto* list = new std::vector<std::unique_ptr<DeviceContext>>;
   return *list;
 }
 }  // namespace
 
+HDC AdoptDeviceContext(std::unique_ptr<DeviceContext> context) {
+  if (!context) return nullptr;
+  ownedContexts().push_back(std::move(context));
+  return ownedContexts().back()->Handle();
+}
+
 HDC CreateCompatibleDC(HDC) {
-  memoryContexts().push_back(std::make_unique<DeviceContext>(DeviceContext::Kind::Memory));
-  return memoryContexts().back()->Handle();
+  return AdoptDeviceContext(std::make_unique<DeviceContext>(DeviceContext::Kind::Memory));
 }
 
 BOOL DeleteDC(HDC dc) {
-  auto& list = memoryContexts();
+  auto& list = ownedContexts();
   for (auto it = list.begin(); it != list.end(); ++it)
     if ((*it)->Handle() == dc) {
+      // Out of the list first: what the context carries may look at the list.
+      std::unique_ptr<DeviceContext> doomed = std::move(*it);
       list.erase(it);
+      doomed.reset();
       return TRUE;
     }
   return FALSE;
@@ -401,20 +409,23 @@ int GetDeviceCaps(HDC dc, int index) {
   int depth = 32;
   if (c->Image()) depth = c->Image()->depth() == 24 ? 24 : c->Image()->depth();
   int dpi = c->Dpi();
+  const DeviceContext::PageGeometry* page = c->Page();
   switch (index) {
     case TECHNOLOGY: return c->DeviceKind() == DeviceContext::Kind::Printer ? DT_RASPRINTER : DT_RASDISPLAY;
-    case HORZRES:
-    case PHYSICALWIDTH: return c->Width();
-    case VERTRES:
-    case PHYSICALHEIGHT: return c->Height();
+    case HORZRES: return c->Width();
+    case VERTRES: return c->Height();
+    case PHYSICALWIDTH: return page ? page->physicalWidth : c->Width();
+    case PHYSICALHEIGHT: return page ? page->physicalHeight : c->Height();
+    case PHYSICALOFFSETX: return page ? page->offsetX : 0;
+    case PHYSICALOFFSETY: return page ? page->offsetY : 0;
     case HORZSIZE: return MulDiv(c->Width(), 254, dpi * 10);
-    case VERTSIZE: return MulDiv(c->Height(), 254, dpi * 10);
+    case VERTSIZE: return MulDiv(c->Height(), 254, c->DpiY() * 10);
     case BITSPIXEL: return depth;
     case PLANES: return 1;
     case NUMCOLORS: return depth <= 8 ? 1 << depth : -1;
     case RASTERCAPS: return 0;
-    case LOGPIXELSX:
-    case LOGPIXELSY: return dpi;
+    case LOGPIXELSX: return dpi;
+    case LOGPIXELSY: return c->DpiY();
     case SIZEPALETTE: return 0;
     default: return 0;
   }

@@ -482,23 +482,12 @@ bool validUtf8(const std::string& s) {
   return true;
 }
 
-// Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1 controls.
-const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 }  // namespace
 
 std::string TextToUtf8(const std::string& Bytes) {
   if (validUtf8(Bytes)) return Bytes;
   std::string out;
   out.reserve(Bytes.size() + Bytes.size() / 4);
-  for (char ch : Bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) out += ch;
-    else if (c < 0xA0) appendUtf8(out, kCp1252High[c - 0x80]);
-    else appendUtf8(out, c);
-  }
+  for (char ch : Bytes) appendUtf8(out, windows1252CodePoint(static_cast<unsigned char>(ch)));
   return out;
 }

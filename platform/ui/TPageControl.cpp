@@ -4,6 +4,8 @@
 #include "TApplication.h"
 #include "TCanvas.h"
 #include "StdCtrlTypes.h"
+#include "TFont.h"
+#include "TNativeControl.h"
 
 #include <QTabBar>
 
@@ -105,7 +107,11 @@ void TPageControl::removePage(TTabSheet* Page) {
   FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
   if (FActivePage == Page) {
     FActivePage = nullptr;
-    if (!FPages.empty()) SetActivePage(FindNextPage(nullptr, true, true));
+    // Pages that go with their form show no further page: that would make windows
+    // (and fire their events) in a form that is half gone.
+    bool formGoing = false;
+    for (const TComponent* c = this; c && !formGoing; c = c->Owner()) formGoing = c->Destroying();
+    if (!FPages.empty() && !formGoing) SetActivePage(FindNextPage(nullptr, true, true));
   }
   rebuildTabs();
 }
@@ -189,11 +195,60 @@ void TPageControl::tabClicked(int tab) {
   Change();
 }
 
+void TPageControl::SetFlat(bool Value) {
+  if (Value == FFlat) return;
+  FFlat = Value;
+  Realign();
+  Invalidate();
+}
+
+void TPageControl::SetActiveTabColor(TColor Value) {
+  FActiveTabColor = Value;
+  applyTabLook();
+}
+
+void TPageControl::SetInactiveTabColor(TColor Value) {
+  FInactiveTabColor = Value;
+  applyTabLook();
+}
+
+void TPageControl::SetTabBkColor(TColor Value) {
+  FTabBkColor = Value;
+  Invalidate();
+}
+
+void TPageControl::applyTabLook() {
+  if (FActiveTabColor == clNone && FInactiveTabColor == clNone) {
+    FTabBar->setStyleSheet(QString());
+    return;
+  }
+  const auto css = [](TColor c) {
+    const COLORREF rgb = ColorToRGB(c);
+    return QStringLiteral("#%1%2%3")
+        .arg(GetRValue(rgb), 2, 16, QLatin1Char('0'))
+        .arg(GetGValue(rgb), 2, 16, QLatin1Char('0'))
+        .arg(GetBValue(rgb), 2, 16, QLatin1Char('0'));
+  };
+  const QString text = css(Font()->Color());
+  const QString inactive = FInactiveTabColor == clNone ? QStringLiteral("transparent") : css(FInactiveTabColor);
+  const QString active = FActiveTabColor == clNone ? inactive : css(FActiveTabColor);
+  FTabBar->setFont(QtFontOf(Font()));
+  FTabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: %1; color: %2; border: none; padding: 3px 6px; }"
+                                        "QTabBar::tab:selected { background: %3; }")
+                             .arg(inactive, text, active));
+  Realign();
+}
+
+void TPageControl::WndProc(TMessage& Message) {
+  TCustomControl::WndProc(Message);
+  if (Message.Msg == CM_FONTCHANGED && (FActiveTabColor != clNone || FInactiveTabColor != clNone)) applyTabLook();
+}
+
 void TPageControl::AlignControls(TControl* AControl, TRect& Rect) {
   const int tabHeight = FTabBar->count() > 0 ? FTabBar->sizeHint().height() : 0;
   FTabBar->setGeometry(Rect.left, Rect.top, Rect.Width(), tabHeight);
   Rect.top += tabHeight;
-  InflateRect(&Rect, -2, -2);
+  if (!FFlat) InflateRect(&Rect, -2, -2);
   for (TTabSheet* p : FPages) p->SetBoundsRect(Rect);
   TCustomControl::AlignControls(AControl, Rect);
 }
@@ -203,6 +258,11 @@ void TPageControl::Paint() {
   c->Brush->SetColor(Color());
   c->FillRect(ClientRect());
   const int tabHeight = FTabBar->count() > 0 ? FTabBar->sizeHint().height() : 0;
+  if (FTabBkColor != clNone) {
+    c->Brush->SetColor(FTabBkColor);
+    c->FillRect(TRect(0, 0, Width(), tabHeight));
+  }
+  if (FFlat) return;
   RECT frame{0, tabHeight, Width(), Height()};
   DrawEdge(c->Handle(), &frame, EDGE_RAISED, BF_RECT);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A page control: a row of tabs over its tab sheets, one shown at a time. A tab clicked
 // by the user asks OnChanging (which may refuse), shows the page and fires OnChange;
-// ActivePage set in code fires neither, so a handler may set it back.
+// ActivePage set in code fires neither, so a handler may set it back. Flat, with tab
+// colours, it draws as the flat page control of the tool windows: coloured tabs on a
+// coloured strip, the sheets below them without a frame.
 #include "TCustomControl.h"
 
 #include <functional>
@@ -55,12 +57,25 @@ public:
   int TabIndex() const;
   QTabBar* TabBar() const { return FTabBar; }
 
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool Value);
+  // clNone (the default) leaves the tabs in the style's look; the captions take the
+  // font of the control once a tab colour is set.
+  TColor ActiveTabColor() const { return FActiveTabColor; }
+  void SetActiveTabColor(TColor Value);
+  TColor InactiveTabColor() const { return FInactiveTabColor; }
+  void SetInactiveTabColor(TColor Value);
+  // The strip behind the tabs; clNone: the control's colour.
+  TColor TabBkColor() const { return FTabBkColor; }
+  void SetTabBkColor(TColor Value);
+
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
 
 protected:
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void Paint() override;
+  void WndProc(TMessage& Message) override;
   virtual bool CanChange();
   virtual void Change();
 
@@ -71,8 +86,13 @@ private:
   void rebuildTabs();
   void tabClicked(int tab);
   TTabSheet* pageOfTab(int tab) const;
+  void applyTabLook();
   QTabBar* FTabBar;
   std::vector<TTabSheet*> FPages;
   TTabSheet* FActivePage = nullptr;
   int FQuiet = 0;
+  bool FFlat = false;
+  TColor FActiveTabColor = clNone;
+  TColor FInactiveTabColor = clNone;
+  TColor FTabBkColor = clNone;
 };

@@ -3,6 +3,7 @@
 // mouse and key input, and the pixels of a window's back buffer.
 #include "Gdi.h"
 #include "TForm.h"
+#include "UiTestHelpers.h"
 
 #include <QApplication>
 #include <QImage>
@@ -93,13 +94,4 @@ inline void Mouse(TControl* c, QEvent::Type type, int x, int y, Qt::MouseButton 
 inline void Click(TControl* c, int x, int y) {
   Mouse(c, QEvent::MouseButtonPress, x, y);
   Mouse(c, QEvent::MouseButtonRelease, x, y);
-}
-
-// A key press and release to a window control's widget (the input goes to the focus).
-inline void Key(TWinControl* c, int qtKey, const QString& text = QString(),
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QKeyEvent down(QEvent::KeyPress, qtKey, modifiers, text);
-  QApplication::sendEvent(c->Widget(), &down);
-  QKeyEvent up(QEvent::KeyRelease, qtKey, modifiers, text);
-  QApplication::sendEvent(c->Widget(), &up);
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -40,6 +41,20 @@ inline void PressAndRelease(TControl* Control, Qt::MouseButton Button = Qt::Left
                   type == QEvent::MouseButtonPress ? Button : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &e);
   }
+}
+
+// A press and release of a key on the control's widget (the input goes to the focus).
+inline void Key(TWinControl* Control, int QtKey, const QString& Text = QString(),
+                Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, QtKey, Modifiers, Text);
+  QApplication::sendEvent(Control->Widget(), &down);
+  QKeyEvent up(QEvent::KeyRelease, QtKey, Modifiers, Text);
+  QApplication::sendEvent(Control->Widget(), &up);
+}
+
+// Types the text key by key.
+inline void Type(TWinControl* Control, const QString& Text) {
+  for (QChar c : Text) Key(Control, c.toUpper().unicode(), QString(c));
 }
 
 // Answers message boxes without a display and records them.

@@ -147,17 +147,23 @@ bool QVFileWriter::writeBytes(const std::string& path, const std::string& bytes,
   return replace(path, [&bytes](QVFileSink& file) { return file.write(bytes); }, options);
 }
 
-bool QVFileWriter::readBytes(const std::string& path, std::string& bytes) {
+bool QVFileWriter::readBytes(const std::string& path, std::string& bytes, bool regularOnly) {
   bytes.clear();
   // Non-blocking, so that a named pipe in place of the file cannot hold the call.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   bool ok = true;
   try {
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+      bytes.reserve(static_cast<size_t>(st.st_size));
+    } else if (regularOnly) {
+      errno = EINVAL;
+      ok = false;
+    }
     char buffer[1 << 16];
-    for (;;) {
+    while (ok) {
       const ssize_t n = read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ok = false;  // a folder fails here with EISDIR

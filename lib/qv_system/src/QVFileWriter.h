@@ -51,8 +51,10 @@ public:
                       const QVReplaceOptions& options = QVReplaceOptions());
   static bool writeBytes(const std::string& path, const std::string& bytes,
                          const QVReplaceOptions& options = QVReplaceOptions());
-  // False when the file cannot be opened or read completely (a folder, say).
-  static bool readBytes(const std::string& path, std::string& bytes);
+  // False when the file cannot be opened or read completely (a folder, say), with
+  // errno ENOMEM when there is no memory for it. regularOnly: anything but a regular
+  // file (a named pipe, a device) fails as well.
+  static bool readBytes(const std::string& path, std::string& bytes, bool regularOnly = false);
   // Copies a regular file; the copy has the source's permission bits less the umask.
   // Without overwrite an existing target stays and the copy fails with EEXIST.
   static bool copy(const std::string& source, const std::string& target, bool overwrite);

@@ -22,17 +22,6 @@
 
 namespace {
 
-void Key(TWinControl* Control, int QtKey, const QString& Text = QString()) {
-  QKeyEvent down(QEvent::KeyPress, QtKey, Qt::NoModifier, Text);
-  QApplication::sendEvent(Control->Widget(), &down);
-  QKeyEvent up(QEvent::KeyRelease, QtKey, Qt::NoModifier, Text);
-  QApplication::sendEvent(Control->Widget(), &up);
-}
-
-void Type(TWinControl* Control, const QString& Text) {
-  for (QChar c : Text) Key(Control, c.toUpper().unicode(), QString(c));
-}
-
 class EncDiag : public testing::Test {
 protected:
   void SetUp() override {

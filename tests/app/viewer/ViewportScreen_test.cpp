@@ -1,36 +1,21 @@
 // A viewport on a real X server: the image reaches the screen where the
 // viewport was placed.
 #include "DicomFiles.h"
+#include "RunProgram.h"
 
 #include <QImage>
 #include <QPoint>
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-int runProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
-  if (runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
   image.rows = image.columns = 64;
@@ -38,7 +23,7 @@ TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
   image.width = "100";
   const std::string dicom = folder / "ct.dcm", shot = folder / "screen.png";
   ASSERT_TRUE(dicomfiles::write(image, dicom));
-  ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
+  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
                         dicom, shot}),
             0);
   QImage screen(QString::fromStdString(shot));

@@ -172,6 +172,11 @@ TEST(ReadBytes, WholeFilesOnly) {
   dir.write("empty", "");
   ASSERT_TRUE(QVFileWriter::readBytes(dir.file("empty"), bytes));
   EXPECT_TRUE(bytes.empty());
+  // A named pipe never blocks; asked for regular files only, it fails.
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(QVFileWriter::readBytes(dir.file("pipe"), bytes));
+  EXPECT_FALSE(QVFileWriter::readBytes(dir.file("pipe"), bytes, true));
+  EXPECT_TRUE(QVFileWriter::readBytes(dir.file("big"), bytes, true));
 }
 
 }  // namespace

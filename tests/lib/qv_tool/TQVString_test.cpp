@@ -1,19 +1,17 @@
+#include "GermanLocale.h"
 #include "QVException.h"
 #include "QVSizedChar.h"
 #include "TQVString.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -125,33 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"stops_at_zero_byte", "toLong", "12\0""34"s, true, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Switches the process to a German locale, compiling one into a temporary
-// folder when none is installed; false when that is impossible here.
-bool useGermanLocale(const std::string& folder) {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
-    if (std::setlocale(LC_ALL, name)) return true;
-  if (access("/usr/bin/localedef", X_OK) != 0 || access("/usr/share/i18n/locales/de_DE", R_OK) != 0) return false;
-  // Latin-1 compiles much faster than UTF-8; only the decimal comma matters.
-  const std::string command = "/usr/bin/localedef -i de_DE -f ISO-8859-1 '" + folder + "/de_DE' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
-  setenv("LOCPATH", folder.c_str(), 1);
-  return std::setlocale(LC_ALL, "de_DE") != nullptr;
-}
-
 TEST(TQVStringConversion, IgnoresTheProcessLocale) {
-  char folder[] = "/tmp/xlumo-locale-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  const bool german = useGermanLocale(folder);
-  const bool decimalComma = german && *std::localeconv()->decimal_point == ',';
-  const double read = TQVString("2.5").toDouble();
-  const TQVString written(0.5);
-  TQVString set;
-  set.setNumber(0.25);
-  std::setlocale(LC_ALL, previous.c_str());
-  unsetenv("LOCPATH");
-  std::filesystem::remove_all(folder);
-  if (!decimalComma) GTEST_SKIP() << "no German locale available";
+  double read = 0.0;
+  TQVString written, set;
+  {
+    GermanLocale german;
+    if (!german.Active()) GTEST_SKIP() << "no German locale available";
+    read = TQVString("2.5").toDouble();
+    written = TQVString(0.5);
+    set.setNumber(0.25);
+  }
   EXPECT_EQ(read, 2.5);
   EXPECT_EQ(written, "0.5");
   EXPECT_EQ(set, "0.25");

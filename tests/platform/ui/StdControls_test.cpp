@@ -425,6 +425,66 @@ TEST_F(QtControls, PageChangeAndRevert) {
   EXPECT_NE(pages->ActivePage(), nullptr);
 }
 
+// A control that counts the windows made for it.
+class WindowCounter : public TCustomControl {
+public:
+  WindowCounter(TComponent* AOwner, int& Made) : TCustomControl(AOwner), FMade(Made) {}
+
+protected:
+  void CreateWnd() override {
+    ++FMade;
+    TCustomControl::CreateWnd();
+  }
+
+private:
+  int& FMade;
+};
+
+TEST_F(QtControls, ADestroyedFormShowsNoFurtherPage) {
+  auto* owner = new TForm(nullptr);
+  auto* pages = new TPageControl(owner);
+  pages->SetParent(owner);
+  pages->SetBounds(0, 0, 300, 200);
+  auto* later = new TTabSheet(owner);
+  auto* shown = new TTabSheet(owner);  // destroyed first, being the newer component
+  shown->SetPageControl(pages);
+  later->SetPageControl(pages);
+  int made = 0;
+  auto* counter = new WindowCounter(later, made);
+  counter->SetParent(later);
+  owner->Show();
+  ASSERT_EQ(pages->ActivePage(), shown);
+  EXPECT_EQ(made, 0);
+  delete owner;
+  EXPECT_EQ(made, 0);
+}
+
+TEST_F(QtControls, FlatPageControlWithColouredTabs) {
+  auto* pages = new TPageControl(form.get());
+  pages->SetParent(form.get());
+  pages->SetBounds(0, 0, 300, 200);
+  pages->SetColor(static_cast<TColor>(RGB(10, 20, 30)));
+  auto* one = new TTabSheet(form.get());
+  auto* two = new TTabSheet(form.get());
+  one->SetCaption("Eins");
+  two->SetCaption("Zwei");
+  for (TTabSheet* s : {one, two}) s->SetPageControl(pages);
+  const int tabHeight = pages->TabBar()->height();
+  EXPECT_EQ(one->BoundsRect(), TRect(2, tabHeight + 2, 298, 198));  // inside the frame
+  pages->SetFlat(true);
+  pages->SetTabBkColor(clBlue);
+  pages->SetInactiveTabColor(clGreen);
+  pages->SetActiveTabColor(clRed);
+  EXPECT_EQ(one->BoundsRect(), TRect(0, pages->TabBar()->height(), 300, 200));
+  form->Show();
+  const QImage shot = pages->Widget()->grab().toImage();
+  const auto rgb = [&](QPoint p) { return shot.pixel(p) & 0xFFFFFF; };
+  const QRect active = pages->TabBar()->tabRect(0), inactive = pages->TabBar()->tabRect(1);
+  EXPECT_EQ(rgb(active.topLeft() + QPoint(1, 1)), 0xFF0000u);
+  EXPECT_EQ(rgb(inactive.topLeft() + QPoint(1, 1)), 0x008000u);
+  EXPECT_EQ(rgb(QPoint(295, 2)), 0x0000FFu);  // the strip beside the tabs
+}
+
 TEST_F(QtControls, ListViewRowsColumnsSortAndSelection) {
   auto* lv = new TListView(form.get());
   lv->SetParent(form.get());

@@ -1,0 +1,35 @@
+#pragma once
+// A BDT report file in memory: lines of a three-digit length, a four-digit field id and
+// the content. The parser answers the joined content of every line of one field.
+#include <string>
+#include <string_view>
+
+class TBDTParser {
+public:
+  // Reads the file at once; a failed load leaves the parser without a block.
+  explicit TBDTParser(const std::string& Path);
+  ~TBDTParser();
+  TBDTParser(const TBDTParser&) = delete;
+  TBDTParser& operator=(const TBDTParser&) = delete;
+
+  // 1 on success; -1 when the file cannot be opened or read (also for anything but a
+  // regular file), -2 when there is no memory for it. A failed load keeps no block.
+  int LoadFile(const std::string& Path);
+  // The contents of every line of the field joined as UTF-8, and the number of lines
+  // that matched. Mode 1 ends a paragraph (a line whose length field is below 78) with
+  // "<br>", mode 2 (and any other but 0) with two line feeds. Returns the text's length
+  // in bytes, or -1 without touching Text and Count when there is no block.
+  int GetField(int Id, std::string& Text, int Mode, int& Count) const;
+  // 1 when the line carries the id (Content set to its converted content), else 0.
+  int MatchLine(int Id, std::string_view Line, std::string& Content, int Mode) const;
+  // Field 8000 is present.
+  bool IsValid() const;
+  // The umlauts and sharp s of code pages 1252 and 850, byte by byte: ä, ö, ü, Ä, Ö, Ü
+  // become "ae" ... "Ue", both sharp s bytes (0xDF, 0xE1) the byte 0xDF.
+  static void ReplaceUmlauts(std::string& Text);
+
+private:
+  std::string FBlock;  // the file followed by two zero bytes
+  size_t FSize = 0;
+  bool FLoaded = false;
+};

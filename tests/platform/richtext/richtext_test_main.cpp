@@ -1,0 +1,3 @@
+#include "PrivateTestMain.h"
+
+int main(int argc, char** argv) { return RunWithPrivateEnvironment(argc, argv); }
