@@ -315,6 +315,12 @@ TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner)
   if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
 }
 
+TCustomizeOverlayForm* TCustomizeOverlayForm::ShowNew(TComponent* Owner) {
+  auto* editor = new TCustomizeOverlayForm(Owner);
+  editor->Show();
+  return editor;
+}
+
 void TCustomizeOverlayForm::FormShow(TObject*) {
   SetRoundedRegion();
   RefillLayoutList();

@@ -43,6 +43,8 @@ public:
   static constexpr TColor SelectedItemColor = 0x000000FF;
 
   explicit TCustomizeOverlayForm(TComponent* AOwner);
+  // A new editor owned by Owner, shown without being modal; closing only hides it.
+  static TCustomizeOverlayForm* ShowNew(TComponent* Owner);
 
   void FormShow(TObject* Sender);
   void GridEditChange(TObject* Sender);
