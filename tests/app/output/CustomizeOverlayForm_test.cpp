@@ -10,6 +10,7 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPicture.h"
+#include "TStringList.h"
 #include "TStrings.h"
 #include "TempFolder.h"
 #include "UiTestHelpers.h"
@@ -23,6 +24,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
