@@ -591,7 +591,6 @@ void TCustomizeOverlayForm::LoadLayout() {
   Layout.Items.resize(used);
   FontList->SetFontName(Layout.Font);
   Filling = false;
-  SelectItem(-1);
   DrawAll();
 }
 

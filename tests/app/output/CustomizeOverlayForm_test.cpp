@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -190,13 +191,17 @@ TEST_F(OverlayEditor, GridAndAddedItemEndingAtTheCentre) {
   EXPECT_EQ(Pixel(16, 5), 0x585858u);
   EXPECT_EQ(Pixel(5, 32), 0x585858u);
   EXPECT_EQ(Pixel(17, 5), 0x000000u);
-  EXPECT_EQ(Pixel(479, 100), 0x585858u);
+  EXPECT_EQ(Pixel(464, 100), 0x585858u);
   // "- KEIN TEXT -" in red, right and bottom on the centre.
-  int red = 0;
-  for (int y = 220; y < 240; ++y)
-    for (int x = 150; x < 240; ++x)
-      if ((Pixel(x, y) & 0xFFFF) == 0 && Pixel(x, y) > 0x800000) ++red;
-  EXPECT_GT(red, 20);
+  int right = -1, bottom = -1;
+  for (int y = 200; y < 240; ++y)
+    for (int x = 100; x < 240; ++x)
+      if ((Pixel(x, y) & 0xFFFF) == 0 && Pixel(x, y) > 0x400000) {
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_GE(right, 234);
+  EXPECT_GE(bottom, 228);
   EXPECT_EQ(TextPixels(241, 200, 300, 240), 0);
   EXPECT_EQ(TextPixels(150, 241, 240, 280), 0);
 

@@ -27,7 +27,7 @@ TEST(OverlayEditorScreen, GridAndCentreItemAppearInTheCentredWindow) {
   std::filesystem::create_directories(shots);
   const std::string shot = shots + "/overlay-editor.png";
   std::filesystem::remove(shot);
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
+  ASSERT_EQ(RunProgram({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
                         XLUMO_TEST_BIN_DIR "/overlay_screen_helper", shot}),
             0);
   QImage screen(QString::fromStdString(shot));

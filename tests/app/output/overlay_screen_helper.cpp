@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   if (index < 0) return 3;
   editor->LayoutList->SetItemIndex(index);
   editor->LoadLayout();
+  editor->GroupEdit->SetText("0x0008");
+  editor->ElementEdit->SetText("0x0060");
   editor->DescEdit->SetText("Mitte");
   editor->AddItem();
   QElapsedTimer clock;
