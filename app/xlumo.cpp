@@ -1,10 +1,11 @@
 // The viewer's executable: the crash reporter first, then its report sections, then
-// the program.
+// the table of the viewer's forms, then the program.
 #include "ActiveControl.h"
 #include "CrashReporter.h"
 #include "LocaleInfo.h"
 #include "MemoryInfo.h"
 #include "SystemInfo.h"
+#include "ViewerForms.h"
 #include "WinMain.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   Memoryinfo::initialization();
   Localeinfo::initialization();
   Activecontrol::initialization();
+  FillFormConstructors();
   const int status = WinMain(argc, argv);
   Activecontrol::Finalization();
   Localeinfo::Finalization();

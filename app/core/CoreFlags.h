@@ -1,5 +1,6 @@
 #pragma once
 // Process-wide flags and values of the core; read and written on the main thread only.
+#include <cstdint>
 #include <string>
 
 // Set by the shut-down and never cleared: long loops stop, late commands are ignored.
@@ -14,3 +15,18 @@ extern bool SeriesBusy;
 extern bool PortalMode;
 // The folder that the next folder scan reads.
 extern std::string StartPath;
+// The viewer was started by a portal link with a URL to download (TEXT).
+extern bool TextMode;
+// Set by the DBUG switch; nothing reads it.
+extern int32_t DebugSwitch;
+// File name of the rendering library: "CalyxorV.so", or "Calyxor0.so" with CALY:1.
+extern std::string RenderLibName;
+// Set at the end of every completed folder scan.
+extern bool ScanDone;
+// Re-arrange a monitor's viewports even when its layout code is unchanged.
+extern bool ForceLayout;
+// The viewports fill their monitors, without room for the panel and the toolbar.
+extern bool MaximisedView;
+// The exit status of a start that ended for a missing library or for no usable
+// monitor: 1; else 0.
+extern int StartupExitStatus;

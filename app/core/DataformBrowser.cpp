@@ -38,8 +38,6 @@ TElTreeItem* findItem(TElTree* tree, const std::string& lowerPrefix) {
   return nullptr;
 }
 
-int monitorsInUse() { return std::clamp<int>(MonitorCount, 0, MaxMonitors); }
-
 // Opens a study of the tree with the series-busy flag set; what the opening raises
 // stays here.
 void openWithSeriesBusy(TNEWDATAFORM* form, TElTreeItem* item) {
@@ -55,7 +53,7 @@ void openWithSeriesBusy(TNEWDATAFORM* form, TElTreeItem* item) {
 
 std::vector<TElTree*> TNEWDATAFORM::BrowserTrees() const {
   std::vector<TElTree*> trees;
-  for (int m = 0; m < monitorsInUse(); ++m) {
+  for (int m = 0; m < MonitorsInUse(); ++m) {
     TForm* panel = PanelFormTable[static_cast<size_t>(m)];
     if (auto* tree = panel ? dynamic_cast<TElTree*>(panel->FindComponent("ElTree1")) : nullptr)
       trees.push_back(tree);
@@ -200,7 +198,7 @@ void TNEWDATAFORM::SelectSeriesImages(const std::string& Key) {
 }
 
 void TNEWDATAFORM::SetAllMonitorLayouts(int32_t Code) {
-  for (int m = 0; m < monitorsInUse(); ++m) SetMonitorLayout(m, Code);
+  for (int m = 0; m < MonitorsInUse(); ++m) SetMonitorLayout(m, Code);
 }
 
 void TNEWDATAFORM::OpenTreeItem(TElTreeItem* Item) {
@@ -208,7 +206,7 @@ void TNEWDATAFORM::OpenTreeItem(TElTreeItem* Item) {
   // it now would free the series under the running load.
   if (!Item || !ListLoaded || SeriesBusy) return;
   if (!AutoLoadFromWP) {
-    for (int m = 0; m < monitorsInUse(); ++m)
+    for (int m = 0; m < MonitorsInUse(); ++m)
       for (int k = 0; k < 4; ++k) {
         auto* viewport = dynamic_cast<ILoadViewport*>(ViewportTable[static_cast<size_t>(m * 4 + k)]);
         if (viewport && viewport->SeriesSlot() != 199) return;
@@ -240,7 +238,7 @@ void TNEWDATAFORM::OpenFirstStudy() {
 }
 
 void TNEWDATAFORM::SetBrowserPanelGauges(int32_t Percent, const std::string& Caption) {
-  for (int m = 0; m < monitorsInUse(); ++m) {
+  for (int m = 0; m < MonitorsInUse(); ++m) {
     TForm* panel = PanelFormTable[static_cast<size_t>(m)];
     auto* gauge = panel ? dynamic_cast<TwGauge*>(panel->FindComponent("GAU_COMPL")) : nullptr;
     if (!gauge) continue;

@@ -1,5 +1,7 @@
 #pragma once
 // Building the controls of the core's dialogs in code.
+#include "TFont.h"
+#include "TLabel.h"
 #include "TWinControl.h"
 
 // A control of Owner named Name, placed on Parent at the given bounds.
@@ -11,4 +13,24 @@ T* NewDialogControl(TComponent* Owner, TWinControl* Parent, const char* Name, in
   control->SetParent(Parent);
   control->SetBounds(Left, Top, Width, Height);
   return control;
+}
+
+// The same with the tool windows' text: white "MS Sans Serif" of 11 pixels, for the
+// window's dark background.
+template <class T>
+T* MakeToolControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                   int Height) {
+  T* control = NewDialogControl<T>(Owner, Parent, Name, Left, Top, Width, Height);
+  control->SetParentFont(false);
+  control->Font()->SetName("MS Sans Serif");
+  control->Font()->SetHeight(-11);
+  control->Font()->SetColor(clWhite);
+  return control;
+}
+
+// A tool window's label sized to its text, on its parent's background.
+inline TLabel* MakeToolLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top) {
+  TLabel* label = MakeToolControl<TLabel>(Owner, Parent, Name, Left, Top, 12, 16);
+  label->SetTransparent(true);
+  return label;
 }

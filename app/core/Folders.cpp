@@ -3,6 +3,7 @@
 #include "SysUtils.h"
 
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -26,9 +27,17 @@ std::string xdgFolder(const char* variable, const char* fallback) {
   return homeFolder() + fallback;
 }
 
+std::string& exeFolderOverride() {
+  static std::string* folder = new std::string;
+  return *folder;
+}
+
 }  // namespace
 
+void SetExeFolder(const std::string& Folder) { exeFolderOverride() = Folder; }
+
 std::string GetExeFolder() {
+  if (!exeFolderOverride().empty()) return exeFolderOverride();
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "./";
@@ -41,6 +50,25 @@ std::string GetWindowsFolder() { return "/etc/xlumo"; }
 std::string GetUserFolder() { return xdgFolder("XDG_CONFIG_HOME", "/.config") + "/xlumo"; }
 
 std::string GetDefaultDownloadFolder() { return xdgFolder("XDG_CACHE_HOME", "/.cache") + "/xlumo/portal"; }
+
+std::string MountPointOf(const std::string& Path) {
+  namespace fs = std::filesystem;
+  if (Path.empty() || Path[0] != '/') return std::string();
+  std::error_code error;
+  fs::path folder = fs::path(Path).lexically_normal();
+  while (!fs::is_directory(folder, error) && folder.has_relative_path()) folder = folder.parent_path();
+  folder = fs::canonical(folder, error);
+  if (error) return "/";
+  struct stat here {};
+  if (stat(folder.c_str(), &here) != 0) return "/";
+  while (folder.has_relative_path()) {
+    const fs::path parent = folder.parent_path();
+    struct stat above {};
+    if (stat(parent.c_str(), &above) != 0 || above.st_dev != here.st_dev) break;
+    folder = parent;
+  }
+  return folder.string();
+}
 
 bool CanOpenFile(const std::string& FileName) {
   // Linux has no share modes: the file only has to open for reading.

@@ -4,6 +4,9 @@
 
 // The program folder: the folder of the executable, with a trailing '/'.
 std::string GetExeFolder();
+// Makes another folder (with a trailing '/') the program folder; empty gives back the
+// executable's. The start-up tests run the viewer on program folders of their own.
+void SetExeFolder(const std::string& Folder);
 // The system-wide defaults folder, /etc/xlumo (no trailing '/').
 std::string GetWindowsFolder();
 // The user's settings folder: $XDG_CONFIG_HOME/xlumo, or ~/.config/xlumo when that
@@ -13,6 +16,10 @@ std::string GetUserFolder();
 // The default base folder of portal downloads: $XDG_CACHE_HOME/xlumo/portal, or
 // ~/.cache/xlumo/portal.
 std::string GetDefaultDownloadFolder();
+
+// The "drive" of a path: the mount point that holds its nearest existing folder,
+// without a trailing '/' ("/" for the root). Empty for a relative path.
+std::string MountPointOf(const std::string& Path);
 
 // True when the name is a regular file that opens for reading; it is closed at once.
 // The test of the core whether a file exists and is readable.

@@ -1,6 +1,7 @@
 #pragma once
 // What releasing series tells the rest of the program. The defaults do
 // nothing, so the store runs without a browser or a 3D view.
+#include <cstdint>
 #include <string>
 
 class IStoreSink {
@@ -12,4 +13,6 @@ public:
   // Every monitor's visible 3D view is switched off (through its toolbar's
   // toggle for the current mode) before all series are released.
   virtual void Switch3DViewsOff() {}
+  // The images of the slot were released, or moved down after one was removed.
+  virtual void ImagesReleased(int32_t slot) { (void)slot; }
 };

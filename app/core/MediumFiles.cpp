@@ -41,6 +41,13 @@ bool IsPathInsideFolder(const std::string& Relative) {
   return true;
 }
 
+bool IsBareName(const std::string& Name) {
+  if (Name.empty() || Name.size() > 255 || Name == "." || Name == "..") return false;
+  for (unsigned char c : Name)
+    if (isQVPathSeparator(static_cast<char>(c)) || c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 const TCaseBlindFolders::TListing& TCaseBlindFolders::Listing(const std::string& Folder) {
   const auto known = FListings.find(Folder);
   if (known != FListings.end()) return known->second;

@@ -9,6 +9,9 @@
 // True for a path relative to its folder that stays inside it: not empty, no
 // leading separator, no drive, no ".." component.
 bool IsPathInsideFolder(const std::string& Relative);
+// True for a bare file name that stays in its folder: not empty, at most 255 bytes, not
+// "." or "..", no separator and no control character.
+bool IsBareName(const std::string& Name);
 
 // Folder listings, read once per folder and kept, so that many names of one
 // folder are matched without reading it again.

@@ -1,5 +1,7 @@
 #include "MonitorList.h"
 
+#include <algorithm>
+
 TMonitorList MonitorList;
 int32_t MonitorCount = 0;
 
@@ -7,3 +9,5 @@ void FreeMonitorList() {
   for (auto& record : MonitorList) record.reset();
   MonitorCount = 0;
 }
+
+int32_t MonitorsInUse() { return std::clamp<int32_t>(MonitorCount, 0, MaxMonitors); }

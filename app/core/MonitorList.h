@@ -17,3 +17,5 @@ extern int32_t MonitorCount;
 
 // Frees every record and sets MonitorCount to 0.
 void FreeMonitorList();
+// MonitorCount held to 0 .. MaxMonitors: the monitors the form tables may hold.
+int32_t MonitorsInUse();

@@ -5,19 +5,12 @@
 #include "TEncDiag.h"
 #include "TForm.h"
 
-// The start screen and the start-up sequence.
-class TStartScreen : public TForm {
-public:
-  explicit TStartScreen(TComponent* AOwner) : TForm(AOwner) {}
-};
-
 // The 3D palette list.
 class Td3dPalSelection : public TForm {
 public:
   explicit Td3dPalSelection(TComponent* AOwner) : TForm(AOwner) {}
 };
 
-extern TStartScreen* StartScreen;
 extern TColorSet* ColorSet;
 extern Td3dPalSelection* d3dPalSelection;
 extern TEncDiag* EncDiag;

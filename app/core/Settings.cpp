@@ -30,4 +30,5 @@ int32_t MaxDownloads = 10;
 int32_t NeverUseProxy = 0;
 std::string UpServer;
 bool UpAppStart = true;
+std::string UpdateKey;
 bool AutoLoadFromWP = true;

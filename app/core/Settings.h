@@ -38,4 +38,5 @@ extern int32_t MaxDownloads;        // downloaded folders kept; 0 = all deleted 
 extern int32_t NeverUseProxy;
 extern std::string UpServer;        // base address of the online update; empty = none
 extern bool UpAppStart;
+extern std::string UpdateKey;       // Ed25519 key of the update signatures: base64 of its DER form
 extern bool AutoLoadFromWP;

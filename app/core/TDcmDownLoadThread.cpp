@@ -1,6 +1,7 @@
 #include "TDcmDownLoadThread.h"
 
 #include "CommandText.h"
+#include "MediumFiles.h"
 #include "SysUtils.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
@@ -39,13 +40,6 @@ private:
 
 std::string number(double value) { return FormatFloat("###,##0.00", value); }
 
-bool isBareName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxFileName || name == "." || name == "..") return false;
-  for (unsigned char c : name)
-    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
 // "IMG1.dcm" with n = 2 gives "IMG1_2.dcm"; a name without an extension gets the suffix at its end.
 std::string withSuffix(const std::string& name, int n) {
   const size_t dot = name.rfind('.');
@@ -69,16 +63,6 @@ std::string numberedName(int32_t index) {
   char text[32];
   std::snprintf(text, sizeof text, "file%05d", static_cast<int>(index));
   return text;
-}
-
-// A URL as it may be shown: without the user and password of its authority.
-std::string withoutUserInfo(const std::string& url) {
-  const size_t scheme = url.find("://");
-  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-  const size_t end = url.find_first_of("/?#", start);
-  const std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  const size_t at = authority.rfind('@');
-  return at == std::string::npos ? url : url.substr(0, start) + url.substr(start + at + 1);
 }
 
 // A query value: unreserved characters stay, every other byte becomes %XX.
@@ -308,7 +292,7 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
   CallLibrary(Url, LocalFile, 1);
   if (!FileExists(LocalFile)) {
-    PostCommand("MESS:Could Not Download Webfile: \n\n" + withoutUserInfo(Url));
+    PostCommand("MESS:Could Not Download Webfile: \n\n" + ShownUrl(Url));
     return;
   }
   PostCommand("WEBF:" + LocalFile);
@@ -324,10 +308,19 @@ void TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string&
   if (FileExists(LocalFile))
     PostCommand("FILE:" + LocalFile);
   else
-    PostCommand("MESS:Could Not check for Update: \n\n" + withoutUserInfo(Url));
+    PostCommand("MESS:Could Not check for Update: \n\n" + ShownUrl(Url));
 }
 
 void TDcmDownLoadThread::PostCommand(const std::string& Command) { PostCommandText(Command); }
+
+std::string TDcmDownLoadThread::ShownUrl(const std::string& Url) {
+  const size_t scheme = Url.find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = Url.find_first_of("/?#", start);
+  const std::string authority = Url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const size_t at = authority.rfind('@');
+  return at == std::string::npos ? Url : Url.substr(0, start) + Url.substr(start + at + 1);
+}
 
 std::string TDcmDownLoadThread::FileNameOfUrl(const std::string& Text) { return TNEWDATAFORM::FileNameOfPath(Text); }
 
@@ -341,7 +334,7 @@ std::string TDcmDownLoadThread::PortalBaseOfUrl(const std::string& Text) {
 
 std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t Index) {
   const std::string name = FileNameOfUrl(Url);
-  return isBareName(name) ? name : numberedName(Index);
+  return IsBareName(name) ? name : numberedName(Index);
 }
 
 std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {

@@ -44,6 +44,8 @@ public:
 
   // Posts "qorbo:\\" + Command to the main window (either thread).
   static void PostCommand(const std::string& Command);
+  // A URL as it may be shown: without the user and password of its authority.
+  static std::string ShownUrl(const std::string& Url);
   // The text after the last '\' or '/' (a trailing one dropped first); "0" when none.
   static std::string FileNameOfUrl(const std::string& Text);
   // The text up to and including the first "\files", "/files", "\qorbo" or "/qorbo"

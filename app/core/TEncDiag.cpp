@@ -10,27 +10,6 @@
 #include "ThemeColors.h"
 #include "WinApi.h"
 
-namespace {
-
-template <class T>
-T* Make(TEncDiag* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  T* control = NewDialogControl<T>(Form, Parent, Name, Left, Top, Width, Height);
-  control->SetParentFont(false);
-  control->Font()->SetName("MS Sans Serif");
-  control->Font()->SetHeight(-11);
-  control->Font()->SetColor(clWhite);
-  return control;
-}
-
-// A label sized to its text, on its parent's background.
-TLabel* MakeLabel(TEncDiag* Form, TWinControl* Parent, const char* Name, int Left, int Top) {
-  TLabel* label = Make<TLabel>(Form, Parent, Name, Left, Top, 12, 16);
-  label->SetTransparent(true);
-  return label;
-}
-
-}  // namespace
-
 TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   Name = "EncDiag";
   SetBorderStyle(bsNone);
@@ -40,31 +19,31 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   SetColor(ThemeColorDark);
   Tag = Cancelled;
 
-  wBlendPaint1 = Make<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, 480, 30);
+  wBlendPaint1 = MakeToolControl<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, 480, 30);
   wBlendPaint1->SetAlign(alTop);
   wBlendPaint1->SetFillType(gCenter);
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
-  labCaption = MakeLabel(this, wBlendPaint1, "labCaption", 12, 8);
+  labCaption = MakeToolLabel(this, wBlendPaint1, "labCaption", 12, 8);
   labCaption->Font()->SetStyle(TFontStyles() << fsBold);
-  Label1 = MakeLabel(this, wBlendPaint1, "Label1", 460, 8);
+  Label1 = MakeToolLabel(this, wBlendPaint1, "Label1", 460, 8);
   Label1->SetCaption("X");
   Label1->Font()->SetStyle(TFontStyles() << fsBold);
-  Label2 = MakeLabel(this, this, "Label2", 16, 44);
-  Label3 = MakeLabel(this, this, "Label3", 16, 72);
-  edSmoothFak = Make<TEdit>(this, this, "edSmoothFak", 16, 94, 448, 21);
+  Label2 = MakeToolLabel(this, this, "Label2", 16, 44);
+  Label3 = MakeToolLabel(this, this, "Label3", 16, 72);
+  edSmoothFak = MakeToolControl<TEdit>(this, this, "edSmoothFak", 16, 94, 448, 21);
   edSmoothFak->SetColor(ThemeColorLight);
-  Klartext = Make<TwkCheckBox>(this, this, "Klartext", 16, 124, 300, 17);
+  Klartext = MakeToolControl<TwkCheckBox>(this, this, "Klartext", 16, 124, 300, 17);
   Klartext->SetColor(ThemeColorDark);
   Klartext->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
   Klartext->SetFrameColor(clWhite);
   Klartext->SetGlyphColor(clWhite);
   Klartext->SetGlyphBkColor(ThemeColorLight);
   Klartext->Font()->SetStyle(TFontStyles() << fsBold);
-  wColorBtn1 = Make<TwColorBtn>(this, this, "wColorBtn1", 250, 155, 110, 26);
+  wColorBtn1 = MakeToolControl<TwColorBtn>(this, this, "wColorBtn1", 250, 155, 110, 26);
   wColorBtn1->SetColor(ThemeColorButton);
   wColorBtn1->Font()->SetStyle(TFontStyles() << fsBold);
-  wColorBtn2 = Make<TwColorBtn>(this, this, "wColorBtn2", 366, 155, 98, 26);
+  wColorBtn2 = MakeToolControl<TwColorBtn>(this, this, "wColorBtn2", 366, 155, 98, 26);
   wColorBtn2->SetColor(ThemeColorButton);
   wColorBtn2->Font()->SetStyle(TFontStyles() << fsBold);
 

@@ -28,6 +28,18 @@ TImageStore::~TImageStore() { ClearStore(); }
 
 void TImageStore::SetSink(IStoreSink* sink) { FSink = sink ? sink : &NoSink; }
 
+void TImageStore::AddSink(IStoreSink* sink) {
+  if (sink && std::find(FSinks.begin(), FSinks.end(), sink) == FSinks.end()) FSinks.push_back(sink);
+}
+
+void TImageStore::RemoveSink(IStoreSink* sink) { FSinks.erase(std::remove(FSinks.begin(), FSinks.end(), sink), FSinks.end()); }
+
+template <class F>
+void TImageStore::Notify(F&& call) {
+  call(*FSink);
+  for (IStoreSink* sink : FSinks) call(*sink);
+}
+
 TImageStore::TStoreEntry* TImageStore::Entry(int32_t slot, int32_t image) {
   if (slot < 0 || slot >= kStoreSlots || image < 0 || image >= kStoreImages) return nullptr;
   return &FEntries[static_cast<size_t>(slot) * kStoreImages + static_cast<size_t>(image)];
@@ -170,7 +182,10 @@ void TImageStore::ReleaseSeries(int32_t slot) {
   const std::string key = series ? series->BrowserKey : std::string();
   ResetSeriesRecord(slot);
   ReleaseImages(slot);
-  FSink->UnmarkBrowserItem(key);
+  Notify([&](IStoreSink& sink) {
+    sink.ImagesReleased(slot);
+    sink.UnmarkBrowserItem(key);
+  });
 }
 
 void TImageStore::FreeSeries(int32_t slot) {
@@ -181,7 +196,7 @@ void TImageStore::FreeSeries(int32_t slot) {
 }
 
 void TImageStore::FreeAllSeries() {
-  FSink->Switch3DViewsOff();
+  Notify([](IStoreSink& sink) { sink.Switch3DViewsOff(); });
   for (int32_t slot = 0; slot < kStoreSlots; ++slot)
     if (IsSeriesSlotUsed(slot)) ReleaseSeries(slot);
   for (auto& buffer : FScoutLines)
@@ -219,7 +234,7 @@ void TImageStore::RemoveImage(int32_t slot, int32_t image) {
   if (remaining == 0) {
     FreeSeries(slot);
     FreeSeries(slot + GetScoutSlotOffset());
-    FSink->UnmarkBrowserItem(key);
+    Notify([&](IStoreSink& sink) { sink.UnmarkBrowserItem(key); });
     ScoutRefSlot = -1;
     ScoutRefImage = -1;
     return;
@@ -234,6 +249,7 @@ void TImageStore::RemoveImage(int32_t slot, int32_t image) {
       Recharge(*Entry(slot, 1));
     }
   }
+  Notify([&](IStoreSink& sink) { sink.ImagesReleased(slot); });
   const int32_t active = IsImageSlotUsed(slot, image) ? image : image - 1;
   if (TImageRecord* record = active >= 1 ? ImageRecords(slot, active) : nullptr) {
     record->Active = 1;

@@ -17,6 +17,7 @@
 #include "TFrameBitmaps.h"
 #include "TImageRecord.h"
 #include "TOverlayLayout.h"
+#include "TPrintTemplate.h"
 #include "TSeriesRecord.h"
 
 #include <array>
@@ -120,11 +121,15 @@ public:
   TScoutLineRecord* ScoutLines(int32_t index);
 
   void SetSink(IStoreSink* sink);
+  // Further sinks that hear the same as the one set; each added once.
+  void AddSink(IStoreSink* sink);
+  void RemoveSink(IStoreSink* sink);
 
   // Net flip top to bottom, mirror left to right and rotation of the image
   // being painted.
   int16_t NetTransform[3] = {0, 0, 0};
   std::array<TOverlayLayout, kOverlayLayoutCount> OverlayLayouts;
+  TPrintTemplateTable PrintTemplates;
   TStoreRenderEntries RenderEntries;
   // The slot and image that loading fills.
   int32_t CurrentSeries = 0;
@@ -165,5 +170,9 @@ private:
   std::unique_ptr<uint8_t[]> FScoutLines[2];
   uint64_t FMemoryBudget;
   uint64_t FMemoryUsed = 0;
+  // Calls the member on the sink and on every further one.
+  template <class F>
+  void Notify(F&& call);
   IStoreSink* FSink;
+  std::vector<IStoreSink*> FSinks;
 };

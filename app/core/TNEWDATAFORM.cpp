@@ -153,8 +153,8 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
   const std::string& payload = command.Payload;
   if (command.Command == "path") {
     FPathQueue.push_back({payload, FromOutside});
-    // A running drain takes the new entry.
-    if (PathQueueBusy) return false;
+    // A running drain takes the new entry; a running scan drains when it is done.
+    if (PathQueueBusy || FScanning) return false;
     DrainPathQueue();
     return true;
   }
@@ -267,8 +267,7 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
     closeFreeClear(ControlTable[static_cast<size_t>(entry)]);
   FPathQueue.clear();
 
-  const int monitors = std::clamp<int>(MonitorCount, 0, MaxMonitors);
-  for (size_t m = 0; m < static_cast<size_t>(monitors); ++m) {
+  for (size_t m = 0; m < static_cast<size_t>(MonitorsInUse()); ++m) {
     closeFreeClear(D3DFormTable[m]);
     closeFreeClear(ReportFormTable[m]);
     // The host window owns the portal viewer and frees it.

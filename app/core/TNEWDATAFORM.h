@@ -2,8 +2,11 @@
 // The invisible main window: the process's message target for command texts, the
 // hand-over of a second start and the drag positions; home of the index rows; its
 // close handler is the shut-down of the viewer.
+#include "ILoadSink.h"
+#include "IStoreSink.h"
 #include "IViewport.h"
 #include "OverlayLayoutFile.h"
+#include "PrintTemplateFile.h"
 #include "TForm.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
@@ -14,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +49,13 @@ enum : int {
   DragCodeImageDropped = 3356,
 };
 
-class TNEWDATAFORM : public TForm {
+// Starts a program with its arguments (the first is the program) in a folder;
+// false when it does not start.
+using TProgramStarter = std::function<bool(const std::vector<std::string>& Arguments, const std::string& Folder)>;
+
+// The main window is also what loading asks for viewports and what releasing
+// series tells.
+class TNEWDATAFORM : public TForm, public ILoadSink, public IStoreSink {
 public:
   explicit TNEWDATAFORM(TComponent* AOwner);
   ~TNEWDATAFORM() override;
@@ -76,6 +86,17 @@ public:
     return FIndexRows.ReadContentInv(Folder, NoReports);
   }
   int32_t CreateThumbnail(const std::string& Path, bool IsScout);
+  // The folder's content.inv (before its content.xml) read into rows; -1 without one.
+  int ReadContentIndex(const std::string& Folder, bool NoReports);
+  // Writes the folder's content.xml; 0.
+  int BuildContentXml(const std::string& Folder);
+  // Replaces a wrapped file by the file it wraps (TDicomUnwrapper's results).
+  int UnwrapDicomFile(const std::string& Path);
+  // The folders a drive scan read, as full paths.
+  TStringList ContentListBox;
+  // The root of the drive that holds a folder that does not exist (the mount point);
+  // tests put a folder of their own here.
+  std::function<std::string(const std::string& Folder)> DriveRootOf;
   static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {
     return TIndexRowReader::CompareIndexRows(A, B);
   }
@@ -125,11 +146,69 @@ public:
   static int GetScreenLeft(const TControl* Control);
   static int GetScreenTop(const TControl* Control);
 
-  // What the browser, the panels and the drags lead to in the other parts of the core.
+  // ---- opening browser items ----
+  // A study replaces every loaded series and fills the empty viewports; a series
+  // goes into the viewport (else the active one).
   virtual void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport);
-  virtual void SetMonitorLayout(int32_t Monitor, int32_t Code);
-  virtual void SetImageGrid(int32_t Code);
+  // The first visible monitor viewport that shows nothing, or null.
+  IViewport* FindEmptyViewport();
+  // The key's scout field is "1".
+  static bool IsScoutKey(const std::string& Key);
+  // The first scout series of the item's study, or null.
+  TElTreeItem* FindScoutItem(TElTreeItem* Item);
+  // Fills image 1's ScoutImages of the series (best first) and its ScoutImage.
+  void SelectScoutImage(int32_t SeriesSlot, int32_t ScoutSlot);
+  // Whether the scout image shows the body from another side than the series'
+  // image; a failed query counts as another side.
+  bool OrientationDiffers(int32_t SeriesSlot, int32_t SeriesImage, int32_t ScoutImage, int32_t ScoutSlot);
+  // Browser marks: a tick on the items of the key in every tree; the items of a key
+  // highlighted; the tick taken away unless another used slot holds the key.
+  void MarkBrowserItemLoaded(TElTreeItem* Item);
+  void UnmarkBrowserItem(const std::string& Key) override;
   virtual void DrawSeriesThumbnail(TPicture* Picture, TElTreeItem* Item, TElTree* Tree);
+
+  // ---- viewport coordination ----
+  // Makes the viewport the active one; null clears the marks only.
+  void SelectViewport(ILoadViewport* Viewport) override;
+  // The viewports of the monitors, the compare tool's two and those of the print
+  // page while the print dialog exists.
+  std::vector<ILoadViewport*> Viewports() override;
+  bool AbortRequested() const override;
+  // No viewport is active afterwards.
+  virtual void ClearViewportSelection();
+  // The active viewport, or null.
+  virtual IViewport* GetCurrentViewport();
+  // The image grid of the active viewport (nothing without a visible one), of one
+  // viewport, and of every viewport of every monitor (not repainted).
+  virtual void SetImageGrid(int32_t Code);
+  void SetViewportImageGrid(TForm* Viewport, int32_t Code);
+  void SetAllImageGrids(int32_t Code);
+  // Arranges the viewports of a monitor: layout 0 one, 1 two side by side, 2 two
+  // stacked, 3 four, 100 four small squares for the 3D view (not stored).
+  virtual void SetMonitorLayout(int32_t Monitor, int32_t Code);
+  // The indicator of the code on the monitor's panel, and of the grid code on every
+  // panel; codes without an indicator change nothing.
+  void ShowLayoutButtons(int32_t Monitor, int32_t Code);
+  void ShowImageGridButtons(int32_t Code);
+  // Opens xLumo.html of the program folder: 33 when the opener started, 2 when the
+  // file is missing, 31 when no opener starts.
+  int ShowHelp();
+  // Runs xdg-open; tests put their own starter here.
+  TProgramStarter HelpOpener;
+  // Column and row (from 1) of the 1-based index in a grid of Columns columns.
+  static void GridPosition(int32_t Columns, int32_t Index, int32_t& Column, int32_t& Row);
+  // A size designed at 96 dpi at the screen's resolution, truncated.
+  static void ScaleToDpi(TForm* Form, int32_t& Value);
+  // The compare tool re-blends after one of its sources was painted.
+  virtual void ReapplyBlendSlider();
+  // The palette dialog shows the palette values of the viewport.
+  virtual void ShowViewportPalette(TForm* Viewport);
+  // OnKeyDown of every monitor's host window.
+  virtual void HostFormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  // The items of the key become the current ones of every browser tree.
+  void HighlightBrowserItem(const std::string& Key);
+  // The viewports on the print dialog's page, first to last.
+  std::vector<IViewport*> PrintPageViewports() const;
 
   // Creates the download panel, hidden, when there is none; owned by this window.
   void ShowDownloadPanel();
@@ -137,30 +216,51 @@ public:
   // What the commands and drag messages lead to in the other parts of the core.
   virtual void HandleDragMessage(int X, int Y, int Code);
   virtual void AddDownloadedFolder(const std::string& Folder);
-  virtual void ScanContentFolder();
+  // The folder scan of StartPath: 0 when it completed, -1 when the folder cannot be
+  // listed or the password was given up.
+  virtual int ScanContentFolder();
   virtual void StartPortalDownload(const std::string& Url);
   virtual void QueuePortalDownloads(const std::string& Name);
   virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
 
-  // Viewport coordination, window application and the compare tool, as the
-  // viewports call them.
-  virtual void ClearViewportSelection();
-  // The active viewport, or null.
-  virtual IViewport* GetCurrentViewport();
+  // Window application, as the viewports call it.
   virtual void SyncLinkedViewports(int32_t Slot, double SliceLocation);
-  virtual void ReapplyBlendSlider();
   // The frames of an image changed for edge enhancement (Flag 1: after a re-conversion).
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  // Ends the drags of every other visible viewport (all of them without an
+  // origin) by a mouse move at (-333, -333).
+  virtual void PropagateMouseMove(IViewport* Origin);
+  // Tool 0 on every viewport and the annotation state at rest.
+  virtual void ResetAllTools();
+  // Re-renders the image in every viewport that shows its slot.
+  virtual void RefreshImageInViewports(int32_t Slot, int32_t Image, int32_t FullRedraw);
+  // Repaints every visible viewport whose series is linked.
+  virtual void RepaintLinkedViewports();
+  // The other compare viewport follows this one's scroll position.
+  virtual void SyncBlendScroll(IViewport* Viewport);
 
   // The overlay layouts: overlay.ini of the user folder read into the store's
   // table, which every image's overlay texts come from.
-  void LoadOverlayLayouts();
+  virtual void LoadOverlayLayouts();
   static std::string GetOverlayIniPath();
   static bool IsOverlayDescKey(const std::string& Key) { return ::IsOverlayDescKey(Key); }
   static int OverlayItemIndex(const std::string& Key) { return ::OverlayItemIndex(Key); }
   static std::string OverlayItemField(const std::string& Value, int I) { return ::OverlayItemField(Value, I); }
+
+  // The online update check: -5 no notice, -10 nothing to update (or the update is
+  // off), -20 the files could not be staged; 0 when the user was asked.
+  virtual int32_t CheckForUpdate();
+  // The folder of the executable, with a trailing '/'.
+  static std::string GetProgramFolder();
+
+  // The print templates: vorlagen.ini of the user folder read into the store's
+  // table, from which the print dialog and the template editor take them.
+  void LoadPrintTemplates();
+  static std::string GetTemplateIniPath();
+  static int TemplateAreaIndex(const std::string& Key) { return ::TemplateAreaIndex(Key); }
+  static int TemplateKeyKind(const std::string& Key) { return ::TemplateKeyKind(Key); }
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
@@ -185,6 +285,8 @@ public:
   TImageLoader Loader;
 
 protected:
+  // The password dialog, centred on the first monitor; false when it was cancelled.
+  virtual bool AskPassword();
   // Shows the total progress on the browser panels of the monitors.
   virtual void SetBrowserPanelGauges(int32_t Percent, const std::string& Caption);
   // Releases the store, then unloads the rendering and download libraries and the
@@ -201,8 +303,20 @@ private:
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
   void HideDownloadPanel();
+  // The steps of the folder scan.
+  int ScanFolder(const std::string& Folder, bool Nested);
+  bool HasContentIndex(const std::string& Folder);
+  int ReadFolderFiles(const std::string& Folder);
+  void ReadDrive(const std::string& Folder);
+  int CompleteScan();
+  // Clears the Active mark of the images of every series but the one in KeptSlot.
+  void ClearActiveImages(int32_t KeptSlot);
+  // The rows of lvSelectedList loaded into the slot (at most Limit when above 0).
+  void LoadSelectedSeries(IViewport* Viewport, int32_t Slot, int32_t Limit);
+  void LoadScouts(TElTreeItem* Item, int32_t Slot);
   std::deque<TQueuedPath> FPathQueue;
   bool FClosing = false;
+  bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };

@@ -130,6 +130,11 @@ bool TSettingsFile::ReadViewportKeys(TViewportKeys& Keys, bool FromProgramFolder
 
 void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   const TIniFile ini(FileName());
+  // A key missing from the user's file comes from the default qorbo.ini.
+  const auto readOwnOrDefault = [this](const TIniFile& own, const char* section, const char* key) {
+    return own.ValueExists(section, key) ? own.ReadString(section, key, "")
+                                         : TIniFile(DefaultFileName()).ReadString(section, key, "");
+  };
   const auto layoutCode = [&ini](const char* key, int32_t fallback) {
     return std::min(ini.ReadInteger(ViewerSection, key, fallback), 3);
   };
@@ -165,9 +170,8 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   UpAppStart = ini.ReadBool(PortalSection, "UpAppStart", true);
   AutoLoadFromWP = ini.ReadBool(PortalSection, "AutoLoadFromWP", true);
 
-  ContentKey = ini.ValueExists(ViewerSection, "EncryptionKey")
-                   ? ini.ReadString(ViewerSection, "EncryptionKey", "")
-                   : TIniFile(DefaultFileName()).ReadString(ViewerSection, "EncryptionKey", "");
+  ContentKey = readOwnOrDefault(ini, ViewerSection, "EncryptionKey");
+  UpdateKey = readOwnOrDefault(ini, PortalSection, "UpdateKey");
   EdgeDivisor = ini.ReadInteger(ViewerSection, "EdgeDivisor", 12);
   EdgeMatrixBase = ini.ReadInteger(ViewerSection, "EdgeMatrixBase", 1);
   if (SyncType == -1) SyncType = 1;

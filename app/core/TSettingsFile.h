@@ -40,8 +40,8 @@ public:
 
   // Reads every setting (defaults for what is missing or not a number), the monitor
   // records into MonitorList and MonitorCount, and, when Presets is given, the ten
-  // window presets into its captions. A content key missing from the user's file is
-  // taken from the default qorbo.ini.
+  // window presets into its captions. A content key or update key missing from the
+  // user's file is taken from the default qorbo.ini.
   void LoadSettings(TWindowPresetLabels* Presets) const;
 
   // Reads the viewport keys from the user's qorbo.ini, or with FromProgramFolder

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+TWindowPresetLabels WindowPresets;
+
 int32_t TWindowPresetLabels::LeadingNumber(const std::string& Caption) {
   constexpr int64_t lowest = std::numeric_limits<int32_t>::min();
   constexpr int64_t highest = std::numeric_limits<int32_t>::max();

@@ -16,3 +16,6 @@ struct TWindowPresetLabels {
   // 32 bits; 0 when the caption does not start with one.
   static int32_t LeadingNumber(const std::string& Caption);
 };
+
+// The labels of the window-preset window, filled by the start-up from the settings.
+extern TWindowPresetLabels WindowPresets;

@@ -1,5 +1,7 @@
 #include "WinMain.h"
 
+#include "Dicom2.h"
+#include "CoreFlags.h"
 #include "Folders.h"
 #include "PendingForms.h"
 #include "QVCommandLine.h"
@@ -41,15 +43,27 @@ bool IsUpdatePendingIn(const std::string& ProgramFolder) {
   return false;
 }
 
-bool StartUpdater(const std::string& ProgramFolder, const std::vector<std::string>& Arguments) {
+bool HasUpdater(const std::string& ProgramFolder) {
   const std::string updater = ProgramFolder + "vavurov";
   struct stat info {};
-  if (stat(updater.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(updater.c_str(), X_OK) != 0)
-    return false;
+  return stat(updater.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(updater.c_str(), X_OK) == 0;
+}
+
+bool StartUpdater(const std::string& ProgramFolder, const std::vector<std::string>& Arguments) {
+  if (!HasUpdater(ProgramFolder)) return false;
+  const std::string updater = ProgramFolder + "vavurov";
   std::vector<std::string> args{updater};
   if (!Arguments.empty() && !Arguments.front().empty()) args.push_back(Arguments.front());
   pid_t pid = 0;
   return spawnProgram(args, ProgramFolder, pid) == 0;
+}
+
+void CreateApplicationForms() {
+  Application->CreateForm(NEWDATAFORM);
+  Application->CreateForm(StartScreen);
+  Application->CreateForm(ColorSet);
+  Application->CreateForm(d3dPalSelection);
+  Application->CreateForm(EncDiag);
 }
 
 int WinMain(int argc, char** argv) {
@@ -66,14 +80,10 @@ int WinMain(int argc, char** argv) {
 
     Application->Initialize(argc, argv);
     Application->SetTitle("xLumo");
-    Application->CreateForm(NEWDATAFORM);
-    Application->CreateForm(StartScreen);
-    Application->CreateForm(ColorSet);
-    Application->CreateForm(d3dPalSelection);
-    Application->CreateForm(EncDiag);
+    CreateApplicationForms();
     Application->Run();
   } catch (const Exception& e) {
     Application->ShowException(e);
   }
-  return 0;
+  return StartupExitStatus;
 }

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
-// Returns the exit code: 0, or 10 when another instance holds the lock but its main
-// window does not answer.
+// Returns the exit code: 0; 10 when another instance holds the lock but its main
+// window does not answer; 1 when the start ended for a missing library or monitor.
 int WinMain(int argc, char** argv);
+// The forms of a start, in their order; the main window first. The start screen runs
+// the start-up sequence once the message loop runs.
+void CreateApplicationForms();
 
 // Hands each argument, unchanged and in order, to the main window of the running
 // instance; each send returns after that window has handled it. 0, or 10 when the
@@ -17,6 +20,9 @@ int HandOverToRunningInstance(const std::vector<std::string>& Arguments);
 bool IsUpdatePending();
 // The same for the folder UPDATE in the given folder (with a trailing '/').
 bool IsUpdatePendingIn(const std::string& ProgramFolder);
+// Whether the updater "vavurov" is an executable file in the program folder (with a
+// trailing '/').
+bool HasUpdater(const std::string& ProgramFolder);
 // Starts the updater "vavurov" of the program folder with the argument, when there is
 // one, as its only argument and the program folder as working folder. False when it is
 // missing or does not start.

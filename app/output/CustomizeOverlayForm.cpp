@@ -1,6 +1,7 @@
 #include "CustomizeOverlayForm.h"
 
 #include "CoreText.h"
+#include "DragToolWindow.h"
 #include "Gdi.h"
 #include "MessageBox.h"
 #include "QVLanguage.h"
@@ -13,7 +14,6 @@
 #include "TNEWDATAFORM.h"
 #include "TPicture.h"
 #include "TScreen.h"
-#include "WinApi.h"
 #include "TStringList.h"
 #include "TStrings.h"
 #include "ThemeColors.h"
@@ -274,13 +274,7 @@ TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner)
   AddItemButton = MakeButton(this, ItemGroup, 20, 240, 75, LanguageText(147));
   DeleteItemButton = MakeButton(this, ItemGroup, 110, 240, 75, LanguageText(116));
 
-  const TMouseEvent drag = [this](TObject*, TMouseButton, TShiftState, int, int) {
-    if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 100);
-    ReleaseCapture();
-    SendMessage(Handle(), WM_SYSCOMMAND, 0xF012, 0);
-    if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
-    BringToFront();
-  };
+  const TMouseEvent drag = [this](TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); };
   TitleGradient->OnMouseDown = drag;
   TitleLabel->OnMouseDown = drag;
   CloseLabel->OnClick = [this](TObject*) { Close(); };

@@ -30,30 +30,6 @@ constexpr const char* kToolCursors[] = {"ZOOMIN", "ZOOMOUT", "POINTER", "PAN",  
                                         "RECTANGLE", "ARROW", "ANGLE", "TEXT", "DIST", "DENSITY"};
 constexpr TCursor kFirstToolCursor = 20;
 
-// The cursor of a tool; false for a number that names no tool.
-bool toolCursor(int32_t tool, TCursor& cursor) {
-  switch (tool) {
-    case -1: cursor = crNone; return true;
-    case tlNormal: cursor = 22; return true;
-    case tlZoomIn: cursor = 20; return true;
-    case tlZoomOut: cursor = 21; return true;
-    case tlPan: cursor = 23; return true;
-    case tlLine: cursor = 24; return true;
-    case tlCircle: cursor = 25; return true;
-    case tlRectangle: cursor = 26; return true;
-    case tlDistance: cursor = 30; return true;
-    case tlText: cursor = 29; return true;
-    case tlArrow: cursor = 27; return true;
-    case tlAngle: cursor = 28; return true;
-    case tlDensity: cursor = 31; return true;
-    case tlDragZoom:
-    case tlMagnifier:
-    case tlAdjustEdges:
-    case tlSelectAnnotation: cursor = crCross; return true;
-    default: return false;
-  }
-}
-
 TImageStore& store() { return NEWDATAFORM->Store; }
 
 SIZE textExtentIn(const std::string& text, HFONT font) {
@@ -109,6 +85,7 @@ TFORM_MAIN::TFORM_MAIN(TComponent* AOwner, int32_t, int32_t, int32_t Left, int32
 TFORM_MAIN* TFORM_MAIN::HintOwner = nullptr;
 
 TFORM_MAIN::~TFORM_MAIN() {
+  ForgetAnnotationPanels();
   // A viewport that goes takes its hint handler with it.
   if (HintOwner == this) {
     Application->OnShowHint = nullptr;
@@ -176,6 +153,7 @@ void TFORM_MAIN::BuildControls() {
   ScoutRedrawTimer->SetEnabled(false);
   ScoutRedrawTimer->SetInterval(200);
   ScoutRedrawTimer->OnTimer = [this](TObject* Sender) { ScoutRedrawTimerTimer(Sender); };
+  WireInput();
 }
 
 void TFORM_MAIN::SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
@@ -224,22 +202,6 @@ void TFORM_MAIN::LoadToolCursors() {
     Screen->SetCursors(kFirstToolCursor + static_cast<TCursor>(k), LoadCursor(nullptr, kToolCursors[k]));
 }
 
-void TFORM_MAIN::SetTool(int32_t Tool, TControl* Panel) {
-  if (Tool != -1) CurrentTool = Tool;
-  TCursor cursor = crDefault;
-  const bool known = toolCursor(Tool, cursor);
-  if (Panel) {
-    if (known) Panel->SetCursor(cursor);
-    return;
-  }
-  Screen->SetCursor(Tool == -1 ? crNone : crDefault);
-  if (known)
-    for (TImage* panel : PAN_TEMP) panel->SetCursor(cursor);
-  // Shows the new cursor without a mouse move.
-  POINT p{};
-  if (GetCursorPos(&p)) SetCursorPos(p.x, p.y);
-}
-
 // ---- showing ------------------------------------------------------------------
 
 void TFORM_MAIN::FormShow(TObject*) {
@@ -265,6 +227,14 @@ void TFORM_MAIN::FormShow(TObject*) {
 }
 
 void TFORM_MAIN::FormClose(TObject*, TCloseAction&) {}
+
+TColor TFORM_MAIN::ImageBackColor() const { return PAN_IMG_BACK->Color(); }
+
+void TFORM_MAIN::SetImageBackColor(TColor Color) { PAN_IMG_BACK->SetColor(Color); }
+
+void TFORM_MAIN::FocusKeyList() {
+  if (FocusOutline->CanFocus()) FocusOutline->SetFocus();
+}
 
 void TFORM_MAIN::ReadViewerSettings() {
   if (!TSettingsFile().ReadViewportKeys(FViewportKeys, false)) ReadViewerSettingsFallback();

@@ -8,13 +8,17 @@
 // (scout lines, buttons, scale, annotations, magnifier, scout inset, frame,
 // texts, orientation, histogram, progress, palette bar, drag marker) and the
 // follow-ups (compare tool, scout lines elsewhere, linked viewports).
+#include "AnnotationEntry.h"
 #include "IViewport.h"
+#include "ImageCoordinates.h"
+#include "StdCtrlTypes.h"
 #include "TForm.h"
 #include "TSettingsFile.h"
 #include "ViewportGeometry.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TImage;
@@ -59,13 +63,25 @@ public:
   void RedrawScoutLines() override;
   // The load progress bar in the first panel.
   void DrawLoadProgress() override;
+  bool IsActive() const override { return FActive != 0; }
+  void SetActive(bool On) override { FActive = On ? 1 : 0; }
+  int32_t ImageGrid() const override { return FLayout; }
+  void SetPlacement(const std::array<int32_t, 4>& Placement) override { FPlacement = Placement; }
+  TColor ImageBackColor() const override;
+  void SetImageBackColor(TColor Color) override;
+  void SetLoading(bool On) override { FLoading = On ? 1 : 0; }
+  void SetForceScoutLines(bool On) override { FForceScoutLines = On ? 1 : 0; }
+  void FocusKeyList() override;
+  // A drag of the panels that holds back the compare tool and linked stepping:
+  // magnifier, pan, window, scout window or edge (a drag zoom is not one).
+  bool DragRunning() const;
 
   // ---- the panel grid ----
   int32_t GridRows() const;
   int32_t GridColumns() const;
   // Stores the layout code and lays the panels out; a code outside the table
   // shows no panel.
-  void ArrangeImagePanels(int32_t LayoutCode);
+  void ArrangeImagePanels(int32_t LayoutCode) override;
   void UpdateScrollRange(int32_t Columns, int32_t Rows, int32_t Count);
   // A fresh black 32-bit bitmap of its size for every panel.
   void CreatePanelBitmaps();
@@ -77,19 +93,19 @@ public:
   int32_t FirstVisibleImage() const;
 
   // ---- showing and painting ----
-  void FormShow(TObject* Sender);
+  void FormShow(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action);
   // With no sender renders every visible panel; the system's own paints do nothing.
   void FormPaint(TObject* Sender);
   // Called before one panel is repainted; nothing to prepare.
   void PanelPaintPrepare() {}
   void ClearPanel(TImage* Panel);
-  void ClearImagePanels();
+  void ClearImagePanels() override;
   // The fit of the image into an area: stores its FitPercent and gives the
   // destination rectangle. False when the image is missing or has no size.
   bool ComputeFitRect(int32_t Slot, int32_t Image, int32_t Height, int32_t Width, TRect* Rect = nullptr);
   void FitAllImages();
-  void DrawPanelFrames();
+  void DrawPanelFrames() override;
   void DrawPanelFrame(TImage* Panel, int32_t Slot, int32_t Image);
   // Draws image Image of the viewport's slot into the device context, at the
   // size of its clip box (150 x 150 for the drag picture). Mode: the panel
@@ -97,9 +113,6 @@ public:
   void RenderViewport(HDC DC, int32_t Image, int32_t Reserved, int32_t Mode);
 
   // ---- services ----
-  // The tool of every viewport; the panels of this one (or only Panel) get its
-  // cursor. -1 hides the cursor and keeps the tool.
-  void SetTool(int32_t Tool, TControl* Panel = nullptr);
   void AppShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo);
   // Folder of the running program, with a trailing separator.
   static std::string ProgramFolder();
@@ -194,6 +207,118 @@ public:
   int32_t ZoomAnchorShiftY(int32_t NewPoints, int32_t OldPoints, int32_t Rows, int32_t PanY, int32_t AnchorY,
                            int32_t FitPercent) const;
 
+  // ---- tools, mouse-up and image coordinates ----
+  // The tool of every viewport; the panels of this one (or only Panel) get its
+  // cursor. -1 hides the cursor and keeps the tool.
+  void SetTool(int32_t Tool) override { SetTool(Tool, nullptr); }
+  void SetTool(int32_t Tool, TControl* Panel);
+  // A magnifier, pan, window, scout-window, zoom or edge drag runs here.
+  bool AnyDragRunning() const override;
+  // The annotation gesture of the program back to rest.
+  void ResetAnnotationState() override;
+  // Mouse-up on any panel ends the drags of every viewport.
+  void PAN_TEMP_1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  static void ScreenToImage(int32_t& X, int32_t& Y, const int16_t* Slots, double Z, int32_t PanY, int32_t PanX,
+                            int32_t Rows, int32_t Columns, int32_t Height, int32_t Width) {
+    ::ScreenToImage(X, Y, Slots, Z, PanY, PanX, Rows, Columns, Height, Width);
+  }
+  static void ImageToScreen(int32_t& X, int32_t& Y, const int16_t* Slots, double Z, int32_t PanY, int32_t PanX,
+                            int32_t Rows, int32_t Columns, int32_t Height, int32_t Width) {
+    ::ImageToScreen(X, Y, Slots, Z, PanY, PanX, Rows, Columns, Height, Width);
+  }
+
+  // ---- annotations and measurements ----
+  // The eight figures in panel pixels; distance, angle and density measure when
+  // asked and leave the value in the annotation state. An angle without second
+  // leg gets -1 for its four values.
+  void DrawLineAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color);
+  void DrawCircleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color);
+  void DrawRectAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color);
+  void DrawTextAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
+                          const std::string& Text);
+  void DrawArrowAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color);
+  void DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
+                              float Spacing, int32_t Percent, bool Measure, double Distance);
+  void DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color, int32_t X3,
+                           int32_t Y3, int32_t X4, int32_t Y4, bool Measure, double Angle);
+  void DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
+                             const std::string& Text, bool Measure, int32_t Slot, int32_t Image);
+  // Size of a text in the annotation font.
+  int32_t TextWidthOf(const std::string& Text) const;
+  int32_t TextHeightOf(const std::string& Text) const;
+  // The entry parsers (see AnnotationEntry.h).
+  static int32_t ParseAnnotation(const std::string& Entry, int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2,
+                                 std::string& Text) {
+    return ParseAnnotationEntry(Entry, X1, Y1, X2, Y2, Text);
+  }
+  static void ParseAnnotationF(const std::string& Text, int32_t& X3, int32_t& Y3, int32_t& X4, int32_t& Y4,
+                               double& Angle) {
+    ParseAngleText(Text, X3, Y3, X4, Y4, Angle);
+  }
+  static double ParseDistanceValue(const std::string& Text) { return ParseMeasureValue(Text); }
+  static void ParseDensityValues(const std::string& Text, int32_t& Minimum, int32_t& Maximum, int32_t& Mean) {
+    ParseDensityText(Text, Minimum, Maximum, Mean);
+  }
+  // Entry Index of the image takes the last density measured as its text.
+  void StoreDensityResult(int32_t Slot, int32_t Image, int32_t Index);
+  // False only when the entry (the last one for an index out of range) is an
+  // angle still waiting for its second leg.
+  bool IsAngleClosed(int32_t Slot, int32_t Image, int32_t Index) const;
+  // The topmost entry of the image drawn under the panel point, or -1.
+  int32_t SelectAnnotationAt(int32_t Slot, int32_t Image, int32_t X, int32_t Y);
+
+  // ---- annotation editing, keys, wheel and scrolling ----
+  // The image a panel shows (-1 for any other control), the panel that shows an
+  // image (-1 when none on this page), the active image (-1 when none).
+  int32_t ImageOfPanel(const TObject* Control) const;
+  int32_t PanelOfImage(int32_t Image) const;
+  int32_t ActiveImage() const;
+  // Renders the image into panel 1..20 and shows it.
+  void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t Reserved = 0);
+  void PAN_TEMP_1_MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
+  void DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel);
+  void DrawMoveRubberBand(int32_t X, int32_t Y, int32_t Index, TImage* Panel);
+  // Completes the open angle of the gesture's image with its second leg.
+  void CompleteAngleEntry(int32_t X3, int32_t Y3, int32_t X4, int32_t Y4, double Angle);
+  void FormMouseWheel(TObject* Sender, TShiftState Shift, int32_t WheelDelta, TPoint MousePos, bool& Handled);
+  // Moves the active image by an arrow key; the new image, or 0 or -1 when it
+  // stays.
+  int32_t MoveActiveImage(WORD Key);
+  void ApplyScrollPosition();
+  void ScrollBar1Scroll(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
+  void ScrollBar1Change(TObject* Sender);
+  void ScrollTimerTimer(TObject* Sender);
+
+  // ---- buttons on the image, zoom, and the flip, rotate and invert commands ----
+  // The scout buttons: show (label at the top left), and on the inset of width
+  // W (Q = W / 2 - 22) hide, previous and next.
+  bool HitScoutShowButton(int32_t X, int32_t Y) const;
+  bool HitScoutHideButton(int32_t X, int32_t Y, int32_t Q, int32_t W) const;
+  bool HitScoutPrevButton(int32_t X, int32_t Y, int32_t Q, int32_t W) const;
+  bool HitScoutNextButton(int32_t X, int32_t Y, int32_t Q, int32_t W) const;
+  // The image's zoom one step in (out), within 10 % and 1000 %.
+  int32_t ZoomInStep(int32_t Slot, int32_t Image) const;
+  int32_t ZoomOutStep(int32_t Slot, int32_t Image) const;
+  // One pass of the zoom loop about the panel point; false when the panel's
+  // image is missing.
+  bool ZoomPass(TObject* Sender, bool In, int32_t X, int32_t Y);
+  // The series' first image is MR or CT.
+  bool IsMrOrCt() const;
+  // The series' scout image one candidate back or forward, wrapping.
+  void StepScoutImage(int32_t Slot, int32_t Reserved, bool Forward);
+  // The store's net transform of the image, and the bitmap geometry a
+  // re-conversion needs.
+  void ComputeNetTransform(int32_t Slot, int32_t Image);
+  void FitBitmapGeometry(int32_t Slot, int32_t Image);
+  // The viewport's own buttons, on its series' selected and active images.
+  void MainButFlipHorClick(TObject* Sender);
+  void MainButFlipHVerClick(TObject* Sender);
+  void MainButRotRClick(TObject* Sender);
+  void MainButRotLClick(TObject* Sender);
+  void MainButInvertClick(TObject* Sender);
+  void MainButHelpClick(TObject* Sender);
+
   // ---- controls ----
   TPanel* PAN_BACKGROUND;
   TPanel* PAN_IMG_BACK;
@@ -280,11 +405,54 @@ private:
   };
 
   void BuildControls();
+  // The handlers of the panels, the wheel, the scroll bar and its timer.
+  void WireInput();
+  HFONT CreateAnnotationFont() const;
+  void MeasureDensity(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Slot, int32_t Image);
+  // How an entry is drawn: as the render shows it, for the pick test, or
+  // following the mouse (moved by Shift panel pixels).
+  enum class TEntryDraw { Render, Pick, Move };
+  void DrawAnnotationEntry(HDC DC, const TImageView& View, int32_t Slot, int32_t Image, int32_t Index,
+                           COLORREF Color, TEntryDraw Mode, POINT Shift = POINT{0, 0});
+  // Annotation editing.
+  void AttachAnnotationSink();
+  void ForgetAnnotationPanels();
+  void AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y);
+  // The entry moved by the move offset, a moved density without its values.
+  std::string MovedEntry(const std::string& Entry, const TImageView& View) const;
+  // Restores the panel's picture from before the gesture; false when the
+  // panel is not the gesture's.
+  bool PrepareRubberBand(TImage* Panel);
+  void ShowRubberBand(TImage* Panel);
+  // Presses that are not annotation gestures: buttons on the image, zoom and
+  // the drag origins.
+  void MouseDownButtonsAndZoom(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  // Keys.
+  void TypeAnnotationText(WORD Key, TShiftState Shift);
+  void UnloadEverything();
+  void PaletteIntoFirstBitmap();
+  void CopyFirstPanelToClipboard();
+  void KeepActiveImageOnPage(int32_t Columns, int32_t Rows, int32_t Image);
+  // Renders the image into panel 1..20 and marks it for the next repaint;
+  // false for no such panel or image.
+  bool RenderIntoPanel(int32_t Panel, int32_t Image);
+  // The part below 120 of the wheel turns in one direction, kept for the next.
+  int32_t FWheelRest = 0;
+  // Presses on the drawn buttons; true when one was hit.
+  bool ClickScoutButton(int32_t Image, int32_t X, int32_t Y);
+  bool ClickEdgeButton(int32_t Image, int32_t X, int32_t Y);
+  bool HitScoutInsetStrip(int32_t Y) const;
+  // Whether the scout inset is drawn over the image, and its width.
+  bool ScoutInsetShown(int32_t Image, int32_t& Width) const;
+  // Zooming while the button is held, a pass per display refresh.
+  void ZoomLoop(TObject* Sender, bool In, int32_t X, int32_t Y);
+  int16_t ReadZoomButton(bool In, bool Starting) const;
+  int32_t ZoomStep(int32_t Slot, int32_t Image, bool In) const;
+  void TransformSeries(const std::function<void(int32_t Image)>& Operation);
   // The frame of one panel, shown with the parent's next repaint.
   void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
   void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
   void LoadToolCursors();
-  bool DragRunning() const;
   const TSeriesRecord* ViewportSeries() const;
   int32_t ImageCount() const;
 

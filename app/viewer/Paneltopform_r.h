@@ -1,5 +1,6 @@
 #pragma once
 // The toolbar of a monitor, as far as it exists yet: its monitor button.
+#include "IToolbar.h"
 #include "TForm.h"
 #include "TMonitorRecord.h"
 #include "TSpeedButton.h"
@@ -7,9 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-class TNEWTOPFORM_R : public TForm {
+class TNEWTOPFORM_R : public TForm, public IToolbar {
 public:
   explicit TNEWTOPFORM_R(TComponent* AOwner);
+
+  // The MonitorID of the toolbar's monitor, its 0-based index.
+  int32_t MonitorIndex = 0;
 
   // "Monitoreinstellungen".
   TSpeedButton* SpeedButton10;

@@ -41,3 +41,14 @@ extern float MagnifierFactor;
 
 // The tick of the last scroll of any viewport.
 extern DWORD LastScrollTick;
+// The direction of the last arrow key or wheel turn: 1 down, right or away from
+// the user (earlier rows), 2 up, left or towards the user.
+extern int32_t ScrollDirection;
+
+// The press point of a drag zoom (0 on either axis: none) and the zoom of its
+// image when the drag began.
+extern int32_t ZoomDragStartX;
+extern int32_t ZoomDragStartY;
+extern int32_t ZoomDragStartZoom;
+// The press point of a right-button drag; written by mouse-down and mouse-up.
+extern POINT WindowDragOrigin;

@@ -12,25 +12,9 @@ int32_t TruncToInt32(double value) {
 
 namespace {
 
-struct TLayoutEntry {
-  int32_t Code;
-  TGridSize Grid;
-};
-
-constexpr TLayoutEntry kLayouts[] = {
-    {1, {1, 1}}, {2, {1, 2}},  {3, {2, 1}},  {5, {2, 2}},  {6, {2, 3}},  {7, {2, 4}},  {8, {3, 4}},
-    {9, {4, 5}}, {11, {3, 2}}, {12, {3, 3}}, {13, {4, 3}}, {14, {4, 4}}, {15, {5, 4}},
-};
-
 int32_t positiveOrOne(int32_t width) { return width < 1 ? 1 : width; }
 
 }  // namespace
-
-TGridSize LayoutGrid(int32_t code) {
-  for (const TLayoutEntry& entry : kLayouts)
-    if (entry.Code == code) return entry.Grid;
-  return TGridSize{};
-}
 
 bool PanelPlace(int32_t n, TGridSize grid, int32_t areaWidth, int32_t areaHeight, TRect& place) {
   if (n < 1 || grid.Rows < 1 || grid.Columns < 1 || n > grid.Panels()) return false;

@@ -6,21 +6,12 @@
 // Floating-point results become integers by truncation toward zero; a value
 // that is not finite counts as 0 and one beyond 32 bits as the nearest limit.
 #include "DisplayBitmap.h"
+#include "LayoutCode.h"
 #include "WinTypes.h"
 
 #include <cstdint>
 
 int32_t TruncToInt32(double value);
-
-// Rows and columns of an image grid.
-struct TGridSize {
-  int32_t Rows = 0;
-  int32_t Columns = 0;
-  int32_t Panels() const { return Rows * Columns; }
-};
-
-// The grid of a layout code (1..3, 5..9, 11..15); 0 x 0 for any other code.
-TGridSize LayoutGrid(int32_t code);
 
 // Panel n (1..20) of the grid in an area of the given size: one pixel inside
 // its cell and two smaller. False when the grid has fewer panels than n.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace uidetail {
@@ -34,7 +35,9 @@ struct InputGlobals {
   bool cursorHidden = false;
   std::function<unsigned()> buttonSource;
   unsigned pressedSince = 0;  // MK_ bits pressed since the last asynchronous query
+  unsigned queriedDown = 0;   // MK_ bits held at the last asynchronous query
   std::set<WORD> keysDown;
+  std::string typedText;      // what the key being handled types
 };
 
 InputGlobals& g() {
@@ -132,11 +135,21 @@ TControl* mouseTarget(TWinControl* host, const TPoint& global) {
   return w;
 }
 
+// The buttons as they are now, where they can be read without events: a test's
+// source or the X server. False elsewhere.
+bool liveButtons(unsigned& mk);
+
+// Bit 15: held now; bit 0: went down since the previous query (a press event, or
+// up at that query and down now). Where the buttons cannot be read live they
+// count as up: loops that poll them handle no events and would never see a
+// release.
 int16_t asyncButtonState(unsigned bit) {
   InputGlobals& s = g();
-  const bool down = (MouseButtonsDown() & bit) != 0;
-  const bool since = down || (s.pressedSince & bit);
+  unsigned mk = 0;
+  const bool down = liveButtons(mk) && (mk & bit) != 0;
+  const bool since = (s.pressedSince & bit) || (down && !(s.queriedDown & bit));
   s.pressedSince &= ~bit;
+  s.queriedDown = down ? (s.queriedDown | bit) : (s.queriedDown & ~bit);
   return static_cast<int16_t>((down ? 0x8000 : 0) | (since ? 1 : 0));
 }
 
@@ -220,6 +233,16 @@ WORD vkOf(const QKeyEvent* e) {
   return 0;
 }
 
+// One printable character as UTF-8; control characters (Ctrl+letter, Delete,
+// Backspace, Enter) and several characters at once type nothing here.
+std::string typedTextOf(const QString& text) {
+  const QList<uint> points = text.toUcs4();
+  if (points.size() != 1) return std::string();
+  const uint c = points.front();
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string();
+  return text.toStdString();
+}
+
 }  // namespace
 
 TShiftState ShiftFromKeys(uintptr_t keys) {
@@ -245,11 +268,22 @@ TShiftState CurrentShift() {
   return s;
 }
 
-unsigned MouseButtonsDown() {
+namespace {
+
+bool liveButtons(unsigned& mk) {
   InputGlobals& s = g();
-  if (s.buttonSource) return s.buttonSource() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+  if (s.buttonSource) {
+    mk = s.buttonSource() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    return true;
+  }
+  return X11PointerButtons(mk);
+}
+
+}  // namespace
+
+unsigned MouseButtonsDown() {
   unsigned mk = 0;
-  if (X11PointerButtons(mk)) return mk;
+  if (liveButtons(mk)) return mk;
   if (!QGuiApplication::instance()) return 0;
   return mkFromQt(QGuiApplication::mouseButtons(), Qt::NoModifier);
 }
@@ -368,6 +402,13 @@ bool RouteKey(TWinControl* host, QKeyEvent* e) {
     return true;
   }
   if (vk) s.keysDown.insert(vk);
+  const std::string outerText = s.typedText;
+  s.typedText = typedTextOf(e->text());
+  struct Restore {
+    std::string& text;
+    std::string saved;
+    ~Restore() { text = saved; }
+  } restore{s.typedText, outerText};
   TMessage hm;
   hm.Msg = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
   hm.WParam = vk;
@@ -501,6 +542,10 @@ BOOL SetCursorPos(int X, int Y) {
   uidetail::RefreshPointer();
   return TRUE;
 }
+
+void RefreshPointerCursor() { uidetail::RefreshPointer(); }
+
+std::string TypedKeyText() { return g().typedText; }
 
 TControl* GetCaptureControl() { return g().capture; }
 

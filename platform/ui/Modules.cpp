@@ -87,7 +87,10 @@ HMODULE LoadLibrary(const char* lpLibFileName) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A freed module stays mapped: the plugins keep singletons that are never destroyed
+  // (their datasets may be released during the exit), which an unmapped module would
+  // leave unreachable.
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

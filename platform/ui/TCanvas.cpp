@@ -35,6 +35,12 @@ void TCanvas::fontChanged() {
   m_state &= ~unsigned(FontValid);
 }
 
+void TCanvas::Refresh() {
+  penChanged();
+  brushChanged();
+  fontChanged();
+}
+
 void TCanvas::require(unsigned states) {
   unsigned missing = states & ~m_state;
   if (missing & PenValid) m_dc->Select(Pen->Handle());

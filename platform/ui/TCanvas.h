@@ -70,6 +70,10 @@ public:
   // Copies the bitmap, painting the brush where it has the given colour.
   void BrushCopy(const TRect& dst, TBitmap* bitmap, const TRect& srcRect, TColor color);
 
+  // Forgets which pen, brush and font the device context holds, so that the next use
+  // selects them again: for after the context was restored under the canvas.
+  void Refresh();
+
   // Runs after each drawing of the canvas's own methods (GDI calls on Handle() do not).
   std::function<void()> OnChange;
 

@@ -166,6 +166,9 @@ public:
 // The screen position of the pointer, and moving it.
 BOOL GetCursorPos(POINT* lpPoint);
 BOOL SetCursorPos(int X, int Y);
+// Finds the control under the pointer again and shows its cursor at once, without
+// moving the pointer (what setting the pointer to where it is does on Windows).
+void RefreshPointerCursor();
 // The control with capture, and the Windows calls over it.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
@@ -182,6 +185,10 @@ int ShowCursor(BOOL bShow);
 // bit 0 pressed since the last query.
 int16_t GetAsyncKeyState(int vKey);
 int16_t GetKeyState(int nVirtKey);
+// The text that the key being handled types, as UTF-8: one printable character, or
+// empty. Stands in for translating the key with the keyboard state (GetKeyboardState,
+// MapVirtualKey, ToAscii).
+std::string TypedKeyText();
 // Replaces the window system's mouse-button state (bits MK_LBUTTON, MK_RBUTTON,
 // MK_MBUTTON) with the given source; tests press and release buttons with it.
 // An empty function restores the window system.

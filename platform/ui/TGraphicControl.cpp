@@ -53,4 +53,5 @@ void TGraphicControl::Dispatch(TMessage& Message) {
   const int saved = dc->Save();
   Paint();
   dc->Restore(saved);
+  canvas->Refresh();
 }

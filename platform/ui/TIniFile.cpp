@@ -107,6 +107,25 @@ std::string oneLine(std::string s) {
   return s;
 }
 
+void setValue(IniText& ini, const std::string& Section, const std::string& Ident, const std::string& Value) {
+  const std::string section = oneLine(Section), ident = oneLine(Ident), value = oneLine(Value);
+  if (IniText::Section* s = ini.section(section)) {
+    if (const IniText::Key* k = IniText::key(*s, ident)) {
+      ini.lines[k->line] = k->name + "=" + value;
+      return;
+    }
+    // After the last non-empty line of the section.
+    size_t at = s->end;
+    while (at > s->header + 1 && trimBlanks(ini.lines[at - 1]).empty()) --at;
+    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), ident + "=" + value);
+  } else {
+    if (!ini.lines.empty() && !trimBlanks(ini.lines.back()).empty()) ini.lines.push_back("");
+    ini.lines.push_back("[" + section + "]");
+    ini.lines.push_back(ident + "=" + value);
+  }
+  ini.index();
+}
+
 }  // namespace
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
@@ -127,38 +146,32 @@ bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bo
 
 double TIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
   const auto v = lookup(FFileName, Section, Ident);
-  if (!v) return Default;
+  return v ? ValueToFloat(*v, Default) : Default;
+}
+
+double TIniFile::ValueToFloat(const std::string& Value, double Default) {
   TFormatSettings point, comma;
   comma.DecimalSeparator = ",";
   try {
-    return StrToFloat(*v, point);
+    return StrToFloat(Value, point);
   } catch (const EConvertError&) {
   }
   try {
-    return StrToFloat(*v, comma);
+    return StrToFloat(Value, comma);
   } catch (const EConvertError&) {
   }
   return Default;
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
-  const std::string section = oneLine(Section), ident = oneLine(Ident), value = oneLine(Value);
+  WriteValues(Section, {{Ident, Value}});
+}
+
+void TIniFile::WriteValues(const std::string& Section,
+                           const std::vector<std::pair<std::string, std::string>>& Values) {
   IniText ini;
   ini.load(FFileName);
-  if (IniText::Section* s = ini.section(section)) {
-    if (const IniText::Key* k = IniText::key(*s, ident)) {
-      ini.lines[k->line] = k->name + "=" + value;
-    } else {
-      // After the last non-empty line of the section.
-      size_t at = s->end;
-      while (at > s->header + 1 && trimBlanks(ini.lines[at - 1]).empty()) --at;
-      ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), ident + "=" + value);
-    }
-  } else {
-    if (!ini.lines.empty() && !trimBlanks(ini.lines.back()).empty()) ini.lines.push_back("");
-    ini.lines.push_back("[" + section + "]");
-    ini.lines.push_back(ident + "=" + value);
-  }
+  for (const auto& [ident, value] : Values) setValue(ini, Section, ident, value);
   ini.save(FFileName);
 }
 

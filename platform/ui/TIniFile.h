@@ -7,6 +7,8 @@
 #include "TObject.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class TStrings;
 
@@ -23,6 +25,8 @@ public:
   bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
   // Accepts '.' or ',' as the decimal separator.
   double ReadFloat(const std::string& Section, const std::string& Ident, double Default) const;
+  // A value as ReadFloat converts it, for values taken from ReadSectionValues.
+  static double ValueToFloat(const std::string& Value, double Default);
 
   // Throw EIniFileException when the file cannot be written. Line breaks in names
   // and values are written as blanks, so a value never adds lines to the file.
@@ -31,6 +35,9 @@ public:
   void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
   // The shortest general form, up to 15 significant digits, with the user's separator.
   void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
+  // Writes the "key", "value" pairs into the section in their order, as WriteString
+  // would one by one, in a single rewrite of the file: all of them or none.
+  void WriteValues(const std::string& Section, const std::vector<std::pair<std::string, std::string>>& Values);
 
   // Section names, and the key names of a section, in file order (cleared first).
   void ReadSections(TStrings* Strings) const;

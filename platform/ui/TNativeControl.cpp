@@ -176,7 +176,11 @@ bool TNativeControl::QtEvent(QEvent* Event) {
   switch (Event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-      return routeKey(Event);
+      if (!routeKey(Event)) return false;
+      // Handled here, also when the widget ignored it: Qt would otherwise pass the
+      // key on to the parent windows, which route it to the focus a second time.
+      Event->accept();
+      return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -742,6 +742,7 @@ void TWinControl::PaintBufferNow() {
     Perform(WM_PAINT, reinterpret_cast<WPARAM>(hdc), 0);
   });
   dc->Restore(saved);
+  canvas->Refresh();
 }
 
 void TWinControl::PaintEvent() {

@@ -45,6 +45,9 @@ struct Image {
   std::string referencedClass;    // one Referenced Image Sequence item
   std::string referencedInstance;
   bool noPixels = false;
+  // When not empty: the stored values row by row, of one frame (then every frame
+  // holds them) or of all frames one after the other.
+  std::vector<uint16_t> pixels;
 };
 
 inline DcmFileFormat make(const Image& image) {
@@ -100,7 +103,12 @@ inline DcmFileFormat make(const Image& image) {
   if (!image.numberOfFrames.empty()) put(DCM_NumberOfFrames, image.numberOfFrames);
   else if (image.frames > 1) put(DCM_NumberOfFrames, std::to_string(image.frames));
   const size_t count = size_t{image.rows} * image.columns * static_cast<size_t>(image.frames);
-  auto value = [&](size_t i) { return image.value + static_cast<int32_t>(i % 7); };
+  const size_t frame = size_t{image.rows} * image.columns;
+  auto value = [&](size_t i) {
+    if (image.pixels.size() == count) return static_cast<int32_t>(image.pixels[i]);
+    if (image.pixels.size() == frame) return static_cast<int32_t>(image.pixels[i % frame]);
+    return image.value + static_cast<int32_t>(i % 7);
+  };
   if (image.bitsAllocated == 8) {
     std::vector<Uint8> px(count);
     for (size_t i = 0; i < count; ++i) px[i] = static_cast<Uint8>(value(i));

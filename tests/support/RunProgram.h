@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -48,4 +49,10 @@ inline bool ProgramInstalled(const std::string& Name) {
   while (std::getline(folders, folder, ':'))
     if (!folder.empty() && access((folder + "/" + Name).c_str(), X_OK) == 0) return true;
   return false;
+}
+
+// A program run on a virtual X server of 640 x 480 with its own display number.
+inline int RunUnderXvfb(std::vector<std::string> args) {
+  args.insert(args.begin(), {"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br"});
+  return RunProgram(std::move(args));
 }

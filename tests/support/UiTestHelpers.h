@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <functional>
@@ -25,22 +26,68 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) 
   return true;
 }
 
-// A press and release of the button at the centre of the control; graphic controls
-// get it through their parent.
-inline void PressAndRelease(TControl* Control, Qt::MouseButton Button = Qt::LeftButton) {
-  QPoint At(Control->Width() / 2, Control->Height() / 2);
+// The widget that takes the input of a control, and the control's point At in it:
+// a graphic control gets its input through its parent.
+inline QWidget* InputWidget(TControl* Control, QPoint& At) {
   TWinControl* window = dynamic_cast<TWinControl*>(Control);
   if (!window) {
     window = Control->Parent();
     At += QPoint(Control->Left(), Control->Top());
   }
-  QWidget* widget = window->Widget();
-  const QPointF local(At);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, local, local, widget->mapToGlobal(local), Button,
-                  type == QEvent::MouseButtonPress ? Button : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
-  }
+  return window->Widget();
+}
+
+// Synthetic input at a client point of a control, as the window system sends it.
+// A release holds no button; a move holds the given buttons.
+inline void SendMouse(TControl* Control, QEvent::Type Type, int X, int Y, Qt::MouseButton Button = Qt::LeftButton,
+                      Qt::KeyboardModifiers Mods = Qt::NoModifier, Qt::MouseButtons Held = Qt::NoButton) {
+  QPoint at(X, Y);
+  QWidget* widget = InputWidget(Control, at);
+  const QPointF local(at);
+  if (Type == QEvent::MouseButtonPress || Type == QEvent::MouseButtonDblClick) Held |= Button;
+  if (Type == QEvent::MouseButtonRelease) Held &= ~Qt::MouseButtons(Button);
+  QMouseEvent e(Type, local, local, widget->mapToGlobal(local), Type == QEvent::MouseMove ? Qt::NoButton : Button,
+                Held, Mods);
+  QApplication::sendEvent(widget, &e);
+}
+
+inline void SendPress(TControl* Control, int X, int Y, Qt::MouseButton Button = Qt::LeftButton,
+                      Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  SendMouse(Control, QEvent::MouseButtonPress, X, Y, Button, Mods);
+}
+inline void SendRelease(TControl* Control, int X, int Y, Qt::MouseButton Button = Qt::LeftButton,
+                        Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  SendMouse(Control, QEvent::MouseButtonRelease, X, Y, Button, Mods);
+}
+inline void SendMove(TControl* Control, int X, int Y, Qt::MouseButtons Held = Qt::NoButton,
+                     Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  SendMouse(Control, QEvent::MouseMove, X, Y, Qt::NoButton, Mods, Held);
+}
+
+// A press and release of the button at the centre of the control.
+inline void PressAndRelease(TControl* Control, Qt::MouseButton Button = Qt::LeftButton) {
+  SendPress(Control, Control->Width() / 2, Control->Height() / 2, Button);
+  SendRelease(Control, Control->Width() / 2, Control->Height() / 2, Button);
+}
+
+// A key pressed and released on a window control, with the text it types.
+inline void SendKey(TWinControl* Control, int QtKey, const QString& Text = QString(),
+                    Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, QtKey, Mods, Text);
+  QApplication::sendEvent(Control->Widget(), &down);
+  QKeyEvent up(QEvent::KeyRelease, QtKey, Mods, Text);
+  QApplication::sendEvent(Control->Widget(), &up);
+}
+
+// A wheel turn over a client point of a control (delta in eighths of a degree,
+// 120 a notch; negative towards the user).
+inline void SendWheel(TControl* Control, int X, int Y, int Delta, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  QPoint at(X, Y);
+  QWidget* widget = InputWidget(Control, at);
+  const QPointF local(at);
+  QWheelEvent e(local, widget->mapToGlobal(local), QPoint(), QPoint(0, Delta), Qt::NoButton, Mods,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &e);
 }
 
 // A press and release of a key on the control's widget (the input goes to the focus).

@@ -20,28 +20,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// A browser panel as the core finds it: its tree and its gauge by name.
-class TestPanel : public TForm {
-public:
-  TestPanel() : TForm(nullptr), tree(new TElTree(this)), gauge(new TwGauge(this)) {
-    tree->Name = "ElTree1";
-    tree->SetParent(this);
-    tree->SetBounds(0, 0, 264, 400);
-    tree->OnItemDeletion = [](TObject*, TElTreeItem* item) { FreeItemKey(item); };
-    gauge->Name = "GAU_COMPL";
-  }
-  TElTree* tree;
-  TwGauge* gauge;
-};
-
-// A viewport as the core sees it.
-class TestViewport : public TForm, public ILoadViewport {
-public:
-  TestViewport() : TForm(nullptr) {}
-  int32_t SeriesSlot() const override { return slot; }
-  int32_t slot = 199;
-};
-
 // An image row; the defaults make one CT image of one patient's study.
 struct Row {
   std::string name = "MUSTER^ERIKA", birth = "01.02.1950", sex = "F", date = "03.04.2020\xC2\xA7" "1.2.840.9";

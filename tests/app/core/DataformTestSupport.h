@@ -3,16 +3,61 @@
 // for the tests that drive it.
 #include "BrowserKey.h"
 #include "CoreFlags.h"
+#include "IViewport.h"
 #include "MessageBox.h"
 #include "SysUtils.h"
 #include "TApplication.h"
+#include "TDOWNPANELFORM.h"
+#include "TElTree.h"
 #include "TNEWDATAFORM.h"
+#include "TRenderLibTable.h"
 #include "UiTestHelpers.h"
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+// A browser panel as the core finds it: its tree and its gauge by name.
+class TestPanel : public TForm {
+public:
+  TestPanel() : TForm(nullptr), tree(new TElTree(this)), gauge(new TwGauge(this)) {
+    tree->Name = "ElTree1";
+    tree->SetParent(this);
+    tree->SetBounds(0, 0, 264, 400);
+    tree->OnItemDeletion = [](TObject*, TElTreeItem* item) { FreeItemKey(item); };
+    gauge->Name = "GAU_COMPL";
+  }
+  TElTree* tree;
+  TwGauge* gauge;
+};
+
+// A viewport as the core sees it, recording what the core asks of it.
+class TestViewport : public TForm, public IViewport {
+public:
+  TestViewport() : TForm(nullptr) {}
+  int32_t SeriesSlot() const override { return slot; }
+  void SetSeriesSlot(int32_t Slot) override { slot = Slot; }
+  bool IsActive() const override { return active; }
+  void SetActive(bool On) override { active = On; }
+  int32_t ImageGrid() const override { return grid; }
+  void ArrangeImagePanels(int32_t Code) override { grid = Code; }
+  void SetPlacement(const std::array<int32_t, 4>& Placement) override { placement = Placement; }
+  void FormShow(TObject*) override { shownAt = placement; }
+  TColor ImageBackColor() const override { return back; }
+  void SetImageBackColor(TColor Color) override { back = Color; }
+  void RedrawViewport() override { ++redraws; }
+  bool AnyDragRunning() const override { return dragging; }
+  void PAN_TEMP_1_MouseMove(TObject*, TShiftState, int32_t X, int32_t Y) override {
+    moves.push_back(std::to_string(X) + "," + std::to_string(Y));
+    dragging = false;
+  }
+  int32_t slot = 199, grid = 1, redraws = 0;
+  bool active = false, dragging = false;
+  TColor back = clGray;
+  std::array<int32_t, 4> placement{}, shownAt{};
+  std::vector<std::string> moves;
+};
 
 class RecordingDataform : public TNEWDATAFORM {
 public:
@@ -32,9 +77,10 @@ public:
     calls.push_back("add " + Folder + (ListLoaded ? " (loaded)" : ""));
     if (onFolder) onFolder(Folder);
   }
-  void ScanContentFolder() override {
+  int ScanContentFolder() override {
     calls.push_back("scan " + StartPath);
     if (onFolder) onFolder(StartPath);
+    return 0;
   }
   void StartPortalDownload(const std::string& Url) override { calls.push_back("text " + Url); }
   void QueuePortalDownloads(const std::string& Name) override { calls.push_back("webf " + Name); }
@@ -73,6 +119,30 @@ inline void ResetCore() {
   SeriesBusy = false;
   ListLoaded = false;
   PortalMode = false;
+  TextMode = false;
+  ScanDone = false;
+  ForceLayout = false;
+  MaximisedView = false;
+  StartupExitStatus = 0;
+  RenderLibName = "CalyxorV.so";
   StartPath.clear();
   FormatSettings = TFormatSettings();
+}
+
+// A first member of a fixture whose other members are forms: the application exists
+// before they are made.
+struct CoreReset {
+  CoreReset() { ResetCore(); }
+};
+
+// The download library loaded from the program folder for the whole process, as the
+// start-up loads it; a download thread then finds it by its bare name. False when it
+// cannot be loaded.
+inline bool LoadDownloadLibraryOnce() {
+  static TRenderLibTable* table = [] {
+    auto* t = new TRenderLibTable;
+    t->LoadDownloadLibrary(XLUMO_BIN_DIR);
+    return t;
+  }();
+  return table->hDownloadDll != nullptr;
 }

@@ -46,6 +46,7 @@ TEST(ShippedSettings, DefaultQorboIniHoldsTheKeyAndTheDefaults) {
             std::vector<bool>({true, false, false, false, true, true, false, false, true, true, true}));
   EXPECT_FLOAT_EQ(SmoothOn, 200.0f);
   EXPECT_EQ(UpServer, "");
+  EXPECT_EQ(UpdateKey, "");
   EXPECT_EQ(BaseDir, tmp / "cache/xlumo/portal");
 }
 

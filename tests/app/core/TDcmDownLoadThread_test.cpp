@@ -23,17 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Texts = std::vector<std::string>;
 
-// The download library loaded from the program folder for the whole process, as the
-// start-up loads it; the thread then finds it by its bare name.
-void loadDownloadLibrary() {
-  static TRenderLibTable* table = [] {
-    auto* t = new TRenderLibTable;
-    t->LoadDownloadLibrary(XLUMO_BIN_DIR);
-    return t;
-  }();
-  ASSERT_NE(table->hDownloadDll, nullptr);
-}
-
 class CommandForm : public RecordingDataform {
 public:
   using RecordingDataform::RecordingDataform;
@@ -81,7 +70,7 @@ class DownloadThreadTest : public testing::Test {
 protected:
   void SetUp() override {
     ResetCore();
-    loadDownloadLibrary();
+    ASSERT_TRUE(LoadDownloadLibraryOnce());
     form = new CommandForm(nullptr);
     form->Handle();  // the window that the thread's commands find
     thread = new TDcmDownLoadThread;

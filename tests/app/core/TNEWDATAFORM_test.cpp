@@ -2,6 +2,7 @@
 
 #include "CommandText.h"
 #include "CoreTestFiles.h"
+#include "Dicom2.h"
 #include "DicomFiles.h"
 #include "FormTables.h"
 #include "MonitorList.h"
@@ -336,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PortalShutDown,
 
 TEST(DataformMain, TheApplicationEndsWhenTheMainWindowCloses) {
   ResetCore();
+  // The start screen provides the user's files: in a folder of the test.
+  CoreTempFolder home;
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
   // The forms of a start, as the process entry creates them.
   Application->CreateForm(NEWDATAFORM);
   Application->CreateForm(StartScreen);

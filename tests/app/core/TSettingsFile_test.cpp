@@ -280,12 +280,16 @@ class ContentKeyFrom : public SettingsFile, public testing::WithParamInterface<K
 
 TEST_P(ContentKeyFrom, UserFileElseTheDefaultFile) {
   const KeyCase& c = GetParam();
-  const auto keyFile = [](const char* key) { return std::string("[ViewerSettings]\nEncryptionKey=") + key + "\n"; };
+  // The update key is read the same way.
+  const auto keyFile = [](const char* key) {
+    return std::string("[ViewerSettings]\nEncryptionKey=") + key + "\n[WebPortal]\nUpdateKey=" + key + "\n";
+  };
   if (c.system) WriteTextFile(tmp / "etc/qorbo.ini", keyFile(c.system));
   if (c.program) WriteTextFile(tmp / "program/qorbo.ini", keyFile(c.program));
   writeUser(c.user ? keyFile(c.user) : "[ViewerSettings]\nLut=1\n");
   settings().LoadSettings(nullptr);
   EXPECT_EQ(ContentKey, c.expected);
+  EXPECT_EQ(UpdateKey, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ContentKeyFrom,

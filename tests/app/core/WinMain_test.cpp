@@ -67,6 +67,9 @@ protected:
     auto* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime.path()));
+    // The viewer's settings go to a folder of the test, never to the user's.
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_runtime / "config"));
+    env.insert("XDG_CACHE_HOME", QString::fromStdString(m_runtime / "cache"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p->setProcessEnvironment(env);
     p->start(program, args);

@@ -15,7 +15,7 @@
 namespace {
 
 TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
-  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
   image.rows = image.columns = 64;
@@ -23,7 +23,7 @@ TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
   image.width = "100";
   const std::string dicom = folder / "ct.dcm", shot = folder / "screen.png";
   ASSERT_TRUE(dicomfiles::write(image, dicom));
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
                         dicom, shot}),
             0);
   QImage screen(QString::fromStdString(shot));

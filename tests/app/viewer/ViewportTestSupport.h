@@ -2,13 +2,17 @@
 // A main window whose viewport calls are recorded, with its store and the real
 // rendering library, and helpers that load DICOM series written in code and
 // make viewports on Qt's offscreen platform.
+#include "AnnotationState.h"
 #include "Dicom.h"
 #include "DicomFiles.h"
+#include "FormTables.h"
+#include "MonitorList.h"
 #include "Settings.h"
 #include "TApplication.h"
 #include "TBitmap.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "TListView.h"
 #include "TPicture.h"
 #include "TScreen.h"
 #include "ViewerFlags.h"
@@ -41,8 +45,31 @@ public:
     calls.push_back("window " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(Centre) +
                     " " + std::to_string(Width));
   }
+  void PropagateMouseMove(IViewport* Origin) override {
+    calls.push_back(Origin ? "propagate from a viewport" : "propagate");
+  }
+  // As the coordinator does for the viewports the test names.
+  void ResetAllTools() override {
+    calls.push_back("reset tools");
+    for (IViewport* v : shown) v->SetTool(0);
+    if (!shown.empty()) shown.front()->ResetAnnotationState();
+  }
+  void RefreshImageInViewports(int32_t Slot, int32_t Image, int32_t FullRedraw) override {
+    calls.push_back("refresh " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(FullRedraw));
+    for (IViewport* v : shown)
+      if (v->SeriesSlot() == Slot) v->RedrawViewport();
+  }
+  void RepaintLinkedViewports() override { calls.push_back("repaint linked"); }
+  void SyncBlendScroll(IViewport*) override { calls.push_back("sync blend"); }
+  int32_t CheckForUpdate() override {
+    calls.push_back("update check");
+    return updateResult;
+  }
   std::vector<std::string> calls;
   IViewport* current = nullptr;
+  // The viewports the coordinator walks.
+  std::vector<IViewport*> shown;
+  int32_t updateResult = -5;
 };
 
 // The viewports that a scout repaint walks.
@@ -144,4 +171,40 @@ protected:
   float savedSmoothOn = 200;
   bool savedAsync = true;
   bool savedLinear = true;
+};
+
+// Viewports driven by mouse and keys: the viewer's interaction state starts at
+// rest, and every test leaves it so.
+class InteractionTest : public ViewportTest {
+protected:
+  void SetUp() override {
+    ViewportTest::SetUp();
+    RestInteraction();
+  }
+  void TearDown() override {
+    RestInteraction();
+    SetMouseButtonSource(nullptr);
+    ControlTable.fill(nullptr);
+    ViewportTable.fill(nullptr);
+    MonitorCount = 0;
+    ViewportTest::TearDown();
+  }
+  static void RestInteraction() {
+    CurrentTool = tlNormal;
+    AnnotationState.Reset();
+    AnnotationState.Slot = AnnotationState.Image = -1;
+    AnnotationState.Panel = AnnotationState.SnapshotPanel = nullptr;
+    AnnotationState.Snapshot.reset();
+    AnnotationState.SnapshotPending = false;
+  }
+  // A size x size viewport of the slot, painted, with the keyboard focus, among
+  // the viewports the coordinator walks.
+  TFORM_MAIN* ShowViewport(int32_t slot, int32_t layout, int32_t size) {
+    TFORM_MAIN* v = MakeViewport(size, size, layout, slot);
+    v->UpdateScrollBar();
+    v->RedrawViewport();
+    v->FocusOutline->SetFocus();
+    form->shown.push_back(v);
+    return v;
+  }
 };

@@ -494,10 +494,17 @@ TEST_F(ControlsTest, MoveLoopFollowsThePointerUntilReleaseAndReportsEachStep) {
 TEST_F(ControlsTest, AsyncButtonStateReportsHeldAndPressedSinceLastQuery) {
   unsigned buttons = MK_LBUTTON;
   SetMouseButtonSource([&] { return buttons; });
-  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8001, 0x8001);
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0xFFFF, 0x8001);  // went down since the last query
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0xFFFF, 0x8000);  // held, nothing new
   EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON), 0);
   buttons = 0;
   EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+  buttons = MK_RBUTTON;
+  EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON) & 0xFFFF, 0x8001);
+  SetMouseButtonSource(nullptr);
+  // Offscreen nothing reads the pointer live: the buttons count as up.
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON), 0);
 }
 
 TEST_F(ControlsTest, WindowAlphaIsTheWindowsOpacity) {

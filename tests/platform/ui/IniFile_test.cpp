@@ -115,6 +115,16 @@ TEST(IniFile, WritesKeepTheRestOfTheFileAndItsLineEnds) {
   EXPECT_EQ(readFile(path), "; comment\r\n[A]\r\nx=1\r\nY=20\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n");
 }
 
+TEST(IniFile, WriteValuesPutsTheKeysInTheirOrderInOneRewrite) {
+  TempFolder dir;
+  const std::string path = dir.file("q.ini");
+  writeFile(path, "[A]\nx=1\n\n[B]\nz=3\n");
+  TIniFile ini(path);
+  ini.WriteValues("A", {{"new", "n"}, {"X", "2"}, {"last", "l"}});
+  ini.WriteValues("C", {{"c1", "1"}, {"c2", "2"}});
+  EXPECT_EQ(readFile(path), "[A]\nx=2\nnew=n\nlast=l\n\n[B]\nz=3\n\n[C]\nc1=1\nc2=2\n");
+}
+
 TEST(IniFile, ValueWithLineBreaksStaysOneLine) {
   TempFolder dir;
   TIniFile ini(dir.file("i.ini"));

@@ -157,6 +157,33 @@ TEST_F(Painted, PanelBevelsAndLabels) {
   EXPECT_EQ(label->Width(), 40);
 }
 
+// Fault guarded: from its second paint on, a transparent label filled its text's box
+// with the brush of its first paint (white), as the canvas kept a restored state.
+TEST_F(Painted, ATransparentLabelStaysTransparentAtEveryPaint) {
+  form->SetColor(TColor(RGB(10, 20, 30)));
+  auto* label = new TLabel(form.get());
+  label->SetParent(form.get());
+  label->SetBounds(10, 10, 80, 20);
+  label->SetTransparent(true);
+  label->Font()->SetColor(clWhite);
+  label->SetCaption("MMMM");
+  for (int paint = 0; paint < 3; ++paint) {
+    SCOPED_TRACE(paint);
+    form->Repaint();
+    const QImage& image = *form->BackBuffer();
+    const TRect m = form->NonClientMargins();
+    int dark = 0, light = 0;
+    for (int y = label->Top(); y < label->Top() + label->Height(); ++y)
+      for (int x = label->Left(); x < label->Left() + label->Width(); ++x) {
+        const QRgb p = image.pixel(x + m.left, y + m.top);
+        dark += (p & 0xFFFFFF) == 0x0A141E;
+        light += qGray(p) > 128;
+      }
+    EXPECT_GT(light, 10);  // the letters
+    EXPECT_GT(dark, light);
+  }
+}
+
 TEST_F(Painted, SpeedButtonGroups) {
   auto* a = new TSpeedButton(form.get());
   auto* b = new TSpeedButton(form.get());
@@ -423,6 +450,19 @@ TEST_F(QtControls, PageChangeAndRevert) {
   delete three;
   EXPECT_EQ(pages->PageCount(), 2);
   EXPECT_NE(pages->ActivePage(), nullptr);
+}
+
+TEST_F(QtControls, AKeyTheListIgnoresReachesOnKeyDownOnce) {
+  auto* list = new TListView(form.get());
+  list->SetParent(form.get());
+  list->SetBounds(10, 10, 100, 100);
+  list->SetFocus();
+  int downs = 0;
+  list->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++downs; };
+  // An empty list ignores the arrow: its parents must not route it again.
+  type(list->Widget(), Qt::Key_Right);
+  type(list->Widget(), Qt::Key_F9);
+  EXPECT_EQ(downs, 2);
 }
 
 // A control that counts the windows made for it.

@@ -1,0 +1,38 @@
+#include "ViewerForms.h"
+
+#include "Dicom.h"
+#include "FormConstructors.h"
+#include "MonitorSetupForm.h"
+#include "Panelform.h"
+#include "Panelform_r.h"
+#include "Paneltopform_r.h"
+#include "TD3D_FORM.h"
+
+void FillFormConstructors() {
+  SetFormConstructor(TFormKind::Toolbar, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
+    auto* toolbar = new TNEWTOPFORM_R(Owner);
+    toolbar->MonitorIndex = Args.Monitor;
+    return toolbar;
+  });
+  SetFormConstructor(TFormKind::BrowserPanelLeft, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
+    auto* panel = new TNEWPANELFORM(Owner);
+    panel->MonitorIndex = Args.Monitor;
+    return panel;
+  });
+  SetFormConstructor(TFormKind::BrowserPanelRight, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
+    auto* panel = new TNEWPANELFORM_R(Owner);
+    panel->MonitorIndex = Args.Monitor;
+    return panel;
+  });
+  SetFormConstructor(TFormKind::Viewport, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
+    const auto& p = Args.Placement;
+    return new TFORM_MAIN(Owner, 1, 1, p[0], p[1], p[2], p[3]);
+  });
+  SetFormConstructor(TFormKind::View3D,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
+  SetFormConstructor(TFormKind::MonitorSetup, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
+    auto* setup = new TQRBMonitorForm(Owner, 1);
+    setup->SetResultBuffers(Args.ResultTable, Args.ResultMaximum, Args.ResultCount);
+    return setup;
+  });
+}

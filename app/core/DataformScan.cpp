@@ -1,0 +1,224 @@
+// The folder scan of the main window: a folder is read through its content index,
+// or file by file (unwrapping wrapped files, asking for the password), after which
+// it gets a content.xml and is read again; a folder that does not exist stands for
+// its drive, whose first-level folders are read through their indexes. The rows go
+// to the browser trees and a study opens.
+#include "ContentKeyStore.h"
+#include "CoreFlags.h"
+#include "Dicom2.h"
+#include "Folders.h"
+#include "MediumFiles.h"
+#include "MessageBox.h"
+#include "MonitorList.h"
+#include "QVContentXML.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TDicomUnwrapper.h"
+#include "TEncDiag.h"
+#include "TNEWDATAFORM.h"
+#include "TScreen.h"
+#include "WinApi.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kPasswordTries = 5;
+
+std::string folderFile(const std::string& folder, const char* name) {
+  return FindFileCaseBlind(folder, name);
+}
+
+bool caseBlindLess(const std::string& a, const std::string& b) {
+  const std::string la = LowerCase(a), lb = LowerCase(b);
+  return la != lb ? la < lb : a < b;
+}
+
+// The entries of a folder that pass the test, in case-blind name order; false when
+// the folder cannot be read.
+template <class Keep>
+bool listFolder(const std::string& folder, Keep keep, std::vector<std::string>& names) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (stat((folder + "/" + name).c_str(), &info) == 0 && keep(info)) names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end(), caseBlindLess);
+  return true;
+}
+
+void sortRows(TIndexRowTable& rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TIndexRow& a, const TIndexRow& b) { return TNEWDATAFORM::CompareIndexRows(a, b) < 0; });
+}
+
+}  // namespace
+
+int TNEWDATAFORM::UnwrapDicomFile(const std::string& Path) {
+  const TDicomUnwrapper unwrapper({RenderLib.Entries.P_GetDOString, RenderLib.Entries.P_FreeOffisDataset},
+                                  ContentKey, [](const std::string& Key) { StoreContentKey(Key); });
+  return unwrapper.UnwrapDicomFile(Path);
+}
+
+int TNEWDATAFORM::ReadContentIndex(const std::string& Folder, bool NoReports) {
+  const std::string inv = folderFile(Folder, "content.inv");
+  if (!inv.empty() && CanOpenFile(inv)) return ReadContentInv(Folder, NoReports);
+  const std::string xml = folderFile(Folder, "content.xml");
+  if (!xml.empty() && CanOpenFile(xml)) return ReadContentXml(Folder, NoReports);
+  return -1;
+}
+
+int TNEWDATAFORM::BuildContentXml(const std::string& Folder) {
+  try {
+    QVContentXML content;
+    content.buildIndex(TQVString(Folder), TQVString("*.*"));
+  } catch (...) {
+  }
+  return 0;
+}
+
+bool TNEWDATAFORM::HasContentIndex(const std::string& Folder) {
+  const std::string inv = folderFile(Folder, "content.inv");
+  const std::string xml = folderFile(Folder, "content.xml");
+  return (!inv.empty() && CanOpenFile(inv)) || (!xml.empty() && CanOpenFile(xml));
+}
+
+int TNEWDATAFORM::ScanContentFolder() {
+  // A PATH that arrives meanwhile waits in the queue until this scan is done.
+  const bool outer = !FScanning;
+  FScanning = true;
+  int result = -1;
+  try {
+    result = ScanFolder(StartPath, false);
+  } catch (...) {
+    if (outer) FScanning = false;
+    Screen->SetCursor(crDefault);
+    throw;
+  }
+  Screen->SetCursor(crDefault);
+  if (outer) {
+    FScanning = false;
+    if (!FPathQueue.empty() && !PathQueueBusy && !AbortFlag) DrainPathQueue();
+  }
+  return result;
+}
+
+int TNEWDATAFORM::ScanFolder(const std::string& Folder, bool Nested) {
+  const bool exists = DirectoryExists(Folder);
+  if (exists && HasContentIndex(Folder)) {
+    ReadContentIndex(Folder, false);
+  } else if (exists) {
+    const int read = ReadFolderFiles(Folder);
+    if (read < 0) return -1;
+    sortRows(lvTempList);
+    BuildContentXml(Folder);
+    // A folder that takes no content.xml (a CD, a read-only folder) keeps the rows of
+    // this pass; reading it file by file again would never end.
+    // The nested scan completes the scan: its rows are the folder's, and a second
+    // completion on no rows would only wait once more.
+    if (!Nested && HasContentIndex(Folder)) {
+      lvTempList.clear();
+      StartPath = Folder;
+      return ScanFolder(Folder, true);
+    }
+  } else {
+    ReadDrive(Folder);
+  }
+  return CompleteScan();
+}
+
+int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
+  std::vector<std::string> files;
+  if (!listFolder(Folder, [](const struct stat& info) { return S_ISREG(info.st_mode); }, files)) {
+    MessageBox(nullptr, "Verzeichnis nicht gefunden:  " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
+    return -1;
+  }
+  int tries = 0;
+  for (size_t i = 0; i < files.size() && !AbortFlag;) {
+    const std::string path = Folder + "/" + files[i];
+    try {
+      const int unwrapped = UnwrapDicomFile(path);
+      if (unwrapped == TDicomUnwrapper::UnwrapDecryptFailed || unwrapped == TDicomUnwrapper::UnwrapInflateFailed ||
+          unwrapped == TDicomUnwrapper::UnwrapNoSopClass) {
+        if (tries >= kPasswordTries) return -1;
+        if (!AskPassword()) tries = kPasswordTries;
+        ++tries;
+        continue;
+      }
+      uint64_t size = 0;
+      AddFileToList(path, size);
+      Application->ProcessMessages();
+    } catch (...) {
+    }
+    ++i;
+  }
+  return 0;
+}
+
+bool TNEWDATAFORM::AskPassword() {
+  std::unique_ptr<TEncDiag> dialog(new TEncDiag(this));
+  int32_t left = 0, top = 0, width = Screen->Width(), height = Screen->Height();
+  if (const TMonitorRecord* monitor = MonitorList[1].get()) {
+    left = monitor->Left;
+    top = monitor->Top;
+    width = monitor->Width;
+    height = monitor->Height;
+  }
+  dialog->SetLeft(left + width / 2 - dialog->Width() / 2);
+  dialog->SetTop(top + height / 2 - dialog->Height() / 2);
+  if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
+  dialog->ShowModal();
+  return dialog->Tag != TEncDiag::Cancelled;
+}
+
+void TNEWDATAFORM::ReadDrive(const std::string& Folder) {
+  ContentListBox.Clear();
+  const std::string root = DriveRootOf ? DriveRootOf(Folder) : MountPointOf(Folder);
+  if (root.empty()) return;
+  struct stat rootInfo {};
+  if (stat(root.c_str(), &rootInfo) != 0) return;
+  const std::string base = root == "/" ? std::string() : root;
+  // Other mounts below the root are other drives; this keeps automounts and /proc out.
+  std::vector<std::string> folders;
+  listFolder(
+      root, [&](const struct stat& info) { return S_ISDIR(info.st_mode) && info.st_dev == rootInfo.st_dev; },
+      folders);
+  for (const std::string& name : folders)
+    if (name != "DICOM VIEWER") ContentListBox.Add(base + "/" + name);
+  for (int i = 0; i < ContentListBox.Count() && !AbortFlag; ++i) ReadContentIndex(ContentListBox[i], false);
+}
+
+int TNEWDATAFORM::CompleteScan() {
+  sortRows(lvTempList);
+  lvAllList.insert(lvAllList.end(), lvTempList.begin(), lvTempList.end());
+  sortRows(lvAllList);
+  const TIndexRowTable rows = lvTempList;
+  TElTreeItem* newest = nullptr;
+  for (const TIndexRow& row : rows) {
+    if (AbortFlag) break;
+    if (TElTreeItem* item = BuildBrowserTree(nullptr, row)) newest = item;
+    Application->ProcessMessages();
+  }
+  lvTempList.clear();
+  Sleep(100);
+  Screen->SetCursor(crDefault);
+  if (AbortFlag) Application->Terminate();
+  if (ScanDone || PortalMode) {
+    OpenTreeItem(newest);
+  } else {
+    if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
+    OpenFirstStudy();
+  }
+  ScanDone = true;
+  return 0;
+}

@@ -1,0 +1,35 @@
+// The online update as the main window starts it: with this installation's folders
+// and settings, through the download thread.
+#include "CoreFlags.h"
+#include "Folders.h"
+#include "Settings.h"
+#include "TDcmDownLoadThread.h"
+#include "TNEWDATAFORM.h"
+#include "TOnlineUpdate.h"
+
+namespace {
+
+// The first download creates the thread, which is woken after it.
+void downloadFile(const std::string& Url, const std::string& LocalFile) {
+  if (AbortFlag) return;
+  const bool created = !DownloadThread;
+  if (created) {
+    DownloadThread = new TDcmDownLoadThread;
+    DownloadThread->Setup(NeverUseProxy == 1, BaseDir);
+  }
+  DownloadThread->DownloadFile(Url, LocalFile);
+  if (created) DownloadThread->Wake();
+}
+
+}  // namespace
+
+int32_t TNEWDATAFORM::CheckForUpdate() {
+  TUpdateSetup setup;
+  setup.ProgramFolder = GetProgramFolder();
+  setup.BaseDir = BaseDir;
+  setup.UpServer = UpServer;
+  setup.UpdateKey = UpdateKey;
+  return TOnlineUpdate(setup, downloadFile).CheckForUpdate();
+}
+
+std::string TNEWDATAFORM::GetProgramFolder() { return GetExeFolder(); }

@@ -1,0 +1,320 @@
+// Viewport coordination of the main window: the active viewport, the layouts of
+// the monitors, the image grids and their indicators on the browser panels, the
+// end of drags, linked repaints, the help page and the sizes scaled to the screen.
+#include "CoreFlags.h"
+#include "Folders.h"
+#include "FormTables.h"
+#include "MonitorList.h"
+#include "QVCommandLine.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TNEWDATAFORM.h"
+#include "TScreen.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+TForm* formOf(ILoadViewport* viewport) { return dynamic_cast<TForm*>(viewport); }
+
+bool isVisible(ILoadViewport* viewport) {
+  const TForm* form = formOf(viewport);
+  return form && form->Visible();
+}
+
+IViewport* monitorViewport(int32_t monitor, int32_t k) {
+  return dynamic_cast<IViewport*>(ViewportTable[static_cast<size_t>(monitor * 4 + k)]);
+}
+
+// Shows exactly the indicator of the index among the named controls of the panel.
+void showIndicator(const TForm* panel, const char* const* names, size_t count, size_t index) {
+  for (size_t i = 0; i < count; ++i) {
+    auto* control = dynamic_cast<TControl*>(panel->FindComponent(names[i]));
+    if (!control) continue;
+    control->SetVisible(i == index);
+    if (i == index) control->BringToFront();
+  }
+}
+
+const char* const kLayoutIndicators[] = {"BUTTON_1_sel", "BUTTON_1X1_sel", "BUTTON_1X1U_sel", "BUTTON_2X2_sel"};
+const char* const kGridIndicators[] = {"SpeedButton9",  "SpeedButton10", "SpeedButton11", "SpeedButton12",
+                                       "SpeedButton13", "SpeedButton14", "SpeedButton15", "SpeedButton16"};
+constexpr int32_t kIndicatorGrids[] = {1, 2, 3, 5, 6, 7, 8, 9};
+
+constexpr int32_t PanelWidth = 267;
+constexpr int32_t TopBarHeight = 82;
+
+}  // namespace
+
+bool TNEWDATAFORM::AbortRequested() const { return AbortFlag; }
+
+std::vector<IViewport*> TNEWDATAFORM::PrintPageViewports() const {
+  std::vector<IViewport*> viewports;
+  const TForm* print = ControlTable[17];
+  const auto* page = print ? dynamic_cast<TWinControl*>(print->FindComponent("VP_Back")) : nullptr;
+  if (!page) return viewports;
+  for (int i = 0; i < page->ControlCount(); ++i)
+    if (auto* viewport = dynamic_cast<IViewport*>(page->Controls(i))) viewports.push_back(viewport);
+  return viewports;
+}
+
+std::vector<ILoadViewport*> TNEWDATAFORM::Viewports() {
+  std::vector<ILoadViewport*> viewports;
+  for (int32_t m = 0; m < MonitorsInUse(); ++m)
+    for (int32_t k = 0; k < 4; ++k)
+      if (IViewport* viewport = monitorViewport(m, k)) viewports.push_back(viewport);
+  for (size_t entry : {21, 22})
+    if (auto* viewport = dynamic_cast<IViewport*>(ControlTable[entry])) viewports.push_back(viewport);
+  for (IViewport* viewport : PrintPageViewports()) viewports.push_back(viewport);
+  return viewports;
+}
+
+IViewport* TNEWDATAFORM::GetCurrentViewport() {
+  if (!ViewportTable[0]) return nullptr;
+  for (int32_t m = 0; m < MonitorsInUse(); ++m)
+    for (int32_t k = 0; k < 4; ++k) {
+      IViewport* viewport = monitorViewport(m, k);
+      if (viewport && viewport->IsActive()) return viewport;
+    }
+  for (size_t entry : {21, 22}) {
+    auto* viewport = dynamic_cast<IViewport*>(ControlTable[entry]);
+    if (viewport && viewport->IsActive()) return viewport;
+  }
+  const std::vector<IViewport*> page = PrintPageViewports();
+  for (auto it = page.rbegin(); it != page.rend(); ++it)
+    if ((*it)->IsActive()) return *it;
+  return nullptr;
+}
+
+void TNEWDATAFORM::SelectViewport(ILoadViewport* Viewport) {
+  auto* selected = dynamic_cast<IViewport*>(Viewport);
+  if (!selected) return;
+  ShowImageGridButtons(selected->ImageGrid());
+  if (ControlTable[19] && ControlTable[19]->Visible()) ShowViewportPalette(formOf(selected));
+  const int32_t slot = selected->SeriesSlot();
+  ClearActiveImages(slot);
+  for (ILoadViewport* other : Viewports()) {
+    auto* viewport = dynamic_cast<IViewport*>(other);
+    if (!viewport || viewport == selected) continue;
+    viewport->SetActive(false);
+    viewport->DrawPanelFrames();
+  }
+  if (isVisible(selected)) {
+    selected->FocusKeyList();
+    selected->SetActive(true);
+    if (const TSeriesRecord* series = Store.SeriesRecords(slot)) HighlightBrowserItem(series->BrowserKey);
+  }
+  Loader.RedrawScoutViewports();
+}
+
+void TNEWDATAFORM::ClearActiveImages(int32_t KeptSlot) {
+  // Images lie at 1 .. ImageCount of a used slot, so only those are looked at.
+  for (int32_t s = 0; s < kStoreSlots; ++s) {
+    const TSeriesRecord* series = s == KeptSlot ? nullptr : Store.SeriesRecords(s);
+    if (!series || !Store.IsSeriesSlotUsed(s)) continue;
+    for (int32_t i = 1; i <= series->ImageCount && i < kStoreImages; ++i)
+      if (TImageRecord* record = Store.ImageRecords(s, i)) record->Active = 0;
+  }
+}
+
+void TNEWDATAFORM::ClearViewportSelection() {
+  ClearActiveImages(-1);
+  for (ILoadViewport* other : Viewports()) {
+    auto* viewport = dynamic_cast<IViewport*>(other);
+    if (!viewport) continue;
+    viewport->SetActive(false);
+    viewport->DrawPanelFrames();
+  }
+}
+
+void TNEWDATAFORM::SetImageGrid(int32_t Code) {
+  IViewport* viewport = GetCurrentViewport();
+  if (!viewport || !isVisible(viewport)) return;
+  viewport->ArrangeImagePanels(Code);
+  Application->ProcessMessages();
+  viewport->UpdateScrollBar();
+  viewport->RedrawViewport();
+  viewport->FocusKeyList();
+  ShowImageGridButtons(Code);
+}
+
+void TNEWDATAFORM::SetViewportImageGrid(TForm* Viewport, int32_t Code) {
+  auto* viewport = dynamic_cast<IViewport*>(Viewport);
+  if (!viewport || !Viewport->Visible()) return;
+  viewport->ArrangeImagePanels(Code);
+  Application->ProcessMessages();
+  viewport->UpdateScrollBar();
+  viewport->RedrawViewport();
+  viewport->FocusKeyList();
+}
+
+void TNEWDATAFORM::SetAllImageGrids(int32_t Code) {
+  for (int32_t m = 0; m < MonitorsInUse(); ++m)
+    for (int32_t k = 0; k < 4; ++k) {
+      IViewport* viewport = monitorViewport(m, k);
+      if (!viewport || !isVisible(viewport)) break;
+      viewport->ArrangeImagePanels(Code);
+      Application->ProcessMessages();
+    }
+}
+
+void TNEWDATAFORM::ShowLayoutButtons(int32_t Monitor, int32_t Code) {
+  if (Monitor < 0 || Monitor >= MaxMonitors) return;
+  const TForm* panel = PanelFormTable[static_cast<size_t>(Monitor)];
+  if (panel && Code >= 0 && Code <= 3)
+    showIndicator(panel, kLayoutIndicators, std::size(kLayoutIndicators), static_cast<size_t>(Code));
+  Application->ProcessMessages();
+}
+
+void TNEWDATAFORM::ShowImageGridButtons(int32_t Code) {
+  for (size_t i = 0; i < std::size(kIndicatorGrids); ++i) {
+    if (kIndicatorGrids[i] != Code) continue;
+    for (int32_t m = 0; m < MonitorsInUse(); ++m)
+      if (const TForm* panel = PanelFormTable[static_cast<size_t>(m)])
+        showIndicator(panel, kGridIndicators, std::size(kGridIndicators), i);
+  }
+  Application->ProcessMessages();
+}
+
+void TNEWDATAFORM::SetMonitorLayout(int32_t Monitor, int32_t Code) {
+  // Another code would store a layout that no placement belongs to.
+  if ((Code < 0 || Code > 3) && Code != 100) return;
+  if (Monitor < 0 || Monitor >= MonitorsInUse()) return;
+  const TMonitorRecord* r = MonitorList[static_cast<size_t>(Monitor) + 1].get();
+  TForm* host = HostFormTable[static_cast<size_t>(Monitor)];
+  if (!r || !host) return;
+
+  int32_t pw = PanelWidth, th = TopBarHeight;
+  ScaleToDpi(host, pw);
+  ScaleToDpi(host, th);
+  if (host->Tag == Code && !ForceLayout) return;
+  if (MaximisedView) pw = th = 0;
+  ForceLayout = false;
+  if (Code != 100) host->Tag = Code;
+  ShowLayoutButtons(Monitor, Code);
+
+  std::array<IViewport*, 4> viewports{};
+  for (int32_t k = 0; k < 4; ++k) viewports[static_cast<size_t>(k)] = monitorViewport(Monitor, k);
+  int32_t lead = -1;
+  if (IViewport* active = GetCurrentViewport())
+    for (int32_t k = 0; k < 4; ++k)
+      if (viewports[static_cast<size_t>(k)] == active) lead = k;
+  for (int32_t k = 0; lead < 0 && k < 4; ++k)
+    if (isVisible(viewports[static_cast<size_t>(k)])) lead = k;
+
+  const int32_t x0 = r->Menu == 1 ? pw : 0;
+  const int32_t freeWidth = r->Width - pw, freeHeight = r->Height - th;
+  std::array<int32_t, 4> order{};  // viewport of each placement
+  std::vector<std::array<int32_t, 4>> places;
+  switch (Code) {
+    case 0: {
+      int32_t shown = lead;
+      for (int32_t k = 0; shown < 0 && k < 4; ++k)
+        if (viewports[static_cast<size_t>(k)] && viewports[static_cast<size_t>(k)]->SeriesSlot() != 199) shown = k;
+      order[0] = shown < 0 ? 0 : shown;
+      places.push_back({x0, th, freeWidth, freeHeight});
+      break;
+    }
+    case 1:
+    case 2: {
+      const int32_t first = lead == 0 || lead == 1 ? 0 : 2;
+      order[0] = first;
+      order[1] = first + 1;
+      if (Code == 1) {
+        const int32_t w = freeWidth / 2;
+        places.push_back({x0, th, w, freeHeight});
+        places.push_back({x0 + w, th, w, freeHeight});
+      } else {
+        const int32_t h = freeHeight / 2;
+        places.push_back({x0, th, freeWidth, h});
+        places.push_back({x0, th + h, freeWidth, h});
+      }
+      break;
+    }
+    case 3: {
+      const int32_t w = freeWidth / 2, h = freeHeight / 2;
+      order = {0, 1, 2, 3};
+      places = {{x0, th, w, h}, {x0 + w, th, w, h}, {x0, th + h, w, h}, {x0 + w, th + h, w, h}};
+      break;
+    }
+    default: {
+      const int32_t s = freeWidth / 8;
+      const int32_t x1 = r->Width - (r->Menu != 1 ? pw : 0);
+      order = {0, 1, 2, 3};
+      places = {{x1 - 2 * s, r->Height - 2 * s, s, s},
+                {x1 - s, r->Height - 2 * s, s, s},
+                {x1 - 2 * s, r->Height - s, s, s},
+                {x1 - s, r->Height - s, s, s}};
+      break;
+    }
+  }
+
+  std::array<bool, 4> placed{};
+  for (size_t p = 0; p < places.size(); ++p) placed[static_cast<size_t>(order[p])] = true;
+  for (size_t k = 0; k < 4; ++k)
+    if (TForm* form = placed[k] ? nullptr : formOf(viewports[k])) form->SetVisible(false);
+
+  std::vector<TColor> colours;
+  std::vector<IViewport*> shown;
+  for (size_t p = 0; p < places.size(); ++p) {
+    IViewport* viewport = viewports[static_cast<size_t>(order[p])];
+    TForm* form = formOf(viewport);
+    if (!form) continue;
+    // The first show of a viewport makes it 1 x 1; the one after it takes the placement.
+    viewport->SetPlacement(places[p]);
+    colours.push_back(viewport->ImageBackColor());
+    viewport->SetImageBackColor(clBlack);
+    form->SetVisible(true);
+    viewport->FormShow(form);
+    viewport->SetFullRedraw(true);
+    viewport->RedrawViewport();
+    shown.push_back(viewport);
+  }
+  if (colours.empty()) return;
+  const TColor back = colours.size() == 4 ? colours.front() : colours.back();
+  for (IViewport* viewport : shown) viewport->SetImageBackColor(back);
+}
+
+void TNEWDATAFORM::PropagateMouseMove(IViewport* Source) {
+  for (int32_t m = 0; m < MonitorsInUse(); ++m)
+    for (int32_t k = 0; k < 4; ++k) {
+      IViewport* viewport = monitorViewport(m, k);
+      if (!viewport || viewport == Source || !isVisible(viewport) || !viewport->AnyDragRunning()) continue;
+      viewport->PAN_TEMP_1_MouseMove(this, 0, -333, -333);
+    }
+}
+
+void TNEWDATAFORM::RepaintLinkedViewports() {
+  for (ILoadViewport* other : Viewports()) {
+    auto* viewport = dynamic_cast<IViewport*>(other);
+    const TSeriesRecord* series = viewport ? Store.SeriesRecords(viewport->SeriesSlot()) : nullptr;
+    if (!series || !series->Linked || !isVisible(viewport)) continue;
+    viewport->SetFullRedraw(true);
+    viewport->RedrawViewport();
+  }
+}
+
+int TNEWDATAFORM::ShowHelp() {
+  const std::string folder = GetExeFolder();
+  const std::string page = folder + "xLumo.html";
+  if (!FileExists(page)) return 2;
+  const std::vector<std::string> arguments{"xdg-open", page};
+  if (HelpOpener) return HelpOpener(arguments, folder) ? 33 : 31;
+  pid_t pid = 0;
+  if (spawnProgram(arguments, folder, pid) != 0) return 31;
+  reapInBackground(pid);
+  return 33;
+}
+
+void TNEWDATAFORM::GridPosition(int32_t Columns, int32_t Index, int32_t& Column, int32_t& Row) {
+  const int32_t c = Columns < 1 ? 1 : Columns;
+  Column = Index - c * (Index / c);
+  if (Column == 0) Column = c;
+  Row = Index / c + (Index % c != 0 ? 1 : 0);
+}
+
+void TNEWDATAFORM::ScaleToDpi(TForm*, int32_t& Value) {
+  const int ppi = Screen->PixelsPerInch();
+  if (ppi != 96 && ppi != 0) Value = static_cast<int32_t>(Value * (static_cast<float>(ppi) / 96.0f));
+}

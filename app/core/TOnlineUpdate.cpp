@@ -1,0 +1,360 @@
+#include "TOnlineUpdate.h"
+
+#include "CoreFlags.h"
+#include "Folders.h"
+#include "IUpdateProgress.h"
+#include "MediumFiles.h"
+#include "MessageBox.h"
+#include "QVFileWriter.h"
+#include "QVLanguage.h"
+#include "QVTrace.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TDcmDownLoadThread.h"
+#include "TStringList.h"
+#include "TUpdateForm_.h"
+#include "WinApi.h"
+#include "WinMain.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Three 0xA6 bytes of the notice's code page, as they read in UTF-8.
+const std::string kSeparator = "¦¦¦";
+const char* const kNoticeName = "qorboinstall.txt";
+const char* const kTitle = "xLumo - Online Update";
+constexpr size_t kSignatureSize = 64;
+
+struct KeyFree {
+  void operator()(EVP_PKEY* Key) const { EVP_PKEY_free(Key); }
+};
+using TKey = std::unique_ptr<EVP_PKEY, KeyFree>;
+
+struct ContextFree {
+  void operator()(EVP_MD_CTX* Context) const { EVP_MD_CTX_free(Context); }
+};
+
+bool decodeBase64(const std::string& text, std::string& bytes) {
+  if (text.empty() || text.size() % 4 != 0 || text.size() > 4096) return false;
+  bytes.assign(text.size() / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&bytes[0]),
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return false;
+  // The block decoder counts the padding as bytes.
+  const size_t padding = text.compare(text.size() - 2, 2, "==") == 0 ? 2 : text.back() == '=' ? 1 : 0;
+  bytes.resize(static_cast<size_t>(n) - padding);
+  return true;
+}
+
+// The Ed25519 key of its base64 DER form; null for anything else.
+TKey readKey(const std::string& base64) {
+  std::string der;
+  if (!decodeBase64(base64, der)) return nullptr;
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  TKey key(d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size())));
+  ERR_clear_error();
+  if (!key || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size() ||
+      EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519)
+    return nullptr;
+  return key;
+}
+
+bool verify(const std::string& keyText, const std::string& data, const std::string& signature) {
+  const TKey key = readKey(keyText);
+  if (!key || signature.size() != kSignatureSize) return false;
+  const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+  const bool ok = context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+                  EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                                   signature.size(), reinterpret_cast<const unsigned char*>(data.data()),
+                                   data.size()) == 1;
+  ERR_clear_error();
+  return ok;
+}
+
+// Writable, and not on a read-only mount: an installed copy updates through its package.
+bool isWritableFolder(const std::string& folder) {
+  struct statvfs fs;
+  return access(folder.c_str(), W_OK) == 0 && statvfs(folder.c_str(), &fs) == 0 && !(fs.f_flag & ST_RDONLY);
+}
+
+bool startsCaseBlind(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+// Field n without its rearrangement; empty when a separator is missing.
+std::string rawField(const std::string& line, int n) {
+  size_t start = 0;
+  for (int k = 0; k < n; ++k) {
+    const size_t separator = line.find(kSeparator, start);
+    if (separator == std::string::npos) return std::string();
+    start = separator + kSeparator.size();
+  }
+  if (n == 3) return line.substr(start);
+  const size_t end = line.find(kSeparator, start);
+  return end == std::string::npos ? std::string() : line.substr(start, end - start);
+}
+
+// Characters First (1-based) to First + Count - 1, as far as they exist.
+std::string characters(const std::string& text, size_t first, size_t count) {
+  return first - 1 < text.size() ? text.substr(first - 1, count) : std::string();
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  return IncludeTrailingPathDelimiter(folder) + name;
+}
+
+void tellUser(const std::string& text, const std::string& url) {
+  TDcmDownLoadThread::PostCommand("MESS:" + text + " \n\n" + TDcmDownLoadThread::ShownUrl(url));
+}
+
+// Removes the folder with everything in it when the scope ends; a staging folder that
+// became UPDATE is gone from its name by then, and one exchanged with an earlier
+// UPDATE holds the earlier files.
+class TStagingFolder {
+public:
+  explicit TStagingFolder(std::string Path) : FPath(std::move(Path)) {}
+  ~TStagingFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  TStagingFolder(const TStagingFolder&) = delete;
+  TStagingFolder& operator=(const TStagingFolder&) = delete;
+
+private:
+  std::string FPath;
+};
+
+// Set while a check runs: the messages it lets through may ask for another one.
+bool g_checking = false;
+
+}  // namespace
+
+TOnlineUpdate::TOnlineUpdate(TUpdateSetup Setup, TDownload Download)
+    : FSetup(std::move(Setup)), FDownload(std::move(Download)) {
+  FSetup.ProgramFolder = IncludeTrailingPathDelimiter(FSetup.ProgramFolder);
+}
+
+std::string TOnlineUpdate::InstalledNotice() const { return FSetup.ProgramFolder + kNoticeName; }
+
+std::string TOnlineUpdate::DisabledReason() const {
+  if (FSetup.UpServer.empty()) return "no update server";
+  if (FSetup.RequireHttps && !startsCaseBlind(FSetup.UpServer, "https://")) return "the update server is not https";
+  if (!readKey(FSetup.UpdateKey)) return "no valid update key";
+  if (!isWritableFolder(FSetup.ProgramFolder)) return "the program folder is not writable";
+  if (!HasUpdater(FSetup.ProgramFolder)) return "no updater in the program folder";
+  return std::string();
+}
+
+int32_t TOnlineUpdate::CheckForUpdate() {
+  if (g_checking) return Failed;
+  const std::string reason = DisabledReason();
+  if (!reason.empty()) {
+    QV_TRACE("Online update off: " << reason);
+    return NothingNew;
+  }
+  g_checking = true;
+  struct Done {
+    ~Done() { g_checking = false; }
+  } done;
+
+  ForceDirectories(FSetup.BaseDir);
+  const std::string downloaded = inFolder(FSetup.BaseDir, kNoticeName);
+  if (CanOpenFile(downloaded)) DeleteFile(downloaded);
+  const std::string url = FSetup.UpServer + "/qorbo/install/" + kNoticeName;
+  std::string notice;
+  if (!FetchSigned(url, downloaded, nullptr, notice)) {
+    DeleteFile(downloaded);
+    return NoNotice;
+  }
+
+  TStringList installed;
+  installed.LoadFromFile(InstalledNotice());
+  TStringList lines;
+  lines.SetText(TextToUtf8(notice));
+  const TUpdateList list = ListUpdateFiles(installed, lines);
+  if (list.Files.empty()) return NothingNew;
+
+  if (MessageBox(nullptr, LanguageText(243), kTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return Asked;
+  const std::unique_ptr<TUpdateForm_> window(new TUpdateForm_(nullptr));
+  window->StartFiles(GaugeMaximum(list) / 100, SizeText(list.Total));
+  window->Show();
+  const bool staged = DownloadUpdateFiles(list, notice, *window);
+  if (staged)
+    MessageBox(nullptr, LanguageText(245) + "\n\n" + LanguageText(246), kTitle, MB_OK | MB_ICONINFORMATION);
+  window->Close();
+  return staged ? Asked : Failed;
+}
+
+bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& LocalFile, const uint64_t* Size,
+                                std::string& Bytes) {
+  Bytes.clear();
+  FDownload(Url, LocalFile);
+  if (!FileExists(LocalFile)) return false;  // the download has told the user
+  const std::string signatureFile = inFolder(FSetup.BaseDir, "qorboupdate.sig");
+  FDownload(Url + ".sig", signatureFile);
+  std::string signature;
+  const bool hasSignature = QVFileWriter::readBytes(signatureFile, signature);
+  DeleteFile(signatureFile);
+  if (!hasSignature) return false;
+
+  // The size first, so that an oversized file is never read.
+  struct stat st;
+  const bool ok = lstat(LocalFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                  (!Size || static_cast<uint64_t>(st.st_size) == *Size) && QVFileWriter::readBytes(LocalFile, Bytes) &&
+                  verify(FSetup.UpdateKey, Bytes, signature);
+  if (!ok) {
+    Bytes.clear();
+    // An update file has a size to check; the notice has none.
+    tellUser(Size ? "Could Not verify Update:" : "Could Not check for Update:", Url);
+  }
+  return ok;
+}
+
+bool TOnlineUpdate::DownloadUpdateFiles(const TUpdateList& List, const std::string& Notice,
+                                        IUpdateProgress& Progress) {
+  const int32_t maximum = GaugeMaximum(List);
+  ForceDirectories(FSetup.BaseDir);
+  std::string staging = FSetup.ProgramFolder + "UPDATE-XXXXXX";
+  if (!mkdtemp(&staging[0])) {
+    tellUser("Could Not stage Update:", FSetup.ProgramFolder + "UPDATE");
+    return false;
+  }
+  const TStagingFolder cleanUp(staging);
+
+  for (size_t i = 0; i < List.Files.size(); ++i) {
+    Application->ProcessMessages();
+    // The shut-down has begun: nothing more is fetched, and nothing is staged.
+    if (AbortFlag) return false;
+    const TUpdateFile& file = List.Files[i];
+    const std::string url = FSetup.UpServer + "/qorbo/viewer/" + file.Name;
+    const std::string target = staging + "/" + file.Name;
+    std::string bytes;
+    if (!FetchSigned(url, target, &file.Size, bytes)) return false;
+    Progress.ShowProgress(GaugeValueAfter(static_cast<int32_t>(std::min<size_t>(i, maximum / 100)), maximum));
+    Progress.ShowFile(TDcmDownLoadThread::ShownUrl(url), target);
+    Sleep(100);
+  }
+  Progress.ShowProgress(maximum);
+
+  if (!InstallStaging(staging)) {
+    tellUser("Could Not stage Update:", FSetup.ProgramFolder + "UPDATE");
+    return false;
+  }
+  if (!QVFileWriter::writeBytes(InstalledNotice(), Notice)) {
+    tellUser("Could Not install Update:", InstalledNotice());
+    return false;
+  }
+  return true;
+}
+
+bool TOnlineUpdate::InstallStaging(const std::string& Staging) {
+  namespace fs = std::filesystem;
+  const std::string update = FSetup.ProgramFolder + "UPDATE";
+  struct stat st;
+  if (lstat(update.c_str(), &st) != 0) return errno == ENOENT && RenameFile(Staging, update);
+  if (!S_ISDIR(st.st_mode)) return false;
+
+  // The installed notice already claims the files of an earlier, not yet applied update.
+  std::error_code error;
+  for (fs::directory_iterator it(update, error), end; !error && it != end; it.increment(error)) {
+    std::error_code statError;
+    if (!fs::is_regular_file(it->symlink_status(statError))) continue;
+    const std::string kept = Staging + "/" + it->path().filename().string();
+    if (fs::exists(fs::symlink_status(kept, statError))) continue;
+    if (!CopyFile(it->path().string(), kept, true)) return false;
+  }
+  if (error) return false;
+  return renameat2(AT_FDCWD, Staging.c_str(), AT_FDCWD, update.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+TUpdateList TOnlineUpdate::ListUpdateFiles(const std::string& InstalledNotice, const std::string& DownloadedNotice) {
+  TStringList installed;
+  installed.LoadFromFile(InstalledNotice);
+  TStringList downloaded;
+  downloaded.LoadFromFile(DownloadedNotice);
+  return ListUpdateFiles(installed, downloaded);
+}
+
+TUpdateList TOnlineUpdate::ListUpdateFiles(const TStrings& Installed, const TStrings& Downloaded) {
+  TUpdateList list;
+  for (int i = 0; i < Downloaded.Count(); ++i) {
+    const std::string line = Downloaded[i];
+    if (line.empty()) continue;
+    const std::string name = NoticeField(line, 0);
+    // A name that is no bare file name could lead out of the staging folder.
+    if (!IsBareName(name)) {
+      QV_TRACE("Update notice: line " << i + 1 << " skipped, no plain file name");
+      continue;
+    }
+    if (!IsNewerEntry(line, Installed)) continue;
+    const uint64_t size = NoticeSize(line);
+    list.Files.push_back({name, size});
+    const uint64_t room = std::numeric_limits<uint64_t>::max() - list.Total;
+    list.Total += size < room ? size : room;
+  }
+  return list;
+}
+
+bool TOnlineUpdate::IsNewerEntry(const std::string& Line, const TStrings& Installed) {
+  const std::string name = NoticeField(Line, 0);
+  for (int i = 0; i < Installed.Count(); ++i) {
+    const std::string installed = Installed[i];
+    if (!AnsiSameText(NoticeField(installed, 0), name)) continue;
+    return NoticeField(Line, 1) + NoticeField(Line, 2) > NoticeField(installed, 1) + NoticeField(installed, 2);
+  }
+  return true;
+}
+
+std::string TOnlineUpdate::NoticeField(const std::string& Line, int N) {
+  if (N < 0 || N > 3) return std::string();
+  const std::string field = rawField(Line, N);
+  if (N == 1) return characters(field, 7, 4) + characters(field, 4, 2) + characters(field, 1, 2);
+  if (N == 2) return characters(field, 1, 2) + characters(field, 4, 2) + characters(field, 7, 2);
+  return field;
+}
+
+uint64_t TOnlineUpdate::NoticeSize(const std::string& Line) {
+  const std::string field = NoticeField(Line, 3);
+  uint64_t size = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') break;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (size > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::numeric_limits<uint64_t>::max();
+    size = size * 10 + digit;
+  }
+  return size;
+}
+
+std::string TOnlineUpdate::SizeText(uint64_t Bytes) {
+  const double bytes = static_cast<double>(Bytes);
+  if (Bytes > 1048576) return FormatFloat("#,##0.00", bytes / 1048576) + " MB)";
+  if (Bytes > 1024) return FormatFloat("#,##0.00", bytes / 1024) + " KB)";
+  return FormatFloat("#,##0.00", bytes) + " byte)";
+}
+
+int32_t TOnlineUpdate::GaugeMaximum(const TUpdateList& List) {
+  return static_cast<int32_t>(std::min<size_t>(List.Files.size(), INT32_MAX / 100) * 100);
+}
+
+int32_t TOnlineUpdate::GaugeValueAfter(int32_t Index, int32_t Maximum) {
+  // (Index + 1 / Maximum) x 100, truncated.
+  if (Maximum <= 0) return 0;
+  return static_cast<int32_t>(int64_t(Index) * 100 + 100 / Maximum);
+}

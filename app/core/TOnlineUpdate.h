@@ -1,0 +1,88 @@
+#pragma once
+// The online update: compares the portal's update notice with the one installed in
+// the program folder, asks the user, and stages the newer program files in the folder
+// UPDATE there, which the next start hands to the updater. Nothing unchecked is
+// staged: the notice and every file must carry a valid Ed25519 signature of the update
+// key, each file must have the notice's size, and the files become UPDATE only all
+// together; only then does the downloaded notice replace the installed one.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class IUpdateProgress;
+class TStrings;
+
+// One file that the portal's notice has newer than the installed notice.
+struct TUpdateFile {
+  std::string Name;
+  uint64_t Size = 0;
+};
+
+// The files to fetch in notice order, and the sum of their sizes.
+struct TUpdateList {
+  std::vector<TUpdateFile> Files;
+  uint64_t Total = 0;
+};
+
+struct TUpdateSetup {
+  std::string ProgramFolder;  // with a trailing '/'
+  std::string BaseDir;        // the downloaded notice and the signatures go here
+  std::string UpServer;
+  std::string UpdateKey;      // base64 of the key's DER SubjectPublicKeyInfo
+  // Only an https UpServer is used; off only for tests against a local plain server.
+  bool RequireHttps = true;
+};
+
+class TOnlineUpdate {
+public:
+  // Fetches Url into LocalFile, which exists afterwards only when it came whole; tells
+  // the user of a failure itself.
+  using TDownload = std::function<void(const std::string& Url, const std::string& LocalFile)>;
+
+  enum : int32_t {
+    Asked = 0,        // the user was asked; "no", or the files are staged
+    NoNotice = -5,    // the portal's notice could not be fetched or is not signed
+    NothingNew = -10, // nothing newer, or the update is off
+    Failed = -20,     // a file could not be fetched, checked or staged
+  };
+
+  TOnlineUpdate(TUpdateSetup Setup, TDownload Download);
+
+  int32_t CheckForUpdate();
+  // Why the check is off (no request is made then), or empty when it is on.
+  std::string DisabledReason() const;
+  // Fetches, checks and stages the files; Notice is the verified downloaded notice
+  // that then replaces the installed one. False after any failure: nothing staged.
+  bool DownloadUpdateFiles(const TUpdateList& List, const std::string& Notice, IUpdateProgress& Progress);
+
+  // The files of the downloaded notice that are newer than in the installed notice.
+  // Throws EFOpenError when either file cannot be read.
+  static TUpdateList ListUpdateFiles(const std::string& InstalledNotice, const std::string& DownloadedNotice);
+  static TUpdateList ListUpdateFiles(const TStrings& Installed, const TStrings& Downloaded);
+  // True when the installed lines lack the line's file (names matched without regard
+  // to case) or have it with an earlier date and time.
+  static bool IsNewerEntry(const std::string& Line, const TStrings& Installed);
+  // Field 0 to 3 of a notice line: name, date as YYYYMMDD, time as HHMMSS, size text.
+  // Empty for another N, and for a field whose separator is missing.
+  static std::string NoticeField(const std::string& Line, int N);
+  // The leading digits of field 3; 0 without.
+  static uint64_t NoticeSize(const std::string& Line);
+  // "1.00 MB)", "1,024.00 KB)", "512.00 byte)" in the user's notation.
+  static std::string SizeText(uint64_t Bytes);
+  // 100 per file.
+  static int32_t GaugeMaximum(const TUpdateList& List);
+  // The gauge after file Index (0-based) of a gauge up to Maximum.
+  static int32_t GaugeValueAfter(int32_t Index, int32_t Maximum);
+
+private:
+  std::string InstalledNotice() const;
+  // Fetches Url and its signature Url + ".sig"; Bytes holds the file when it came, has
+  // Size bytes (when given) and its signature is valid.
+  bool FetchSigned(const std::string& Url, const std::string& LocalFile, const uint64_t* Size, std::string& Bytes);
+  // Makes Staging the folder UPDATE, keeping the files of an earlier UPDATE that it lacks.
+  bool InstallStaging(const std::string& Staging);
+
+  TUpdateSetup FSetup;
+  TDownload FDownload;
+};

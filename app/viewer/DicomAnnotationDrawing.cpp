@@ -1,0 +1,397 @@
+// The eight drawing operations of annotations and measurements, in panel
+// pixels. Each draws a black shadow one pixel right and down, then the figure
+// in its colour; distance, angle and density also measure when asked.
+#include "Dicom.h"
+
+#include "AnnotationEntry.h"
+#include "AnnotationState.h"
+#include "Gdi.h"
+#include "SysUtils.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+#include "TNEWDATAFORM.h"
+#include "ViewportGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+constexpr COLORREF kShadow = 0x000000;
+// Points beyond this lie far off any target; holding them there keeps the
+// small offsets of the drawing within 32 bits.
+constexpr int32_t kFarOff = 1 << 20;
+constexpr int32_t kAnnotationFontQuality = 5;
+constexpr double kMinimumLength = 0.0001;
+
+void bound(std::initializer_list<int32_t*> values) {
+  for (int32_t* v : values) *v = std::clamp(*v, -kFarOff, kFarOff);
+}
+
+struct TVec {
+  double x = 0;
+  double y = 0;
+};
+
+TVec operator-(TVec a, TVec b) { return {a.x - b.x, a.y - b.y}; }
+TVec operator+(TVec a, TVec b) { return {a.x + b.x, a.y + b.y}; }
+TVec operator*(double k, TVec a) { return {k * a.x, k * a.y}; }
+double length(TVec a) { return std::hypot(a.x, a.y); }
+double cross(TVec a, TVec b) { return a.x * b.y - a.y * b.x; }
+POINT toPoint(TVec a) { return POINT{TruncToInt32(a.x), TruncToInt32(a.y)}; }
+TVec toVec(POINT p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
+
+// One figure drawn twice: the shadow, then the figure. The drawing callback
+// gets the offset and the colour, with a solid pen of that colour, a brush of
+// that colour and the text colour set.
+void drawTwice(HDC dc, COLORREF colour, int32_t shadowOffset,
+               const std::function<void(int32_t offset, COLORREF colour)>& figure) {
+  for (const bool shadow : {true, false}) {
+    const COLORREF c = shadow ? kShadow : colour;
+    const HPEN pen = CreatePen(PS_SOLID, AnnotationState.PenWidth, c);
+    const HBRUSH brush = CreateSolidBrush(c);
+    const int saved = SaveDC(dc);
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    SetTextColor(dc, c);
+    SetBkMode(dc, TRANSPARENT);
+    figure(shadow ? shadowOffset : 0, c);
+    RestoreDC(dc, saved);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+}
+
+void line(HDC dc, POINT a, POINT b, int32_t d) {
+  MoveToEx(dc, a.x + d, a.y + d, nullptr);
+  LineTo(dc, b.x + d, b.y + d);
+}
+
+// The filled head with its tip on T, its base 25 pixels towards Q, 16 wide.
+void arrowHead(HDC dc, POINT tip, POINT towards, int32_t d) {
+  const TVec t = toVec(tip);
+  TVec dir = toVec(towards) - t;
+  double l = length(dir);
+  if (l == 0) l = kMinimumLength;
+  dir = (1.0 / l) * dir;
+  const TVec a{std::trunc(t.x + 25 * dir.x), std::trunc(t.y + 25 * dir.y)};
+  const TVec n{-dir.y, dir.x};
+  const POINT corners[] = {toPoint(a + 8 * n), toPoint(a - 8 * n), tip};
+  POINT shifted[3];
+  for (int k = 0; k < 3; ++k) shifted[k] = POINT{corners[k].x + d, corners[k].y + d};
+  Polygon(dc, shifted, 3);
+}
+
+void textAt(HDC dc, int32_t x, int32_t y, const std::string& text) {
+  TextOut(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+// The two points after the nudges of the arrow and the distance: a vertical
+// line moves its first point one pixel right, a horizontal one one down.
+void nudge(int32_t& x1, int32_t& y1, int32_t x2, int32_t y2) {
+  if (x1 == x2) ++x1;
+  if (y1 == y2) ++y1;
+}
+
+// The angle at V between the rays towards E and F, in degrees; 0 for
+// collinear rays and rays of length 0.
+double angleAt(TVec v, TVec e, TVec f) {
+  const double ve = length(e - v), vf = length(f - v), ef = length(f - e);
+  if (ve == 0 || vf == 0) return 0;
+  const double c = (ve * ve + vf * vf - ef * ef) / (2 * ve * vf);
+  if (!(c > -1 && c < 1)) return 0;
+  return std::acos(c) * 180 / M_PI;
+}
+
+// Whether the segments a-b and c-d meet; parallel ones never do.
+bool segmentsMeet(TVec a, TVec b, TVec c, TVec d) {
+  const TVec r = b - a, s = d - c;
+  const double den = cross(r, s);
+  if (std::fabs(den) < 0.0001) return false;
+  const double t = cross(c - a, s) / den;
+  const double u = cross(c - a, r) / den;
+  return t >= 0 && t <= 1 && u >= 0 && u <= 1;
+}
+
+// S lies on a leg when one of its four diagonal one-pixel strokes meets it.
+bool liesOn(TVec s, TVec a, TVec b) {
+  for (const TVec d : {TVec{1, 1}, TVec{-1, -1}, TVec{1, -1}, TVec{-1, 1}})
+    if (segmentsMeet(s, s + d, a, b)) return true;
+  return false;
+}
+
+// The arc of radius 20 about V between P (leg 1's side) and Q (leg 2's), as
+// the device context draws arcs (counter-clockwise from start to end).
+void angleArc(HDC dc, POINT v, POINT p, POINT q, double b1, double b2, int32_t d) {
+  const bool pRight = p.x >= v.x, pLeft = p.x <= v.x, pBelow = p.y >= v.y, pAbove = p.y <= v.y;
+  const bool qRight = q.x >= v.x, qLeft = q.x <= v.x, qBelow = q.y >= v.y, qAbove = q.y <= v.y;
+  bool order = (pRight && pBelow && qLeft && qBelow) || (pLeft && pBelow && qLeft && qAbove) ||
+               (pLeft && pAbove && qRight && qAbove) || (pRight && pAbove && qRight && qBelow);
+  if (!order) {
+    // Quadrants 0..3 of a point strictly inside one, else -1.
+    auto quadrant = [&](POINT a) {
+      if (a.x == v.x || a.y == v.y) return -1;
+      return a.x > v.x ? (a.y < v.y ? 0 : 3) : (a.y < v.y ? 1 : 2);
+    };
+    const int qp = quadrant(p), qq = quadrant(q);
+    if (qp >= 0 && qq >= 0) {
+      if (qp == qq) order = b1 < b2;
+      else if ((qp + 2) % 4 == qq) order = b1 > b2;
+    }
+  }
+  const POINT from = order ? q : p, to = order ? p : q;
+  Arc(dc, v.x - 20 + d, v.y - 20 + d, v.x + 20 + d, v.y + 20 + d, from.x + d, from.y + d, to.x + d, to.y + d);
+}
+
+// The point 30 pixels from S towards F.
+POINT towards(TVec s, TVec f, double distance) {
+  TVec dir = f - s;
+  const double l = length(dir);
+  if (l == 0) return toPoint(s);
+  return toPoint(s + (distance / l) * dir);
+}
+
+}  // namespace
+
+// ---- fonts and text sizes --------------------------------------------------------
+
+HFONT TFORM_MAIN::CreateAnnotationFont() const {
+  const int32_t height = FPrinting ? FPrinterFontHeight : 24;
+  const int32_t weight = FPrinting ? 100 : 10;
+  return CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, kAnnotationFontQuality, 0, "");
+}
+
+int32_t TFORM_MAIN::TextWidthOf(const std::string& Text) const {
+  const HFONT font = CreateAnnotationFont();
+  const int32_t width = TextWidthIn(Text, font);
+  DeleteObject(font);
+  return width;
+}
+
+int32_t TFORM_MAIN::TextHeightOf(const std::string& Text) const {
+  const HFONT font = CreateAnnotationFont();
+  const int32_t height = TextHeightIn(Text, font);
+  DeleteObject(font);
+  return height;
+}
+
+// ---- the plain figures -----------------------------------------------------------
+
+void TFORM_MAIN::DrawLineAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
+  bound({&X1, &Y1, &X2, &Y2});
+  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) { line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d); });
+}
+
+void TFORM_MAIN::DrawCircleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
+  bound({&X1, &Y1, &X2, &Y2});
+  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+    SelectObject(DC, GetStockObject(HOLLOW_BRUSH));
+    Ellipse(DC, X1 + d, Y1 + d, X2 + d, Y2 + d);
+  });
+}
+
+void TFORM_MAIN::DrawRectAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
+  bound({&X1, &Y1, &X2, &Y2});
+  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+    const POINT outline[] = {{X1 + d, Y1 + d}, {X1 + d, Y2 + d}, {X2 + d, Y2 + d}, {X2 + d, Y1 + d}, {X1 + d, Y1 + d}};
+    Polyline(DC, outline, 5);
+  });
+}
+
+void TFORM_MAIN::DrawTextAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t, int32_t, COLORREF Color,
+                                    const std::string& Text) {
+  bound({&X1, &Y1});
+  const HFONT font = CreateAnnotationFont();
+  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+    SelectObject(DC, font);
+    textAt(DC, X1 + d, Y1 + d, Text);
+  });
+  DeleteObject(font);
+}
+
+void TFORM_MAIN::DrawArrowAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
+  bound({&X1, &Y1, &X2, &Y2});
+  nudge(X1, Y1, X2, Y2);
+  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+    line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d);
+    arrowHead(DC, POINT{X1, Y1}, POINT{X2, Y2}, d);
+  });
+}
+
+// ---- measurements ----------------------------------------------------------------
+
+void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
+                                        float Spacing, int32_t Percent, bool Measure, double Distance) {
+  bound({&X1, &Y1, &X2, &Y2});
+  nudge(X1, Y1, X2, Y2);
+  const TVec p1{static_cast<double>(X1), static_cast<double>(Y1)}, p2{static_cast<double>(X2), static_cast<double>(Y2)};
+  double l = length(p2 - p1);
+  if (l == 0) l = kMinimumLength;
+  const TVec u = (1.0 / l) * (p2 - p1);
+  const TVec d{std::trunc(50 * u.x), std::trunc(50 * u.y)};
+  const POINT outer1 = toPoint(p1 - d), outer2 = toPoint(p2 + d);
+
+  // Without a pixel spacing nothing can be measured in millimetres.
+  const bool measurable = Spacing > 0 && std::isfinite(Spacing);
+  if (Measure) {
+    const double percent = Percent > 0 ? Percent : 100;
+    Distance = measurable ? Spacing / (percent * 0.01) * l : 0;
+    AnnotationState.LastDistanceValue = Distance;
+  }
+  const HFONT font = CreateAnnotationFont();
+  const std::string text = FormatFloat("#,##0.00", Distance) + " mm";
+  POINT at{X1 - 20, Y1 - 20};
+  if (Y1 < Y2 && X1 < X2)
+    at = POINT{X1 + 10, Y1 - 20};
+  else if ((Y1 < Y2 && X1 > X2) || (Y1 > Y2 && X1 < X2))
+    at = POINT{X1 + 10, Y1 + 10};
+  drawTwice(DC, Color, 1, [&](int32_t o, COLORREF) {
+    line(DC, outer1, POINT{X1, Y1}, o);
+    line(DC, outer2, POINT{X2, Y2}, o);
+    arrowHead(DC, POINT{X1, Y1}, outer1, o);
+    arrowHead(DC, POINT{X2, Y2}, outer2, o);
+    if (measurable) {
+      SelectObject(DC, font);
+      textAt(DC, at.x + o, at.y + o, text);
+    }
+  });
+  DeleteObject(font);
+}
+
+void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
+                                     int32_t X3, int32_t Y3, int32_t X4, int32_t Y4, bool Measure, double Angle) {
+  const bool secondLeg = X3 != -1 && Y3 != -1 && X4 != -1 && Y4 != -1;
+  bound({&X1, &Y1, &X2, &Y2, &X3, &Y3, &X4, &Y4});
+  nudge(X1, Y1, X2, Y2);
+  if (!secondLeg) {
+    drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) { line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d); });
+    return;
+  }
+  nudge(X3, Y3, X4, Y4);
+  const TVec p1 = toVec(POINT{X1, Y1}), p2 = toVec(POINT{X2, Y2});
+  TVec p3 = toVec(POINT{X3, Y3});
+  const TVec p4 = toVec(POINT{X4, Y4});
+
+  // Slopes and intercepts with the y axis pointing up, from the nudged legs.
+  const double s1 = -(p2.y - p1.y) / (p2.x - p1.x);
+  const double s2 = -(p4.y - p3.y) / (p4.x - p3.x);
+  const double b1 = -p1.y - s1 * p1.x;
+  const double b2 = -p3.y - s2 * p3.x;
+  const double sx = (b1 - b2) / (s2 - s1);
+  const TVec meet{sx, -(s1 * sx + b1)};
+  const bool haveVertex = s1 != s2 && std::isfinite(meet.x) && std::isfinite(meet.y);
+  const POINT vertex = haveVertex ? toPoint(meet) : POINT{0, 0};
+  const TVec s = toVec(vertex);
+
+  const bool joined = X2 - 10 < X3 && X3 < X2 + 10 && Y2 - 10 < Y3 && Y3 < Y2 + 10;
+  if (joined) {
+    p3 = p2;
+    if (Measure) AnnotationState.FirstPoint = POINT{X2, Y2};
+  }
+  const bool crossing = !joined && segmentsMeet(p1, p2, p3, p4);
+
+  // The far end of a leg from S (its second point on a tie).
+  auto farEnd = [&](TVec a, TVec b) { return length(a - s) > length(b - s) ? a : b; };
+  double value = 0;
+  if (joined) {
+    value = angleAt(p2, p1, p4);
+  } else if (haveVertex && crossing) {
+    const double l1 = std::max(length(p2 - p1), kMinimumLength), l2 = std::max(length(p4 - p3), kMinimumLength);
+    value = angleAt(s, p2 + (1000 / l1) * (p2 - p1), p4 + (1000 / l2) * (p4 - p3));
+  } else if (haveVertex) {
+    value = angleAt(s, farEnd(p1, p2), farEnd(p3, p4));
+  }
+  if (Measure)
+    AnnotationState.LastAngleValue = value;
+  else
+    value = Angle;
+
+  const POINT q1 = toPoint(p1), q2 = toPoint(p2), q3 = toPoint(p3), q4 = toPoint(p4);
+  const HFONT font = CreateAnnotationFont();
+  const std::string text = FormatFloat("#,##0.00", value) + "\u00B0";
+  auto figure = [&](int32_t d, COLORREF) {
+    line(DC, q1, q2, d);
+    line(DC, q3, q4, d);
+    if (crossing) {
+      arrowHead(DC, q2, q1, d);
+      arrowHead(DC, q4, q3, d);
+    }
+    if (joined) {
+      angleArc(DC, q2, q1, q4, b1, b2, d);
+    } else if (haveVertex && crossing) {
+      if (length(p2 - s) > 50 && length(p4 - s) > 50) angleArc(DC, vertex, q2, q4, b1, b2, d);
+    } else if (haveVertex) {
+      const TVec f1 = farEnd(p1, p2), f2 = farEnd(p3, p4);
+      angleArc(DC, vertex, toPoint(f1), toPoint(f2), b1, b2, d);
+      for (const auto& leg : {std::pair<TVec, TVec>{p1, p2}, std::pair<TVec, TVec>{p3, p4}})
+        if (!liesOn(s, leg.first, leg.second)) line(DC, vertex, towards(s, farEnd(leg.first, leg.second), 30), d);
+    }
+  };
+  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF c) {
+    figure(d, c);
+    // The value's shadow lies two pixels off, the value one.
+    SelectObject(DC, font);
+    textAt(DC, X1 + 1 + d, Y1 + 1 + d, text);
+  });
+  DeleteObject(font);
+}
+
+void TFORM_MAIN::DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
+                                       const std::string& Text, bool Measure, int32_t Slot, int32_t Image) {
+  bound({&X1, &Y1, &X2, &Y2});
+  int32_t minimum = 0, maximum = 0, mean = 0;
+  if (Measure) {
+    AnnotationState.LastDensityText.clear();
+    MeasureDensity(DC, X1, Y1, X2, Y2, Slot, Image);
+    ParseDensityText(AnnotationState.LastDensityText, minimum, maximum, mean);
+  } else if (!Text.empty()) {
+    ParseDensityText(Text, minimum, maximum, mean);
+  }
+  const HFONT font = CreateAnnotationFont();
+  const int32_t h = TextHeightOf("TestText");
+  const bool values = minimum != 0 || maximum != 0 || mean != 0;
+  const std::string lines[] = {"min:  " + (values ? std::to_string(minimum) : std::string()),
+                               "max:  " + (values ? std::to_string(maximum) : std::string()),
+                               "mean: " + (values ? std::to_string(mean) : std::string())};
+  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+    SelectObject(DC, GetStockObject(HOLLOW_BRUSH));
+    Ellipse(DC, X1 + d, Y1 + d, X2 + d, Y2 + d);
+    SelectObject(DC, font);
+    for (int k = 0; k < 3; ++k) textAt(DC, X2 + d, Y2 + k * h + d, lines[k]);
+  });
+  DeleteObject(font);
+}
+
+void TFORM_MAIN::MeasureDensity(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Slot, int32_t Image) {
+  TImageStore& store = NEWDATAFORM->Store;
+  TImageRecord* record = store.ImageRecords(Slot, Image);
+  const THeaderInfo* header = store.HeaderInfos(Slot, Image);
+  TDatasetHandle* file = store.FileMemory(Slot, Image);
+  TConvertParams* convert = store.ConvertParams(Slot, Image);
+  TWindowParams* window = store.WindowParams(Slot, Image);
+  if (!record || !header || !file || !convert || !window) return;
+  RECT target{};
+  if (GetClipBox(DC, &target) == RGN_ERROR) return;
+  const TImageView view = MakeImageView(*record, *header, target.right - target.left, target.bottom - target.top);
+  view.ToImage(X1, Y1);
+  view.ToImage(X2, Y2);
+  X1 /= 100;
+  Y1 /= 100;
+  X2 /= 100;
+  Y2 /= 100;
+  // The frame on screen: the conversion record names the last frame converted.
+  TConvertParams shown = *convert;
+  shown.Frame = record->CurrentFrame;
+  TDensityRecord density{};
+  density.Left = std::min(X1, X2);
+  density.Top = std::min(Y1, Y2);
+  density.Kind = 1;
+  density.Width = std::max(TruncToInt32(std::fabs(static_cast<double>(X1) - X2)), 2);
+  density.Height = std::max(TruncToInt32(std::fabs(static_cast<double>(Y1) - Y2)), 2);
+  if (NEWDATAFORM->RenderLib.P_Density(file, &shown, window, &density) < 0) return;
+  AnnotationState.LastDensityText = std::to_string(density.Minimum) + kAnnotationSeparator +
+                                    std::to_string(density.Maximum) + kAnnotationSeparator +
+                                    FormatFloat("#0", density.Mean);
+}

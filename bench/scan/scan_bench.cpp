@@ -1,0 +1,279 @@
+// The folder scan and the first picture, each against the pieces it is made of,
+// measured in the same run (best of 3 rounds):
+// - file mode: a 300-slice CT folder without an index until the browser tree holds
+//   the study, per file, against AddFileToList with thumbnail + building content.xml
+//   + reading it back;
+// - index mode: a 3,000-row content.inv, tree included, per row, against
+//   gdcmscanner per file over the folder's files;
+// - first picture: from opening the study to the first image painted, against one
+//   LoadImageFile and one RenderViewport of that image.
+#include "BenchProcess.h"
+#include "BrowserKey.h"
+#include "CoreFlags.h"
+#include "Dicom.h"
+#include "Folders.h"
+#include "FormTables.h"
+#include "MonitorList.h"
+#include "QVConfigRepository.h"
+#include "Settings.h"
+#include "TApplication.h"
+#include "TCanvas.h"
+#include "TImage.h"
+#include "TBrowserThumbnail.h"
+#include "TElTree.h"
+#include "TIndexRowReader.h"
+#include "TNEWDATAFORM.h"
+#include "TQVPath.h"
+#include "WinApi.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSlices = 300;
+constexpr int kRows = 3000;
+constexpr int kRounds = 3;
+
+template <typename F>
+double best(F&& round) {
+  double result = 1e300;
+  for (int i = 0; i < kRounds; ++i) {
+    const auto start = Clock::now();
+    if (!round()) return -1;
+    result = std::min(result, ms(Clock::now() - start));
+  }
+  return result;
+}
+
+// The main window of the benchmark: its scan opens nothing, so that the file and
+// index rounds end with the tree.
+class BenchDataform : public TNEWDATAFORM {
+public:
+  using TNEWDATAFORM::TNEWDATAFORM;
+  void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) override {
+    if (opens) TNEWDATAFORM::OpenBrowserItem(Item, Viewport);
+  }
+  bool opens = false;
+};
+
+// The first viewport of the monitor; it notes when it painted its first image.
+class TimedViewport : public TFORM_MAIN {
+public:
+  using TFORM_MAIN::TFORM_MAIN;
+  void RedrawViewport() override {
+    TFORM_MAIN::RedrawViewport();
+    if (FSeriesSlot != 199 && painted == Clock::time_point()) {
+      painted = Clock::now();
+      // The rest of the series is not part of the first picture.
+      AbortFlag = true;
+    }
+  }
+  Clock::time_point painted;
+};
+
+class BrowserPanel : public TForm {
+public:
+  BrowserPanel() : TForm(nullptr), tree(new TElTree(this)) {
+    tree->Name = "ElTree1";
+    tree->SetParent(this);
+    tree->OnItemDeletion = [](TObject*, TElTreeItem* item) { FreeItemKey(item); };
+  }
+  TElTree* tree;
+};
+
+void removeIndex(const std::string& folder) {
+  std::error_code ignored;
+  fs::remove(folder + "/content.xml", ignored);
+  fs::remove_all(folder + "/Thumb", ignored);
+}
+
+// A content.inv of Rows rows over the files: one patient, one study, one series.
+void writeContentInv(const std::string& folder, const std::vector<std::string>& files, int rows) {
+  std::ofstream out(folder + "/content.inv", std::ios::binary);
+  out << rows << "\r\n";
+  const char* s = ";;;";
+  for (int i = 0; i < rows; ++i) {
+    const std::string name = fs::path(files[static_cast<size_t>(i) % files.size()]).filename().string();
+    out << "MUELLER^JUERGEN" << s << "XL-0815" << s << "12.03.2024\xA7" "1.2.826.0.1.3680043.9.7433.2.1" << s << "2"
+        << s << i + 1 << s << name << s << "24.11.1958" << s << "CT" << s << "M" << s << "CT Thorax" << s
+        << "1.2.826.0.1.3680043.9.7433.2.1.1." << i + 1 << s << "Thorax" << s << "0" << s
+        << "1.2.826.0.1.3680043.9.7433.2.1.1\r\n";
+  }
+}
+
+}  // namespace
+
+int main() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  char folderTemplate[] = "/tmp/xlumo_scan_bench_XXXXXX";
+  if (!mkdtemp(folderTemplate)) return 1;
+  const std::string folder = folderTemplate;
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  const std::string medium = folder + "/medium";
+  const std::string ct = medium + "/CT";
+  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(kSlices)}, nullptr, true) != 0) {
+    std::fprintf(stderr, "scan_bench: make-sample-medium failed\n");
+    return 1;
+  }
+  std::vector<std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(ct)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+
+  Application->Initialize();
+  SetExeFolder(XLUMO_BIN_DIR "/");
+  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+  auto* form = new BenchDataform(nullptr);
+  NEWDATAFORM = form;
+  if (!form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so") || form->RenderLib.BindEntries() < 17) {
+    std::fprintf(stderr, "scan_bench: the rendering library does not load\n");
+    return 1;
+  }
+  form->Store.AllocStore();
+  form->RenderLib.WireStore(form->Store);
+  form->Store.SetSink(form);
+  form->AttachIndexStore(form->Store);
+  form->Loader.SetSink(form);
+  MonitorList[1] = std::make_unique<TMonitorRecord>();
+  MonitorList[1]->Width = 1920;
+  MonitorList[1]->Height = 1080;
+  MonitorList[1]->Used = true;
+  MonitorList[1]->Menu = 1;
+  MonitorCount = 1;
+  auto* panel = new BrowserPanel;
+  PanelFormTable[0] = panel;
+
+  const auto clearTree = [&] {
+    panel->tree->Items()->Clear();
+    form->lvAllList.clear();
+    form->lvTempList.clear();
+  };
+
+  // ---- file mode ----
+  const auto scanFiles = [&] {
+    removeIndex(ct);
+    clearTree();
+    StartPath = ct;
+    return form->ScanContentFolder() == 0 && panel->tree->Items()->Count() == 4;
+  };
+  scanFiles();  // warms the library, the scout rules and the file cache
+  const double fileScan = best(scanFiles) / static_cast<double>(files.size());
+  TBrowserThumbnail thumbnails(form->Store, form->RenderLib);
+  TIndexRowTable images, reports;
+  TIndexRowReader reader(images, reports);
+  reader.Attach(&form->Store, &form->RenderLib, &thumbnails);
+  const double addFiles = best([&] {
+                            removeIndex(ct);
+                            images.clear();
+                            for (const std::string& path : files) {
+                              uint64_t size = 0;
+                              reader.AddFileToList(path, size);
+                            }
+                            return images.size() == files.size();
+                          }) /
+                          static_cast<double>(files.size());
+  const double buildXml = best([&] {
+                            removeIndex(ct);
+                            form->BuildContentXml(ct);
+                            return FileExists(ct + "/content.xml");
+                          }) /
+                          static_cast<double>(files.size());
+  const double readXml = best([&] {
+                           images.clear();
+                           return reader.ReadContentXml(ct, false) == kRowsOk && images.size() == files.size();
+                         }) /
+                         static_cast<double>(files.size());
+  const double pieces = addFiles + buildXml + readXml;
+
+  // ---- index mode ----
+  removeIndex(ct);
+  writeContentInv(ct, files, kRows);
+  const double indexScan = best([&] {
+                             clearTree();
+                             StartPath = ct;
+                             return form->ScanContentFolder() == 0 && form->lvAllList.size() == kRows;
+                           }) /
+                           kRows;
+  std::vector<std::string> scanner = {"gdcmscanner", "-d", ct};
+  for (const char* tag : {"0010,0010", "0010,0020", "0010,0030", "0010,0040", "0008,0020", "0008,0060", "0008,1030",
+                          "0008,0018", "0008,103e", "0020,000d", "0020,000e", "0020,0011", "0020,0013"}) {
+    scanner.push_back("-t");
+    scanner.push_back(tag);
+  }
+  const double gdcm = best([&] { return run(scanner, nullptr, true) == 0; }) / static_cast<double>(files.size());
+
+  // ---- first picture ----
+  fs::remove(ct + "/content.inv");
+  clearTree();
+  StartPath = ct;
+  form->ScanContentFolder();
+  ScoutHidden = true;
+  VPCTMR = 3;
+  auto* host = new TForm(nullptr);
+  host->SetBounds(0, 0, 1920, 1080);
+  host->Tag = 3;
+  HostFormTable[0] = host;
+  std::array<TimedViewport*, 4> viewports{};
+  for (size_t k = 0; k < 4; ++k) {
+    viewports[k] = new TimedViewport(host, 1, 1, 267 + 826 * static_cast<int>(k % 2), 82 + 499 * static_cast<int>(k / 2),
+                                     826, 499);
+    viewports[k]->SetParent(host);
+    ViewportTable[k] = viewports[k];
+    viewports[k]->Show();
+    viewports[k]->FormShow(viewports[k]);
+  }
+  host->Show();
+  TElTreeItem* study = panel->tree->Items()->RootItem(0)->Children(0);
+  form->opens = true;
+  // From the opening to the first paint; the rest of the series is not loaded.
+  double firstPaint = 1e300;
+  for (int i = 0; i < kRounds; ++i) {
+    for (TimedViewport* v : viewports) v->painted = Clock::time_point();
+    AbortFlag = false;
+    const auto start = Clock::now();
+    form->OpenBrowserItem(study, nullptr);
+    AbortFlag = false;
+    if (viewports[0]->painted != Clock::time_point()) firstPaint = std::min(firstPaint, ms(viewports[0]->painted - start));
+  }
+  const int32_t slot = 10;
+  const double pieceLoad = best([&] {
+    form->Store.FreeSeries(slot);
+    if (form->Store.AllocImageRecords(slot, 1) != 1) return false;
+    form->Store.CurrentSeries = slot;
+    form->Store.CurrentImage = 1;
+    form->Store.SeriesRecords(slot)->ImageCount = 1;
+    uint64_t size = 0;
+    if (form->Loader.LoadImageFile(files[1], size) != kLoadOk) return false;
+    viewports[1]->FSeriesSlot = slot;
+    viewports[1]->RenderViewport(viewports[1]->PAN_TEMP[0]->Canvas()->Handle(), 1, 0, 1);
+    return true;
+  });
+
+  std::printf("scan: file mode, %zu files of a CT folder without index (512x512, 16 bit), best of %d rounds\n",
+              files.size(), kRounds);
+  std::printf("scan: time  scan %.3f ms per file; pieces %.3f ms (rows with thumbnail %.3f, content.xml built %.3f, "
+              "read back %.3f)\n",
+              fileScan, pieces, addFiles, buildXml, readXml);
+  std::printf("scan: ratio scan / pieces = %.2f (goal: at most 1.2)\n", fileScan / pieces);
+  std::printf("scan: index mode, content.inv of %d rows, tree included: %.4f ms per row; gdcmscanner %.3f ms per file\n",
+              kRows, indexScan, gdcm);
+  std::printf("scan: ratio index row / gdcmscanner file = %.2f (goal: at most 0.5)\n", indexScan / gdcm);
+  std::printf("scan: first picture %.2f ms from opening the study; one LoadImageFile + RenderViewport %.2f ms\n",
+              firstPaint, pieceLoad);
+  std::printf("scan: ratio first picture / (load + render) = %.2f (goal: at most 3)\n", firstPaint / pieceLoad);
+
+  AbortFlag = true;
+  form->Store.FreeAllSeries();
+  run({"rm", "-rf", folder});
+  std::fflush(stdout);
+  std::_Exit(0);
+}

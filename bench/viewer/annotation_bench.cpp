@@ -1,0 +1,90 @@
+// The annotations of one 512x512 CT image in a 1024x1024 panel:
+// - the annotation layer of a render with 20 mixed entries (texts, distances,
+//   angles, densities), against painting the image itself into the same panel;
+// - picking with 50 entries and no hit (every entry drawn wide), against one
+//   frame at 60 Hz and against drawing the 50 entries once.
+// The layer's share is a render with the entries minus one without them.
+#include "ViewerBench.h"
+
+#include "AnnotationEntry.h"
+#include "DisplayTarget.h"
+#include "TCanvas.h"
+#include "TImage.h"
+#include "ViewerFlags.h"
+
+namespace {
+
+using namespace viewerbench;
+
+// Entry k of a mixed set, spread over the image (points in hundredths).
+std::string mixedEntry(int k) {
+  const int32_t x = 4000 + (k % 5) * 8000, y = 4000 + (k / 5) * 4000;
+  const std::string s = kAnnotationSeparator;
+  switch (k % 4) {
+    case 0: return WriteAnnotationEntry(tlText, x, y, x, y, "Befund " + std::to_string(k));
+    case 1: return WriteAnnotationEntry(tlDistance, x, y, x + 5000, y + 3000, "12.34");
+    case 2:
+      return WriteAnnotationEntry(tlAngle, x, y, x + 4000, y,
+                                  std::to_string(x + 4000) + s + std::to_string(y) + s + std::to_string(x + 1000) + s +
+                                      std::to_string(y + 3000) + s + "45.00");
+    default: return WriteAnnotationEntry(tlDensity, x, y, x + 3000, y + 3000, "");
+  }
+}
+
+std::vector<std::string> mixedEntries(int count) {
+  std::vector<std::string> entries;
+  for (int k = 0; k < count; ++k) entries.push_back(mixedEntry(k));
+  return entries;
+}
+
+}  // namespace
+
+int main() {
+  TBenchSetup setup("annotation_bench", 1);
+  if (!setup.Ok) return setup.Fail("the sample medium does not load");
+  TFORM_MAIN* v = setup.Viewport(1026, 1026, 1);
+  TImage* panel = v->ImagePanel(1);
+  const HDC dc = panel->Canvas()->Handle();
+  TImageRecord& record = *setup.Form->Store.ImageRecords(0, 1);
+  const auto render = [&](int) { v->RenderViewport(dc, 1, 0, 1); };
+
+  // The image alone, painted into the panel.
+  TRect fit;
+  v->ComputeFitRect(0, 1, panel->Height(), panel->Width(), &fit);
+  const TDisplayBitmap* frame = setup.Form->Store.FrameBitmaps(0, 1)->Frame(0);
+  const double paintMs = fastestMs(50, [&](int) {
+    PaintDisplayBitmap(dc, frame, nullptr, TDisplayRect{fit.left, fit.top, fit.right, fit.bottom});
+  });
+
+  const double bareMs = fastestMs(50, render);
+  record.Annotations = mixedEntries(20);
+  render(0);  // the densities are measured once
+  const double twentyMs = fastestMs(50, render) - bareMs;
+
+  // The same per kind: twenty texts, distances, angles or densities.
+  double kindMs[4];
+  for (int kind = 0; kind < 4; ++kind) {
+    record.Annotations.clear();
+    for (int k = 0; k < 20; ++k) record.Annotations.push_back(mixedEntry(kind + 4 * (k % 5)));
+    render(0);
+    kindMs[kind] = fastestMs(20, render) - bareMs;
+  }
+  record.Annotations = mixedEntries(50);
+  render(0);
+  const double fiftyMs = fastestMs(20, render) - bareMs;
+  const double pickMs = fastestMs(20, [&](int) {
+    if (v->SelectAnnotationAt(0, 1, 3, 3) != -1) std::abort();
+  });
+
+  std::printf("annotation: 512x512 CT in a 1024x1024 panel; fastest call in %d rounds\n", kRounds);
+  std::printf("annotation: painting the image into the panel: %.3f ms\n", paintMs);
+  std::printf("annotation: layer of 20 mixed entries: %.3f ms, ratio layer / image paint = %.2f (goal: at most 0.5)\n",
+              twentyMs, twentyMs / paintMs);
+  std::printf("annotation: 20 of one kind: texts %.3f ms, distances %.3f ms, angles %.3f ms, densities %.3f ms\n",
+              kindMs[0], kindMs[1], kindMs[2], kindMs[3]);
+  std::printf("annotation: drawing 50 entries once: %.3f ms\n", fiftyMs);
+  std::printf("annotation: picking among 50 entries, no hit: %.3f ms (goal: at most %.1f), ratio pick / drawing = "
+              "%.2f (goal: at most 3)\n",
+              pickMs, kFrameMs, pickMs / fiftyMs);
+  return 0;
+}

@@ -1,0 +1,77 @@
+// A 300-slice 512x512 CT in a 1x1 viewport of 1024x1024 on Qt's offscreen
+// platform:
+// - wheel notches through the series (the handler, the one-shot scroll timer,
+//   keeping the active image on the page and the repaint), against 60 images
+//   per second and against repainting the viewport alone;
+// - one move of a line being drawn (the panel restored, the line drawn, the
+//   panel shown), against a quarter of a 60 Hz frame.
+#include "ViewerBench.h"
+
+#include "AnnotationState.h"
+#include "TImage.h"
+#include "TListView.h"
+#include "TPanel.h"
+#include "TTimer.h"
+#include "ViewerFlags.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace {
+
+using namespace viewerbench;
+
+// One notch towards the user over the first panel, as the window system sends it.
+void wheelNotch(TFORM_MAIN* v) {
+  TImage* panel = v->ImagePanel(1);
+  QWidget* widget = v->PAN_IMG_BACK->Widget();
+  const QPointF at(panel->Left() + 100, panel->Top() + 100);
+  QWheelEvent e(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &e);
+}
+
+}  // namespace
+
+int main() {
+  TBenchSetup setup("scroll_bench", 300);
+  if (!setup.Ok) return setup.Fail("the sample medium does not load");
+  TFORM_MAIN* v = setup.Viewport(1026, 1026, 1);
+  v->FocusOutline->SetFocus();
+  if (!v->FocusOutline->Focused()) return setup.Fail("the viewport takes no focus");
+  for (int32_t k = 1; k <= setup.Count; ++k) setup.Form->Store.ImageRecords(0, k)->Active = k == 1;
+  const int steps = setup.Count - 1;
+
+  // Each notch: the handler moves the page, the timer repaints.
+  double wheelMs = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    v->ScrollBar1->SetPosition(0);
+    while (v->ScrollTimer->Enabled()) Application->ProcessMessages();
+    const auto start = bench::Clock::now();
+    for (int i = 0; i < steps; ++i) {
+      wheelNotch(v);
+      while (v->ScrollTimer->Enabled()) Application->ProcessMessages();
+    }
+    wheelMs = std::min(wheelMs, bench::ms(bench::Clock::now() - start) / steps);
+  }
+  if (v->ScrollBar1->Position() != steps) return setup.Fail("the wheel did not reach the last slice");
+  // The repaint alone, of the last slice.
+  const double repaintMs = bestMs(steps, [&](int) { v->RedrawViewport(); });
+
+  // A line being drawn follows the mouse.
+  v->SetTool(tlLine);
+  TImage* panel = v->ImagePanel(1);
+  v->PAN_TEMP_1_MouseDown(panel, mbLeft, 0, 200, 200);
+  const double bandMs = bestMs(200, [&](int i) { v->PAN_TEMP_1_MouseMove(panel, 0, 300 + i % 400, 600 - i % 300); });
+  v->SetTool(tlNormal);
+  AnnotationState.Reset();
+
+  std::printf("scroll: %d CT images of 512x512, 1x1 viewport of 1024x1024; best of %d rounds\n", setup.Count, kRounds);
+  std::printf("scroll: wheel notch through the series: %.2f ms = %.0f images/s (goal: at least 60)\n", wheelMs,
+              1000.0 / wheelMs);
+  std::printf("scroll: repaint alone: %.2f ms = %.0f images/s\n", repaintMs, 1000.0 / repaintMs);
+  std::printf("scroll: ratio wheel rate / repaint rate = %.2f (goal: at least 0.8)\n", repaintMs / wheelMs);
+  std::printf("scroll: one move of a line being drawn: %.3f ms (goal: at most %.1f)\n", bandMs, kFrameMs / 4);
+  return 0;
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds xLumo (Release, without tests and benchmarks) into build/
+# and starts it on a folder: by default on the CT of a sample medium, made once.
+#
+#   scripts/run.sh [FOLDER]
+#
+# The viewer places its windows at desktop coordinates, so it needs an X display
+# (X11, or XWayland on a Wayland session).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run.sh: no X display (DISPLAY is not set); xLumo needs X11 or XWayland." >&2
+  exit 1
+fi
+
+bash scripts/setup.sh
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$root"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DXLUMO_SANITIZE=OFF -DXLUMO_TESTS=OFF \
+  -DXLUMO_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build build
+
+if [ ! -d build/sample-medium ]; then
+  build/tools/bin/make-sample-medium build/sample-medium.part
+  mv build/sample-medium.part build/sample-medium
+fi
+
+folder=${1:-build/sample-medium/CT}
+folder=$(realpath -- "$folder")
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+exec build/bin/xlumo "PATH:$folder"

@@ -1,0 +1,136 @@
+// The real program on an X server of its own (xvfb-run): the start screen, the first
+// picture of a sample medium with the browser panel beside it, and the monitor setup
+// of a first start. Screenshots are kept in the build folder's screenshots folder.
+#include "PictureChecks.h"
+#include "ProgramFolder.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool haveXvfb() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null && command -v Xvfb >/dev/null"}) == 0; }
+
+// Runs xlumo with the argument on a screen of that size with a fresh profile. The
+// session takes a screenshot every half second (shot-N.bmp, from 1) until Ready (a
+// shell condition) holds, waits Settle seconds and takes final.bmp.
+class Session {
+public:
+  Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle) {
+    // The program in a program folder of its own, which has a download library.
+    MakeProgramFolder(folder / "program");
+    std::filesystem::copy_file(XLUMO_BIN_DIR "/xlumo", folder / "program/xlumo");
+    std::filesystem::permissions(folder / "program/xlumo", std::filesystem::perms::owner_all);
+    const std::string script = folder / "session.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "export XDG_CONFIG_HOME='"
+                          << folder / "config" << "' XDG_CACHE_HOME='" << folder / "cache"
+                          << "' XDG_RUNTIME_DIR='" << folder / "run"
+                          << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0\n"
+                             "mkdir -m 700 \"$XDG_RUNTIME_DIR\"\n"
+                             "'"
+                          << folder / "program/xlumo" << "' '"
+                          << Argument << "' >'" << folder / "xlumo.log"
+                          << "' 2>&1 &\n"
+                             "pid=$!\n"
+                             "n=1\n"
+                             "while [ $n -le 240 ] && ! { "
+                          << Ready << "; }; do\n"
+                             "  '" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '"
+                          << folder.path() << "/shot-'$n.bmp\n"
+                             "  n=$((n + 1)); sleep 0.5\n"
+                             "done\n"
+                             "sleep "
+                          << Settle << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
+                          << "'\nkill $pid\nwait $pid\nexit 0\n";
+    status = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 " + Screen + "x24", "sh", script});
+    final = QImage(QString::fromStdString(folder / "final.bmp"));
+  }
+  // The first early screenshot that passes the test, or a null image.
+  template <class Test>
+  QImage FirstShot(Test test) const {
+    for (int n = 1; n <= 240; ++n) {
+      QImage shot(QString::fromStdString(folder / ("shot-" + std::to_string(n) + ".bmp")));
+      if (shot.isNull()) break;
+      if (test(shot)) return shot;
+    }
+    return QImage();
+  }
+  void Keep(const QImage& Image, const std::string& Name) const {
+    Image.save(QString::fromStdString(XLUMO_BUILD_DIR "/screenshots/" + Name), "BMP");
+  }
+
+  TempFolder folder;
+  int status = -1;
+  QImage final;
+};
+
+QRgb rgbOf(uint32_t color) { return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+bool near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+constexpr uint32_t kThemeDark = 0x0037371C;
+constexpr uint32_t kThemeLight = 0x00717139;
+
+TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
+  if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  const std::string index = medium / "CT/content.xml";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + index + "'", 6);
+  ASSERT_EQ(session.status, 0);
+  ASSERT_FALSE(session.final.isNull());
+  session.Keep(session.final, "first_picture_xvfb.bmp");
+
+  // The start screen: 387 x 291, centred; its left panel runs from dark at the top to
+  // light at the bottom, the right one the other way.
+  const QImage splash = session.FirstShot([](const QImage& shot) {
+    return near(shot.pixel(767 + 2, 395 + 2), rgbOf(kThemeDark), 12) &&
+           near(shot.pixel(767 + 385, 395 + 2), rgbOf(kThemeLight), 12);
+  });
+  ASSERT_FALSE(splash.isNull()) << "no screenshot shows the start screen";
+  session.Keep(splash, "start_screen_xvfb.bmp");
+  EXPECT_TRUE(near(splash.pixel(767 + 2, 395 + 288), rgbOf(kThemeLight), 12));
+  EXPECT_EQ(splash.pixel(767 - 3, 395 + 140) & 0xFFFFFF, 0u);
+  EXPECT_EQ(splash.pixel(767 + 390, 395 + 140) & 0xFFFFFF, 0u);
+
+  // Viewport 0 (the scout of the study) where layout 3 puts it, with its picture.
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(session.final, QRect(267, 82, 826, 499), &why)) << why;
+  EXPECT_TRUE(ShowsPicture(session.final, QRect(1093, 82, 826, 499), &why)) << why;
+  // Below them two empty black viewports; beside them the browser panel, above the toolbar.
+  EXPECT_EQ(CountPicture(session.final, QRect(300, 620, 700, 400)).nonBlack, 0);
+  EXPECT_FALSE(near(session.final.pixel(130, 700), qRgb(0, 0, 0), 8));
+  EXPECT_FALSE(near(session.final.pixel(1000, 40), qRgb(0, 0, 0), 8));
+}
+
+TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
+  if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
+  TempFolder empty;
+  // A screen more than twice as wide as high is two monitors: the setup waits for the user.
+  Session session("3840x1080", "PATH:" + empty.path(), "[ $n -gt 12 ]", 0);
+  ASSERT_EQ(session.status, 0);
+  const QImage shot = session.FirstShot([](const QImage& s) {
+    return (s.pixel(1620 + 300, 350 + 200) & 0xFFFFFF) != 0 && (s.pixel(1620 + 5, 350 + 360) & 0xFFFFFF) != 0;
+  });
+  ASSERT_FALSE(shot.isNull()) << "no screenshot shows the monitor setup";
+  session.Keep(shot, "monitor_setup_xvfb.bmp");
+  // The 600 x 380 window in the middle of the screen, nothing of the viewer around it.
+  EXPECT_EQ(shot.pixel(1620 - 10, 350 + 200) & 0xFFFFFF, 0u);
+  EXPECT_EQ(shot.pixel(1620 + 610, 350 + 200) & 0xFFFFFF, 0u);
+  EXPECT_EQ(shot.pixel(100, 100) & 0xFFFFFF, 0u);
+}
+
+}  // namespace

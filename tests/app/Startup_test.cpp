@@ -1,0 +1,190 @@
+// The viewer started in this process as the entry starts it (the same forms in the
+// same order, the real viewer forms from the table), on simulated screens.
+#include "CoreFlags.h"
+#include "Dicom.h"
+#include "Dicom2.h"
+#include "Folders.h"
+#include "FormConstructors.h"
+#include "FormTables.h"
+#include "MessageBox.h"
+#include "MonitorList.h"
+#include "Panelform.h"
+#include "Panelform_r.h"
+#include "Paneltopform_r.h"
+#include "PictureChecks.h"
+#include "ProgramFolder.h"
+#include "RunProgram.h"
+#include "TNEWDATAFORM.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
+#include "ViewerForms.h"
+#include "WinMain.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using Rect = std::array<int, 4>;
+
+Rect boundsOf(const TControl* control) {
+  return {control->Left(), control->Top(), control->Width(), control->Height()};
+}
+
+std::string monitorSettings(int index, int left, int menu) {
+  const std::string key = "Monitor" + std::to_string(index) + "->";
+  return key + "Left=" + std::to_string(left) + "\n" + key + "Top=0\n" + key + "Rigth=" + std::to_string(left + 1920) +
+         "\n" + key + "Bottom=1080\n" + key + "Width=1920\n" + key + "Height=1080\n" + key +
+         "MonitorID=" + std::to_string(index) + "\n" + key + "Menu=" + std::to_string(menu) + "\n" + key + "Used=1\n";
+}
+
+// The viewer of this process: the user's files and the program folder of the test.
+class StartedViewer {
+public:
+  StartedViewer(const std::string& Settings, std::vector<std::string> Arguments) : FArguments(std::move(Arguments)) {
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    if (!Settings.empty()) {
+      home.makeFolder("config/xlumo");
+      home.write("config/xlumo/qorbo.ini", Settings);
+    }
+    MakeProgramFolder(program.path());
+    SetExeFolder(program.path() + "/");
+    FillFormConstructors();
+  }
+  // Creates the forms as the entry does and runs the start-up to its end.
+  bool Start() {
+    CreateApplicationForms();
+    NEWDATAFORM->Show();
+    StartScreen->Arguments = FArguments;
+    return PumpUntil([] { return StartScreen->Finished; }, 120000);
+  }
+
+  TempFolder home, program;
+  ScriptedMessageBoxes boxes;
+
+private:
+  std::vector<std::string> FArguments;
+};
+
+QImage grab(TWinControl* control) {
+  Application->ProcessMessages();
+  return control->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool isBlack(QRgb p) { return (p & 0xFFFFFF) == 0; }
+
+TEST(TwoScreens, BlackHostsCoverBothScreensWithStripsAndFourViewportsEach) {
+  TempFolder empty;
+  StartedViewer viewer("[ViewerSettings]\nVPstart=-2\n[MonitorSettings]\nMonitorCount=2\n" +
+                           monitorSettings(0, 0, 1) + monitorSettings(1, 1920, 0),
+                       {"PATH:" + empty.path()});
+  ASSERT_TRUE(viewer.Start());
+  EXPECT_TRUE(viewer.boxes.boxes.empty());
+  EXPECT_FALSE(StartScreen->Visible());
+  EXPECT_EQ(StartScreen->ClientWidth(), 387);
+  EXPECT_EQ(StartScreen->ClientHeight(), 291);
+  EXPECT_EQ(StartScreen->Left(), 767);
+  EXPECT_EQ(StartScreen->Top(), 395);
+  ASSERT_EQ(MonitorCount, 2);
+
+  for (size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE("monitor " + std::to_string(m));
+    TForm* host = HostFormTable[m];
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(boundsOf(host), (Rect{static_cast<int>(m) * 1920, 0, 1920, 1080}));
+    EXPECT_TRUE(host->Visible());
+    // A bad start layout counts as four viewports.
+    EXPECT_EQ(host->Tag, 3);
+  }
+  // The panel stands left on the first screen, right on the second.
+  ASSERT_NE(dynamic_cast<TNEWPANELFORM*>(PanelFormTable[0]), nullptr);
+  EXPECT_EQ(dynamic_cast<TNEWPANELFORM_R*>(PanelFormTable[0]), nullptr);
+  ASSERT_NE(dynamic_cast<TNEWPANELFORM_R*>(PanelFormTable[1]), nullptr);
+  EXPECT_EQ(boundsOf(PanelFormTable[0]), (Rect{1, 2, 266, 1080}));
+  EXPECT_EQ(boundsOf(PanelFormTable[1]), (Rect{1653, 2, 266, 1080}));
+  EXPECT_EQ(dynamic_cast<TNEWPANELFORM*>(PanelFormTable[1])->MonitorIndex, 1);
+  EXPECT_EQ(boundsOf(ControlTable[0]), (Rect{267, 0, 1653, 82}));
+  EXPECT_EQ(boundsOf(ControlTable[1]), (Rect{0, 0, 1653, 82}));
+  EXPECT_EQ(dynamic_cast<TNEWTOPFORM_R*>(ControlTable[1])->MonitorIndex, 1);
+  // The main window stands at the left edge of the monitor with its panel on the right.
+  EXPECT_EQ(NEWDATAFORM->Left(), 1920);
+
+  const Rect expected[2][4] = {{{267, 82, 826, 499}, {1093, 82, 826, 499}, {267, 581, 826, 499}, {1093, 581, 826, 499}},
+                               {{0, 82, 826, 499}, {826, 82, 826, 499}, {0, 581, 826, 499}, {826, 581, 826, 499}}};
+  for (size_t m = 0; m < 2; ++m)
+    for (size_t k = 0; k < 4; ++k) {
+      TForm* viewport = ViewportTable[m * 4 + k];
+      ASSERT_NE(dynamic_cast<TFORM_MAIN*>(viewport), nullptr);
+      EXPECT_EQ(boundsOf(viewport), expected[m][k]) << m << " " << k;
+      EXPECT_TRUE(viewport->Visible());
+      EXPECT_EQ(dynamic_cast<TFORM_MAIN*>(viewport)->FSeriesSlot, 199);
+    }
+  for (size_t m = 0; m < 2; ++m) {
+    for (auto* table : {&ReportFormTable, &PortalViewerTable, &D3DFormTable}) {
+      TForm* form = (*table)[m];
+      ASSERT_NE(form, nullptr);
+      EXPECT_FALSE(form->Visible());
+      EXPECT_EQ(form->Parent(), HostFormTable[m]);
+    }
+  }
+  for (size_t entry = 11; entry <= 20; ++entry) {
+    ASSERT_NE(ControlTable[entry], nullptr) << entry;
+    EXPECT_FALSE(ControlTable[entry]->Visible()) << entry;
+  }
+
+  // What the screens show: the panel's gradient, the toolbar strip, black viewports.
+  const QImage left = grab(HostFormTable[0]);
+  const QImage right = grab(HostFormTable[1]);
+  EXPECT_FALSE(isBlack(left.pixel(130, 700)));
+  EXPECT_FALSE(isBlack(right.pixel(1920 - 130, 700)));
+  EXPECT_FALSE(isBlack(left.pixel(1000, 40)));
+  EXPECT_FALSE(isBlack(right.pixel(900, 40)));
+  for (const QPoint& p : {QPoint(600, 300), QPoint(1500, 800)}) EXPECT_TRUE(isBlack(left.pixel(p))) << p.x();
+  for (const QPoint& p : {QPoint(400, 300), QPoint(1300, 800)}) EXPECT_TRUE(isBlack(right.pixel(p))) << p.x();
+  grab(HostFormTable[0]).save(XLUMO_BUILD_DIR "/screenshots/two_screens_left.png");
+}
+
+TEST(FirstStart, TheMonitorSetupComesBeforeAnyWindowOfTheViewer) {
+  TempFolder empty;
+  StartedViewer viewer("", {"PATH:" + empty.path()});
+  bool hostsBeforeSetup = true;
+  const TFormConstructor setup = FormConstructors[static_cast<size_t>(TFormKind::MonitorSetup)];
+  SetFormConstructor(TFormKind::MonitorSetup, [&](TComponent* Owner, const TFormArgs& Args) {
+    hostsBeforeSetup = HostFormTable[0] != nullptr || PanelFormTable[0] != nullptr;
+    return setup(Owner, Args);
+  });
+  ASSERT_TRUE(viewer.Start());
+  EXPECT_FALSE(hostsBeforeSetup);
+  // One screen: the setup chose it by itself and saved it for the next start.
+  ASSERT_EQ(MonitorCount, 1);
+  EXPECT_EQ(boundsOf(HostFormTable[0]), (Rect{0, 0, 1920, 1080}));
+  EXPECT_NE(viewer.home.read("config/xlumo/qorbo.ini").find("MonitorCount=1"), std::string::npos);
+}
+
+TEST(FirstPicture, TheCtOfTheSampleMediumAppearsInAViewport) {
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "3"}), 0);
+  StartedViewer viewer("[MonitorSettings]\nMonitorCount=1\n" + monitorSettings(0, 0, 1), {"PATH:" + medium / "CT"});
+  ASSERT_TRUE(viewer.Start());
+  EXPECT_TRUE(viewer.boxes.boxes.empty());
+  auto* scout = dynamic_cast<TFORM_MAIN*>(ViewportTable[0]);
+  auto* slices = dynamic_cast<TFORM_MAIN*>(ViewportTable[1]);
+  ASSERT_TRUE(scout && slices);
+  ASSERT_TRUE(PumpUntil([&] {
+    const TSeriesRecord* series = NEWDATAFORM->Store.SeriesRecords(slices->FSeriesSlot);
+    return series && series->ImageCount == 3;
+  }));
+  Application->ProcessMessages();
+  const QImage shot = grab(slices);
+  shot.save(XLUMO_BUILD_DIR "/screenshots/first_picture_offscreen.png");
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(shot, QRect(0, 0, shot.width(), shot.height()), &why)) << why;
+  NEWDATAFORM->Close();
+  EXPECT_TRUE(AbortFlag);
+  EXPECT_EQ(HostFormTable[0], nullptr);
+}
+
+}  // namespace

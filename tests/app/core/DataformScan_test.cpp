@@ -1,0 +1,369 @@
+// The folder scan and the opening of studies and series, on sample media written by
+// make-sample-medium and read through the real rendering library.
+#include "DataformTestSupport.h"
+
+#include "DicomFiles.h"
+#include "Folders.h"
+#include "FormTables.h"
+#include "MonitorList.h"
+#include "PasswordKey.h"
+#include "QVConfigRepository.h"
+#include "RunProgram.h"
+#include "Settings.h"
+#include "TQVPath.h"
+#include "TScreen.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+// A sample medium in the folder: a CT study (a scout and Slices slices), an MR study,
+// a CR and an XA study, each in its own sub-folder.
+void makeMedium(const std::string& folder, int slices, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args{std::string(XLUMO_BUILD_DIR) + "/tools/bin/make-sample-medium", folder,
+                                std::to_string(slices)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  ASSERT_EQ(RunProgram(args), 0);
+}
+
+// The main window with its real scan, recording what it opens and asking for the
+// password from a script.
+class ScanDataform : public TNEWDATAFORM {
+public:
+  using TNEWDATAFORM::TNEWDATAFORM;
+  void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) override {
+    opened.push_back(GetKeyModality(ItemKeyText(Item)));
+    if (openForReal) TNEWDATAFORM::OpenBrowserItem(Item, Viewport);
+  }
+  void AddDownloadedFolder(const std::string& Folder) override {
+    added.push_back(Folder + " after " + std::to_string(lvAllList.size()) + " rows");
+  }
+  void SetMonitorLayout(int32_t Monitor, int32_t Code) override {
+    layouts.push_back(Code);
+    TNEWDATAFORM::SetMonitorLayout(Monitor, Code);
+  }
+  bool AskPassword() override {
+    ++asked;
+    if (passwords.empty()) return false;
+    ContentKey = ContentKeyOfPassword(passwords.front());
+    passwords.erase(passwords.begin());
+    return true;
+  }
+  Calls opened, added;
+  std::vector<int32_t> layouts;
+  std::vector<std::string> passwords;  // the answers; none left: cancel
+  int asked = 0;
+  bool openForReal = false;
+};
+
+class Scan : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    SetExeFolder(XLUMO_BIN_DIR "/");
+    QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+    form = std::make_unique<ScanDataform>(nullptr);
+    form->HandleNeeded();
+    NEWDATAFORM = form.get();
+    ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so"));
+    form->RenderLib.BindEntries();
+    form->Store.AllocStore();
+    form->RenderLib.WireStore(form->Store);
+    form->Store.SetSink(form.get());
+    form->AttachIndexStore(form->Store);
+    form->Loader.SetSink(form.get());
+    FreeMonitorList();
+    MonitorList[1] = std::make_unique<TMonitorRecord>();
+    MonitorList[1]->Width = 1920;
+    MonitorList[1]->Height = 1080;
+    MonitorList[1]->Used = true;
+    MonitorList[1]->Menu = 1;
+    MonitorCount = 1;
+    PanelFormTable[0] = &panel;
+    HostFormTable[0] = &host;
+    for (size_t k = 0; k < 4; ++k) {
+      ViewportTable[k] = &viewports[k];
+      viewports[k].SetVisible(true);
+    }
+    ContentKey.clear();
+    VPCTMR = 3;
+    VPOTH = 0;
+    ScoutHidden = false;
+    ScoutOrientation4 = false;
+  }
+  void TearDown() override {
+    form->Store.FreeAllSeries();
+    panel.tree->Items()->Clear();
+    ViewportTable = {};
+    PanelFormTable = {};
+    HostFormTable = {};
+    FreeMonitorList();
+    NEWDATAFORM = nullptr;
+    form->RenderLib.WireStore(form->Store);
+    form.reset();
+    SetExeFolder("");
+  }
+  int scan(const std::string& folder) {
+    StartPath = folder;
+    return form->ScanContentFolder();
+  }
+  TElTreeItems* items() const { return panel.tree->Items(); }
+  // The item of the study with that modality.
+  TElTreeItem* study(const std::string& modality) const {
+    for (int i = 0; i < items()->Count(); ++i) {
+      TElTreeItem* item = items()->Item(i);
+      if (TNEWDATAFORM::IsStudyKey(ItemKeyText(item)) && TNEWDATAFORM::GetKeyModality(ItemKeyText(item)) == modality)
+        return item;
+    }
+    return nullptr;
+  }
+  std::vector<int32_t> viewportSlots() const {
+    std::vector<int32_t> result;
+    for (const TestViewport& v : viewports) result.push_back(v.slot);
+    return result;
+  }
+
+  CoreReset reset;
+  TempFolder home, medium;
+  std::unique_ptr<ScanDataform> form;
+  TestPanel panel;
+  TForm host{nullptr};
+  TestViewport viewports[4];
+  ScriptedMessageBoxes boxes;
+};
+
+TEST_F(Scan, AFolderWithoutIndexIsReadFileByFileGetsAContentXmlAndOpensItsOneStudy) {
+  makeMedium(medium.path(), 2);
+  Screen->SetCursor(crAppStart);
+  EXPECT_EQ(scan(medium / "CT"), 0);
+  EXPECT_TRUE(FileExists(medium / "CT/content.xml"));
+  EXPECT_EQ(form->lvAllList.size(), 3u);  // the scout and two slices, once
+  EXPECT_TRUE(form->lvTempList.empty());
+  EXPECT_EQ(form->opened, Calls{"CT"});
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_TRUE(ScanDone);
+}
+
+TEST_F(Scan, ContentInvComesBeforeContentXml) {
+  makeMedium(medium.path(), 1);
+  form->BuildContentXml(medium / "CT");
+  // A content.inv whose first line is no number gives no rows.
+  medium.write("CT/content.inv", "x\n");
+  EXPECT_EQ(form->ReadContentIndex(medium / "CT", false), -1);
+  EXPECT_TRUE(form->lvTempList.empty());
+  // An index that cannot be read (here a folder in its place) counts as missing.
+  fs::remove(medium / "CT/content.inv");
+  fs::create_directory(medium / "CT/CONTENT.INV");
+  EXPECT_EQ(form->ReadContentIndex(medium / "CT", false), 0);
+  EXPECT_EQ(form->lvTempList.size(), 2u);
+}
+
+TEST_F(Scan, AnEmptyFolderGetsAnEmptyContentXmlAndOpensNothing) {
+  medium.makeFolder("empty");
+  EXPECT_EQ(scan(medium / "empty"), 0);
+  EXPECT_TRUE(FileExists(medium / "empty/content.xml"));
+  EXPECT_TRUE(form->lvAllList.empty());
+  EXPECT_TRUE(form->opened.empty());
+}
+
+// Fault: a folder that takes no content.xml was read file by file without end.
+TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
+  makeMedium(medium.path(), 2);
+  fs::create_directory(medium / "CT/content.xml");
+  EXPECT_EQ(scan(medium / "CT"), 0);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(form->opened, Calls{"CT"});
+}
+
+TEST_F(Scan, AMissingFolderReadsTheIndexedFirstLevelFoldersOfItsDrive) {
+  makeMedium(medium.path(), 1);
+  for (const char* name : {"A", "DICOM VIEWER", "dicom viewer", "plain"}) {
+    fs::create_directories(home / (std::string("drive/") + name));
+    if (std::string(name) == "plain") continue;
+    for (const fs::directory_entry& f : fs::directory_iterator(medium / "CT"))
+      fs::copy_file(f.path(), home / (std::string("drive/") + name + "/" + f.path().filename().string()));
+    form->BuildContentXml(home / (std::string("drive/") + name));
+  }
+  form->lvTempList.clear();
+  form->DriveRootOf = [&](const std::string&) { return home / "drive"; };
+  form->ContentListBox.Add("left over");
+  EXPECT_EQ(scan(home / "drive/missing/CD"), 0);
+  ASSERT_EQ(form->ContentListBox.Count(), 3);
+  EXPECT_EQ(form->ContentListBox[0], home / "drive/A");
+  EXPECT_EQ(form->ContentListBox[1], home / "drive/dicom viewer");
+  EXPECT_EQ(form->lvAllList.size(), 4u);  // two folders of two images each
+  // A relative text has no drive: nothing is read and the scan completes.
+  form->DriveRootOf = nullptr;
+  EXPECT_EQ(scan("Bad"), 0);
+  EXPECT_EQ(form->ContentListBox.Count(), 0);
+}
+
+TEST_F(Scan, TheRightPasswordIsAskedForUntilTheFilesDecrypt) {
+  makeMedium(medium.path(), 1, {"--wrap", "encrypted", "--password", "geheim"});
+  form->passwords = {"falsch", "geheim"};
+  EXPECT_EQ(scan(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, 2);
+  EXPECT_EQ(form->lvAllList.size(), 2u);
+}
+
+TEST_F(Scan, CancellingLeavesOneMoreTryAndFiveWrongPasswordsEndTheScan) {
+  makeMedium(medium.path(), 1, {"--wrap", "encrypted", "--password", "geheim"});
+  Screen->SetCursor(crAppStart);
+  EXPECT_EQ(scan(medium / "CT"), -1);
+  EXPECT_EQ(form->asked, 1);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  form->asked = 0;
+  form->passwords = {"1", "2", "3", "4", "5", "6"};
+  EXPECT_EQ(scan(medium / "CT"), -1);
+  EXPECT_EQ(form->asked, 5);
+  EXPECT_TRUE(form->lvAllList.empty());
+}
+
+TEST_F(Scan, ALaterScanOpensItsNewestStudyAndAPortalScanThatOnlyJoinsOpensNothing) {
+  makeMedium(medium.path(), 1);
+  ListLoaded = true;
+  scan(medium / "CT");
+  scan(medium / "MR");
+  EXPECT_EQ(form->opened, (Calls{"CT", "MR"}));
+  PortalMode = true;
+  scan(medium / "MR");
+  EXPECT_EQ(form->opened.size(), 2u);
+}
+
+// Fault: a PATH that came in during a scan started a second scan inside it.
+TEST_F(Scan, APathArrivingDuringAScanWaitsUntilTheScanIsDone) {
+  makeMedium(medium.path(), 1);
+  ASSERT_TRUE(PostDataformCommand("qorbo:\\\\PATH:/later"));
+  scan(medium / "CT");
+  EXPECT_EQ(form->added, Calls{"/later after 2 rows"});
+  EXPECT_TRUE(ListLoaded);
+}
+
+// ---- opening -------------------------------------------------------------------------
+
+TEST_F(Scan, AStudyFillsTheViewportsWithItsSeriesAndTheirScout) {
+  makeMedium(medium.path(), 2);
+  form->openForReal = true;
+  ScoutOrientation4 = true;
+  scan(medium / "CT");
+  EXPECT_EQ(form->layouts, std::vector<int32_t>{3});
+  // The scout series first, in image grid 5, then the slices.
+  EXPECT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 199}));
+  EXPECT_EQ(viewports[0].grid, 5);
+  EXPECT_EQ(form->Store.SeriesRecords(2)->ImageCount, 2);
+  // The slices reference the scout by its SOP instance UID.
+  const TImageRecord* first = form->Store.ImageRecords(2, 1);
+  ASSERT_FALSE(first->ScoutImages.empty());
+  EXPECT_EQ(first->ScoutImages, Calls{"1"});
+  EXPECT_EQ(form->Store.SeriesRecords(2)->ScoutImage, 1);
+  for (int i = 0; i < items()->Count(); ++i) {
+    if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items()->Item(i)))) {
+      EXPECT_TRUE(items()->Item(i)->Checked());
+    }
+  }
+
+  // With hidden scouts the slices take the first viewport.
+  ScoutHidden = true;
+  form->OpenBrowserItem(study("CT"), nullptr);
+  EXPECT_EQ(viewportSlots(), (std::vector<int32_t>{0, 199, 199, 199}));
+  EXPECT_EQ(form->Store.SeriesRecords(0)->ImageCount, 2);
+}
+
+// The scout of a loaded series: a referenced image once however often it is named, the
+// one scout of the series' frame when nothing is referenced, never an image that lies
+// like the series.
+TEST_F(Scan, TheScoutIsChosenByReferenceOrFrameAndNeverInTheSeriesOrientation) {
+  makeMedium(medium.path(), 2);
+  form->openForReal = true;
+  scan(medium / "CT");
+  TImageRecord* first = form->Store.ImageRecords(2, 1);
+  const TImageRecord* scout = form->Store.ImageRecords(3, 1);
+  ASSERT_TRUE(first && scout);
+  const auto choose = [&](int32_t ScoutSlot) {
+    first->ScoutImages.clear();
+    form->Store.SeriesRecords(2)->ScoutImage = -1;
+    form->SelectScoutImage(2, ScoutSlot);
+    return first->ScoutImages;
+  };
+  first->ReferencedUids = {scout->SopInstanceUid, scout->SopInstanceUid};
+  EXPECT_EQ(choose(3), Calls{"1"});
+
+  first->ReferencedUids.clear();
+  first->ReferenceUid.clear();
+  ASSERT_FALSE(scout->FrameOfReferenceUid.empty());
+  ASSERT_EQ(first->FrameOfReferenceUid, scout->FrameOfReferenceUid);
+  EXPECT_EQ(choose(3), Calls{"1"});
+  EXPECT_EQ(form->Store.SeriesRecords(2)->ScoutImage, 1);
+
+  // The slices offered as their own scouts: all lie like the series.
+  first->ReferencedUids = {"1.2.3"};
+  EXPECT_TRUE(choose(2).empty());
+  EXPECT_EQ(form->Store.SeriesRecords(2)->ScoutImage, 1);  // something is referenced
+}
+
+TEST_F(Scan, OtherModalitiesTakeTheirOwnLayout) {
+  makeMedium(medium.path(), 1);
+  form->openForReal = true;
+  scan(medium / "CR");
+  EXPECT_EQ(form->layouts, std::vector<int32_t>{0});
+}
+
+TEST_F(Scan, SixSeriesOnFourViewportsLoadTheFirstFour) {
+  for (int s = 1; s <= 6; ++s) {
+    dicomfiles::Image image;
+    image.seriesUid = "1.2.826.0.1.3680043.9.7433.9." + std::to_string(s);
+    image.sopUid = image.seriesUid + ".1";
+    image.seriesNumber = std::to_string(s);
+    ASSERT_TRUE(dicomfiles::write(image, medium / ("IM" + std::to_string(s))));
+  }
+  form->openForReal = true;
+  scan(medium.path());
+  EXPECT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 4, 6}));
+  int ticked = 0, series = 0;
+  for (int i = 0; i < items()->Count(); ++i)
+    if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items()->Item(i)))) {
+      ++series;
+      ticked += items()->Item(i)->Checked() ? 1 : 0;
+    }
+  EXPECT_EQ(series, 6);
+  EXPECT_EQ(ticked, 4);
+}
+
+TEST_F(Scan, ASeriesReusesTheSlotOfItsViewportOrTakesAFreeOne) {
+  makeMedium(medium.path(), 1);
+  form->openForReal = true;
+  scan(medium / "MR");
+  ASSERT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 199}));
+  TElTreeItem* t2 = study("MR")->Children(1);
+  form->OpenBrowserItem(t2, &viewports[0]);
+  EXPECT_EQ(viewports[0].slot, 0);
+  EXPECT_EQ(form->Store.SeriesRecords(0)->BrowserKey, ItemKeyText(t2));
+  form->OpenBrowserItem(t2, &viewports[2]);
+  EXPECT_EQ(viewports[2].slot, 4);
+  // Both slots hold the series; freeing one keeps its tick.
+  form->Store.FreeSeries(4);
+  EXPECT_TRUE(t2->Checked());
+}
+
+TEST_F(Scan, TheActiveViewportsSeriesIsHighlightedInTheTree) {
+  makeMedium(medium.path(), 1);
+  form->openForReal = true;
+  scan(medium / "MR");
+  form->SelectViewport(&viewports[1]);
+  EXPECT_TRUE(viewports[1].active);
+  EXPECT_FALSE(viewports[0].active);
+  const std::string key = form->Store.SeriesRecords(2)->BrowserKey;
+  for (int i = 0; i < items()->Count(); ++i)
+    EXPECT_EQ(items()->Item(i)->Tag == 1, ItemKeyText(items()->Item(i)) == key) << i;
+  EXPECT_EQ(ItemKeyText(panel.tree->Selected()), key);
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// The start screen's command line and hand-over, the removal of unused monitors,
+// the monitor layouts and image grids with recording viewports, and the small
+// services of the main window.
+#include "DataformTestSupport.h"
+
+#include "Dicom2.h"
+#include "wAnimate.h"
+#include "Folders.h"
+#include "FormConstructors.h"
+#include "FormTables.h"
+#include "MonitorList.h"
+#include "ProgramFolder.h"
+#include "QVLanguage.h"
+#include "Settings.h"
+#include "TSpeedButton.h"
+#include "TTimer.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// The start screen on a program folder of its own, with the user's files in a test
+// folder; its start timer never runs the sequence here.
+class StartScreenTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    MakeProgramFolder(program.path());
+    SetExeFolder(program.path() + "/");
+    form = std::make_unique<RecordingDataform>(nullptr);
+    form->HandleNeeded();
+    NEWDATAFORM = form.get();
+    screen = std::make_unique<TStartScreen>(nullptr);
+    screen->StartTimer->SetEnabled(false);
+    screen->StartTimer->Tag = 1;
+    BaseDir = home / "portal";
+  }
+  void TearDown() override {
+    screen.reset();
+    NEWDATAFORM = nullptr;
+    form.reset();
+    SetExeFolder("");
+  }
+  std::string archive() const { return screen->GetArchivePath(); }
+
+  TempFolder home, program;
+  std::unique_ptr<RecordingDataform> form;
+  std::unique_ptr<TStartScreen> screen;
+  ScriptedMessageBoxes boxes;
+};
+
+TEST_F(StartScreenTest, IsTheCentredSplashWithTheGermanExitText) {
+  EXPECT_EQ(screen->ClientWidth(), 387);
+  EXPECT_EQ(screen->ClientHeight(), 291);
+  EXPECT_EQ(screen->Left(), Screen->Width() / 2 - screen->Width() / 2);
+  EXPECT_EQ(screen->Top(), Screen->Height() / 2 - screen->Height() / 2);
+  EXPECT_EQ(screen->FormStyle(), fsStayOnTop);
+  EXPECT_EQ(screen->ExitButton->Caption(), "Schließen");
+  EXPECT_FALSE(screen->ExitButton->Visible());
+  // The user's three files are provided.
+  for (const char* name : {"qorbo.ini", "overlay.ini", "vorlagen.ini"})
+    EXPECT_TRUE(FileExists(home / (std::string("config/xlumo/") + name))) << name;
+}
+
+TEST_F(StartScreenTest, TheArchiveFolderLiesAtTheMountPointOfTheProgramFolder) {
+  const std::string mount = MountPointOf(program.path());
+  EXPECT_EQ(archive(), (mount == "/" ? "" : mount) + "/ARCHIVE");
+  EXPECT_EQ(MountPointOf("Bad"), "");
+  EXPECT_EQ(MountPointOf(program.path() + "/no/such/folder"), mount);
+}
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "<dir>" stands for an existing folder
+  std::string expected;                // the call; "<dir>" and "<archive>" as above
+  bool portal, text, box223;
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public StartScreenTest, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(CommandLine, StartsTheScanOrTheDownloadOfTheRightPlace) {
+  const LineCase& c = GetParam();
+  const auto fill = [&](std::string text) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<dir>", home.path()},
+                                      {"<archive>", archive()}})
+      if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+    return text;
+  };
+  for (const std::string& argument : c.arguments) screen->Arguments.push_back(fill(argument));
+  screen->ParseCommandLine();
+  EXPECT_EQ(form->calls, Calls{fill(c.expected)});
+  EXPECT_EQ(PortalMode, c.portal);
+  EXPECT_EQ(TextMode, c.text);
+  EXPECT_EQ(boxes.boxes.size(), c.box223 ? 1u : 0u);
+  if (c.box223) {
+    EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLine,
+    testing::Values(LineCase{"path_switch_then_caly", {"PATH:<dir>", "CALY:1"}, "scan <dir>", false, false, false},
+                    LineCase{"path_switch_of_missing_folder", {"PATH:/no/such/folder"}, "scan Bad", false, false, false},
+                    LineCase{"plain_folder", {"<dir>"}, "scan <archive>", false, false, false},
+                    LineCase{"no_argument", {}, "scan <archive>", false, false, false},
+                    LineCase{"run1_any_case", {"qorbo://rUn1:"}, "scan <archive>", true, false, false},
+                    LineCase{"path_link", {"qorbo://PATH:<dir>", "PATH:/ignored"}, "scan <dir>", true, false, false},
+                    LineCase{"text_link", {"qorbo://TEXT:https://portal.example/l.txt"},
+                             "text https://portal.example/l.txt", true, true, false},
+                    LineCase{"unknown_link", {"qorbo://XYZW:1"}, "scan <archive>", true, false, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(StartScreenTest, WithoutSavedFoldersNothingIsHandedOverAndTheListCountsAsLoaded) {
+  screen->Arguments = {"qorbo://RUN1:"};
+  screen->ParseCommandLine();
+  EXPECT_TRUE(ListLoaded);
+  EXPECT_EQ(form->calls, Calls{"scan " + archive()});
+}
+
+TEST_F(StartScreenTest, SavedPortalFoldersAreOpenedBeforeTheDownloadStarts) {
+  home.makeFolder("portal");
+  home.write("portal/dirs.txt", "/data/p1\n/data/p2\n");
+  screen->Arguments = {"qorbo://TEXT:https://portal.example/l.txt"};
+  screen->ParseCommandLine();
+  ASSERT_EQ(form->calls.size(), 3u);
+  EXPECT_EQ(form->calls[0], "add /data/p1");
+  EXPECT_EQ(form->calls[1].substr(0, 12), "add /data/p2");
+  EXPECT_EQ(form->calls[2], "text https://portal.example/l.txt");
+  EXPECT_TRUE(ListLoaded);
+}
+
+using StartScreenDeathTest = StartScreenTest;
+
+// The start ends through the application, so it runs in a child process.
+TEST_F(StartScreenDeathTest, AMissingLibraryEndsTheStartWithItsMessageAndStatus1) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [this](const char* leftOut, const std::string& argument) {
+    SetExeFolder(home / "program/");
+    MakeProgramFolder(home / "program", {leftOut});
+    screen->Arguments = {argument};
+    screen->RunStartup();
+    for (const auto& box : boxes.boxes) std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    std::exit(Application->Terminated() ? StartupExitStatus : 99);
+  };
+  // The message names the rendering library that is missing.
+  EXPECT_EXIT(run("Calyxor0.so", "CALY:1"), testing::ExitedWithCode(1),
+              "\\[xLumo - Err\\] Calyxor0.so" + LanguageText(220));
+  EXPECT_EXIT(run("download.so", "CALY:0"), testing::ExitedWithCode(1), "\\[xLumo - Err\\] " + LanguageText(221));
+}
+
+// ---- monitors -------------------------------------------------------------------
+
+TMonitorRecord record(int32_t id, bool used, int32_t left = 0, int32_t menu = 1) {
+  TMonitorRecord r;
+  r.Left = left;
+  r.Width = 1920;
+  r.Height = 1080;
+  r.Right = left + 1920;
+  r.Bottom = 1080;
+  r.MonitorID = id;
+  r.Used = used;
+  r.Menu = menu;
+  return r;
+}
+
+void setMonitors(const std::vector<TMonitorRecord>& records) {
+  FreeMonitorList();
+  for (size_t i = 0; i < records.size(); ++i) MonitorList[i + 1] = std::make_unique<TMonitorRecord>(records[i]);
+  MonitorCount = static_cast<int32_t>(records.size());
+}
+
+TEST_F(StartScreenTest, RemovingUnusedMonitorsKeepsTheOrderAndNumbersThemAnew) {
+  setMonitors({record(0, true, 0), record(1, false, 0), record(2, true, 0), record(3, true, 0)});
+  MonitorList[3]->Menu = 7;
+  screen->RemoveUnusedMonitors();
+  ASSERT_EQ(MonitorCount, 3);
+  EXPECT_EQ(MonitorList[2]->Menu, 7);
+  for (int32_t m = 0; m < 3; ++m) EXPECT_EQ(MonitorList[static_cast<size_t>(m) + 1]->MonitorID, m);
+  EXPECT_FALSE(MonitorList[4]);
+
+  setMonitors({record(0, true), record(1, false), record(2, false), record(3, true)});
+  screen->RemoveUnusedMonitors();
+  EXPECT_EQ(MonitorCount, 2);
+  FreeMonitorList();
+}
+
+// Fault: a monitor unplugged since the setup opened the viewer where nobody saw it.
+TEST_F(StartScreenTest, AMonitorOffEveryScreenIsRemovedLikeAnUnusedOne) {
+  setMonitors({record(0, true, 40000), record(1, true, 0)});
+  screen->RemoveUnusedMonitors();
+  ASSERT_EQ(MonitorCount, 1);
+  EXPECT_EQ(MonitorList[1]->Left, 0);
+  FreeMonitorList();
+}
+
+// ---- layouts with recording viewports ------------------------------------------------
+
+class Layouts : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    setMonitors({record(0, true, 0, 1)});
+    host.Tag = -1;
+    HostFormTable[0] = &host;
+    PanelFormTable[0] = &panel;
+    for (size_t k = 0; k < 4; ++k) ViewportTable[k] = &viewports[k];
+  }
+  void TearDown() override {
+    HostFormTable = {};
+    PanelFormTable = {};
+    ViewportTable = {};
+    FreeMonitorList();
+  }
+  std::vector<bool> shown() const {
+    std::vector<bool> result;
+    for (const TestViewport& v : viewports) result.push_back(v.Visible());
+    return result;
+  }
+
+  CoreReset reset;
+  TForm host{nullptr};
+  TestPanel panel;
+  TestViewport viewports[4];
+  TNEWDATAFORM form{nullptr};
+};
+
+TEST_F(Layouts, FourViewportsShareTheAreaBesideThePanelAndBelowTheToolbar) {
+  ASSERT_EQ(Screen->PixelsPerInch(), 96);
+  form.SetMonitorLayout(0, 3);
+  const std::array<int32_t, 4> expected[] = {
+      {267, 82, 826, 499}, {1093, 82, 826, 499}, {267, 581, 826, 499}, {1093, 581, 826, 499}};
+  for (size_t k = 0; k < 4; ++k) {
+    // The show puts the viewport where it belongs on the first layout already.
+    EXPECT_EQ(viewports[k].shownAt, expected[k]) << k;
+    EXPECT_TRUE(viewports[k].Visible());
+    EXPECT_EQ(viewports[k].back, clGray);
+    EXPECT_EQ(viewports[k].redraws, 1);
+  }
+  EXPECT_EQ(host.Tag, 3);
+
+  // The same code again does nothing, unless it is forced.
+  viewports[0].shownAt = {};
+  form.SetMonitorLayout(0, 3);
+  EXPECT_EQ(viewports[0].shownAt, (std::array<int32_t, 4>{}));
+  ForceLayout = true;
+  form.SetMonitorLayout(0, 3);
+  EXPECT_EQ(viewports[0].shownAt, expected[0]);
+  EXPECT_FALSE(ForceLayout);
+}
+
+TEST_F(Layouts, TwoSideBySideTakeThePairOfTheActiveViewport) {
+  viewports[3].active = true;
+  form.SetMonitorLayout(0, 1);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(viewports[2].shownAt, (std::array<int32_t, 4>{267, 82, 826, 998}));
+  EXPECT_EQ(viewports[3].shownAt, (std::array<int32_t, 4>{1093, 82, 826, 998}));
+}
+
+TEST_F(Layouts, OneViewportWithNothingActiveOrLoadedIsTheFirst) {
+  form.SetMonitorLayout(0, 0);
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(viewports[0].shownAt, (std::array<int32_t, 4>{267, 82, 1653, 998}));
+}
+
+TEST_F(Layouts, ThePanelOnTheRightLeavesTheLeftEdgeToTheViewports) {
+  MonitorList[1]->Menu = 0;
+  form.SetMonitorLayout(0, 2);
+  EXPECT_EQ(viewports[2].shownAt, (std::array<int32_t, 4>{0, 82, 1653, 499}));
+  EXPECT_EQ(viewports[3].shownAt, (std::array<int32_t, 4>{0, 581, 1653, 499}));
+}
+
+TEST_F(Layouts, The3DArrangementIsNotStoredAndOtherCodesChangeNothing) {
+  form.SetMonitorLayout(0, 2);
+  form.SetMonitorLayout(0, 100);
+  EXPECT_EQ(host.Tag, 2);
+  EXPECT_EQ(viewports[3].shownAt, (std::array<int32_t, 4>{1920 - 206, 1080 - 206, 206, 206}));
+  // Back to the stored code only when forced.
+  viewports[2].shownAt = {};
+  form.SetMonitorLayout(0, 2);
+  EXPECT_EQ(viewports[2].shownAt, (std::array<int32_t, 4>{}));
+  // Fault: another code used to become the host's code with no viewport placed.
+  for (int32_t code : {-1, 4, 99}) {
+    ForceLayout = true;
+    form.SetMonitorLayout(0, code);
+    EXPECT_EQ(host.Tag, 2) << code;
+  }
+}
+
+TEST_F(Layouts, ImageGridsGoToTheActiveViewportAndLightTheirIndicator) {
+  auto* indicator = new TSpeedButton(&panel);
+  indicator->Name = "SpeedButton12";
+  indicator->SetVisible(false);
+  form.SetMonitorLayout(0, 3);
+  form.SetImageGrid(5);
+  for (const TestViewport& v : viewports) EXPECT_EQ(v.grid, 1);
+  EXPECT_FALSE(indicator->Visible());
+  viewports[1].active = true;
+  form.SetImageGrid(5);
+  EXPECT_EQ(viewports[1].grid, 5);
+  EXPECT_TRUE(indicator->Visible());
+}
+
+TEST_F(Layouts, TheEndOfADragReachesTheOtherDraggingViewports) {
+  form.SetMonitorLayout(0, 3);
+  viewports[0].dragging = viewports[2].dragging = true;
+  form.PropagateMouseMove(&viewports[0]);
+  EXPECT_TRUE(viewports[0].moves.empty());
+  EXPECT_TRUE(viewports[1].moves.empty());
+  EXPECT_EQ(viewports[2].moves, Calls{"-333,-333"});
+}
+
+TEST(GridPosition, CountsColumnsAndRowsFrom1) {
+  struct Case {
+    int32_t columns, index, column, row;
+  };
+  for (const Case& c : {Case{3, 7, 1, 3}, Case{3, 3, 3, 1}, Case{1, 4, 1, 4}, Case{0, 2, 1, 2}, Case{-2, 1, 1, 1}}) {
+    int32_t column = 0, row = 0;
+    TNEWDATAFORM::GridPosition(c.columns, c.index, column, row);
+    EXPECT_EQ(column, c.column) << c.columns << " " << c.index;
+    EXPECT_EQ(row, c.row) << c.columns << " " << c.index;
+  }
+}
+
+TEST(ShowHelp, OpensTheHelpPageOfTheProgramFolder) {
+  ResetCore();
+  TempFolder program;
+  SetExeFolder(program.path() + "/");
+  TNEWDATAFORM form(nullptr);
+  std::vector<std::string> started;
+  bool starts = true;
+  form.HelpOpener = [&](const std::vector<std::string>& Arguments, const std::string& Folder) {
+    started = Arguments;
+    started.push_back(Folder);
+    return starts;
+  };
+  EXPECT_EQ(form.ShowHelp(), 2);
+  EXPECT_TRUE(started.empty());
+  program.write("xLumo.html", "<html></html>");
+  EXPECT_EQ(form.ShowHelp(), 33);
+  EXPECT_EQ(started, (Calls{"xdg-open", program / "xLumo.html", program.path() + "/"}));
+  starts = false;
+  EXPECT_EQ(form.ShowHelp(), 31);
+  SetExeFolder("");
+}
+
+}  // namespace

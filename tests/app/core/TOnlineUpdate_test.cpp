@@ -1,0 +1,695 @@
+// The online update against a local portal: notices and files signed with a key made
+// here, the real download thread and library, a program folder with an installed
+// notice and an updater.
+#include "DataformTestSupport.h"
+
+#include "CoreTestFiles.h"
+#include "Folders.h"
+#include "IUpdateProgress.h"
+#include "LocalHttpServer.h"
+#include "QVLanguage.h"
+#include "Settings.h"
+#include "TDcmDownLoadThread.h"
+#include "TOnlineUpdate.h"
+#include "TStringList.h"
+#include "TUpdateForm_.h"
+#include "ThemeColors.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// A notice line in the notice's 8-bit code page.
+std::string NoticeLine(const std::string& Name, const std::string& Date, const std::string& Time,
+                       const std::string& Size) {
+  const std::string separator = "\xA6\xA6\xA6";
+  return Name + separator + Date + separator + Time + separator + Size;
+}
+
+std::string Notice(const Texts& Lines) {
+  std::string text;
+  for (const std::string& line : Lines) text += line + "\r\n";
+  return text;
+}
+
+// The lines of notice bytes as the update reads them.
+std::unique_ptr<TStringList> LinesOf(const std::string& Bytes) {
+  auto lines = std::make_unique<TStringList>();
+  lines->SetText(TextToUtf8(Bytes));
+  return lines;
+}
+
+// Base64 of DER bytes.
+std::string Base64(const unsigned char* Bytes, int Size) {
+  std::string text(static_cast<size_t>(4 * ((Size + 2) / 3) + 1), '\0');
+  text.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]), Bytes, Size)));
+  return text;
+}
+
+// A key pair of the given kind; signs with its private half.
+class TestKey {
+public:
+  explicit TestKey(const char* Kind = "ED25519") : FKey(EVP_PKEY_Q_keygen(nullptr, nullptr, Kind)) {}
+  ~TestKey() { EVP_PKEY_free(FKey); }
+  TestKey(const TestKey&) = delete;
+  TestKey& operator=(const TestKey&) = delete;
+
+  std::string PublicKey() const {
+    unsigned char* der = nullptr;
+    const int size = i2d_PUBKEY(FKey, &der);
+    const std::string text = Base64(der, size);
+    OPENSSL_free(der);
+    return text;
+  }
+  std::string Sign(const std::string& Data) const {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    std::string signature(64, '\0');
+    size_t size = signature.size();
+    EVP_DigestSignInit(context, nullptr, nullptr, nullptr, FKey);
+    EVP_DigestSign(context, reinterpret_cast<unsigned char*>(&signature[0]), &size,
+                   reinterpret_cast<const unsigned char*>(Data.data()), Data.size());
+    EVP_MD_CTX_free(context);
+    signature.resize(size);
+    return signature;
+  }
+
+private:
+  EVP_PKEY* FKey;
+};
+
+Texts FilesIn(const std::string& Folder) {
+  Texts names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder, error)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Records what the staging shows.
+class RecordedProgress : public IUpdateProgress {
+public:
+  void ShowProgress(int32_t Value) override { values.push_back(Value); }
+  void ShowFile(const std::string& Url, const std::string& Target) override { files.push_back(Url + " > " + Target); }
+  std::vector<int32_t> values;
+  Texts files;
+};
+
+const char* const NoticeTarget = "/qorbo/install/qorboinstall.txt";
+const std::string Viewer = "/qorbo/viewer/";
+
+// The program folder: an installed notice and the updater. The portal: the server.
+class OnlineUpdate : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    ASSERT_TRUE(LoadDownloadLibraryOnce());
+    language.reset(new QVLanguage("Deutsch", std::string(XLUMO_DATA_DIR) + "/qvlanguage.dat"));
+    CurrentLanguage = language.get();
+    form = new RecordingDataform(nullptr);
+    form->Handle();  // the window that the download's commands find
+    thread = new TDcmDownLoadThread;
+    thread->Setup(true, base.path());
+
+    installed = Notice({NoticeLine("viewer.exe", "01.07.2012", "10:00:00", "3"),
+                        NoticeLine("lib.so", "01.07.2012", "10:00:00", "4")});
+    WriteTextFile(program / "qorboinstall.txt", installed);
+    WriteTextFile(program / "vavurov", "#!/bin/sh\n");
+    chmod((program / "vavurov").c_str(), 0755);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(thread->Stop(10000));
+    delete thread;
+    Application->ProcessMessages();
+    delete form;
+    CurrentLanguage = nullptr;
+    AbortFlag = false;
+  }
+
+  TUpdateSetup Setup() const {
+    TUpdateSetup setup;
+    setup.ProgramFolder = program.path() + "/";
+    setup.BaseDir = base / "portal";
+    setup.UpServer = server.url("");
+    setup.UpdateKey = key.PublicKey();
+    setup.RequireHttps = false;
+    return setup;
+  }
+  TOnlineUpdate Update(const TUpdateSetup& setup) {
+    return TOnlineUpdate(setup, [this](const std::string& Url, const std::string& LocalFile) {
+      fetched.push_back(Url.substr(server.url("").size()));
+      thread->DownloadFile(Url, LocalFile);
+    });
+  }
+  TOnlineUpdate Update() { return Update(Setup()); }
+  // Runs the check and lets the posted commands (MESS) reach the message boxes.
+  int32_t Check() {
+    const int32_t result = Update().CheckForUpdate();
+    Application->ProcessMessages();
+    return result;
+  }
+
+  void Publish(const std::string& Target, const std::string& Body) {
+    server.route(Target, HttpRoute::Ok(Body));
+    server.route(Target + ".sig", HttpRoute::Ok(key.Sign(Body)));
+  }
+  void PublishNotice(const Texts& Lines) {
+    portalNotice = Notice(Lines);
+    Publish(NoticeTarget, portalNotice);
+  }
+  // The files of the portal, each with its size in the notice.
+  void PublishFiles(const std::map<std::string, std::string>& Files, const std::string& Date = "02.07.2012") {
+    Texts lines;
+    for (const auto& file : Files) {
+      Publish(Viewer + file.first, file.second);
+      lines.push_back(NoticeLine(file.first, Date, "10:00:00", std::to_string(file.second.size())));
+    }
+    PublishNotice(lines);
+  }
+  Texts Requested() const {
+    Texts targets;
+    for (const HttpRequest& request : server.requests()) targets.push_back(request.target);
+    return targets;
+  }
+  // The boxes shown with the texts 243 (question) and 245 (done).
+  int Boxes(int Text) const {
+    return static_cast<int>(std::count_if(boxes.boxes.begin(), boxes.boxes.end(), [&](const auto& box) {
+      return box.text.find(LanguageText(Text)) != std::string::npos;
+    }));
+  }
+  Texts Errors() const {
+    Texts texts;
+    for (const auto& box : boxes.boxes)
+      if (box.caption == "xLumo - Err") texts.push_back(box.text);
+    return texts;
+  }
+
+  LocalHttpServer server;
+  CoreTempFolder program;
+  CoreTempFolder base;
+  TestKey key;
+  ScriptedMessageBoxes boxes{IDYES};
+  std::unique_ptr<QVLanguage> language;
+  RecordingDataform* form = nullptr;
+  TDcmDownLoadThread* thread = nullptr;
+  std::string installed;
+  std::string portalNotice;
+  Texts fetched;
+};
+
+TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) {
+  PublishFiles({{"viewer.exe", "VIEWER"}, {"new.dat", "new data"}});
+  ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  EXPECT_EQ(FilesIn(program / "UPDATE"), (Texts{"new.dat", "viewer.exe"}));
+  EXPECT_EQ(ReadTextFile(program / "UPDATE/viewer.exe"), "VIEWER");
+  EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), portalNotice);
+  EXPECT_EQ(Boxes(243), 1);
+  ASSERT_EQ(Boxes(245), 1);
+  const auto done = std::find_if(boxes.boxes.begin(), boxes.boxes.end(),
+                                 [](const auto& box) { return box.type == (MB_OK | MB_ICONINFORMATION); });
+  ASSERT_NE(done, boxes.boxes.end());
+  EXPECT_EQ(done->text, LanguageText(245) + "\n\n" + LanguageText(246));
+  EXPECT_EQ(done->caption, "xLumo - Online Update");
+  EXPECT_TRUE(Errors().empty());
+
+  // The installed notice now claims the staged files.
+  EXPECT_EQ(Check(), TOnlineUpdate::NothingNew);
+  EXPECT_EQ(Boxes(243), 1);
+
+  // A later update before the restart: the staged files that it lacks stay.
+  PublishFiles({{"lib.so", "LIBRARY"}}, "03.07.2012");
+  ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  EXPECT_EQ(FilesIn(program / "UPDATE"), (Texts{"lib.so", "new.dat", "viewer.exe"}));
+  EXPECT_EQ(FilesIn(program.path()), (Texts{"UPDATE", "qorboinstall.txt", "vavurov"}));
+  EXPECT_TRUE(Errors().empty());
+}
+
+struct FailureCase {
+  const char* name;
+  int32_t result;
+  const char* failingTarget;
+  // Spoils the portal after it was published whole.
+  void (*spoil)(LocalHttpServer& Server, const TestKey& Key);
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class OnlineUpdateFailure : public OnlineUpdate, public testing::WithParamInterface<FailureCase> {};
+
+// Fault guarded: a failed file used to leave the others staged and the new notice
+// installed, so that it was never fetched again.
+TEST_P(OnlineUpdateFailure, LeavesTheStagingAndTheInstalledNoticeAsTheyWere) {
+  const FailureCase& c = GetParam();
+  WriteTextFile(program / "UPDATE/earlier.dll", "earlier");
+  PublishFiles({{"viewer.exe", "VIEWER"}, {"lib.so", "LIBRARY"}});
+  c.spoil(server, key);
+
+  EXPECT_EQ(Check(), c.result);
+  EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"earlier.dll"});
+  EXPECT_EQ(FilesIn(program.path()), (Texts{"UPDATE", "qorboinstall.txt", "vavurov"}));
+  EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
+  EXPECT_EQ(Boxes(245), 0);
+  const Texts errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(server.url(c.failingTarget)), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OnlineUpdateFailure,
+    testing::Values(
+        FailureCase{"bad_file_signature", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+                    [](LocalHttpServer& s, const TestKey& k) {
+                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(k.Sign("VIEWEX")));
+                    }},
+        FailureCase{"signature_of_another_key", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+                    [](LocalHttpServer& s, const TestKey&) {
+                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(TestKey().Sign("VIEWER")));
+                    }},
+        FailureCase{"missing_file_signature", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe.sig",
+                    [](LocalHttpServer& s, const TestKey&) {
+                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Status(404));
+                    }},
+        FailureCase{"wrong_size", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+                    [](LocalHttpServer& s, const TestKey& k) {
+                      s.route("/qorbo/viewer/viewer.exe", HttpRoute::Ok("VIEWER!"));
+                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(k.Sign("VIEWER!")));
+                    }},
+        FailureCase{"file_not_found", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+                    [](LocalHttpServer& s, const TestKey&) {
+                      s.route("/qorbo/viewer/viewer.exe", HttpRoute::Status(404));
+                    }},
+        FailureCase{"bad_notice_signature", TOnlineUpdate::NoNotice, NoticeTarget,
+                    [](LocalHttpServer& s, const TestKey& k) {
+                      s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(k.Sign("other notice")));
+                    }},
+        FailureCase{"missing_notice_signature", TOnlineUpdate::NoNotice, "/qorbo/install/qorboinstall.txt.sig",
+                    [](LocalHttpServer& s, const TestKey&) {
+                      s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Status(404));
+                    }},
+        FailureCase{"notice_not_found", TOnlineUpdate::NoNotice, NoticeTarget,
+                    [](LocalHttpServer& s, const TestKey&) { s.route(NoticeTarget, HttpRoute::Status(404)); }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(OnlineUpdate, NamesThatLeaveTheFolderAreNeverFetched) {
+  Publish(Viewer + "ok.bin", "OK");
+  PublishNotice({NoticeLine("../x", "02.07.2012", "10:00:00", "1"), NoticeLine("a/b", "02.07.2012", "10:00:00", "1"),
+                 NoticeLine("a\\b", "02.07.2012", "10:00:00", "1"), NoticeLine("", "02.07.2012", "10:00:00", "1"),
+                 NoticeLine("..", "02.07.2012", "10:00:00", "1"), "no separators",
+                 NoticeLine("ok.bin", "02.07.2012", "10:00:00", "2")});
+  ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"ok.bin"});
+  EXPECT_EQ(fetched, (Texts{NoticeTarget, std::string(NoticeTarget) + ".sig", Viewer + "ok.bin",
+                            Viewer + "ok.bin.sig"}));
+  EXPECT_EQ(Requested(), fetched);
+}
+
+TEST_F(OnlineUpdate, NoMeansNothingIsFetched) {
+  boxes.answer = IDNO;
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  EXPECT_EQ(Check(), TOnlineUpdate::Asked);
+  EXPECT_EQ(Boxes(243), 1);
+  EXPECT_EQ(Requested(), (Texts{NoticeTarget, std::string(NoticeTarget) + ".sig"}));
+  EXPECT_FALSE(std::filesystem::exists(program / "UPDATE"));
+  EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
+}
+
+TEST_F(OnlineUpdate, NothingNewerAsksNothing) {
+  PublishNotice({NoticeLine("viewer.exe", "01.07.2012", "10:00:00", "3")});
+  EXPECT_EQ(Check(), TOnlineUpdate::NothingNew);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(program / "UPDATE"));
+}
+
+TEST_F(OnlineUpdate, AMissingInstalledNoticeIsAFileError) {
+  std::filesystem::remove(program / "qorboinstall.txt");
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  EXPECT_THROW(Update().CheckForUpdate(), EFOpenError);
+}
+
+TEST_F(OnlineUpdate, TheShutDownStopsTheDownloadsAndStagesNothing) {
+  PublishFiles({{"a.bin", "A"}, {"b.bin", "B"}});
+  const TUpdateList list = TOnlineUpdate::ListUpdateFiles(*LinesOf(installed), *LinesOf(portalNotice));
+  ASSERT_EQ(list.Files.size(), 2u);
+  struct AbortAfterFirst : RecordedProgress {
+    void ShowFile(const std::string& Url, const std::string& Target) override {
+      RecordedProgress::ShowFile(Url, Target);
+      AbortFlag = true;
+    }
+  } progress;
+  EXPECT_FALSE(Update().DownloadUpdateFiles(list, portalNotice, progress));
+  EXPECT_EQ(progress.files.size(), 1u);
+  EXPECT_EQ(Requested(), (Texts{Viewer + "a.bin", Viewer + "a.bin.sig"}));
+  EXPECT_EQ(FilesIn(program.path()), (Texts{"qorboinstall.txt", "vavurov"}));
+  EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
+}
+
+struct GaugeCase {
+  const char* name;
+  Texts files;
+  std::vector<int32_t> values;
+};
+void PrintTo(const GaugeCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateGauge : public OnlineUpdate, public testing::WithParamInterface<GaugeCase> {};
+
+// The gauge stands one file behind, as it always did: after the last file it shows
+// the files before it, and jumps to its maximum at the end.
+TEST_P(UpdateGauge, StandsAtHundredPerFileFinishedBeforeTheCurrentOne) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : GetParam().files) files[name] = name;
+  PublishFiles(files);
+  const TUpdateList list = TOnlineUpdate::ListUpdateFiles(*LinesOf(installed), *LinesOf(portalNotice));
+  RecordedProgress progress;
+  ASSERT_TRUE(Update().DownloadUpdateFiles(list, portalNotice, progress));
+  EXPECT_EQ(progress.values, GetParam().values);
+  const std::string from = server.url(Viewer + list.Files[0].Name) + " > " + program.path() + "/UPDATE-";
+  EXPECT_EQ(progress.files.front().substr(0, from.size()), from);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdateGauge,
+                         testing::Values(GaugeCase{"one_file", {"a.bin"}, {1, 100}},
+                                         GaugeCase{"two_files", {"a.bin", "b.bin"}, {0, 100, 200}}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct DisabledCase {
+  const char* name;
+  const char* reason;
+  void (*change)(TUpdateSetup& Setup, const std::string& ProgramFolder);
+};
+void PrintTo(const DisabledCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateOff : public OnlineUpdate, public testing::WithParamInterface<DisabledCase> {};
+
+TEST_P(UpdateOff, MakesNoRequest) {
+  TUpdateSetup setup = Setup();
+  GetParam().change(setup, program.path() + "/");
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  TOnlineUpdate update = Update(setup);
+  EXPECT_EQ(update.DisabledReason(), GetParam().reason);
+  EXPECT_EQ(update.CheckForUpdate(), TOnlineUpdate::NothingNew);
+  EXPECT_TRUE(fetched.empty());
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateOff,
+    testing::Values(
+        DisabledCase{"http_server", "the update server is not https",
+                     [](TUpdateSetup& s, const std::string&) { s.RequireHttps = true; }},
+        DisabledCase{"no_server", "no update server", [](TUpdateSetup& s, const std::string&) { s.UpServer.clear(); }},
+        DisabledCase{"no_key", "no valid update key", [](TUpdateSetup& s, const std::string&) { s.UpdateKey.clear(); }},
+        DisabledCase{"garbled_key", "no valid update key",
+                     [](TUpdateSetup& s, const std::string&) { s.UpdateKey = s.UpdateKey.substr(4); }},
+        DisabledCase{"key_of_another_kind", "no valid update key",
+                     [](TUpdateSetup& s, const std::string&) { s.UpdateKey = TestKey("X25519").PublicKey(); }},
+        DisabledCase{"no_updater", "no updater in the program folder",
+                     [](TUpdateSetup&, const std::string& p) { std::filesystem::remove(p + "vavurov"); }},
+        DisabledCase{"updater_not_executable", "no updater in the program folder",
+                     [](TUpdateSetup&, const std::string& p) { chmod((p + "vavurov").c_str(), 0644); }},
+        DisabledCase{"no_program_folder", "the program folder is not writable",
+                     [](TUpdateSetup& s, const std::string& p) { s.ProgramFolder = p + "missing/"; }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The main window's check runs with the https rule, whatever the settings say.
+TEST_F(OnlineUpdate, TheMainWindowRefusesAPlainHttpServer) {
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  UpServer = server.url("");
+  UpdateKey = key.PublicKey();
+  BaseDir = base / "portal";
+  EXPECT_EQ(form->CheckForUpdate(), TOnlineUpdate::NothingNew);
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_EQ(DownloadThread, nullptr);
+  UpServer.clear();
+  UpdateKey.clear();
+  EXPECT_EQ(TNEWDATAFORM::GetProgramFolder(), GetExeFolder());
+}
+
+// A program folder on a read-only mount (an installed copy): made in a child process
+// with a mount namespace of its own; skipped where that is not allowed.
+TEST_F(OnlineUpdate, AReadOnlyProgramFolderMakesNoRequest) {
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  const TUpdateSetup setup = Setup();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const char* folder = program.path().c_str();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      _exit(77);
+    TOnlineUpdate update(setup, [](const std::string&, const std::string&) { _exit(2); });
+    const bool off = update.DisabledReason() == "the program folder is not writable";
+    _exit(off && update.CheckForUpdate() == TOnlineUpdate::NothingNew ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(server.connections(), 0);
+}
+
+// ---- the notice rules, without a portal ----
+
+struct NewerCase {
+  const char* name;
+  std::string installed;
+  std::string portal;
+  bool newer;
+};
+void PrintTo(const NewerCase& c, std::ostream* os) { *os << c.name; }
+
+class NewerEntry : public testing::TestWithParam<NewerCase> {};
+
+TEST_P(NewerEntry, ComparesDateAndTimeOfTheSameNameCaseBlind) {
+  const NewerCase& c = GetParam();
+  EXPECT_EQ(TOnlineUpdate::IsNewerEntry((*LinesOf(c.portal))[0], *LinesOf(c.installed)), c.newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewerEntry,
+    testing::Values(
+        NewerCase{"one_second_later_other_case", NoticeLine("viewer.exe", "01.07.2012", "10:00:00", "500"),
+                  NoticeLine("VIEWER.EXE", "01.07.2012", "10:00:01", "600"), true},
+        NewerCase{"same_time", NoticeLine("viewer.exe", "01.07.2012", "10:00:00", "500"),
+                  NoticeLine("VIEWER.EXE", "01.07.2012", "10:00:00", "600"), false},
+        NewerCase{"new_year", NoticeLine("a.dll", "31.12.2011", "23:59:59", "1"),
+                  NoticeLine("a.dll", "01.01.2012", "00:00:00", "1"), true},
+        NewerCase{"installed_is_later", NoticeLine("a.dll", "01.01.2012", "00:00:00", "1"),
+                  NoticeLine("a.dll", "31.12.2011", "23:59:59", "1"), false},
+        NewerCase{"umlaut_case_blind", NoticeLine("\xC4rzte.txt", "01.01.2012", "00:00:00", "1"),
+                  NoticeLine("\xE4rzte.txt", "01.01.2012", "00:00:00", "1"), false},
+        NewerCase{"file_new_to_the_installed_notice", NoticeLine("a.dll", "01.01.2012", "00:00:00", "1"),
+                  NoticeLine("b.dll", "01.01.2000", "00:00:00", "1"), true},
+        NewerCase{"first_installed_entry_counts",
+                  Notice({NoticeLine("a.dll", "01.01.2012", "00:00:00", "1"),
+                          NoticeLine("A.DLL", "01.01.2010", "00:00:00", "1")}),
+                  NoticeLine("a.dll", "01.01.2011", "00:00:00", "1"), false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct FieldCase {
+  const char* name;
+  std::string line;
+  int n;
+  const char* field;
+};
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class NoticeFields : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(NoticeFields, AreRearrangedFromWhatExists) {
+  const FieldCase& c = GetParam();
+  EXPECT_EQ(TOnlineUpdate::NoticeField((*LinesOf(c.line))[0], c.n), c.field);
+}
+
+const std::string Full = NoticeLine("viewer.exe", "04.07.2012", "13:45:10", "1048576 bytes");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoticeFields,
+    testing::Values(FieldCase{"name", Full, 0, "viewer.exe"}, FieldCase{"date", Full, 1, "20120704"},
+                    FieldCase{"time", Full, 2, "134510"}, FieldCase{"size_is_the_rest", Full, 3, "1048576 bytes"},
+                    FieldCase{"no_field_4", Full, 4, ""}, FieldCase{"no_field_minus_1", Full, -1, ""},
+                    FieldCase{"short_date", NoticeLine("a", "4.7.12", "1", "2"), 1, ".14."},
+                    FieldCase{"short_time", NoticeLine("a", "04.07.2012", "13:4", "2"), 2, "134"},
+                    FieldCase{"no_separators_name", "viewer.exe", 0, ""},
+                    FieldCase{"no_separators_size", "viewer.exe", 3, ""}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(UpdateList, NewerFilesInNoticeOrderWithTheirSizesAndA64BitTotal) {
+  const auto installed = LinesOf(Notice({NoticeLine("old.dll", "01.01.2012", "00:00:00", "1")}));
+  const auto portal =
+      LinesOf(Notice({NoticeLine("b.dll", "01.01.2012", "00:00:00", "3000000000"),
+                      NoticeLine("old.dll", "01.01.2012", "00:00:00", "7"), "",
+                      NoticeLine("a.dll", "01.01.2012", "00:00:00", "3000000000x"),
+                      NoticeLine("c.dll", "01.01.2012", "00:00:00", "none")}));
+  const TUpdateList list = TOnlineUpdate::ListUpdateFiles(*installed, *portal);
+  Texts names;
+  std::vector<uint64_t> sizes;
+  for (const TUpdateFile& file : list.Files) {
+    names.push_back(file.Name);
+    sizes.push_back(file.Size);
+  }
+  EXPECT_EQ(names, (Texts{"b.dll", "a.dll", "c.dll"}));
+  EXPECT_EQ(sizes, (std::vector<uint64_t>{3000000000u, 3000000000u, 0}));
+  EXPECT_EQ(list.Total, 6000000000u);
+}
+
+struct SizeCase {
+  const char* name;
+  Texts sizes;
+  const char* text;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateSizeText : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(UpdateSizeText, InTheUsersNotation) {
+  FormatSettings = TFormatSettings();  // English: ',' groups thousands, '.' decimals
+  Texts lines;
+  for (const std::string& size : GetParam().sizes) lines.push_back(NoticeLine("f" + size, "01.01.2012", "1", size));
+  const TUpdateList list = TOnlineUpdate::ListUpdateFiles(TStringList(), *LinesOf(Notice(lines)));
+  EXPECT_EQ(TOnlineUpdate::SizeText(list.Total), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdateSizeText,
+                         testing::Values(SizeCase{"three_files_just_over_a_megabyte", {"1000000", "48576", "1"},
+                                                  "1.00 MB)"},
+                                         SizeCase{"exactly_a_megabyte", {"1048576"}, "1,024.00 KB)"},
+                                         SizeCase{"exactly_a_kilobyte", {"1024"}, "1,024.00 byte)"},
+                                         SizeCase{"beyond_32_bits", {"3000000000", "3000000000"}, "5,722.05 MB)"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- the progress window ----
+
+COLORREF PixelOf(TWinControl* Control, int X, int Y) {
+  Control->Repaint();
+  const QRgb p = Control->BackBuffer()->pixel(X, Y);
+  return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p)));
+}
+
+// Forwards to the window and notes where the gauge's white bar ends at each step, on
+// the top row of the bar area (above the caption's letters).
+class WatchedWindow : public IUpdateProgress {
+public:
+  explicit WatchedWindow(TUpdateForm_& Window) : window(Window) {}
+  void ShowProgress(int32_t Value) override {
+    window.ShowProgress(Value);
+    window.Repaint();
+    const QImage& image = *window.BackBuffer();
+    const TwGauge* gauge = window.gau_Update;
+    const int y = gauge->Top() + 2, left = gauge->Left() + 2, right = gauge->Left() + gauge->Width() - 2;
+    int x = left;
+    while (x < right && (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) ++x;
+    barEnds.push_back(x - left);
+    if (getenv("UPDATE_SHOTS")) image.save(QString("/tmp/update-wt/update%1.png").arg(barEnds.size()));
+    const QRgb p = image.pixel(right - 1, y);
+    empty.push_back(RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p))));
+  }
+  void ShowFile(const std::string& Url, const std::string& Target) override { window.ShowFile(Url, Target); }
+  TUpdateForm_& window;
+  std::vector<int> barEnds;
+  std::vector<COLORREF> empty;
+};
+
+TEST_F(OnlineUpdate, TheWindowShowsTheGaugeEmptyThenHalfThenFull) {
+  PublishFiles({{"a.bin", std::string(1000, 'a')}, {"b.bin", std::string(2000, 'b')}});
+  const TUpdateList list = TOnlineUpdate::ListUpdateFiles(*LinesOf(installed), *LinesOf(portalNotice));
+  TUpdateForm_ window(nullptr);
+  window.StartFiles(2, TOnlineUpdate::SizeText(list.Total));
+  window.Show();
+  EXPECT_EQ(window.Label1->Caption(), "Herunterladen der Dateien (2 Dateien, 2.93 KB)");
+  EXPECT_EQ(window.Label2->Caption(), "Von:");
+  EXPECT_EQ(window.Label4->Caption(), "Nach:");
+  EXPECT_EQ(window.Label6->Caption(), "Online Update");
+
+  WatchedWindow watched(window);
+  ASSERT_TRUE(Update().DownloadUpdateFiles(list, portalNotice, watched));
+  const int bar = window.gau_Update->Width() - 4;
+  ASSERT_EQ(watched.barEnds.size(), 3u);
+  EXPECT_EQ(watched.barEnds[0], 0);
+  EXPECT_NEAR(watched.barEnds[1], bar / 2, 1);
+  EXPECT_EQ(watched.barEnds[2], bar);
+  EXPECT_EQ(watched.empty[0], COLORREF(ThemeColorDark));
+  EXPECT_EQ(watched.empty[1], COLORREF(ThemeColorDark));
+  EXPECT_EQ(window.gau_Update->CaptionText(), "100%");
+  EXPECT_EQ(window.Label3->Caption(), server.url(Viewer + "b.bin"));
+  // The white letters of the URL on the dark window.
+  window.Repaint();
+  int dark = 0, light = 0;
+  for (int y = window.Label3->Top(); y < window.Label3->Top() + window.Label3->Height(); ++y)
+    for (int x = window.Label3->Left(); x < window.Label3->Left() + window.Label3->Width(); ++x) {
+      const QRgb p = window.BackBuffer()->pixel(x, y);
+      dark += RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p))) == COLORREF(ThemeColorDark);
+      light += qGray(p) > 128;
+    }
+  EXPECT_GT(light, 50);
+  EXPECT_GT(dark, light);
+  EXPECT_EQ(window.Label5->Caption().substr(0, program.path().size() + 8), program.path() + "/UPDATE-");
+}
+
+TEST_F(OnlineUpdate, TheWindowIsBorderlessWithRoundedTopCorners) {
+  TUpdateForm_ window(nullptr);
+  EXPECT_EQ(window.ClientWidth(), 449);
+  EXPECT_EQ(window.ClientHeight(), 145);
+  EXPECT_EQ(window.BorderStyle(), bsNone);
+  const HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(window.Handle(), region), RGN_ERROR);
+  EXPECT_FALSE(PtInRegion(region, 1, 1));
+  EXPECT_FALSE(PtInRegion(region, 447, 1));
+  EXPECT_TRUE(PtInRegion(region, 224, 0));
+  EXPECT_TRUE(PtInRegion(region, 0, 144));
+  EXPECT_TRUE(PtInRegion(region, 448, 144));
+  DeleteObject(region);
+  // The title strip is the gradient from the dark to the light theme colour; the body
+  // is dark.
+  window.Show();
+  // 449 x 24 from the centre out: 12 rings, ring k in colour step k of 12.
+  const auto step = [](int k, int shift) {
+    const int a = (ThemeColorDark >> shift) & 0xFF, b = (ThemeColorLight >> shift) & 0xFF;
+    return BYTE(a + MulDiv(k, b - a, 12));
+  };
+  for (int k : {0, 6, 11}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(PixelOf(window.wBlendPaint1, 224, k), RGB(step(k, 0), step(k, 8), step(k, 16)));
+  }
+  EXPECT_EQ(PixelOf(&window, 5, 140), COLORREF(ThemeColorDark));
+}
+
+TEST_F(OnlineUpdate, TheWindowIsTranslucentWhileItsTitleStripMovesIt) {
+  NEWDATAFORM = form;
+  form->RenderLib.BindPlatformEntries();
+  TUpdateForm_ window(nullptr);
+  window.Show();
+  std::vector<double> opacity;
+  SetMouseButtonSource([&] {
+    opacity.push_back(window.Widget()->windowOpacity());
+    return 0u;  // released at once: the move ends
+  });
+  window.Label6MouseDown(window.Label6, mbLeft, 0, 5, 5);
+  SetMouseButtonSource(nullptr);
+  form->RenderLib.ClearPlatformEntries();
+  NEWDATAFORM = nullptr;
+  ASSERT_FALSE(opacity.empty());
+  EXPECT_NEAR(opacity.front(), 100.0 / 255, 0.01);
+  EXPECT_DOUBLE_EQ(window.Widget()->windowOpacity(), 1.0);
+  EXPECT_TRUE(window.Visible());
+}
+
+}  // namespace

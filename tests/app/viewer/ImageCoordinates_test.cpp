@@ -1,0 +1,156 @@
+// Panel points and image points in every orientation of an image, and the
+// record of flips and rotations that names the orientation.
+#include "ImageCoordinates.h"
+#include "ImageTransforms.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A 512 x 256 image turned by a sequence of operations; after a quarter turn
+// its header values are exchanged, as the rotations leave them.
+struct Orientation {
+  const char* name;
+  std::vector<TImageTransform> operations;
+  // Where the image's top-left pixel lands: 0 top left, 1 top right,
+  // 2 bottom right, 3 bottom left of the displayed image.
+  int corner;
+};
+void PrintTo(const Orientation& o, std::ostream* os) { *os << o.name; }
+
+struct Turned {
+  int16_t history[8];
+  int32_t columns = 512;
+  int32_t rows = 256;
+};
+
+Turned Turn(const Orientation& o) {
+  Turned t;
+  ResetTransformHistory(t.history);
+  for (TImageTransform op : o.operations) {
+    PermuteTransformHistory(t.history, op);
+    if (op == itRotateRight || op == itRotateLeft) std::swap(t.columns, t.rows);
+  }
+  return t;
+}
+
+class EveryOrientation : public testing::TestWithParam<Orientation> {};
+
+TEST_P(EveryOrientation, ExactlyOneSlotIsMarked) {
+  const Turned t = Turn(GetParam());
+  int marked = 0;
+  for (int k = 0; k < 4; ++k) marked += t.history[2 * k] == 1;
+  EXPECT_EQ(marked, 1);
+}
+
+TEST_P(EveryOrientation, APointGoesToTheImageAndBackWithinOnePixel) {
+  const Turned t = Turn(GetParam());
+  struct View {
+    double z;
+    int32_t panX, panY;
+  };
+  // At the fit, and zoomed in and panned.
+  for (const View& view : {View{1.0, 0, 0}, View{2.37, 35, -18}}) {
+    for (int32_t y = 0; y < 700; y += 37) {
+      for (int32_t x = 0; x < 900; x += 41) {
+        int32_t ix = x, iy = y;
+        ScreenToImage(ix, iy, t.history, view.z, view.panY, view.panX, t.rows, t.columns, 700, 900);
+        ImageToScreen(ix, iy, t.history, view.z, view.panY, view.panX, t.rows, t.columns, 700, 900);
+        ASSERT_LE(std::abs(ix - x), 1) << x << "," << y << " z " << view.z;
+        ASSERT_LE(std::abs(iy - y), 1) << x << "," << y << " z " << view.z;
+      }
+    }
+  }
+}
+
+TEST_P(EveryOrientation, TheTopLeftPixelLandsInTheTurnedCorner) {
+  const Turned t = Turn(GetParam());
+  // At scale 1 in a 1000 x 1000 panel the image lies centred.
+  const int32_t left = (1000 - t.columns) / 2, top = (1000 - t.rows) / 2;
+  const int32_t right = left + t.columns, bottom = top + t.rows;
+  int32_t x = 0, y = 0;
+  ImageToScreen(x, y, t.history, 1.0, 0, 0, t.rows, t.columns, 1000, 1000);
+  const int32_t cornerX[] = {left, right, right, left};
+  const int32_t cornerY[] = {top, top, bottom, bottom};
+  EXPECT_EQ(x, cornerX[GetParam().corner]);
+  EXPECT_EQ(y, cornerY[GetParam().corner]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryOrientation,
+    testing::Values(Orientation{"fresh", {}, 0}, Orientation{"flipped", {itFlip}, 3},
+                    Orientation{"mirrored", {itMirror}, 1}, Orientation{"turned_right", {itRotateRight}, 1},
+                    Orientation{"turned_left", {itRotateLeft}, 3},
+                    Orientation{"half_turn", {itRotateRight, itRotateRight}, 2},
+                    Orientation{"flipped_then_right", {itFlip, itRotateRight}, 0},
+                    Orientation{"mirrored_then_right", {itMirror, itRotateRight}, 2}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ImageCoordinates, ThePanelCentreAtTheFitIsTheImageCentre) {
+  int16_t history[8];
+  ResetTransformHistory(history);
+  int32_t x = 500, y = 300;
+  ScreenToImage(x, y, history, 1.0, 0, 0, 256, 512, 600, 1000);
+  EXPECT_EQ(x, 512 * 50);
+  EXPECT_EQ(y, 256 * 50);
+}
+
+TEST(ImageCoordinates, AScaleOfZeroOrLessCountsAsOne) {
+  int16_t history[8];
+  ResetTransformHistory(history);
+  for (double z : {0.0, -3.0}) {
+    int32_t x = 500, y = 300;
+    ScreenToImage(x, y, history, z, 0, 0, 256, 512, 600, 1000);
+    EXPECT_EQ(x, 25600) << z;
+    EXPECT_EQ(y, 12800) << z;
+  }
+  // A panel of width 0 or -5 has no fit and a zoom of 0: scale 1.
+  EXPECT_EQ(ImageScale(0, 150, 0, 100), 1.0);
+  EXPECT_EQ(ImageScale(0, 150, -5, 100), 1.0);
+  EXPECT_EQ(ImageScale(0, 0, 400, 300), 1.0);
+  EXPECT_DOUBLE_EQ(ImageScale(150000, 37, 400, 300), 6.37);
+}
+
+TEST(ImageCoordinates, FarOffPointsSaturateInsteadOfOverflowing) {
+  int16_t history[8];
+  ResetTransformHistory(history);
+  int32_t x = INT32_MAX, y = INT32_MIN;
+  ScreenToImage(x, y, history, 1e-9, 0, 0, 256, 512, 600, 1000);
+  EXPECT_EQ(x, INT32_MAX);
+  EXPECT_EQ(y, INT32_MIN);
+  x = INT32_MAX;
+  y = 0;
+  ImageToScreen(x, y, history, 1e9, INT32_MIN, INT32_MAX, 256, 512, 600, 1000);
+  EXPECT_EQ(x, INT32_MAX);
+}
+
+TEST(TransformHistory, OperationsUndoThemselvesAndEachOther) {
+  int16_t h[8];
+  ResetTransformHistory(h);
+  const std::vector<int16_t> fresh(h, h + 8);
+  for (int k = 0; k < 4; ++k) PermuteTransformHistory(h, itRotateRight);
+  EXPECT_EQ(std::vector<int16_t>(h, h + 8), fresh);
+  PermuteTransformHistory(h, itRotateRight);
+  PermuteTransformHistory(h, itRotateLeft);
+  EXPECT_EQ(std::vector<int16_t>(h, h + 8), fresh);
+  for (TImageTransform op : {itFlip, itMirror}) {
+    PermuteTransformHistory(h, op);
+    PermuteTransformHistory(h, op);
+    EXPECT_EQ(std::vector<int16_t>(h, h + 8), fresh);
+  }
+  PermuteTransformHistory(h, itFlip);
+  EXPECT_EQ(std::vector<int16_t>(h, h + 8), (std::vector<int16_t>{7, 6, 5, 4, 3, 2, 1, 8}));
+  PermuteTransformHistory(h, itRotateRight);
+  EXPECT_EQ(std::vector<int16_t>(h, h + 8), (std::vector<int16_t>{1, 8, 7, 6, 5, 4, 3, 2}));
+  ResetTransformHistory(h);
+  PermuteTransformHistory(h, itMirror);
+  EXPECT_EQ(std::vector<int16_t>(h, h + 8), (std::vector<int16_t>{3, 2, 1, 8, 7, 6, 5, 4}));
+}
+
+}  // namespace
