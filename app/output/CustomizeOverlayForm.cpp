@@ -2,6 +2,7 @@
 
 #include "CoreText.h"
 #include "DragToolWindow.h"
+#include "EditorControls.h"
 #include "Gdi.h"
 #include "MessageBox.h"
 #include "QVLanguage.h"
@@ -21,87 +22,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace EditorControls;
+
 namespace {
 
 constexpr int FormWidth = 760;
 constexpr int FormHeight = 570;
-constexpr int TitleHeight = 30;
 constexpr int PagePanelSize = 500;
 constexpr int GridSize = PagePanelSize - 20;
 constexpr size_t TextBytes = 254;
 const char* const DateFormat = "DD.MM.YYYY";
 const char* const TimeFormat = "HH:MM:SS";
 const char* const NoText = "- KEIN TEXT -";
-
-// A control of the given class on the parent, in the dialog's white "MS Sans Serif".
-template <class Control>
-Control* Make(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, int Height, TColor Color) {
-  auto* control = new Control(Owner);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  control->SetColor(Color);
-  control->SetParentFont(false);
-  TFont* font = control->Font();
-  font->SetName("MS Sans Serif");
-  font->SetHeight(-11);
-  font->SetColor(clWhite);
-  font->SetStyle(TFontStyles());
-  return control;
-}
-
-TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, int Left, int Top, const std::string& Caption,
-                  bool Bold = false) {
-  auto* label = Make<TLabel>(Owner, Parent, Left, Top, 65, 13, DialogBackColor);
-  label->SetTransparent(true);
-  if (Bold) label->Font()->SetStyle(TFontStyles() << fsBold);
-  label->SetCaption(Caption);
-  return label;
-}
-
-TGroupBox* MakeGroup(TComponent* Owner, TWinControl* Parent, int Top, int Height, const std::string& Caption) {
-  // The group tops count from the form's top; the groups sit on the client panel.
-  auto* group = Make<TGroupBox>(Owner, Parent, 20, Top - TitleHeight, 200, Height, DialogBackColor);
-  group->SetCaption(Caption);
-  return group;
-}
-
-template <class Edit = TwkEdit>
-Edit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Text,
-               bool RightAligned) {
-  auto* edit = Make<Edit>(Owner, Parent, Left, Top, Width, 20, DialogAccentColor);
-  edit->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  edit->SetFrameColor(clWhite);
-  if (RightAligned) edit->SetAlignment(taRightJustify);
-  edit->SetText(Text);
-  return edit;
-}
-
-template <class List>
-List* MakeList(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width) {
-  auto* list = Make<List>(Owner, Parent, Left, Top, Width, 22, DialogAccentColor);
-  list->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  list->SetFrameColor(clWhite);
-  return list;
-}
-
-TwColorBtn* MakeButton(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width,
-                       const std::string& Caption) {
-  auto* button = Make<TwColorBtn>(Owner, Parent, Left, Top, Width, 22, DialogAccentColor);
-  button->SetDefaultLook(dlBold);
-  button->SetCaption(Caption);
-  return button;
-}
-
-template <class Box>
-Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption) {
-  auto* box = Make<Box>(Owner, Parent, Left, Top, Width, 20, DialogBackColor);
-  box->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
-  box->SetFrameColor(clWhite);
-  box->SetGlyphColor(clWhite);
-  box->SetGlyphBkColor(DialogAccentColor);
-  box->SetCaption(Caption);
-  return box;
-}
 
 // The item's font selected into a device context for the lifetime of the object.
 class ItemFont {
@@ -123,6 +55,17 @@ private:
   HFONT FFont;
   HGDIOBJ FOld;
 };
+
+TLabel* Bold(TLabel* Label) {
+  Label->Font()->SetStyle(TFontStyles() << fsBold);
+  return Label;
+}
+
+template <class Edit>
+Edit* RightAligned(Edit* E) {
+  E->SetAlignment(taRightJustify);
+  return E;
+}
 
 bool IsBlank(const std::string& Text) { return Text.empty() || Text == " " || Text == "  "; }
 
@@ -207,7 +150,7 @@ TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner)
   TitleGradient->SetColor(DialogBackColor);
   TitleGradient->SetEndColor(DialogAccentColor);
   TitleGradient->SetFillType(gCenter);
-  TitleLabel = MakeLabel(this, TitlePanel, 343, 8, LanguageText(128), true);
+  TitleLabel = Bold(MakeLabel(this, TitlePanel, 343, 8, LanguageText(128)));
   CloseLabel = MakeLabel(this, TitlePanel, FormWidth - 20, 2, "x");
   CloseLabel->Font()->SetSize(12);
 
@@ -233,33 +176,32 @@ TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner)
   GridImage->Picture()->Bitmap()->SetSize(GridSize, GridSize);
 
   GridGroup = MakeGroup(this, ClientPanel, 45, 90, LanguageText(129));
-  MakeLabel(this, GridGroup, 14, 23, LanguageText(114), true);
-  GridColumnsEdit = MakeEdit(this, GridGroup, 103, 20, 35, "30", true);
+  Bold(MakeLabel(this, GridGroup, 14, 23, LanguageText(114)));
+  GridColumnsEdit = RightAligned(MakeEdit(this, GridGroup, 103, 20, 35, "30"));
   MakeLabel(this, GridGroup, 139, 23, " x ");
-  GridRowsEdit = MakeEdit(this, GridGroup, 155, 20, 35, "30", true);
+  GridRowsEdit = RightAligned(MakeEdit(this, GridGroup, 155, 20, 35, "30"));
   MakeLabel(this, GridGroup, 14, 44, LanguageText(130));
-  FontList = MakeList<TwkFontComboBox>(this, GridGroup, 14, 60, 130);
+  FontList = MakeFramedList<TwkFontComboBox>(this, GridGroup, 14, 60, 130);
   FontList->SetDevice(wkfdScreen);
   FontList->SetFontName("Arial");
-  FontSizeEdit = MakeEdit(this, GridGroup, 150, 60, 40, "12", true);
+  FontSizeEdit = RightAligned(MakeEdit(this, GridGroup, 150, 60, 40, "12"));
 
   LayoutGroup = MakeGroup(this, ClientPanel, 150, 110, LanguageText(131));
-  NameEdit = MakeEdit(this, LayoutGroup, 14, 20, 105, LanguageText(212), false);
+  NameEdit = MakeEdit(this, LayoutGroup, 14, 20, 105, LanguageText(212));
   SaveButton = MakeButton(this, LayoutGroup, 123, 20, 65, LanguageText(26));
-  LayoutList = MakeList<TwkComboBox>(this, LayoutGroup, 14, 50, 105);
-  LayoutList->SetStyle(csDropDownList);
+  LayoutList = MakeList(this, LayoutGroup, 14, 50, 105);
   DeleteButton = MakeButton(this, LayoutGroup, 123, 50, 65, LanguageText(116));
   NewButton = MakeButton(this, LayoutGroup, 57, 80, 86, LanguageText(115));
 
   ItemGroup = MakeGroup(this, ClientPanel, 275, 270, LanguageText(132));
-  MakeLabel(this, ItemGroup, 14, 23, LanguageText(133), true);
-  GroupEdit = MakeEdit(this, ItemGroup, 40, 20, 55, "0x0008", true);
+  Bold(MakeLabel(this, ItemGroup, 14, 23, LanguageText(133)));
+  GroupEdit = RightAligned(MakeEdit(this, ItemGroup, 40, 20, 55, "0x0008"));
   MakeLabel(this, ItemGroup, 105, 23, LanguageText(134));
-  ElementEdit = MakeEdit(this, ItemGroup, 130, 20, 55, "0x0060", false);
+  ElementEdit = MakeEdit(this, ItemGroup, 130, 20, 55, "0x0060");
   MakeLabel(this, ItemGroup, 14, 53, LanguageText(135));
-  DescEdit = MakeEdit(this, ItemGroup, 70, 50, 115, "", true);
+  DescEdit = RightAligned(MakeEdit(this, ItemGroup, 70, 50, 115, ""));
   MakeLabel(this, ItemGroup, 14, 83, LanguageText(136));
-  TextEdit = MakeEdit<TOverlayTextEdit>(this, ItemGroup, 70, 80, 115, "", true);
+  TextEdit = RightAligned(MakeEdit<TOverlayTextEdit>(this, ItemGroup, 70, 80, 115, ""));
   MakeLabel(this, ItemGroup, 14, 110, LanguageText(137));
   BoldBox = MakeBox<TwkCheckBox>(this, ItemGroup, 14, 130, 60, LanguageText(138));
   UnderlineBox = MakeBox<TwkCheckBox>(this, ItemGroup, 80, 130, 100, LanguageText(140));

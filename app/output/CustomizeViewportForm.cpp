@@ -1,6 +1,7 @@
 #include "CustomizeViewportForm.h"
 
 #include "DragToolWindow.h"
+#include "EditorControls.h"
 #include "MessageBox.h"
 #include "PrintTemplateFile.h"
 #include "QVLanguage.h"
@@ -21,11 +22,12 @@
 
 bool TCustomizeViewportForm::Filling = false;
 
+using namespace EditorControls;
+
 namespace {
 
 constexpr int FormWidth = 760;
 constexpr int FormHeight = 570;
-constexpr int TitleHeight = 30;
 // The page panel and its inner size.
 constexpr int PagePanelSize = 500;
 constexpr int PageLong = PagePanelSize - 8;
@@ -43,73 +45,6 @@ public:
 private:
   bool FPrevious;
 };
-
-// A control of the given class on the parent, in the dialog's white "MS Sans Serif".
-template <class Control>
-Control* Make(TComponent* Owner, TWinControl* Parent, const TRect& Bounds, TColor Color) {
-  auto* control = new Control(Owner);
-  control->SetParent(Parent);
-  control->SetBounds(Bounds.left, Bounds.top, Bounds.Width(), Bounds.Height());
-  control->SetColor(Color);
-  control->SetParentFont(false);
-  TFont* font = control->Font();
-  font->SetName("MS Sans Serif");
-  font->SetHeight(-11);
-  font->SetColor(clWhite);
-  font->SetStyle(TFontStyles());
-  return control;
-}
-
-TRect At(int Left, int Top, int Width, int Height) { return TRect(Left, Top, Left + Width, Top + Height); }
-
-TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, int Left, int Top, const std::string& Caption) {
-  auto* label = Make<TLabel>(Owner, Parent, At(Left, Top, 65, 13), DialogBackColor);
-  label->SetTransparent(true);
-  label->SetCaption(Caption);
-  return label;
-}
-
-TGroupBox* MakeGroup(TComponent* Owner, TWinControl* Parent, int Top, int Height, const std::string& Caption) {
-  // The group tops count from the form's top; the groups sit on the client panel.
-  auto* group = Make<TGroupBox>(Owner, Parent, At(20, Top - TitleHeight, 200, Height), DialogBackColor);
-  group->SetCaption(Caption);
-  return group;
-}
-
-TwkEdit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Text) {
-  auto* edit = Make<TwkEdit>(Owner, Parent, At(Left, Top, Width, 20), DialogAccentColor);
-  edit->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  edit->SetFrameColor(clWhite);
-  edit->SetText(Text);
-  return edit;
-}
-
-TwkComboBox* MakeList(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width) {
-  auto* list = Make<TwkComboBox>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
-  list->SetStyle(csDropDownList);
-  list->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  list->SetFrameColor(clWhite);
-  return list;
-}
-
-TwColorBtn* MakeButton(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width,
-                       const std::string& Caption) {
-  auto* button = Make<TwColorBtn>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
-  button->SetDefaultLook(dlBold);
-  button->SetCaption(Caption);
-  return button;
-}
-
-template <class Box>
-Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption) {
-  auto* box = Make<Box>(Owner, Parent, At(Left, Top, Width, 20), DialogBackColor);
-  box->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
-  box->SetFrameColor(clWhite);
-  box->SetGlyphColor(clWhite);
-  box->SetGlyphBkColor(DialogAccentColor);
-  box->SetCaption(Caption);
-  return box;
-}
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
