@@ -1,7 +1,6 @@
 #include "CustomizeOverlayForm.h"
 
 #include "CoreText.h"
-#include "DragToolWindow.h"
 #include "EditorControls.h"
 #include "Gdi.h"
 #include "MessageBox.h"
@@ -14,7 +13,6 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPicture.h"
-#include "TScreen.h"
 #include "TStringList.h"
 #include "TStrings.h"
 #include "ThemeColors.h"
@@ -26,8 +24,6 @@ using namespace EditorControls;
 
 namespace {
 
-constexpr int FormWidth = 760;
-constexpr int FormHeight = 570;
 constexpr int PagePanelSize = 500;
 constexpr int GridSize = PagePanelSize - 20;
 constexpr size_t TextBytes = 254;
@@ -124,43 +120,12 @@ void TOverlayTextEdit::Change() {
 TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "CustomizeOverlayForm";
   Filling = true;  // the controls' own start values write nothing
-  SetBorderStyle(bsNone);
-  SetFormStyle(fsStayOnTop);
-  SetBounds(0, 0, FormWidth, FormHeight);
-  if (Screen->MonitorCount() > 0) {
-    const TMonitor primary = Screen->Monitors(0);
-    SetBounds(primary.Left() + (primary.Width() - FormWidth) / 2, primary.Top() + (primary.Height() - FormHeight) / 2,
-              FormWidth, FormHeight);
-  }
-  SetColor(DialogBackColor);
-  Font()->SetName("MS Sans Serif");
-  Font()->SetHeight(-11);
-
-  TitlePanel = new TPanel(this);
-  TitlePanel->SetParent(this);
-  TitlePanel->SetHeight(TitleHeight);
-  TitlePanel->SetAlign(alTop);
-  TitlePanel->SetBevelOuter(bvNone);
-  TitlePanel->SetBevelInner(bvNone);
-  TitlePanel->SetCaption("");
-  TitlePanel->SetColor(DialogBackColor);
-  TitleGradient = new TwNWBlendPaint(this);
-  TitleGradient->SetParent(TitlePanel);
-  TitleGradient->SetAlign(alClient);
-  TitleGradient->SetColor(DialogBackColor);
-  TitleGradient->SetEndColor(DialogAccentColor);
-  TitleGradient->SetFillType(gCenter);
-  TitleLabel = Bold(MakeLabel(this, TitlePanel, 343, 8, LanguageText(128)));
-  CloseLabel = MakeLabel(this, TitlePanel, FormWidth - 20, 2, "x");
-  CloseLabel->Font()->SetSize(12);
-
-  ClientPanel = new TPanel(this);
-  ClientPanel->SetParent(this);
-  ClientPanel->SetAlign(alClient);
-  ClientPanel->SetBevelOuter(bvNone);
-  ClientPanel->SetBevelInner(bvNone);
-  ClientPanel->SetCaption("");
-  ClientPanel->SetColor(DialogBackColor);
+  const TEditorFrame frame = BuildEditorFrame(this, LanguageText(128));
+  TitlePanel = frame.TitlePanel;
+  TitleGradient = frame.TitleGradient;
+  TitleLabel = frame.TitleLabel;
+  CloseLabel = frame.CloseLabel;
+  ClientPanel = frame.ClientPanel;
 
   PagePanel = new TPanel(this);
   PagePanel->SetParent(ClientPanel);
@@ -216,10 +181,6 @@ TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner)
   AddItemButton = MakeButton(this, ItemGroup, 20, 240, 75, LanguageText(147));
   DeleteItemButton = MakeButton(this, ItemGroup, 110, 240, 75, LanguageText(116));
 
-  const TMouseEvent drag = [this](TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); };
-  TitleGradient->OnMouseDown = drag;
-  TitleLabel->OnMouseDown = drag;
-  CloseLabel->OnClick = [this](TObject*) { Close(); };
   GridImage->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
     GridMouseDown(S, B, Sh, X, Y);
   };

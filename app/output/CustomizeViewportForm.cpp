@@ -1,6 +1,5 @@
 #include "CustomizeViewportForm.h"
 
-#include "DragToolWindow.h"
 #include "EditorControls.h"
 #include "MessageBox.h"
 #include "PrintTemplateFile.h"
@@ -13,7 +12,6 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPicture.h"
-#include "TScreen.h"
 #include "TStrings.h"
 #include "ThemeColors.h"
 
@@ -26,8 +24,6 @@ using namespace EditorControls;
 
 namespace {
 
-constexpr int FormWidth = 760;
-constexpr int FormHeight = 570;
 // The page panel and its inner size.
 constexpr int PagePanelSize = 500;
 constexpr int PageLong = PagePanelSize - 8;
@@ -52,46 +48,12 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 TCustomizeViewportForm::TCustomizeViewportForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "CustomizeViewportForm";
-  SetBorderStyle(bsNone);
-  SetFormStyle(fsStayOnTop);
-  SetBounds(0, 0, FormWidth, FormHeight);
-  if (Screen->MonitorCount() > 0) {
-    const TMonitor primary = Screen->Monitors(0);
-    SetBounds(primary.Left() + (primary.Width() - FormWidth) / 2, primary.Top() + (primary.Height() - FormHeight) / 2,
-              FormWidth, FormHeight);
-  }
-  SetColor(DialogBackColor);
-  Font()->SetName("MS Sans Serif");
-  Font()->SetHeight(-11);
-
-  TitlePanel = new TPanel(this);
-  TitlePanel->SetParent(this);
-  TitlePanel->SetHeight(TitleHeight);
-  TitlePanel->SetAlign(alTop);
-  TitlePanel->SetBevelOuter(bvNone);
-  TitlePanel->SetBevelInner(bvNone);
-  TitlePanel->SetCaption("");
-  TitlePanel->SetColor(DialogBackColor);
-  TitleGradient = new TwNWBlendPaint(this);
-  TitleGradient->SetParent(TitlePanel);
-  TitleGradient->SetAlign(alClient);
-  TitleGradient->SetColor(DialogBackColor);
-  TitleGradient->SetEndColor(DialogAccentColor);
-  TitleGradient->SetFillType(gCenter);
-  // Placed by a label's initial width, before the caption sizes it.
-  TitleLabel = MakeLabel(this, TitlePanel, FormWidth / 2 - 65 / 2 - 5, 8, "");
-  TitleLabel->Font()->SetStyle(TFontStyles() << fsBold);
-  TitleLabel->SetCaption(LanguageText(112));
-  CloseLabel = MakeLabel(this, TitlePanel, FormWidth - 20, 2, "x");
-  CloseLabel->Font()->SetSize(12);
-
-  ClientPanel = new TPanel(this);
-  ClientPanel->SetParent(this);
-  ClientPanel->SetAlign(alClient);
-  ClientPanel->SetBevelOuter(bvNone);
-  ClientPanel->SetBevelInner(bvNone);
-  ClientPanel->SetCaption("");
-  ClientPanel->SetColor(DialogBackColor);
+  const TEditorFrame frame = BuildEditorFrame(this, LanguageText(112));
+  TitlePanel = frame.TitlePanel;
+  TitleGradient = frame.TitleGradient;
+  TitleLabel = frame.TitleLabel;
+  CloseLabel = frame.CloseLabel;
+  ClientPanel = frame.ClientPanel;
 
   PagePanel = new TPanel(this);
   PagePanel->SetParent(ClientPanel);
@@ -149,10 +111,6 @@ TCustomizeViewportForm::TCustomizeViewportForm(TComponent* AOwner) : TForm(AOwne
   LinksLabel->SetBounds(14, 50, 180, 45);
   LinksLabel->SetCaption(LanguageText(127));
 
-  const TMouseEvent drag = [this](TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); };
-  TitleGradient->OnMouseDown = drag;
-  TitleLabel->OnMouseDown = drag;
-  CloseLabel->OnClick = [this](TObject*) { Close(); };
   PageImage->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
     PageMouseDown(S, B, Sh, X, Y);
   };

@@ -1,9 +1,12 @@
 #pragma once
 // Building the controls of the two layout editors in code: the dialog's colours,
 // white "MS Sans Serif" captions, flat frames.
+#include "Blend.h"
 #include "TFont.h"
+#include "TForm.h"
 #include "TGroupBox.h"
 #include "TLabel.h"
+#include "TPanel.h"
 #include "ThemeColors.h"
 #include "wAnimate.h"
 #include "wBtn2.h"
@@ -89,5 +92,17 @@ Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Widt
   box->SetCaption(Caption);
   return box;
 }
+
+// The frame of the editors: a borderless, always-on-top form of 760 x 570 centred on
+// the first monitor, a title panel with a centre gradient that drags the form, its
+// bold title, a closing "x" and the client panel below.
+struct TEditorFrame {
+  TPanel* TitlePanel;
+  TwNWBlendPaint* TitleGradient;
+  TLabel* TitleLabel;
+  TLabel* CloseLabel;
+  TPanel* ClientPanel;
+};
+TEditorFrame BuildEditorFrame(TForm* Form, const std::string& Title);
 
 }  // namespace EditorControls
