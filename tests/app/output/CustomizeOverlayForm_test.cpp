@@ -65,24 +65,15 @@ protected:
     return TIniFile(iniPath()).ReadString(Section, Key, "<none>");
   }
 
-  // A mouse event at a point of the grid image, sent to the panel that holds it.
-  void Mouse(QEvent::Type Type, int X, int Y, Qt::MouseButton Button = Qt::LeftButton) {
-    QWidget* panel = Editor->PagePanel->Widget();
-    const QPointF at(Editor->GridImage->Left() + X, Editor->GridImage->Top() + Y);
-    const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Button);
-    QMouseEvent e(Type, at, at, panel->mapToGlobal(at), Type == QEvent::MouseMove ? Qt::NoButton : Button, held,
-                  Qt::NoModifier);
-    QApplication::sendEvent(panel, &e);
-  }
   void Click(int X, int Y) {
-    Mouse(QEvent::MouseButtonPress, X, Y);
-    Mouse(QEvent::MouseButtonRelease, X, Y);
+    SendPress(Editor->GridImage, X, Y);
+    SendRelease(Editor->GridImage, X, Y);
   }
   void Drag(int X1, int Y1, int X2, int Y2) {
-    Mouse(QEvent::MouseButtonPress, X1, Y1);
-    Mouse(QEvent::MouseMove, (X1 + X2) / 2, (Y1 + Y2) / 2);
-    Mouse(QEvent::MouseMove, X2, Y2);
-    Mouse(QEvent::MouseButtonRelease, X2, Y2);
+    SendPress(Editor->GridImage, X1, Y1);
+    SendMove(Editor->GridImage, (X1 + X2) / 2, (Y1 + Y2) / 2, Qt::LeftButton);
+    SendMove(Editor->GridImage, X2, Y2, Qt::LeftButton);
+    SendRelease(Editor->GridImage, X2, Y2);
   }
   void Save(const std::string& Name) {
     Editor->NameEdit->SetText(Name);
