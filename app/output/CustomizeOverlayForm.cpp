@@ -13,7 +13,6 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPicture.h"
-#include "TStringList.h"
 #include "TStrings.h"
 #include "ThemeColors.h"
 
