@@ -100,7 +100,7 @@ protected:
   }
 
   TempFolder tmp;
-  QVLanguage Language{"Deutsch", XLUMO_BIN_DIR "/qvlanguage.dat"};
+  QVLanguage Language{"Deutsch", XLUMO_DATA_DIR "/qvlanguage.dat"};
   ScriptedMessageBoxes boxes{IDYES};
   std::unique_ptr<TNEWDATAFORM> Dataform;
   std::unique_ptr<TCustomizeOverlayForm> Editor;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlayTag,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(OverlayEditor, ShippedFileListsItsSections) {
-  std::filesystem::copy_file(XLUMO_BIN_DIR "/overlay.ini", iniPath());
+  std::filesystem::copy_file(XLUMO_DATA_DIR "/overlay.ini", iniPath());
   Editor->Show();
   std::vector<std::string> sections, listed;
   TStringList names;

@@ -1,36 +1,17 @@
 // The overlay editor on a real X server: the window centred, its black grid with
 // lines on the grey page panel, and the added item in red ending at the grid's centre.
 // The grab is kept in tests/screenshots of the build folder for review.
-#include "RunProgram.h"
-#include "TempFolder.h"
+#include "EditorScreenGrab.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 namespace {
 
 TEST(OverlayEditorScreen, GridAndCentreItemAppearInTheCentredWindow) {
-  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  TempFolder folder;
-  std::filesystem::create_directories(folder / "xlumo");
-  std::filesystem::copy_file(XLUMO_BIN_DIR "/overlay.ini", folder / "xlumo/overlay.ini");
-  std::filesystem::create_directory(folder / "runtime");
-  std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-  setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-  const std::string shots = XLUMO_TEST_BIN_DIR "/screenshots";
-  std::filesystem::create_directories(shots);
-  const std::string shot = shots + "/overlay-editor.png";
-  std::filesystem::remove(shot);
-  ASSERT_EQ(RunProgram({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
-                        XLUMO_TEST_BIN_DIR "/overlay_screen_helper", shot}),
-            0);
-  QImage screen(QString::fromStdString(shot));
+  if (!XvfbInstalled()) GTEST_SKIP() << "xvfb-run is not installed";
+  const QImage screen = GrabEditorScreen("overlay", "overlay.ini", "overlay-editor.png");
   ASSERT_FALSE(screen.isNull());
   // The 760 x 570 window stands at (132, 99); the grid image at (250, 55) in it.
   const auto at = [&](int x, int y) { return screen.pixel(x, y) & 0xFFFFFF; };
