@@ -23,7 +23,6 @@ using namespace EditorControls;
 
 namespace {
 
-constexpr int PagePanelSize = 500;
 constexpr int GridSize = PagePanelSize - 20;
 constexpr size_t TextBytes = 254;
 const char* const DateFormat = "DD.MM.YYYY";
@@ -125,14 +124,8 @@ TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner)
   TitleLabel = frame.TitleLabel;
   CloseLabel = frame.CloseLabel;
   ClientPanel = frame.ClientPanel;
+  PagePanel = frame.PagePanel;
 
-  PagePanel = new TPanel(this);
-  PagePanel->SetParent(ClientPanel);
-  PagePanel->SetBounds(240, 15, PagePanelSize, PagePanelSize);
-  PagePanel->SetBevelInner(bvRaised);
-  PagePanel->SetBevelOuter(bvLowered);
-  PagePanel->SetCaption("");
-  PagePanel->SetColor(clGray);
   GridImage = new TImage(this);
   GridImage->SetParent(PagePanel);
   GridImage->SetStretch(true);

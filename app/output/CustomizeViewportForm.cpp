@@ -25,7 +25,6 @@ using namespace EditorControls;
 namespace {
 
 // The page panel and its inner size.
-constexpr int PagePanelSize = 500;
 constexpr int PageLong = PagePanelSize - 8;
 const int PageShort = static_cast<int>(PageLong * 0.7142857142857143);
 const char* const InfoCaption = "xLumo - Info";
@@ -54,14 +53,8 @@ TCustomizeViewportForm::TCustomizeViewportForm(TComponent* AOwner) : TForm(AOwne
   TitleLabel = frame.TitleLabel;
   CloseLabel = frame.CloseLabel;
   ClientPanel = frame.ClientPanel;
+  PagePanel = frame.PagePanel;
 
-  PagePanel = new TPanel(this);
-  PagePanel->SetParent(ClientPanel);
-  PagePanel->SetBounds(240, 15, PagePanelSize, PagePanelSize);
-  PagePanel->SetBevelInner(bvRaised);
-  PagePanel->SetBevelOuter(bvLowered);
-  PagePanel->SetCaption("");
-  PagePanel->SetColor(clGray);
   PageImage = new TImage(this);
   PageImage->SetParent(PagePanel);
   PageImage->SetStretch(true);

@@ -53,6 +53,13 @@ TEditorFrame BuildEditorFrame(TForm* Form, const std::string& Title) {
   frame.CloseLabel->Font()->SetSize(12);
   frame.ClientPanel = MakePanel(Form, Form);
   frame.ClientPanel->SetAlign(alClient);
+  frame.PagePanel = new TPanel(Form);
+  frame.PagePanel->SetParent(frame.ClientPanel);
+  frame.PagePanel->SetBounds(240, 15, PagePanelSize, PagePanelSize);
+  frame.PagePanel->SetBevelInner(bvRaised);
+  frame.PagePanel->SetBevelOuter(bvLowered);
+  frame.PagePanel->SetCaption("");
+  frame.PagePanel->SetColor(clGray);
 
   const TMouseEvent drag = [Form](TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(Form); };
   frame.TitleGradient->OnMouseDown = drag;

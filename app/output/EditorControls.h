@@ -95,13 +95,16 @@ Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Widt
 
 // The frame of the editors: a borderless, always-on-top form of 760 x 570 centred on
 // the first monitor, a title panel with a centre gradient that drags the form, its
-// bold title, a closing "x" and the client panel below.
+// bold title, a closing "x", the client panel below, and on it the grey page panel
+// of 500 x 500 at (240, 15) that holds the editor's picture.
+constexpr int PagePanelSize = 500;
 struct TEditorFrame {
   TPanel* TitlePanel;
   TwNWBlendPaint* TitleGradient;
   TLabel* TitleLabel;
   TLabel* CloseLabel;
   TPanel* ClientPanel;
+  TPanel* PagePanel;
 };
 TEditorFrame BuildEditorFrame(TForm* Form, const std::string& Title);
 
