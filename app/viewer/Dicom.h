@@ -307,9 +307,7 @@ public:
   bool IsMrOrCt() const;
   // The series' scout image one candidate back or forward, wrapping.
   void StepScoutImage(int32_t Slot, int32_t Reserved, bool Forward);
-  // The store's net transform of the image, and the bitmap geometry a
-  // re-conversion needs.
-  void ComputeNetTransform(int32_t Slot, int32_t Image);
+  // The bitmap geometry a re-conversion needs.
   void FitBitmapGeometry(int32_t Slot, int32_t Image);
   // The viewport's own buttons, on its series' selected and active images.
   void MainButFlipHorClick(TObject* Sender);

@@ -81,11 +81,6 @@ void TFORM_MAIN::MainButHelpClick(TObject*) {
                   HelpPids.end());
 }
 
-void TFORM_MAIN::ComputeNetTransform(int32_t Slot, int32_t Image) {
-  const TImageRecord* record = store().ImageRecords(Slot, Image);
-  if (record) NetTransformOf(record->TransformHistory, store().NetTransform);
-}
-
 void TFORM_MAIN::FitBitmapGeometry(int32_t Slot, int32_t Image) {
   const TImageRecord* record = store().ImageRecords(Slot, Image);
   const TConvertParams* convert = store().ConvertParams(Slot, Image);

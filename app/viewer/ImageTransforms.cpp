@@ -81,36 +81,6 @@ void InvertImage(TImageStore& store, int32_t slot, int32_t image) {
   keepOrientation(store, slot, image);
 }
 
-void NetTransformOf(const int16_t history[8], int16_t net[3]) {
-  int16_t flip = 0, mirror = 0, rotation = 0;
-  for (int pair = 0; pair < 4; ++pair) {
-    if (history[2 * pair] != 1) continue;
-    const bool plain = history[2 * pair + 1] == 2;
-    switch (pair) {
-      case 0:
-        mirror = plain ? 0 : 1;
-        rotation = plain ? 0 : -90;
-        break;
-      case 1:
-        mirror = plain ? 0 : 1;
-        rotation = plain ? 90 : 0;
-        break;
-      case 2:
-        flip = plain ? 1 : 0;
-        mirror = 1;
-        rotation = plain ? 0 : 90;
-        break;
-      default:
-        flip = plain ? 0 : 1;
-        rotation = plain ? -90 : 0;
-        break;
-    }
-  }
-  net[0] = flip;
-  net[1] = mirror;
-  net[2] = rotation;
-}
-
 bool HasQuarterTurn(const int16_t history[8]) {
   bool turned = false;
   for (int pair = 0; pair < 4; ++pair) {

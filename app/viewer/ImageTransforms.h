@@ -7,6 +7,8 @@
 // An operation on an image changes its record, every frame bitmap, the header's
 // columns and rows after a quarter turn, and the orientation its conversion
 // record keeps for frames converted later.
+#include "TransformRecord.h"
+
 #include <cstdint>
 
 class TImageStore;
@@ -30,11 +32,6 @@ void TransformImage(TImageStore& store, int32_t slot, int32_t image, TImageTrans
 // Inverts one image: its Inverted mark (1 becomes 0, anything else 1) and every
 // frame.
 void InvertImage(TImageStore& store, int32_t slot, int32_t image);
-
-// The net flip top to bottom (0/1), mirror left to right (0/1) and rotation (0,
-// 90 or -90 degrees, clockwise positive) of a record: flip and mirror first,
-// then the turn.
-void NetTransformOf(const int16_t history[8], int16_t net[3]);
 
 // Whether the orientation holds a quarter turn, so that a fresh conversion's
 // width and height are exchanged.

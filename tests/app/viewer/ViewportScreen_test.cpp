@@ -64,12 +64,12 @@ int countColour(const QImage& image, QRgb colour, int x0, int y0, int x1, int y1
 }
 
 TEST(ViewportScreen, SampleMediumLocalizerShowsTheScoutLinesOfTheCt) {
-  if (runProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   dicomfiles::TempFolder folder;
   const std::string medium = folder / "medium", shot = folder / "screen.png";
-  ASSERT_EQ(runProgram({XLUMO_SAMPLE_MEDIUM_TOOL, medium, "20"}), 0);
+  ASSERT_EQ(RunProgram({XLUMO_SAMPLE_MEDIUM_TOOL, medium, "20"}), 0);
   // Slice 10 is shown and active; slices 1 and 20 are the first and last.
-  ASSERT_EQ(runProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/viewport_screen_helper",
                         medium + "/CT/IM00010", shot, medium + "/CT/IM00000", medium + "/CT/IM00001",
                         medium + "/CT/IM00020"}),
             0);
