@@ -1,6 +1,6 @@
 #include "CustomizeViewportForm.h"
 
-#include "DragToolWindow.h"
+#include "EditorControls.h"
 #include "MessageBox.h"
 #include "PrintTemplateFile.h"
 #include "QVLanguage.h"
@@ -12,7 +12,6 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPicture.h"
-#include "TScreen.h"
 #include "TStrings.h"
 #include "ThemeColors.h"
 
@@ -21,13 +20,11 @@
 
 bool TCustomizeViewportForm::Filling = false;
 
+using namespace EditorControls;
+
 namespace {
 
-constexpr int FormWidth = 760;
-constexpr int FormHeight = 570;
-constexpr int TitleHeight = 30;
 // The page panel and its inner size.
-constexpr int PagePanelSize = 500;
 constexpr int PageLong = PagePanelSize - 8;
 const int PageShort = static_cast<int>(PageLong * 0.7142857142857143);
 const char* const InfoCaption = "xLumo - Info";
@@ -44,127 +41,20 @@ private:
   bool FPrevious;
 };
 
-// A control of the given class on the parent, in the dialog's white "MS Sans Serif".
-template <class Control>
-Control* Make(TComponent* Owner, TWinControl* Parent, const TRect& Bounds, TColor Color) {
-  auto* control = new Control(Owner);
-  control->SetParent(Parent);
-  control->SetBounds(Bounds.left, Bounds.top, Bounds.Width(), Bounds.Height());
-  control->SetColor(Color);
-  control->SetParentFont(false);
-  TFont* font = control->Font();
-  font->SetName("MS Sans Serif");
-  font->SetHeight(-11);
-  font->SetColor(clWhite);
-  font->SetStyle(TFontStyles());
-  return control;
-}
-
-TRect At(int Left, int Top, int Width, int Height) { return TRect(Left, Top, Left + Width, Top + Height); }
-
-TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, int Left, int Top, const std::string& Caption) {
-  auto* label = Make<TLabel>(Owner, Parent, At(Left, Top, 65, 13), DialogBackColor);
-  label->SetTransparent(true);
-  label->SetCaption(Caption);
-  return label;
-}
-
-TGroupBox* MakeGroup(TComponent* Owner, TWinControl* Parent, int Top, int Height, const std::string& Caption) {
-  // The group tops count from the form's top; the groups sit on the client panel.
-  auto* group = Make<TGroupBox>(Owner, Parent, At(20, Top - TitleHeight, 200, Height), DialogBackColor);
-  group->SetCaption(Caption);
-  return group;
-}
-
-TwkEdit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Text) {
-  auto* edit = Make<TwkEdit>(Owner, Parent, At(Left, Top, Width, 20), DialogAccentColor);
-  edit->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  edit->SetFrameColor(clWhite);
-  edit->SetText(Text);
-  return edit;
-}
-
-TwkComboBox* MakeList(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width) {
-  auto* list = Make<TwkComboBox>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
-  list->SetStyle(csDropDownList);
-  list->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  list->SetFrameColor(clWhite);
-  return list;
-}
-
-TwColorBtn* MakeButton(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width,
-                       const std::string& Caption) {
-  auto* button = Make<TwColorBtn>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
-  button->SetDefaultLook(dlBold);
-  button->SetCaption(Caption);
-  return button;
-}
-
-template <class Box>
-Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption) {
-  auto* box = Make<Box>(Owner, Parent, At(Left, Top, Width, 20), DialogBackColor);
-  box->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
-  box->SetFrameColor(clWhite);
-  box->SetGlyphColor(clWhite);
-  box->SetGlyphBkColor(DialogAccentColor);
-  box->SetCaption(Caption);
-  return box;
-}
-
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
 
 TCustomizeViewportForm::TCustomizeViewportForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "CustomizeViewportForm";
-  SetBorderStyle(bsNone);
-  SetFormStyle(fsStayOnTop);
-  SetBounds(0, 0, FormWidth, FormHeight);
-  if (Screen->MonitorCount() > 0) {
-    const TMonitor primary = Screen->Monitors(0);
-    SetBounds(primary.Left() + (primary.Width() - FormWidth) / 2, primary.Top() + (primary.Height() - FormHeight) / 2,
-              FormWidth, FormHeight);
-  }
-  SetColor(DialogBackColor);
-  Font()->SetName("MS Sans Serif");
-  Font()->SetHeight(-11);
+  const TEditorFrame frame = BuildEditorFrame(this, LanguageText(112));
+  TitlePanel = frame.TitlePanel;
+  TitleGradient = frame.TitleGradient;
+  TitleLabel = frame.TitleLabel;
+  CloseLabel = frame.CloseLabel;
+  ClientPanel = frame.ClientPanel;
+  PagePanel = frame.PagePanel;
 
-  TitlePanel = new TPanel(this);
-  TitlePanel->SetParent(this);
-  TitlePanel->SetHeight(TitleHeight);
-  TitlePanel->SetAlign(alTop);
-  TitlePanel->SetBevelOuter(bvNone);
-  TitlePanel->SetBevelInner(bvNone);
-  TitlePanel->SetCaption("");
-  TitlePanel->SetColor(DialogBackColor);
-  TitleGradient = new TwNWBlendPaint(this);
-  TitleGradient->SetParent(TitlePanel);
-  TitleGradient->SetAlign(alClient);
-  TitleGradient->SetColor(DialogBackColor);
-  TitleGradient->SetEndColor(DialogAccentColor);
-  TitleGradient->SetFillType(gCenter);
-  // Placed by a label's initial width, before the caption sizes it.
-  TitleLabel = MakeLabel(this, TitlePanel, FormWidth / 2 - 65 / 2 - 5, 8, "");
-  TitleLabel->Font()->SetStyle(TFontStyles() << fsBold);
-  TitleLabel->SetCaption(LanguageText(112));
-  CloseLabel = MakeLabel(this, TitlePanel, FormWidth - 20, 2, "x");
-  CloseLabel->Font()->SetSize(12);
-
-  ClientPanel = new TPanel(this);
-  ClientPanel->SetParent(this);
-  ClientPanel->SetAlign(alClient);
-  ClientPanel->SetBevelOuter(bvNone);
-  ClientPanel->SetBevelInner(bvNone);
-  ClientPanel->SetCaption("");
-  ClientPanel->SetColor(DialogBackColor);
-
-  PagePanel = new TPanel(this);
-  PagePanel->SetParent(ClientPanel);
-  PagePanel->SetBounds(240, 15, PagePanelSize, PagePanelSize);
-  PagePanel->SetBevelInner(bvRaised);
-  PagePanel->SetBevelOuter(bvLowered);
-  PagePanel->SetCaption("");
-  PagePanel->SetColor(clGray);
   PageImage = new TImage(this);
   PageImage->SetParent(PagePanel);
   PageImage->SetStretch(true);
@@ -214,10 +104,6 @@ TCustomizeViewportForm::TCustomizeViewportForm(TComponent* AOwner) : TForm(AOwne
   LinksLabel->SetBounds(14, 50, 180, 45);
   LinksLabel->SetCaption(LanguageText(127));
 
-  const TMouseEvent drag = [this](TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); };
-  TitleGradient->OnMouseDown = drag;
-  TitleLabel->OnMouseDown = drag;
-  CloseLabel->OnClick = [this](TObject*) { Close(); };
   PageImage->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
     PageMouseDown(S, B, Sh, X, Y);
   };

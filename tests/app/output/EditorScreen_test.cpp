@@ -1,36 +1,17 @@
 // The template editor on a real X server: the page, its viewports and their link
 // reach the screen where the centred window stands. The grab is kept in
 // tests/screenshots of the build folder for review.
-#include "RunProgram.h"
-#include "TempFolder.h"
+#include "EditorScreenGrab.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 namespace {
 
 TEST(EditorScreen, PageViewportsAndLinkAppearInTheCentredWindow) {
-  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  TempFolder folder;
-  std::filesystem::create_directories(folder / "xlumo");
-  std::filesystem::copy_file(XLUMO_DATA_DIR "/vorlagen.ini", folder / "xlumo/vorlagen.ini");
-  std::filesystem::create_directory(folder / "runtime");
-  std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-  setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-  const std::string shots = XLUMO_TEST_BIN_DIR "/screenshots";
-  std::filesystem::create_directories(shots);
-  const std::string shot = shots + "/template-editor.png";
-  std::filesystem::remove(shot);
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br", XLUMO_TEST_BIN_DIR "/editor_screen_helper",
-                        shot}),
-            0);
-  QImage screen(QString::fromStdString(shot));
+  if (!XvfbInstalled()) GTEST_SKIP() << "xvfb-run is not installed";
+  const QImage screen = GrabEditorScreen("template", "vorlagen.ini", "template-editor.png");
   ASSERT_FALSE(screen.isNull());
   // The 760 x 570 window stands centred at (132, 99); the page image at (314, 49) in it.
   const auto at = [&](int x, int y) { return screen.pixel(x, y) & 0xFFFFFF; };
