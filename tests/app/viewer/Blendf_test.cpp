@@ -243,3 +243,22 @@ TEST_F(CompareToolTest, CloseKeepsSeriesAndScrollFollowsTheOtherViewport) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main window's shut-down frees the compare viewports before their tool.
+TEST_F(CompareToolTest, ShutDownFreesTheShownViewportsBeforeTheTool) {
+  ShowGreySeries();
+  vp(21)->FocusKeyList();
+  Application->ProcessMessages();
+  for (size_t entry : {21, 22, 16}) {
+    TForm* window = ControlTable[entry];
+    ASSERT_NE(window, nullptr) << entry;
+    window->Close();
+    ControlTable[entry] = nullptr;
+    delete window;
+  }
+  tool = nullptr;
+}
+
+}  // namespace

@@ -45,7 +45,15 @@ int ShowCompareTool(TNEWDATAFORM* form, const char* second, const char* shot) {
   tool->Show();
   Settle();
   const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot, "PNG");
-  delete tool;
+  // In the order of the main window's shut-down: the compare viewports, then the tool.
+  for (size_t entry : {21, 22, 16}) {
+    TForm* window = ControlTable[entry];
+    if (!window) continue;
+    window->Close();
+    ControlTable[entry] = nullptr;
+    delete window;
+  }
+  (void)tool;
   NEWDATAFORM = nullptr;
   delete form;
   return saved ? 0 : 4;
