@@ -68,9 +68,10 @@ protected:
     SyncZoomMove = savedSyncZoomMove;
     MaximisedView = ForceLayout = false;
     LastMouseX = LastMouseY = PanLastX = PanLastY = 0;
+    ZoomDragStartX = ZoomDragStartY = ZoomDragStartZoom = 0;
     InteractionTest::TearDown();
   }
-  // Images 1..count of the ramp, of 128 pixels, in slot 0.
+  // Images 1..count of the ramp, 128 pixels square, as the series of the slot.
   void LoadRamp(int count, int32_t slot = 0, const std::string& modality = "CT") {
     std::vector<dicomfiles::Image> images;
     for (int k = 1; k <= count; ++k) images.push_back(RampCt(128, slot * 100 + k, modality));
@@ -383,6 +384,20 @@ TEST_F(DragTest, OutsideMrAndCtOnlyAChosenImagePansAndZooms) {
   Move(v, 70, 60, ssLeft, 2);
   EXPECT_NE(Record(0, 2).PanX, 0);
   EXPECT_EQ(Record(0, 1).PanX, 0);
+}
+
+TEST_F(DragTest, APanOverAnEmptyPanelTakesNoCapture) {
+  LoadRamp(1);
+  TFORM_MAIN* v = ShowViewport(0, 5, 302);
+  // Nothing releases the capture of a middle-button pan that never started.
+  Move(v, 50, 50, ssMiddle, 2);
+  Move(v, 60, 60, ssMiddle, 2);
+  EXPECT_FALSE(v->FPanDrag);
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  Move(v, 50, 50, ssMiddle, 1);
+  EXPECT_EQ(GetCaptureControl(), Panel(v, 1));
+  End(v);
+  EXPECT_EQ(GetCaptureControl(), nullptr);
 }
 
 TEST_F(DragTest, ALinkedPanReachesTheLinkedSeriesWithSyncZoomMove) {
