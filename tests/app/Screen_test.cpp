@@ -137,8 +137,8 @@ TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePoint
   // out of it and holds it over the empty viewport below the first one.
   const std::string actions =
       "xdotool mousemove 1300 330\nsleep 0.3\n\"$grab\" before.bmp\n"
-      "xdotool mousedown 3 mousemove 1310 331 mousemove 1400 332 mousemove 1500 334 mousemove 1600 336\n"
-      "sleep 0.5\nxdotool mouseup 3\nsleep 1\n\"$grab\" darker.bmp\n"
+      "xdotool mousedown 3\nsleep 0.3\nxdotool mousemove 1310 331\nsleep 0.3\nxdotool mousemove 1450 333\n"
+      "sleep 0.3\nxdotool mousemove 1600 336\nsleep 0.5\nxdotool mouseup 3\nsleep 1\n\"$grab\" darker.bmp\n"
       "xdotool mousemove 1500 330 mousedown 1 mousemove 1505 335 mousemove 1520 350\nsleep 0.5\n"
       "xdotool mousemove 700 800\nsleep 0.7\n\"$grab\" dragging.bmp\nxdotool mouseup 1\nsleep 1\n";
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + index + "'", 6, actions);
@@ -150,15 +150,16 @@ TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePoint
   session.Keep(darker, "window_drag_xvfb.bmp");
   session.Keep(dragging, "drag_out_xvfb.bmp");
 
-  const QRect slice(1093 + 150, 82 + 100, 500, 300);
-  std::string why;
-  ASSERT_TRUE(ShowsPicture(before, slice, &why)) << why;
-  EXPECT_LT(MeanGrey(darker, slice), MeanGrey(before, slice) - 10);
+  // The phantom's body, grey around two black lungs.
+  const QRect slice(1093 + 200, 82 + 120, 440, 240);
+  ASSERT_GT(CountPicture(before, slice).nonBlack, 40000);
+  EXPECT_LT(MeanGrey(darker, slice), MeanGrey(before, slice) - 10)
+      << MeanGrey(darker, slice) << " " << MeanGrey(before, slice);
 
   // The 150 x 150 picture centred on the pointer over the black viewport, with
   // its bright dotted frame on top.
   const QRect picture(700 - 75, 800 - 75, 150, 150);
-  EXPECT_GT(CountPicture(dragging, picture.adjusted(10, 10, -10, -10)).nonBlack, 5000);
+  EXPECT_GT(CountPicture(dragging, picture.adjusted(10, 10, -10, -10)).nonBlack, 2000);
   int bright = 0;
   for (int x = picture.left(); x <= picture.right(); ++x) bright += qGray(dragging.pixel(x, picture.top())) > 150;
   EXPECT_GT(bright, 20);

@@ -443,6 +443,20 @@ TEST_F(DragTest, ADragZoomKeepsTheStartPointFixedAndCapturesAStartZoomOf0) {
   EXPECT_FALSE(v->FZoomDrag);
 }
 
+TEST_F(DragTest, ADragZoomInAWidePanelKeepsTheStartPointToo) {
+  LoadRamp(2);
+  TFORM_MAIN* v = ShowViewport(0, 3, 302);  // panels 300 wide, 149 high
+  CurrentTool = tlDragZoom;
+  const QPoint mark = MarkCorner(PanelImage(v, 1));
+  ASSERT_NE(mark, QPoint(-1, -1));
+  ZoomDragStartX = mark.x() + 4;
+  ZoomDragStartY = mark.y() + 4;
+  Move(v, ZoomDragStartX, ZoomDragStartY + 150, ssLeft);
+  const QImage zoomed = PanelImage(v, 1);
+  EXPECT_TRUE(IsWhite(zoomed.pixel(ZoomDragStartX, ZoomDragStartY)));
+  EXPECT_LT(MarkCorner(zoomed).y(), mark.y());
+}
+
 TEST_F(DragTest, ARampPointUnderADragZoomsStartKeepsItsGrey) {
   LoadRamp(1);
   TFORM_MAIN* v = ShowViewport(0, 1, 302);
