@@ -460,7 +460,7 @@ private:
   // Where the inset is drawn over the image in panel pixels (below the button
   // strip while the buttons show); empty when it is not drawn.
   TRect ScoutInsetArea(int32_t Image) const;
-  // Width and height of the inset of scout image j of the next slot: 0 x 0
+  // Width and height of the inset that shows that image of the next slot: 0 x 0
   // without its first frame.
   void ScoutInsetExtent(int32_t ScoutImage, int32_t& Width, int32_t& Height) const;
   // Zooming while the button is held, a pass per display refresh.
