@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -389,8 +390,10 @@ void TFORM_MAIN::ScrollBar1Scroll(TObject*, TScrollCode, int&) {
 }
 
 void TFORM_MAIN::ScrollBar1Change(TObject*) {
+  // The viewport may be closed while messages run (cine changes the position).
+  const std::shared_ptr<const bool> alive = AliveToken();
   Application->ProcessMessages();
-  ScrollTimer->SetEnabled(true);
+  if (*alive) ScrollTimer->SetEnabled(true);
 }
 
 void TFORM_MAIN::ScrollTimerTimer(TObject*) {
@@ -402,6 +405,7 @@ void TFORM_MAIN::ScrollTimerTimer(TObject*) {
   const TSeriesRecord* series = store().SeriesRecords(FSeriesSlot);
   if (series && series->Linked && SyncType == 2 && NEWDATAFORM->GetCurrentViewport() == static_cast<IViewport*>(this))
     NEWDATAFORM->SyncLinkedViewports(FSeriesSlot, -1.0);
+  const std::shared_ptr<const bool> alive = AliveToken();
   Application->ProcessMessages();
-  RedrawViewport();
+  if (*alive) RedrawViewport();
 }

@@ -1,16 +1,12 @@
 #include "ToolWindowFrame.h"
 
 #include "Blend.h"
-#include "Messages.h"
-#include "RoundTopCorners.h"
 #include "SlideBar.h"
 #include "TFont.h"
 #include "TForm.h"
 #include "TLabel.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "ThemeColors.h"
-#include "WinApi.h"
 #include "wBtn2.h"
 
 namespace {
@@ -20,10 +16,6 @@ void SetDialogFont(TControl* Control) {
   Control->Font()->SetName("MS Sans Serif");
   Control->Font()->SetHeight(-11);
   Control->Font()->SetColor(clWhite);
-}
-
-void SetAlpha(TForm* Form, int Alpha) {
-  if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Form->Handle(), Alpha);
 }
 
 }  // namespace
@@ -103,14 +95,4 @@ TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* N
   slider->SetMax(Max);
   slider->SetValue(Value);
   return slider;
-}
-
-void SetRoundedRegion(TForm* Form) { RoundTopCorners(Form); }
-
-void TitleMouseDown(TForm* Form) {
-  SetAlpha(Form, 100);
-  ReleaseCapture();
-  SendMessage(Form->Handle(), WM_SYSCOMMAND, 0xF012, 0);
-  SetAlpha(Form, 255);
-  Form->BringToFront();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The frame that the viewer's tool windows share: borderless and on top, rounded
-// top corners, moved by their title panel while translucent.
+// top corners (RoundTopCorners), moved by their title panel while translucent
+// (DragToolWindow).
 #include <string>
 
 class TForm;
@@ -29,8 +30,3 @@ void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* 
 // A horizontal slider from 0 to Max at Value.
 TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
                                  int Max, int Value);
-// Rounded top corners of radius 20, square bottom corners.
-void SetRoundedRegion(TForm* Form);
-// A press on the title: the window turns translucent (alpha 100), follows the mouse
-// until the button is released, then turns opaque and comes to the front.
-void TitleMouseDown(TForm* Form);
