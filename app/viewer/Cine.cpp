@@ -48,7 +48,7 @@ TSpeedButton* MakeCineButton(TCineForm* Form, const char* Name, int Left, bool S
   auto* button = new TSpeedButton(Form);
   button->Name = Name;
   button->SetParent(Form->Panel1);
-  button->SetBounds(Left, 51, 50, 50);
+  button->SetBounds(Left, 21, 50, 50);
   button->SetFlat(true);
   button->SetGlyph(MakeGlyph(Start).get());
   button->Hint = "select all or one image";
@@ -78,23 +78,23 @@ TCineForm::TCineForm(TComponent* AOwner) : TForm(AOwner) {
   SpeedButton27 = MakeCineButton(this, "SpeedButton27", 50, true);
   SpeedButton20 = MakeCineButton(this, "SpeedButton20", 130, false);
 
-  Label72 = MakeToolWindowLabel(this, Panel1, "Label72", 8, 114, "Verzögerung:");
+  Label72 = MakeToolWindowLabel(this, Panel1, "Label72", 8, 82, "Verzögerung:");
   // The tick marks: Label1 .. Label26 but for the title's two.
   for (int k = 0; k < 24; ++k)
-    MakeToolWindowLabel(this, Panel1, ("Label" + std::to_string(k < 5 ? k + 1 : k + 3)).c_str(), 20 + 8 * k, 134,
+    MakeToolWindowLabel(this, Panel1, ("Label" + std::to_string(k < 5 ? k + 1 : k + 3)).c_str(), 20 + 8 * k, 100,
                         "¦");
-  Speed = MakeToolWindowSlider(this, Panel1, "Speed", 6, 150, 209, 500, 100);
+  Speed = MakeToolWindowSlider(this, Panel1, "Speed", 6, 114, 209, 500, 100);
   Speed->SetStepPerTick(2);
   Speed->SetTicks(false);
   Speed->SetThumbStyle(tsSquarehollowVLine);
   Speed->SetStyle(bsRaised);
-  Label75 = MakeToolWindowLabel(this, Panel1, "Label75", 8, 176, "0ms");
-  Label76 = MakeToolWindowLabel(this, Panel1, "Label76", 180, 176, "500ms");
+  Label75 = MakeToolWindowLabel(this, Panel1, "Label75", 8, 140, "0ms");
+  Label76 = MakeToolWindowLabel(this, Panel1, "Label76", 180, 140, "500ms");
 
   cbRunBackward = new TwkCheckBox(this);
-  PlaceFlatButton(cbRunBackward, Panel1, "cbRunBackward", 8, 204, 200, "Am Ende Rückwärts ");
+  PlaceFlatButton(cbRunBackward, Panel1, "cbRunBackward", 8, 170, 200, "Am Ende Rückwärts ");
   cbSmooth = new TwkCheckBox(this);
-  PlaceFlatButton(cbSmooth, Panel1, "cbSmooth", 8, 228, 200, "Bilder glätten");
+  PlaceFlatButton(cbSmooth, Panel1, "cbSmooth", 8, 194, 200, "Bilder glätten");
 
   Label6->SetCaption(LanguageText(30, Label6->Caption()));
   Label72->SetCaption(LanguageText(31, Label72->Caption()));

@@ -50,15 +50,15 @@ TChangeCWFormSave::TChangeCWFormSave(TComponent* AOwner) : TForm(AOwner) {
   Label4->Name = "Label4";
   Label6->SetCaption(LanguageText(28, "Werte ändern"));
 
-  Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 40, LanguageText(22, "Beschreibung:"));
-  ed_CWDesc = MakeAccented<TwkEdit>(this, "ed_CWDesc", 12, 58, 194, 21);
-  Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 12, 88, LanguageText(23, "Window:"));
-  ed_CWCenter = MakeAccented<TwkEdit>(this, "ed_CWCenter", 12, 106, 194, 21);
-  Label3 = MakeToolWindowLabel(this, Panel1, "Label3", 12, 136, LanguageText(24, "Level:"));
-  ed_CWLevel = MakeAccented<TwkEdit>(this, "ed_CWLevel", 12, 154, 194, 21);
-  wColorBtn16 = MakeAccented<TwColorBtn>(this, "wColorBtn16", 12, 204, 90, 26);
+  Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 10, LanguageText(22, "Beschreibung:"));
+  ed_CWDesc = MakeAccented<TwkEdit>(this, "ed_CWDesc", 12, 28, 194, 21);
+  Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 12, 58, LanguageText(23, "Window:"));
+  ed_CWCenter = MakeAccented<TwkEdit>(this, "ed_CWCenter", 12, 76, 194, 21);
+  Label3 = MakeToolWindowLabel(this, Panel1, "Label3", 12, 106, LanguageText(24, "Level:"));
+  ed_CWLevel = MakeAccented<TwkEdit>(this, "ed_CWLevel", 12, 124, 194, 21);
+  wColorBtn16 = MakeAccented<TwColorBtn>(this, "wColorBtn16", 12, 170, 90, 26);
   wColorBtn16->SetCaption(LanguageText(27, "Abbrechen"));
-  wColorBtn18 = MakeAccented<TwColorBtn>(this, "wColorBtn18", 116, 204, 90, 26);
+  wColorBtn18 = MakeAccented<TwColorBtn>(this, "wColorBtn18", 116, 170, 90, 26);
   wColorBtn18->SetCaption(LanguageText(26, "Speichern"));
 
   wColorBtn18->OnClick = [this](TObject* Sender) { wColorBtn18Click(Sender); };

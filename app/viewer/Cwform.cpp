@@ -25,6 +25,8 @@ constexpr int kHeight = 370;
 constexpr int kRowLeft = 8;
 constexpr int kRowWidth = 209;
 constexpr int kRowHeight = 22;
+// Below the title strip: 62 in the window.
+constexpr int kFirstRowTop = 32;
 // Right edges of the numbers in a row, under "Window:" and "Level:".
 constexpr int kWidthRight = 140;
 constexpr int kCentreRight = 200;
@@ -74,14 +76,14 @@ TChangeCWForm::TChangeCWForm(TComponent* AOwner) : TForm(AOwner) {
   Label7->Name = "Label7";
   Label6->SetCaption(LanguageText(25, "Center / Window"));
 
-  Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 44, LanguageText(22, "Beschreibung:"));
-  Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 112, 44, LanguageText(23, "Window:"));
-  Label3 = MakeToolWindowLabel(this, Panel1, "Label3", 172, 44, LanguageText(24, "Level:"));
+  Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 14, LanguageText(22, "Beschreibung:"));
+  Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 112, 14, LanguageText(23, "Window:"));
+  Label3 = MakeToolWindowLabel(this, Panel1, "Label3", 172, 14, LanguageText(24, "Level:"));
 
   const TNotifyEvent apply = [this](TObject* Sender) { labCW1Click(Sender); };
   const TNotifyEvent edit = [this](TObject* Sender) { wColorBtn5Click(Sender); };
   for (int n = 1; n <= 10; ++n) {
-    const int top = 62 + 24 * (n - 1);
+    const int top = kFirstRowTop + 24 * (n - 1);
     const std::string number = std::to_string(n);
     TPanel* row = MakeRow(this, "Panel" + std::to_string(n == 1 ? 22 : 22 + n), top);
     RowPanels[n] = row;
@@ -97,8 +99,8 @@ TChangeCWForm::TChangeCWForm(TComponent* AOwner) : TForm(AOwner) {
     EditButtons[n]->OnClick = edit;
   }
 
-  Label4 = MakeToolWindowLabel(this, Panel1, "Label4", 12, 304, LanguageText(21, "Original Wert:"));
-  Panel33 = MakeRow(this, "Panel33", 322);
+  Label4 = MakeToolWindowLabel(this, Panel1, "Label4", 12, 274, LanguageText(21, "Original Wert:"));
+  Panel33 = MakeRow(this, "Panel33", 292);
   Label103 = MakeToolWindowLabel(this, Panel33, "Label103", 4, 4, "Original:");
   labCO = MakeNumber(this, Panel33, "labCO", kWidthRight, "350");
   labLO = MakeNumber(this, Panel33, "labLO", kCentreRight, "40");
@@ -106,7 +108,7 @@ TChangeCWForm::TChangeCWForm(TComponent* AOwner) : TForm(AOwner) {
   for (TControl* control : {static_cast<TControl*>(Panel33), static_cast<TControl*>(Label103),
                             static_cast<TControl*>(labCO), static_cast<TControl*>(labLO)})
     control->OnClick = reset;
-  wColorBtn15 = MakeEditButton(this, "wColorBtn15", 322, 0);
+  wColorBtn15 = MakeEditButton(this, "wColorBtn15", 292, 0);
   wColorBtn15->SetEnabled(false);
 
   Label7->OnClick = [this](TObject* Sender) { Label7Click(Sender); };

@@ -51,16 +51,16 @@ TChangeMagGlasForm::TChangeMagGlasForm(TComponent* AOwner) : TForm(AOwner) {
   Label3->Name = "Label3";
   Label6->SetCaption("Lupe");
 
-  Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 16, 40, "Zoom Faktor");
-  PAN_2x = MakeChoice(this, "PAN_2x", "SpeedButton3", 30, 60, "2x", SpeedButton3);
-  PAN_4x = MakeChoice(this, "PAN_4x", "SpeedButton5", 122, 60, "4x", SpeedButton5);
-  ZoomBorderPanel = MakeToolWindowPanel(this, Panel1, "ZoomBorderPanel", 11, 138, 200, 2);
+  Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 16, 8, "Zoom Faktor");
+  PAN_2x = MakeChoice(this, "PAN_2x", "SpeedButton3", 30, 26, "2x", SpeedButton3);
+  PAN_4x = MakeChoice(this, "PAN_4x", "SpeedButton5", 122, 26, "4x", SpeedButton5);
+  ZoomBorderPanel = MakeToolWindowPanel(this, Panel1, "ZoomBorderPanel", 11, 100, 200, 2);
   ZoomBorderPanel->SetColor(DialogAccentColor);
-  Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 16, 150, "Größe");
-  PAN_100 = MakeChoice(this, "PAN_100", "SpeedButton1", 30, 170, "1 0 0\n X \n1 0 0", SpeedButton1);
-  PAN_150 = MakeChoice(this, "PAN_150", "SpeedButton2", 122, 170, "1 5 0\n X \n1 5 0", SpeedButton2);
-  PAN_200 = MakeChoice(this, "PAN_200", "SpeedButton4", 30, 248, "2 0 0\n X \n2 0 0", SpeedButton4);
-  PAN_250 = MakeChoice(this, "PAN_250", "SpeedButton6", 122, 248, "2 5 0\n X \n2 5 0", SpeedButton6);
+  Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 16, 110, "Größe");
+  PAN_100 = MakeChoice(this, "PAN_100", "SpeedButton1", 30, 128, "1 0 0\n X \n1 0 0", SpeedButton1);
+  PAN_150 = MakeChoice(this, "PAN_150", "SpeedButton2", 122, 128, "1 5 0\n X \n1 5 0", SpeedButton2);
+  PAN_200 = MakeChoice(this, "PAN_200", "SpeedButton4", 30, 200, "2 0 0\n X \n2 0 0", SpeedButton4);
+  PAN_250 = MakeChoice(this, "PAN_250", "SpeedButton6", 122, 200, "2 5 0\n X \n2 5 0", SpeedButton6);
   // As the window was designed, whatever the values are now.
   PAN_2x->SetColor(kChosen);
   PAN_150->SetColor(kChosen);

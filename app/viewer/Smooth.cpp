@@ -31,7 +31,7 @@ TwColorBtn* MakeButton(TSmoothForm* Form, const char* Name, int Left, const char
   auto* button = new TwColorBtn(Form);
   button->Name = Name;
   button->SetParent(Form->Panel1);
-  button->SetBounds(Left, 104, 100, 26);
+  button->SetBounds(Left, 74, 100, 26);
   button->SetColor(DialogAccentColor);
   button->SetParentFont(false);
   button->Font()->SetName("MS Sans Serif");
@@ -53,16 +53,16 @@ TSmoothForm::TSmoothForm(TComponent* AOwner) : TForm(AOwner) {
   Label7->Name = "Label7";
   Label6->SetCaption("Smooth");
 
-  Label72 = MakeToolWindowLabel(this, Panel1, "Label72", 16, 44, "Bilder glätten wenn Zoom-Faktor größer als:");
+  Label72 = MakeToolWindowLabel(this, Panel1, "Label72", 16, 12, "Bilder glätten wenn Zoom-Faktor größer als:");
   edSmoothFak = new TEdit(this);
   edSmoothFak->Name = "edSmoothFak";
   edSmoothFak->SetParent(Panel1);
-  edSmoothFak->SetBounds(16, 66, 80, 21);
+  edSmoothFak->SetBounds(16, 34, 80, 21);
   edSmoothFak->SetColor(kEditColor);
   edSmoothFak->SetParentFont(false);
   edSmoothFak->Font()->SetColor(clWhite);
   edSmoothFak->SetText("200");
-  Label75 = MakeToolWindowLabel(this, Panel1, "Label75", 102, 70, "%");
+  Label75 = MakeToolWindowLabel(this, Panel1, "Label75", 102, 38, "%");
   wColorBtn19 = MakeButton(this, "wColorBtn19", 32, "Speichern");
   wColorBtn1 = MakeButton(this, "wColorBtn1", 146, "Abbrechen");
 

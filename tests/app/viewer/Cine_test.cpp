@@ -4,10 +4,12 @@
 #include "Cine.h"
 #include "ViewportTestSupport.h"
 
+#include "CoreFlags.h"
 #include "FormTables.h"
 #include "SlideBar.h"
 #include "TPanel.h"
 #include "TScrollBar.h"
+#include "TSpeedButton.h"
 #include "TTimer.h"
 #include "WinApi.h"
 #include "wBtn2.h"
@@ -131,7 +133,9 @@ TEST_P(CineOrder, StepsFollowTheOptionsOfTheCineWindow) {
   else
     LoadRows(10);
   CineViewport* v = Player();
-  if (!c.multiframe) ASSERT_EQ(v->ScrollBar1->Max(), 9);
+  if (!c.multiframe) {
+    ASSERT_EQ(v->ScrollBar1->Max(), 9);
+  }
   cine->cbRunBackward->SetChecked(c.backward);
   cine->cbSmooth->SetChecked(c.smooth);
   v->FFullRedraw = c.smooth ? 0 : 1;
@@ -236,7 +240,9 @@ TEST_P(CineGone, LoopEndsWithoutTouchingWhatWent) {
   Guard(v);
   v->StartCine();
   EXPECT_FALSE(guardFired);
-  if (*alive) EXPECT_EQ(v->FCineRunning, 0);
+  if (*alive) {
+    EXPECT_EQ(v->FCineRunning, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

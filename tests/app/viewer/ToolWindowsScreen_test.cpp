@@ -34,8 +34,8 @@ TEST(ToolWindowsScreen, TheServerShowsRoundedTopCornersAndTheDialogColours) {
     return std::abs(qRed(c) - 0x1C) <= 2 && std::abs(qGreen(c) - 0x37) <= 2 && std::abs(qBlue(c) - 0x37) <= 2;
   };
   for (const Placed& w : {Placed{"presets", 20, 20, 268, 370}, Placed{"cine", 320, 20, 222, 261},
-                          Placed{"magnifier", 580, 20, 222, 331}, Placed{"smoothing", 320, 320, 278, 143},
-                          Placed{"editor", 600, 400, 218, 255}}) {
+                          Placed{"magnifier", 580, 20, 222, 331}, Placed{"smoothing", 320, 400, 278, 143},
+                          Placed{"editor", 620, 400, 218, 255}}) {
     const int right = w.left + w.width - 1, bottom = w.top + w.height - 1;
     // Outside the quarter circles: the black screen shows.
     for (const auto& [x, y] : {std::pair{w.left, w.top}, {w.left + 3, w.top + 3}, {right, w.top},

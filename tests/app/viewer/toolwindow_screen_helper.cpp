@@ -2,8 +2,8 @@
 // environment and writes a grab of the whole screen:
 //   toolwindow_screen_helper SHOT.png
 // The window presets at (20, 20), the cine window at (320, 20), the magnifier at
-// (580, 20), the smoothing window at (320, 320) and the preset editor at
-// (600, 400). Run under xvfb-run by the tool windows' screen test.
+// (580, 20), the smoothing window at (320, 400) and the preset editor at
+// (620, 400). Run under xvfb-run by the tool windows' screen test.
 #include "Cine.h"
 #include "Cwchange.h"
 #include "Cwform.h"
@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   place(new TChangeCWForm(nullptr), 20, 20);
   place(new TCineForm(nullptr), 320, 20);
   place(new TChangeMagGlasForm(nullptr), 580, 20);
-  place(new TSmoothForm(nullptr), 320, 320);
-  place(new TChangeCWFormSave(nullptr), 600, 400);
+  place(new TSmoothForm(nullptr), 320, 400);
+  place(new TChangeCWFormSave(nullptr), 620, 400);
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < 1000) Application->ProcessMessages();
