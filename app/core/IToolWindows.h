@@ -1,6 +1,6 @@
 #pragma once
-// What the core and the viewer ask of the tool windows of ControlTable. The viewer's windows
-// implement these; the core finds them by casting the table's entries.
+// What the core and the viewer ask of the tool windows of ControlTable. The viewer's
+// windows implement these; callers find them by casting the table's entries.
 #include <cstdint>
 
 class IViewport;

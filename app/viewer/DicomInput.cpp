@@ -385,12 +385,13 @@ void TFORM_MAIN::FormMouseWheel(TObject*, TShiftState, int32_t WheelDelta, TPoin
 
 void TFORM_MAIN::ScrollBar1Scroll(TObject*, TScrollCode, int&) {
   LastScrollTick = GetTickCount();
+  const std::shared_ptr<const bool> alive = AliveToken();
   Application->ProcessMessages();
-  ScrollTimer->SetEnabled(true);
+  if (*alive) ScrollTimer->SetEnabled(true);
 }
 
+// The viewport may be closed while messages run (cine changes the position).
 void TFORM_MAIN::ScrollBar1Change(TObject*) {
-  // The viewport may be closed while messages run (cine changes the position).
   const std::shared_ptr<const bool> alive = AliveToken();
   Application->ProcessMessages();
   if (*alive) ScrollTimer->SetEnabled(true);
