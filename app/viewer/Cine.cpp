@@ -67,13 +67,7 @@ TFORM_MAIN* ShownActiveViewport() {
 
 TCineForm::TCineForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "CineForm";
-  MakeToolWindow(this, kWidth, kHeight);
-  Panel1 = MakeToolWindowPanel(this, this, "Panel1", 0, 0, kWidth, kHeight);
-  Panel1->SetAlign(alClient);
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, Label6, Label7);
-  Label6->Name = "Label6";
-  Label7->Name = "Label7";
-  Label6->SetCaption("Cine Mode");
+  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, "Cine Mode", "Label7", wBlendPaint1, Label6, Label7);
 
   SpeedButton27 = MakeCineButton(this, "SpeedButton27", 50, true);
   SpeedButton20 = MakeCineButton(this, "SpeedButton20", 130, false);

@@ -24,42 +24,31 @@ namespace {
 constexpr int kWidth = 218;
 constexpr int kHeight = 255;
 
-template <class T>
-T* MakeAccented(TChangeCWFormSave* Form, const char* Name, int Left, int Top, int Width, int Height) {
-  auto* control = new T(Form);
-  control->Name = Name;
-  control->SetParent(Form->Panel1);
-  control->SetBounds(Left, Top, Width, Height);
-  control->SetColor(DialogAccentColor);
-  control->SetParentFont(false);
-  control->Font()->SetName("MS Sans Serif");
-  control->Font()->SetHeight(-11);
-  control->Font()->SetColor(clWhite);
-  return control;
+TwkEdit* MakeEdit(TChangeCWFormSave* Form, const char* Name, int Top) {
+  auto* edit = new TwkEdit(Form);
+  edit->Name = Name;
+  edit->SetParent(Form->Panel1);
+  edit->SetBounds(12, Top, 194, 21);
+  edit->SetColor(DialogAccentColor);
+  SetToolWindowFont(edit);
+  return edit;
 }
 
 }  // namespace
 
 TChangeCWFormSave::TChangeCWFormSave(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeCWFormSave";
-  MakeToolWindow(this, kWidth, kHeight);
-  Panel1 = MakeToolWindowPanel(this, this, "Panel1", 0, 0, kWidth, kHeight);
-  Panel1->SetAlign(alClient);
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, Label6, Label4);
-  Label6->Name = "Label6";
-  Label4->Name = "Label4";
-  Label6->SetCaption(LanguageText(28, "Werte ändern"));
+  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, LanguageText(28, "Werte ändern"), "Label4", wBlendPaint1, Label6,
+                               Label4);
 
   Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 10, LanguageText(22, "Beschreibung:"));
-  ed_CWDesc = MakeAccented<TwkEdit>(this, "ed_CWDesc", 12, 28, 194, 21);
+  ed_CWDesc = MakeEdit(this, "ed_CWDesc", 28);
   Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 12, 58, LanguageText(23, "Window:"));
-  ed_CWCenter = MakeAccented<TwkEdit>(this, "ed_CWCenter", 12, 76, 194, 21);
+  ed_CWCenter = MakeEdit(this, "ed_CWCenter", 76);
   Label3 = MakeToolWindowLabel(this, Panel1, "Label3", 12, 106, LanguageText(24, "Level:"));
-  ed_CWLevel = MakeAccented<TwkEdit>(this, "ed_CWLevel", 12, 124, 194, 21);
-  wColorBtn16 = MakeAccented<TwColorBtn>(this, "wColorBtn16", 12, 170, 90, 26);
-  wColorBtn16->SetCaption(LanguageText(27, "Abbrechen"));
-  wColorBtn18 = MakeAccented<TwColorBtn>(this, "wColorBtn18", 116, 170, 90, 26);
-  wColorBtn18->SetCaption(LanguageText(26, "Speichern"));
+  ed_CWLevel = MakeEdit(this, "ed_CWLevel", 124);
+  wColorBtn16 = MakeToolWindowButton(this, Panel1, "wColorBtn16", 12, 170, 90, 26, LanguageText(27, "Abbrechen"));
+  wColorBtn18 = MakeToolWindowButton(this, Panel1, "wColorBtn18", 116, 170, 90, 26, LanguageText(26, "Speichern"));
 
   wColorBtn18->OnClick = [this](TObject* Sender) { wColorBtn18Click(Sender); };
   wColorBtn16->OnClick = [this](TObject* Sender) { wColorBtn16Click(Sender); };

@@ -50,16 +50,8 @@ TLabel* MakeNumber(TChangeCWForm* Form, TPanel* Row, const std::string& Name, in
 }
 
 TwColorBtn* MakeEditButton(TChangeCWForm* Form, const std::string& Name, int Top, intptr_t Tag) {
-  auto* button = new TwColorBtn(Form);
-  button->Name = Name;
-  button->SetParent(Form->Panel1);
-  button->SetBounds(kRowLeft + kRowWidth + 4, Top, 40, kRowHeight);
-  button->SetColor(DialogAccentColor);
-  button->SetParentFont(false);
-  button->Font()->SetName("MS Sans Serif");
-  button->Font()->SetHeight(-11);
-  button->Font()->SetColor(clWhite);
-  button->SetCaption(LanguageText(29, "Edit"));
+  TwColorBtn* button = MakeToolWindowButton(Form, Form->Panel1, Name.c_str(), kRowLeft + kRowWidth + 4, Top, 40,
+                                            kRowHeight, LanguageText(29, "Edit"));
   button->Tag = Tag;
   return button;
 }
@@ -68,13 +60,8 @@ TwColorBtn* MakeEditButton(TChangeCWForm* Form, const std::string& Name, int Top
 
 TChangeCWForm::TChangeCWForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeCWForm";
-  MakeToolWindow(this, kWidth, kHeight);
-  Panel1 = MakeToolWindowPanel(this, this, "Panel1", 0, 0, kWidth, kHeight);
-  Panel1->SetAlign(alClient);
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, Label6, Label7);
-  Label6->Name = "Label6";
-  Label7->Name = "Label7";
-  Label6->SetCaption(LanguageText(25, "Center / Window"));
+  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, LanguageText(25, "Center / Window"), "Label7", wBlendPaint1,
+                               Label6, Label7);
 
   Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 14, LanguageText(22, "Beschreibung:"));
   Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 112, 14, LanguageText(23, "Window:"));

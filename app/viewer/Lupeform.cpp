@@ -43,13 +43,7 @@ TPanel* MakeChoice(TChangeMagGlasForm* Form, const char* PanelName, const char* 
 
 TChangeMagGlasForm::TChangeMagGlasForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeMagGlasForm";
-  MakeToolWindow(this, kWidth, kHeight);
-  Panel1 = MakeToolWindowPanel(this, this, "Panel1", 0, 0, kWidth, kHeight);
-  Panel1->SetAlign(alClient);
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, Label6, Label3);
-  Label6->Name = "Label6";
-  Label3->Name = "Label3";
-  Label6->SetCaption("Lupe");
+  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, "Lupe", "Label3", wBlendPaint1, Label6, Label3);
 
   Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 16, 8, "Zoom Faktor");
   PAN_2x = MakeChoice(this, "PAN_2x", "SpeedButton3", 30, 26, "2x", SpeedButton3);

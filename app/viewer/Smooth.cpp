@@ -27,31 +27,11 @@ constexpr int kWidth = 278;
 constexpr int kHeight = 143;
 constexpr TColor kEditColor = static_cast<TColor>(0x636332);
 
-TwColorBtn* MakeButton(TSmoothForm* Form, const char* Name, int Left, const char* Caption) {
-  auto* button = new TwColorBtn(Form);
-  button->Name = Name;
-  button->SetParent(Form->Panel1);
-  button->SetBounds(Left, 74, 100, 26);
-  button->SetColor(DialogAccentColor);
-  button->SetParentFont(false);
-  button->Font()->SetName("MS Sans Serif");
-  button->Font()->SetHeight(-11);
-  button->Font()->SetColor(clWhite);
-  button->SetCaption(Caption);
-  return button;
-}
-
 }  // namespace
 
 TSmoothForm::TSmoothForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "SmoothForm";
-  MakeToolWindow(this, kWidth, kHeight);
-  Panel1 = MakeToolWindowPanel(this, this, "Panel1", 0, 0, kWidth, kHeight);
-  Panel1->SetAlign(alClient);
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, Label6, Label7);
-  Label6->Name = "Label6";
-  Label7->Name = "Label7";
-  Label6->SetCaption("Smooth");
+  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, "Smooth", "Label7", wBlendPaint1, Label6, Label7);
 
   Label72 = MakeToolWindowLabel(this, Panel1, "Label72", 16, 12, "Bilder glätten wenn Zoom-Faktor größer als:");
   edSmoothFak = new TEdit(this);
@@ -63,8 +43,8 @@ TSmoothForm::TSmoothForm(TComponent* AOwner) : TForm(AOwner) {
   edSmoothFak->Font()->SetColor(clWhite);
   edSmoothFak->SetText("200");
   Label75 = MakeToolWindowLabel(this, Panel1, "Label75", 102, 38, "%");
-  wColorBtn19 = MakeButton(this, "wColorBtn19", 32, "Speichern");
-  wColorBtn1 = MakeButton(this, "wColorBtn1", 146, "Abbrechen");
+  wColorBtn19 = MakeToolWindowButton(this, Panel1, "wColorBtn19", 32, 74, 100, 26, "Speichern");
+  wColorBtn1 = MakeToolWindowButton(this, Panel1, "wColorBtn1", 146, 74, 100, 26, "Abbrechen");
 
   wColorBtn19->OnClick = [this](TObject* Sender) { wColorBtn19Click(Sender); };
   wColorBtn1->OnClick = [this](TObject* Sender) { wColorBtn1Click(Sender); };

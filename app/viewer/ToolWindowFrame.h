@@ -4,11 +4,13 @@
 // (DragToolWindow).
 #include <string>
 
+class TControl;
 class TForm;
 class TLabel;
 class TPanel;
 class TWinControl;
 class TwBlendPaint;
+class TwColorBtn;
 class TwkFlatCustomBtn;
 class TwSlideBar;
 
@@ -17,6 +19,16 @@ void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight);
 // The title panel at the top: gradient from the dialog colour to the accent, its
 // bold white title label at (12, 8) and the "X" label at the right end.
 TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabel*& Close);
+// The whole frame: the window, its body panel Panel1 filling the client area below
+// the title strip of height 30, whose title label is named Label6 and shows Text and
+// whose "X" label is named CloseName. Returns the body.
+TPanel* MakeToolWindowFrame(TForm* Form, int ClientWidth, int ClientHeight, const std::string& Text,
+                            const char* CloseName, TwBlendPaint*& Title, TLabel*& Caption, TLabel*& Close);
+// The white dialog font.
+void SetToolWindowFont(TControl* Control);
+// A colour button in the accent colour with the dialog font.
+TwColorBtn* MakeToolWindowButton(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                                 int Height, const std::string& Caption);
 // A white label of the dialog font on its parent's background.
 TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top,
                             const std::string& Caption);
