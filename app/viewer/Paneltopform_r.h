@@ -5,6 +5,7 @@
 #include "IToolbar.h"
 #include "TForm.h"
 #include "TMonitorRecord.h"
+#include "TSpeedButton.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,6 @@ class IViewport;
 class TBitBtn;
 class TFORM_MAIN;
 class TPanel;
-class TSpeedButton;
 class TwBlendPaint;
 class TwColorBtn;
 
