@@ -16,7 +16,7 @@
 void FillFormConstructors() {
   SetFormConstructor(TFormKind::Toolbar, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
     auto* toolbar = new TNEWTOPFORM_R(Owner);
-    toolbar->MonitorIndex = Args.Monitor;
+    toolbar->FMonitor = Args.Monitor;
     return toolbar;
   });
   SetFormConstructor(TFormKind::BrowserPanelLeft, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
