@@ -105,8 +105,12 @@ TEST_F(ViewportDrops, NarrowWindowChangesTheGreysAndAnInvertedImageStaysInverted
   form->ApplyWindowToSeries(4, 103);
   const QImage inverted = PanelImage(v, 1);
   for (int x = 60; x < 240; ++x) {
-    if (Dark(narrow.pixel(x, y))) EXPECT_TRUE(Light(inverted.pixel(x, y))) << x;
-    if (Light(narrow.pixel(x, y))) EXPECT_TRUE(Dark(inverted.pixel(x, y))) << x;
+    if (Dark(narrow.pixel(x, y))) {
+      EXPECT_TRUE(Light(inverted.pixel(x, y))) << x;
+    }
+    if (Light(narrow.pixel(x, y))) {
+      EXPECT_TRUE(Dark(inverted.pixel(x, y))) << x;
+    }
   }
 }
 
