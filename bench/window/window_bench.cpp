@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kSlices = 300;
-constexpr int kRounds = 3;
+constexpr int kRounds = 9;
 constexpr int32_t kWindows[2][2] = {{40, 400}, {300, 1500}};  // centre, width
 
 using namespace bench;
