@@ -12,6 +12,7 @@
 #include "TFont.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ThemeColors.h"
 
 #include <algorithm>
 
@@ -270,20 +271,7 @@ void TNEWDATAFORM::DropSeries(int32_t SrcSlot, int32_t SrcImage, IViewport* View
     const TImageRecord* source = Store.ImageRecords(SrcSlot, from);
     const TFrameBitmaps* sourceFrames = Store.FrameBitmaps(SrcSlot, from);
     if (!source || !sourceFrames || !Store.IsImageSlotUsed(DstSlot, to)) break;
-    const std::string path = sourceFrames->Path;
-    try {
-      Store.CurrentSeries = DstSlot;
-      Store.CurrentImage = to;
-      uint64_t size = 0;
-      Loader.LoadImageFile(path, size);
-    } catch (...) {
-    }
-    try {
-      Loader.ReadImageGeometry(DstSlot, to);
-    } catch (...) {
-    }
-    Store.BuildOverlayTexts(DstSlot, to, false);
-    Store.BuildOverlayTexts(DstSlot, to, true);
+    Loader.LoadImageInto(DstSlot, to, sourceFrames->Path);
     target = Store.SeriesRecords(DstSlot);
     TImageRecord* record = Store.ImageRecords(DstSlot, to);
     TFrameBitmaps* frames = Store.FrameBitmaps(DstSlot, to);
@@ -349,7 +337,7 @@ void TNEWDATAFORM::DrawSeriesThumbnail(TImage* Image, TElTreeItem* Item, TElTree
   const int saved = SaveDC(dc);
   HFONT font = CreateFont(-8, 0, 0, 0, Tree->Font()->Size(), 0, 0, 0, 0, 0, 0, 0, 0, Tree->Font()->Name().c_str());
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-  HBRUSH panel = CreateSolidBrush(RGB(57, 113, 113));
+  HBRUSH panel = CreateSolidBrush(static_cast<COLORREF>(ThemeColorLight));
   SelectObject(dc, font);
   SelectObject(dc, pen);
   SetTextColor(dc, RGB(255, 255, 255));

@@ -4,6 +4,7 @@
 // of every interaction tool.
 #include "CoreFlags.h"
 #include "FormTables.h"
+#include "Messages.h"
 #include "Settings.h"
 #include "TNEWDATAFORM.h"
 
@@ -26,7 +27,6 @@ bool allocated(const TDisplayBitmap* bitmap) {
 // A turn fills what it uncovers with palette entry 254.
 constexpr uint32_t kRotationFill = 16777470;
 constexpr int32_t kKindColour = 24;
-constexpr uint8_t kKeyEscape = 27;
 
 enum class TReplayStep { Flip, Mirror, RotateRight, RotateLeft };
 
@@ -61,22 +61,12 @@ std::vector<IViewport*> TNEWDATAFORM::MonitorViewports() const {
   return viewports;
 }
 
-void TNEWDATAFORM::KeepFrameOrientation(int32_t Slot, int32_t Image) {
-  TFrameBitmaps* frames = Store.FrameBitmaps(Slot, Image);
-  TConvertParams* convert = Store.ConvertParams(Slot, Image);
-  const TDisplayBitmap* first = frames ? frames->Frame(0) : nullptr;
-  if (!convert || !allocated(first)) return;
-  convert->Rotation = static_cast<uint8_t>(first->Rotation);
-  convert->Mirrored = static_cast<uint8_t>(first->Mirrored);
-  convert->Inverted = static_cast<uint8_t>(first->Inverted);
-}
-
 void TNEWDATAFORM::InvertFrames(int32_t Slot, int32_t Image) {
   TFrameBitmaps* frames = Store.FrameBitmaps(Slot, Image);
   if (!frames) return;
   for (int32_t f = 0; f < frames->Count(); ++f)
     if (TDisplayBitmap* bitmap = frames->Frame(f); allocated(bitmap)) InvertDisplayBitmap(bitmap);
-  KeepFrameOrientation(Slot, Image);
+  Store.KeepFrameOrientation(Slot, Image);
 }
 
 int32_t TNEWDATAFORM::ConvertFrames(int32_t Slot, int32_t Image) {
@@ -207,7 +197,7 @@ void TNEWDATAFORM::ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimens
     if (!allocated(bitmap)) continue;
     for (TReplayStep step : steps) applyStep(bitmap, step);
   }
-  KeepFrameOrientation(Slot, Image);
+  Store.KeepFrameOrientation(Slot, Image);
   if (!SwapDimensions) return;
   THeaderInfo* header = Store.HeaderInfos(Slot, Image);
   for (TReplayStep step : steps)
@@ -273,7 +263,7 @@ void TNEWDATAFORM::ResetAllTools() {
 }
 
 void TNEWDATAFORM::HostFormKeyDown(TObject*, WORD& Key, TShiftState) {
-  if (Key == kKeyEscape) ResetAllTools();
+  if (Key == VK_ESCAPE) ResetAllTools();
 }
 
 void TNEWDATAFORM::EdgePanelMouseMove(TObject*, TShiftState, int, int) {}

@@ -348,14 +348,12 @@ private:
   // Window application: the viewports of the monitors; the window set and every
   // frame converted again, then the replay rule; P_ChangeCW on each frame until one
   // fails (the frames converted); the frames inverted; the flips and rotations of
-  // the history replayed on frames that carry none; the conversion record told the
-  // orientation of frame 0.
+  // the history replayed on frames that carry none.
   std::vector<IViewport*> MonitorViewports() const;
   void ApplyWindow(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
   int32_t ConvertFrames(int32_t Slot, int32_t Image);
   void InvertFrames(int32_t Slot, int32_t Image);
   void ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimensions);
-  void KeepFrameOrientation(int32_t Slot, int32_t Image);
   // Drops: the two compare viewports; the mark on the viewport under the point and
   // off every other; the marks of every viewport off; the drop of a series and of
   // an image; the one Active image of a slot; the dragged image when the slot holds

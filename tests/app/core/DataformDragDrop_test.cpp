@@ -79,11 +79,7 @@ protected:
     form = std::make_unique<DropDataform>(nullptr);
     form->HandleNeeded();
     NEWDATAFORM = form.get();
-    ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so"));
-    form->RenderLib.BindEntries();
-    ASSERT_EQ(form->Store.AllocStore(), kStoreOk);
-    form->RenderLib.WireStore(form->Store);
-    form->Loader.SetSink(form.get());
+    ASSERT_TRUE(AttachRenderLibrary(*form));
     // Monitor 1 at the desktop's origin, monitor 2 to its left.
     MonitorCount = 2;
     v[0].Place(0, 0);

@@ -143,6 +143,17 @@ inline void RecordingDataform::OpenBrowserItem(TElTreeItem* Item, TForm* Viewpor
   if (onOpen) onOpen(Item);
 }
 
+// The real rendering library from the program folder bound to the main window's
+// store and loading, as the start-up does; false when it does not load.
+inline bool AttachRenderLibrary(TNEWDATAFORM& Form) {
+  if (!Form.RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so")) return false;
+  Form.RenderLib.BindEntries();
+  if (Form.Store.AllocStore() != kStoreOk) return false;
+  Form.RenderLib.WireStore(Form.Store);
+  Form.Loader.SetSink(&Form);
+  return true;
+}
+
 // The flags of the core as at the start of the process, the application on Qt's
 // offscreen platform, numbers in the C notation.
 inline void ResetCore() {

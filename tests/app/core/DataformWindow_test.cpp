@@ -59,11 +59,7 @@ protected:
     ResetCore();
     form = std::make_unique<RecordingDataform>(nullptr);
     NEWDATAFORM = form.get();
-    ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so"));
-    form->RenderLib.BindEntries();
-    ASSERT_EQ(form->Store.AllocStore(), kStoreOk);
-    form->RenderLib.WireStore(form->Store);
-    form->Loader.SetSink(form.get());
+    ASSERT_TRUE(AttachRenderLibrary(*form));
     // Viewports 0 and 1 of monitor 1, 0 and 1 of monitor 2.
     MonitorCount = 2;
     const size_t entries[] = {0, 1, 4, 5};

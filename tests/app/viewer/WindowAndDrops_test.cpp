@@ -27,18 +27,24 @@ protected:
     for (int y = 10; y < shot.height() - 10; ++y) whites += (shot.pixel(2, y) & 0xFFFFFF) == 0xFFFFFF;
     return whites;
   }
+  // Two viewports of the first monitor side by side: the first shows slot 0, the
+  // second nothing.
+  std::pair<TFORM_MAIN*, TFORM_MAIN*> TwoViewports() {
+    TFORM_MAIN* a = MakeViewport(302, 302, 1, 0, 0, 0);
+    TFORM_MAIN* b = MakeViewport(302, 302, 1, 199, 400, 0);
+    ViewportTable[0] = a;
+    ViewportTable[1] = b;
+    a->RedrawViewport();
+    b->RedrawViewport();
+    return {a, b};
+  }
   static bool Dark(QRgb c) { return qRed(c) < 40; }
   static bool Light(QRgb c) { return qRed(c) > 215; }
 };
 
 TEST_F(ViewportDrops, HoveredViewportShowsTheWhiteDottedDropFrame) {
   LoadSeries(0, {GreyCt(64)});
-  TFORM_MAIN* a = MakeViewport(302, 302, 1, 0, 0, 0);
-  TFORM_MAIN* b = MakeViewport(302, 302, 1, 199, 400, 0);
-  ViewportTable[0] = a;
-  ViewportTable[1] = b;
-  a->RedrawViewport();
-  b->RedrawViewport();
+  auto [a, b] = TwoViewports();
   EXPECT_EQ(FrameWhites(a), 0);
 
   form->HandleDragMessage(100, 100, DragCodeImageMoved);
@@ -52,12 +58,7 @@ TEST_F(ViewportDrops, HoveredViewportShowsTheWhiteDottedDropFrame) {
 
 TEST_F(ViewportDrops, DroppedImageBringsItsSeriesIntoTheTargetPanels) {
   LoadSeries(0, {GreyCt(64), GreyCt(64)});
-  TFORM_MAIN* a = MakeViewport(302, 302, 1, 0, 0, 0);
-  TFORM_MAIN* b = MakeViewport(302, 302, 1, 199, 400, 0);
-  ViewportTable[0] = a;
-  ViewportTable[1] = b;
-  a->RedrawViewport();
-  b->RedrawViewport();
+  auto [a, b] = TwoViewports();
   ASSERT_TRUE(IsGrey(PanelImage(a, 1).pixel(150, 150)));
   ASSERT_TRUE(IsBlack(PanelImage(b, 1).pixel(150, 150)));
 
