@@ -44,6 +44,13 @@ extern float MagnifierFactor;
 extern DWORD LastScrollTick;
 // ScrollDirection, the direction of the last arrow key or wheel turn, is a flag of the core.
 
+// The last point a move reported to any image panel.
+extern int32_t LastMouseX;
+extern int32_t LastMouseY;
+// The previous point of a pan; 0 on either axis: none yet.
+extern int32_t PanLastX;
+extern int32_t PanLastY;
+
 // The press point of a drag zoom (0 on either axis: none) and the zoom of its
 // image when the drag began.
 extern int32_t ZoomDragStartX;
