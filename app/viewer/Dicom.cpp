@@ -238,6 +238,14 @@ void TFORM_MAIN::FocusKeyList() {
   if (FocusOutline->CanFocus()) FocusOutline->SetFocus();
 }
 
+int32_t TFORM_MAIN::ScrollPosition() const { return ScrollBar1->Position(); }
+
+void TFORM_MAIN::SetScrollPosition(int32_t Position) { ScrollBar1->SetPosition(Position); }
+
+int32_t TFORM_MAIN::ScrollMax() const { return ScrollBar1->Max(); }
+
+const TControl* TFORM_MAIN::FirstImagePanel() const { return ImagePanel(1); }
+
 void TFORM_MAIN::ReadViewerSettings() {
   if (!TSettingsFile().ReadViewportKeys(FViewportKeys, false)) ReadViewerSettingsFallback();
 }

@@ -76,13 +76,21 @@ public:
   void SetLoading(bool On) override { FLoading = On ? 1 : 0; }
   void SetForceScoutLines(bool On) override { FForceScoutLines = On ? 1 : 0; }
   void FocusKeyList() override;
+  int32_t ScrollPosition() const override;
+  void SetScrollPosition(int32_t Position) override;
+  int32_t ScrollMax() const override;
+  void SetSyncGuard(bool On) override { FSyncGuard = On ? 1 : 0; }
+  bool DropMarked() const override { return FDropMarked != 0; }
+  void SetDropMarked(bool On) override { FDropMarked = On ? 1 : 0; }
+  const TControl* FirstImagePanel() const override;
+  bool FromTemplate() const override { return FFromTemplate != 0; }
   // A drag of the panels that holds back the compare tool and linked stepping:
   // magnifier, pan, window, scout window or edge (a drag zoom is not one).
   bool DragRunning() const;
 
   // ---- the panel grid ----
-  int32_t GridRows() const;
-  int32_t GridColumns() const;
+  int32_t GridRows() const override;
+  int32_t GridColumns() const override;
   // Stores the layout code and lays the panels out; a code outside the table
   // shows no panel.
   void ArrangeImagePanels(int32_t LayoutCode) override;
@@ -122,7 +130,7 @@ public:
   static std::string ProgramFolder();
   void ComputePrintFontHeight(int32_t Slot, int32_t Image);
   // Rewrites the window centre and width texts of both overlay copies.
-  void UpdateWindowLevelTexts(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  void UpdateWindowLevelTexts(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) override;
   void ScoutRedrawTimerTimer(TObject* Sender);
   void MainButImgInImgClick(TObject* Sender);
   void FocusOutlineKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -275,10 +283,10 @@ public:
   // The image a panel shows (-1 for any other control), the panel that shows an
   // image (-1 when none on this page), the active image (-1 when none).
   int32_t ImageOfPanel(const TObject* Control) const;
-  int32_t PanelOfImage(int32_t Image) const;
+  int32_t PanelOfImage(int32_t Image) const override;
   int32_t ActiveImage() const;
   // Renders the image into panel 1..20 and shows it.
-  void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t Reserved = 0);
+  void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t Reserved = 0) override;
   void PAN_TEMP_1_MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel);
   void DrawMoveRubberBand(int32_t X, int32_t Y, int32_t Index, TImage* Panel);

@@ -10,7 +10,6 @@ int32_t MagnifierWidth = 300;
 int32_t MagnifierHeight = 300;
 float MagnifierFactor = 2.0f;
 DWORD LastScrollTick = 0;
-int32_t ScrollDirection = 1;
 int32_t LastMouseX = 0;
 int32_t LastMouseY = 0;
 int32_t PanLastX = 0;
