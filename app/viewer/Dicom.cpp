@@ -86,6 +86,7 @@ TFORM_MAIN* TFORM_MAIN::HintOwner = nullptr;
 
 TFORM_MAIN::~TFORM_MAIN() {
   ForgetAnnotationPanels();
+  if (FAnnotationFont) DeleteObject(FAnnotationFont);
   // A viewport that goes takes its hint handler with it.
   if (HintOwner == this) {
     Application->OnShowHint = nullptr;

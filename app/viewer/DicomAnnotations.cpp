@@ -141,9 +141,12 @@ int32_t TFORM_MAIN::SelectAnnotationAt(int32_t Slot, int32_t Image, int32_t X, i
   const int32_t width = first->Width(), height = first->Height();
   if (X < 0 || Y < 0 || X >= width || Y >= height) return -1;
 
-  TBitmap pick;
-  pick.SetPixelFormat(pf32bit);
-  pick.SetSize(width, height);
+  if (!FPickPicture) {
+    FPickPicture = std::make_unique<TBitmap>();
+    FPickPicture->SetPixelFormat(pf32bit);
+  }
+  TBitmap& pick = *FPickPicture;
+  if (pick.Width() != width || pick.Height() != height) pick.SetSize(width, height);
   const HDC dc = pick.Canvas()->Handle();
   const HBRUSH black = CreateSolidBrush(0x000000);
   const RECT all{0, 0, width, height};
