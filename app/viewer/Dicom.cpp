@@ -88,6 +88,7 @@ TFORM_MAIN::~TFORM_MAIN() {
   *FAlive = false;
   FCineRunning = 0;
   ForgetAnnotationPanels();
+  if (FAnnotationFont) DeleteObject(FAnnotationFont);
   // A viewport that goes takes its hint handler with it.
   if (HintOwner == this) {
     Application->OnShowHint = nullptr;

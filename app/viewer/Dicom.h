@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+class TBitmap;
 class TImage;
 class TListView;
 class TPanel;
@@ -415,6 +416,11 @@ public:
   TViewportKeys FViewportKeys;
 
 private:
+  // The picture picking draws into, kept from one pick to the next.
+  std::unique_ptr<TBitmap> FPickPicture;
+  mutable HFONT FAnnotationFont = nullptr;
+  mutable int64_t FAnnotationFontKey = 0;  // weight and height
+  mutable int32_t FAnnotationLineHeight = 0;
   // What one render works on.
   struct TRenderPass {
     HDC DC = nullptr;
@@ -440,7 +446,11 @@ private:
   void BuildControls();
   // The handlers of the panels, the wheel, the scroll bar and its timer.
   void WireInput();
-  HFONT CreateAnnotationFont() const;
+  // The annotation font of the output (screen, or the printer's height), made once
+  // per height and owned by the viewport (never deleted by a caller); with the
+  // height of its text.
+  HFONT AnnotationFont() const;
+  int32_t AnnotationTextHeight() const;
   void MeasureDensity(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Slot, int32_t Image);
   // How an entry is drawn: as the render shows it, for the pick test, or
   // following the mouse (moved by Shift panel pixels).
