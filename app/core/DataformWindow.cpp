@@ -4,6 +4,7 @@
 // of every interaction tool.
 #include "CoreFlags.h"
 #include "FormTables.h"
+#include "IToolWindows.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "TNEWDATAFORM.h"
@@ -61,11 +62,12 @@ std::vector<IViewport*> TNEWDATAFORM::MonitorViewports() const {
   return viewports;
 }
 
-void TNEWDATAFORM::InvertFrames(int32_t Slot, int32_t Image) {
+void TNEWDATAFORM::InvertFrames(int32_t Slot, int32_t Image, int32_t Frame) {
   TFrameBitmaps* frames = Store.FrameBitmaps(Slot, Image);
   if (!frames) return;
   for (int32_t f = 0; f < frames->Count(); ++f)
-    if (TDisplayBitmap* bitmap = frames->Frame(f); allocated(bitmap)) InvertDisplayBitmap(bitmap);
+    if (TDisplayBitmap* bitmap = frames->Frame(f); (Frame < 0 || f == Frame) && allocated(bitmap))
+      InvertDisplayBitmap(bitmap);
   Store.KeepFrameOrientation(Slot, Image);
 }
 
@@ -106,12 +108,19 @@ void TNEWDATAFORM::ApplyWindow(int32_t Slot, int32_t Image, int32_t Centre, int3
   const bool parsed = file && file->Parse;
   ConvertFrames(Slot, Image);
   if (file && !parsed && file->Parse) RenderLib.P_FreeOffisDataset(file);
+  ReplayAfterConversion(Slot, Image);
+}
+
+void TNEWDATAFORM::ReplayAfterConversion(int32_t Slot, int32_t Image, int32_t Frame) {
+  const TImageRecord* record = Store.ImageRecords(Slot, Image);
+  const TConvertParams* convert = Store.ConvertParams(Slot, Image);
+  if (!record || !convert) return;
   // Frames the library made anew carry no flips and no inversion unless it says
   // it keeps them (flag bit 2, tested in the replay).
   if (convert->Kind > 10 && !(convert->Flags & RL_FLAG_BIT8) && !(convert->Flags & RL_FLAG_BIT0))
     ReapplyImageTransforms(Slot, Image, false);
   else if (record->Inverted)
-    InvertFrames(Slot, Image);
+    InvertFrames(Slot, Image, Frame);
 }
 
 void TNEWDATAFORM::ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) {
@@ -170,10 +179,8 @@ void TNEWDATAFORM::ShowImageWindow() {
   if (!presets || !presets->Visible() || !active || !isVisible(active)) return;
   const TImageRecord* record = Store.ImageRecords(active->SeriesSlot(), 1);
   if (!record) return;
-  if (auto* label = dynamic_cast<TControl*>(presets->FindComponent("labCO")))
-    label->SetCaption(std::to_string(record->FileWidth));
-  if (auto* label = dynamic_cast<TControl*>(presets->FindComponent("labLO")))
-    label->SetCaption(std::to_string(record->FileCentre));
+  if (auto* window = dynamic_cast<IPresetWindow*>(presets))
+    window->ShowOriginalWindow(record->FileWidth, record->FileCentre);
 }
 
 void TNEWDATAFORM::ReconvertAllImages() {}

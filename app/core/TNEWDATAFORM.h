@@ -260,6 +260,9 @@ public:
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
   // Converts every frame of the image again with the window.
   virtual void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  // After a conversion of one frame (or of all, Frame -1): the image's flips and
+  // rotations replayed where the library made the frames anew, else its inversion.
+  void ReplayAfterConversion(int32_t Slot, int32_t Image, int32_t Frame = -1);
   // Ends the drags of every other visible viewport (all of them without an
   // origin) by a mouse move at (-333, -333).
   virtual void PropagateMouseMove(IViewport* Origin);
@@ -356,7 +359,7 @@ private:
   std::vector<IViewport*> MonitorViewports() const;
   void ApplyWindow(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
   int32_t ConvertFrames(int32_t Slot, int32_t Image);
-  void InvertFrames(int32_t Slot, int32_t Image);
+  void InvertFrames(int32_t Slot, int32_t Image, int32_t Frame = -1);
   void ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimensions);
   // Drops: the two compare viewports; the mark on the viewport under the point and
   // off every other; the marks of every viewport off; the drop of a series and of

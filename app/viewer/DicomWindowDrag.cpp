@@ -28,20 +28,6 @@ bool replaysTransforms(const TConvertParams& convert) {
   return convert.Kind > 10 && !(convert.Flags & (RL_FLAG_BIT0 | RL_FLAG_BIT8));
 }
 
-// After a conversion the library's bitmaps lack the image's flips and turns,
-// or else its inversion.
-void replayAfterConversion(int32_t slot, int32_t image) {
-  const TConvertParams* convert = store().ConvertParams(slot, image);
-  const TImageRecord* record = store().ImageRecords(slot, image);
-  TFrameBitmaps* frames = store().FrameBitmaps(slot, image);
-  if (!convert || !record || !frames) return;
-  if (replaysTransforms(*convert)) {
-    NEWDATAFORM->ReapplyImageTransforms(slot, image, false);
-  } else if (record->Inverted) {
-    for (int32_t f = 0; f < frames->Count(); ++f) InvertDisplayBitmap(frames->Frame(f));
-  }
-}
-
 }  // namespace
 
 void TFORM_MAIN::WindowDragMove(TObject* Sender, int32_t X, int32_t Y) {
@@ -116,7 +102,7 @@ bool TFORM_MAIN::RewindowShownFrame(int32_t Slot, int32_t Image) {
   }
   if (result < 0 && result != RL_WARN_INCOMPLETE) return false;
   record->Converted = 1;
-  replayAfterConversion(Slot, Image);
+  NEWDATAFORM->ReplayAfterConversion(Slot, Image, frame);
   return true;
 }
 

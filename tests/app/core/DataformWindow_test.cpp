@@ -4,6 +4,8 @@
 #include "DataformTestSupport.h"
 #include "DicomFiles.h"
 #include "FormTables.h"
+#include "IToolWindows.h"
+#include "TWindowPresetLabels.h"
 #include "MonitorList.h"
 #include "Settings.h"
 #include "TLabel.h"
@@ -428,18 +430,21 @@ TEST_F(WindowApplication, PresetWindowShowsTheFileWindowOfImageOne) {
   Load(0, {GreyCt()});
   Show(v[0], 0);
   v[0].active = true;
-  TForm presets(nullptr);
-  auto* width = new TLabel(&presets);
-  width->Name = "labCO";
-  auto* centre = new TLabel(&presets);
-  centre->Name = "labLO";
+  // A preset window that records what it is shown.
+  struct TRecordingPresets : TForm, IPresetWindow {
+    TRecordingPresets() : TForm(nullptr) {}
+    void ShowPresets(const TWindowPresetLabels&) override {}
+    TWindowPresetLabels PresetLabels() const override { return {}; }
+    void ShowOriginalWindow(int32_t Width, int32_t Centre) override { shown = {Width, Centre}; }
+    std::vector<int32_t> shown;
+  } presets;
   ControlTable[11] = &presets;
   form->ShowImageWindow();
-  EXPECT_EQ(width->Caption(), "");  // the dialog is hidden
+  EXPECT_TRUE(presets.shown.empty());  // the dialog is hidden
   presets.SetVisible(true);
   form->ShowImageWindow();
-  EXPECT_EQ(width->Caption(), "100");
-  EXPECT_EQ(centre->Caption(), "103");
+  EXPECT_EQ(presets.shown, (std::vector<int32_t>{100, 103}));
+  ControlTable[11] = nullptr;
 }
 
 }  // namespace
