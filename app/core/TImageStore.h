@@ -168,6 +168,8 @@ private:
   std::vector<TStoreEntry> FEntries;  // slot * kStoreImages + image
   std::array<std::unique_ptr<TSeriesRecord>, kStoreSlots> FSeries;
   std::unique_ptr<uint8_t[]> FScoutLines[2];
+  // Handed out since they were last cleared: only those need clearing again.
+  bool FScoutLinesUsed[2] = {true, true};
   uint64_t FMemoryBudget;
   uint64_t FMemoryUsed = 0;
   // Calls the member on the sink and on every further one.
