@@ -291,12 +291,16 @@ int main() {
     const auto start = Clock::now();
     form->OpenBrowserItem(study, nullptr);
     AbortFlag = false;
+    // What waits for the event loop (the other viewports' paints) is done before the next round,
+    // as it is between two openings in the program.
+    Application->ProcessMessages();
     if (viewports[0]->painted != Clock::time_point())
       firstPaint.add(ms(viewports[0]->painted - start), viewports[0]->paintedCpu - cpu);
     if (!timed(loadRender, pieceLoad)) {
       std::fprintf(stderr, "scan_bench: loading an image failed\n");
       return 1;
     }
+    Application->ProcessMessages();
   }
 
   std::printf("scan: file mode, %zu files of a CT folder without index (512x512, 16 bit), best of %d rounds\n",
