@@ -117,7 +117,8 @@ public:
   bool UpdateMemoryCharge(int32_t slot, int32_t image);
 
   // The scout-line work buffers (0 and 1), each kScoutLineBufferSize bytes
-  // with the record at its start; null before AllocStore.
+  // with the record at its start; null before AllocStore. Fetch the pointer
+  // for each use: FreeAllSeries clears only the buffers handed out since.
   TScoutLineRecord* ScoutLines(int32_t index);
 
   void SetSink(IStoreSink* sink);
