@@ -13,3 +13,4 @@ bool ScanDone = false;
 bool ForceLayout = false;
 bool MaximisedView = false;
 int StartupExitStatus = 0;
+int32_t ScrollDirection = 1;

@@ -30,3 +30,7 @@ extern bool MaximisedView;
 // The exit status of a start that ended for a missing library or for no usable
 // monitor: 1; else 0.
 extern int StartupExitStatus;
+// The direction of the last arrow key or wheel turn of a viewport: 1 down, right or
+// away from the user (earlier rows), 2 up, left or towards the user. Linked viewports
+// step this way.
+extern int32_t ScrollDirection;

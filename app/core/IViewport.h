@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+class TControl;
+
 class IViewport : public ILoadViewport {
 public:
   ~IViewport() override = default;
@@ -43,6 +45,38 @@ public:
   virtual void SetForceScoutLines(bool On) { (void)On; }
   // Gives the keyboard focus to the list that takes the viewport's keys.
   virtual void FocusKeyList() {}
+  // The image grid's rows and columns, the panel (1..20) that shows an image
+  // (-1 when none on this page), and painting one image into its panel.
+  virtual int32_t GridRows() const { return 1; }
+  virtual int32_t GridColumns() const { return 1; }
+  virtual int32_t PanelOfImage(int32_t Image) const {
+    (void)Image;
+    return -1;
+  }
+  virtual void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t Reserved = 0) {
+    (void)Panel;
+    (void)Image;
+    (void)Reserved;
+  }
+  // The window texts of both overlay copies of an image.
+  virtual void UpdateWindowLevelTexts(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) {
+    (void)Slot;
+    (void)Image;
+    (void)Centre;
+    (void)Width;
+  }
+  // The scroll bar: its position (the first row shown) and its maximum.
+  virtual int32_t ScrollPosition() const { return 0; }
+  virtual void SetScrollPosition(int32_t Position) { (void)Position; }
+  virtual int32_t ScrollMax() const { return 0; }
+  // The next render of the first image does not step the linked viewports.
+  virtual void SetSyncGuard(bool On) { (void)On; }
+  // The white dotted frame of a drop target; the screen position of the first
+  // image panel; the viewport was made from a print template.
+  virtual bool DropMarked() const { return false; }
+  virtual void SetDropMarked(bool On) { (void)On; }
+  virtual const TControl* FirstImagePanel() const { return nullptr; }
+  virtual bool FromTemplate() const { return false; }
   // The mouse-move handler of the image panels; (-333, -333) ends a drag.
   virtual void PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y) {
     (void)Sender;

@@ -196,15 +196,7 @@ void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t lim
     series->ImageCount = image;
 
     // Handlers that ran meanwhile may have moved CurrentSeries and CurrentImage.
-    guarded([&] {
-      FStore.CurrentSeries = slot;
-      FStore.CurrentImage = image;
-      uint64_t size = 0;
-      LoadImageFile(rows[i].FileName, size);
-    });
-    guarded([&] { ReadImageGeometry(slot, image); });
-    FStore.BuildOverlayTexts(slot, image, false);
-    FStore.BuildOverlayTexts(slot, image, true);
+    LoadImageInto(slot, image, rows[i].FileName);
     guarded([&] { KeepParseIfShown(viewport, slot, image); });
     FSink->ProcessMessages();
 
@@ -264,6 +256,20 @@ void TImageLoader::RedrawScoutViewports() {
 // ---- one file ----------------------------------------------------------------
 
 int32_t TImageLoader::LoadImageFile(const std::string& path, uint64_t& size) { return LoadFile(path, size, false); }
+
+int32_t TImageLoader::LoadImageInto(int32_t slot, int32_t image, const std::string& path) {
+  int32_t result = kLoadCannotOpen;
+  guarded([&] {
+    FStore.CurrentSeries = slot;
+    FStore.CurrentImage = image;
+    uint64_t size = 0;
+    result = LoadImageFile(path, size);
+  });
+  guarded([&] { ReadImageGeometry(slot, image); });
+  FStore.BuildOverlayTexts(slot, image, false);
+  FStore.BuildOverlayTexts(slot, image, true);
+  return result;
+}
 
 int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool errorImage) {
   const int32_t slot = FStore.CurrentSeries;

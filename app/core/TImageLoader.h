@@ -59,6 +59,10 @@ public:
   // that many bytes are read. kLoadOk also when the error image took the
   // image's place; kLoadCannotOpen, kLoadCannotSize, kLoadNoMemory.
   int32_t LoadImageFile(const std::string& path, uint64_t& size);
+  // Reads the file at path into (slot, image), whose records exist: the file
+  // (LoadImageFile), its geometry and both overlay copies, each step guarded on
+  // its own. The result of LoadImageFile; kLoadCannotOpen when it threw.
+  int32_t LoadImageInto(int32_t slot, int32_t image, const std::string& path);
   // Position, orientation, spacing, rows and columns of the image record.
   void ReadImageGeometry(int32_t slot, int32_t image);
   // The image's orientation labels: read from its file on first use (loading

@@ -329,6 +329,16 @@ void TImageStore::ReleaseFileMemory(int32_t slot, int32_t image) {
   Recharge(*entry);
 }
 
+void TImageStore::KeepFrameOrientation(int32_t slot, int32_t image) {
+  TStoreEntry* entry = Entry(slot, image);
+  if (!entry || !entry->Convert || !entry->Frames) return;
+  const TDisplayBitmap* first = entry->Frames->Frame(0);
+  if (!first || !(first->Flags & DISPLAY_BITMAP_ALLOCATED) || !first->Data) return;
+  entry->Convert->Rotation = static_cast<uint8_t>(first->Rotation);
+  entry->Convert->Mirrored = static_cast<uint8_t>(first->Mirrored);
+  entry->Convert->Inverted = static_cast<uint8_t>(first->Inverted);
+}
+
 int32_t TImageStore::SetFrameCount(int32_t slot, int32_t image, int32_t frames) {
   TStoreEntry* entry = Entry(slot, image);
   if (!entry || !entry->Record || !entry->Frames) return kStoreBadArgument;

@@ -102,6 +102,9 @@ public:
   // Sizes the frame bitmaps to the file's number of frames, at least 1 and at
   // most kMaxFrames, and sets FrameCount.
   int32_t SetFrameCount(int32_t slot, int32_t image, int32_t frames);
+  // The image's conversion record takes the orientation and inversion that its
+  // frame 0 carries now, so that frames converted later get them too.
+  void KeepFrameOrientation(int32_t slot, int32_t image);
   // Attaches a copy of a VOI lookup table (count entries of bits bits) to the
   // image's window record, replacing the one it has. The store owns that block
   // and frees it with the image: attach tables only this way.

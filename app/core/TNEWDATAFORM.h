@@ -27,7 +27,7 @@ class TBrowserRow;
 class TDOWNPANELFORM;
 class TElTree;
 class TElTreeItem;
-class TPicture;
+class TImage;
 class TwHint;
 
 // Private messages of the main window.
@@ -143,6 +143,10 @@ public:
   // Window helpers: a form's translucency (when the layered-window call is bound), and
   // a control's screen position as the sum of its and its parents' Left (Top).
   void SetFormAlpha(HWND Window, int Alpha);
+  // Writes the rows of the window-preset window (ControlTable 11) into [CWSettings]
+  // of the user's qorbo.ini; true without such a window. False, with the reason in
+  // Error when given, when the file cannot be written.
+  bool SaveWindowPresets(std::string* Error = nullptr);
   static int GetScreenLeft(const TControl* Control);
   static int GetScreenTop(const TControl* Control);
 
@@ -165,7 +169,9 @@ public:
   // highlighted; the tick taken away unless another used slot holds the key.
   void MarkBrowserItemLoaded(TElTreeItem* Item);
   void UnmarkBrowserItem(const std::string& Key) override;
-  virtual void DrawSeriesThumbnail(TPicture* Picture, TElTreeItem* Item, TElTree* Tree);
+  // The drag picture of a series item, painted into the image control: the item's
+  // thumbnail, "Serie #", the description and the image count on the panel colour.
+  virtual void DrawSeriesThumbnail(TImage* Image, TElTreeItem* Item, TElTree* Tree);
 
   // ---- viewport coordination ----
   // Makes the viewport the active one; null clears the marks only.
@@ -343,6 +349,30 @@ private:
   // The rows of lvSelectedList loaded into the slot (at most Limit when above 0).
   void LoadSelectedSeries(IViewport* Viewport, int32_t Slot, int32_t Limit);
   void LoadScouts(TElTreeItem* Item, int32_t Slot);
+  // Window application: the viewports of the monitors; the window set and every
+  // frame converted again, then the replay rule; P_ChangeCW on each frame until one
+  // fails (the frames converted); the frames inverted; the flips and rotations of
+  // the history replayed on frames that carry none.
+  std::vector<IViewport*> MonitorViewports() const;
+  void ApplyWindow(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  int32_t ConvertFrames(int32_t Slot, int32_t Image);
+  void InvertFrames(int32_t Slot, int32_t Image);
+  void ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimensions);
+  // Drops: the two compare viewports; the mark on the viewport under the point and
+  // off every other; the marks of every viewport off; the drop of a series and of
+  // an image; the one Active image of a slot; the dragged image when the slot holds
+  // it, else 1; the exchange of two viewports' series; the copy of the dragged
+  // image's series into a template viewport; the end of an image drag.
+  std::vector<IViewport*> CompareViewports() const;
+  void MarkDropTarget(int X, int Y);
+  void ClearDropMarks();
+  void DropDraggedSeries();
+  void DropDraggedImage();
+  void MakeImageActive(int32_t Slot, int32_t Image);
+  int32_t DraggedImageIn(int32_t Slot);
+  void ExchangeSeries(IViewport* Target, IViewport* Source, bool ClearSelection);
+  void CopyIntoTemplate(IViewport* Target, IViewport* Source);
+  void EndImageDrag(bool ClearBusy);
   std::deque<TQueuedPath> FPathQueue;
   bool FClosing = false;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue

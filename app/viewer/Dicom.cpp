@@ -85,7 +85,10 @@ TFORM_MAIN::TFORM_MAIN(TComponent* AOwner, int32_t, int32_t, int32_t Left, int32
 TFORM_MAIN* TFORM_MAIN::HintOwner = nullptr;
 
 TFORM_MAIN::~TFORM_MAIN() {
+  *FAlive = false;
+  FCineRunning = 0;
   ForgetAnnotationPanels();
+  if (FAnnotationFont) DeleteObject(FAnnotationFont);
   // A viewport that goes takes its hint handler with it.
   if (HintOwner == this) {
     Application->OnShowHint = nullptr;
@@ -235,6 +238,14 @@ void TFORM_MAIN::SetImageBackColor(TColor Color) { PAN_IMG_BACK->SetColor(Color)
 void TFORM_MAIN::FocusKeyList() {
   if (FocusOutline->CanFocus()) FocusOutline->SetFocus();
 }
+
+int32_t TFORM_MAIN::ScrollPosition() const { return ScrollBar1->Position(); }
+
+void TFORM_MAIN::SetScrollPosition(int32_t Position) { ScrollBar1->SetPosition(Position); }
+
+int32_t TFORM_MAIN::ScrollMax() const { return ScrollBar1->Max(); }
+
+const TControl* TFORM_MAIN::FirstImagePanel() const { return ImagePanel(1); }
 
 void TFORM_MAIN::ReadViewerSettings() {
   if (!TSettingsFile().ReadViewportKeys(FViewportKeys, false)) ReadViewerSettingsFallback();

@@ -19,8 +19,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class TBitmap;
 class TImage;
 class TListView;
 class TPanel;
@@ -38,6 +40,9 @@ constexpr int32_t kImagePanels = 20;
 // Render modes besides the panel numbers 1..20.
 constexpr int32_t kRenderDragPicture = -2;
 constexpr int32_t kRenderPrint = 1;
+
+// Height of the button strip above the scout inset while the buttons show.
+constexpr int32_t kScoutInsetStrip = 16;
 
 class TFORM_MAIN : public TForm, public IViewport {
 public:
@@ -72,13 +77,21 @@ public:
   void SetLoading(bool On) override { FLoading = On ? 1 : 0; }
   void SetForceScoutLines(bool On) override { FForceScoutLines = On ? 1 : 0; }
   void FocusKeyList() override;
+  int32_t ScrollPosition() const override;
+  void SetScrollPosition(int32_t Position) override;
+  int32_t ScrollMax() const override;
+  void SetSyncGuard(bool On) override { FSyncGuard = On ? 1 : 0; }
+  bool DropMarked() const override { return FDropMarked != 0; }
+  void SetDropMarked(bool On) override { FDropMarked = On ? 1 : 0; }
+  const TControl* FirstImagePanel() const override;
+  bool FromTemplate() const override { return FFromTemplate != 0; }
   // A drag of the panels that holds back the compare tool and linked stepping:
   // magnifier, pan, window, scout window or edge (a drag zoom is not one).
   bool DragRunning() const;
 
   // ---- the panel grid ----
-  int32_t GridRows() const;
-  int32_t GridColumns() const;
+  int32_t GridRows() const override;
+  int32_t GridColumns() const override;
   // Stores the layout code and lays the panels out; a code outside the table
   // shows no panel.
   void ArrangeImagePanels(int32_t LayoutCode) override;
@@ -118,7 +131,7 @@ public:
   static std::string ProgramFolder();
   void ComputePrintFontHeight(int32_t Slot, int32_t Image);
   // Rewrites the window centre and width texts of both overlay copies.
-  void UpdateWindowLevelTexts(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
+  void UpdateWindowLevelTexts(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) override;
   void ScoutRedrawTimerTimer(TObject* Sender);
   void MainButImgInImgClick(TObject* Sender);
   void FocusOutlineKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -271,12 +284,11 @@ public:
   // The image a panel shows (-1 for any other control), the panel that shows an
   // image (-1 when none on this page), the active image (-1 when none).
   int32_t ImageOfPanel(const TObject* Control) const;
-  int32_t PanelOfImage(int32_t Image) const;
+  int32_t PanelOfImage(int32_t Image) const override;
   int32_t ActiveImage() const;
   // Renders the image into panel 1..20 and shows it.
-  void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t Reserved = 0);
+  void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t Reserved = 0) override;
   void PAN_TEMP_1_MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-  void PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
   void DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel);
   void DrawMoveRubberBand(int32_t X, int32_t Y, int32_t Index, TImage* Panel);
   // Completes the open angle of the gesture's image with its second leg.
@@ -289,6 +301,17 @@ public:
   void ScrollBar1Scroll(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
   void ScrollBar1Change(TObject* Sender);
   void ScrollTimerTimer(TObject* Sender);
+
+  // ---- cine ----
+  // Plays the frames of the active image, or with a single-frame active image the
+  // series row by row; returns when FCineRunning is cleared. Nothing without an
+  // active image.
+  void StartCine();
+  void CineFrames();
+  void CineImages();
+  // False once the viewport is destroyed: code that lets messages through while it
+  // works on the viewport holds this and checks it afterwards.
+  std::shared_ptr<const bool> AliveToken() const { return FAlive; }
 
   // ---- buttons on the image, zoom, and the flip, rotate and invert commands ----
   // The scout buttons: show (label at the top left), and on the inset of width
@@ -316,6 +339,19 @@ public:
   void MainButRotLClick(TObject* Sender);
   void MainButInvertClick(TObject* Sender);
   void MainButHelpClick(TObject* Sender);
+
+  // ---- mouse moves, clicks and the window drag ----
+  // One of the drags by the tool and the buttons and keys held, or the end of
+  // the drags; (-333, -333) is a move the coordinator forwards.
+  void PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y) override;
+  // Selects the clicked image and makes the viewport the active one.
+  void PAN_TEMP_1_Click(TObject* Sender);
+  // Every monitor between the normal and the maximised layout.
+  void PAN_TEMP_1_DblClick(TObject* Sender);
+  // The dragged window goes to the selected images of the series, or of every
+  // linked series in a visible viewport with SyncCW; the dragged image gets it
+  // on all its frames.
+  void ApplyWindowOnRelease(int32_t Centre, int32_t Width);
 
   // ---- controls ----
   TPanel* PAN_BACKGROUND;
@@ -359,8 +395,8 @@ public:
   std::array<int32_t, 4> FPlacement{};  // left, top, width, height
   uint8_t FPlaced = 0;
   uint8_t FRedrawPending = 0;  // read and cleared by every render
-  int32_t FCineDelay = 0;
-  uint8_t FCineRunning = 0;
+  int32_t FCineDelay = 0;     // milliseconds per cine step; below 0 counts as 0
+  uint8_t FCineRunning = 0;   // clearing it ends cine after the current step
   uint8_t FActive = 0;
   uint8_t FStandardPalette = 0;
   int32_t FPrinterFontHeight = 0;
@@ -380,6 +416,11 @@ public:
   TViewportKeys FViewportKeys;
 
 private:
+  // The picture picking draws into, kept from one pick to the next.
+  std::unique_ptr<TBitmap> FPickPicture;
+  mutable HFONT FAnnotationFont = nullptr;
+  mutable int64_t FAnnotationFontKey = 0;  // weight and height
+  mutable int32_t FAnnotationLineHeight = 0;
   // What one render works on.
   struct TRenderPass {
     HDC DC = nullptr;
@@ -405,7 +446,11 @@ private:
   void BuildControls();
   // The handlers of the panels, the wheel, the scroll bar and its timer.
   void WireInput();
-  HFONT CreateAnnotationFont() const;
+  // The annotation font of the output (screen, or the printer's height), made once
+  // per height and owned by the viewport (never deleted by a caller); with the
+  // height of its text.
+  HFONT AnnotationFont() const;
+  int32_t AnnotationTextHeight() const;
   void MeasureDensity(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Slot, int32_t Image);
   // How an entry is drawn: as the render shows it, for the pick test, or
   // following the mouse (moved by Shift panel pixels).
@@ -442,11 +487,38 @@ private:
   bool HitScoutInsetStrip(int32_t Y) const;
   // Whether the scout inset is drawn over the image, and its width.
   bool ScoutInsetShown(int32_t Image, int32_t& Width) const;
+  // Where the inset is drawn over the image in panel pixels (below the button
+  // strip while the buttons show); empty when it is not drawn.
+  TRect ScoutInsetArea(int32_t Image) const;
+  // Width and height of the inset that shows that image of the next slot: 0 x 0
+  // without its first frame.
+  void ScoutInsetExtent(int32_t ScoutImage, int32_t& Width, int32_t& Height) const;
   // Zooming while the button is held, a pass per display refresh.
   void ZoomLoop(TObject* Sender, bool In, int32_t X, int32_t Y);
   int16_t ReadZoomButton(bool In, bool Starting) const;
   int32_t ZoomStep(int32_t Slot, int32_t Image, bool In) const;
   void TransformSeries(const std::function<void(int32_t Image)>& Operation);
+  // The image's zoom set to Zoom about the panel point (AnchorX, AnchorY), on
+  // the images a zoom or pan of it reaches.
+  void ZoomAbout(int32_t Image, int32_t Zoom, int32_t AnchorX, int32_t AnchorY);
+  // The images a pan or zoom of the image under the mouse reaches: every image
+  // of every linked series with SyncZoomMove, else of this series; outside MR
+  // and CT only the active and selected ones, and only when the image under
+  // the mouse is one of them. Each is changed and shown again; Stop ends the
+  // loops.
+  void ApplyToPanZoomImages(int32_t Image, const std::function<bool()>& Stop,
+                            const std::function<void(TImageRecord& Record)>& Change);
+  // The drags of the mouse-move handler.
+  void WindowDragMove(TObject* Sender, int32_t X, int32_t Y);
+  void DragOutMove(TObject* Sender, int32_t X, int32_t Y);
+  void MagnifierMove(TObject* Sender, int32_t X, int32_t Y);
+  void EdgeDragMove(TObject* Sender, int32_t X, int32_t Y);
+  void PanMove(TObject* Sender, int32_t X, int32_t Y);
+  void DragZoomMove(TObject* Sender, int32_t Y);
+  void EndDrags(TObject* Sender);
+  // The frame on screen of the dragged image converted again with its window;
+  // false when the library gave no usable frame.
+  bool RewindowShownFrame(int32_t Slot, int32_t Image);
   // The frame of one panel, shown with the parent's next repaint.
   void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
   void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
@@ -519,4 +591,5 @@ private:
   static int32_t ScoutRepaintsRunning;
   // The viewport whose AppShowHint the application calls.
   static TFORM_MAIN* HintOwner;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

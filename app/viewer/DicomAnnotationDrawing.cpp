@@ -157,25 +157,26 @@ POINT towards(TVec s, TVec f, double distance) {
 
 // ---- fonts and text sizes --------------------------------------------------------
 
-HFONT TFORM_MAIN::CreateAnnotationFont() const {
+HFONT TFORM_MAIN::AnnotationFont() const {
   const int32_t height = FPrinting ? FPrinterFontHeight : 24;
   const int32_t weight = FPrinting ? 100 : 10;
-  return CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, kAnnotationFontQuality, 0, "");
+  const int64_t key = int64_t{weight} << 32 | uint32_t(height);
+  if (FAnnotationFont && FAnnotationFontKey == key) return FAnnotationFont;
+  if (FAnnotationFont) DeleteObject(FAnnotationFont);
+  FAnnotationFont = CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, kAnnotationFontQuality, 0, "");
+  FAnnotationFontKey = key;
+  FAnnotationLineHeight = TextHeightIn("TestText", FAnnotationFont);
+  return FAnnotationFont;
 }
 
-int32_t TFORM_MAIN::TextWidthOf(const std::string& Text) const {
-  const HFONT font = CreateAnnotationFont();
-  const int32_t width = TextWidthIn(Text, font);
-  DeleteObject(font);
-  return width;
+int32_t TFORM_MAIN::AnnotationTextHeight() const {
+  AnnotationFont();
+  return FAnnotationLineHeight;
 }
 
-int32_t TFORM_MAIN::TextHeightOf(const std::string& Text) const {
-  const HFONT font = CreateAnnotationFont();
-  const int32_t height = TextHeightIn(Text, font);
-  DeleteObject(font);
-  return height;
-}
+int32_t TFORM_MAIN::TextWidthOf(const std::string& Text) const { return TextWidthIn(Text, AnnotationFont()); }
+
+int32_t TFORM_MAIN::TextHeightOf(const std::string& Text) const { return TextHeightIn(Text, AnnotationFont()); }
 
 // ---- the plain figures -----------------------------------------------------------
 
@@ -203,12 +204,11 @@ void TFORM_MAIN::DrawRectAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, 
 void TFORM_MAIN::DrawTextAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t, int32_t, COLORREF Color,
                                     const std::string& Text) {
   bound({&X1, &Y1});
-  const HFONT font = CreateAnnotationFont();
+  const HFONT font = AnnotationFont();
   drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
     SelectObject(DC, font);
     textAt(DC, X1 + d, Y1 + d, Text);
   });
-  DeleteObject(font);
 }
 
 void TFORM_MAIN::DrawArrowAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
@@ -240,7 +240,7 @@ void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t 
     Distance = measurable ? Spacing / (percent * 0.01) * l : 0;
     AnnotationState.LastDistanceValue = Distance;
   }
-  const HFONT font = CreateAnnotationFont();
+  const HFONT font = AnnotationFont();
   const std::string text = FormatFloat("#,##0.00", Distance) + " mm";
   POINT at{X1 - 20, Y1 - 20};
   if (Y1 < Y2 && X1 < X2)
@@ -257,7 +257,6 @@ void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t 
       textAt(DC, at.x + o, at.y + o, text);
     }
   });
-  DeleteObject(font);
 }
 
 void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
@@ -309,7 +308,7 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
     value = Angle;
 
   const POINT q1 = toPoint(p1), q2 = toPoint(p2), q3 = toPoint(p3), q4 = toPoint(p4);
-  const HFONT font = CreateAnnotationFont();
+  const HFONT font = AnnotationFont();
   const std::string text = FormatFloat("#,##0.00", value) + "\u00B0";
   auto figure = [&](int32_t d, COLORREF) {
     line(DC, q1, q2, d);
@@ -335,7 +334,6 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
     SelectObject(DC, font);
     textAt(DC, X1 + 1 + d, Y1 + 1 + d, text);
   });
-  DeleteObject(font);
 }
 
 void TFORM_MAIN::DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
@@ -349,8 +347,8 @@ void TFORM_MAIN::DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X
   } else if (!Text.empty()) {
     ParseDensityText(Text, minimum, maximum, mean);
   }
-  const HFONT font = CreateAnnotationFont();
-  const int32_t h = TextHeightOf("TestText");
+  const HFONT font = AnnotationFont();
+  const int32_t h = AnnotationTextHeight();
   const bool values = minimum != 0 || maximum != 0 || mean != 0;
   const std::string lines[] = {"min:  " + (values ? std::to_string(minimum) : std::string()),
                                "max:  " + (values ? std::to_string(maximum) : std::string()),
@@ -361,7 +359,6 @@ void TFORM_MAIN::DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X
     SelectObject(DC, font);
     for (int k = 0; k < 3; ++k) textAt(DC, X2 + d, Y2 + k * h + d, lines[k]);
   });
-  DeleteObject(font);
 }
 
 void TFORM_MAIN::MeasureDensity(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Slot, int32_t Image) {

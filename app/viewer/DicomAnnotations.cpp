@@ -141,13 +141,18 @@ int32_t TFORM_MAIN::SelectAnnotationAt(int32_t Slot, int32_t Image, int32_t X, i
   const int32_t width = first->Width(), height = first->Height();
   if (X < 0 || Y < 0 || X >= width || Y >= height) return -1;
 
-  TBitmap pick;
-  pick.SetPixelFormat(pf32bit);
-  pick.SetSize(width, height);
+  if (!FPickPicture) {
+    FPickPicture = std::make_unique<TBitmap>();
+    FPickPicture->SetPixelFormat(pf32bit);
+  }
+  TBitmap& pick = *FPickPicture;
+  if (pick.Width() != width || pick.Height() != height) pick.SetSize(width, height);
   const HDC dc = pick.Canvas()->Handle();
+  // Only the pixel under the point is read, and every figure sets each pixel from
+  // that pixel alone: clearing it is clearing the picture.
   const HBRUSH black = CreateSolidBrush(0x000000);
-  const RECT all{0, 0, width, height};
-  FillRect(dc, &all, black);
+  const RECT point{X, Y, X + 1, Y + 1};
+  FillRect(dc, &point, black);
   DeleteObject(black);
 
   const COLORREF colour = pickColour();

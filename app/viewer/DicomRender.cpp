@@ -103,20 +103,7 @@ void TFORM_MAIN::LoadMissingImage(int32_t Slot, int32_t Image) {
   const TFrameBitmaps* frames = store.FrameBitmaps(Slot, Image);
   if (!frames) return;
   const std::string path = frames->Path;
-  store.CurrentSeries = Slot;
-  store.CurrentImage = Image;
-  int32_t result = kLoadCannotOpen;
-  try {
-    uint64_t size = 0;
-    result = loader.LoadImageFile(path, size);
-  } catch (...) {
-  }
-  try {
-    loader.ReadImageGeometry(Slot, Image);
-  } catch (...) {
-  }
-  store.BuildOverlayTexts(Slot, Image, false);
-  store.BuildOverlayTexts(Slot, Image, true);
+  const int32_t result = loader.LoadImageInto(Slot, Image, path);
   // Only an image that came back becomes the selected and active one.
   TImageRecord* record = store.ImageRecords(Slot, Image);
   if (result != kLoadOk || !record || !store.FileMemory(Slot, Image)) return;

@@ -22,17 +22,6 @@ bool allocated(const TDisplayBitmap* bitmap) {
   return bitmap && (bitmap->Flags & DISPLAY_BITMAP_ALLOCATED) && bitmap->Data;
 }
 
-// Frames converted later take the orientation frame 0 has now.
-void keepOrientation(TImageStore& store, int32_t slot, int32_t image) {
-  TFrameBitmaps* frames = store.FrameBitmaps(slot, image);
-  TConvertParams* convert = store.ConvertParams(slot, image);
-  const TDisplayBitmap* first = frames ? frames->Frame(0) : nullptr;
-  if (!convert || !allocated(first)) return;
-  convert->Rotation = static_cast<uint8_t>(first->Rotation);
-  convert->Mirrored = static_cast<uint8_t>(first->Mirrored);
-  convert->Inverted = static_cast<uint8_t>(first->Inverted);
-}
-
 // Every allocated frame of the image through the operation.
 template <class F>
 void eachFrame(TImageStore& store, int32_t slot, int32_t image, F&& operation) {
@@ -69,8 +58,10 @@ void TransformImage(TImageStore& store, int32_t slot, int32_t image, TImageTrans
   });
   if (operation == itRotateRight || operation == itRotateLeft) {
     if (THeaderInfo* header = store.HeaderInfos(slot, image)) std::swap(header->Columns, header->Rows);
+    // The record keeps the same bitmap size; the file's own size stays.
+    std::swap(record->BitmapColumns, record->BitmapRows);
   }
-  keepOrientation(store, slot, image);
+  store.KeepFrameOrientation(slot, image);
 }
 
 void InvertImage(TImageStore& store, int32_t slot, int32_t image) {
@@ -78,7 +69,7 @@ void InvertImage(TImageStore& store, int32_t slot, int32_t image) {
   if (!record) return;
   record->Inverted = record->Inverted == 1 ? 0 : 1;
   eachFrame(store, slot, image, [](TDisplayBitmap* bitmap) { InvertDisplayBitmap(bitmap); });
-  keepOrientation(store, slot, image);
+  store.KeepFrameOrientation(slot, image);
 }
 
 bool HasQuarterTurn(const int16_t history[8]) {

@@ -351,7 +351,7 @@ void TNEWPANELFORM::ElTree1OleDragStart(TObject*) {
   const TRect r = ElTree1->GetItemRect(item);
   drag->SetLeft(r.left + TNEWDATAFORM::GetScreenLeft(ElTree1) + 54);
   drag->SetTop(r.top + TNEWDATAFORM::GetScreenTop(ElTree1));
-  NEWDATAFORM->DrawSeriesThumbnail(drag->Image1->Picture(), item, ElTree1);
+  NEWDATAFORM->DrawSeriesThumbnail(drag->Image1, item, ElTree1);
   NEWDATAFORM->DragItem = item;
   drag->Show();
   POINT now{};

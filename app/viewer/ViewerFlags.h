@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide values of the viewer, shared by every viewport; read and written
 // on the main thread only.
+#include "CoreFlags.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -41,9 +42,14 @@ extern float MagnifierFactor;
 
 // The tick of the last scroll of any viewport.
 extern DWORD LastScrollTick;
-// The direction of the last arrow key or wheel turn: 1 down, right or away from
-// the user (earlier rows), 2 up, left or towards the user.
-extern int32_t ScrollDirection;
+// ScrollDirection, the direction of the last arrow key or wheel turn, is a flag of the core.
+
+// The last point a move reported to any image panel.
+extern int32_t LastMouseX;
+extern int32_t LastMouseY;
+// The previous point of a pan; 0 on either axis: none yet.
+extern int32_t PanLastX;
+extern int32_t PanLastY;
 
 // The press point of a drag zoom (0 on either axis: none) and the zoom of its
 // image when the drag began.

@@ -85,13 +85,21 @@ int main() {
               kHeight, WorkerCount());
   Series series;
   const uint64_t volumeBytes = uint64_t(kSize) * kSize * kSlices;
+  // A refill (the viewer removes the series and adds it again) gets the memory of the
+  // volume it replaces; the first volume of a size gets new pages from the kernel.
   const double addMs = bestMs(3, [&] { BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34); });
+  const double freshMs = bestMs(3, [&] {
+    ReleaseSpareVoxels();
+    BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34);
+  });
+  ReleaseSpareVoxels();
   const long before = bench::statusKb("VmRSS");
   resetPeak();
   Volume volume = BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34);
   const double readMs = streamingReadMs(volume);
   std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
   std::printf("AddSeries (volume build)       %8.2f ms  ratio %.2f  (goal <= 3)\n", addMs, addMs / readMs);
+  std::printf("AddSeries into new memory      %8.2f ms  ratio %.2f\n", freshMs, freshMs / readMs);
 
   Scene scene;
   scene.SetVolume(std::move(volume));

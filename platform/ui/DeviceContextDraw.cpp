@@ -5,6 +5,13 @@
 
 using namespace uidetail;
 
+namespace {
+
+// A solid pen of one pixel: its figures are plain pixels of its colour.
+bool solidThinPen(const DeviceContext::Impl& d) { return d.thinPen() && d.st.pen->penStyleKind() == PS_SOLID; }
+
+}  // namespace
+
 bool DeviceContext::LineTo(int x, int y) {
   std::vector<QPoint> pts{d->dev(d->st.pos.x(), d->st.pos.y()), d->dev(x, y)};
   d->outline(pts, false);
@@ -29,7 +36,22 @@ bool DeviceContext::Polygon(const POINT* points, int count) {
     QPolygonF poly;
     for (const QPoint& p : pts) poly << QPointF(p);
     QPointF org(d->st.brushOrg);
-    d->paint(poly.boundingRect().toAlignedRect(), [&](QPainter& p, bool) {
+    const QRect box = poly.boundingRect().toAlignedRect();
+    // Triangles (arrowheads) in a solid colour come from the figure cache.
+    bool cached = false;
+    if (count == 3 && brush.style() == Qt::SolidPattern) {
+      std::array<int, 8> key{3};
+      for (int i = 0; i < 3; ++i) {
+        key[size_t(1 + 2 * i)] = pts[size_t(i)].x() - box.left();
+        key[size_t(2 + 2 * i)] = pts[size_t(i)].y() - box.top();
+      }
+      cached = d->drawCachedFigure(key, box, brush.color().rgba(), [&](QPainter& p, QPoint o) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPolygon(poly.translated(o), Qt::OddEvenFill);
+      });
+    }
+    if (!cached) d->paint(box, [&](QPainter& p, bool) {
       p.setPen(Qt::NoPen);
       p.setBrush(brush);
       p.setBrushOrigin(org);
@@ -70,6 +92,16 @@ bool DeviceContext::Ellipse(int l, int t, int r, int b) {
   QBrush brush = d->qbrush(d->st.brush);
   QPointF org(d->st.brushOrg);
   int w = d->penWidth();
+  if (brush.style() == Qt::NoBrush && solidThinPen(*d)) {
+    QPen white = pen;
+    white.setColor(Qt::white);
+    if (d->drawCachedFigure({1}, rect, pen.color().rgba(), [&](QPainter& p, QPoint o) {
+          p.setPen(white);
+          p.setBrush(Qt::NoBrush);
+          p.drawEllipse(box.translated(o));
+        }))
+      return true;
+  }
   d->paint(rect.adjusted(-w, -w, w, w), [&](QPainter& p, bool) {
     p.setPen(pen);
     p.setBrush(brush);
@@ -92,10 +124,21 @@ bool DeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int 
   while (span <= 0) span += 360.0;
   QPen pen = d->qpen();
   int w = d->penWidth();
+  const int start = int(std::lround(a0 * 16)), length = int(std::lround(span * 16));
+  if (solidThinPen(*d)) {
+    QPen white = pen;
+    white.setColor(Qt::white);
+    if (d->drawCachedFigure({2, start, length}, rect, pen.color().rgba(), [&](QPainter& p, QPoint o) {
+          p.setPen(white);
+          p.setBrush(Qt::NoBrush);
+          p.drawArc(box.translated(o), start, length);
+        }))
+      return true;
+  }
   d->paint(rect.adjusted(-w, -w, w, w), [&](QPainter& p, bool) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawArc(box, int(std::lround(a0 * 16)), int(std::lround(span * 16)));
+    p.drawArc(box, start, length);
   });
   return true;
 }

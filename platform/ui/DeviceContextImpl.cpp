@@ -4,6 +4,7 @@
 #include "FontResolver.h"
 
 #include <QPaintEngine>
+#include <map>
 #include <QPainterPath>
 
 using namespace uidetail;
@@ -112,6 +113,44 @@ const GdiObject::Resolved& DeviceContext::Impl::fontInfo() const {
         GdiObject::Resolved{det, font, aliased, QFontMetrics(font)});
   }
   return *f->resolved;
+}
+
+bool DeviceContext::Impl::drawCachedFigure(const std::array<int, 8>& key, const QRect& box, QRgb color,
+                                           const std::function<void(QPainter&, QPoint)>& draw) {
+  constexpr int kMargin = 4, kLargest = 1024, kFigures = 512;
+  if (painter || !image || box.width() > kLargest || box.height() > kLargest) return false;
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const Clip c = clip();
+  if (!c.simple || !c.bounds.contains(box.adjusted(-kMargin, -kMargin, kMargin, kMargin))) return false;
+  // Keys hold the box's size too: the figure's pixels relative to its box.
+  static std::map<std::array<int, 10>, std::vector<QPoint>> figures;
+  std::array<int, 10> full{};
+  std::copy(key.begin(), key.end(), full.begin());
+  full[8] = box.width();
+  full[9] = box.height();
+  auto found = figures.find(full);
+  if (found == figures.end()) {
+    if (figures.size() >= kFigures) figures.clear();
+    QImage scratch(box.width() + 2 * kMargin, box.height() + 2 * kMargin, QImage::Format_RGB32);
+    scratch.fill(0xFF000000u);
+    {
+      QPainter p(&scratch);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      draw(p, QPoint(kMargin, kMargin) - box.topLeft());
+    }
+    std::vector<QPoint> pixels;
+    for (int y = 0; y < scratch.height(); ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+      for (int x = 0; x < scratch.width(); ++x)
+        if (row[x] != 0xFF000000u) pixels.emplace_back(x - kMargin, y - kMargin);
+    }
+    found = figures.emplace(full, std::move(pixels)).first;
+  }
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  for (const QPoint& q : found->second)
+    reinterpret_cast<uint32_t*>(bits + (box.top() + q.y()) * stride)[box.left() + q.x()] = color;
+  return true;
 }
 
 void DeviceContext::Impl::patFill(const QRect& area, GdiObject* brush, uint8_t code) {

@@ -15,6 +15,8 @@
 #include <QPen>
 #include <QRegion>
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -190,6 +192,13 @@ struct DeviceContext::Impl {
     }
   }
 
+  // Figures QPainter draws without antialiasing are the same pixels wherever they
+  // lie whole within the target: each drawn once into a scratch image, by its key
+  // (kind and shape relative to its box), then set straight onto 32-bit images.
+  // False where that does not apply (then QPainter draws).
+  bool drawCachedFigure(const std::array<int, 8>& key, const QRect& box, QRgb color,
+                        const std::function<void(QPainter&, QPoint offset)>& draw);
+
   // Fills device rectangles with a raster operation of pattern and destination.
   void patFill(const QRect& area, GdiObject* brush, uint8_t code);
   void painterPatFill(const QRect& area, GdiObject* brush, uint8_t code);
@@ -210,4 +219,7 @@ struct DeviceContext::Impl {
   };
   TextRun layoutText(int x, int y, const QString& text, bool stencil);
   void drawRun(const TextRun& run, const QString& text, const QRect* clipTo);
+  // An antialiased run on a 32-bit image blended from its cached coverage, pixel
+  // for pixel as QPainter blends glyphs; false where that path does not apply.
+  bool drawCachedRun(const TextRun& run, const QString& text, QRgb color);
 };

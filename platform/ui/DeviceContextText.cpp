@@ -4,6 +4,7 @@
 #include "DrawTextLayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace uidetail;
 
@@ -24,8 +25,92 @@ DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const
   return run;
 }
 
+namespace {
+
+constexpr int kCachedRuns = 512;  // per font; the cache starts again beyond
+
+// QPainter's blend of a glyph pixel of coverage a onto a 32-bit pixel.
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0xff00ff) * a;
+  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return x | t;
+}
+inline uint32_t blendGlyph(uint32_t dst, uint32_t src, uint32_t a) {
+  const uint32_t s = byteMul(src, a);
+  return s + byteMul(dst, 255 - (s >> 24));
+}
+
+// The coverage of a run: drawn once in white on black with the run's font, its
+// baseline on whole pixels like every run, and trimmed to its ink.
+GdiObject::TextCoverage coverageOf(const QFont& font, const QFontMetrics& m, const QString& text) {
+  const int margin = std::max(4, m.height());  // ink may reach past advance and box
+  const QPoint base(margin, margin + m.ascent());
+  QImage canvas(m.horizontalAdvance(text) + 2 * margin, m.height() + 2 * margin, QImage::Format_RGB32);
+  canvas.fill(0xFF000000u);
+  {
+    QPainter p(&canvas);
+    p.setFont(font);
+    p.setPen(QColor(255, 255, 255));
+    p.drawText(base, text);
+  }
+  int left = canvas.width(), top = canvas.height(), right = -1, bottom = -1;
+  for (int y = 0; y < canvas.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+    for (int x = 0; x < canvas.width(); ++x)
+      if (qRed(row[x])) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  GdiObject::TextCoverage c;
+  if (right < 0) return c;
+  c.offset = QPoint(left, top) - base;
+  c.width = right - left + 1;
+  c.height = bottom - top + 1;
+  c.coverage.resize(size_t(c.width) * size_t(c.height));
+  for (int y = 0; y < c.height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(top + y)) + left;
+    for (int x = 0; x < c.width; ++x) c.coverage[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t(qRed(row[x]));
+  }
+  return c;
+}
+
+}  // namespace
+
+bool DeviceContext::Impl::drawCachedRun(const TextRun& run, const QString& text, QRgb color) {
+  if (painter || !image) return false;
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const Clip c = clip();
+  if (!c.simple) return false;
+  const GdiObject::Resolved& font = fontInfo();
+  if (run.font != font.font) return false;
+  auto found = font.runs.find(text);
+  if (found == font.runs.end()) {
+    if (font.runs.size() >= kCachedRuns) font.runs.clear();
+    found = font.runs.insert(text, coverageOf(font.font, font.metrics, text));
+  }
+  const GdiObject::TextCoverage& cover = *found;
+  const QPoint at = run.baseline + cover.offset;
+  const QRect area = QRect(at, QSize(cover.width, cover.height)) & c.bounds;
+  if (area.isEmpty()) return true;
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+    const uint8_t* a = cover.coverage.data() + size_t(y - at.y()) * size_t(cover.width) + (area.left() - at.x());
+    for (int x = area.left(); x <= area.right(); ++x, ++a)
+      if (*a) row[x] = *a == 255 ? color : blendGlyph(row[x], color, *a);
+  }
+  return true;
+}
+
 void DeviceContext::Impl::drawRun(const TextRun& run, const QString& text, const QRect* clipTo) {
   QColor color = qcolor(resolve(st.text));
+  if (!clipTo && drawCachedRun(run, text, color.rgba())) return;
   QRect bounds = run.box.adjusted(-2, -2, 2, 2);
   if (clipTo) bounds &= *clipTo;
   paint(bounds, [&](QPainter& p, bool stencil) {

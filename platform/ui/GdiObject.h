@@ -4,8 +4,11 @@
 #include "Gdi.h"
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QRegion>
+#include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,11 +31,20 @@ struct GdiObject {
   QImage pattern;  // BS_PATTERN: the bitmap's pixels (Format_Mono or Format_RGB32)
   // Font, and its Qt font once resolved (per test-font mode)
   LOGFONT font{};
+  // The coverage of a text run drawn antialiased (0..255 a pixel, rows of width),
+  // its top left relative to the run's baseline point.
+  struct TextCoverage {
+    QPoint offset;
+    int width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+  };
   struct Resolved {
     bool deterministic;
     QFont font;
     QFont aliased;  // without antialiasing, for 8 and 1-bit targets
     QFontMetrics metrics;
+    // Runs drawn before, by text: the glyphs are laid out and rendered once.
+    mutable QHash<QString, TextCoverage> runs{};
   };
   std::shared_ptr<Resolved> resolved;
   // Palette

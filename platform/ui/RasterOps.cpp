@@ -120,7 +120,18 @@ uint32_t PixelImage::get(int x, int y) const {
   return v;
 }
 
-void PixelImage::set(int x, int y, uint32_t raw) { writeRow(y, x, 1, &raw); }
+void PixelImage::set(int x, int y, uint32_t raw) {
+  if (m_depth != 32) {
+    writeRow(y, x, 1, &raw);
+    return;
+  }
+  // Lines plot pixel by pixel: the row address without a call per pixel.
+  if (!m_bits) {
+    m_bits = m_image.bits();
+    m_stride = m_image.bytesPerLine();
+  }
+  reinterpret_cast<uint32_t*>(m_bits + y * m_stride)[x] = 0xFF000000u | (raw & 0xFFFFFF);
+}
 
 const uint32_t* PixelImage::argbRow(int y) const {
   return reinterpret_cast<const uint32_t*>(m_image.constScanLine(y));

@@ -36,6 +36,8 @@ public:
 
 private:
   QImage& m_image;
+  uchar* m_bits = nullptr;  // the pixels once written through set (32 bits)
+  qsizetype m_stride = 0;
   int m_depth;
   uint32_t m_mask;
   std::vector<COLORREF> m_table;

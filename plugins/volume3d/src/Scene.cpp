@@ -152,7 +152,12 @@ void Scene::RenderFull(Frame& frame, int32_t width, int32_t height) const { Draw
 void Scene::Draw(Frame& frame, int32_t width, int32_t height) const {
   frame.width = std::max(0, width);
   frame.height = std::max(0, height);
-  frame.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
+  // Cleared by the workers: a frame is several megabytes.
+  frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
+  ParallelFor(frame.height, [&](int32_t y0, int32_t y1) {
+    std::fill(frame.pixels.begin() + ptrdiff_t(y0) * frame.width, frame.pixels.begin() + ptrdiff_t(y1) * frame.width,
+              0u);
+  });
   frame.texts.clear();
   if (FVolume.Empty() || FMode == kCleared || frame.width == 0 || frame.height == 0) return;
   switch (FMode) {
@@ -292,15 +297,23 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
         for (size_t i = 0; i < n; ++i) out[i] = out[i] < in[i] ? in[i] : out[i];
       }
     });
+    // The column of the projection each frame column shows (-1: outside), and the
+    // colours of the levels.
+    std::vector<int32_t> column(size_t(f.width), -1);
+    for (int32_t x = 0; x < f.width; ++x) {
+      const double fx = ((x + 0.5 - f.width / 2.0) / scale + box.w / 2) / vol.sx;
+      if (fx >= 0 && fx < vol.nx) column[size_t(x)] = int32_t(fx);
+    }
+    uint32_t colours[256];
+    for (int level = 0; level < 256; ++level) colours[level] = Colour(uint8_t(level));
     ParallelFor(f.height, [&](int32_t y0, int32_t y1) {
       for (int32_t y = y0; y < y1; ++y) {
         const double fy = ((y + 0.5 - f.height / 2.0) / scale + box.h / 2) / vol.sy;
         if (fy < 0 || fy >= vol.ny) continue;
         const uint8_t* in = projection.data() + size_t(fy) * vol.nx;
-        for (int32_t x = 0; x < f.width; ++x) {
-          const double fx = ((x + 0.5 - f.width / 2.0) / scale + box.w / 2) / vol.sx;
-          if (fx >= 0 && fx < vol.nx) f.pixels[size_t(y) * f.width + x] = Colour(in[size_t(fx)]);
-        }
+        uint32_t* row = f.pixels.data() + size_t(y) * f.width;
+        for (int32_t x = 0; x < f.width; ++x)
+          if (column[size_t(x)] >= 0) row[x] = colours[in[column[size_t(x)]]];
       }
     });
     return;

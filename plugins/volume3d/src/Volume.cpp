@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <sstream>
 
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace volume3d {
 
@@ -20,16 +25,66 @@ Vec3 Normalised(Vec3 a) {
   return l > 0 ? a * (1.0 / l) : Vec3{};
 }
 
-void VoxelFree::operator()(uint8_t* p) const { std::free(p); }
+namespace {
+
+constexpr uint64_t kHugePage = uint64_t(2) << 20;
+
+struct Spare {
+  std::mutex lock;
+  uint8_t* block = nullptr;
+  uint64_t bytes = 0;
+};
+
+Spare& spare() {
+  static auto* s = new Spare;  // freed blocks may arrive while statics are destroyed
+  return *s;
+}
+
+// The spare block when it has the size asked for; else it is freed (a volume of
+// another size follows) and the result is null.
+uint8_t* takeSpare(uint64_t bytes) {
+  Spare& s = spare();
+  std::lock_guard<std::mutex> g(s.lock);
+  uint8_t* p = s.block;
+  const bool fits = s.bytes == bytes;
+  s.block = nullptr;
+  s.bytes = 0;
+  if (fits) return p;
+  std::free(p);
+  return nullptr;
+}
+
+}  // namespace
+
+void VoxelFree::operator()(uint8_t* p) const {
+  if (!p) return;
+  if (bytes > 0) {
+    Spare& s = spare();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (bytes >= s.bytes) {
+      std::swap(p, s.block);
+      s.bytes = bytes;
+    }
+  }
+  std::free(p);
+}
 
 VoxelBuffer AllocateVoxels(uint64_t bytes) {
-  constexpr uint64_t kHugePage = uint64_t(2) << 20;
-  if (bytes == 0 || bytes > SIZE_MAX - kHugePage) return nullptr;
+  if (bytes == 0 || bytes > SIZE_MAX - kHugePage) return VoxelBuffer();
   if (bytes < kHugePage) return VoxelBuffer(static_cast<uint8_t*>(std::malloc(bytes)));
   const uint64_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (uint8_t* p = takeSpare(rounded)) return VoxelBuffer(p, VoxelFree{rounded});
   auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
   if (p) madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it the pages are small
-  return VoxelBuffer(p);
+  return VoxelBuffer(p, VoxelFree{rounded});
+}
+
+void ReleaseSpareVoxels() { takeSpare(0); }
+
+uint64_t SpareVoxelBytes() {
+  Spare& s = spare();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.bytes;
 }
 
 namespace {
@@ -78,6 +133,20 @@ double median(std::vector<double> v) {
 
 double positive(double v) { return v > 0 && std::isfinite(v) ? v : 1.0; }
 
+// n bytes of a row, each XOR invert, written past the cache where the machine can:
+// a volume is far larger than the cache and is next read by a render.
+void streamRow(uint8_t* out, const uint8_t* in, size_t n, uint8_t invert) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i] ^ invert;
+  const __m128i mask = _mm_set1_epi8(static_cast<char>(invert));
+  for (; i + 16 <= n; i += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), mask));
+#endif
+  for (; i < n; ++i) out[i] = in[i] ^ invert;
+}
+
 }  // namespace
 
 void FileSize(const TDisplayBitmap& bitmap, int32_t& width, int32_t& height) {
@@ -90,14 +159,14 @@ void ReadFilePixels(const TDisplayBitmap& bitmap, uint8_t* out, int32_t width, i
   if (bitmap.BitsPerPixel == 8 && !bitmap.Mirrored && (bitmap.Rotation & 3) == 0 && bitmap.Width == width &&
       bitmap.Height == height) {
     // Rows as they are, bottom row last.
+    const uint8_t invert = bitmap.Inverted ? 255 : 0;
     for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* in = bitmap.Data + static_cast<size_t>(height - 1 - y) * bitmap.BytesPerLine;
-      if (bitmap.Inverted)
-        for (int32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(255 - in[x]);
-      else
-        std::copy(in, in + width, out);
+      streamRow(out, bitmap.Data + static_cast<size_t>(height - 1 - y) * bitmap.BytesPerLine, size_t(width), invert);
       out += width;
     }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
     return;
   }
   const PixelMap m = mapOf(bitmap, width, height);
@@ -222,7 +291,7 @@ uint64_t VolumeMemoryLimit() {
       std::istringstream value(line.substr(13));
       uint64_t kb = 0;
       value >> kb;
-      return kb * 1024 / 2;
+      return (kb * 1024 + SpareVoxelBytes()) / 2;  // the spare is given back first
     }
   return uint64_t(1) << 30;
 }

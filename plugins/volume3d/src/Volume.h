@@ -23,13 +23,20 @@ double Length(Vec3 a);
 Vec3 Normalised(Vec3 a);
 
 // Voxel memory: large blocks on huge pages where the system allows, so that filling a
-// volume is not paced by one page fault per 4 KiB.
+// volume is not paced by one page fault per 4 KiB. The largest block freed last is
+// kept as a spare for the next volume of its size (a series removed and added again,
+// as a refill does), so that a refill is not paced by the kernel clearing new pages.
 struct VoxelFree {
+  uint64_t bytes = 0;  // of a block that may become the spare; 0: freed at once
   void operator()(uint8_t* p) const;
 };
 using VoxelBuffer = std::unique_ptr<uint8_t[], VoxelFree>;
 // bytes of uninitialised voxel memory; empty when there is not enough.
 VoxelBuffer AllocateVoxels(uint64_t bytes);
+// Frees the spare block (no render window is left to show a volume).
+void ReleaseSpareVoxels();
+// The bytes of the spare block.
+uint64_t SpareVoxelBytes();
 
 struct Volume {
   int32_t nx = 0, ny = 0, nz = 0;          // columns, rows, slices

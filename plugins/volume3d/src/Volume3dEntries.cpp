@@ -65,6 +65,7 @@ void input(TD3DSurface* s, int32_t kind, int32_t x, int32_t y, int32_t buttons, 
 void detach(TD3DSurface* s) {
   auto& list = library().surfaces;
   list.erase(std::remove(list.begin(), list.end(), s), list.end());
+  if (list.empty()) ReleaseSpareVoxels();  // no window is left for a refill
 }
 
 // The geometry of the reconstructed planes: records of a plane through the volume,

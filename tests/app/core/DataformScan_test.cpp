@@ -353,6 +353,28 @@ TEST_F(Scan, ASeriesReusesTheSlotOfItsViewportOrTakesAFreeOne) {
   EXPECT_TRUE(t2->Checked());
 }
 
+TEST_F(Scan, ASeriesDroppedOnAnEmptyViewportTakesAFreeSlotAndOnAFullOneReplacesIt) {
+  makeMedium(medium.path(), 1);
+  form->openForReal = true;
+  scan(medium / "MR");
+  ASSERT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 199}));
+  TElTreeItem* t2 = study("MR")->Children(1);
+  const auto drop = [&](TestViewport& target) {
+    target.marked = true;
+    form->DragItem = t2;
+    form->HandleDragMessage(0, 0, DragCodeSeriesDropped);
+  };
+  drop(viewports[3]);
+  EXPECT_EQ(viewports[3].slot, 4);
+  EXPECT_EQ(form->Store.SeriesRecords(4)->BrowserKey, ItemKeyText(t2));
+  drop(viewports[0]);
+  EXPECT_EQ(viewports[0].slot, 0);
+  EXPECT_EQ(form->Store.SeriesRecords(0)->BrowserKey, ItemKeyText(t2));
+  EXPECT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 4}));
+  EXPECT_FALSE(viewports[0].marked || viewports[3].marked);
+  EXPECT_FALSE(SeriesBusy);
+}
+
 TEST_F(Scan, TheActiveViewportsSeriesIsHighlightedInTheTree) {
   makeMedium(medium.path(), 1);
   form->openForReal = true;

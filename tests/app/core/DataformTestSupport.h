@@ -52,7 +52,41 @@ public:
     moves.push_back(std::to_string(X) + "," + std::to_string(Y));
     dragging = false;
   }
+  // The grid, scroll bar, marks and paints that window application and drops use.
+  // The scroll position is stored as given: the core keeps it within 0..Max.
+  int32_t GridRows() const override { return rows; }
+  int32_t GridColumns() const override { return columns; }
+  int32_t PanelOfImage(int32_t Image) const override {
+    const int32_t k = Image - position * columns;
+    return k >= 1 && k <= rows * columns ? k : -1;
+  }
+  void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t) override {
+    drawn.push_back(std::to_string(Panel) + ":" + std::to_string(Image));
+  }
+  void UpdateWindowLevelTexts(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) override {
+    texts.push_back(std::to_string(Slot) + "/" + std::to_string(Image) + " " + std::to_string(Centre) + " " +
+                    std::to_string(Width));
+  }
+  int32_t ScrollPosition() const override { return position; }
+  void SetScrollPosition(int32_t Position) override { position = Position; }
+  int32_t ScrollMax() const override { return scrollMax; }
+  void UpdateScrollBar() override { ++scrollUpdates; }
+  void SetSyncGuard(bool On) override { syncGuard = On; }
+  bool DropMarked() const override { return marked; }
+  void SetDropMarked(bool On) override { marked = On; }
+  void DrawPanelFrames() override { ++frameDraws; }
+  const TControl* FirstImagePanel() const override { return firstPanel; }
+  bool FromTemplate() const override { return fromTemplate; }
+  void SetTool(int32_t Tool) override { tool = Tool; }
+  void ResetAnnotationState() override { ++annotationResets; }
+  void SetFullRedraw(bool On) override { fullRedraw = On; }
+  void SetForceScoutLines(bool On) override { forceScout = On; }
   int32_t slot = 199, grid = 1, redraws = 0;
+  int32_t rows = 1, columns = 1, position = 0, scrollMax = 0, scrollUpdates = 0, frameDraws = 0;
+  int32_t tool = -1, annotationResets = 0;
+  bool syncGuard = false, marked = false, fromTemplate = false, fullRedraw = false, forceScout = false;
+  TControl* firstPanel = nullptr;
+  std::vector<std::string> drawn, texts;
   bool active = false, dragging = false;
   TColor back = clGray;
   std::array<int32_t, 4> placement{}, shownAt{};
@@ -107,6 +141,17 @@ inline void RecordingDataform::OpenBrowserItem(TElTreeItem* Item, TForm* Viewpor
   calls.push_back(std::string("open ") + (SeriesBusy ? "busy " : "") + (Viewport ? "in viewport " : "") +
                   ItemKeyText(Item));
   if (onOpen) onOpen(Item);
+}
+
+// The real rendering library from the program folder bound to the main window's
+// store and loading, as the start-up does; false when it does not load.
+inline bool AttachRenderLibrary(TNEWDATAFORM& Form) {
+  if (!Form.RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so")) return false;
+  Form.RenderLib.BindEntries();
+  if (Form.Store.AllocStore() != kStoreOk) return false;
+  Form.RenderLib.WireStore(Form.Store);
+  Form.Loader.SetSink(&Form);
+  return true;
 }
 
 // The flags of the core as at the start of the process, the application on Qt's

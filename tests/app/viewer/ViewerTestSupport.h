@@ -34,7 +34,7 @@ public:
     calls.push_back("layout " + std::to_string(Monitor) + " " + std::to_string(Code));
   }
   void SetImageGrid(int32_t Code) override { calls.push_back("grid " + std::to_string(Code)); }
-  void DrawSeriesThumbnail(TPicture*, TElTreeItem* Item, TElTree*) override {
+  void DrawSeriesThumbnail(TImage*, TElTreeItem* Item, TElTree*) override {
     calls.push_back("thumbnail " + ItemKeyText(Item));
   }
   int count(int code) const {

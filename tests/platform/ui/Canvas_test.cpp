@@ -749,6 +749,60 @@ TEST_F(CanvasText, TextOnEightAndOneBitBitmapsUsesOnlyTheirColours) {
   }
 }
 
+// Antialiased text, thin ellipses and arcs and solid triangles on 32-bit bitmaps
+// come from caches of their pixels; a clip of two rectangles leaves them to QPainter.
+// Both give the same pixels on a background of every grey and colour, wherever
+// the figures lie (whole, or cut by the edge).
+TEST_F(CanvasText, CachedFiguresAndTextMatchQPainterPixelForPixel) {
+  constexpr int kW = 300, kH = 200;
+  const auto scene = [&](bool cached) {
+    auto bm = makeBitmap(pf32bit, kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) bm->Canvas()->SetPixel(x, y, TColor(((x * 37 + y * 101) * 2654435761u >> 8) & 0xFFFFFF));
+    HDC dc = bm->Canvas()->Handle();
+    if (!cached) {
+      // All but the last pixel: two rectangles.
+      HRGN top = CreateRectRgn(0, 0, kW, kH - 1), bottom = CreateRectRgn(0, kH - 1, kW - 1, kH);
+      CombineRgn(top, top, bottom, RGN_OR);
+      SelectClipRgn(dc, top);
+      DeleteObject(top);
+      DeleteObject(bottom);
+    }
+    const HFONT font = CreateFont(24, 0, 0, 0, 10, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 5, 0, "");
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+    const COLORREF colours[] = {RGB(255, 255, 0), RGB(0, 0, 0), RGB(30, 200, 90)};
+    for (int k = 0; k < 12; ++k) {
+      const COLORREF c = colours[k % 3];
+      const int x = (k * 53) % 280 - 20, y = (k * 31) % 190 - 10;  // some cut by the edge
+      SetTextColor(dc, c);
+      TextOut(dc, x, y, k % 2 ? "mean: 123" : "Befund 7 \xC2\xB0", -1);
+      const HPEN pen = CreatePen(PS_SOLID, 1, c);
+      const HBRUSH brush = CreateSolidBrush(c);
+      const HGDIOBJ oldPen = SelectObject(dc, pen);
+      Ellipse(dc, x, y, x + 20 + k * 7, y + 15 + k * 5);
+      Arc(dc, x + 40, y, x + 80, y + 40, x + 90, y + 5 + k, x + 45 - k, y + 60);
+      const HGDIOBJ oldBrush = SelectObject(dc, brush);
+      const POINT head[] = {{x + 100, y + 10}, {x + 125 - k, y + 18 + k}, {x + 109, y + 34}};
+      Polygon(dc, head, 3);
+      SelectObject(dc, oldBrush);
+      SelectObject(dc, oldPen);
+      DeleteObject(pen);
+      DeleteObject(brush);
+    }
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+    return bm;
+  };
+  auto cached = scene(true), painted = scene(false);
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if ((x != kW - 1 || y != kH - 1) && px(*cached, x, y) != px(*painted, x, y)) ++differing;
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(Fonts, FacesResolveAndTheListKnowsThem) {
   struct Found {
     bool arial = false, verdana = false;

@@ -175,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Variants,
     testing::Values(
         Variant{"flipped", [](Phantom& p) { for (auto& b : p.bitmaps) FlipDisplayBitmap(b.get()); }},
+        Variant{"inverted", [](Phantom& p) { for (auto& b : p.bitmaps) InvertDisplayBitmap(b.get()); }},
         Variant{"mirrored", [](Phantom& p) { for (auto& b : p.bitmaps) MirrorDisplayBitmap(b.get()); }},
         Variant{"turned", [](Phantom& p) { for (auto& b : p.bitmaps) RotateDisplayBitmap(b.get(), 9000, true, 0); }},
         Variant{"turned_mirrored_inverted",
@@ -325,6 +326,31 @@ TEST(VolumeBuilding, MoreThanTheMemoryLimitGivesAnEmptyScene) {
   EXPECT_FALSE(flat.hasGeometry);
   EXPECT_EQ(flat.nz, 3);
   EXPECT_NEAR(flat.sz, Phantom::kPixel, 1e-6);
+}
+
+// A volume removed and added again reuses its memory; a volume of another size,
+// or no window left, gives the spare back.
+TEST(VolumeBuilding, TheLastVolumesMemoryServesARefillOfItsSize) {
+  constexpr uint64_t kBytes = uint64_t(5) << 20;
+  volume3d::ReleaseSpareVoxels();
+  volume3d::VoxelBuffer first = volume3d::AllocateVoxels(kBytes);
+  ASSERT_TRUE(first);
+  const uint8_t* block = first.get();
+  first.reset();
+  EXPECT_GE(volume3d::SpareVoxelBytes(), kBytes);
+  volume3d::VoxelBuffer refill = volume3d::AllocateVoxels(kBytes);
+  EXPECT_EQ(refill.get(), block);
+  EXPECT_EQ(volume3d::SpareVoxelBytes(), 0u);
+  refill.reset();
+  volume3d::VoxelBuffer other = volume3d::AllocateVoxels(3 * kBytes);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(volume3d::SpareVoxelBytes(), 0u);  // the smaller block went back
+  volume3d::VoxelBuffer small = volume3d::AllocateVoxels(kBytes);
+  small.reset();
+  other.reset();  // the larger of the two stays
+  EXPECT_EQ(volume3d::SpareVoxelBytes(), uint64_t(16) << 20);
+  volume3d::ReleaseSpareVoxels();
+  EXPECT_EQ(volume3d::SpareVoxelBytes(), 0u);
 }
 
 }  // namespace
