@@ -11,6 +11,7 @@
 #include "TApplication.h"
 #include "TElTree.h"
 #include "TNEWDATAFORM.h"
+#include "WinApi.h"
 
 #include <algorithm>
 #include <string>
@@ -30,6 +31,35 @@ void guarded(F&& step) {
 }
 
 bool isTopVisible(TForm* form) { return form && form->Visible(); }
+
+// Keeps the viewports from painting while a study is laid out, so that each paints
+// once: a viewport when its series is placed in it, the others when the opening ends.
+// Handles, not forms: a form closed meanwhile is passed over.
+class TRedrawHold {
+public:
+  TRedrawHold() = default;
+  TRedrawHold(const TRedrawHold&) = delete;
+  TRedrawHold& operator=(const TRedrawHold&) = delete;
+  ~TRedrawHold() {
+    for (HWND handle : FHeld) SendMessage(handle, WM_SETREDRAW, 1, 0);
+  }
+  void Hold(TForm* Form) {
+    if (!isTopVisible(Form)) return;
+    const HWND handle = Form->Handle();
+    SendMessage(handle, WM_SETREDRAW, 0, 0);
+    FHeld.push_back(handle);
+  }
+  void Release(TForm* Form) {
+    if (!Form) return;
+    const auto at = std::find(FHeld.begin(), FHeld.end(), Form->Handle());
+    if (at == FHeld.end()) return;
+    SendMessage(*at, WM_SETREDRAW, 1, 0);
+    FHeld.erase(at);
+  }
+
+private:
+  std::vector<HWND> FHeld;
+};
 
 // Ticks or unticks every item of the trees with that key (lower case); an untick also
 // ends the item's highlight.
@@ -137,6 +167,8 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   const std::string key = ItemKeyText(Item);
 
   if (IsStudyKey(key)) {
+    TRedrawHold hold;
+    for (TForm* form : ViewportTable) hold.Hold(form);
     Store.FreeAllSeries();
     const std::string modality = LowerCase(GetKeyModality(key));
     SetAllMonitorLayouts(modality == "mr" || modality == "ct" ? VPCTMR : VPOTH);
@@ -170,6 +202,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
         series->BrowserKey = childKey;
         series->ScoutImage = -1;
       }
+      hold.Release(dynamic_cast<TForm*>(viewport));
       MarkBrowserItemLoaded(child);
       viewport->SetLoading(true);
       guarded([&] { LoadSelectedSeries(viewport, slot, 0); });

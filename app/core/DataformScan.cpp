@@ -6,6 +6,7 @@
 #include "ContentKeyStore.h"
 #include "CoreFlags.h"
 #include "Dicom2.h"
+#include "DicomTags.h"
 #include "Folders.h"
 #include "MediumFiles.h"
 #include "MessageBox.h"
@@ -147,16 +148,25 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
   for (size_t i = 0; i < files.size() && !AbortFlag;) {
     const std::string path = Folder + "/" + files[i];
     try {
-      const int unwrapped = UnwrapDicomFile(path);
-      if (unwrapped == TDicomUnwrapper::UnwrapDecryptFailed || unwrapped == TDicomUnwrapper::UnwrapInflateFailed ||
-          unwrapped == TDicomUnwrapper::UnwrapNoSopClass) {
-        if (tries >= kPasswordTries) return -1;
-        if (!AskPassword()) tries = kPasswordTries;
-        ++tries;
-        continue;
-      }
+      // The file is read and parsed once for its row and thumbnail; only a wrapper,
+      // known by its SOP class, goes through the unwrapper, which reads it anew.
       uint64_t size = 0;
-      AddFileToList(path, size);
+      const bool read = FIndexRows.ReadScanFile(path, size) == kRowsOk;
+      if (read && !TDicomUnwrapper::IsWrapperClass(FIndexRows.ScanFileValue(DicomTag::SOPClassUID).c_str())) {
+        FIndexRows.AddScannedFile(path);
+      } else {
+        if (read) FIndexRows.ReleaseScanFile();
+        const int unwrapped = UnwrapDicomFile(path);
+        if (unwrapped == TDicomUnwrapper::UnwrapDecryptFailed || unwrapped == TDicomUnwrapper::UnwrapInflateFailed ||
+            unwrapped == TDicomUnwrapper::UnwrapNoSopClass) {
+          if (tries >= kPasswordTries) return -1;
+          if (!AskPassword()) tries = kPasswordTries;
+          ++tries;
+          continue;
+        }
+        size = 0;
+        AddFileToList(path, size);
+      }
       Application->ProcessMessages();
     } catch (...) {
     }

@@ -13,7 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -42,28 +42,79 @@ bool IsGreyRamp(const TDisplayBitmap& bitmap) {
   return true;
 }
 
-// The exact colours of the picture when there are at most 256; otherwise the
-// bitmap keeps the standard palette for its conversion.
-void SetExactPalette(TBitmap& picture) {
-  std::map<COLORREF, int> colours;
-  for (int y = 0; y < picture.Height(); ++y) {
-    const uint8_t* line = picture.ScanLine(y);
-    for (int x = 0; x < picture.Width(); ++x) {
-      colours.emplace(RGB(line[3 * x + 2], line[3 * x + 1], line[3 * x]), 0);
-      if (colours.size() > 256) return;
+// The distinct colours of a picture, up to a limit, each with the index it
+// gets in their sorted order: a small open-addressed table, as a thumbnail has
+// 2,500 pixels and rarely more than a few dozen colours.
+class ColourIndex {
+public:
+  // False when there are more than 256 colours.
+  bool Collect(const std::vector<COLORREF>& pixels) {
+    for (const COLORREF colour : pixels) {
+      const size_t at = Slot(colour);
+      if (FSlots[at] != kEmpty) continue;
+      if (FColours.size() == 256) return false;
+      FSlots[at] = colour;
+      FColours.push_back(colour);
     }
+    std::sort(FColours.begin(), FColours.end());
+    for (size_t i = 0; i < FColours.size(); ++i) FIndex[Slot(FColours[i])] = static_cast<uint8_t>(i);
+    return true;
   }
-  std::vector<uint8_t> block(sizeof(LOGPALETTE) + colours.size() * sizeof(PALETTEENTRY));
+  const std::vector<COLORREF>& Colours() const { return FColours; }
+  uint8_t IndexOf(COLORREF colour) const { return FIndex[Slot(colour)]; }
+
+private:
+  static constexpr size_t kSlots = 1024;                 // a power of two, well above 256
+  static constexpr COLORREF kEmpty = 0xFFFFFFFF;         // no RGB value
+  size_t Slot(COLORREF colour) const {
+    size_t at = (colour * 2654435761u) >> 22 & (kSlots - 1);
+    while (FSlots[at] != kEmpty && FSlots[at] != colour) at = (at + 1) & (kSlots - 1);
+    return at;
+  }
+  std::vector<COLORREF> FSlots = std::vector<COLORREF>(kSlots, kEmpty);
+  std::vector<uint8_t> FIndex = std::vector<uint8_t>(kSlots, 0);
+  std::vector<COLORREF> FColours;
+};
+
+// The picture in 8 bits with its exact colours (in the order of their RGB
+// values) when there are at most 256; otherwise with the standard palette for
+// its conversion.
+void ToExactPalette(TBitmap& picture) {
+  const int width = picture.Width(), height = picture.Height();
+  std::vector<COLORREF> pixels;
+  pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* line = picture.ScanLine(y);
+    for (int x = 0; x < width; ++x) pixels.push_back(RGB(line[3 * x + 2], line[3 * x + 1], line[3 * x]));
+  }
+  ColourIndex colours;
+  if (!colours.Collect(pixels)) {
+    picture.SetPixelFormat(pf8bit);
+    return;
+  }
+  std::vector<uint8_t> block(sizeof(LOGPALETTE) + colours.Colours().size() * sizeof(PALETTEENTRY));
   auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
   palette->palVersion = 0x300;
-  palette->palNumEntries = static_cast<WORD>(colours.size());
+  palette->palNumEntries = static_cast<WORD>(colours.Colours().size());
   PALETTEENTRY* entry = palette->palPalEntry;
-  for (const auto& colour : colours)
-    *entry++ = {GetRValue(colour.first), GetGValue(colour.first), GetBValue(colour.first), 0};
+  for (const COLORREF colour : colours.Colours())
+    *entry++ = {GetRValue(colour), GetGValue(colour), GetBValue(colour), 0};
   HPALETTE handle = CreatePalette(palette);
-  if (!handle) return;
+  if (!handle) {
+    picture.SetPixelFormat(pf8bit);
+    return;
+  }
+  // Each pixel takes the index of its own colour, as the conversion would find it.
+  picture.SetSize(0, 0);
   picture.SetPalette(handle);
   DeleteObject(handle);
+  picture.SetPixelFormat(pf8bit);
+  picture.SetSize(width, height);
+  const COLORREF* pixel = pixels.data();
+  for (int y = 0; y < height; ++y) {
+    uint8_t* line = picture.ScanLine(y);
+    for (int x = 0; x < width; ++x) line[x] = colours.IndexOf(*pixel++);
+  }
 }
 
 // Not synced to disk: a thumbnail lost in a crash is written again by the next scan,
@@ -163,8 +214,7 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
       canvas->LineTo(line[2], line[3]);
     }
   }
-  SetExactPalette(picture);
-  picture.SetPixelFormat(pf8bit);
+  ToExactPalette(picture);
 
   return WriteThumbnailFile(target, picture.SaveToBytes()) ? kThumbnailOk : kThumbnailNotWritten;
 }

@@ -60,6 +60,15 @@ bool ReadAt(int Fd, uint8_t* Into, size_t Count, off_t Offset) {
   return true;
 }
 
+// The text without surrounding blanks and control characters.
+std::string TrimmedUid(const char* Text) {
+  const char* begin = Text;
+  const char* end = Text + std::strlen(Text);
+  while (begin < end && static_cast<unsigned char>(*begin) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(end[-1]) <= ' ') --end;
+  return std::string(begin, end);
+}
+
 // (0008,0016) of the bytes through the rendering library, without surrounding blanks and
 // control characters; false when the library reports a failure. The library's parse of
 // the bytes is released before this returns.
@@ -71,11 +80,7 @@ bool ReadSopClass(const TDicomUnwrapper::TLibrary& Library, const uint8_t* Bytes
   const int16_t status = Library.GetDOString(&handle, DicomTag::SOPClassUID.Group, DicomTag::SOPClassUID.Element, text, UidBufferSize);
   if (Library.FreeOffisDataset != nullptr) Library.FreeOffisDataset(&handle);
   text[UidBufferSize - 1] = '\0';
-  const char* begin = text;
-  const char* end = text + std::strlen(text);
-  while (begin < end && static_cast<unsigned char>(*begin) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(end[-1]) <= ' ') --end;
-  Uid.assign(begin, end);
+  Uid = TrimmedUid(text);
   return status >= 0;
 }
 
@@ -174,6 +179,12 @@ int ReplaceFile(const std::string& FileName, const uint8_t* Bytes, size_t Size) 
 
 TDicomUnwrapper::TDicomUnwrapper(const TLibrary& Library, const std::string& ContentKey, TKeyConfirmed KeyConfirmed)
     : FLibrary(Library), FContentKey(ContentKey), FKeyConfirmed(std::move(KeyConfirmed)) {}
+
+bool TDicomUnwrapper::IsWrapperClass(const char* SopClassUid) {
+  if (SopClassUid == nullptr) return false;
+  const std::string uid = TrimmedUid(SopClassUid);
+  return uid == CompressedUid || uid == EncryptedUid || uid == EncryptedCompressedUid;
+}
 
 int TDicomUnwrapper::FindPayloadElement(const uint8_t* Bytes, size_t Length) {
   if (Bytes == nullptr || Length < 7) return -1;

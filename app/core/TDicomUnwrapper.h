@@ -45,6 +45,10 @@ public:
   // a temporary file beside it with its permission bits, synced and renamed over it.
   int UnwrapDicomFile(const std::string& FileName) const noexcept;
 
+  // Whether a SOP Class UID as the library gives it (blanks and control characters
+  // around it ignored) names a wrapper.
+  static bool IsWrapperClass(const char* SopClassUid);
+
   // Offset of the value of the payload element: 12 bytes after the tag when the VR "UN"
   // follows it, else 8. -1 when the tag is missing or the value would start at or beyond
   // Length (or beyond the range of int).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -199,8 +200,11 @@ void TImageStore::FreeAllSeries() {
   Notify([](IStoreSink& sink) { sink.Switch3DViewsOff(); });
   for (int32_t slot = 0; slot < kStoreSlots; ++slot)
     if (IsSeriesSlotUsed(slot)) ReleaseSeries(slot);
-  for (auto& buffer : FScoutLines)
-    if (buffer) std::memset(buffer.get(), 0, kScoutLineBufferSize);
+  for (size_t i = 0; i < std::size(FScoutLines); ++i)
+    if (FScoutLines[i] && FScoutLinesUsed[i]) {
+      std::memset(FScoutLines[i].get(), 0, kScoutLineBufferSize);
+      FScoutLinesUsed[i] = false;
+    }
   std::fill(std::begin(NetTransform), std::end(NetTransform), int16_t(0));
   ScoutRefSlot = -1;
   ScoutRefImage = -1;
@@ -295,6 +299,7 @@ TDatasetHandle* TImageStore::FileMemory(int32_t slot, int32_t image) {
 
 TScoutLineRecord* TImageStore::ScoutLines(int32_t index) {
   if (index < 0 || index > 1 || !FScoutLines[index]) return nullptr;
+  FScoutLinesUsed[index] = true;
   return std::launder(reinterpret_cast<TScoutLineRecord*>(FScoutLines[index].get()));
 }
 

@@ -120,7 +120,8 @@ public:
   bool UpdateMemoryCharge(int32_t slot, int32_t image);
 
   // The scout-line work buffers (0 and 1), each kScoutLineBufferSize bytes
-  // with the record at its start; null before AllocStore.
+  // with the record at its start; null before AllocStore. Fetch the pointer
+  // for each use: FreeAllSeries clears only the buffers handed out since.
   TScoutLineRecord* ScoutLines(int32_t index);
 
   void SetSink(IStoreSink* sink);
@@ -171,6 +172,8 @@ private:
   std::vector<TStoreEntry> FEntries;  // slot * kStoreImages + image
   std::array<std::unique_ptr<TSeriesRecord>, kStoreSlots> FSeries;
   std::unique_ptr<uint8_t[]> FScoutLines[2];
+  // Handed out since they were last cleared: only those need clearing again.
+  bool FScoutLinesUsed[2] = {true, true};
   uint64_t FMemoryBudget;
   uint64_t FMemoryUsed = 0;
   // Calls the member on the sink and on every further one.

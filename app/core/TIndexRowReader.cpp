@@ -161,16 +161,49 @@ void TIndexRowReader::Attach(TImageStore* Store, const TRenderLibTable* RenderLi
 
 // ---- one file ------------------------------------------------------------------
 
-int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) {
+bool TIndexRowReader::IsReportFile(const std::string& Path) {
   const std::string ending = LowerCase(Path.size() >= 3 ? Path.substr(Path.size() - 3) : Path);
-  if (ending == "bdt" || ending == "rtf") return kRowsOk;
-  if (!FStore) return kRowsNoMemory;
+  return ending == "bdt" || ending == "rtf";
+}
 
+int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) {
+  if (IsReportFile(Path)) return kRowsOk;
+  const int32_t read = ReadScanFile(Path, Size);
+  return read == kRowsOk ? AddScannedFile(Path) : read;
+}
+
+int32_t TIndexRowReader::ReadScanFile(const std::string& Path, uint64_t& Size) {
+  if (IsReportFile(Path)) return kRowsCannotRead;
+  if (!FStore) return kRowsNoMemory;
   uint64_t size = 0;
   const int32_t read = ReadFileIntoStore(*FStore, 0, 0, Path, size);
   if (read != kStoreFileOk) return read;
   Size = size;
+  return kRowsOk;
+}
 
+std::string TIndexRowReader::ScanFileValue(const TDicomTag& Tag) const {
+  // Cleared for every file: a value the file lacks stays empty.
+  std::string text;
+  if (!FStore) return text;
+  const TRenderLibTable& lib = FLib ? *FLib : NoLibrary;
+  guarded([&] {
+    char buffer[kQueryCapacity + 1] = {};
+    if (lib.P_GetDOString(FStore->FileMemory(0, 0), Tag.Group, Tag.Element, buffer, kQueryCapacity) >= 0)
+      text = fixedText(buffer, sizeof buffer);
+  });
+  return text;
+}
+
+void TIndexRowReader::ReleaseScanFile() {
+  if (!FStore) return;
+  const TRenderLibTable& lib = FLib ? *FLib : NoLibrary;
+  guarded([&] { lib.P_FreeOffisDataset(FStore->FileMemory(0, 0)); });
+  FStore->ReleaseFileMemory(0, 0);
+}
+
+int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
+  if (!FStore) return kRowsNoMemory;
   const TRenderLibTable& lib = FLib ? *FLib : NoLibrary;
   TDatasetHandle* file = FStore->FileMemory(0, 0);
   THeaderInfo scratch{};
@@ -178,29 +211,18 @@ int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) 
   if (!header) header = &scratch;
   *header = THeaderInfo{};
 
-  // Cleared for every file: a value the file lacks stays empty.
-  auto query = [&](const TDicomTag& tag) {
-    std::string text;
-    guarded([&] {
-      char buffer[kQueryCapacity + 1] = {};
-      if (lib.P_GetDOString(file, tag.Group, tag.Element, buffer, kQueryCapacity) >= 0)
-        text = fixedText(buffer, sizeof buffer);
-    });
-    return text;
-  };
   guarded([&] { lib.P_GetDOImVrLittleEndian(file); });
   guarded([&] { lib.P_GetDOHeaderInfoEx(file, header, 0); });
-  const std::string sopUid = query(DicomTag::SOPInstanceUID);
-  const std::string description = query(DicomTag::SeriesDescription);
-  const std::string bodyPart = query(DicomTag::BodyPartExamined);
-  const std::string studyUid = query(DicomTag::StudyInstanceUID);
-  const std::string seriesNumberText = query(DicomTag::SeriesNumber);
-  const std::string seriesUid = query(DicomTag::SeriesInstanceUID);
+  const std::string sopUid = ScanFileValue(DicomTag::SOPInstanceUID);
+  const std::string description = ScanFileValue(DicomTag::SeriesDescription);
+  const std::string bodyPart = ScanFileValue(DicomTag::BodyPartExamined);
+  const std::string studyUid = ScanFileValue(DicomTag::StudyInstanceUID);
+  const std::string seriesNumberText = ScanFileValue(DicomTag::SeriesNumber);
+  const std::string seriesUid = ScanFileValue(DicomTag::SeriesInstanceUID);
   bool scout = false;
   guarded([&] { scout = lib.P_IsScout(file) == 1; });
   if (FThumbnails) guarded([&] { FThumbnails->CreateThumbnail(Path, scout, *header); });
-  guarded([&] { lib.P_FreeOffisDataset(file); });
-  FStore->ReleaseFileMemory(0, 0);
+  ReleaseScanFile();
 
   const std::string familyName = fixedText(header->LastName, sizeof header->LastName);
   std::string givenName = fixedText(header->FirstName, sizeof header->FirstName);

@@ -10,6 +10,7 @@
 
 class TBrowserThumbnail;
 class TCaseBlindFolders;
+struct TDicomTag;
 class TImageStore;
 class TRenderLibTable;
 
@@ -38,6 +39,18 @@ public:
   // file (name ending in bdt or rtf). Size receives the file size of an image.
   // kRowsOk, or kRowsCannotRead, kRowsCannotSize, kRowsNoMemory with no row.
   int32_t AddFileToList(const std::string& Path, uint64_t& Size);
+  // AddFileToList in two steps, so that a caller can look at the file in between:
+  // ReadScanFile puts an image file into the scratch image (the results of
+  // AddFileToList; a report file is not read and gives kRowsCannotRead), and
+  // AddScannedFile makes its row and releases it. ReleaseScanFile releases it
+  // without a row.
+  int32_t ReadScanFile(const std::string& Path, uint64_t& Size);
+  int32_t AddScannedFile(const std::string& Path);
+  void ReleaseScanFile();
+  // A value of the scratch image as text, empty when it has none.
+  std::string ScanFileValue(const TDicomTag& Tag) const;
+  // A name ending in bdt or rtf: a report, never read as an image.
+  static bool IsReportFile(const std::string& Path);
   // The folder's content.xml: image rows (PR and ST skipped) and report rows.
   // kRowsCannotRead when there is none or it cannot be read; rows made before
   // an error stay. Flag is not used.

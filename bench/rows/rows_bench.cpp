@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace bench;
@@ -28,14 +29,25 @@ const char* const kTags[] = {"0010,0020", "0010,0010", "0010,0040", "0010,0030",
                              "0008,1030", "0008,0020", "0020,0013", "0008,0018", "0008,103e",
                              "0018,0015", "0020,000d", "0020,0011", "0020,000e", "0008,0008"};
 
-// The best of a few rounds, in ms per file.
-template <typename F>
-double best(F&& round, size_t files) {
-  double result = 1e300;
+// The best of a few rounds, in ms per file: wall time, and processor time
+// (this process's, and that of the programs it ran), which a busy machine
+// disturbs less.
+struct Best {
+  double wall = 1e300, cpu = 1e300;
+};
+
+template <typename P, typename F>
+Best best(P&& prepare, F&& round, size_t files) {
+  Best result;
   for (int i = 0; i < kRounds; ++i) {
+    prepare();
+    double childCpu = 0;
+    const double cpuStart = ownCpuMs();
     const auto start = Clock::now();
-    if (!round()) return -1;
-    result = std::min(result, ms(Clock::now() - start) / static_cast<double>(files));
+    if (!round(childCpu)) return Best{-1, -1};
+    const double n = static_cast<double>(files);
+    result.wall = std::min(result.wall, ms(Clock::now() - start) / n);
+    result.cpu = std::min(result.cpu, (ownCpuMs() - cpuStart + childCpu) / n);
   }
   return result;
 }
@@ -84,25 +96,31 @@ int main() {
   // Warm up the library (dictionary, scout rules) and the file cache.
   scan(nullptr);
 
-  const double rowsMs = best([&] { return scan(nullptr); }, files.size());
-  const double thumbMs = best([&] { return scan(&thumbnails); }, files.size());
+  const auto nothing = [] {};
+  // Every round writes its thumbnails anew, as the first scan of a medium does.
+  const auto removeThumbnails = [&] { run({"rm", "-rf", ct + "/Thumb"}); };
+  const Best rowsMs = best(nothing, [&](double&) { return scan(nullptr); }, files.size());
+  const Best thumbMs = best(removeThumbnails, [&](double&) { return scan(&thumbnails); }, files.size());
   std::vector<std::string> scanner = {"gdcmscanner", "-d", ct};
   for (const char* tag : kTags) {
     scanner.push_back("-t");
     scanner.push_back(tag);
   }
-  const double gdcmMs = best([&] { return run(scanner, nullptr, true) == 0; }, files.size());
-  if (rowsMs < 0 || thumbMs < 0 || gdcmMs < 0) {
+  const Best gdcmMs = best(nothing, [&](double& cpu) { return run(scanner, &cpu, true) == 0; }, files.size());
+  if (rowsMs.wall < 0 || thumbMs.wall < 0 || gdcmMs.wall < 0) {
     std::fprintf(stderr, "rows_bench: a round failed\n");
     return 1;
   }
 
   std::printf("rows: %zu files of a CT folder (512x512, 16 bit), best of %d rounds\n", files.size(), kRounds);
-  std::printf("rows: time  rows %.3f ms per file, rows and thumbnails %.3f ms, gdcmscanner %.3f ms\n", rowsMs,
-              thumbMs, gdcmMs);
-  std::printf("rows: ratio rows / gdcmscanner = %.2f (goal: at most 1.5), with thumbnails %.2f (goal: at most 3)\n",
-              rowsMs / gdcmMs, thumbMs / gdcmMs);
-  std::printf("rows: thumbnail cost %.3f ms per image (goal: at most 0.3)\n", thumbMs - rowsMs);
+  for (const auto& [what, rows, thumb, gdcm] :
+       {std::tuple{"time", rowsMs.wall, thumbMs.wall, gdcmMs.wall}, std::tuple{"cpu ", rowsMs.cpu, thumbMs.cpu, gdcmMs.cpu}}) {
+    std::printf("rows: %s rows %.3f ms per file, rows and thumbnails %.3f ms, gdcmscanner %.3f ms\n", what, rows,
+                thumb, gdcm);
+    std::printf("rows: %s ratio rows / gdcmscanner = %.2f (goal: at most 1.5), with thumbnails %.2f (goal: at most 3)\n",
+                what, rows / gdcm, thumb / gdcm);
+    std::printf("rows: %s thumbnail cost %.3f ms per image (goal: at most 0.3)\n", what, thumb - rows);
+  }
   run({"rm", "-rf", folder});
   return 0;
 }

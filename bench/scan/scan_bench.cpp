@@ -1,5 +1,8 @@
 // The folder scan and the first picture, each against the pieces it is made of,
-// measured in the same run (best of 3 rounds):
+// measured in the same run, the rounds of a figure and its pieces interleaved
+// (best of 5 rounds, in wall time and in processor time, which a busy machine
+// disturbs less; the scan's specified 100 ms pause after the tree is complete
+// counts in wall time only):
 // - file mode: a 300-slice CT folder without an index until the browser tree holds
 //   the study, per file, against AddFileToList with thumbnail + building content.xml
 //   + reading it back;
@@ -42,17 +45,29 @@ namespace {
 
 constexpr int kSlices = 300;
 constexpr int kRows = 3000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
-template <typename F>
-double best(F&& round) {
-  double result = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = Clock::now();
-    if (!round()) return -1;
-    result = std::min(result, ms(Clock::now() - start));
+// The least wall and processor time of the rounds of one figure, in ms.
+struct Best {
+  double wall = 1e300, cpu = 1e300;
+  void add(double w, double c) {
+    wall = std::min(wall, w);
+    cpu = std::min(cpu, c);
   }
-  return result;
+  Best per(double n) const { return Best{wall / n, cpu / n}; }
+  Best operator+(const Best& o) const { return Best{wall + o.wall, cpu + o.cpu}; }
+};
+
+// Runs one round of a figure into result; false when the round failed.
+template <typename F>
+bool timed(Best& result, F&& round, double* childCpu = nullptr) {
+  double child = 0;
+  const double cpu = ownCpuMs();
+  const auto start = Clock::now();
+  if (!round(child)) return false;
+  result.add(ms(Clock::now() - start), ownCpuMs() - cpu + child);
+  if (childCpu) *childCpu += child;
+  return true;
 }
 
 // The main window of the benchmark: its scan opens nothing, so that the file and
@@ -74,11 +89,13 @@ public:
     TFORM_MAIN::RedrawViewport();
     if (FSeriesSlot != 199 && painted == Clock::time_point()) {
       painted = Clock::now();
+      paintedCpu = ownCpuMs();
       // The rest of the series is not part of the first picture.
       AbortFlag = true;
     }
   }
   Clock::time_point painted;
+  double paintedCpu = 0;
 };
 
 class BrowserPanel : public TForm {
@@ -159,57 +176,74 @@ int main() {
   };
 
   // ---- file mode ----
-  const auto scanFiles = [&] {
+  const auto scanFiles = [&](double&) {
     removeIndex(ct);
     clearTree();
     StartPath = ct;
     return form->ScanContentFolder() == 0 && panel->tree->Items()->Count() == 4;
   };
-  scanFiles();  // warms the library, the scout rules and the file cache
-  const double fileScan = best(scanFiles) / static_cast<double>(files.size());
+  double unused = 0;
+  scanFiles(unused);  // warms the library, the scout rules and the file cache
   TBrowserThumbnail thumbnails(form->Store, form->RenderLib);
   TIndexRowTable images, reports;
   TIndexRowReader reader(images, reports);
   reader.Attach(&form->Store, &form->RenderLib, &thumbnails);
-  const double addFiles = best([&] {
-                            removeIndex(ct);
-                            images.clear();
-                            for (const std::string& path : files) {
-                              uint64_t size = 0;
-                              reader.AddFileToList(path, size);
-                            }
-                            return images.size() == files.size();
-                          }) /
-                          static_cast<double>(files.size());
-  const double buildXml = best([&] {
-                            removeIndex(ct);
-                            form->BuildContentXml(ct);
-                            return FileExists(ct + "/content.xml");
-                          }) /
-                          static_cast<double>(files.size());
-  const double readXml = best([&] {
-                           images.clear();
-                           return reader.ReadContentXml(ct, false) == kRowsOk && images.size() == files.size();
-                         }) /
-                         static_cast<double>(files.size());
-  const double pieces = addFiles + buildXml + readXml;
+  const auto addFiles = [&](double&) {
+    images.clear();
+    for (const std::string& path : files) {
+      uint64_t size = 0;
+      reader.AddFileToList(path, size);
+    }
+    return images.size() == files.size();
+  };
+  const auto buildXml = [&](double&) {
+    form->BuildContentXml(ct);
+    return FileExists(ct + "/content.xml");
+  };
+  const auto readXml = [&](double&) {
+    images.clear();
+    return reader.ReadContentXml(ct, false) == kRowsOk && images.size() == files.size();
+  };
+  Best fileScan, addBest, buildBest, readBest;
+  for (int i = 0; i < kRounds; ++i) {
+    bool ok = timed(fileScan, scanFiles);
+    removeIndex(ct);
+    ok = ok && timed(addBest, addFiles);
+    removeIndex(ct);
+    ok = ok && timed(buildBest, buildXml) && timed(readBest, readXml);
+    if (!ok) {
+      std::fprintf(stderr, "scan_bench: a file-mode round failed\n");
+      return 1;
+    }
+  }
+  const double n = static_cast<double>(files.size());
+  const Best scanPerFile = fileScan.per(n), add = addBest.per(n), build = buildBest.per(n), read = readBest.per(n);
+  const Best pieces = add + build + read;
 
   // ---- index mode ----
   removeIndex(ct);
   writeContentInv(ct, files, kRows);
-  const double indexScan = best([&] {
-                             clearTree();
-                             StartPath = ct;
-                             return form->ScanContentFolder() == 0 && form->lvAllList.size() == kRows;
-                           }) /
-                           kRows;
   std::vector<std::string> scanner = {"gdcmscanner", "-d", ct};
   for (const char* tag : {"0010,0010", "0010,0020", "0010,0030", "0010,0040", "0008,0020", "0008,0060", "0008,1030",
                           "0008,0018", "0008,103e", "0020,000d", "0020,000e", "0020,0011", "0020,0013"}) {
     scanner.push_back("-t");
     scanner.push_back(tag);
   }
-  const double gdcm = best([&] { return run(scanner, nullptr, true) == 0; }) / static_cast<double>(files.size());
+  Best indexBest, gdcmBest;
+  for (int i = 0; i < kRounds; ++i) {
+    const bool ok = timed(indexBest,
+                          [&](double&) {
+                            clearTree();
+                            StartPath = ct;
+                            return form->ScanContentFolder() == 0 && form->lvAllList.size() == kRows;
+                          }) &&
+                    timed(gdcmBest, [&](double& cpu) { return run(scanner, &cpu, true) == 0; });
+    if (!ok) {
+      std::fprintf(stderr, "scan_bench: an index-mode round failed\n");
+      return 1;
+    }
+  }
+  const Best indexScan = indexBest.per(kRows), gdcm = gdcmBest.per(n);
 
   // ---- first picture ----
   fs::remove(ct + "/content.inv");
@@ -234,18 +268,10 @@ int main() {
   host->Show();
   TElTreeItem* study = panel->tree->Items()->RootItem(0)->Children(0);
   form->opens = true;
-  // From the opening to the first paint; the rest of the series is not loaded.
-  double firstPaint = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    for (TimedViewport* v : viewports) v->painted = Clock::time_point();
-    AbortFlag = false;
-    const auto start = Clock::now();
-    form->OpenBrowserItem(study, nullptr);
-    AbortFlag = false;
-    if (viewports[0]->painted != Clock::time_point()) firstPaint = std::min(firstPaint, ms(viewports[0]->painted - start));
-  }
+  // From the opening to the first paint (the rest of the series is not loaded),
+  // interleaved with one LoadImageFile and one RenderViewport of an image.
   const int32_t slot = 10;
-  const double pieceLoad = best([&] {
+  const auto pieceLoad = [&](double&) {
     form->Store.FreeSeries(slot);
     if (form->Store.AllocImageRecords(slot, 1) != 1) return false;
     form->Store.CurrentSeries = slot;
@@ -256,20 +282,46 @@ int main() {
     viewports[1]->FSeriesSlot = slot;
     viewports[1]->RenderViewport(viewports[1]->PAN_TEMP[0]->Canvas()->Handle(), 1, 0, 1);
     return true;
-  });
+  };
+  Best firstPaint, loadRender;
+  for (int i = 0; i < kRounds; ++i) {
+    for (TimedViewport* v : viewports) v->painted = Clock::time_point();
+    AbortFlag = false;
+    const double cpu = ownCpuMs();
+    const auto start = Clock::now();
+    form->OpenBrowserItem(study, nullptr);
+    AbortFlag = false;
+    // What waits for the event loop (the other viewports' paints) is done before the next round,
+    // as it is between two openings in the program.
+    Application->ProcessMessages();
+    if (viewports[0]->painted != Clock::time_point())
+      firstPaint.add(ms(viewports[0]->painted - start), viewports[0]->paintedCpu - cpu);
+    if (!timed(loadRender, pieceLoad)) {
+      std::fprintf(stderr, "scan_bench: loading an image failed\n");
+      return 1;
+    }
+    Application->ProcessMessages();
+  }
 
   std::printf("scan: file mode, %zu files of a CT folder without index (512x512, 16 bit), best of %d rounds\n",
               files.size(), kRounds);
-  std::printf("scan: time  scan %.3f ms per file; pieces %.3f ms (rows with thumbnail %.3f, content.xml built %.3f, "
-              "read back %.3f)\n",
-              fileScan, pieces, addFiles, buildXml, readXml);
-  std::printf("scan: ratio scan / pieces = %.2f (goal: at most 1.2)\n", fileScan / pieces);
-  std::printf("scan: index mode, content.inv of %d rows, tree included: %.4f ms per row; gdcmscanner %.3f ms per file\n",
-              kRows, indexScan, gdcm);
-  std::printf("scan: ratio index row / gdcmscanner file = %.2f (goal: at most 0.5)\n", indexScan / gdcm);
-  std::printf("scan: first picture %.2f ms from opening the study; one LoadImageFile + RenderViewport %.2f ms\n",
-              firstPaint, pieceLoad);
-  std::printf("scan: ratio first picture / (load + render) = %.2f (goal: at most 3)\n", firstPaint / pieceLoad);
+  for (const bool wall : {true, false}) {
+    const char* what = wall ? "time" : "cpu ";
+    auto v = [&](const Best& b) { return wall ? b.wall : b.cpu; };
+    std::printf("scan: %s scan %.3f ms per file; pieces %.3f ms (rows with thumbnail %.3f, content.xml built %.3f, "
+                "read back %.3f)\n",
+                what, v(scanPerFile), v(pieces), v(add), v(build), v(read));
+    std::printf("scan: %s ratio scan / pieces = %.2f (goal: at most 1.2)\n", what, v(scanPerFile) / v(pieces));
+    std::printf("scan: %s index mode, content.inv of %d rows, tree included: %.4f ms per row; gdcmscanner %.3f ms "
+                "per file\n",
+                what, kRows, v(indexScan), v(gdcm));
+    std::printf("scan: %s ratio index row / gdcmscanner file = %.2f (goal: at most 0.5)\n", what,
+                v(indexScan) / v(gdcm));
+    std::printf("scan: %s first picture %.2f ms from opening the study; one LoadImageFile + RenderViewport %.2f ms\n",
+                what, v(firstPaint), v(loadRender));
+    std::printf("scan: %s ratio first picture / (load + render) = %.2f (goal: at most 3)\n", what,
+                v(firstPaint) / v(loadRender));
+  }
 
   AbortFlag = true;
   form->Store.FreeAllSeries();

@@ -109,9 +109,9 @@ int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height,
 // Resamples a grey picture of width x height levels that is read a row at a
 // time, with the linear filter of ResampleDisplayBitmap, into bitmap: an
 // initialised 8-bit bitmap of the wanted size, allocated here. row(y, line)
-// writes the width levels of row y (counted from the bottom) into line; rows
-// are asked for in order, each once.
-using TGreyRowSource = void (*)(void* context, int32_t y, uint8_t* line);
+// writes the width levels (0 to 255) of row y (counted from the bottom) into
+// line; rows are asked for in order, each once.
+using TGreyRowSource = void (*)(void* context, int32_t y, float* line);
 int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGreyRowSource row, void* context);
 
 // Counts the pixels per grey level (8-bit: per index; 24-bit: per luminance)

@@ -77,6 +77,13 @@ inline uint8_t toByte(float v) {
   return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(c) + 0.5));
 }
 
+// sum += weight * line over n floats; AVX2 where the processor has it (no FMA,
+// so every processor sums to the same floats).
+__attribute__((target_clones("avx2", "default"))) void addWeighted(float* sum, const float* line, float weight,
+                                                                     size_t n) {
+  for (size_t x = 0; x < n; ++x) sum[x] += weight * line[x];
+}
+
 }  // namespace
 
 int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height, TResampleMode mode) {
@@ -173,19 +180,14 @@ int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGre
   // Vertical pass into floats per output row, then the horizontal pass.
   const auto inW = static_cast<size_t>(width);
   std::vector<float> sums(inW * static_cast<size_t>(outH), 0.0f);
-  std::vector<uint8_t> levels(inW);
   std::vector<float> line(inW);
   for (int32_t y = 0; y < height; ++y) {
     const auto from = static_cast<size_t>(first[static_cast<size_t>(y)]);
     const auto to = static_cast<size_t>(first[static_cast<size_t>(y) + 1]);
     if (from == to) continue;
-    row(context, y, levels.data());
-    for (size_t x = 0; x < inW; ++x) line[x] = levels[x];
-    for (size_t k = from; k < to; ++k) {
-      float* sum = sums.data() + static_cast<size_t>(target[k]) * inW;
-      const float w = weight[k];
-      for (size_t x = 0; x < inW; ++x) sum[x] += w * line[x];
-    }
+    row(context, y, line.data());
+    for (size_t k = from; k < to; ++k)
+      addWeighted(sums.data() + static_cast<size_t>(target[k]) * inW, line.data(), weight[k], inW);
   }
 
   const int rc = AllocateDisplayBitmap(bitmap);

@@ -61,6 +61,19 @@ private:
 
 inline uint32_t mul255(uint32_t v, uint32_t a) { return (v * a + 127) / 255; }
 
+// A plain copy of 32-bit pixels into a 32-bit target, as the converter and the
+// row writer would do it (colour kept, alpha set), in one pass; straight along
+// the row when the columns follow each other, as they do without stretching.
+void copyRow32(const uchar* row, const int* cols, int n, uint32_t* out) {
+  const auto* in = reinterpret_cast<const uint32_t*>(row);
+  if (n > 0 && cols[n - 1] - cols[0] == n - 1) {
+    in += cols[0];
+    for (int i = 0; i < n; ++i) out[i] = 0xFF000000u | (in[i] & 0xFFFFFF);
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = 0xFF000000u | (in[cols[i]] & 0xFFFFFF);
+  }
+}
+
 }  // namespace
 
 bool runBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src, const BlitJob& job) {
@@ -88,7 +101,9 @@ bool runBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src, c
     const int* cols = g.xs.data() + off;
     sr.resize(size_t(n)); pr.resize(size_t(n)); dr.resize(size_t(n)); out.resize(size_t(n));
     int lastSy = -1;
-    bool reuse = job.mode == BlitJob::Rop && !usesP && !usesD;
+    const bool plainCopy = job.mode == BlitJob::Rop && code == 0xCC && src.depth == 32 && !src.masks[0] &&
+                           px.depth() == 32;
+    bool reuse = job.mode == BlitJob::Rop && !usesP && !usesD && !plainCopy;
     for (int y = part.top(); y <= part.bottom(); ++y) {
       int sy = g.ys[size_t(y - g.dst.top())];
       if (sy < 0 || sy >= src.height) continue;
@@ -97,6 +112,10 @@ bool runBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src, c
         continue;
       }
       lastSy = sy;
+      if (plainCopy) {
+        copyRow32(src.row(sy), cols, n, px.argbRow(y) + part.left());
+        continue;
+      }
       if (job.mode == BlitJob::Rop) {
         if (usesS) conv.row(sy, cols, n, sr.data());
         if (usesP) bs.row(y, part.left(), n, pr.data());

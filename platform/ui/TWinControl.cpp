@@ -577,6 +577,12 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_NCCALCSIZE:
     case WM_NCPAINT:
       return;
+    case WM_SETREDRAW:
+      // Off: the control and its children paint nothing; on: they paint once, at the
+      // next handling of events, what was asked for meanwhile.
+      FWidget->setUpdatesEnabled(Message.WParam != 0);
+      Message.Result = 0;
+      return;
     case WM_ERASEBKGND:
       if (!(ControlStyle & csOpaque)) {
         const RECT r = ClientRect();
@@ -717,8 +723,8 @@ void TWinControl::Invalidate() {
 
 void TWinControl::Update() {
   // Paints at once and puts the result on the screen, also inside a loop that
-  // handles no events.
-  if (!FNeedsPaint) return;
+  // handles no events; with redrawing off the paint waits until it is on again.
+  if (!FNeedsPaint || !FWidget->updatesEnabled()) return;
   PaintBufferNow();
   if (FWidget->isVisible()) FWidget->repaint();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace render {
@@ -66,6 +67,65 @@ struct RowWindow {
     for (size_t i = 0; i < count; ++i) out[i] = levels[at[i]];
   }
 };
+
+// The shown level of every word a pixel can hold (65,536 of 16 bits, 256 of 8),
+// so that a pixel costs one look-up. Building it costs about as much as a
+// quarter of a 512 x 512 frame; the frames of a series share their window,
+// so the last one is kept per thread and used again while its window table
+// and unpacking are the same.
+class WordLevels {
+public:
+  static const float* of(const PlainGreyFrame::Unpack& unpack, int32_t first, int32_t last,
+                         const std::vector<float>& table) {
+    thread_local WordLevels kept;
+    if (!kept.matches(unpack, first, last, table)) kept.build(unpack, first, last, table);
+    return kept.m_words.data();
+  }
+
+private:
+  bool matches(const PlainGreyFrame::Unpack& unpack, int32_t first, int32_t last,
+               const std::vector<float>& table) const {
+    return !m_words.empty() && m_unpack.sixteen == unpack.sixteen && m_unpack.shift == unpack.shift &&
+           m_unpack.mask == unpack.mask && m_unpack.sign == unpack.sign && m_first == first && m_last == last &&
+           m_table == table;
+  }
+  void build(const PlainGreyFrame::Unpack& unpack, int32_t first, int32_t last, const std::vector<float>& table) {
+    m_unpack = unpack;
+    m_first = first;
+    m_last = last;
+    m_table = table;
+    m_words.resize(unpack.sixteen ? 65536 : 256);
+    const int shift = unpack.shift;
+    const auto mask = static_cast<int32_t>(unpack.mask), sign = static_cast<int32_t>(unpack.sign);
+    for (size_t word = 0; word < m_words.size(); ++word) {
+      // (v ^ sign) - sign extends the sign bit.
+      const int32_t v = (((static_cast<int32_t>(word) >> shift) & mask) ^ sign) - sign;
+      m_words[word] = table[static_cast<size_t>(std::min(std::max(v, first), last) - first)];
+    }
+  }
+
+  PlainGreyFrame::Unpack m_unpack{};
+  int32_t m_first = 0, m_last = 0;
+  std::vector<float> m_table;
+  std::vector<float> m_words;
+};
+
+// The levels of count pixels from in, as floats, through the table of WordLevels.
+void levelsOfRow(bool sixteen, const uint8_t* in, size_t count, const float* words, float* out) {
+  if (sixteen) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (size_t i = 0; i < count; ++i) {
+      uint16_t word;
+      std::memcpy(&word, in + 2 * i, sizeof word);
+      out[i] = words[word];
+    }
+#else
+    for (size_t i = 0; i < count; ++i) out[i] = words[in[2 * i] | (in[2 * i + 1] << 8)];
+#endif
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = words[in[i]];
+  }
+}
 
 bool hasOverlay(DcmItem& data) {
   for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object))
@@ -205,21 +265,24 @@ bool PlainGreyFrame::render(double centre, double width, TDisplayBitmap& bitmap)
 }
 
 bool PlainGreyFrame::renderReduced(double centre, double width, const uint8_t* shown, TDisplayBitmap& bitmap) {
+  int32_t first = 0, last = 0;
+  const std::vector<uint8_t> levels = windowTable(centre, width, first, last);
+  std::vector<float> table;
+  table.reserve(levels.size());
+  for (const uint8_t level : levels) table.push_back(shown[level]);
   struct Rows {
-    RowWindow window;
+    bool sixteen;
+    const float* words;
     const uint8_t* pixels;
     size_t line;
-    int32_t rows;
-  } rows{{unpacker(), {}, 0, 0, std::vector<int32_t>(static_cast<size_t>(m_columns))},
-         m_pixels,
-         static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1),
-         m_rows};
-  rows.window.table = windowTable(centre, width, rows.window.first, rows.window.last);
-  for (uint8_t& level : rows.window.table) level = shown[level];
+    int32_t columns, rows;
+  } rows{m_sixteen, WordLevels::of(unpacker(), first, last, table), m_pixels,
+         static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1), m_columns, m_rows};
   // Bitmap row y is frame row rows - 1 - y.
-  auto row = [](void* context, int32_t y, uint8_t* line) {
-    auto& r = *static_cast<Rows*>(context);
-    r.window(r.pixels + static_cast<size_t>(r.rows - 1 - y) * r.line, line);
+  auto row = [](void* context, int32_t y, float* line) {
+    const auto& r = *static_cast<const Rows*>(context);
+    levelsOfRow(r.sixteen, r.pixels + static_cast<size_t>(r.rows - 1 - y) * r.line, static_cast<size_t>(r.columns),
+                r.words, line);
   };
   return ResampleGreyRows(&bitmap, m_columns, m_rows, row, &rows) == kBitmapOk;
 }

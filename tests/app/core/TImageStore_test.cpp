@@ -182,6 +182,11 @@ TEST_F(StoreTest, FreeAllSeriesEmptiesEverySlotAndTheScoutBuffers) {
   EXPECT_EQ(store->NetTransform[2], 0);
   EXPECT_EQ(FreedDatasets, 6);
   EXPECT_EQ(store->MemoryUsed(), baseline);
+
+  // Written again after a clearing, a buffer is cleared again.
+  store->ScoutLines(1)->Reference.ImageNumber = 4;
+  store->FreeAllSeries();
+  EXPECT_EQ(store->ScoutLines(1)->Reference.ImageNumber, 0);
 }
 
 TEST_F(StoreTest, RemoveImageInTheMiddleMovesTheLaterOnesDown) {

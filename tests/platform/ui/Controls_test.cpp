@@ -403,6 +403,41 @@ TEST_F(ControlsTest, PaintGoesThroughTheBackBufferWithGraphicChildrenOnTop) {
   EXPECT_EQ(pixel(form, 150, 150), 0xFFFFFFu);
 }
 
+// With redrawing off a control and its children paint nothing, not even when asked to
+// paint at once; turned on, they paint what was asked for meanwhile, once.
+TEST_F(ControlsTest, RedrawOffHoldsPaintsUntilItIsOnAgain) {
+  auto* box = new Box(form);
+  box->SetParent(form);
+  box->SetBounds(0, 0, 100, 100);
+  auto* inner = new Box(box);
+  inner->SetParent(box);
+  inner->SetBounds(50, 50, 20, 20);
+  inner->fill = clRed;
+  form->Show();
+  box->Repaint();
+  inner->Repaint();
+  ASSERT_EQ(pixel(box, 5, 5), 0x0000FFu);
+  const int boxPaints = box->paints, innerPaints = inner->paints;
+
+  SendMessage(box->Handle(), WM_SETREDRAW, 0, 0);
+  box->fill = clLime;
+  inner->fill = clYellow;
+  box->Repaint();
+  inner->Repaint();
+  box->Repaint();
+  Application->ProcessMessages();
+  EXPECT_EQ(box->paints, boxPaints);
+  EXPECT_EQ(inner->paints, innerPaints);
+  EXPECT_EQ(pixel(box, 5, 5), 0x0000FFu);
+
+  SendMessage(box->Handle(), WM_SETREDRAW, 1, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(box->paints, boxPaints + 1);
+  EXPECT_EQ(inner->paints, innerPaints + 1);
+  EXPECT_EQ(pixel(box, 5, 5), 0x00FF00u);
+  EXPECT_EQ(pixel(inner, 5, 5), 0xFFFF00u);
+}
+
 TEST_F(ControlsTest, AlignAndAnchorsPlaceChildrenInTheClientArea) {
   auto* top = new Box(form);
   top->SetParent(form);
