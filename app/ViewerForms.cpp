@@ -6,6 +6,7 @@
 #include "Panelform.h"
 #include "Panelform_r.h"
 #include "Paneltopform_r.h"
+#include "Printf.h"
 #include "Reportviewer.h"
 #include "TD3D_FORM.h"
 
@@ -33,6 +34,8 @@ void FillFormConstructors() {
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TREPORT_FORM(Owner); });
   SetFormConstructor(TFormKind::View3D,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
+  SetFormConstructor(TFormKind::Print,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TPrintForm(Owner); });
   SetFormConstructor(TFormKind::MonitorSetup, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
     auto* setup = new TQRBMonitorForm(Owner, 1);
     setup->SetResultBuffers(Args.ResultTable, Args.ResultMaximum, Args.ResultCount);
