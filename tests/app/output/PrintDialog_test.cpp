@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LinkCase{"first", "0¦1;1¦2;", 0, {1}}, LinkCase{"middle", "0¦1;1¦2;", 1, {0, 2}},
                     LinkCase{"last", "0¦1;1¦2;", 2, {1}}, LinkCase{"no_closing_semicolon", "0¦1;1¦2", 2, {}},
                     LinkCase{"twice_named", "0¦1;1¦0;", 0, {1, 1}}, LinkCase{"blanks_and_sign", " 3¦ +1;", 1, {3}},
-                    LinkCase{"last_mark_decides", "5¦7¦1;", 1, {5}}, LinkCase{"no_mark", "1;", 0, {}}),
+                    LinkCase{"last_mark_decides", "5¦7¦1;", 1, {5}}, LinkCase{"no_mark", "1;", 1, {}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ScoutLinkList, KeepsTheFirst128Partners) {
@@ -297,7 +297,7 @@ TEST_F(PrintDialogTest, ChoicesOfTheTwoListsReplaceEachOther) {
   dialog->rbVorLan->SetChecked(true);
   ASSERT_EQ(dialog->TemplateViewports().size(), 2u);
   EXPECT_EQ(dialog->VP_Back->BoundsRect(), TRect(4, 71, 496, 423));
-  EXPECT_EQ(dialog->TemplateViewports()[0]->BoundsRect(), TRect(2, 2, 490, 175));
+  EXPECT_EQ(dialog->TemplateViewports()[0]->BoundsRect(), TRect(2, 2, 490, 176));
   EXPECT_FALSE(Used(0));
   EXPECT_FALSE(Used(1));
 
@@ -391,7 +391,7 @@ TEST_F(PrintDialogTest, TheCoreReachesThePageThroughItsInterface) {
   EXPECT_EQ(dialog->wkComboBox1->ItemIndex(), 10);
 }
 
-// The dialog as a person sees it: the black sheet at (87, 52), nine greys in the
+// The dialog as a person sees it: the black sheet at (87, 52) in its grey frame, nine greys in the
 // first nine cells of the 4 x 5 grid, black cells after them; again in landscape.
 TEST_F(PrintDialogTest, TheSeriesPageShowsTheImagesInTheirCells) {
   LoadSeries(0, ConstantCts(9));
@@ -402,11 +402,15 @@ TEST_F(PrintDialogTest, TheSeriesPageShowsTheImagesInTheirCells) {
     if (landscape) dialog->wkRadioButton1->SetChecked(true);
     Application->ProcessMessages();
     const QImage shot = dialog->Widget()->grab().toImage();
+    if (const char* keep = std::getenv("XLUMO_KEEP_SHOTS")) shot.save(QString::fromStdString(std::string(keep) + (landscape ? "/landscape.png" : "/portrait.png")));
     ASSERT_EQ(shot.size(), QSize(742, 562));
-    EXPECT_EQ(shot.pixel(87, 52) & 0xFFFFFF, 0u) << landscape;
+    // The sheet's top left corner: (16 + 71, 48 + 4) in portrait, (16 + 4, 48 + 71) in landscape.
+    const QPoint corner = landscape ? QPoint(20, 119) : QPoint(87, 52);
+    EXPECT_EQ(shot.pixel(corner) & 0xFFFFFF, 0u) << landscape;
+    EXPECT_EQ(shot.pixel(corner - QPoint(1, 1)) & 0xFFFFFF, 0x808080u) << landscape;
     // Page (16 + VP_Back, 48 + VP_Back), viewport inset (5, 5); cells of 4 x 5.
     const TRect back = dialog->VP_Back->BoundsRect();
-    const int x0 = 16 + back.Left + 5, y0 = 48 + back.Top + 5;
+    const int x0 = 16 + back.Left() + 5, y0 = 48 + back.Top() + 5;
     const int cw = SeriesPage()->Width() / 4, ch = SeriesPage()->Height() / 5;
     for (int n = 1; n <= 10; ++n) {
       const int col = (n - 1) % 4, row = (n - 1) / 4;

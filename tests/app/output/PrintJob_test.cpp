@@ -8,6 +8,7 @@
 #include "PrintDocument.h"
 #include "RunProgram.h"
 #include "TImageRecord.h"
+#include "TScrollBar.h"
 #include "TempFolder.h"
 #include "UiTestHelpers.h"
 #include "wGauge.h"
@@ -133,7 +134,8 @@ TEST_F(PrintJobTest, ScoutsComeFirstAndMakeTheGaugeLonger) {
   for (int cell = 1; cell <= 4; ++cell)
     EXPECT_NEAR(CellGrey(pages[0], (cell - 1) % 2 + 1, (cell - 1) / 2 + 1), ExpectedGrey(first[cell - 1]), 3) << cell;
   EXPECT_NEAR(CellGrey(pages[1], 1, 1), ExpectedGrey(3), 3);
-  EXPECT_NEAR(CellGrey(pages[2], 2, 2), ExpectedGrey(9), 3);
+  EXPECT_NEAR(CellGrey(pages[2], 1, 2), ExpectedGrey(9), 3);
+  EXPECT_EQ(CellGrey(pages[2], 2, 2), 255);
   EXPECT_EQ(status->GAU_COMPL->Max(), 11);
   EXPECT_EQ(SeriesPage()->FSeriesSlot, 0);
   // Image 1 of the series is the viewer's active image afterwards.
