@@ -4,6 +4,8 @@
 
 // Drop marks and drops of dragged series and images on the viewports.
 void TNEWDATAFORM::HandleDragMessage(int, int, int) {}
+bool TNEWDATAFORM::HitTestViewport(TForm*, int, int) { return false; }
+void TNEWDATAFORM::DropSeries(int32_t, int32_t, IViewport*, int32_t, int32_t, int32_t) {}
 
 // Listing and scanning a downloaded portal folder.
 void TNEWDATAFORM::AddDownloadedFolder(const std::string&) {}
@@ -25,4 +27,12 @@ void TNEWDATAFORM::RefreshImageInViewports(int32_t, int32_t, int32_t) {}
 // Window application and edge enhancement.
 void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
 void TNEWDATAFORM::ApplyWindowToImage(int32_t, int32_t, int32_t, int32_t) {}
+void TNEWDATAFORM::ApplyWindowToSeries(int32_t, int32_t) {}
+void TNEWDATAFORM::ResetWindowOfSeries() {}
+void TNEWDATAFORM::ShowImageWindow() {}
+void TNEWDATAFORM::ReconvertAllImages() {}
+void TNEWDATAFORM::ReapplyImageTransforms(int32_t, int32_t, bool) {}
+void TNEWDATAFORM::ScrollToImage(IViewport*, int32_t) {}
+void TNEWDATAFORM::EdgePanelMouseMove(TObject*, TShiftState, int, int) {}
+void TNEWDATAFORM::HideBrowserPanels(TObject*) {}
 
