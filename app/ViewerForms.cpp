@@ -1,6 +1,7 @@
 #include "ViewerForms.h"
 
 #include "Dicom.h"
+#include "Druckstatus.h"
 #include "FormConstructors.h"
 #include "MonitorSetupForm.h"
 #include "Panelform.h"
@@ -36,6 +37,8 @@ void FillFormConstructors() {
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
   SetFormConstructor(TFormKind::Print,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TPrintForm(Owner); });
+  SetFormConstructor(TFormKind::PrintStatus,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TPrintStat(Owner); });
   SetFormConstructor(TFormKind::MonitorSetup, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
     auto* setup = new TQRBMonitorForm(Owner, 1);
     setup->SetResultBuffers(Args.ResultTable, Args.ResultMaximum, Args.ResultCount);

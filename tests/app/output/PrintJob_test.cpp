@@ -13,6 +13,8 @@
 #include "UiTestHelpers.h"
 #include "wGauge.h"
 
+#include <QTimer>
+
 #include <cmath>
 #include <ostream>
 #include <stdexcept>
@@ -172,6 +174,22 @@ TEST_F(PrintJobTest, CancelDuringImage3LeavesNoDocument) {
   EXPECT_TRUE(boxes.boxes.empty());  // a cancel is silent
   EXPECT_TRUE(dialog->Enabled());
   EXPECT_FALSE(dialog->FJobRunning);
+}
+
+// Whatever takes the printed series away during a message pump stops the job as a
+// cancel: nothing is spooled, no later image is read.
+TEST_F(PrintJobTest, ASeriesTakenAwayMidJobStopsItAsACancel) {
+  NineOnTwoByTwo();
+  WatchPrintedImages(0, [this](int32_t Image) {
+    // In the pump after image 2, not inside its rendering.
+    if (Image == 2) QTimer::singleShot(0, [this] { form->Store.FreeSeries(0); });
+  });
+  ScriptedMessageBoxes boxes;
+  Print();
+  EXPECT_EQ(printed, (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(PrintedFiles().empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(SeriesPage()->FSeriesSlot, 0);
 }
 
 TEST_F(PrintJobTest, EmptyPagesAreWhiteOnTheSeriesTabAndBlackOnTheTemplateTab) {
