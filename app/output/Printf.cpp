@@ -587,8 +587,9 @@ void TPrintForm::ReleaseSeries(int32_t Slot, const TFORM_MAIN* Except) {
   // leave that one on memory that the next series reuses.
   if (shown(Slot)) return;
   s->FreeSeries(Slot);
+  // An odd slot holds scouts: the next one is another series.
   const int32_t scouts = Slot + s->GetScoutSlotOffset();
-  if (scouts < kStoreSlots && !shown(scouts)) s->FreeSeries(scouts);
+  if (Slot % 2 == 0 && scouts < kStoreSlots && !shown(scouts)) s->FreeSeries(scouts);
 }
 
 void TPrintForm::wColorBtn5Click(TObject*) {

@@ -108,7 +108,8 @@ void TPrintForm::wColorBtn4Click(TObject*) {
     status->BringToFront();
   }
   if (!PrinterDC) {
-    MessageBox(Handle(), LanguageText(228, "Es ist kein Drucker verfügbar."), kErrorCaption, MB_OK | MB_ICONINFORMATION);
+    MessageBox(Handle(), LanguageText(228, "Es ist kein Drucker verfügbar."), kErrorCaption,
+               MB_OK | MB_ICONINFORMATION);
   } else {
     TFormsDisabled disabled;
     if (ElPageControl1->ActivePageIndex() == 0) PrintSeries();
@@ -258,7 +259,8 @@ void TPrintForm::PrintImage(TFORM_MAIN* Viewport, int32_t Image, bool ScoutPhase
   int32_t total = 0;
   if (templatePage) {
     for (TFORM_MAIN* t : TemplateViewports())
-      if (t->FSeriesSlot != kEmptySlot) total += std::min(SlotImageCount(t->FSeriesSlot), t->GridRows() * t->GridColumns());
+      if (t->FSeriesSlot != kEmptySlot)
+        total += std::min(SlotImageCount(t->FSeriesSlot), t->GridRows() * t->GridColumns());
   } else if (ScoutPhase) {
     total = SlotImageCount(v->FSeriesSlot) + SlotImageCount(v->FSeriesSlot - offset);
   } else {

@@ -4,8 +4,9 @@
 //   and per image, the PDF's size, the peak resident memory it adds; against
 //   QPdfWriter at 300 dpi (lossless) drawing the same 20 cell bitmaps, rendered
 //   beforehand, on one page: the floor of PDF encoding. Goal: at most 1.5 x.
-// - 300 images (15 pages): ms per page against the one page above (goal: at most
-//   1.2 x) and the peak memory it adds (goal: at most 64 MiB).
+// - 300 images (15 pages): ms per page against one-page jobs of 20 images from the
+//   series' start, middle and end (goal: at most 1.2 x), and the peak memory it adds
+//   (goal: at most 64 MiB).
 // - layout 1 x 1 at 1200 dpi (a printer of the bench's own print server): the
 //   larger side of the bitmap in the PDF (goal: at most 3000) and the memory added.
 #include "BenchProcess.h"
@@ -174,13 +175,15 @@ int main() {
   form->RenderLib.WireStore(form->Store);
   form->Loader.SetSink(&sink);
   ReadOverlayLayouts(XLUMO_BIN_DIR "/overlay.ini", form->Store.OverlayLayouts);
-  const auto load = [&](int32_t slot, size_t count) {
+  const auto load = [&](int32_t slot, size_t count, size_t first = 0) {
     std::vector<TLoadRow> rows;
-    for (size_t k = 0; k < count; ++k) rows.push_back({files[k], false});
+    for (size_t k = first; k < first + count; ++k) rows.push_back({files[k], false});
     form->Loader.LoadSeries(nullptr, slot, 0, rows);
     return form->Store.SeriesRecords(slot)->ImageCount == static_cast<int32_t>(count);
   };
-  if (!load(0, 20) || !load(2, kSlices) || !load(4, 1)) {
+  // Pages of the series' middle and end, as one-page jobs: later slices hold more
+  // detail and make larger pages than the first ones.
+  if (!load(0, 20) || !load(2, kSlices) || !load(4, 1) || !load(6, 20, 140) || !load(8, 20, 280)) {
     std::fprintf(stderr, "print_bench: the series do not load\n");
     return 1;
   }
@@ -214,9 +217,15 @@ int main() {
   const double peer = peerMs(cells, 4, cw, ch, folder + "/peer.pdf");
   cells.clear();
 
-  // 300 images: 15 pages.
+  // 300 images: 15 pages, against one page each of its start, middle and end.
+  double onePage = one.ms;
+  for (int32_t slot : {6, 8}) {
+    page->FSeriesSlot = slot;
+    onePage += printJob(dialog, kRounds).ms;
+  }
+  onePage /= 3;
   page->FSeriesSlot = 2;
-  const JobFigures many = printJob(dialog, 1);
+  const JobFigures many = printJob(dialog, 2);
   const double perPage = many.ms / 15;
 
   // One image on a 1200-dpi printer.
@@ -244,9 +253,10 @@ int main() {
               one.ms, one.ms / 20, one.pdfBytes, one.peakKb);
   std::printf("  QPdfWriter peer:     %8.1f ms (the same 20 cells on one page, lossless)\n", peer);
   std::printf("  ratio job / peer:    %8.2f   (goal <= 1.5)\n", one.ms / peer);
-  std::printf("  300 images, 15 pages:%8.1f ms per page, ratio to one page %.2f (goal <= 1.2), peak +%ld KiB "
-              "(goal <= 65536)\n",
-              perPage, perPage / one.ms, many.peakKb);
+  std::printf("  300 images, 15 pages:%8.1f ms per page, PDF %lld bytes per page, peak +%ld KiB (goal <= 65536)\n",
+              perPage, many.pdfBytes / 15, many.peakKb);
+  std::printf("  one page of its start, middle, end: %.1f ms on average; ratio %.2f (goal <= 1.2)\n", onePage,
+              perPage / onePage);
   std::printf("  1 x 1 at 1200 dpi:   bitmap %d px on its larger side (goal <= 3000), peak +%ld KiB (goal <= 65536)\n",
               side, fineKb);
   const int status = boxes.shown == 0 ? 0 : 1;

@@ -402,7 +402,6 @@ TEST_F(PrintDialogTest, TheSeriesPageShowsTheImagesInTheirCells) {
     if (landscape) dialog->wkRadioButton1->SetChecked(true);
     Application->ProcessMessages();
     const QImage shot = dialog->Widget()->grab().toImage();
-    if (const char* keep = std::getenv("XLUMO_KEEP_SHOTS")) shot.save(QString::fromStdString(std::string(keep) + (landscape ? "/landscape.png" : "/portrait.png")));
     ASSERT_EQ(shot.size(), QSize(742, 562));
     // The sheet's top left corner: (16 + 71, 48 + 4) in portrait, (16 + 4, 48 + 71) in landscape.
     const QPoint corner = landscape ? QPoint(20, 119) : QPoint(87, 52);

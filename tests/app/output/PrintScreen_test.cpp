@@ -3,27 +3,14 @@
 // tests/screenshots of the build folder for review.
 #include "PrintTestSupport.h"
 
-#include "RunProgram.h"
-#include "TempFolder.h"
+#include "EditorScreenGrab.h"
 
 namespace {
 
 TEST(PrintScreen, SeriesPageShowsOnTheSheet) {
-  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "xvfb-run is not installed";
   TempFolder folder;
-  std::filesystem::create_directories(folder / "config/xlumo");
-  std::filesystem::create_directory(folder / "runtime");
-  std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-  const std::string shots = XLUMO_TEST_BIN_DIR "/screenshots";
-  std::filesystem::create_directories(shots);
-  const std::string shot = shots + "/print-dialog.png";
-  std::filesystem::remove(shot);
-  ASSERT_EQ(RunProgram({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
-                        XLUMO_TEST_BIN_DIR "/print_screen_helper", folder.path(), shot}),
-            0);
-  const QImage screen(QString::fromStdString(shot));
+  const QImage screen = GrabHelperScreen(folder, "print_screen_helper", {folder.path()}, "print-dialog.png");
   ASSERT_FALSE(screen.isNull());
   // The 742 x 562 window centred on 1024 x 768 stands at (141, 103).
   const int wx = (1024 - 742) / 2, wy = (768 - 562) / 2;

@@ -1,6 +1,7 @@
 #pragma once
 // The print dialog in slot 17 over a main window with the real store, loader and
 // rendering library; CT series written in code, each image one constant grey.
+#include "ConstantCt.h"
 #include "Dicom.h"
 #include "Folders.h"
 #include "FormTables.h"
@@ -17,21 +18,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-// A 64 x 64 CT image of stored value 100 * N everywhere; the one window (500, 1000)
-// gives image N the grey 255 * N / 10, so every image shows its own grey.
-inline dicomfiles::Image ConstantCt(int32_t N, const std::string& Orientation = "1\\0\\0\\0\\1\\0") {
-  dicomfiles::Image image;
-  image.rows = image.columns = 64;
-  image.pixels.assign(64 * 64, static_cast<uint16_t>(100 * N));
-  image.centre = "500";
-  image.width = "1000";
-  image.instanceNumber = std::to_string(N);
-  image.sopUid = "1.2.826.0.1.3680043.9.7433.9.1." + std::to_string(N) + Orientation.substr(0, 1);
-  image.orientation = Orientation;
-  image.position = "0\\0\\" + std::to_string(5 * N);
-  return image;
-}
 
 inline std::vector<dicomfiles::Image> ConstantCts(int32_t Count) {
   std::vector<dicomfiles::Image> images;

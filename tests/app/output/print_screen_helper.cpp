@@ -2,8 +2,8 @@
 // CT images (written by DCMTK, each one constant grey) on its series page, and writes
 // a grab of the whole screen: print_screen_helper FOLDER SHOT.png. FOLDER takes the
 // images. Run under xvfb-run by the print dialog's screen test.
+#include "ConstantCt.h"
 #include "Dicom.h"
-#include "DicomFiles.h"
 #include "FormTables.h"
 #include "Printf.h"
 #include "QVLanguage.h"
@@ -30,13 +30,7 @@ struct NoViewports : ILoadSink {
 bool LoadNineImages(TNEWDATAFORM& form, const std::string& folder) {
   std::vector<TLoadRow> rows;
   for (int n = 1; n <= 9; ++n) {
-    dicomfiles::Image image;
-    image.rows = image.columns = 64;
-    image.pixels.assign(64 * 64, static_cast<uint16_t>(100 * n));
-    image.centre = "500";
-    image.width = "1000";
-    image.instanceNumber = std::to_string(n);
-    image.sopUid = "1.2.826.0.1.3680043.9.7433.9.1." + std::to_string(n);
+    const dicomfiles::Image image = ConstantCt(n);
     const std::string path = folder + "/im" + std::to_string(n) + ".dcm";
     if (!dicomfiles::write(image, path)) return false;
     rows.push_back({path, false});
