@@ -196,8 +196,10 @@ private:
   bool StartJob(bool TemplateJob);
   void FinishJob();
   void FailJob();
-  // The printed viewport is still on the page and shows Slot with at least Image images.
-  bool StillShows(const TFORM_MAIN* Viewport, int32_t Slot, int32_t Image);
+  // The viewport is (still) on the page, compared by address only; and it still shows
+  // Slot with at least Image images.
+  bool OnPage(const TFORM_MAIN* Viewport) const;
+  bool StillShows(const TFORM_MAIN* Viewport, int32_t Slot, int32_t Image) const;
   // Renders one image into a bitmap of the cell and stretches it onto the page; false
   // when the image failed (the message is shown).
   bool DrawImage(TFORM_MAIN* Viewport, int32_t Image, const TPrintCell& Cell, int X, int Y);

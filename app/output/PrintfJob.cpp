@@ -182,13 +182,13 @@ void TPrintForm::PrintTemplatePage() {
   FillRect(PrinterDC, &page, black);
   DeleteObject(black);
   for (TFORM_MAIN* v : TemplateViewports()) {
-    if (!FJobRunning || !StillShows(v, v->FSeriesSlot, 1)) break;
-    if (v->FSeriesSlot == kEmptySlot) continue;
-    const int32_t cells = v->GridRows() * v->GridColumns();
+    // A viewport that went during a message pump is not touched.
+    if (!FJobRunning || !OnPage(v)) break;
     const int32_t slot = v->FSeriesSlot;
-    const int32_t n = std::min(SlotImageCount(slot), cells);
+    if (slot == kEmptySlot) continue;
+    const int32_t n = std::min(SlotImageCount(slot), v->GridRows() * v->GridColumns());
     for (int32_t j = 1; FJobRunning && j <= n; ++j) {
-      if (j > 1 && !StillShows(v, slot, j)) FJobRunning = false;
+      if (PrintedImageCount > 0 && !StillShows(v, slot, j)) FJobRunning = false;
       else PrintImage(v, j, false);
     }
   }
@@ -217,14 +217,14 @@ void TPrintForm::PrintSeries() {
       store().ScoutRefSlot = s;
       store().ScoutRefImage = 1;
       for (int32_t k = 1; k <= n && FJobRunning; ++k) {
-        if (k > 1 && !StillShows(v, scouts, k)) FJobRunning = false;
+        if (PrintedImageCount > 0 && !StillShows(v, scouts, k)) FJobRunning = false;
         else PrintImage(v, k, true);
       }
       v->FSeriesSlot = s;
     }
     const int32_t n = SlotImageCount(s);
     for (int32_t l = 1; l <= n && FJobRunning; ++l) {
-      if (l > 1 && !StillShows(v, s, l)) FJobRunning = false;
+      if (PrintedImageCount > 0 && !StillShows(v, s, l)) FJobRunning = false;
       else PrintImage(v, l, false);
     }
   } catch (...) {
@@ -234,10 +234,14 @@ void TPrintForm::PrintSeries() {
   FinishJob();
 }
 
-bool TPrintForm::StillShows(const TFORM_MAIN* Viewport, int32_t Slot, int32_t Image) {
-  bool onPage = false;
-  for (int i = 0; i < VP_Back->ControlCount() && !onPage; ++i) onPage = VP_Back->Controls(i) == Viewport;
-  return onPage && Viewport->FSeriesSlot == Slot && SlotImageCount(Slot) >= Image;
+bool TPrintForm::OnPage(const TFORM_MAIN* Viewport) const {
+  for (int i = 0; i < VP_Back->ControlCount(); ++i)
+    if (VP_Back->Controls(i) == Viewport) return true;
+  return false;
+}
+
+bool TPrintForm::StillShows(const TFORM_MAIN* Viewport, int32_t Slot, int32_t Image) const {
+  return OnPage(Viewport) && Viewport->FSeriesSlot == Slot && SlotImageCount(Slot) >= Image;
 }
 
 TPrintCell TPrintForm::ReduceCell(int32_t Width, int32_t Height) {

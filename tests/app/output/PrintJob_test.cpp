@@ -208,13 +208,14 @@ TEST_F(PrintJobTest, EmptyPagesAreWhiteOnTheSeriesTabAndBlackOnTheTemplateTab) {
   EXPECT_EQ(CentreGrey(pages[0], 0, 0, pages[0].width(), pages[0].height()), 0);
 }
 
-// A template viewport prints the images its grid shows from image 1, at its place.
+// A template viewport prints the images its grid shows from image 1, at its place; an
+// empty one before it prints nothing and stops nothing.
 TEST_F(PrintJobTest, TemplateViewportPrintsTheImagesOfItsGrid) {
   if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   LoadSeries(0, ConstantCts(9));
   ChooseTab(1);
-  ChooseSymmetric("Vorlage  1 x 1");
-  TFORM_MAIN* v = dialog->TemplateViewports().at(0);
+  ChooseSymmetric("Vorlage  1 x 2");
+  TFORM_MAIN* v = dialog->TemplateViewports().at(1);
   v->FSeriesSlot = 0;
   v->ArrangeImagePanels(5);
   v->ScrollBar1->SetPosition(2);  // scrolled: printing starts at image 1 all the same
@@ -223,9 +224,12 @@ TEST_F(PrintJobTest, TemplateViewportPrintsTheImagesOfItsGrid) {
   EXPECT_EQ(printed, (std::vector<int32_t>{1, 2, 3, 4}));
   const std::vector<QImage> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 1u);
-  // The viewport (2, 2) with 348 x 488 of the page image: cells of 1225 x 1739 from (14, 14).
+  // The viewport (2, 246) with 348 x 244 of the page image: cells of 1225 x 869 from
+  // (14, 1754) of the page; above it the empty viewport's part stays black.
   for (int n = 1; n <= 4; ++n)
-    EXPECT_NEAR(CellGrey(pages[0], (n - 1) % 2 + 1, (n - 1) / 2 + 1, 122.5, 173.9, 1.4, 1.4), ExpectedGrey(n), 3) << n;
+    EXPECT_NEAR(CellGrey(pages[0], (n - 1) % 2 + 1, (n - 1) / 2 + 1, 122.5, 86.9, 1.4, 175.4), ExpectedGrey(n), 3)
+        << n;
+  EXPECT_EQ(CentreGrey(pages[0], 0, 0, pages[0].width(), 170), 0);
 }
 
 struct FailureCase {
