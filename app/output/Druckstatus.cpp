@@ -7,7 +7,8 @@
 #include "TFont.h"
 #include "TLabel.h"
 #include "TNEWDATAFORM.h"
-#include "ThemeColors.h"
+#include "DragToolWindow.h"
+#include "RoundTopCorners.h"
 #include "ToolWindowFrame.h"
 #include "wAnimate.h"
 #include "wGauge.h"
@@ -23,7 +24,7 @@ TPrintStat::TPrintStat(TComponent* AOwner) : TForm(AOwner) {
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-11);
   if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
-  ::SetRoundedRegion(this);
+  RoundTopCorners(this);
 
   wBlendPaint1 = MakeToolWindowTitle(this, 30, labCaption, Label1);
   labCaption->SetCaption(LanguageText(77, "Druck Status"));
@@ -37,16 +38,7 @@ TPrintStat::TPrintStat(TComponent* AOwner) : TForm(AOwner) {
   GAU_COMPL->SetBarColor(clWhite);
   GAU_COMPL->SetCaption("0%%");
 
-  wColorBtn4 = new TwColorBtn(this);
-  wColorBtn4->Name = "wColorBtn4";
-  wColorBtn4->SetParent(this);
-  wColorBtn4->SetBounds(265, 95, 88, 26);
-  wColorBtn4->SetColor(DialogAccentColor);
-  wColorBtn4->SetParentFont(false);
-  wColorBtn4->Font()->Assign(*Font());
-  wColorBtn4->Font()->SetColor(clWhite);
-  wColorBtn4->Font()->SetStyle(TFontStyles() << fsBold);
-  wColorBtn4->SetCaption(LanguageText(79, "Abbrechen"));
+  wColorBtn4 = MakeToolWindowButton(this, this, "wColorBtn4", 265, 95, 88, 26, LanguageText(79, "Abbrechen"));
 
   wColorBtn4->OnClick = [this](TObject* Sender) { wColorBtn4Click(Sender); };
   Label1->OnClick = [this](TObject* Sender) { Label1Click(Sender); };
@@ -66,4 +58,4 @@ void TPrintStat::wColorBtn4Click(TObject*) {
 
 void TPrintStat::Label1Click(TObject*) { Close(); }
 
-void TPrintStat::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { TitleMouseDown(this); }
+void TPrintStat::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); }

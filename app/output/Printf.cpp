@@ -19,6 +19,8 @@
 #include "TPageControl.h"
 #include "TScreen.h"
 #include "ThemeColors.h"
+#include "DragToolWindow.h"
+#include "RoundTopCorners.h"
 #include "ToolWindowFrame.h"
 #include "wAnimate.h"
 #include "wBtn2.h"
@@ -69,19 +71,6 @@ TwkComboBox* makeList(TComponent* Owner, TWinControl* Parent, const char* Name, 
   list->Font()->Assign(Font);
   return list;
 }
-
-TwColorBtn* makeButton(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-                       const std::string& Caption) {
-  auto* button = new TwColorBtn(Owner);
-  button->Name = Name;
-  button->SetParent(Parent);
-  button->SetBounds(Left, Top, Width, 26);
-  button->SetColor(DialogAccentColor);
-  setWhiteBold(button, *Parent->Font());
-  button->SetCaption(Caption);
-  return button;
-}
-
 
 // Stopped watchers, kept until their threads have ended: a watcher may be stopped from
 // inside its own callback.
@@ -271,7 +260,7 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   wkComboBox1 = makeList(this, GroupBox1, "wkComboBox1", 11, 24, 181, *Font());
   const std::string lead = LanguageText(4, "Layout:") + "   ";
   for (const LayoutItem& item : kLayoutItems) wkComboBox1->Items()->Add(lead + item.text);
-  wColorBtn5 = makeButton(this, GroupBox1, "wColorBtn5", 53, 56, 100, clearPage);
+  wColorBtn5 = MakeToolWindowButton(this, GroupBox1, "wColorBtn5", 53, 56, 100, 26, clearPage);
   cbScoutPrint = new TwkCheckBox(this);
   PlaceFlatButton(cbScoutPrint, GroupBox1, "cbScoutPrint", 11, 90, 181, LanguageText(100, "Scouts vorne einfügen"));
 
@@ -287,8 +276,9 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   rbVorPor->SetChecked(true);
   wkComboBox3 = makeList(this, GroupBox2, "wkComboBox3", 16, 114, 177, *Font());
   for (const LayoutItem& item : kLayoutItems) wkComboBox3->Items()->Add(std::string("Vorlage  ") + item.text);
-  wColorBtn3 = makeButton(this, GroupBox2, "wColorBtn3", 15, 149, 86, clearPage);
-  wColorBtn2 = makeButton(this, GroupBox2, "wColorBtn2", 105, 149, 88, LanguageText(112, "Vorlagen Editor"));
+  wColorBtn3 = MakeToolWindowButton(this, GroupBox2, "wColorBtn3", 15, 149, 86, 26, clearPage);
+  wColorBtn2 =
+      MakeToolWindowButton(this, GroupBox2, "wColorBtn2", 105, 149, 88, 26, LanguageText(112, "Vorlagen Editor"));
 
   SplitPanel = new TPanel(this);
   SplitPanel->Name = "SplitPanel";
@@ -313,7 +303,8 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   Label7 = makeLabel(this, DruckUeber, 16, 56, LanguageText(107, "Format:"));
   lblFormat = makeLabel(this, DruckUeber, 183, 56, "?", true);
 
-  wColorBtn4 = makeButton(this, BACKGROUND, "wColorBtn4", 638, 517, 93, LanguageText(108, "Drucken"));
+  wColorBtn4 =
+      MakeToolWindowButton(this, BACKGROUND, "wColorBtn4", 638, 517, 93, 26, LanguageText(108, "Drucken"));
 
   // Bound last: the start values above run no handler.
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
@@ -488,7 +479,7 @@ void TPrintForm::FormShow(TObject*) {
   if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
 }
 
-void TPrintForm::SetRoundedRegion() { ::SetRoundedRegion(this); }
+void TPrintForm::SetRoundedRegion() { RoundTopCorners(this); }
 
 void TPrintForm::FormActivate(TObject*) {
   if (FActivatedOnce) return;
@@ -522,7 +513,7 @@ void TPrintForm::FormActivate(TObject*) {
 }
 
 void TPrintForm::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-  TitleMouseDown(this);
+  DragToolWindow(this);
   TFORM_MAIN* v = SeriesViewport();
   if (!v) return;
   const int32_t panels = v->GridRows() * v->GridColumns();
