@@ -3,12 +3,14 @@
 #include "Cine.h"
 #include "Cwform.h"
 #include "Dicom.h"
+#include "Druckstatus.h"
 #include "FormConstructors.h"
 #include "Lupeform.h"
 #include "MonitorSetupForm.h"
 #include "Panelform.h"
 #include "Panelform_r.h"
 #include "Paneltopform_r.h"
+#include "Printf.h"
 #include "Reportviewer.h"
 #include "Smooth.h"
 #include "TD3D_FORM.h"
@@ -37,6 +39,10 @@ void FillFormConstructors() {
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TREPORT_FORM(Owner); });
   SetFormConstructor(TFormKind::View3D,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
+  SetFormConstructor(TFormKind::Print,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TPrintForm(Owner); });
+  SetFormConstructor(TFormKind::PrintStatus,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TPrintStat(Owner); });
   SetFormConstructor(TFormKind::MonitorSetup, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
     auto* setup = new TQRBMonitorForm(Owner, 1);
     setup->SetResultBuffers(Args.ResultTable, Args.ResultMaximum, Args.ResultCount);

@@ -4,6 +4,7 @@
 #include "CoreFlags.h"
 #include "Folders.h"
 #include "FormTables.h"
+#include "IPrintPage.h"
 #include "MonitorList.h"
 #include "QVCommandLine.h"
 #include "SysUtils.h"
@@ -50,13 +51,8 @@ constexpr int32_t TopBarHeight = 82;
 bool TNEWDATAFORM::AbortRequested() const { return AbortFlag; }
 
 std::vector<IViewport*> TNEWDATAFORM::PrintPageViewports() const {
-  std::vector<IViewport*> viewports;
-  const TForm* print = ControlTable[17];
-  const auto* page = print ? dynamic_cast<TWinControl*>(print->FindComponent("VP_Back")) : nullptr;
-  if (!page) return viewports;
-  for (int i = 0; i < page->ControlCount(); ++i)
-    if (auto* viewport = dynamic_cast<IViewport*>(page->Controls(i))) viewports.push_back(viewport);
-  return viewports;
+  auto* page = dynamic_cast<IPrintPage*>(ControlTable[17]);
+  return page ? page->PageViewports() : std::vector<IViewport*>();
 }
 
 std::vector<ILoadViewport*> TNEWDATAFORM::Viewports() {

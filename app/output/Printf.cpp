@@ -1,15 +1,32 @@
 #include "Printf.h"
 
+#include "Blend.h"
+#include "CoreText.h"
+#include "CustomizeViewportForm.h"
+#include "Dicom.h"
+#include "Folders.h"
 #include "FormTables.h"
+#include "LayoutCode.h"
 #include "MessageBox.h"
 #include "Printernotifythread.h"
 #include "PrintDocument.h"
+#include "PrintTemplateFile.h"
 #include "QVLanguage.h"
 #include "TApplication.h"
 #include "TFont.h"
+#include "TIniFile.h"
+#include "TNEWDATAFORM.h"
+#include "TPageControl.h"
+#include "TScreen.h"
 #include "ThemeColors.h"
+#include "DragToolWindow.h"
+#include "RoundTopCorners.h"
+#include "ToolWindowFrame.h"
+#include "wAnimate.h"
+#include "wBtn2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -20,6 +37,40 @@ TPrinterNotifythread* PrinterWatcher = nullptr;
 namespace {
 
 constexpr size_t PrintFormSlot = 17;
+constexpr size_t SeriesViewportSlot = 23;
+
+// The image grids of both layout lists: the text "c x r" (columns x rows) and its code.
+struct LayoutItem {
+  const char* text;
+  int32_t code;
+};
+constexpr LayoutItem kLayoutItems[] = {{"1 x 1", 1},  {"1 x 2", 3},  {"2 x 1", 2},  {"2 x 2", 5},
+                                       {"2 x 3", 11}, {"3 x 2", 6},  {"3 x 3", 12}, {"3 x 4", 13},
+                                       {"4 x 3", 8},  {"4 x 4", 14}, {"4 x 5", 15}, {"5 x 4", 9}};
+constexpr int kDefaultLayoutItem = 10;  // "4 x 5"
+
+TImageStore* store() { return NEWDATAFORM ? &NEWDATAFORM->Store : nullptr; }
+
+void setWhiteBold(TControl* control, const TFont& font) {
+  control->SetParentFont(false);
+  control->Font()->Assign(font);
+  control->Font()->SetColor(clWhite);
+  control->Font()->SetStyle(TFontStyles() << fsBold);
+}
+
+TwkComboBox* makeList(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                      const TFont& Font) {
+  auto* list = new TwkComboBox(Owner);
+  list->Name = Name;
+  list->SetParent(Parent);
+  list->SetStyle(csDropDownList);
+  list->SetBounds(Left, Top, Width, 21);
+  list->SetColor(DialogAccentColor);
+  // Dark text: the drop-down list shows the style's own face, not the accent colour.
+  list->SetParentFont(false);
+  list->Font()->Assign(Font);
+  return list;
+}
 
 // Stopped watchers, kept until their threads have ended: a watcher may be stopped from
 // inside its own callback.
@@ -137,22 +188,27 @@ TGroupBox* makeGroup(TComponent* Owner, TWinControl* Parent, int Left, int Top, 
 
 TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "PrintForm";
-  SetBorderStyle(bsNone);
-  SetFormStyle(fsStayOnTop);
-  SetClientWidth(742);
-  SetClientHeight(562);
-  SetColor(DialogBackColor);
+  MakeToolWindow(this, 742, 562);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-11);
+  if (Screen) SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
 
   BACKGROUND = new TPanel(this);
+  BACKGROUND->Name = "BACKGROUND";
   BACKGROUND->SetParent(this);
   BACKGROUND->SetAlign(alClient);
   BACKGROUND->SetBevelOuter(bvNone);
   BACKGROUND->SetCaption("");
   BACKGROUND->SetColor(DialogBackColor);
 
+  wBlendPaint1 = MakeToolWindowTitle(this, 30, labCaption, Label1);
+  wBlendPaint1->SetParent(BACKGROUND);
+  labCaption->SetLeft(336);
+  labCaption->SetCaption(LanguageText(92, "Printer Tool"));
+  Label1->SetLeft(710);
+
   Panel1 = new TPanel(this);
+  Panel1->Name = "Panel1";
   Panel1->SetParent(BACKGROUND);
   Panel1->SetBounds(16, 48, 500, 500);
   Panel1->SetBevelOuter(bvRaised);
@@ -160,22 +216,80 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   Panel1->SetCaption("");
   Panel1->SetColor(clGray);
   VP_Back = new TPanel(this);
+  VP_Back->Name = "VP_Back";
   VP_Back->SetParent(Panel1);
   VP_Back->SetBounds(71, 4, 352, 492);
   VP_Back->SetBevelOuter(bvNone);
   VP_Back->SetCaption("");
   VP_Back->SetColor(clBlack);
 
+  ElPageControl1 = new TPageControl(this);
+  ElPageControl1->Name = "ElPageControl1";
+  ElPageControl1->SetParent(BACKGROUND);
+  ElPageControl1->SetBounds(528, 48, 225, 223);
+  ElPageControl1->SetColor(DialogBackColor);
+  ElPageControl1->SetFlat(true);
+  ElPageControl1->SetTabBkColor(DialogBackColor);
+  ElPageControl1->SetInactiveTabColor(DialogBackColor);
+  ElPageControl1->SetActiveTabColor(DialogAccentColor);
+  setWhiteBold(ElPageControl1, *Font());
+  const auto sheet = [this](const char* name, const std::string& caption) {
+    auto* s = new TTabSheet(this);
+    s->Name = name;
+    s->SetPageControl(ElPageControl1);
+    s->SetColor(DialogBackColor);
+    s->SetCaption(caption);
+    return s;
+  };
+  ElTabSheet1 = sheet("ElTabSheet1", LanguageText(93, "Ganze Serie"));
+  ElTabSheet2 = sheet("ElTabSheet2", LanguageText(94, "Selbst definiert"));
+  ElPageControl1->SetActivePageIndex(0);
+
+  const std::string portrait = LanguageText(96, "Porträt");
+  const std::string landscape = LanguageText(97, "Landscape");
+  const std::string clearPage = LanguageText(99, "Seite löschen");
+
+  // The series page.
+  PapierAusrichtung = makeGroup(this, ElTabSheet1, 2, 11, 201, 66, LanguageText(95, " Papier Ausrichtung "));
+  wkRadioButton2 = new TwkRadioButton(this);
+  PlaceFlatButton(wkRadioButton2, PapierAusrichtung, "wkRadioButton2", 14, 18, 170, portrait);
+  wkRadioButton1 = new TwkRadioButton(this);
+  PlaceFlatButton(wkRadioButton1, PapierAusrichtung, "wkRadioButton1", 14, 38, 170, landscape);
+  wkRadioButton2->SetChecked(true);
+  GroupBox1 = makeGroup(this, ElTabSheet1, 2, 84, 201, 116, LanguageText(98, " Layout "));
+  wkComboBox1 = makeList(this, GroupBox1, "wkComboBox1", 11, 24, 181, *Font());
+  const std::string lead = LanguageText(4, "Layout:") + "   ";
+  for (const LayoutItem& item : kLayoutItems) wkComboBox1->Items()->Add(lead + item.text);
+  wColorBtn5 = MakeToolWindowButton(this, GroupBox1, "wColorBtn5", 53, 56, 100, 26, clearPage);
+  cbScoutPrint = new TwkCheckBox(this);
+  PlaceFlatButton(cbScoutPrint, GroupBox1, "cbScoutPrint", 11, 90, 181, LanguageText(100, "Scouts vorne einfügen"));
+
+  // The template page.
+  GroupBox2 = makeGroup(this, ElTabSheet2, 2, 11, 201, 190, LanguageText(109, " Vorlage "));
+  Label3 = makeLabel(this, GroupBox2, 16, 21, LanguageText(110, "Eigene Vorlagen:"));
+  wkComboBox2 = makeList(this, GroupBox2, "wkComboBox2", 16, 41, 177, *Font());
+  Label5 = makeLabel(this, GroupBox2, 16, 74, LanguageText(111, "Symetrische Vorlagen:"));
+  rbVorPor = new TwkRadioButton(this);
+  PlaceFlatButton(rbVorPor, GroupBox2, "rbVorPor", 16, 89, 75, portrait);
+  rbVorLan = new TwkRadioButton(this);
+  PlaceFlatButton(rbVorLan, GroupBox2, "rbVorLan", 98, 89, 91, landscape);
+  rbVorPor->SetChecked(true);
+  wkComboBox3 = makeList(this, GroupBox2, "wkComboBox3", 16, 114, 177, *Font());
+  for (const LayoutItem& item : kLayoutItems) wkComboBox3->Items()->Add(std::string("Vorlage  ") + item.text);
+  wColorBtn3 = MakeToolWindowButton(this, GroupBox2, "wColorBtn3", 15, 149, 86, 26, clearPage);
+  wColorBtn2 =
+      MakeToolWindowButton(this, GroupBox2, "wColorBtn2", 105, 149, 88, 26, LanguageText(112, "Vorlagen Editor"));
+
+  SplitPanel = new TPanel(this);
+  SplitPanel->Name = "SplitPanel";
+  SplitPanel->SetParent(BACKGROUND);
+  SplitPanel->SetBounds(530, 283, 203, 3);
+  SplitPanel->SetBevelOuter(bvLowered);
+  SplitPanel->SetCaption("");
+  SplitPanel->SetColor(DialogBackColor);
+
   GroupBox3 = makeGroup(this, BACKGROUND, 530, 296, 201, 94, LanguageText(101, " Drucker Auswahl "));
-  PrinterList = new TwkComboBox(this);
-  PrinterList->SetParent(GroupBox3);
-  PrinterList->SetStyle(csDropDownList);
-  PrinterList->SetBounds(16, 24, 177, 21);
-  PrinterList->SetColor(DialogAccentColor);
-  // Dark text: the drop-down list shows the style's own face, not the accent colour.
-  PrinterList->SetParentFont(false);
-  PrinterList->Font()->Assign(*Font());
-  PrinterList->OnChange = [this](TObject* Sender) { PrinterListChange(Sender); };
+  PrinterList = makeList(this, GroupBox3, "PrinterList", 16, 24, 177, *Font());
   Label8 = makeLabel(this, GroupBox3, 16, 53, LanguageText(102, "Druckaufträge:"));
   Jobcount = makeLabel(this, GroupBox3, 182, 53, "?", true);
   Label6 = makeLabel(this, GroupBox3, 16, 69, LanguageText(103, "Status:"));
@@ -188,10 +302,39 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   lblRes = makeLabel(this, DruckUeber, 183, 38, "?", true);
   Label7 = makeLabel(this, DruckUeber, 16, 56, LanguageText(107, "Format:"));
   lblFormat = makeLabel(this, DruckUeber, 183, 56, "?", true);
+
+  wColorBtn4 =
+      MakeToolWindowButton(this, BACKGROUND, "wColorBtn4", 638, 517, 93, 26, LanguageText(108, "Drucken"));
+
+  // Bound last: the start values above run no handler.
+  OnShow = [this](TObject* Sender) { FormShow(Sender); };
+  OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
+  wBlendPaint1->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+    wBlendPaint1MouseDown(S, B, Sh, X, Y);
+  };
+  labCaption->OnMouseDown = wBlendPaint1->OnMouseDown;
+  Label1->OnClick = [this](TObject* Sender) { Label1Click(Sender); };
+  wkRadioButton2->OnClick = [this](TObject* Sender) { wkRadioButton2Click(Sender); };
+  wkRadioButton1->OnClick = [this](TObject* Sender) { wkRadioButton1Click(Sender); };
+  wkComboBox1->OnChange = [this](TObject* Sender) { wkComboBox1Change(Sender); };
+  wColorBtn5->OnClick = [this](TObject* Sender) { wColorBtn5Click(Sender); };
+  cbScoutPrint->OnClick = [this](TObject* Sender) { cbScoutPrintClick(Sender); };
+  ElPageControl1->OnChange = [this](TObject* Sender) { ElPageControl1Change(Sender); };
+  wkComboBox2->OnChange = [this](TObject* Sender) { wkComboBox2Change(Sender); };
+  wkComboBox3->OnChange = [this](TObject* Sender) { wkComboBox3Change(Sender); };
+  rbVorPor->OnClick = [this](TObject* Sender) { rbVorPorClick(Sender); };
+  rbVorLan->OnClick = [this](TObject* Sender) { rbVorLanClick(Sender); };
+  wColorBtn3->OnClick = [this](TObject* Sender) { wColorBtn3Click(Sender); };
+  wColorBtn2->OnClick = [this](TObject* Sender) { wColorBtn2Click(Sender); };
+  PrinterList->OnChange = [this](TObject* Sender) { PrinterListChange(Sender); };
+  wColorBtn4->OnClick = [this](TObject* Sender) { wColorBtn4Click(Sender); };
 }
 
 TPrintForm::~TPrintForm() {
   if (ControlTable[PrintFormSlot] == this) ControlTable[PrintFormSlot] = nullptr;
+  // The series page viewport goes with the dialog.
+  if (ControlTable[SeriesViewportSlot] && ControlTable[SeriesViewportSlot]->Owner() == this)
+    ControlTable[SeriesViewportSlot] = nullptr;
   stopWatcher();
   // Each watcher's destructor waits for its thread; a callback queued meanwhile finds
   // it ending and does nothing.
@@ -323,4 +466,382 @@ void PrinterChangedCallback() {
   auto* form = dynamic_cast<TPrintForm*>(ControlTable[PrintFormSlot]);
   if (!form || form->FJobRunning) return;
   form->SelectPrinter(form->PrinterList->ItemIndex());
+}
+
+// ---- the dialog and the series page ----------------------------------------------------
+
+TFORM_MAIN* TPrintForm::SeriesViewport() { return dynamic_cast<TFORM_MAIN*>(ControlTable[SeriesViewportSlot]); }
+
+void TPrintForm::FormShow(TObject*) {
+  if (FShownOnce) return;
+  FShownOnce = true;
+  SetRoundedRegion();
+  if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
+}
+
+void TPrintForm::SetRoundedRegion() { RoundTopCorners(this); }
+
+void TPrintForm::FormActivate(TObject*) {
+  if (FActivatedOnce) return;
+  LoadInsertScouts();
+  Application->ProcessMessages();
+  auto* v = new TFORM_MAIN(this, 1, -1, 5, 5, VP_Back->Width() - 8, VP_Back->Height() - 8);
+  ControlTable[SeriesViewportSlot] = v;
+  v->SetParent(VP_Back);
+  v->FSeriesSlot = kEmptySlot;
+  v->FLayout = 1;
+  ShowOnPage(v);
+  v->ArrangeImagePanels(1);
+  v->UpdateScrollBar();
+  v->RedrawViewport();
+  v->FShowOrientation = 1;
+  v->FScoutInImage = 1;
+  v->FShowText = 1;
+  v->FShowButtons = 0;
+  v->FShowScale = 0;  // the job switches it on for each printed image
+  v->FShowPaletteBar = 0;
+  v->FPrintPage = 1;
+  wkComboBox1->SetItemIndex(kDefaultLayoutItem);
+  wkComboBox1Change(wkComboBox1);
+  Application->ProcessMessages();
+  FillPrinterList();
+  if (PrinterNames && PrinterNames->Count() > 0) {
+    PrinterList->SetItemIndex(0);
+    SelectPrinter(0);
+  }
+  FActivatedOnce = true;
+}
+
+void TPrintForm::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+  DragToolWindow(this);
+  TFORM_MAIN* v = SeriesViewport();
+  if (!v) return;
+  const int32_t panels = v->GridRows() * v->GridColumns();
+  for (int32_t n = 1; n <= panels; ++n)
+    if (auto* panel = dynamic_cast<TControl*>(v->FindComponent("PAN_TEMP_" + std::to_string(n)))) panel->Refresh();
+}
+
+void TPrintForm::Label1Click(TObject*) { Close(); }
+
+void TPrintForm::PlacePage(bool Portrait) {
+  if (Portrait) VP_Back->SetBounds(71, 4, 352, 492);
+  else VP_Back->SetBounds(4, 71, 492, 352);
+}
+
+void TPrintForm::ShowOnPage(TFORM_MAIN* Viewport) {
+  // Shown in place: bringing it to the front would change the order of the page's
+  // viewports, which numbers their scout links. The first show of a viewport only
+  // makes it 1 x 1; every later one applies the placement.
+  const bool first = !Viewport->FShown;
+  Viewport->SetVisible(true);
+  if (!first) return;
+  Viewport->SetVisible(false);
+  Viewport->SetVisible(true);
+}
+
+void TPrintForm::wkRadioButton2Click(TObject*) {
+  TFORM_MAIN* v = SeriesViewport();
+  if (FJobRunning || !v) return;
+  v->Hide();
+  PlacePage(wkRadioButton2->Checked());
+  v->FPlacement = {5, 5, VP_Back->Width() - 8, VP_Back->Height() - 8};
+  v->ArrangeImagePanels(v->FLayout);
+  ShowOnPage(v);
+  v->RedrawViewport();
+}
+
+void TPrintForm::wkRadioButton1Click(TObject* Sender) { wkRadioButton2Click(Sender); }
+
+void TPrintForm::wkComboBox1Change(TObject*) {
+  TFORM_MAIN* v = SeriesViewport();
+  if (FJobRunning || !v) return;
+  const std::string text = wkComboBox1->ItemIndex() >= 0 ? wkComboBox1->Items()->Strings(wkComboBox1->ItemIndex()) : "";
+  const std::string tail = text.size() >= 5 ? text.substr(text.size() - 5) : text;
+  for (const LayoutItem& item : kLayoutItems)
+    if (tail == item.text) v->FLayout = item.code;
+  v->ArrangeImagePanels(v->FLayout);
+  v->UpdateScrollBar();
+  v->RedrawViewport();
+  UpdatePageCount();
+}
+
+void TPrintForm::ReleaseSeries(int32_t Slot, const TFORM_MAIN* Except) {
+  TImageStore* s = store();
+  if (!s || Slot < 0 || Slot >= kEmptySlot) return;
+  std::vector<ILoadViewport*> others = NEWDATAFORM->Viewports();
+  const ILoadViewport* self = Except;
+  others.erase(std::remove(others.begin(), others.end(), self), others.end());
+  const auto shown = [&](int32_t slot) {
+    return std::any_of(others.begin(), others.end(), [slot](ILoadViewport* v) { return v->SeriesSlot() == slot; });
+  };
+  // A copied drop puts one slot into two viewports: freeing it under the other would
+  // leave that one on memory that the next series reuses.
+  if (shown(Slot)) return;
+  s->FreeSeries(Slot);
+  // An odd slot holds scouts: the next one is another series.
+  const int32_t scouts = Slot + s->GetScoutSlotOffset();
+  if (Slot % 2 == 0 && scouts < kStoreSlots && !shown(scouts)) s->FreeSeries(scouts);
+}
+
+void TPrintForm::wColorBtn5Click(TObject*) {
+  TFORM_MAIN* v = SeriesViewport();
+  if (FJobRunning || !v || !v->Visible() || v->FSeriesSlot == kEmptySlot) return;
+  ReleaseSeries(v->FSeriesSlot, v);
+  v->FSeriesSlot = kEmptySlot;
+  v->UpdateScrollBar();
+  v->RedrawViewport();
+}
+
+void TPrintForm::cbScoutPrintClick(TObject*) {
+  SaveInsertScouts();
+  UpdatePageCount();
+}
+
+void TPrintForm::LoadInsertScouts() {
+  TIniFile ini(GetUserFolder() + "/qorbo.ini");
+  if (ini.ReadInteger("ViewerSettings", "InsertScoutsOnPrint", 0) != 0) cbScoutPrint->SetChecked(true);
+}
+
+void TPrintForm::SaveInsertScouts() {
+  TIniFile ini(GetUserFolder() + "/qorbo.ini");
+  ini.WriteString("ViewerSettings", "InsertScoutsOnPrint", cbScoutPrint->Checked() ? "1" : "0");
+}
+
+void TPrintForm::ElPageControl1Change(TObject*) {
+  if (!FShownOnce || !FActivatedOnce) return;
+  Application->ProcessMessages();
+  if (FBuildingPage) {
+    ElPageControl1->SetActivePageIndex(1);
+    return;
+  }
+  // The running job prints what the page shows now.
+  if (FJobRunning) {
+    ElPageControl1->SetActivePageIndex(FPageTab);
+    return;
+  }
+  FPageTab = ElPageControl1->ActivePageIndex();
+  TFORM_MAIN* v = SeriesViewport();
+  if (FPageTab == 0) {
+    ClearPrintViewports();
+    PlacePage(wkRadioButton2->Checked());
+    Application->ProcessMessages();
+    if (v) {
+      v->FPlacement = {5, 5, VP_Back->Width() - 8, VP_Back->Height() - 8};
+      ShowOnPage(v);
+      v->FRedrawPending = 1;
+      v->RedrawViewport();
+    }
+  } else {
+    if (v) v->Hide();
+    if (NEWDATAFORM) NEWDATAFORM->LoadPrintTemplates();
+    if (wkComboBox2->ItemIndex() < 0 && wkComboBox2->Items()->Count() > 0) {
+      wkComboBox2->SetItemIndex(0);
+      wkComboBox2Change(wkComboBox2);
+    }
+  }
+  UpdatePageCount();
+}
+
+void TPrintForm::UpdatePageCount() {
+  if (ElPageControl1->ActivePageIndex() == 1) {
+    const std::vector<TFORM_MAIN*> page = TemplateViewports();
+    const bool any = std::any_of(page.begin(), page.end(), [](TFORM_MAIN* v) { return v->FSeriesSlot != kEmptySlot; });
+    lblSITECOUNT->SetCaption(any ? "1" : "0");
+    return;
+  }
+  TFORM_MAIN* v = SeriesViewport();
+  if (!v) return;
+  const int32_t s = v->FSeriesSlot;
+  if (s == kEmptySlot) {
+    lblSITECOUNT->SetCaption("0");
+    return;
+  }
+  int32_t n = SlotImageCount(s);
+  if (cbScoutPrint->Checked()) n += SlotImageCount(ScoutSlotOf(s));
+  const int32_t cells = std::max(1, v->GridRows() * v->GridColumns());
+  lblSITECOUNT->SetCaption(std::to_string((n + cells - 1) / cells));
+}
+
+void TPrintForm::ResetSeriesPage() {
+  wkComboBox1->SetItemIndex(kDefaultLayoutItem);
+  wkComboBox1Change(wkComboBox1);
+}
+
+std::vector<IViewport*> TPrintForm::PageViewports() {
+  std::vector<IViewport*> viewports;
+  for (int i = 0; i < VP_Back->ControlCount(); ++i)
+    if (auto* v = dynamic_cast<TFORM_MAIN*>(VP_Back->Controls(i))) viewports.push_back(v);
+  return viewports;
+}
+
+std::vector<TFORM_MAIN*> TPrintForm::TemplateViewports() const {
+  std::vector<TFORM_MAIN*> viewports;
+  const TFORM_MAIN* series = SeriesViewport();
+  for (int i = 0; i < VP_Back->ControlCount(); ++i) {
+    auto* v = dynamic_cast<TFORM_MAIN*>(VP_Back->Controls(i));
+    if (v && v != series) viewports.push_back(v);
+  }
+  return viewports;
+}
+
+// ---- the template page ------------------------------------------------------------------
+
+void TPrintForm::SetTemplateNames(const std::vector<std::string>& Names) {
+  wkComboBox2->Items()->Clear();
+  for (const std::string& name : Names) wkComboBox2->Items()->Add(name);
+  wkComboBox2->SetItemIndex(-1);
+}
+
+void TPrintForm::wkComboBox2Change(TObject*) {
+  if (FBuildingPage || FJobRunning) {
+    wkComboBox2->SetItemIndex(-1);
+    return;
+  }
+  wkComboBox3->SetItemIndex(-1);
+  ApplyTemplate(wkComboBox2->ItemIndex());
+}
+
+TFORM_MAIN* TPrintForm::MakeTemplateViewport(int32_t Id, int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                                             int32_t Layout) {
+  auto* v = new TFORM_MAIN(this, 1, Id, Left, Top, Width, Height);
+  // Black while it is set up, so the page shows no flash of the panel colour.
+  const TColor colour = v->ImageBackColor();
+  v->SetImageBackColor(clBlack);
+  v->FSeriesSlot = kEmptySlot;
+  v->FLayout = Layout;
+  v->ArrangeImagePanels(Layout);
+  v->UpdateScrollBar();
+  v->SetParent(VP_Back);
+  ShowOnPage(v);
+  v->SetImageBackColor(colour);
+  v->RedrawViewport();
+  Application->ProcessMessages();
+  v->FShowButtons = 0;
+  v->FPrintPage = 1;
+  v->FOnTemplatePage = 1;
+  return v;
+}
+
+void TPrintForm::ApplyTemplate(int Index) {
+  TImageStore* s = store();
+  if (Index < 0 || Index >= kPrintTemplateCount || !s) return;
+  const TPrintTemplate& t = s->PrintTemplates[static_cast<size_t>(Index)];
+  FBuildingPage = true;
+  ClearPrintViewports();
+  PlacePage(t.Alignment == 1);
+  Application->ProcessMessages();
+  const int32_t W = VP_Back->Width() - 2, H = VP_Back->Height() - 2;
+  const auto times = [](int32_t size, float fraction) { return static_cast<int32_t>(size * double(fraction)); };
+  for (int k = 1; k < kTemplateAreaCount; ++k) {
+    const TPrintTemplateArea& a = t.Areas[static_cast<size_t>(k)];
+    if (a.IsEmpty()) break;
+    const int32_t left = times(W, a.Left) + 2, top = times(H, a.Top) + 2;
+    const int32_t width = times(W, a.Right) - times(W, a.Left), height = times(H, a.Bottom) - times(H, a.Top);
+    // An area narrower or lower than a pixel gets no viewport; k still numbers the links.
+    if (width < 1 || height < 1) continue;
+    TFORM_MAIN* v = MakeTemplateViewport(a.Id, left, top, width, height, a.Orientation);
+    v->FShowOrientation = a.ShowOrientation;
+    v->FScoutInImage = a.ShowScout;
+    v->FShowText = a.ShowText;
+    v->FShowScale = a.ShowScale;
+    v->FShowPaletteBar = a.ShowPalette;
+    ReadScoutLinks(v->FScoutLinks, t.ScoutLinks, k - 1);
+  }
+  FBuildingPage = false;
+}
+
+void TPrintForm::ReadScoutLinks(std::array<int32_t, 128>& List, const std::string& Text, int N) {
+  size_t i = 0;
+  for (const std::string& pair : ScoutLinkPieces(Text)) {
+    if (i >= List.size()) break;
+    const int a = ScoutLinkPart(pair, 1), b = ScoutLinkPart(pair, 2);
+    if (a == N) List[i++] = b;
+    else if (b == N) List[i++] = a;
+  }
+}
+
+int TPrintForm::ScoutLinkPart(const std::string& Pair, int Which) { return ::ScoutLinkPart(Pair, Which); }
+
+void TPrintForm::wkComboBox3Change(TObject*) {
+  if (FBuildingPage || FJobRunning) {
+    wkComboBox3->SetItemIndex(-1);
+    return;
+  }
+  FBuildingPage = true;
+  ClearPrintViewports();
+  wkComboBox2->SetItemIndex(-1);
+  int32_t columns = 0, rows = 0;
+  const int item = wkComboBox3->ItemIndex();
+  const std::string text = item >= 0 ? wkComboBox3->Items()->Strings(item) : "";
+  if (text.size() >= 14 && text.compare(0, 7, "Vorlage") == 0) {
+    columns = LeadingInt32(text.substr(9, 1), false);
+    rows = LeadingInt32(text.substr(13, 1), false);
+  }
+  PlacePage(rbVorPor->Checked());
+  const int32_t W = VP_Back->Width() - 4, H = VP_Back->Height() - 4;
+  if (columns > 0 && rows > 0) {
+    const int32_t cw = W / columns, ch = H / rows;
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < columns; ++j) {
+        TFORM_MAIN* v = MakeTemplateViewport(10001 + i * j, 2 + j * cw, 2 + i * ch, cw, ch, 1);
+        v->FShowOrientation = 1;
+        v->FScoutInImage = 1;
+        v->FShowText = 1;
+        v->FShowScale = 1;
+        v->FShowPaletteBar = 0;
+      }
+  }
+  UpdatePageCount();
+  FBuildingPage = false;
+}
+
+void TPrintForm::rbVorPorClick(TObject*) {
+  if (wkComboBox2->ItemIndex() != -1 || FBuildingPage || FJobRunning) return;
+  FBuildingPage = true;
+  PlacePage(rbVorPor->Checked());
+  FBuildingPage = false;
+  wkComboBox3Change(nullptr);
+}
+
+void TPrintForm::rbVorLanClick(TObject* Sender) { rbVorPorClick(Sender); }
+
+void TPrintForm::ClearPrintViewports() {
+  TImageStore* s = store();
+  for (int i = VP_Back->ControlCount() - 1; i >= 0; --i) {
+    auto* v = dynamic_cast<TFORM_MAIN*>(VP_Back->Controls(i));
+    if (!v || v == SeriesViewport()) continue;
+    if (s && v->FSeriesSlot != kEmptySlot && s->IsSeriesSlotUsed(v->FSeriesSlot)) ReleaseSeries(v->FSeriesSlot, v);
+    delete v;
+  }
+}
+
+void TPrintForm::wColorBtn3Click(TObject*) {
+  TImageStore* s = store();
+  if (FJobRunning || !s) return;
+  const std::vector<TFORM_MAIN*> page = TemplateViewports();
+  for (auto it = page.rbegin(); it != page.rend(); ++it) {
+    TFORM_MAIN* v = *it;
+    if (v->FSeriesSlot == kEmptySlot || !s->IsSeriesSlotUsed(v->FSeriesSlot)) continue;
+    ReleaseSeries(v->FSeriesSlot, v);
+    v->FSeriesSlot = kEmptySlot;
+    v->UpdateScrollBar();
+    v->RedrawViewport();
+  }
+}
+
+void TPrintForm::wColorBtn2Click(TObject*) {
+  auto* editor = new TCustomizeViewportForm(this);
+  editor->Show();
+}
+
+int32_t TPrintForm::SlotImageCount(int32_t Slot) {
+  TImageStore* s = store();
+  const TSeriesRecord* series = s && Slot >= 0 && Slot < kEmptySlot ? s->SeriesRecords(Slot) : nullptr;
+  return series ? series->ImageCount : 0;
+}
+
+int32_t TPrintForm::ScoutSlotOf(int32_t Slot) {
+  TImageStore* s = store();
+  const int32_t scouts = Slot + (s ? s->GetScoutSlotOffset() : 1);
+  return Slot < 0 || Slot >= kEmptySlot || scouts >= kEmptySlot ? kEmptySlot : scouts;
 }

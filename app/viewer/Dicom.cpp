@@ -187,7 +187,7 @@ void TFORM_MAIN::SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_
   FMarkWidth = 10;
   FCustomPalColors = {0x000000, 0xCDEBFF, 0xFFFFFF, 0x0000FF};
   FForceScoutLines = 0;
-  FFromTemplate = 0;
+  FOnTemplatePage = 0;
   FPlacement = {Left, Top, Width, Height};
   FPlaced = 1;
   FActive = 0;

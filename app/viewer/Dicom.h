@@ -391,7 +391,7 @@ public:
   int32_t FMarkWidth = 0;
   std::array<COLORREF, 4> FCustomPalColors{};  // start, middle, end, mark
   uint8_t FForceScoutLines = 0;
-  uint8_t FFromTemplate = 0;
+  uint8_t FOnTemplatePage = 0;
   std::array<int32_t, 4> FPlacement{};  // left, top, width, height
   uint8_t FPlaced = 0;
   uint8_t FRedrawPending = 0;  // read and cleared by every render

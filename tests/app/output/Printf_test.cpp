@@ -218,14 +218,15 @@ TEST_F(PrintDialog, PageShapeGivesTheOrientationOfTheNextContext) {
 }
 
 TEST_F(PrintDialog, ShowsThePrinterGroupInWhiteOnTheDialogColour) {
-  Choose("jammed");
+  // Shown first: its first activation chooses the first printer.
   form->Show();
+  Choose("jammed");
   const QImage shot = form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   form->Hide();
   ASSERT_EQ(shot.width(), 742);
   ASSERT_EQ(shot.height(), 562);
   const QColor back(0x1C, 0x37, 0x37);  // $37371C
-  EXPECT_EQ(shot.pixelColor(600, 20), back);
+  EXPECT_EQ(shot.pixelColor(600, 40), back);  // below the title strip
   EXPECT_EQ(shot.pixelColor(20, 30), back);
   EXPECT_EQ(shot.pixelColor(16 + 250, 48 + 250), QColor(Qt::black));  // the page image
   // White text of the status label, right-aligned at 182 in the group.

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,6 +44,7 @@ public:
   void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag) override {
     calls.push_back("frame " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(Frame) +
                     " " + std::to_string(Flag));
+    if (frameHook) frameHook(Slot, Image);
   }
   void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) override {
     calls.push_back("window " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(Centre) +
@@ -73,6 +75,8 @@ public:
     return updateResult;
   }
   std::vector<std::string> calls;
+  // Runs at every frame notice of a render (a series with edge enhancement); it may throw.
+  std::function<void(int32_t Slot, int32_t Image)> frameHook;
   IViewport* current = nullptr;
   // The viewports the coordinator walks.
   std::vector<IViewport*> shown;

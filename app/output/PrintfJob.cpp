@@ -1,0 +1,414 @@
+// The print dialog's job: the series page or the template page rendered image by
+// image into bitmaps of the printer's resolution (at most 3000 pixels a side) and
+// stretched into their cells on the printer's pages.
+#include "Printf.h"
+
+#include "Dicom.h"
+#include "Druckstatus.h"
+#include "FormTables.h"
+#include "MessageBox.h"
+#include "PrintDocument.h"
+#include "QVLanguage.h"
+#include "TApplication.h"
+#include "TNEWDATAFORM.h"
+#include "TPageControl.h"
+#include "TScreen.h"
+#include "TWinControl.h"
+#include "TImageRecord.h"
+#include "wBtn2.h"
+#include "wGauge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+int PrintedImageCount = 0;
+int PrintedPageCount = 0;
+
+namespace {
+
+constexpr size_t PrintFormSlot = 17;
+constexpr size_t PrintStatusSlot = 18;
+constexpr int32_t kMaxBitmapSide = 3000;
+constexpr size_t kHeaderBlockSize = 1068;
+constexpr const char* kErrorCaption = "xLumo - Err";
+
+TImageStore& store() { return NEWDATAFORM->Store; }
+
+TPrintStat* statusWindow() { return dynamic_cast<TPrintStat*>(ControlTable[PrintStatusSlot]); }
+
+// The viewport's fields that the job changes, back on every way out.
+class TViewportRestore {
+public:
+  explicit TViewportRestore(TFORM_MAIN* v) : FView(v), FSlot(v->FSeriesSlot), FScale(v->FShowScale) {}
+  ~TViewportRestore() {
+    FView->FSeriesSlot = FSlot;
+    FView->FShowScale = FScale;
+    FView->FPrinting = 0;
+  }
+  TViewportRestore(const TViewportRestore&) = delete;
+  TViewportRestore& operator=(const TViewportRestore&) = delete;
+
+private:
+  TFORM_MAIN* FView;
+  int32_t FSlot;
+  uint8_t FScale;
+};
+
+// Every form but the status window takes no input while the job runs: nothing can
+// take away the viewports, the printer context or the counters the job uses.
+class TFormsDisabled {
+public:
+  TFormsDisabled() {
+    if (!Screen) return;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TForm* form = Screen->Forms(i);
+      if (!form || dynamic_cast<TPrintStat*>(form) || !form->Enabled()) continue;
+      form->SetEnabled(false);
+      FForms.push_back(form);
+    }
+  }
+  ~TFormsDisabled() {
+    if (!Screen) return;
+    // Only forms that still exist: one may have gone meanwhile.
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      TForm* form = Screen->Forms(i);
+      if (std::find(FForms.begin(), FForms.end(), form) != FForms.end()) form->SetEnabled(true);
+    }
+  }
+  TFormsDisabled(const TFormsDisabled&) = delete;
+  TFormsDisabled& operator=(const TFormsDisabled&) = delete;
+
+private:
+  std::vector<TForm*> FForms;
+};
+
+std::string lastErrorText(int error) {
+  return error ? std::string(std::strerror(error)) : std::string("unbekannter Fehler");
+}
+
+}  // namespace
+
+BOOL PrintAbortProc(HDC, int) {
+  auto* dialog = dynamic_cast<TPrintForm*>(ControlTable[PrintFormSlot]);
+  return dialog && dialog->FJobRunning ? TRUE : FALSE;
+}
+
+void TPrintForm::wColorBtn4Click(TObject*) {
+  if (FJobRunning) return;
+  TPrintStat* status = statusWindow();
+  if (status) {
+    status->Show();
+    status->SetBounds(Left() + (Width() - status->Width()) / 2, Top() + (Height() - status->Height()) / 2,
+                      status->Width(), status->Height());
+    status->GAU_COMPL->SetValue(0);
+    status->GAU_COMPL->SetCaption("0 %%");
+    Application->ProcessMessages();
+    status->BringToFront();
+  }
+  if (!PrinterDC) {
+    MessageBox(Handle(), LanguageText(228, "Es ist kein Drucker verfügbar."), kErrorCaption,
+               MB_OK | MB_ICONINFORMATION);
+  } else {
+    TFormsDisabled disabled;
+    if (ElPageControl1->ActivePageIndex() == 0) PrintSeries();
+    else PrintTemplatePage();
+  }
+  if ((status = statusWindow())) status->Close();
+}
+
+bool TPrintForm::StartJob(bool TemplateJob) {
+  DOCINFO info;
+  info.lpszDocName = "xLumo - PaperPrint";
+  FJobRunning = true;
+  FJobFailed = false;
+  FJobError.clear();
+  PrintedImageCount = 0;
+  SetPrinterOrientation(PrinterList->ItemIndex());
+  SelectPrinter(PrinterList->ItemIndex());
+  if (!PrinterDC) {
+    FJobRunning = false;
+    FJobFailed = true;
+    FJobError = GetPrintErrorText();
+    return false;
+  }
+  if (SetAbortProc(PrinterDC, PrintAbortProc) <= 0 && TemplateJob)
+    MessageBox(Handle(), "CallBack AbortProc", kErrorCaption, MB_OK | MB_ICONINFORMATION);
+  if (StartDoc(PrinterDC, &info) <= 0) {
+    FailJob();
+    return false;
+  }
+  if (StartPage(PrinterDC) <= 0) {
+    FailJob();
+    return false;
+  }
+  PrintedPageCount = 1;
+  return true;
+}
+
+void TPrintForm::FailJob() {
+  // A cancel has given the document up already and stays silent.
+  if (!FJobRunning) return;
+  FJobRunning = false;
+  FJobFailed = true;
+  FJobError = GetPrintErrorText();
+  AbortDoc(PrinterDC);
+}
+
+void TPrintForm::FinishJob() {
+  if (FJobRunning) {
+    const int ended = EndPage(PrinterDC);
+    PrintedPageCount = 0;
+    if (ended <= 0 || EndDoc(PrinterDC) <= 0) FailJob();
+  } else {
+    PrintedPageCount = 0;
+    // Cancelled after the last image: nothing of the document is spooled.
+    if (!FJobFailed && PrinterDC) AbortDoc(PrinterDC);
+  }
+  FJobRunning = false;
+  if (FJobFailed)
+    MessageBox(Handle(), "Der Druck ist fehlgeschlagen.\n" + FJobError, kErrorCaption, MB_OK | MB_ICONERROR);
+  FJobFailed = false;
+}
+
+void TPrintForm::PrintTemplatePage() {
+  if (!StartJob(true)) {
+    FinishJob();
+    return;
+  }
+  RECT page{0, 0, GetDeviceCaps(PrinterDC, HORZRES), GetDeviceCaps(PrinterDC, VERTRES)};
+  const HBRUSH black = CreateSolidBrush(0x000000);
+  FillRect(PrinterDC, &page, black);
+  DeleteObject(black);
+  for (TFORM_MAIN* v : TemplateViewports()) {
+    // A viewport that went during a message pump is not touched.
+    if (!FJobRunning || !OnPage(v)) break;
+    const int32_t slot = v->FSeriesSlot;
+    if (slot == kEmptySlot) continue;
+    const int32_t n = std::min(SlotImageCount(slot), v->GridRows() * v->GridColumns());
+    for (int32_t j = 1; FJobRunning && j <= n; ++j) {
+      if (PrintedImageCount > 0 && !StillShows(v, slot, j)) FJobRunning = false;
+      else PrintImage(v, j, false);
+    }
+  }
+  FinishJob();
+}
+
+void TPrintForm::PrintSeries() {
+  TFORM_MAIN* v = SeriesViewport();
+  if (!v || !StartJob(false)) {
+    FinishJob();
+    return;
+  }
+  const int32_t s = v->FSeriesSlot;
+  try {
+    TViewportRestore restore(v);
+    const int32_t scouts = ScoutSlotOf(s);
+    if (cbScoutPrint->Checked() && s != kEmptySlot && scouts != kEmptySlot) {
+      const int32_t n = SlotImageCount(scouts);
+      v->FSeriesSlot = scouts;
+      // The scouts show the scan line of image 1 of the series, which stays the
+      // viewer's active image after the job.
+      for (int32_t slot = 0; slot < kStoreSlots; ++slot)
+        for (int32_t k = 1; k <= SlotImageCount(slot); ++k)
+          if (TImageRecord* r = store().ImageRecords(slot, k)) r->Active = 0;
+      if (TImageRecord* first = store().ImageRecords(s, 1)) first->Active = 1;
+      store().ScoutRefSlot = s;
+      store().ScoutRefImage = 1;
+      for (int32_t k = 1; k <= n && FJobRunning; ++k) {
+        if (PrintedImageCount > 0 && !StillShows(v, scouts, k)) FJobRunning = false;
+        else PrintImage(v, k, true);
+      }
+      v->FSeriesSlot = s;
+    }
+    const int32_t n = SlotImageCount(s);
+    for (int32_t l = 1; l <= n && FJobRunning; ++l) {
+      if (PrintedImageCount > 0 && !StillShows(v, s, l)) FJobRunning = false;
+      else PrintImage(v, l, false);
+    }
+  } catch (...) {
+    FailJob();
+    FJobError = "Unerwarteter Fehler.";
+  }
+  FinishJob();
+}
+
+bool TPrintForm::OnPage(const TFORM_MAIN* Viewport) const {
+  for (int i = 0; i < VP_Back->ControlCount(); ++i)
+    if (VP_Back->Controls(i) == Viewport) return true;
+  return false;
+}
+
+bool TPrintForm::StillShows(const TFORM_MAIN* Viewport, int32_t Slot, int32_t Image) const {
+  return OnPage(Viewport) && Viewport->FSeriesSlot == Slot && SlotImageCount(Slot) >= Image;
+}
+
+TPrintCell TPrintForm::ReduceCell(int32_t Width, int32_t Height) {
+  TPrintCell cell{Width, Height, 1};
+  const float rw = static_cast<float>(Width / double(kMaxBitmapSide));
+  const float rh = static_cast<float>(Height / double(kMaxBitmapSide));
+  if (rw > 1 && rw >= rh) cell.Factor = rw;
+  else if (rh > 1 && rh > rw) cell.Factor = rh;
+  cell.Width = static_cast<int32_t>(Width / double(cell.Factor));
+  cell.Height = static_cast<int32_t>(Height / double(cell.Factor));
+  return cell;
+}
+
+void TPrintForm::PrintImage(TFORM_MAIN* Viewport, int32_t Image, bool ScoutPhase) {
+  TFORM_MAIN* v = Viewport;
+  ++PrintedImageCount;
+  const bool templatePage = ElPageControl1->ActivePageIndex() == 1;
+  const int32_t offset = store().GetScoutSlotOffset();
+  int32_t total = 0;
+  if (templatePage) {
+    for (TFORM_MAIN* t : TemplateViewports())
+      if (t->FSeriesSlot != kEmptySlot)
+        total += std::min(SlotImageCount(t->FSeriesSlot), t->GridRows() * t->GridColumns());
+  } else if (ScoutPhase) {
+    total = SlotImageCount(v->FSeriesSlot) + SlotImageCount(v->FSeriesSlot - offset);
+  } else {
+    total = SlotImageCount(v->FSeriesSlot);
+    if (cbScoutPrint->Checked()) total += SlotImageCount(ScoutSlotOf(v->FSeriesSlot));
+  }
+  const int32_t cells = std::max(1, templatePage ? total : v->GridRows() * v->GridColumns());
+
+  if (cells * PrintedPageCount < PrintedImageCount) {
+    if (EndPage(PrinterDC) <= 0 || StartPage(PrinterDC) <= 0) {
+      FailJob();
+      return;
+    }
+    ++PrintedPageCount;
+  }
+  int32_t pos = PrintedImageCount;
+  if (PrintedImageCount > cells) pos = PrintedImageCount % cells == 0 ? cells : PrintedImageCount % cells;
+  if (!FJobRunning) {
+    AbortDoc(PrinterDC);
+    return;
+  }
+
+  RECT clip{};
+  GetClipBox(PrinterDC, &clip);
+  const double sx = double(clip.right - clip.left) / VP_Back->Width();
+  const double sy = double(clip.bottom - clip.top) / VP_Back->Height();
+  const TPrintCell cell = ReduceCell(static_cast<int32_t>(v->Width() * sx / v->GridColumns()),
+                                     static_cast<int32_t>(v->Height() * sy / v->GridRows()));
+  int32_t col = 0, row = 0;
+  TNEWDATAFORM::GridPosition(v->GridColumns(), templatePage ? Image : pos, col, row);
+  const double f = cell.Factor;
+  double x = cell.Width * f * (col - 1), y = cell.Height * f * (row - 1);
+  if (templatePage) {
+    x += v->Left() * sx;
+    y += v->Top() * sy;
+  }
+  if (!DrawImage(v, Image, cell, static_cast<int>(x), static_cast<int>(y))) return;
+
+  if (TPrintStat* status = statusWindow()) {
+    status->GAU_COMPL->SetMin(0);
+    status->GAU_COMPL->SetMax(total);
+    status->GAU_COMPL->SetValue(PrintedImageCount);
+    status->GAU_COMPL->SetCaption(std::to_string(status->GAU_COMPL->Percent()) + "%%");
+  }
+  Application->ProcessMessages();
+}
+
+bool TPrintForm::DrawImage(TFORM_MAIN* v, int32_t Image, const TPrintCell& Cell, int X, int Y) {
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO header{};
+  header.bmiHeader.biSize = 40;
+  header.bmiHeader.biWidth = Cell.Width;
+  header.bmiHeader.biHeight = Cell.Height;
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 24;
+  header.bmiHeader.biCompression = BI_RGB;
+  const HBITMAP bitmap = CreateDIBSection(screen, &header, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  const HGDIOBJ old = bitmap ? SelectObject(memory, bitmap) : nullptr;
+  const auto release = [&] {
+    if (old) SelectObject(memory, old);
+    DeleteDC(memory);
+    if (bitmap) DeleteObject(bitmap);
+  };
+  RECT box{};
+  GetClipBox(memory, &box);
+  if (!bitmap || box.right - box.left != Cell.Width || box.bottom - box.top != Cell.Height) {
+    release();
+    MessageBox(Handle(), LanguageText(229, "Das Bild konnte nicht für den Druck aufbereitet werden.") + "\n" +
+                             LanguageText(230, "Das Bild wird übersprungen."),
+               kErrorCaption, MB_OK);
+    return false;
+  }
+
+  std::string failure;
+  {
+    TViewportRestore restore(v);
+    v->FShowScale = 1;  // printed images always carry the scale
+    v->FPrinting = 1;
+    if (TImageRecord* record = store().ImageRecords(v->FSeriesSlot, Image))
+      record->PrintDpi = static_cast<int32_t>(GetDeviceCaps(PrinterDC, LOGPIXELSX) / double(Cell.Factor));
+    try {
+      v->RenderViewport(memory, Image, 0, kRenderPrint);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "Unbekannter Fehler.";
+    }
+  }
+  // A failed rendering would print as a black cell: the image is skipped instead.
+  if (!failure.empty()) {
+    release();
+    MessageBox(Handle(), failure + "\n" + LanguageText(230, "Das Bild wird übersprungen."), kErrorCaption, MB_OK);
+    return false;
+  }
+
+  TDIBRecord record;
+  ReadDIBits(memory, bitmap, record);
+  if (record.Pixels) {
+    const double f = Cell.Factor;
+    StretchDIBits(PrinterDC, X, Y, static_cast<int>(Cell.Width * f), static_cast<int>(Cell.Height * f), 0, 0,
+                  record.Header->bmiHeader.biWidth, record.Header->bmiHeader.biHeight, record.Pixels, record.Header,
+                  DIB_RGB_COLORS, SRCCOPY);
+  }
+  release();
+  return record.Pixels != nullptr;
+}
+
+void TPrintForm::ReadDIBits(HDC MemoryDC, HBITMAP Bitmap, TDIBRecord& Record) {
+  Record.Bitmap = Bitmap;
+  RECT box{};
+  GetClipBox(MemoryDC, &box);
+  Record.HeaderBlock.assign(kHeaderBlockSize, 0);
+  Record.Header = reinterpret_cast<BITMAPINFO*>(Record.HeaderBlock.data());
+  BITMAPINFOHEADER& h = Record.Header->bmiHeader;
+  h.biSize = 40;
+  h.biWidth = box.right - box.left;
+  h.biHeight = box.bottom - box.top;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biCompression = BI_RGB;
+  const auto report = [this](int error) {
+    MessageBox(Handle(), "Konvertierungs Fehler", "Druck Fehler - GetDiBits", MB_OK);
+    MessageBox(Handle(), "GetLastError sagt: " + lastErrorText(error), "Druck Fehler - GetDiBits", MB_OK);
+  };
+  errno = 0;
+  if (!GetDIBits(MemoryDC, Bitmap, 0, static_cast<UINT>(h.biHeight), nullptr, Record.Header, DIB_RGB_COLORS) ||
+      h.biSizeImage == 0) {
+    report(errno);
+    return;
+  }
+  try {
+    Record.PixelBlock.assign(h.biSizeImage, 0);
+  } catch (const std::bad_alloc&) {
+    report(ENOMEM);
+    return;
+  }
+  errno = 0;
+  if (!GetDIBits(MemoryDC, Bitmap, 0, static_cast<UINT>(h.biHeight), Record.PixelBlock.data(), Record.Header,
+                 DIB_RGB_COLORS)) {
+    Record.PixelBlock.clear();
+    report(errno);
+    return;
+  }
+  Record.Pixels = Record.PixelBlock.data();
+}

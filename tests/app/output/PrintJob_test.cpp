@@ -1,0 +1,376 @@
+// The print job on the built-in PDF printer, checked page by page as pixels of the
+// rasterised PDF: cells and page breaks, scouts first, cancel, failures, the
+// reduction of large cells, and the status window.
+#include "PrintTestSupport.h"
+
+#include "Druckstatus.h"
+#include "FakePrinterBackend.h"
+#include "PrintDocument.h"
+#include "RunProgram.h"
+#include "TImageRecord.h"
+#include "TScrollBar.h"
+#include "TempFolder.h"
+#include "UiTestHelpers.h"
+#include "wGauge.h"
+
+#include <QTimer>
+
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DocumentsFolder() { return std::string(std::getenv("HOME")) + "/Documents"; }
+
+std::vector<std::string> PrintedFiles() {
+  std::vector<std::string> files;
+  if (!fs::is_directory(DocumentsFolder())) return files;
+  for (const auto& entry : fs::directory_iterator(DocumentsFolder())) files.push_back(entry.path().string());
+  return files;
+}
+
+// The pages of the one PDF in the documents folder at 30 dpi (a tenth of the
+// printer's 300 dpi); none when there is not exactly one file.
+std::vector<QImage> PrintedPages() {
+  const std::vector<std::string> files = PrintedFiles();
+  std::vector<QImage> pages;
+  if (files.size() != 1 || files[0].find("xLumo - PaperPrint") == std::string::npos) return pages;
+  TempFolder out;
+  if (RunProgram({"pdftoppm", "-r", "30", "-png", files[0], out.file("page")}) != 0) return pages;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out.path())) names.push_back(entry.path().string());
+  // page-1.png .. page-N.png, or with leading zeros: by length, then by name.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  for (const std::string& name : names) pages.push_back(QImage(QString::fromStdString(name)));
+  return pages;
+}
+
+// A4 at 300 dpi is 2480 x 3508 printer pixels; the series page viewport (344 x 484 of
+// the 352 x 492 page image) gives cells of 1211 x 1725 in a 2 x 2 grid, drawn from
+// the printable corner: at 30 dpi about 121 x 172.5.
+int CellGrey(const QImage& Page, int Column, int Row, double Width = 121.1, double Height = 172.5,
+             double Left = 0, double Top = 0) {
+  return CentreGrey(Page, int(Left + Width * (Column - 1)), int(Top + Height * (Row - 1)), int(Width), int(Height));
+}
+
+class PrintJobTest : public PrintDialogTest {
+protected:
+  void SetUp() override {
+    PrintDialogTest::SetUp();
+    status = new TPrintStat(nullptr);
+    ControlTable[18] = status;
+    fs::remove_all(DocumentsFolder());
+  }
+  void TearDown() override {
+    form->frameHook = nullptr;
+    delete status;
+    EXPECT_EQ(ControlTable[18], nullptr);
+    PrintDialogTest::TearDown();
+  }
+  // The series page with layout 2 x 2 and nine images in slot 0.
+  void NineOnTwoByTwo() {
+    LoadSeries(0, ConstantCts(9));
+    SeriesPage()->FSeriesSlot = 0;
+    ChooseLayout("2 x 2");
+  }
+  // The images the job renders, in order, seen through a frame notice of each render.
+  void WatchPrintedImages(int32_t Slot, const std::function<void(int32_t)>& Also = nullptr) {
+    for (int32_t s : {Slot, Slot + 1})
+      if (TSeriesRecord* series = form->Store.SeriesRecords(s)) {
+        series->EdgeEnhance = 1;
+        for (int32_t k = 1; k <= series->ImageCount; ++k) form->Store.ImageRecords(s, k)->RenderDone = 0;
+      }
+    form->frameHook = [this, Also](int32_t Slot, int32_t Image) {
+      for (TFORM_MAIN* v : dialog->TemplateViewports())
+        if (v->FPrinting) printed.push_back(Slot * 100 + Image);
+      if (SeriesPage()->FPrinting) printed.push_back(Slot * 100 + Image);
+      if (Also) Also(Image);
+    };
+  }
+  void Print() { dialog->wColorBtn4Click(dialog->wColorBtn4); }
+
+  TPrintStat* status = nullptr;
+  std::vector<int32_t> printed;  // slot * 100 + image
+};
+
+TEST_F(PrintJobTest, SeriesPageBreaksIntoPagesOfItsGrid) {
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  NineOnTwoByTwo();
+  ScriptedMessageBoxes boxes;
+  Print();
+  EXPECT_TRUE(boxes.boxes.empty());
+  const std::vector<QImage> pages = PrintedPages();
+  ASSERT_EQ(pages.size(), 3u);
+  for (int p = 0; p < 3; ++p)
+    for (int cell = 1; cell <= 4; ++cell) {
+      const int n = p * 4 + cell;
+      const int grey = CellGrey(pages[p], (cell - 1) % 2 + 1, (cell - 1) / 2 + 1);
+      if (n <= 9) EXPECT_NEAR(grey, ExpectedGrey(n), 3) << "image " << n;
+      else EXPECT_EQ(grey, 255) << "page 3, cell " << cell << " stays white";
+    }
+  EXPECT_EQ(status->GAU_COMPL->Max(), 9);
+  EXPECT_EQ(status->GAU_COMPL->Percent(), 100);
+  EXPECT_FALSE(status->Visible());
+  EXPECT_FALSE(dialog->FJobRunning);
+  EXPECT_EQ(PrintedPageCount, 0);
+  // The job's changes to the viewport are undone.
+  EXPECT_EQ(SeriesPage()->FShowScale + SeriesPage()->FPrinting, 0);
+  EXPECT_EQ(SeriesPage()->FSeriesSlot, 0);
+  EXPECT_EQ(form->Store.ImageRecords(0, 9)->PrintDpi, 300);
+}
+
+TEST_F(PrintJobTest, ScoutsComeFirstAndMakeTheGaugeLonger) {
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  NineOnTwoByTwo();
+  LoadSeries(1, {ConstantCt(8, "0\\1\\0\\0\\0\\-1"), ConstantCt(9, "0\\1\\0\\0\\0\\-1")});
+  dialog->cbScoutPrint->SetChecked(true);
+  Print();
+  const std::vector<QImage> pages = PrintedPages();
+  ASSERT_EQ(pages.size(), 3u);
+  const int first[] = {8, 9, 1, 2};  // scout 1, scout 2, image 1, image 2
+  for (int cell = 1; cell <= 4; ++cell)
+    EXPECT_NEAR(CellGrey(pages[0], (cell - 1) % 2 + 1, (cell - 1) / 2 + 1), ExpectedGrey(first[cell - 1]), 3) << cell;
+  EXPECT_NEAR(CellGrey(pages[1], 1, 1), ExpectedGrey(3), 3);
+  EXPECT_NEAR(CellGrey(pages[2], 1, 2), ExpectedGrey(9), 3);
+  EXPECT_EQ(CellGrey(pages[2], 2, 2), 255);
+  EXPECT_EQ(status->GAU_COMPL->Max(), 11);
+  EXPECT_EQ(SeriesPage()->FSeriesSlot, 0);
+  // Image 1 of the series is the viewer's active image afterwards.
+  EXPECT_EQ(form->Store.ImageRecords(0, 1)->Active, 1);
+  EXPECT_EQ(form->Store.ScoutRefSlot, 0);
+  EXPECT_EQ(form->Store.ScoutRefImage, 1);
+}
+
+// Scouts of a series in slot 198 would lie in 199, the empty marker: not printed.
+TEST_F(PrintJobTest, ScoutsOfSlot198AreNotPrinted) {
+  LoadSeries(198, ConstantCts(2));
+  LoadSeries(199, Scouts());
+  SeriesPage()->FSeriesSlot = 198;
+  ChooseLayout("2 x 2");
+  dialog->cbScoutPrint->SetChecked(true);
+  WatchPrintedImages(198);
+  Print();
+  EXPECT_EQ(printed, (std::vector<int32_t>{19801, 19802}));
+  EXPECT_EQ(status->GAU_COMPL->Max(), 2);
+}
+
+TEST_F(PrintJobTest, CancelDuringImage3LeavesNoDocument) {
+  NineOnTwoByTwo();
+  WatchPrintedImages(0, [this](int32_t Image) {
+    // Every form but the status window is disabled while the job runs.
+    EXPECT_FALSE(dialog->Enabled());
+    EXPECT_TRUE(status->Enabled());
+    if (Image == 3) status->wColorBtn4Click(status->wColorBtn4);
+  });
+  ScriptedMessageBoxes boxes;
+  Print();
+  EXPECT_EQ(printed, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(PrintedFiles().empty());
+  EXPECT_TRUE(boxes.boxes.empty());  // a cancel is silent
+  EXPECT_TRUE(dialog->Enabled());
+  EXPECT_FALSE(dialog->FJobRunning);
+}
+
+// Whatever takes the printed series away during a message pump stops the job as a
+// cancel: nothing is spooled, no later image is read.
+TEST_F(PrintJobTest, ASeriesTakenAwayMidJobStopsItAsACancel) {
+  NineOnTwoByTwo();
+  WatchPrintedImages(0, [this](int32_t Image) {
+    // In the pump after image 2, not inside its rendering.
+    if (Image == 2) QTimer::singleShot(0, [this] { form->Store.FreeSeries(0); });
+  });
+  ScriptedMessageBoxes boxes;
+  Print();
+  EXPECT_EQ(printed, (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(PrintedFiles().empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(SeriesPage()->FSeriesSlot, 0);
+}
+
+TEST_F(PrintJobTest, EmptyPagesAreWhiteOnTheSeriesTabAndBlackOnTheTemplateTab) {
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  Print();
+  std::vector<QImage> pages = PrintedPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(CentreGrey(pages[0], 0, 0, pages[0].width(), pages[0].height()), 255);
+
+  fs::remove_all(DocumentsFolder());
+  ChooseTab(1);
+  ChooseSymmetric("Vorlage  2 x 2");
+  Print();
+  pages = PrintedPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(CentreGrey(pages[0], 0, 0, pages[0].width(), pages[0].height()), 0);
+}
+
+// A template viewport prints the images its grid shows from image 1, at its place; an
+// empty one before it prints nothing and stops nothing.
+TEST_F(PrintJobTest, TemplateViewportPrintsTheImagesOfItsGrid) {
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  LoadSeries(0, ConstantCts(9));
+  ChooseTab(1);
+  ChooseSymmetric("Vorlage  1 x 2");
+  TFORM_MAIN* v = dialog->TemplateViewports().at(1);
+  v->FSeriesSlot = 0;
+  v->ArrangeImagePanels(5);
+  v->ScrollBar1->SetPosition(2);  // scrolled: printing starts at image 1 all the same
+  WatchPrintedImages(0);
+  Print();
+  EXPECT_EQ(printed, (std::vector<int32_t>{1, 2, 3, 4}));
+  const std::vector<QImage> pages = PrintedPages();
+  ASSERT_EQ(pages.size(), 1u);
+  // The viewport (2, 246) with 348 x 244 of the page image: cells of 1225 x 869 from
+  // (14, 1754) of the page; above it the empty viewport's part stays black.
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_NEAR(CellGrey(pages[0], (n - 1) % 2 + 1, (n - 1) / 2 + 1, 122.5, 86.9, 1.4, 175.4), ExpectedGrey(n), 3)
+        << n;
+  EXPECT_EQ(CentreGrey(pages[0], 0, 0, pages[0].width(), 170), 0);
+}
+
+struct FailureCase {
+  const char* name;
+  bool refuse;  // the printer refuses the job; else the documents folder is a file
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintJobFailure : public PrintJobTest, public testing::WithParamInterface<FailureCase> {
+protected:
+  // Made before the dialog and gone after it: the dialog's watchers ask it.
+  FakePrinterBackend server;
+};
+
+// A failed document is reported and leaves nothing behind; the Part ended it silently.
+TEST_P(PrintJobFailure, IsReportedWithTheReason) {
+  FakePrinterBackend::Printer laser;
+  laser.State.State = 3;
+  server.Add("laser", laser);
+  dialog->FillPrinterList();
+  const int index = dialog->PrinterList->Items()->IndexOf(GetParam().refuse ? "laser" : "PDF-Datei");
+  dialog->PrinterList->SetItemIndex(index);
+  dialog->SelectPrinter(index);
+  if (GetParam().refuse) server.RefuseJobs("Drucker angehalten");
+  else std::ofstream(DocumentsFolder()) << "a file where the folder belongs";
+  NineOnTwoByTwo();
+  ScriptedMessageBoxes boxes;
+  Print();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string& text = boxes.boxes[0].text;
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "Der Druck ist fehlgeschlagen.\n");
+  EXPECT_NE(text.find(GetParam().refuse ? "Drucker angehalten" : "Documents"), std::string::npos) << text;
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+  EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK | MB_ICONERROR));
+  EXPECT_TRUE(server.Submissions().empty());
+  EXPECT_FALSE(dialog->FJobRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrintJobFailure,
+                         testing::Values(FailureCase{"printer_stopped", true}, FailureCase{"folder_gone", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A renderer that throws would have printed a black cell: the image is skipped with
+// a message, and the job goes on.
+TEST_F(PrintJobTest, AFailedRenderingSkipsTheImage) {
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  NineOnTwoByTwo();
+  WatchPrintedImages(0, [](int32_t Image) {
+    if (Image == 2) throw std::runtime_error("Bild 2 kaputt");
+  });
+  ScriptedMessageBoxes boxes;
+  Print();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Bild 2 kaputt\nDas Bild wird übersprungen.");
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+  EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK));
+  const std::vector<QImage> pages = PrintedPages();
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_NEAR(CellGrey(pages[0], 1, 1), ExpectedGrey(1), 3);
+  EXPECT_EQ(CellGrey(pages[0], 2, 1), 255);  // the cell stays empty
+  EXPECT_NEAR(CellGrey(pages[0], 1, 2), ExpectedGrey(3), 3);
+  // The viewport's fields are back after the exception.
+  EXPECT_EQ(SeriesPage()->FShowScale + SeriesPage()->FPrinting, 0);
+}
+
+TEST_F(PrintJobTest, WithoutAPrinterContextNothingIsPrinted) {
+  DeleteDC(PrinterDC);
+  PrinterDC = nullptr;
+  ScriptedMessageBoxes boxes;
+  Print();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Es ist kein Drucker verfügbar.");
+  EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK | MB_ICONINFORMATION));
+  EXPECT_TRUE(PrintedFiles().empty());
+}
+
+TEST_F(PrintJobTest, AFailedReadBackNamesTheError) {
+  ScriptedMessageBoxes boxes;
+  TDIBRecord record;
+  const HDC memory = CreateCompatibleDC(nullptr);
+  dialog->ReadDIBits(memory, nullptr, record);
+  DeleteDC(memory);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, "Konvertierungs Fehler");
+  EXPECT_EQ(boxes.boxes[0].caption, "Druck Fehler - GetDiBits");
+  EXPECT_EQ(boxes.boxes[1].text.rfind("GetLastError sagt: ", 0), 0u);
+  EXPECT_GT(boxes.boxes[1].text.size(), std::string("GetLastError sagt: ").size());
+  EXPECT_EQ(record.Pixels, nullptr);
+  EXPECT_EQ(record.HeaderBlock.size(), 1068u);
+}
+
+struct ReductionCase {
+  const char* name;
+  int32_t width, height;
+  int32_t bitmapWidth, bitmapHeight, dpi, drawnWidth, drawnHeight;
+};
+void PrintTo(const ReductionCase& c, std::ostream* os) { *os << c.name; }
+
+class Reduction : public testing::TestWithParam<ReductionCase> {};
+
+// At 600 dpi: the bitmap, its print resolution and the size drawn on paper.
+TEST_P(Reduction, LimitsTheLargerSideTo3000) {
+  const ReductionCase& c = GetParam();
+  const TPrintCell cell = TPrintForm::ReduceCell(c.width, c.height);
+  EXPECT_EQ(cell.Width, c.bitmapWidth);
+  EXPECT_EQ(cell.Height, c.bitmapHeight);
+  EXPECT_EQ(static_cast<int32_t>(600 / double(cell.Factor)), c.dpi);
+  EXPECT_EQ(static_cast<int32_t>(cell.Width * double(cell.Factor)), c.drawnWidth);
+  EXPECT_EQ(static_cast<int32_t>(cell.Height * double(cell.Factor)), c.drawnHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reduction,
+    testing::Values(ReductionCase{"wide_6000x3000", 6000, 3000, 3000, 1500, 300, 6000, 3000},
+                    ReductionCase{"square_6000", 6000, 6000, 3000, 3000, 300, 6000, 6000},
+                    ReductionCase{"small_2999x1000", 2999, 1000, 2999, 1000, 600, 2999, 1000},
+                    ReductionCase{"square_3000", 3000, 3000, 3000, 3000, 600, 3000, 3000},
+                    ReductionCase{"single_precision_3600x2400", 3600, 2400, 2999, 1999, 499, 3598, 2398},
+                    ReductionCase{"tall_2000x4500", 2000, 4500, 1333, 3000, 400, 1999, 4500}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(PrintJobTest, StatusWindowShowsTheJobsPercentage) {
+  status->Show();
+  status->GAU_COMPL->SetMax(4);
+  status->GAU_COMPL->SetValue(1);
+  status->GAU_COMPL->SetCaption("25%%");
+  Application->ProcessMessages();
+  const QImage shot = status->Widget()->grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(370, 136));
+  // The gauge at (16, 65), 337 x 17: white bar over its first quarter.
+  const int y = 65 + 8;
+  EXPECT_EQ(shot.pixel(16 + 337 / 8, y) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_NE(shot.pixel(16 + 337 * 3 / 4, y) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(status->GAU_COMPL->CaptionText(), "25%");
+  // "Abbrechen" stops the dialog's job; "X" only closes the window.
+  dialog->FJobRunning = true;
+  status->Label1Click(nullptr);
+  EXPECT_FALSE(status->Visible());
+  EXPECT_TRUE(dialog->FJobRunning);
+  status->wColorBtn4Click(nullptr);
+  EXPECT_FALSE(dialog->FJobRunning);
+}
+
+}  // namespace
