@@ -13,3 +13,4 @@ bool ScanDone = false;
 bool ForceLayout = false;
 bool MaximisedView = false;
 int StartupExitStatus = 0;
+std::string PresentPortalFolder;

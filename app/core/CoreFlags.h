@@ -30,3 +30,6 @@ extern bool MaximisedView;
 // The exit status of a start that ended for a missing library or for no usable
 // monitor: 1; else 0.
 extern int StartupExitStatus;
+// The download folder in which the last index file read found a listed file already
+// present; empty when it found none.
+extern std::string PresentPortalFolder;

@@ -5,14 +5,6 @@
 // Drop marks and drops of dragged series and images on the viewports.
 void TNEWDATAFORM::HandleDragMessage(int, int, int) {}
 
-// Listing and scanning a downloaded portal folder.
-void TNEWDATAFORM::AddDownloadedFolder(const std::string&) {}
-
-// The portal download of an index file and of the files it lists.
-void TNEWDATAFORM::StartPortalDownload(const std::string&) {}
-void TNEWDATAFORM::QueuePortalDownloads(const std::string&) {}
-void TNEWDATAFORM::DeleteDownloadedFolder(const std::string&, bool) {}
-
 // The picture of a series row that is dragged out of a browser tree.
 void TNEWDATAFORM::DrawSeriesThumbnail(TPicture*, TElTreeItem*, TElTree*) {}
 

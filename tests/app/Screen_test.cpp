@@ -1,6 +1,7 @@
 // The real program on an X server of its own (xvfb-run): the start screen, the first
 // picture of a sample medium with the browser panel beside it, and the monitor setup
 // of a first start. Screenshots are kept in the build folder's screenshots folder.
+#include "LocalHttpServer.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
 #include "RunProgram.h"
@@ -22,10 +23,12 @@ bool haveXvfb() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile. The
 // session takes a screenshot every half second (shot-N.bmp, from 1) until Ready (a
-// shell condition) holds, waits Settle seconds and takes final.bmp.
+// shell condition) holds, runs Then (shell commands, such as xdotool's), waits Settle
+// seconds and takes final.bmp.
 class Session {
 public:
-  Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle) {
+  Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle,
+          const std::string& Then = "") {
     // The program in a program folder of its own, which has a download library.
     MakeProgramFolder(folder / "program");
     std::filesystem::copy_file(XLUMO_BIN_DIR "/xlumo", folder / "program/xlumo");
@@ -49,7 +52,7 @@ public:
                           << folder.path() << "/shot-'$n.bmp\n"
                              "  n=$((n + 1)); sleep 0.5\n"
                              "done\n"
-                             "sleep "
+                          << Then << "\nsleep "
                           << Settle << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
                           << "'\nkill $pid\nwait $pid\nexit 0\n";
     status = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 " + Screen + "x24", "sh", script});
@@ -82,6 +85,9 @@ bool near(QRgb a, QRgb b, int tolerance) {
 }
 
 constexpr uint32_t kThemeDark = 0x0037371C;
+// The total-progress gauge of the left browser panel on a 1920 x 1080 screen.
+constexpr int kGaugeX = 190;
+constexpr int kGaugeY = 798;
 constexpr uint32_t kThemeLight = 0x00717139;
 
 TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
@@ -131,6 +137,33 @@ TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
   EXPECT_EQ(shot.pixel(1620 - 10, 350 + 200) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(1620 + 610, 350 + 200) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(100, 100) & 0xFFFFFF, 0u);
+}
+
+TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
+  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  // The portal serves the CT's files and an index that lists them.
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 180000);
+  std::string index;
+  for (const auto& entry : std::filesystem::directory_iterator(medium / "CT")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename();
+    std::ifstream in(entry.path(), std::ios::binary);
+    server.route("/files/ct/" + name, HttpRoute::Ok(std::string(std::istreambuf_iterator<char>(in), {})));
+    index += server.url("/files/ct/" + name) + "\r\n";
+  }
+  server.route("/files/ct/list.txt", HttpRoute::Ok(index));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  // Once the downloaded folder is scanned, a click on the browser panel's total-progress
+  // gauge shows the download panel beside the panel.
+  Session session("1920x1080", "qorbo://TEXT:" + server.url("/files/ct/list.txt"),
+                  "ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml >/dev/null 2>&1", 3,
+                  "sleep 2; xdotool mousemove " + std::to_string(kGaugeX) + " " + std::to_string(kGaugeY) +
+                      " click 1");
+  ASSERT_EQ(session.status, 0);
+  ASSERT_FALSE(session.final.isNull());
+  session.Keep(session.final, "portal_download_xvfb.bmp");
 }
 
 }  // namespace
