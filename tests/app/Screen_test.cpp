@@ -88,6 +88,10 @@ constexpr uint32_t kThemeDark = 0x0037371C;
 // The total-progress gauge of the left browser panel on a 1920 x 1080 screen.
 constexpr int kGaugeX = 190;
 constexpr int kGaugeY = 798;
+// The download panel that a click on it shows: left = the panel's width less 8, top =
+// the gauge's.
+constexpr int kPanelLeft = 258;
+constexpr int kPanelTop = 787;
 constexpr uint32_t kThemeLight = 0x00717139;
 
 TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
@@ -164,6 +168,25 @@ TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
   ASSERT_EQ(session.status, 0);
   ASSERT_FALSE(session.final.isNull());
   session.Keep(session.final, "portal_download_xvfb.bmp");
+
+  // The downloaded CT in the viewports.
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(session.final, QRect(267, 82, 826, 499), &why)) << why;
+  // The panel's 284 x 224 pixels where the gauge puts it: beside the browser panel, at
+  // the gauge's height. Rounded top corners, the body dark, the gauges in the button
+  // colour, the "Abbrechen" button light.
+  const auto at = [&](int x, int y) { return session.final.pixel(kPanelLeft + x, kPanelTop + y); };
+  EXPECT_TRUE(near(at(5, 215), rgbOf(kThemeDark), 2));
+  EXPECT_TRUE(near(at(0, 223), rgbOf(kThemeDark), 2));
+  EXPECT_TRUE(near(at(283, 223), rgbOf(kThemeDark), 2));
+  EXPECT_FALSE(near(at(1, 1), rgbOf(kThemeDark), 12));
+  EXPECT_EQ(at(282, 1) & 0xFFFFFF, 0u);
+  EXPECT_GT(qGreen(at(142, 12)), qGreen(rgbOf(kThemeDark)));
+  EXPECT_TRUE(near(at(40, 42), rgbOf(kThemeLight), 2));
+  EXPECT_TRUE(near(at(40, 66), rgbOf(kThemeLight), 2));
+  EXPECT_TRUE(near(at(180, 198), rgbOf(kThemeLight), 2));
+  EXPECT_EQ(at(283, 100) & 0xFFFFFF, rgbOf(kThemeDark) & 0xFFFFFF);
+  EXPECT_EQ(at(284, 100) & 0xFFFFFF, 0u);
 }
 
 }  // namespace
