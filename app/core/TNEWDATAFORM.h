@@ -215,6 +215,13 @@ public:
 
   // What the commands and drag messages lead to in the other parts of the core.
   virtual void HandleDragMessage(int X, int Y, int Code);
+  // The form is a visible viewport and the screen point lies strictly inside its
+  // first image panel's screen position extended by the form's size.
+  bool HitTestViewport(TForm* Form, int X, int Y);
+  // Copies Count images of SrcSlot from SrcImage on into DstSlot from DstImage on,
+  // reloading each from its file; Viewport (may be null) shows them.
+  void DropSeries(int32_t SrcSlot, int32_t SrcImage, IViewport* Viewport, int32_t Count, int32_t DstImage,
+                  int32_t DstSlot);
   virtual void AddDownloadedFolder(const std::string& Folder);
   // The folder scan of StartPath: 0 when it completed, -1 when the folder cannot be
   // listed or the password was given up.
@@ -242,6 +249,24 @@ public:
   static std::string EligibleDownloadFolder(const std::string& Folder);
 
   // Window application, as the viewports call it.
+  // The window goes to every image of the active viewport's series, or of every
+  // linked series when SyncCW is set; (0, 0) is ignored.
+  virtual void ApplyWindowToSeries(int32_t Width, int32_t Centre);
+  // Each image of the active viewport's series back to the window of its file.
+  virtual void ResetWindowOfSeries();
+  // The window preset dialog shows the file's window of the active series' image 1.
+  virtual void ShowImageWindow();
+  // Called after the lookup table was switched; nothing is converted again.
+  virtual void ReconvertAllImages();
+  // Replays the image's recorded flips and rotations on its frames; with
+  // SwapDimensions the image's columns and rows follow each quarter turn.
+  virtual void ReapplyImageTransforms(int32_t Slot, int32_t Image, bool SwapDimensions);
+  // The viewport's scroll position that shows the image.
+  virtual void ScrollToImage(IViewport* Viewport, int32_t Image);
+  // Handlers of the browser panels' auto-hide mode, which stays off.
+  void EdgePanelMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void HideBrowserPanels(TObject* Sender);
+  // Steps the other linked viewports with this slot's location (-1: one step).
   virtual void SyncLinkedViewports(int32_t Slot, double SliceLocation);
   // The frames of an image changed for edge enhancement (Flag 1: after a re-conversion).
   virtual void NotifyFrameChanged(int32_t Slot, int32_t Image, int32_t Frame, int32_t Flag);
@@ -286,6 +311,10 @@ public:
   TDOWNPANELFORM* DownloadPanel = nullptr;
   // The tree item of the series being dragged from a browser panel.
   TElTreeItem* DragItem = nullptr;
+  // An image dragged out of a viewport: the viewport it came from, and the window
+  // that shows it (its Tag is the image number).
+  TForm* DragOriginViewport = nullptr;
+  TForm* DragImageWindow = nullptr;
   // Every hint of the program is shown in its look.
   TwHint* wHint1 = nullptr;
   // Download folders known in this run, oldest first; saved portal folders at start-up.
