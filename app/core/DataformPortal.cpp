@@ -185,7 +185,6 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     Application->ProcessMessages();
     // The shut-down may have begun; the file stays as it was.
     if (AbortFlag) return 0;
-    if (i >= lines.Count()) continue;
     const std::string line = lines[i];
     if (LowerCase(line.substr(0, 4)) != "http") {
       lines.Delete(i);
@@ -331,7 +330,7 @@ void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIn
 
 void TNEWDATAFORM::RemoveIndexRowOfFile(const std::string& Path) {
   for (auto row = lvAllList.begin(); row != lvAllList.end(); ++row) {
-    if (!SameText(row->Column(IndexColumn::FileName), Path)) continue;
+    if (!AnsiSameText(row->Column(IndexColumn::FileName), Path)) continue;
     lvAllList.erase(row);
     return;
   }

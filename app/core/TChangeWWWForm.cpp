@@ -11,23 +11,8 @@ namespace {
 constexpr int kWidth = 483;
 constexpr int kHeight = 197;
 
-template <class T>
-T* Make(TChangeWWWForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  T* control = MakeToolControl<T>(Form, Parent, Name, Left, Top, Width, Height);
-  control->Font()->SetStyle(TFontStyles() << fsBold);
-  return control;
-}
-
-TLabel* MakeLabel(TChangeWWWForm* Form, TWinControl* Parent, const char* Name, int Left, int Top,
-                  const char* Caption) {
-  TLabel* label = MakeToolLabel(Form, Parent, Name, Left, Top);
-  label->Font()->SetStyle(TFontStyles() << fsBold);
-  label->SetCaption(Caption);
-  return label;
-}
-
 TwColorBtn* MakeButton(TChangeWWWForm* Form, const char* Name, int Left, const char* Caption) {
-  TwColorBtn* button = Make<TwColorBtn>(Form, Form, Name, Left, kHeight - 36, 100, 24);
+  TwColorBtn* button = MakeBoldToolControl<TwColorBtn>(Form, Form, Name, Left, kHeight - 36, 100, 24);
   button->SetColor(ThemeColorButton);
   button->SetCaption(Caption);
   return button;
@@ -42,13 +27,13 @@ TChangeWWWForm::TChangeWWWForm(TComponent* AOwner) : TForm(AOwner) {
   SetClientHeight(kHeight);
   SetColor(ThemeColorDark);
 
-  wBlendPaint1 = Make<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, kWidth, 24);
+  wBlendPaint1 = MakeBoldToolControl<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, kWidth, 24);
   wBlendPaint1->SetAlign(alTop);
   wBlendPaint1->SetFillType(gHorz);
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
-  Label7 = MakeLabel(this, wBlendPaint1, "Label7", 12, 5, "Webportal Einstellungen");
-  Label8 = MakeLabel(this, wBlendPaint1, "Label8", kWidth - 18, 5, "X");
+  Label7 = MakeBoldToolLabel(this, wBlendPaint1, "Label7", 12, 5, "Webportal Einstellungen");
+  Label8 = MakeBoldToolLabel(this, wBlendPaint1, "Label8", kWidth - 18, 5, "X");
   wColorBtn1 = MakeButton(this, "wColorBtn1", kWidth - 224, "Abbrechen");
   wColorBtn4 = MakeButton(this, "wColorBtn4", kWidth - 112, "Speichern");
 

@@ -17,25 +17,9 @@ constexpr int kMargin = 12;
 constexpr int kValueLeft = 170;
 constexpr int kValueWidth = kWidth - kMargin - kValueLeft;
 
-// White bold text, as every control of the panel has.
-template <class T>
-T* Make(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  T* control = MakeToolControl<T>(Form, Parent, Name, Left, Top, Width, Height);
-  control->Font()->SetStyle(TFontStyles() << fsBold);
-  return control;
-}
-
-TLabel* MakeLabel(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, int Left, int Top,
-                  const std::string& Caption) {
-  TLabel* label = MakeToolLabel(Form, Parent, Name, Left, Top);
-  label->Font()->SetStyle(TFontStyles() << fsBold);
-  label->SetCaption(Caption);
-  return label;
-}
-
 // A value right-aligned at the right margin, which it follows when the panel widens.
 TLabel* MakeValue(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, int Top, const char* Caption) {
-  TLabel* label = MakeLabel(Form, Parent, Name, kValueLeft, Top, Caption);
+  TLabel* label = MakeBoldToolLabel(Form, Parent, Name, kValueLeft, Top, Caption);
   label->SetAutoSize(false);
   label->SetAlignment(taRightJustify);
   label->SetBounds(kValueLeft, Top, kValueWidth, 16);
@@ -46,7 +30,7 @@ TLabel* MakeValue(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, i
 // A white bar on the button colour with the percentage as its caption ("%%" shows one
 // percent sign).
 TwGauge* MakeGauge(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, int Top) {
-  TwGauge* gauge = Make<TwGauge>(Form, Parent, Name, kMargin, Top, kWidth - 2 * kMargin, 18);
+  TwGauge* gauge = MakeBoldToolControl<TwGauge>(Form, Parent, Name, kMargin, Top, kWidth - 2 * kMargin, 18);
   gauge->SetParentColor(false);
   gauge->SetColor(ThemeColorButton);
   gauge->SetBarColor(clWhite);
@@ -70,32 +54,36 @@ TDOWNPANELFORM::TDOWNPANELFORM(TComponent* AOwner) : TForm(AOwner) {
   PAN_DOWNLOAD_NEW->SetCaption("");
   PAN_DOWNLOAD_NEW->SetColor(ThemeColorDark);
 
-  wBlendPaint1 = Make<TwBlendPaint>(this, PAN_DOWNLOAD_NEW, "wBlendPaint1", 0, 0, kWidth, 24);
+  wBlendPaint1 = MakeBoldToolControl<TwBlendPaint>(this, PAN_DOWNLOAD_NEW, "wBlendPaint1", 0, 0, kWidth, 24);
   wBlendPaint1->SetAlign(alTop);
   wBlendPaint1->SetFillType(gHorz);
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
-  Label6 = MakeLabel(this, wBlendPaint1, "Label6", kMargin, 5, LanguageText(85, "Download Manager"));
-  Label7 = MakeLabel(this, wBlendPaint1, "Label7", kWidth - 18, 5, "X");
+  Label6 = MakeBoldToolLabel(this, wBlendPaint1, "Label6", kMargin, 5, LanguageText(85, "Download Manager"));
+  Label7 = MakeBoldToolLabel(this, wBlendPaint1, "Label7", kWidth - 18, 5, "X");
   Label7->SetAnchors(akTop | akRight);
 
   GAU_FILE = MakeGauge(this, PAN_DOWNLOAD_NEW, "GAU_FILE", 34);
   GAU_COMPL = MakeGauge(this, PAN_DOWNLOAD_NEW, "GAU_COMPL", 58);
-  DOWNLOAD_STATUS = MakeLabel(this, PAN_DOWNLOAD_NEW, "DOWNLOAD_STATUS", kMargin, 84, LanguageText(86, "Status"));
+  DOWNLOAD_STATUS =
+      MakeBoldToolLabel(this, PAN_DOWNLOAD_NEW, "DOWNLOAD_STATUS", kMargin, 84, LanguageText(86, "Status"));
   // A long status line is cut off at the margin.
   DOWNLOAD_STATUS->SetAutoSize(false);
   DOWNLOAD_STATUS->SetBounds(kMargin, 84, kWidth - 2 * kMargin, 16);
 
-  Label73 = MakeLabel(this, PAN_DOWNLOAD_NEW, "Label73", kMargin, 108, LanguageText(87, "Aktuelle Geschwindigkeit:"));
+  Label73 =
+      MakeBoldToolLabel(this, PAN_DOWNLOAD_NEW, "Label73", kMargin, 108, LanguageText(87, "Aktuelle Geschwindigkeit:"));
   DOWN_SPEED = MakeValue(this, PAN_DOWNLOAD_NEW, "DOWN_SPEED", 108, "0 kb/s");
-  Label63 = MakeLabel(this, PAN_DOWNLOAD_NEW, "Label63", kMargin, 128, LanguageText(88, "Rest Download Zeit:"));
+  Label63 = MakeBoldToolLabel(this, PAN_DOWNLOAD_NEW, "Label63", kMargin, 128, LanguageText(88, "Rest Download Zeit:"));
   DOWNLOAD_REMAIN = MakeValue(this, PAN_DOWNLOAD_NEW, "DOWNLOAD_REMAIN", 128, "0 sek");
-  Label66 = MakeLabel(this, PAN_DOWNLOAD_NEW, "Label66", kMargin, 148, LanguageText(89, "Aktuelle Datei:"));
+  Label66 = MakeBoldToolLabel(this, PAN_DOWNLOAD_NEW, "Label66", kMargin, 148, LanguageText(89, "Aktuelle Datei:"));
   DOWNLOAD_OF = MakeValue(this, PAN_DOWNLOAD_NEW, "DOWNLOAD_OF", 148, "0 of 0");
-  Label65 = MakeLabel(this, PAN_DOWNLOAD_NEW, "Label65", kMargin, 168, LanguageText(90, "Downloads in Warteschleife:"));
+  Label65 = MakeBoldToolLabel(this, PAN_DOWNLOAD_NEW, "Label65", kMargin, 168,
+                              LanguageText(90, "Downloads in Warteschleife:"));
   DOWNLOAD_QUEUE = MakeValue(this, PAN_DOWNLOAD_NEW, "DOWNLOAD_QUEUE", 168, "0");
 
-  wColorBtn1 = Make<TwColorBtn>(this, PAN_DOWNLOAD_NEW, "wColorBtn1", kWidth - kMargin - 100, 192, 100, 24);
+  wColorBtn1 =
+      MakeBoldToolControl<TwColorBtn>(this, PAN_DOWNLOAD_NEW, "wColorBtn1", kWidth - kMargin - 100, 192, 100, 24);
   wColorBtn1->SetColor(ThemeColorLight);
   wColorBtn1->SetCaption(LanguageText(91, "Abbrechen"));
 

@@ -236,19 +236,8 @@ protected:
     form->realScan = true;
     form->HandleNeeded();
     NEWDATAFORM = form.get();
-    ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so"));
-    form->RenderLib.BindEntries();
-    form->Store.AllocStore();
-    form->RenderLib.WireStore(form->Store);
-    form->Store.SetSink(form.get());
-    form->AttachIndexStore(form->Store);
-    FreeMonitorList();
-    MonitorList[1] = std::make_unique<TMonitorRecord>();
-    MonitorList[1]->Width = 1920;
-    MonitorList[1]->Height = 1080;
-    MonitorList[1]->Used = true;
-    MonitorList[1]->Menu = 1;
-    MonitorCount = 1;
+    ASSERT_TRUE(UseRenderLibrary(*form));
+    UseOneMonitor();
     PanelFormTable[0] = &panel;
     for (size_t k = 0; k < 4; ++k) ViewportTable[k] = &viewports[k];
     BaseDir = home / "cache/portal";
@@ -275,7 +264,8 @@ protected:
   std::string downloadFolder(const std::string& name, const std::string& patient, int study) {
     const std::string folder = BaseDir + "/" + name;
     fs::create_directories(folder);
-    for (int i = 1; i <= 2; ++i) EXPECT_TRUE(dicomfiles::write(image(patient, study, i), folder + "/IMG" + std::to_string(i) + ".dcm"));
+    for (int i = 1; i <= 2; ++i)
+      EXPECT_TRUE(dicomfiles::write(image(patient, study, i), folder + "/IMG" + std::to_string(i) + ".dcm"));
     return folder;
   }
   static dicomfiles::Image image(const std::string& patient, int study, int number) {
