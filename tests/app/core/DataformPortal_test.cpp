@@ -152,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FolderFixture, RelativeAndRepeatedFoldersAreListedOnce) {
   EXPECT_EQ(TNEWDATAFORM::EligibleDownloadFolder("1a"), "");
+  // A base folder of "/" would make /tmp or /bin download folders.
+  BaseDir = "/";
+  EXPECT_EQ(TNEWDATAFORM::EligibleDownloadFolder("/tmp"), "");
+  BaseDir = root / "base";
   form->AddDownloadedFolder(root / "base/1a");
   form->AddDownloadedFolder(root / "base/./1a");
   EXPECT_EQ(form->WebPortalDirList.Count(), 1);
@@ -361,7 +365,12 @@ TEST_F(PortalScan, AllFilesPresentOpensTheStudyOfTheOldestFolderWithTheTopmostFi
   form->AddDownloadedFolder(newer);
   form->opened.clear();
   WriteTextFile(BaseDir + "/list.txt", "http://h/files/x/IMG1.dcm\r\nhttp://h/files/x/IMG2.dcm\r\n");
+  // The rows of a scan that is under way when the index arrives are kept.
+  form->lvTempList.emplace_back();
+  form->lvTempList.back().Caption = "scan row";
   form->QueuePortalDownloads("list.txt");
+  ASSERT_EQ(form->lvTempList.size(), 1u);
+  EXPECT_EQ(form->lvTempList[0].Caption, "scan row");
   EXPECT_EQ(PresentPortalFolder, older);
   EXPECT_EQ(ReadTextFile(BaseDir + "/list.txt"), "");
   EXPECT_EQ(DownloadThread, nullptr);
