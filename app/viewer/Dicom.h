@@ -39,6 +39,9 @@ constexpr int32_t kImagePanels = 20;
 constexpr int32_t kRenderDragPicture = -2;
 constexpr int32_t kRenderPrint = 1;
 
+// Height of the button strip above the scout inset while the buttons show.
+constexpr int32_t kScoutInsetStrip = 16;
+
 class TFORM_MAIN : public TForm, public IViewport {
 public:
   // A viewport of a monitor, the compare tool or the print page; it takes the
@@ -276,7 +279,6 @@ public:
   // Renders the image into panel 1..20 and shows it.
   void DrawImageInPanel(int32_t Panel, int32_t Image, int32_t Reserved = 0);
   void PAN_TEMP_1_MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-  void PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
   void DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel);
   void DrawMoveRubberBand(int32_t X, int32_t Y, int32_t Index, TImage* Panel);
   // Completes the open angle of the gesture's image with its second leg.
@@ -316,6 +318,19 @@ public:
   void MainButRotLClick(TObject* Sender);
   void MainButInvertClick(TObject* Sender);
   void MainButHelpClick(TObject* Sender);
+
+  // ---- mouse moves, clicks and the window drag ----
+  // One of the drags by the tool and the buttons and keys held, or the end of
+  // the drags; (-333, -333) is a move the coordinator forwards.
+  void PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y) override;
+  // Selects the clicked image and makes the viewport the active one.
+  void PAN_TEMP_1_Click(TObject* Sender);
+  // Every monitor between the normal and the maximised layout.
+  void PAN_TEMP_1_DblClick(TObject* Sender);
+  // The dragged window goes to the selected images of the series, or of every
+  // linked series in a visible viewport with SyncCW; the dragged image gets it
+  // on all its frames.
+  void ApplyWindowOnRelease(int32_t Centre, int32_t Width);
 
   // ---- controls ----
   TPanel* PAN_BACKGROUND;
@@ -442,11 +457,38 @@ private:
   bool HitScoutInsetStrip(int32_t Y) const;
   // Whether the scout inset is drawn over the image, and its width.
   bool ScoutInsetShown(int32_t Image, int32_t& Width) const;
+  // Where the inset is drawn over the image in panel pixels (below the button
+  // strip while the buttons show); empty when it is not drawn.
+  TRect ScoutInsetArea(int32_t Image) const;
+  // Width and height of the inset that shows that image of the next slot: 0 x 0
+  // without its first frame.
+  void ScoutInsetExtent(int32_t ScoutImage, int32_t& Width, int32_t& Height) const;
   // Zooming while the button is held, a pass per display refresh.
   void ZoomLoop(TObject* Sender, bool In, int32_t X, int32_t Y);
   int16_t ReadZoomButton(bool In, bool Starting) const;
   int32_t ZoomStep(int32_t Slot, int32_t Image, bool In) const;
   void TransformSeries(const std::function<void(int32_t Image)>& Operation);
+  // The image's zoom set to Zoom about the panel point (AnchorX, AnchorY), on
+  // the images a zoom or pan of it reaches.
+  void ZoomAbout(int32_t Image, int32_t Zoom, int32_t AnchorX, int32_t AnchorY);
+  // The images a pan or zoom of the image under the mouse reaches: every image
+  // of every linked series with SyncZoomMove, else of this series; outside MR
+  // and CT only the active and selected ones, and only when the image under
+  // the mouse is one of them. Each is changed and shown again; Stop ends the
+  // loops.
+  void ApplyToPanZoomImages(int32_t Image, const std::function<bool()>& Stop,
+                            const std::function<void(TImageRecord& Record)>& Change);
+  // The drags of the mouse-move handler.
+  void WindowDragMove(TObject* Sender, int32_t X, int32_t Y);
+  void DragOutMove(TObject* Sender, int32_t X, int32_t Y);
+  void MagnifierMove(TObject* Sender, int32_t X, int32_t Y);
+  void EdgeDragMove(TObject* Sender, int32_t X, int32_t Y);
+  void PanMove(TObject* Sender, int32_t X, int32_t Y);
+  void DragZoomMove(TObject* Sender, int32_t Y);
+  void EndDrags(TObject* Sender);
+  // The frame on screen of the dragged image converted again with its window;
+  // false when the library gave no usable frame.
+  bool RewindowShownFrame(int32_t Slot, int32_t Image);
   // The frame of one panel, shown with the parent's next repaint.
   void DrawFrameInto(TImage* Panel, int32_t Slot, int32_t Image);
   void SetStartValues(int32_t Left, int32_t Top, int32_t Width, int32_t Height);

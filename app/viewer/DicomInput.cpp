@@ -81,18 +81,6 @@ bool TFORM_MAIN::RenderIntoPanel(int32_t Panel, int32_t Image) {
   return true;
 }
 
-// ---- mouse moves of a gesture -----------------------------------------------------
-
-void TFORM_MAIN::PAN_TEMP_1_MouseMove(TObject* Sender, TShiftState, int32_t X, int32_t Y) {
-  auto* panel = dynamic_cast<TImage*>(Sender);
-  if (CurrentTool >= tlLine && CurrentTool <= tlDensity) {
-    if (AnnotationState.Pending()) DrawCreationRubberBand(X, Y, panel);
-    return;
-  }
-  if (CurrentTool == tlSelectAnnotation && AnnotationState.Pending() && AnnotationState.Selected >= 0)
-    DrawMoveRubberBand(X, Y, AnnotationState.Selected, panel);
-}
-
 // ---- keys -------------------------------------------------------------------------
 
 void TFORM_MAIN::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {

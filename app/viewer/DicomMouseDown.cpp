@@ -107,20 +107,34 @@ void TFORM_MAIN::MouseDownButtonsAndZoom(TObject* Sender, TMouseButton Button, T
 }
 
 bool TFORM_MAIN::ScoutInsetShown(int32_t Image, int32_t& Width) const {
-  Width = 0;
+  const TRect inset = ScoutInsetArea(Image);
+  Width = inset.Width();
+  return !inset.IsEmpty();
+}
+
+void TFORM_MAIN::ScoutInsetExtent(int32_t ScoutImage, int32_t& Width, int32_t& Height) const {
+  Width = Height = 0;
+  const TFrameBitmaps* frames = store().FrameBitmaps(FSeriesSlot + store().GetScoutSlotOffset(), ScoutImage);
+  const TDisplayBitmap* scout = frames ? frames->Frame(0) : nullptr;
+  if (!scout || !(scout->Flags & DISPLAY_BITMAP_ALLOCATED) || !scout->Data) return;
+  const TImage* first = ImagePanel(1);
+  Width = ScoutInsetSize("x", first->Width(), scout->Width, scout->Height, first->Height());
+  Height = ScoutInsetSize("y", first->Width(), scout->Width, scout->Height, first->Height());
+}
+
+TRect TFORM_MAIN::ScoutInsetArea(int32_t Image) const {
   const TSeriesRecord* series = store().SeriesRecords(FSeriesSlot);
   const TImageRecord* record = store().ImageRecords(FSeriesSlot, Image);
   if (!series || !record || series->ScoutImage == -1 || series->ScoutSeries || series->ScanLinesAllImages ||
       FCompareMember || record->PatientProtocol)
-    return false;
-  const int32_t scoutSlot = FSeriesSlot + store().GetScoutSlotOffset();
-  if (!store().IsSeriesSlotUsed(FSeriesSlot) || !store().IsSeriesSlotUsed(scoutSlot)) return false;
-  const TFrameBitmaps* frames = store().FrameBitmaps(scoutSlot, series->ScoutImage);
-  const TDisplayBitmap* scout = frames ? frames->Frame(0) : nullptr;
-  if (!scout || !(scout->Flags & DISPLAY_BITMAP_ALLOCATED) || !scout->Data) return false;
-  const TImage* first = ImagePanel(1);
-  Width = ScoutInsetSize("x", first->Width(), scout->Width, scout->Height, first->Height());
-  return Width > 0 && ScoutInsetSize("y", first->Width(), scout->Width, scout->Height, first->Height()) > 0;
+    return TRect();
+  if (!store().IsSeriesSlotUsed(FSeriesSlot) || !store().IsSeriesSlotUsed(FSeriesSlot + store().GetScoutSlotOffset()))
+    return TRect();
+  int32_t w = 0, h = 0;
+  ScoutInsetExtent(series->ScoutImage, w, h);
+  if (w <= 0 || h <= 0) return TRect();
+  const int32_t top = FShowButtons && !FPrintPage && !FPrinting ? kScoutInsetStrip : 0;
+  return TRect(0, top, w, top + h);
 }
 
 bool TFORM_MAIN::ClickScoutButton(int32_t Image, int32_t X, int32_t Y) {
@@ -250,54 +264,62 @@ void TFORM_MAIN::ZoomLoop(TObject* Sender, bool In, int32_t X, int32_t Y) {
 bool TFORM_MAIN::ZoomPass(TObject* Sender, bool In, int32_t X, int32_t Y) {
   FZoomDrag = 1;
   const int32_t image = ImageOfPanel(Sender);
-  TImageRecord* record = store().ImageRecords(FSeriesSlot, image);
-  const THeaderInfo* header = store().HeaderInfos(FSeriesSlot, image);
-  if (!record || !header) {
+  if (!store().ImageRecords(FSeriesSlot, image) || !store().HeaderInfos(FSeriesSlot, image)) {
     FZoomDrag = 0;
     return false;
   }
+  ZoomAbout(image, In ? ZoomInStep(FSeriesSlot, image) : ZoomOutStep(FSeriesSlot, image), X, Y);
+  return true;
+}
+
+void TFORM_MAIN::ZoomAbout(int32_t Image, int32_t Zoom, int32_t AnchorX, int32_t AnchorY) {
+  const TImageRecord* record = store().ImageRecords(FSeriesSlot, Image);
+  const THeaderInfo* header = store().HeaderInfos(FSeriesSlot, Image);
+  if (!record || !header) return;
   const int32_t w = ImagePanel(1)->Width();
-  const int32_t zoom = In ? ZoomInStep(FSeriesSlot, image) : ZoomOutStep(FSeriesSlot, image);
-  const int32_t newPoints = PercentOf(zoom, w), oldPoints = PercentOf(record->ZoomIncrement, w);
-  const int32_t dx = ZoomAnchorShiftX(newPoints, oldPoints, header->Columns, PercentOf(record->PanX, w), X,
+  const int32_t newPoints = PercentOf(Zoom, w), oldPoints = PercentOf(record->ZoomIncrement, w);
+  const int32_t dx = ZoomAnchorShiftX(newPoints, oldPoints, header->Columns, PercentOf(record->PanX, w), AnchorX,
                                       record->FitPercent);
-  const int32_t dy =
-      ZoomAnchorShiftY(newPoints, oldPoints, header->Rows, PercentOf(record->PanY, w), Y, record->FitPercent);
+  const int32_t dy = ZoomAnchorShiftY(newPoints, oldPoints, header->Rows, PercentOf(record->PanY, w), AnchorY,
+                                      record->FitPercent);
   const int32_t panX = TruncToInt32(static_cast<double>(PercentTo(dx, w)) + record->PanX);
   const int32_t panY = TruncToInt32(static_cast<double>(PercentTo(dy, w)) + record->PanY);
-  const bool chosen = record->Active || record->Selected;
-  const auto apply = [&](TImageRecord& r) {
-    r.ZoomIncrement = zoom;
+  ApplyToPanZoomImages(Image, [] { return AbortFlag; }, [&](TImageRecord& r) {
+    r.ZoomIncrement = Zoom;
     r.PanX = panX;
     r.PanY = panY;
-  };
+  });
+}
 
+void TFORM_MAIN::ApplyToPanZoomImages(int32_t Image, const std::function<bool()>& Stop,
+                                      const std::function<void(TImageRecord& Record)>& Change) {
+  const TImageRecord* under = store().ImageRecords(FSeriesSlot, Image);
+  const bool chosen = under && (under->Active || under->Selected);
   const TSeriesRecord* series = store().SeriesRecords(FSeriesSlot);
   const bool mrOrCt = IsMrOrCt();
+  if (!mrOrCt && !chosen) return;
+  const auto reached = [&](const TImageRecord* r) { return r && (mrOrCt || r->Active || r->Selected); };
   if (series && series->Linked && SyncZoomMove) {
-    for (int32_t slot = 0; slot < kStoreSlots && !AbortFlag; ++slot) {
+    for (int32_t slot = 0; slot < kStoreSlots && !Stop(); ++slot) {
       const TSeriesRecord* linked = store().SeriesRecords(slot);
       if (!store().IsSeriesSlotUsed(slot) || !linked || !linked->Linked) continue;
-      if (!mrOrCt && !chosen) continue;
-      for (int32_t i = 1; i <= linked->ImageCount && !AbortFlag; ++i) {
+      for (int32_t i = 1; i <= linked->ImageCount && !Stop(); ++i) {
         TImageRecord* r = store().ImageRecords(slot, i);
-        if (!r || (!mrOrCt && !r->Active && !r->Selected)) continue;
-        apply(*r);
+        if (!reached(r)) continue;
+        Change(*r);
         NEWDATAFORM->RefreshImageInViewports(slot, i, 0);
       }
     }
-    return true;
+    return;
   }
-  if (!mrOrCt && !chosen) return true;
   bool shown = false;
-  for (int32_t i = 1; series && i <= series->ImageCount && !AbortFlag; ++i) {
+  for (int32_t i = 1; series && i <= series->ImageCount && !Stop(); ++i) {
     TImageRecord* r = store().ImageRecords(FSeriesSlot, i);
-    if (!r || (!mrOrCt && !r->Active && !r->Selected)) continue;
-    apply(*r);
+    if (!reached(r)) continue;
+    Change(*r);
     FFullRedraw = 0;
     shown = RenderIntoPanel(PanelOfImage(i), i) || shown;
   }
   // The panels share their parent's buffer: one repaint shows them all.
   if (shown) PAN_IMG_BACK->Update();
-  return true;
 }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t kButtonX = 12;  // the buttons' centre, from the right edge
-constexpr int32_t kInsetStrip = 16;
 
 TImageStore& store() { return NEWDATAFORM->Store; }
 
@@ -83,7 +82,7 @@ void TFORM_MAIN::DrawScoutInsetLayer(TRenderPass& Pass) {
   DrawScoutInsetLines(memory, Pass, scoutImage, static_cast<double>(iw) / scout->Width);
 
   const bool buttons = ButtonsShown(Pass) && !FPrintPage && !FPrinting;
-  const int32_t yo = buttons ? kInsetStrip : 0;
+  const int32_t yo = buttons ? kScoutInsetStrip : 0;
   BitBlt(Pass.DC, 0, yo, iw, ih, memory, 0, 0, SRCCOPY);
   SelectObject(memory, oldBitmap);
   DeleteDC(memory);

@@ -48,6 +48,8 @@ void TFORM_MAIN::WireInput() {
     panel->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
       PAN_TEMP_1MouseUp(Sender, Button, Shift, X, Y);
     };
+    panel->OnClick = [this](TObject* Sender) { PAN_TEMP_1_Click(Sender); };
+    panel->OnDblClick = [this](TObject* Sender) { PAN_TEMP_1_DblClick(Sender); };
   }
   OnMouseWheel = [this](TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled) {
     FormMouseWheel(Sender, Shift, WheelDelta, MousePos, Handled);

@@ -45,6 +45,13 @@ extern DWORD LastScrollTick;
 // the user (earlier rows), 2 up, left or towards the user.
 extern int32_t ScrollDirection;
 
+// The last point a move reported to any image panel.
+extern int32_t LastMouseX;
+extern int32_t LastMouseY;
+// The previous point of a pan; 0 on either axis: none yet.
+extern int32_t PanLastX;
+extern int32_t PanLastY;
+
 // The press point of a drag zoom (0 on either axis: none) and the zoom of its
 // image when the drag began.
 extern int32_t ZoomDragStartX;

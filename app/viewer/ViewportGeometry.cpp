@@ -157,6 +157,34 @@ int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, int32_t extent, in
   return TruncToInt32(g * (static_cast<double>(m) - n));
 }
 
+float WindowDragFactor(int32_t startValue, int32_t extent) {
+  const int32_t base = startValue < 100 ? 100 : startValue;
+  float factor = static_cast<float>(base) / static_cast<float>(positiveOrOne(extent)) * 2.0f;
+  if (factor == 0.0f) factor = 0.05f;
+  if (factor > 10.0f) factor = 10.0f;
+  return factor;
+}
+
+int32_t WindowDragValue(int32_t startValue, int32_t extent, int32_t from, int32_t to, int32_t current) {
+  if (to == from) return current;
+  const double factor = WindowDragFactor(startValue, extent);
+  return TruncToInt32(startValue + factor * (static_cast<double>(to) - from));
+}
+
+int32_t EdgeDragValue(int32_t startValue, int32_t delta, int32_t extent, int32_t highest) {
+  const double f = static_cast<double>(delta) / positiveOrOne(extent);
+  const int64_t value = int64_t{startValue} + TruncToInt32(f * 30);
+  if (value < 1) return 1;
+  return value > highest ? highest : static_cast<int32_t>(value);
+}
+
+int32_t DragZoomTotal(int32_t startTotal, int32_t dy) {
+  const int64_t lowest = startTotal < ZoomDragMin ? startTotal : ZoomDragMin;
+  const int64_t highest = startTotal > ZoomDragMax ? startTotal : ZoomDragMax;
+  const int64_t total = int64_t{startTotal} + dy;
+  return static_cast<int32_t>(total < lowest ? lowest : total > highest ? highest : total);
+}
+
 int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi) {
   const float perDot = static_cast<float>(fontSize) / 120.0f;
   return TruncToInt32(static_cast<double>(perDot) * (dpi == 0 ? 300 : dpi));

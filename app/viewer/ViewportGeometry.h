@@ -71,6 +71,23 @@ bool MagnifierRects(int32_t columns, int32_t rows, int32_t height, int32_t width
 int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, int32_t extent, int32_t pan, int32_t anchor,
                         int32_t fitPercent, int32_t panelExtent);
 
+// The window drag: a move from the start point changes a start value (the
+// centre across the panel width, the width across its height) by its factor
+// per pixel: twice the start value, at least 100, per extent (below 1 counts
+// as 1), between 0.05 and 10. From equal to To leaves Current.
+float WindowDragFactor(int32_t startValue, int32_t extent);
+int32_t WindowDragValue(int32_t startValue, int32_t extent, int32_t from, int32_t to, int32_t current);
+
+// The edge drag: a whole extent of movement changes the start value by 30;
+// the result lies in 1 .. highest.
+int32_t EdgeDragValue(int32_t startValue, int32_t delta, int32_t extent, int32_t highest);
+
+// The drag zoom: the total percentage after dy pixels from the start total,
+// within 20 .. 900 widened to include the start.
+constexpr int32_t ZoomDragMin = 20;
+constexpr int32_t ZoomDragMax = 900;
+int32_t DragZoomTotal(int32_t startTotal, int32_t dy);
+
 // The font height of printed texts for a layout font size and a printer
 // resolution (0: 300 dpi).
 int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi);

@@ -23,12 +23,12 @@ bool haveXvfb() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile. The
 // session takes a screenshot every half second (shot-N.bmp, from 1) until Ready (a
-// shell condition) holds, runs Then (shell commands, such as xdotool's), waits Settle
-// seconds and takes final.bmp.
+// shell condition) holds, waits Settle seconds, runs Actions (shell commands; $grab
+// takes a screenshot into the session's folder) and takes final.bmp.
 class Session {
 public:
   Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle,
-          const std::string& Then = "") {
+          const std::string& Actions = "") {
     // The program in a program folder of its own, which has a download library.
     MakeProgramFolder(folder / "program");
     std::filesystem::copy_file(XLUMO_BIN_DIR "/xlumo", folder / "program/xlumo");
@@ -52,8 +52,9 @@ public:
                           << folder.path() << "/shot-'$n.bmp\n"
                              "  n=$((n + 1)); sleep 0.5\n"
                              "done\n"
-                          << Then << "\nsleep "
-                          << Settle << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
+                             "sleep "
+                          << Settle << "\ngrab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\ncd '" << folder.path()
+                          << "'\n" << Actions << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
                           << "'\nkill $pid\nwait $pid\nexit 0\n";
     status = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 " + Screen + "x24", "sh", script});
     final = QImage(QString::fromStdString(folder / "final.bmp"));
@@ -126,6 +127,53 @@ TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   EXPECT_FALSE(near(session.final.pixel(1000, 40), qRgb(0, 0, 0), 8));
 }
 
+// The mean grey of a rectangle of a screenshot.
+double MeanGrey(const QImage& Image, const QRect& Rect) {
+  double sum = 0;
+  for (int y = Rect.top(); y <= Rect.bottom(); ++y)
+    for (int x = Rect.left(); x <= Rect.right(); ++x) sum += qGray(Image.pixel(x, y));
+  return sum / (static_cast<double>(Rect.width()) * Rect.height());
+}
+
+TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePointer) {
+  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  const std::string index = medium / "CT/content.xml";
+  // Viewport 1 (top right) shows a CT slice: the right button dragged 300 pixels
+  // to the right raises the window centre; then the left button drags the image
+  // out of it and holds it over the empty viewport below the first one.
+  const std::string actions =
+      "xdotool mousemove 1300 330\nsleep 0.3\n\"$grab\" before.bmp\n"
+      "xdotool mousedown 3\nsleep 0.3\nxdotool mousemove 1310 331\nsleep 0.3\nxdotool mousemove 1450 333\n"
+      "sleep 0.3\nxdotool mousemove 1600 336\nsleep 0.5\nxdotool mouseup 3\nsleep 1\n\"$grab\" darker.bmp\n"
+      "xdotool mousemove 1500 330 mousedown 1 mousemove 1505 335 mousemove 1520 350\nsleep 0.5\n"
+      "xdotool mousemove 700 800\nsleep 0.7\n\"$grab\" dragging.bmp\nxdotool mouseup 1\nsleep 1\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + index + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage before(QString::fromStdString(session.folder / "before.bmp"));
+  const QImage darker(QString::fromStdString(session.folder / "darker.bmp"));
+  const QImage dragging(QString::fromStdString(session.folder / "dragging.bmp"));
+  ASSERT_FALSE(before.isNull() || darker.isNull() || dragging.isNull());
+  session.Keep(darker, "window_drag_xvfb.bmp");
+  session.Keep(dragging, "drag_out_xvfb.bmp");
+
+  // The phantom's body, grey around two black lungs.
+  const QRect slice(1093 + 200, 82 + 120, 440, 240);
+  ASSERT_GT(CountPicture(before, slice).nonBlack, 40000);
+  EXPECT_LT(MeanGrey(darker, slice), MeanGrey(before, slice) - 10)
+      << MeanGrey(darker, slice) << " " << MeanGrey(before, slice);
+
+  // The 150 x 150 picture centred on the pointer over the black viewport, with
+  // its bright dotted frame on top.
+  const QRect picture(700 - 75, 800 - 75, 150, 150);
+  EXPECT_GT(CountPicture(dragging, picture.adjusted(10, 10, -10, -10)).nonBlack, 2000);
+  int bright = 0;
+  for (int x = picture.left(); x <= picture.right(); ++x) bright += qGray(dragging.pixel(x, picture.top())) > 150;
+  EXPECT_GT(bright, 20);
+  EXPECT_EQ(CountPicture(dragging, QRect(300, 620, 250, 400)).nonBlack, 0);
+}
+
 TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
   if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
   TempFolder empty;
@@ -162,9 +210,9 @@ TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
   // Once the downloaded folder is scanned, a click on the browser panel's total-progress
   // gauge shows the download panel beside the panel.
   Session session("1920x1080", "qorbo://TEXT:" + server.url("/files/ct/list.txt"),
-                  "ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml >/dev/null 2>&1", 3,
-                  "sleep 2; xdotool mousemove " + std::to_string(kGaugeX) + " " + std::to_string(kGaugeY) +
-                      " click 1");
+                  "ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml >/dev/null 2>&1", 5,
+                  "xdotool mousemove " + std::to_string(kGaugeX) + " " + std::to_string(kGaugeY) +
+                      " click 1\nsleep 3");
   ASSERT_EQ(session.status, 0);
   ASSERT_FALSE(session.final.isNull());
   session.Keep(session.final, "portal_download_xvfb.bmp");

@@ -47,6 +47,7 @@ public:
   void ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) override {
     calls.push_back("window " + std::to_string(Slot) + " " + std::to_string(Image) + " " + std::to_string(Centre) +
                     " " + std::to_string(Width));
+    if (realWindow) TNEWDATAFORM::ApplyWindowToImage(Slot, Image, Centre, Width);
   }
   void PropagateMouseMove(IViewport* Origin) override {
     calls.push_back(Origin ? "propagate from a viewport" : "propagate");
@@ -77,6 +78,7 @@ public:
   std::vector<IViewport*> shown;
   int32_t updateResult = -5;
   bool blend = false;  // the compare tool really blends and follows the scroll
+  bool realWindow = false;  // a window given to an image is really applied
 };
 
 // The viewports that a scout repaint walks.
