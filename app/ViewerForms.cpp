@@ -1,12 +1,16 @@
 #include "ViewerForms.h"
 
+#include "Cine.h"
+#include "Cwform.h"
 #include "Dicom.h"
 #include "FormConstructors.h"
+#include "Lupeform.h"
 #include "MonitorSetupForm.h"
 #include "Panelform.h"
 #include "Panelform_r.h"
 #include "Paneltopform_r.h"
 #include "Reportviewer.h"
+#include "Smooth.h"
 #include "TChangeWWWForm.h"
 #include "TD3D_FORM.h"
 #include "TWebPortalViewer.h"
@@ -14,7 +18,7 @@
 void FillFormConstructors() {
   SetFormConstructor(TFormKind::Toolbar, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
     auto* toolbar = new TNEWTOPFORM_R(Owner);
-    toolbar->MonitorIndex = Args.Monitor;
+    toolbar->FMonitor = Args.Monitor;
     return toolbar;
   });
   SetFormConstructor(TFormKind::BrowserPanelLeft, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
@@ -44,4 +48,12 @@ void FillFormConstructors() {
     setup->SetResultBuffers(Args.ResultTable, Args.ResultMaximum, Args.ResultCount);
     return setup;
   });
+  SetFormConstructor(TFormKind::WindowPresets,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TChangeCWForm(Owner); });
+  SetFormConstructor(TFormKind::Magnifier,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TChangeMagGlasForm(Owner); });
+  SetFormConstructor(TFormKind::Cine,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TCineForm(Owner); });
+  SetFormConstructor(TFormKind::Smoothing,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TSmoothForm(Owner); });
 }

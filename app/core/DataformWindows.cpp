@@ -1,6 +1,16 @@
 // Window helpers of the main window that the forms share.
 #include "TNEWDATAFORM.h"
+
+#include "FormTables.h"
+#include "IToolWindows.h"
+#include "TSettingsFile.h"
+#include "TWindowPresetLabels.h"
 #include "WinApi.h"
+
+bool TNEWDATAFORM::SaveWindowPresets(std::string* Error) {
+  auto* window = dynamic_cast<IPresetWindow*>(ControlTable[11]);
+  return !window || TSettingsFile().SaveWindowPresets(window->PresetLabels(), Error);
+}
 
 void TNEWDATAFORM::SetFormAlpha(HWND Window, int Alpha) {
   if (!RenderLib.Entries.SetLayeredWindowAttributes) return;

@@ -6,6 +6,7 @@
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
+#include "IToolWindows.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
 #include "PendingForms.h"
@@ -241,7 +242,12 @@ void TStartScreen::StopStartup(const std::string& Text, unsigned Icon) {
 
 void TStartScreen::ProvideIniFiles() { TSettingsFile().ProvideIniFiles(); }
 
-void TStartScreen::LoadSettings() { TSettingsFile().LoadSettings(ControlTable[11] ? &WindowPresets : nullptr); }
+void TStartScreen::LoadSettings() {
+  auto* window = dynamic_cast<IPresetWindow*>(ControlTable[11]);
+  TWindowPresetLabels presets;
+  TSettingsFile().LoadSettings(window ? &presets : nullptr);
+  if (window) window->ShowPresets(presets);
+}
 
 void TStartScreen::SaveMonitorSettings() { TSettingsFile().SaveMonitorSettings(); }
 

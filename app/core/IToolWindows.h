@@ -1,6 +1,8 @@
 #pragma once
-// What the core asks of two tool windows of ControlTable. The viewer's windows
-// implement these; the core finds them by casting the table's entries.
+// What the core and the viewer ask of the tool windows of ControlTable. The viewer's
+// windows implement these; callers find them by casting the table's entries.
+#include <cstdint>
+
 class IViewport;
 class TForm;
 
@@ -21,4 +23,27 @@ public:
   virtual ~IPaletteWindow() = default;
   // Shows the palette fields of the viewport in the window's controls.
   virtual void ShowViewportPalette(TForm* Viewport) = 0;
+};
+
+// The cine window (slot 13): the two options the cine loop reads on every step.
+class ICineOptions {
+public:
+  virtual ~ICineOptions() = default;
+  // Render every step with full quality.
+  virtual bool SmoothSteps() const = 0;
+  // At the end play backwards instead of restarting.
+  virtual bool RunBackward() const = 0;
+};
+
+struct TWindowPresetLabels;
+
+// The window-preset window (slot 11): its ten rows and its "Original:" row.
+class IPresetWindow {
+public:
+  virtual ~IPresetWindow() = default;
+  // The rows' captions, as the settings hold them.
+  virtual void ShowPresets(const TWindowPresetLabels& Presets) = 0;
+  virtual TWindowPresetLabels PresetLabels() const = 0;
+  // The own window of the active series' first image, as decimal texts.
+  virtual void ShowOriginalWindow(int32_t Width, int32_t Centre) = 0;
 };

@@ -143,6 +143,10 @@ public:
   // Window helpers: a form's translucency (when the layered-window call is bound), and
   // a control's screen position as the sum of its and its parents' Left (Top).
   void SetFormAlpha(HWND Window, int Alpha);
+  // Writes the rows of the window-preset window (ControlTable 11) into [CWSettings]
+  // of the user's qorbo.ini; true without such a window. False, with the reason in
+  // Error when given, when the file cannot be written.
+  bool SaveWindowPresets(std::string* Error = nullptr);
   static int GetScreenLeft(const TControl* Control);
   static int GetScreenTop(const TControl* Control);
 

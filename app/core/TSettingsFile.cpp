@@ -230,7 +230,7 @@ bool TSettingsFile::SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* T
   }
 }
 
-bool TSettingsFile::SaveWindowPresets(const TWindowPresetLabels& Presets) const {
+bool TSettingsFile::SaveWindowPresets(const TWindowPresetLabels& Presets, std::string* Error) const {
   try {
     const auto ini = Open();
     for (int n = 1; n <= 10; ++n) {
@@ -239,7 +239,8 @@ bool TSettingsFile::SaveWindowPresets(const TWindowPresetLabels& Presets) const 
       ini->WriteInteger(PresetSection, presetKey(n, "L"), TWindowPresetLabels::LeadingNumber(Presets.labL[n]));
     }
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    if (Error) *Error = e.what();
     return false;
   }
 }

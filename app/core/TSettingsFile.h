@@ -57,8 +57,9 @@ public:
   bool SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count) const;
 
   // Writes the ten window presets from the captions (numbers as their leading
-  // number); false when the file cannot be written.
-  bool SaveWindowPresets(const TWindowPresetLabels& Presets) const;
+  // number); false, with the reason in Error when given, when the file cannot be
+  // written.
+  bool SaveWindowPresets(const TWindowPresetLabels& Presets, std::string* Error = nullptr) const;
 
   // The user's qorbo.ini for writing; folder and file (0600) are made when missing.
   // Throws EFCreateError when they cannot be.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-TWindowPresetLabels WindowPresets;
-
 int32_t TWindowPresetLabels::LeadingNumber(const std::string& Caption) {
   constexpr int64_t lowest = std::numeric_limits<int32_t>::min();
   constexpr int64_t highest = std::numeric_limits<int32_t>::max();

@@ -1,7 +1,7 @@
 #pragma once
-// Stands in for the labels of the window-preset window until that window exists:
-// the description, width and centre captions of its ten rows (index 1 to 10) and
-// the caption of its "Original:" row.
+// The ten window presets as qorbo.ini and the window-preset window hold them: the
+// description, width and centre captions of its rows (index 1 to 10) and the
+// caption of its "Original:" row.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,6 +16,3 @@ struct TWindowPresetLabels {
   // 32 bits; 0 when the caption does not start with one.
   static int32_t LeadingNumber(const std::string& Caption);
 };
-
-// The labels of the window-preset window, filled by the start-up from the settings.
-extern TWindowPresetLabels WindowPresets;

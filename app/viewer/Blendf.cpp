@@ -2,8 +2,10 @@
 
 #include "Blend.h"
 #include "Dicom.h"
+#include "DragToolWindow.h"
 #include "FormTables.h"
 #include "QVLanguage.h"
+#include "RoundTopCorners.h"
 #include "SlideBar.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
@@ -156,7 +158,7 @@ void TBlendForm::FormShow(TObject*) {
     viewport->FShowText = 0;
   }
   CompareResultImage->Invalidate();
-  SetRoundedRegion(this);
+  RoundTopCorners(this);
 }
 
 void TBlendForm::Blend(int32_t Alpha1, int32_t Alpha2) {
@@ -201,7 +203,7 @@ void TBlendForm::wkRadioButton1Click(TObject* Sender) {
 
 void TBlendForm::Label1Click(TObject*) { Close(); }
 
-void TBlendForm::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { TitleMouseDown(this); }
+void TBlendForm::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); }
 
 void TBlendForm::ReapplyBlendSlider() {
   if (wkRadioButton1->Checked())

@@ -2,7 +2,9 @@
 
 #include "Blend.h"
 #include "Dicom.h"
+#include "DragToolWindow.h"
 #include "QVLanguage.h"
+#include "RoundTopCorners.h"
 #include "SlideBar.h"
 #include "TFont.h"
 #include "TLabel.h"
@@ -108,7 +110,7 @@ TCustomPal::TCustomPal(TComponent* AOwner) : TForm(AOwner) {
 void TCustomPal::FormShow(TObject*) {
   if (FShownOnce) return;
   FShownOnce = true;
-  SetRoundedRegion(this);
+  RoundTopCorners(this);
 }
 
 void TCustomPal::VisibleChanged() {
@@ -171,6 +173,6 @@ void TCustomPal::ShowViewportPalette(TForm* Viewport) {
 
 void TCustomPal::Label7Click(TObject*) { Close(); }
 
-void TCustomPal::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { TitleMouseDown(this); }
+void TCustomPal::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int, int) { DragToolWindow(this); }
 
 TForm* CreateUserPalette(TComponent* Owner) { return new TCustomPal(Owner); }

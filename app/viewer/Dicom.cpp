@@ -85,6 +85,8 @@ TFORM_MAIN::TFORM_MAIN(TComponent* AOwner, int32_t, int32_t, int32_t Left, int32
 TFORM_MAIN* TFORM_MAIN::HintOwner = nullptr;
 
 TFORM_MAIN::~TFORM_MAIN() {
+  *FAlive = false;
+  FCineRunning = 0;
   ForgetAnnotationPanels();
   // A viewport that goes takes its hint handler with it.
   if (HintOwner == this) {

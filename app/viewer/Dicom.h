@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TImage;
@@ -292,6 +293,17 @@ public:
   void ScrollBar1Change(TObject* Sender);
   void ScrollTimerTimer(TObject* Sender);
 
+  // ---- cine ----
+  // Plays the frames of the active image, or with a single-frame active image the
+  // series row by row; returns when FCineRunning is cleared. Nothing without an
+  // active image.
+  void StartCine();
+  void CineFrames();
+  void CineImages();
+  // False once the viewport is destroyed: code that lets messages through while it
+  // works on the viewport holds this and checks it afterwards.
+  std::shared_ptr<const bool> AliveToken() const { return FAlive; }
+
   // ---- buttons on the image, zoom, and the flip, rotate and invert commands ----
   // The scout buttons: show (label at the top left), and on the inset of width
   // W (Q = W / 2 - 22) hide, previous and next.
@@ -374,8 +386,8 @@ public:
   std::array<int32_t, 4> FPlacement{};  // left, top, width, height
   uint8_t FPlaced = 0;
   uint8_t FRedrawPending = 0;  // read and cleared by every render
-  int32_t FCineDelay = 0;
-  uint8_t FCineRunning = 0;
+  int32_t FCineDelay = 0;     // milliseconds per cine step; below 0 counts as 0
+  uint8_t FCineRunning = 0;   // clearing it ends cine after the current step
   uint8_t FActive = 0;
   uint8_t FStandardPalette = 0;
   int32_t FPrinterFontHeight = 0;
@@ -561,4 +573,5 @@ private:
   static int32_t ScoutRepaintsRunning;
   // The viewport whose AppShowHint the application calls.
   static TFORM_MAIN* HintOwner;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -372,13 +373,16 @@ void TFORM_MAIN::FormMouseWheel(TObject*, TShiftState, int32_t WheelDelta, TPoin
 
 void TFORM_MAIN::ScrollBar1Scroll(TObject*, TScrollCode, int&) {
   LastScrollTick = GetTickCount();
+  const std::shared_ptr<const bool> alive = AliveToken();
   Application->ProcessMessages();
-  ScrollTimer->SetEnabled(true);
+  if (*alive) ScrollTimer->SetEnabled(true);
 }
 
+// The viewport may be closed while messages run (cine changes the position).
 void TFORM_MAIN::ScrollBar1Change(TObject*) {
+  const std::shared_ptr<const bool> alive = AliveToken();
   Application->ProcessMessages();
-  ScrollTimer->SetEnabled(true);
+  if (*alive) ScrollTimer->SetEnabled(true);
 }
 
 void TFORM_MAIN::ScrollTimerTimer(TObject*) {
@@ -390,6 +394,7 @@ void TFORM_MAIN::ScrollTimerTimer(TObject*) {
   const TSeriesRecord* series = store().SeriesRecords(FSeriesSlot);
   if (series && series->Linked && SyncType == 2 && NEWDATAFORM->GetCurrentViewport() == static_cast<IViewport*>(this))
     NEWDATAFORM->SyncLinkedViewports(FSeriesSlot, -1.0);
+  const std::shared_ptr<const bool> alive = AliveToken();
   Application->ProcessMessages();
-  RedrawViewport();
+  if (*alive) RedrawViewport();
 }

@@ -69,6 +69,8 @@ void TransformImage(TImageStore& store, int32_t slot, int32_t image, TImageTrans
   });
   if (operation == itRotateRight || operation == itRotateLeft) {
     if (THeaderInfo* header = store.HeaderInfos(slot, image)) std::swap(header->Columns, header->Rows);
+    // The record keeps the same bitmap size; the file's own size stays.
+    std::swap(record->BitmapColumns, record->BitmapRows);
   }
   keepOrientation(store, slot, image);
 }

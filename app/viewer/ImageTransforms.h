@@ -5,8 +5,8 @@
 // eight orientations (its kind 2: plain, any other: mirrored).
 //
 // An operation on an image changes its record, every frame bitmap, the header's
-// columns and rows after a quarter turn, and the orientation its conversion
-// record keeps for frames converted later.
+// columns and rows and the record's bitmap size after a quarter turn, and the
+// orientation its conversion record keeps for frames converted later.
 #include "TransformRecord.h"
 
 #include <cstdint>

@@ -1,32 +1,21 @@
 #include "ToolWindowFrame.h"
 
 #include "Blend.h"
-#include "Messages.h"
-#include "RoundTopCorners.h"
 #include "SlideBar.h"
 #include "TFont.h"
 #include "TForm.h"
 #include "TLabel.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "ThemeColors.h"
-#include "WinApi.h"
+#include "wAnimate.h"
 #include "wBtn2.h"
 
-namespace {
-
-void SetDialogFont(TControl* Control) {
+void SetToolWindowFont(TControl* Control) {
   Control->SetParentFont(false);
   Control->Font()->SetName("MS Sans Serif");
   Control->Font()->SetHeight(-11);
   Control->Font()->SetColor(clWhite);
 }
-
-void SetAlpha(TForm* Form, int Alpha) {
-  if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Form->Handle(), Alpha);
-}
-
-}  // namespace
 
 void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight) {
   Form->SetBorderStyle(bsNone);
@@ -57,7 +46,7 @@ TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, 
   auto* label = new TLabel(Form);
   label->Name = Name;
   label->SetParent(Parent);
-  SetDialogFont(label);
+  SetToolWindowFont(label);
   label->SetTransparent(true);
   label->SetLeft(Left);
   label->SetTop(Top);
@@ -82,7 +71,7 @@ void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* 
   Button->Name = Name;
   Button->SetParent(Parent);
   Button->SetBounds(Left, Top, Width, 17);
-  SetDialogFont(Button);
+  SetToolWindowFont(Button);
   Button->SetColor(DialogBackColor);
   Button->SetGlyphBkColor(DialogAccentColor);
   Button->SetGlyphColor(clWhite);
@@ -105,12 +94,26 @@ TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* N
   return slider;
 }
 
-void SetRoundedRegion(TForm* Form) { RoundTopCorners(Form); }
+TPanel* MakeToolWindowFrame(TForm* Form, int ClientWidth, int ClientHeight, const std::string& Text,
+                            const char* CloseName, TwBlendPaint*& Title, TLabel*& Caption, TLabel*& Close) {
+  MakeToolWindow(Form, ClientWidth, ClientHeight);
+  TPanel* body = MakeToolWindowPanel(Form, Form, "Panel1", 0, 0, ClientWidth, ClientHeight);
+  body->SetAlign(alClient);
+  Title = MakeToolWindowTitle(Form, 30, Caption, Close);
+  Caption->Name = "Label6";
+  Close->Name = CloseName;
+  Caption->SetCaption(Text);
+  return body;
+}
 
-void TitleMouseDown(TForm* Form) {
-  SetAlpha(Form, 100);
-  ReleaseCapture();
-  SendMessage(Form->Handle(), WM_SYSCOMMAND, 0xF012, 0);
-  SetAlpha(Form, 255);
-  Form->BringToFront();
+TwColorBtn* MakeToolWindowButton(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                                 int Height, const std::string& Caption) {
+  auto* button = new TwColorBtn(Form);
+  button->Name = Name;
+  button->SetParent(Parent);
+  button->SetBounds(Left, Top, Width, Height);
+  button->SetColor(DialogAccentColor);
+  SetToolWindowFont(button);
+  button->SetCaption(Caption);
+  return button;
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The frame that the viewer's tool windows share: borderless and on top, rounded
-// top corners, moved by their title panel while translucent.
+// top corners (RoundTopCorners), moved by their title panel while translucent
+// (DragToolWindow).
 #include <string>
 
+class TControl;
 class TForm;
 class TLabel;
 class TPanel;
 class TWinControl;
 class TwBlendPaint;
+class TwColorBtn;
 class TwkFlatCustomBtn;
 class TwSlideBar;
 
@@ -16,6 +19,16 @@ void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight);
 // The title panel at the top: gradient from the dialog colour to the accent, its
 // bold white title label at (12, 8) and the "X" label at the right end.
 TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabel*& Close);
+// The whole frame: the window, its body panel Panel1 filling the client area below
+// the title strip of height 30, whose title label is named Label6 and shows Text and
+// whose "X" label is named CloseName. Returns the body.
+TPanel* MakeToolWindowFrame(TForm* Form, int ClientWidth, int ClientHeight, const std::string& Text,
+                            const char* CloseName, TwBlendPaint*& Title, TLabel*& Caption, TLabel*& Close);
+// The white dialog font.
+void SetToolWindowFont(TControl* Control);
+// A colour button in the accent colour with the dialog font.
+TwColorBtn* MakeToolWindowButton(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                                 int Height, const std::string& Caption);
 // A white label of the dialog font on its parent's background.
 TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top,
                             const std::string& Caption);
@@ -29,8 +42,3 @@ void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* 
 // A horizontal slider from 0 to Max at Value.
 TwSlideBar* MakeToolWindowSlider(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
                                  int Max, int Value);
-// Rounded top corners of radius 20, square bottom corners.
-void SetRoundedRegion(TForm* Form);
-// A press on the title: the window turns translucent (alpha 100), follows the mouse
-// until the button is released, then turns opaque and comes to the front.
-void TitleMouseDown(TForm* Form);

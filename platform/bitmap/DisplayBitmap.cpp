@@ -75,26 +75,104 @@ int remap(TDisplayBitmap* bitmap, int32_t width, int32_t height, Map map) {
   return kBitmapOk;
 }
 
+// A quarter turn into out (h wide, w high): out(x, y) = old(w-1-y, x) clockwise,
+// old(y, h-1-x) the other way (rows are bottom-up). This part covers out rows
+// y0..y1 and columns x0..x1, pixel by pixel.
+template <int Bpp>
+void turnPixels(const TDisplayBitmap& old, TDisplayBitmap* out, bool clockwise, int32_t y0, int32_t y1, int32_t x0,
+                int32_t x1) {
+  const int32_t w = old.Width, h = old.Height;
+  const size_t stride = static_cast<size_t>(old.BytesPerLine);
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* o = row(out, y) + static_cast<size_t>(x0) * Bpp;
+    const size_t column = static_cast<size_t>(clockwise ? w - 1 - y : y) * Bpp;
+    const uint8_t* s = old.Data + static_cast<size_t>(clockwise ? x0 : h - 1 - x0) * stride + column;
+    for (int32_t x = x0; x < x1; ++x, o += Bpp) {
+      for (int b = 0; b < Bpp; ++b) o[b] = s[b];
+      if (clockwise)
+        s += stride;
+      else
+        s -= stride;
+    }
+  }
+}
+
+// The 8 x 8 bytes of eight words (byte j of word i) exchanged across the diagonal.
+void transpose8x8(uint64_t (&m)[8]) {
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t a = m[i], b = m[i + 4];
+    m[i] = (a & 0x00000000FFFFFFFFull) | (b << 32);
+    m[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ull);
+  }
+  for (int i : {0, 1, 4, 5}) {
+    const uint64_t a = m[i], b = m[i + 2], k = 0x0000FFFF0000FFFFull;
+    m[i] = (a & k) | ((b & k) << 16);
+    m[i + 2] = ((a >> 16) & k) | (b & ~k);
+  }
+  for (int i : {0, 2, 4, 6}) {
+    const uint64_t a = m[i], b = m[i + 1], k = 0x00FF00FF00FF00FFull;
+    m[i] = (a & k) | ((b & k) << 8);
+    m[i + 1] = ((a >> 8) & k) | (b & ~k);
+  }
+}
+
+// 8-bit pixels: whole 8 x 8 blocks through word transposes, the edges pixel by pixel.
+void turnBytes(const TDisplayBitmap& old, TDisplayBitmap* out, bool clockwise) {
+  const int32_t w = old.Width, h = old.Height, w8 = w & ~7, h8 = h & ~7;
+  const size_t stride = static_cast<size_t>(old.BytesPerLine);
+  uint64_t m[8];
+  for (int32_t r = 0; r < h8; r += 8)
+    for (int32_t c = 0; c < w8; c += 8) {
+      for (int i = 0; i < 8; ++i) std::memcpy(&m[i], old.Data + static_cast<size_t>(r + i) * stride + c, 8);
+      transpose8x8(m);
+      // Word j now holds column c + j from row r (byte 0) to row r + 7.
+      for (int j = 0; j < 8; ++j) {
+        if (clockwise) {
+          std::memcpy(row(out, w - 1 - c - j) + r, &m[j], 8);
+        } else {
+          const uint64_t reversed = __builtin_bswap64(m[j]);
+          std::memcpy(row(out, c + j) + (h - 8 - r), &reversed, 8);
+        }
+      }
+    }
+  if (clockwise) {
+    turnPixels<1>(old, out, true, 0, w - w8, 0, h);
+    turnPixels<1>(old, out, true, w - w8, w, h8, h);
+  } else {
+    turnPixels<1>(old, out, false, w8, w, 0, h);
+    turnPixels<1>(old, out, false, 0, w8, 0, h - h8);
+  }
+}
+
+int quarterTurn(TDisplayBitmap* bitmap, bool clockwise) {
+  TDisplayBitmap old = *bitmap;
+  bitmap->Flags &= ~DISPLAY_BITMAP_ALLOCATED;  // keep the old pixels alive
+  bitmap->Data = nullptr;
+  const int rc = reshape(bitmap, old.Height, old.Width, old.BitsPerPixel);
+  if (rc != kBitmapOk) {
+    *bitmap = old;
+    return rc;
+  }
+  if (old.BitsPerPixel == 8)
+    turnBytes(old, bitmap, clockwise);
+  else
+    turnPixels<3>(old, bitmap, clockwise, 0, old.Width, 0, old.Height);
+  std::free(old.Data);
+  return kBitmapOk;
+}
+
 // Turns the pixels a quarter turn clockwise `turns` times; rows are bottom-up,
 // so a clockwise turn on screen maps the new (x, y) to the old (W-1-y, x).
 int turn(TDisplayBitmap* bitmap, int turns) {
   const int32_t w = bitmap->Width, h = bitmap->Height;
   switch (turns & 3) {
-    case 1:
-      return remap(bitmap, h, w, [w](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
-        sx = w - 1 - y;
-        sy = x;
-      });
+    case 1: return quarterTurn(bitmap, true);
     case 2:
       return remap(bitmap, w, h, [w, h](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         sx = w - 1 - x;
         sy = h - 1 - y;
       });
-    case 3:
-      return remap(bitmap, h, w, [h](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
-        sx = y;
-        sy = h - 1 - x;
-      });
+    case 3: return quarterTurn(bitmap, false);
     default:
       return kBitmapOk;
   }

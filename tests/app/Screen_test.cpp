@@ -174,6 +174,33 @@ TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePoint
   EXPECT_EQ(CountPicture(dragging, QRect(300, 620, 250, 400)).nonBlack, 0);
 }
 
+// The toolbar above the viewports: a click on its third tab, "Messen", shows the
+// measuring page under it, and only that tab takes the accent colour.
+TEST(ToolbarXvfb, TheThirdTabOfTheRealToolbarShowsTheMeasuringPage) {
+  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  // The browser panel takes the left 267 pixels; the toolbar starts beside it.
+  const int x0 = 267;
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6,
+                  "xdotool mousemove " + std::to_string(x0 + 217 + 55) + " 14 click 1\nsleep 1");
+  ASSERT_EQ(session.status, 0);
+  ASSERT_FALSE(session.final.isNull());
+  session.Keep(session.final, "toolbar_xvfb.bmp");
+  const QImage& shot = session.final;
+  // Tab faces, away from bevel and caption: MENU7 (third) light, the others dark.
+  EXPECT_TRUE(near(shot.pixel(x0 + 217 + 5, 5), rgbOf(kThemeLight), 8));
+  for (int left : {-1, 108, 326, 435, 544}) EXPECT_TRUE(near(shot.pixel(x0 + left + 5, 5), rgbOf(kThemeDark), 8)) << left;
+  // Page 7 from row 25 over the whole width, its gradient light at the top; black above the tabs.
+  for (int x : {x0 + 1, 1918}) EXPECT_TRUE(near(shot.pixel(x, 25), rgbOf(kThemeLight), 12)) << x;
+  EXPECT_EQ(shot.pixel(1200, 0) & 0xFFFFFF, 0u);
+  // Its first button, help, shows a white picture.
+  int white = 0;
+  for (int y = 25; y < 82; ++y)
+    for (int x = x0; x < x0 + 60; ++x) white += near(shot.pixel(x, y), qRgb(255, 255, 255), 40);
+  EXPECT_GT(white, 20);
+}
+
 TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
   if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
   TempFolder empty;

@@ -109,7 +109,7 @@ TEST(TwoScreens, BlackHostsCoverBothScreensWithStripsAndFourViewportsEach) {
   EXPECT_EQ(dynamic_cast<TNEWPANELFORM*>(PanelFormTable[1])->MonitorIndex, 1);
   EXPECT_EQ(boundsOf(ControlTable[0]), (Rect{267, 0, 1653, 82}));
   EXPECT_EQ(boundsOf(ControlTable[1]), (Rect{0, 0, 1653, 82}));
-  EXPECT_EQ(dynamic_cast<TNEWTOPFORM_R*>(ControlTable[1])->MonitorIndex, 1);
+  EXPECT_EQ(dynamic_cast<TNEWTOPFORM_R*>(ControlTable[1])->FMonitor, 1);
   // The main window stands at the left edge of the monitor with its panel on the right.
   EXPECT_EQ(NEWDATAFORM->Left(), 1920);
 

@@ -64,6 +64,29 @@ TEST(DisplayBitmap, QuarterTurnsMoveCornersClockwise) {
   EXPECT_EQ(RotateDisplayBitmap(&n.bmp, 4500, true, 0), kBitmapBadArgument);
 }
 
+// Turns of sizes with whole 8 x 8 blocks, with edges beside them, and narrower than
+// a block, in both depths: every pixel lands where a quarter turn puts it.
+TEST(DisplayBitmap, QuarterTurnsOfBlocksAndEdges) {
+  struct Size {
+    int32_t w, h;
+  };
+  for (int bits : {8, 24})
+    for (Size size : {Size{16, 8}, Size{19, 13}, Size{13, 19}, Size{7, 9}, Size{1, 17}})
+      for (int32_t angle : {9000, 27000}) {
+        Numbered before(size.w, size.h, bits), after(size.w, size.h, bits);
+        ASSERT_EQ(RotateDisplayBitmap(&after.bmp, angle, true, 0), kBitmapOk);
+        ASSERT_EQ(after.bmp.Width, size.h);
+        ASSERT_EQ(after.bmp.Height, size.w);
+        for (int32_t y = 0; y < size.w; ++y)
+          for (int32_t x = 0; x < size.h; ++x) {
+            const uint8_t expected =
+                angle == 9000 ? before.at(y, size.h - 1 - x) : before.at(size.w - 1 - y, x);
+            ASSERT_EQ(after.at(x, y), expected)
+                << bits << " bits " << size.w << "x" << size.h << " angle " << angle << " at " << x << "," << y;
+          }
+      }
+}
+
 TEST(DisplayBitmap, FlipAndMirror) {
   Numbered n(3, 2);
   ASSERT_EQ(FlipDisplayBitmap(&n.bmp), kBitmapOk);

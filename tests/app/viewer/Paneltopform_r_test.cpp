@@ -1,0 +1,247 @@
+// The toolbar form on Qt's offscreen platform: its tabs and pages as a person sees
+// them, the small-monitor layout, the button pictures and texts, the monitor of a
+// button and the window buttons.
+#include "ViewerTestSupport.h"
+
+#include "Blend.h"
+#include "Paneltopform_r.h"
+#include "QVLanguage.h"
+#include "TBitBtn.h"
+#include "TFont.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
+#include "ThemeColors.h"
+#include "wAnimate.h"
+
+#include <memory>
+#include <ostream>
+#include <set>
+
+namespace {
+
+QRgb RgbOf(TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+bool Near(QRgb a, QRgb b, int tolerance = 6) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+int WhitePixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200;
+    }
+  return n;
+}
+
+class ToolbarForm : public ViewerFormTest {
+protected:
+  void TearDown() override {
+    toolbar.reset();
+    ControlTable.fill(nullptr);
+    ViewerFormTest::TearDown();
+  }
+  // The toolbar of monitor 0 as the layout builder makes it: shown first, then
+  // given the width of the monitor less the browser panel.
+  void Make(int32_t width, int32_t height, bool record = true) {
+    if (record) {
+      MonitorList[1] = std::make_unique<TMonitorRecord>();
+      MonitorList[1]->Width = width;
+      MonitorList[1]->Height = height;
+      MonitorList[1]->Used = true;
+      MonitorCount = 1;
+    }
+    toolbar = std::make_unique<TNEWTOPFORM_R>(nullptr);
+    toolbar->FMonitor = 0;
+    toolbar->Show();
+    toolbar->SetBounds(0, 0, width - 267, 90);
+    Application->ProcessMessages();
+  }
+  QImage Shot() {
+    Application->ProcessMessages();
+    return Grab(toolbar.get());
+  }
+  // The face of a tab, away from its bevel and caption.
+  QRgb Face(const QImage& shot, TwColorBtn* tab) { return shot.pixel(tab->Left() + 5, tab->Top() + 4); }
+
+  std::unique_ptr<TNEWTOPFORM_R> toolbar;
+};
+
+struct Monitor {
+  const char* name;
+  int32_t width, height;
+  bool compact;
+};
+void PrintTo(const Monitor& m, std::ostream* os) { *os << m.name; }
+
+class ToolbarScreen : public ToolbarForm, public testing::WithParamInterface<Monitor> {};
+
+// A click on the third tab, "Messen", shows page 7: only that tab in the accent
+// colour, the page full width 25 pixels below the top, the quit button at the right.
+TEST_P(ToolbarScreen, TheThirdTabShowsTheMeasuringPageFullWidth) {
+  const Monitor& m = GetParam();
+  Make(m.width, m.height);
+  const int32_t width = toolbar->Width();
+  EXPECT_EQ(toolbar->WINDOW_CONTROL->Left(), width - 68);
+  QImage shot = Shot();
+  EXPECT_TRUE(Near(Face(shot, toolbar->MENU1), RgbOf(DialogAccentColor)));
+
+  PressAndRelease(toolbar->MENU7);
+  shot = Shot();
+  EXPECT_EQ(toolbar->FCurrentPage, 7);
+  EXPECT_TRUE(Near(Face(shot, toolbar->MENU7), RgbOf(DialogAccentColor)));
+  for (TwColorBtn* tab : {toolbar->MENU1, toolbar->MENU2, toolbar->MENU3, toolbar->MENU5, toolbar->MENU6})
+    EXPECT_TRUE(Near(Face(shot, tab), RgbOf(DialogBackColor))) << tab->Name;
+  // The third tab from the left, at its place of the layout.
+  EXPECT_EQ(toolbar->MENU7->Left(), m.compact ? 154 : 217);
+  EXPECT_EQ(toolbar->MENU7->Width(), m.compact ? 80 : 110);
+  EXPECT_EQ(toolbar->MENU3->Left(), m.compact ? 232 : 326);
+  EXPECT_EQ(toolbar->MENU7->Font()->Name(), m.compact ? "Tahoma" : "MS Sans Serif");
+
+  // The page: its gradient starts in the accent colour in row 25 at both ends;
+  // above the tabs the background is black.
+  EXPECT_EQ(toolbar->TOOLBOX8->Top(), 25);
+  EXPECT_EQ(toolbar->TOOLBOX8->Width(), width);
+  for (int x : {1, width - 2}) {
+    EXPECT_TRUE(Near(shot.pixel(x, 25), RgbOf(DialogAccentColor), 12)) << x;
+    EXPECT_TRUE(Near(shot.pixel(x, 84), RgbOf(DialogBackColor), 12)) << x;
+  }
+  EXPECT_TRUE(Near(shot.pixel(width / 2, 0), qRgb(0, 0, 0), 0));
+  // The pictures of the page: the help button's shows white line art.
+  TSpeedButton* help = toolbar->SpeedButton57;
+  EXPECT_GT(WhitePixels(shot.copy(help->Left(), 25 + help->Top(), help->Width(), help->Height())), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolbarScreen,
+                         testing::Values(Monitor{"full_hd", 1920, 1080, false}, Monitor{"small", 800, 600, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct Compact {
+  const char* name;
+  int32_t width, height;
+  bool record;
+  bool compact;
+};
+void PrintTo(const Compact& c, std::ostream* os) { *os << c.name; }
+class CompactLayout : public ToolbarForm, public testing::WithParamInterface<Compact> {};
+
+// Tabs 80 wide from 76 on; the buttons of pages 1, 5, 6 and 7 spread over the monitor
+// width less 270, hidden ones included; pages 2 to 4 keep their places.
+TEST_P(CompactLayout, AppliesToMonitorsOf800By600OrLessOnEitherSide) {
+  const Compact& c = GetParam();
+  Make(c.width < 600 ? 600 : c.width, c.height, c.record);
+  if (c.record) MonitorList[1]->Width = c.width;
+  toolbar->Hide();
+  toolbar->Show();
+  EXPECT_EQ(toolbar->MENU2->Left(), c.compact ? 76 : 108);
+  EXPECT_EQ(toolbar->MENU6->Width(), c.compact ? 80 : 110);
+  EXPECT_EQ(toolbar->MENU4->Font()->Name(), "MS Sans Serif");
+  const float step = c.width > 270 ? static_cast<float>(c.width - 270) / 10 : 0;  // page 1 holds ten buttons
+  TControl* lut = toolbar->MainButLUT2;  // the tenth, hidden
+  EXPECT_EQ(lut->Left(), c.compact ? static_cast<int32_t>(9 * step) : 9 * 62);
+  EXPECT_EQ(lut->Width(), c.compact ? static_cast<int32_t>(step) : 60);
+  EXPECT_EQ(toolbar->SpeedButton13->Left(), 5 * 62) << "page 2 keeps its places";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompactLayout,
+                         testing::Values(Compact{"w800_h600", 800, 600, true, true},
+                                         Compact{"w1280_h600", 1280, 600, true, true},
+                                         Compact{"w800_h1080", 800, 1080, true, true},
+                                         Compact{"w801_h601", 801, 601, true, false},
+                                         Compact{"no_record", 800, 600, false, false},
+                                         Compact{"w270_no_room", 270, 200, true, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ToolbarForm, AResizeShowsTheLastPageAgainAndPageZeroShowsNothing) {
+  Make(1920, 1080);
+  toolbar->MENU2Click(toolbar->MENU2);
+  toolbar->SetBounds(0, 0, 1200, 90);
+  EXPECT_EQ(toolbar->TOOLBOX3->Width(), 1200);
+  EXPECT_EQ(toolbar->WINDOW_CONTROL->Left(), 1200 - 68);
+  EXPECT_TRUE(toolbar->TOOLBOX2->Visible()) << "earlier pages stay behind the front one";
+
+  toolbar->ShowMenuPage(0);
+  EXPECT_EQ(toolbar->FCurrentPage, 0);
+  toolbar->SetBounds(0, 0, 1000, 90);
+  EXPECT_EQ(toolbar->FCurrentPage, 0);
+  EXPECT_EQ(toolbar->TOOLBOX3->Width(), 1200);
+  for (int32_t page = 3; page <= 7; ++page) EXPECT_FALSE(toolbar->PagePanel(page)->Visible()) << page;
+  toolbar->ShowMenuPage(4);  // the hidden tab's page
+  EXPECT_TRUE(toolbar->TOOLBOX5->Visible());
+  EXPECT_EQ(toolbar->TOOLBOX5->Width(), 1000);
+}
+
+// Each page's visible buttons show pictures (or captions) that differ from each other.
+TEST_F(ToolbarForm, TheButtonsOfAPageShowDifferentPictures) {
+  Make(1920, 1080);
+  const TwBlendPaint* blends[] = {toolbar->BLEND2, toolbar->BLEND3, toolbar->BLEND4, toolbar->BLEND5,
+                                  toolbar->BLEND6, toolbar->BLEND7, toolbar->BLEND8};
+  for (int32_t page = 1; page <= 7; ++page) {
+    toolbar->ShowMenuPage(page);
+    const QImage shot = Shot();
+    std::vector<std::pair<std::string, QImage>> pictures;
+    const TwBlendPaint* blend = blends[page - 1];
+    for (int i = 0; i < blend->ControlCount(); ++i) {
+      auto* button = dynamic_cast<TSpeedButton*>(blend->Controls(i));
+      if (!button || !button->Visible()) continue;
+      const QImage picture = shot.copy(button->Left(), 25 + button->Top(), button->Width(), button->Height());
+      EXPECT_GT(WhitePixels(picture), 10) << page << " " << button->Name;
+      for (const auto& [name, other] : pictures) EXPECT_NE(picture, other) << page << " " << button->Name << " " << name;
+      pictures.emplace_back(button->Name, picture);
+    }
+    EXPECT_GE(pictures.size(), 3u) << page;
+  }
+}
+
+TEST_F(ToolbarForm, TextsComeFromTheLanguageTableWhereTheyHaveANumber) {
+  Make(1920, 1080);
+  EXPECT_EQ(toolbar->SpeedButton74->Hint, "Verkleinern");
+  QVLanguage language("Deutsch", XLUMO_DATA_DIR "/qvlanguage.dat");
+  CurrentLanguage = &language;
+  toolbar = std::make_unique<TNEWTOPFORM_R>(nullptr);
+  CurrentLanguage = nullptr;
+  EXPECT_EQ(toolbar->SpeedButton74->Hint, "Zoomen durch Aufziehen");
+  EXPECT_EQ(toolbar->SpeedButton15->Hint, "Bilder horizontal Spiegeln");
+  EXPECT_EQ(toolbar->SpeedButton71->Caption(), "Schließen");
+  EXPECT_EQ(toolbar->SpeedButton72->Hint, "Öffne Paletten Auswahl");
+  EXPECT_EQ(toolbar->MENU7->Caption(), "Messen");
+  EXPECT_EQ(toolbar->MENU4->Caption(), "Scout");
+}
+
+TEST_F(ToolbarForm, TheMonitorOfAButtonIsThatOfItsToolbarWithinTwentyParents) {
+  Make(1920, 1080);
+  toolbar->FMonitor = 3;
+  EXPECT_EQ(TNEWTOPFORM_R::MonitorOfSender(toolbar->SpeedButton47), 3);
+  EXPECT_EQ(TNEWTOPFORM_R::MonitorOfSender(toolbar.get()), 3);
+  EXPECT_EQ(TNEWTOPFORM_R::MonitorOfSender(nullptr), -1);
+  TForm other(nullptr);
+  EXPECT_EQ(TNEWTOPFORM_R::MonitorOfSender(&other), -1);
+  // A chain of panels: the control at depth 20 still finds the toolbar, at 21 not.
+  TWinControl* parent = toolbar.get();
+  std::vector<TPanel*> chain;
+  for (int depth = 1; depth <= 21; ++depth) {
+    auto* panel = new TPanel(toolbar.get());
+    panel->SetParent(parent);
+    chain.push_back(panel);
+    parent = panel;
+  }
+  EXPECT_EQ(TNEWTOPFORM_R::MonitorOfSender(chain[19]), 3);
+  EXPECT_EQ(TNEWTOPFORM_R::MonitorOfSender(chain[20]), -1);
+}
+
+// The quit button posts: the main window closes after the click has returned.
+TEST_F(ToolbarForm, QuitReturnsBeforeTheMainWindowCloses) {
+  Make(1920, 1080);
+  int closes = 0;
+  form->OnClose = [&](TObject*, TCloseAction& Action) {
+    ++closes;
+    Action = caNone;
+  };
+  PressAndRelease(toolbar->BitBtn4);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(PumpUntil([&] { return closes == 1; }, 5000));
+}
+
+}  // namespace
