@@ -13,7 +13,9 @@
 #include "Printf.h"
 #include "Reportviewer.h"
 #include "Smooth.h"
+#include "TChangeWWWForm.h"
 #include "TD3D_FORM.h"
+#include "TWebPortalViewer.h"
 
 void FillFormConstructors() {
   SetFormConstructor(TFormKind::Toolbar, [](TComponent* Owner, const TFormArgs& Args) -> TForm* {
@@ -37,6 +39,10 @@ void FillFormConstructors() {
   });
   SetFormConstructor(TFormKind::ReportWindow,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TREPORT_FORM(Owner); });
+  SetFormConstructor(TFormKind::PortalViewer,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TWebPortalViewer(Owner); });
+  SetFormConstructor(TFormKind::PortalSettings,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TChangeWWWForm(Owner); });
   SetFormConstructor(TFormKind::View3D,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
   SetFormConstructor(TFormKind::Print,

@@ -14,3 +14,4 @@ bool ForceLayout = false;
 bool MaximisedView = false;
 int StartupExitStatus = 0;
 int32_t ScrollDirection = 1;
+std::string PresentPortalFolder;

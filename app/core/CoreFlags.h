@@ -34,3 +34,6 @@ extern int StartupExitStatus;
 // away from the user (earlier rows), 2 up, left or towards the user. Linked viewports
 // step this way.
 extern int32_t ScrollDirection;
+// The download folder in which the last index file read found a listed file already
+// present; empty when it found none.
+extern std::string PresentPortalFolder;

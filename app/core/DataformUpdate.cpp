@@ -12,13 +12,10 @@ namespace {
 // The first download creates the thread, which is woken after it.
 void downloadFile(const std::string& Url, const std::string& LocalFile) {
   if (AbortFlag) return;
-  const bool created = !DownloadThread;
-  if (created) {
-    DownloadThread = new TDcmDownLoadThread;
-    DownloadThread->Setup(NeverUseProxy == 1, BaseDir);
-  }
-  DownloadThread->DownloadFile(Url, LocalFile);
-  if (created) DownloadThread->Wake();
+  bool created = false;
+  TDcmDownLoadThread* thread = PortalDownloadThread(created);
+  thread->DownloadFile(Url, LocalFile);
+  if (created) thread->Wake();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "CommandText.h"
 #include "MediumFiles.h"
+#include "Settings.h"
 #include "SysUtils.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
@@ -332,9 +333,13 @@ std::string TDcmDownLoadThread::PortalBaseOfUrl(const std::string& Text) {
   return "0";
 }
 
-std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t Index) {
+std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t Index,
+                                               const std::vector<std::string>& Reserved) {
   const std::string name = FileNameOfUrl(Url);
-  return IsBareName(name) ? name : numberedName(Index);
+  if (!IsBareName(name)) return numberedName(Index);
+  for (const std::string& reserved : Reserved)
+    if (SameText(name, reserved)) return numberedName(Index);
+  return name;
 }
 
 std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {
@@ -385,6 +390,15 @@ int32_t DownloadProgressCallback(const void* Record) {
   } catch (...) {
   }
   return 0;
+}
+
+TDcmDownLoadThread* PortalDownloadThread(bool& Created) {
+  Created = DownloadThread == nullptr;
+  if (Created) {
+    DownloadThread = new TDcmDownLoadThread;
+    DownloadThread->Setup(NeverUseProxy == 1, BaseDir);
+  }
+  return DownloadThread;
 }
 
 void StopDownloadThread() {

@@ -52,8 +52,10 @@ public:
   // separator; "0" when there is none.
   static std::string PortalBaseOfUrl(const std::string& Text);
   // The name under which a URL of a list is stored: FileNameOfUrl when that is a bare
-  // file name, else "file" + the 1-based index in five digits. Never leaves the folder.
-  static std::string LocalNameOfUrl(const std::string& Url, int32_t Index);
+  // file name not among Reserved (compared without regard to case), else "file" + the
+  // index in five digits. Never leaves the folder.
+  static std::string LocalNameOfUrl(const std::string& Url, int32_t Index,
+                                    const std::vector<std::string>& Reserved = {});
   // A tick count in base 32 ("0"-"9", "a"-"v"), most significant digit first.
   static std::string MakeFolderName(uint32_t Tick);
   // Creates a new folder (mode 0700) below Root named after Tick, or after the next
@@ -110,6 +112,10 @@ void PostCommandText(const std::string& Command);
 // The callbacks handed to the library; they run on the downloading thread and only post.
 void DownloadStatusCallback(const char* Line);
 int32_t DownloadProgressCallback(const void* Record);
+
+// DownloadThread; made and set up (NeverUseProxy, BaseDir) when there is none yet, and
+// then Created is set: the caller wakes it after its first request.
+TDcmDownLoadThread* PortalDownloadThread(bool& Created);
 
 // The shut-down's first step: stops DownloadThread and frees it with its library
 // reference. A thread that has not ended after 10 s is left, and so is the library.

@@ -52,7 +52,7 @@ std::string::size_type lastSeparator(const std::string& path, std::string& trimm
 // The label of the download panel that a command sets.
 struct TLabelCommand {
   const char* command;
-  TControl* TDOWNPANELFORM::*label;
+  TLabel* TDOWNPANELFORM::*label;
 };
 const TLabelCommand kLabelCommands[] = {
     {"queu", &TDOWNPANELFORM::DOWNLOAD_QUEUE}, {"f1o2", &TDOWNPANELFORM::DOWNLOAD_OF},

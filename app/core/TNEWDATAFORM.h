@@ -236,6 +236,24 @@ public:
   virtual void QueuePortalDownloads(const std::string& Name);
   virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
 
+  // ---- web-portal mode ----
+  // Drops the lines of the index file that are no URLs or whose files lie in a known
+  // download folder (the topmost such folder goes into PresentPortalFolder), empties it
+  // when only reports remain, writes it back and returns the number of lines left.
+  int ReadUrlList(const std::string& ListFile);
+  // Opens the study of the first index row of a folder already present.
+  void OpenPortalStudy(const std::string& Folder);
+  // Deletes the first row of lvAllList whose file is the path (compared case-blind).
+  void RemoveIndexRowOfFile(const std::string& Path);
+  // Deletes the series items without rows, then the study and patient items left
+  // without children, of the tree (null: the first monitor's).
+  void PruneBrowserTree(TElTree* Tree);
+  int CountSeriesRows(const std::string& Key);
+  // The canonical path of a folder that may be listed, pruned and deleted as a download
+  // folder: a real directory right below the canonical BaseDir with a name the
+  // download thread makes. Empty for every other folder.
+  static std::string EligibleDownloadFolder(const std::string& Folder);
+
   // Window application, as the viewports call it.
   // The window goes to every image of the active viewport's series, or of every
   // linked series when SyncCW is set; (0, 0) is ignored.

@@ -12,18 +12,9 @@
 
 namespace {
 
-// Bold text, as every control of the window has.
-template <class T>
-T* Make(TUpdateForm_* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-  T* control = MakeToolControl<T>(Form, Parent, Name, Left, Top, Width, Height);
-  control->Font()->SetStyle(TFontStyles() << fsBold);
-  return control;
-}
-
 // A label on its parent's background; a fixed width cuts long paths off.
 TLabel* MakeLabel(TUpdateForm_* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width = 0) {
-  TLabel* label = MakeToolLabel(Form, Parent, Name, Left, Top);
-  label->Font()->SetStyle(TFontStyles() << fsBold);
+  TLabel* label = MakeBoldToolLabel(Form, Parent, Name, Left, Top);
   if (Width) {
     label->SetAutoSize(false);
     label->SetBounds(Left, Top, Width, 16);
@@ -42,7 +33,7 @@ TUpdateForm_::TUpdateForm_(TComponent* AOwner) : TForm(AOwner) {
   SetLeft((Screen->Width() - Width()) / 2);
   SetTop((Screen->Height() - Height()) / 2);
 
-  wBlendPaint1 = Make<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, 449, 24);
+  wBlendPaint1 = MakeBoldToolControl<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, 449, 24);
   wBlendPaint1->SetAlign(alTop);
   wBlendPaint1->SetFillType(gCenter);
   wBlendPaint1->SetColor(ThemeColorDark);
@@ -53,7 +44,7 @@ TUpdateForm_::TUpdateForm_(TComponent* AOwner) : TForm(AOwner) {
   Label7->SetCaption("X");
 
   Label1 = MakeLabel(this, this, "Label1", 12, 36, 425);
-  gau_Update = Make<TwGauge>(this, this, "gau_Update", 12, 60, 425, 18);
+  gau_Update = MakeBoldToolControl<TwGauge>(this, this, "gau_Update", 12, 60, 425, 18);
   gau_Update->SetBarColor(clWhite);
   gau_Update->SetCaption("0%%");
   Label2 = MakeLabel(this, this, "Label2", 12, 94);

@@ -1,6 +1,7 @@
 // The real program on an X server of its own (xvfb-run): the start screen, the first
 // picture of a sample medium with the browser panel beside it, and the monitor setup
 // of a first start. Screenshots are kept in the build folder's screenshots folder.
+#include "LocalHttpServer.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
 #include "RunProgram.h"
@@ -85,6 +86,13 @@ bool near(QRgb a, QRgb b, int tolerance) {
 }
 
 constexpr uint32_t kThemeDark = 0x0037371C;
+// The total-progress gauge of the left browser panel on a 1920 x 1080 screen.
+constexpr int kGaugeX = 190;
+constexpr int kGaugeY = 798;
+// The download panel that a click on it shows: left = the panel's width less 8, top =
+// the gauge's.
+constexpr int kPanelLeft = 258;
+constexpr int kPanelTop = 787;
 constexpr uint32_t kThemeLight = 0x00717139;
 
 TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
@@ -208,6 +216,52 @@ TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
   EXPECT_EQ(shot.pixel(1620 - 10, 350 + 200) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(1620 + 610, 350 + 200) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(100, 100) & 0xFFFFFF, 0u);
+}
+
+TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
+  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  // The portal serves the CT's files and an index that lists them.
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 180000);
+  std::string index;
+  for (const auto& entry : std::filesystem::directory_iterator(medium / "CT")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename();
+    std::ifstream in(entry.path(), std::ios::binary);
+    server.route("/files/ct/" + name, HttpRoute::Ok(std::string(std::istreambuf_iterator<char>(in), {})));
+    index += server.url("/files/ct/" + name) + "\r\n";
+  }
+  server.route("/files/ct/list.txt", HttpRoute::Ok(index));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  // Once the downloaded folder is scanned, a click on the browser panel's total-progress
+  // gauge shows the download panel beside the panel.
+  Session session("1920x1080", "qorbo://TEXT:" + server.url("/files/ct/list.txt"),
+                  "ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml >/dev/null 2>&1", 5,
+                  "xdotool mousemove " + std::to_string(kGaugeX) + " " + std::to_string(kGaugeY) +
+                      " click 1\nsleep 3");
+  ASSERT_EQ(session.status, 0);
+  ASSERT_FALSE(session.final.isNull());
+  session.Keep(session.final, "portal_download_xvfb.bmp");
+
+  // The downloaded CT in the viewports.
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(session.final, QRect(267, 82, 826, 499), &why)) << why;
+  // The panel's 284 x 224 pixels where the gauge puts it: beside the browser panel, at
+  // the gauge's height. Rounded top corners, the body dark, the gauges in the button
+  // colour, the "Abbrechen" button light.
+  const auto at = [&](int x, int y) { return session.final.pixel(kPanelLeft + x, kPanelTop + y); };
+  EXPECT_TRUE(near(at(5, 215), rgbOf(kThemeDark), 2));
+  EXPECT_TRUE(near(at(0, 223), rgbOf(kThemeDark), 2));
+  EXPECT_TRUE(near(at(283, 223), rgbOf(kThemeDark), 2));
+  EXPECT_FALSE(near(at(1, 1), rgbOf(kThemeDark), 12));
+  EXPECT_EQ(at(282, 1) & 0xFFFFFF, 0u);
+  EXPECT_GT(qGreen(at(142, 12)), qGreen(rgbOf(kThemeDark)));
+  EXPECT_TRUE(near(at(40, 42), rgbOf(kThemeLight), 2));
+  EXPECT_TRUE(near(at(40, 66), rgbOf(kThemeLight), 2));
+  EXPECT_TRUE(near(at(180, 198), rgbOf(kThemeLight), 2));
+  EXPECT_EQ(at(283, 100) & 0xFFFFFF, rgbOf(kThemeDark) & 0xFFFFFF);
+  EXPECT_EQ(at(284, 100) & 0xFFFFFF, 0u);
 }
 
 }  // namespace

@@ -73,20 +73,8 @@ protected:
     form = std::make_unique<ScanDataform>(nullptr);
     form->HandleNeeded();
     NEWDATAFORM = form.get();
-    ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so"));
-    form->RenderLib.BindEntries();
-    form->Store.AllocStore();
-    form->RenderLib.WireStore(form->Store);
-    form->Store.SetSink(form.get());
-    form->AttachIndexStore(form->Store);
-    form->Loader.SetSink(form.get());
-    FreeMonitorList();
-    MonitorList[1] = std::make_unique<TMonitorRecord>();
-    MonitorList[1]->Width = 1920;
-    MonitorList[1]->Height = 1080;
-    MonitorList[1]->Used = true;
-    MonitorList[1]->Menu = 1;
-    MonitorCount = 1;
+    ASSERT_TRUE(UseRenderLibrary(*form));
+    UseOneMonitor();
     PanelFormTable[0] = &panel;
     HostFormTable[0] = &host;
     for (size_t k = 0; k < 4; ++k) {

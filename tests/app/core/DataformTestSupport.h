@@ -4,6 +4,7 @@
 #include "BrowserKey.h"
 #include "CoreFlags.h"
 #include "IViewport.h"
+#include "MonitorList.h"
 #include "MessageBox.h"
 #include "SysUtils.h"
 #include "TApplication.h"
@@ -190,4 +191,28 @@ inline bool LoadDownloadLibraryOnce() {
     return t;
   }();
   return table->hDownloadDll != nullptr;
+}
+
+// The main window reading and loading files with the real rendering library of the
+// program folder, its store allocated and wired. False when the library does not load.
+inline bool UseRenderLibrary(TNEWDATAFORM& Form) {
+  if (!Form.RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so")) return false;
+  Form.RenderLib.BindEntries();
+  Form.Store.AllocStore();
+  Form.RenderLib.WireStore(Form.Store);
+  Form.Store.SetSink(&Form);
+  Form.AttachIndexStore(Form.Store);
+  Form.Loader.SetSink(&Form);
+  return true;
+}
+
+// One monitor of 1920 x 1080 with its browser panel on the left.
+inline void UseOneMonitor() {
+  FreeMonitorList();
+  MonitorList[1] = std::make_unique<TMonitorRecord>();
+  MonitorList[1]->Width = 1920;
+  MonitorList[1]->Height = 1080;
+  MonitorList[1]->Used = true;
+  MonitorList[1]->Menu = 1;
+  MonitorCount = 1;
 }

@@ -333,6 +333,7 @@ TEST_P(PortalShutDown, DeletesTheDownloadFoldersOnlyWhenNoneAreKept) {
 INSTANTIATE_TEST_SUITE_P(Table, PortalShutDown,
                          testing::Values(PortalCase{"portal_keep_none", true, 0, true},
                                          PortalCase{"portal_keep_two", true, 2, false},
+                                         PortalCase{"portal_negative_limit", true, -1, false},
                                          PortalCase{"not_portal", false, 0, false}),
                          [](const auto& i) { return std::string(i.param.name); });
 

@@ -1,0 +1,371 @@
+// Web-portal mode of the main window: the index file of a portal link is fetched and
+// filtered, its list queued for the download thread, and every folder that arrives is
+// listed (dirs.txt), kept within MaxDownloads and scanned.
+//
+// Only folders the download thread could have made are ever listed or deleted: real
+// directories right below BaseDir with a name of its form. Deletion works through
+// descriptors, so a folder swapped for a link after the check deletes nothing elsewhere.
+#include "BrowserKey.h"
+#include "CoreFlags.h"
+#include "Folders.h"
+#include "MediumFiles.h"
+#include "MessageBox.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "TApplication.h"
+#include "TBrowserRow.h"
+#include "TDOWNPANELFORM.h"
+#include "TDcmDownLoadThread.h"
+#include "TElTree.h"
+#include "TNEWDATAFORM.h"
+#include "WinApi.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Files of BaseDir that an index file must never overwrite.
+const std::vector<std::string> kBaseDirFiles{"dirs.txt", "qorboinstall.txt", "qorboupdate.sig", "001.tmp"};
+
+constexpr char kDirsFile[] = "dirs.txt";
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  return ExcludeTrailingPathDelimiter(folder) + "/" + name;
+}
+
+// The names the download thread gives its folders: a tick count in base 32.
+bool isDownloadFolderName(const std::string& name) {
+  if (name.empty() || name.size() > 7) return false;
+  for (char c : name)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'))) return false;
+  return true;
+}
+
+std::string canonical(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::string();
+  std::string result = real;
+  std::free(real);
+  return result;
+}
+
+// The messages of the window go on while a loop runs, but not during the shut-down,
+// which runs these loops itself.
+void processMessages() {
+  if (!AbortFlag) Application->ProcessMessages();
+}
+
+// A descriptor closed with its owner.
+class TFolderHandle {
+public:
+  explicit TFolderHandle(int Fd) : FFd(Fd) {}
+  ~TFolderHandle() {
+    if (FFd >= 0) close(FFd);
+  }
+  TFolderHandle(const TFolderHandle&) = delete;
+  TFolderHandle& operator=(const TFolderHandle&) = delete;
+  int fd() const { return FFd; }
+  bool valid() const { return FFd >= 0; }
+
+private:
+  int FFd;
+};
+
+// A folder below an open one, never through a link.
+int openFolderAt(int at, const std::string& name) {
+  return openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The entries of an open folder: everything but folders (links included, never
+// followed), and the sub-folders named "thumb" in any case.
+void listEntries(int fd, std::vector<std::string>& files, std::vector<std::string>& thumbs) {
+  const int copy = dup(fd);
+  if (copy < 0) return;
+  DIR* dir = fdopendir(copy);
+  if (!dir) {
+    close(copy);
+    return;
+  }
+  rewinddir(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(info.st_mode))
+      files.push_back(name);
+    else if (LowerCase(name) == "thumb")
+      thumbs.push_back(name);
+  }
+  closedir(dir);
+}
+
+// Creates the base folder when it is missing, private to the user; its parents as usual.
+bool makeBaseDir(const std::string& folder) {
+  if (DirectoryExists(folder)) return true;
+  const std::string path = ExcludeTrailingPathDelimiter(folder);
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash))) return false;
+  return mkdir(path.c_str(), 0700) == 0 || DirectoryExists(path);
+}
+
+int indexOfFolder(const TStringList& list, const std::string& folder) {
+  for (int i = 0; i < list.Count(); ++i)
+    if (list[i] == folder) return i;
+  return -1;
+}
+
+bool isReportName(const std::string& name) {
+  const std::string ending = LowerCase(name.size() >= 3 ? name.substr(name.size() - 3) : name);
+  return ending == "bdt" || ending == "rtf";
+}
+
+void showPanelStatus(TNEWDATAFORM* form, const char* text) {
+  form->ShowDownloadPanel();
+  if (form->DownloadPanel) form->DownloadPanel->DOWNLOAD_STATUS->SetCaption(text);
+  processMessages();
+}
+
+}  // namespace
+
+// ---- TEXT and WEBF ---------------------------------------------------------------------
+
+void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
+  const std::string name = TDcmDownLoadThread::LocalNameOfUrl(Url, 0, kBaseDirFiles);
+  if (BaseDir.empty() || !makeBaseDir(BaseDir)) {
+    Application->MessageBox("Could Not Download Webfile: \n\n" + TDcmDownLoadThread::ShownUrl(Url), "xLumo - Err",
+                            MB_OK | MB_ICONERROR);
+    return;
+  }
+  showPanelStatus(this, "Download: Index Datei...");
+  if (AbortFlag) return;
+  bool created = false;
+  TDcmDownLoadThread* thread = PortalDownloadThread(created);
+  thread->DownloadWebFile(Url, inFolder(BaseDir, name), BaseDir);
+  if (created) thread->Wake();
+  // The browser window that started the viewer is not closed: the window list of this
+  // platform holds only the viewer's own windows.
+}
+
+void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
+  // The name of a WEBF payload, as StartPortalDownload stored the file.
+  if (!IsBareName(Name)) return;
+  showPanelStatus(this, "Lese Index Datei...");
+  if (AbortFlag) return;
+  const std::string listFile = inFolder(BaseDir, Name);
+  const int count = ReadUrlList(listFile);
+  if (AbortFlag) return;
+  if (count > 0) {
+    bool created = false;
+    TDcmDownLoadThread* thread = PortalDownloadThread(created);
+    thread->AddList(listFile);
+    if (created) thread->Wake();
+  } else {
+    OpenPortalStudy(PresentPortalFolder);
+  }
+}
+
+int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
+  TStringList lines;
+  PresentPortalFolder.clear();
+  try {
+    lines.LoadFromFile(ListFile);
+  } catch (...) {
+    return 0;
+  }
+  for (int i = lines.Count() - 1; i >= 0; --i) {
+    Application->ProcessMessages();
+    // The shut-down may have begun; the file stays as it was.
+    if (AbortFlag) return 0;
+    const std::string line = lines[i];
+    if (LowerCase(line.substr(0, 4)) != "http") {
+      lines.Delete(i);
+      continue;
+    }
+    // A generated name says nothing about the file: such a URL is always fetched.
+    const std::string name = FileNameOfPath(line);
+    if (TDcmDownLoadThread::LocalNameOfUrl(line, 0) != name) continue;
+    for (int k = 0; k < WebPortalDirList.Count(); ++k) {
+      if (!CanOpenFile(inFolder(WebPortalDirList[k], name))) continue;
+      PresentPortalFolder = WebPortalDirList[k];
+      lines.Delete(i);
+      break;
+    }
+  }
+  bool onlyReports = true;
+  for (int i = lines.Count() - 1; i >= 0 && onlyReports; --i) onlyReports = isReportName(FileNameOfPath(lines[i]));
+  if (onlyReports) lines.Clear();
+  try {
+    lines.SaveToFile(ListFile);
+  } catch (...) {
+    // The thread would read the unfiltered list: nothing is queued.
+    return 0;
+  }
+  return lines.Count();
+}
+
+void TNEWDATAFORM::OpenPortalStudy(const std::string& Folder) {
+  // No listed file was present: there is nothing to open.
+  if (Folder.empty()) return;
+  // A scan that processes messages may be filling lvTempList: its rows wait aside.
+  TIndexRowTable scanRows;
+  scanRows.swap(lvTempList);
+  struct Restore {
+    TIndexRowTable& rows;
+    TIndexRowTable& saved;
+    ~Restore() { rows.swap(saved); }
+  } restore{lvTempList, scanRows};
+  ReadContentIndex(Folder, false);
+  if (lvTempList.empty()) return;
+  const std::string studyKey = TBrowserRow(lvTempList.front()).StudyPrefixLower();
+  lvTempList.clear();
+  const std::vector<TElTree*> trees = BrowserTrees();
+  if (trees.empty()) return;
+  TElTreeItems* items = trees.front()->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    const TBrowserKey* key = ItemBrowserKey(items->Item(i));
+    if (key && key->Lower == studyKey) {
+      OpenTreeItem(items->Item(i));
+      return;
+    }
+  }
+}
+
+// ---- PATH ------------------------------------------------------------------------------
+
+std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
+  if (BaseDir.empty() || Folder.empty() || Folder[0] != '/') return std::string();
+  std::string path = Folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash + 1);
+  if (!isDownloadFolderName(name)) return std::string();
+  const std::string base = canonical(BaseDir);
+  // Never the children of the root.
+  if (base.empty() || base == "/") return std::string();
+  if (canonical(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
+  const std::string folder = base + "/" + name;
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
+  return folder;
+}
+
+void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
+  // A folder removed meanwhile (a line of an old dirs.txt) is neither listed nor
+  // scanned: the scan would read the whole drive in its place.
+  if (!DirectoryExists(Folder)) return;
+  const std::string listed = EligibleDownloadFolder(Folder);
+  if (!listed.empty()) {
+    if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
+    // Only a positive limit prunes; 0 keeps the folders until the close.
+    if (MaxDownloads >= 1 && PortalMode && WebPortalDirList.Count() > MaxDownloads) {
+      while (SeriesBusy && !AbortFlag) {
+        Application->ProcessMessages();
+        Sleep(100);
+      }
+      // The list may have changed while messages were processed.
+      if (WebPortalDirList.Count() > MaxDownloads && WebPortalDirList[0] != listed) {
+        const std::string oldest = WebPortalDirList[0];
+        DeleteDownloadedFolder(oldest, true);
+        const int at = indexOfFolder(WebPortalDirList, oldest);
+        if (at >= 0) WebPortalDirList.Delete(at);
+      }
+    }
+  }
+  if (DirectoryExists(BaseDir)) {
+    try {
+      WebPortalDirList.SaveToFile(inFolder(BaseDir, kDirsFile));
+    } catch (...) {
+    }
+  }
+  if (AbortFlag) return;
+  StartPath = listed.empty() ? Folder : listed;
+  ScanContentFolder();
+  // The scan holds no folder open afterwards: nothing to point elsewhere, so that the
+  // folder can be deleted later.
+}
+
+// ---- deleting a download folder ---------------------------------------------------------
+
+void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows) {
+  const std::string folder = EligibleDownloadFolder(Folder);
+  if (folder.empty()) return;
+  const size_t slash = folder.rfind('/');
+  const TFolderHandle base(open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!base.valid()) return;
+  const std::string name = folder.substr(slash + 1);
+  const TFolderHandle own(openFolderAt(base.fd(), name));
+  if (!own.valid()) return;
+
+  std::vector<std::string> files, thumbs;
+  listEntries(own.fd(), files, thumbs);
+  for (const std::string& file : files) {
+    const bool gone = unlinkat(own.fd(), file.c_str(), 0) == 0 || errno == ENOENT;
+    if (gone && WithIndexRows) RemoveIndexRowOfFile(folder + "/" + file);
+    processMessages();
+  }
+  for (const std::string& thumb : thumbs) {
+    const TFolderHandle thumbFolder(openFolderAt(own.fd(), thumb));
+    if (!thumbFolder.valid()) continue;
+    std::vector<std::string> pictures, nested;
+    listEntries(thumbFolder.fd(), pictures, nested);
+    for (const std::string& picture : pictures) {
+      unlinkat(thumbFolder.fd(), picture.c_str(), 0);
+      processMessages();
+    }
+  }
+  for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
+  // Either stays when something is left in it.
+  for (const std::string& thumb : thumbs) unlinkat(own.fd(), thumb.c_str(), AT_REMOVEDIR);
+  unlinkat(base.fd(), name.c_str(), AT_REMOVEDIR);
+}
+
+void TNEWDATAFORM::RemoveIndexRowOfFile(const std::string& Path) {
+  for (auto row = lvAllList.begin(); row != lvAllList.end(); ++row) {
+    if (!AnsiSameText(row->Column(IndexColumn::FileName), Path)) continue;
+    lvAllList.erase(row);
+    return;
+  }
+}
+
+int TNEWDATAFORM::CountSeriesRows(const std::string& Key) {
+  try {
+    SelectSeriesImages(Key);
+  } catch (...) {
+  }
+  return static_cast<int>(lvSelectedList.size());
+}
+
+void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
+  if (!Tree) {
+    const std::vector<TElTree*> trees = BrowserTrees();
+    if (trees.empty()) return;
+    Tree = trees.front();
+  }
+  TElTreeItems* items = Tree->Items();
+  enum Pass { Series, Studies, Patients };
+  for (Pass pass : {Series, Studies, Patients}) {
+    for (int i = items->Count() - 1; i >= 0; --i) {
+      // A deletion takes an item's children with it.
+      if (i >= items->Count()) continue;
+      TElTreeItem* item = items->Item(i);
+      const std::string& key = ItemKeyText(item);
+      bool remove = false;
+      if (pass == Series)
+        remove = IsSeriesKey(key) && CountSeriesRows(key) <= 0;
+      else if (pass == Studies)
+        remove = IsStudyKey(key) && !item->HasChildren();
+      else
+        remove = !IsStudyKey(key) && !IsSeriesKey(key) && !item->HasChildren();
+      if (remove) item->Delete();
+    }
+  }
+}

@@ -1,0 +1,473 @@
+// Web-portal mode of the main window: index files, download folders in dirs.txt, their
+// pruning and deletion, and a whole portal request against a local server, with DICOM
+// files written by DCMTK and read through the real rendering library.
+#include "DataformTestSupport.h"
+
+#include "CommandText.h"
+#include "CoreTestFiles.h"
+#include "DicomFiles.h"
+#include "Folders.h"
+#include "FormTables.h"
+#include "LocalHttpServer.h"
+#include "MediumFiles.h"
+#include "MonitorList.h"
+#include "QVConfigRepository.h"
+#include "Settings.h"
+#include "TDcmDownLoadThread.h"
+#include "TQVPath.h"
+#include "TempFolder.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+// The settings and flags a test changes, restored afterwards.
+struct PortalSettings {
+  PortalSettings() : baseDir(BaseDir), maxDownloads(MaxDownloads) {}
+  ~PortalSettings() {
+    BaseDir = baseDir;
+    MaxDownloads = maxDownloads;
+    PortalMode = false;
+    PresentPortalFolder.clear();
+  }
+  std::string baseDir;
+  int32_t maxDownloads;
+};
+
+// Every file and link below a folder with its bytes (a link with its target).
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink())
+      files[entry.path()] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file())
+      files[entry.path()] = ReadTextFile(entry.path());
+  }
+  return files;
+}
+
+// The main window with its real portal steps; what it scans and opens is recorded.
+class PortalDataform : public TNEWDATAFORM {
+public:
+  using TNEWDATAFORM::TNEWDATAFORM;
+  int ScanContentFolder() override {
+    scanned.push_back(StartPath);
+    return realScan ? TNEWDATAFORM::ScanContentFolder() : 0;
+  }
+  void OpenBrowserItem(TElTreeItem* Item, TForm*) override { opened.push_back(ItemKeyText(Item)); }
+  void UnloadLibraries() override {}
+  Texts scanned, opened;
+  bool realScan = false;
+};
+
+// ---- which folders may be listed and deleted -------------------------------------------
+
+struct FolderCase {
+  const char* name;
+  const char* path;  // below the test folder; "/" alone is the root
+  bool listed;
+  bool scanned;
+};
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+// A base folder with folders of every kind, and one outside it.
+class FolderFixture : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    form = std::make_unique<PortalDataform>(nullptr);
+    BaseDir = root / "base";
+    PortalMode = true;
+    MaxDownloads = 0;
+    for (const char* folder : {"base/1a", "base/1a/2b", "base/3v", "base/1A", "base/w1", "base/12345678", "other/1a"})
+      root.makeFolder(folder);
+    root.write("base/1a/IMG1.dcm", "downloaded");
+    root.write("base/1a/2b/deeper", "deeper");
+    root.write("base/keep.txt", "base file");
+    root.write("base/12345678/x", "eight");
+    root.write("other/1a/secret", "outside");
+    fs::create_directory_symlink(root / "other/1a", root / "base/2c");
+  }
+  PortalSettings settings;
+  TempFolder root;
+  std::unique_ptr<PortalDataform> form;
+};
+
+class DownloadFolders : public FolderFixture, public testing::WithParamInterface<FolderCase> {
+protected:
+  std::string pathOf(const FolderCase& c) const { return std::string(c.path) == "/" ? "/" : root / c.path; }
+};
+
+TEST_P(DownloadFolders, OnlyFoldersOfTheDownloadThreadAreListedOrDeleted) {
+  const FolderCase& c = GetParam();
+  const std::string path = pathOf(c);
+  const auto before = snapshot(root.path());
+  form->AddDownloadedFolder(path);
+  EXPECT_EQ(form->WebPortalDirList.Count(), c.listed ? 1 : 0);
+  EXPECT_EQ(form->scanned.size(), c.scanned ? 1u : 0u);
+  EXPECT_EQ(ReadTextFile(root / "base/dirs.txt"), c.listed ? root / "base/1a\r\n" : "");
+
+  // The deletion checks again; at the close (MaxDownloads 0) the listed folders go.
+  form->DeleteDownloadedFolder(path, true);
+  form->Close();
+  auto after = snapshot(root.path());
+  if (c.listed) {
+    EXPECT_FALSE(fs::exists(root / "base/1a/IMG1.dcm"));
+    EXPECT_TRUE(fs::exists(root / "base/1a/2b/deeper"));  // a folder inside keeps it
+    after.erase(root / "base/dirs.txt");
+    EXPECT_EQ(after.size() + 1, before.size());
+  } else {
+    after.erase(root / "base/dirs.txt");
+    EXPECT_EQ(after, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFolders,
+    testing::Values(FolderCase{"direct_child", "base/1a", true, true},
+                    FolderCase{"trailing_slash", "base/1a/", true, true},
+                    FolderCase{"through_dot_dot", "base/3v/../1a", true, true},
+                    FolderCase{"base_itself", "base", false, true},
+                    FolderCase{"deeper", "base/1a/2b", false, true},
+                    FolderCase{"outside", "other/1a", false, true},
+                    FolderCase{"link_to_a_folder", "base/2c", false, true},
+                    FolderCase{"capital_letters", "base/1A", false, true},
+                    FolderCase{"letter_beyond_v", "base/w1", false, true},
+                    FolderCase{"eight_characters", "base/12345678", false, true},
+                    FolderCase{"dot_dot", "base/..", false, true},
+                    FolderCase{"root", "/", false, true},
+                    FolderCase{"missing", "base/1z", false, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(FolderFixture, RelativeAndRepeatedFoldersAreListedOnce) {
+  EXPECT_EQ(TNEWDATAFORM::EligibleDownloadFolder("1a"), "");
+  // A base folder of "/" would make /tmp or /bin download folders.
+  BaseDir = "/";
+  EXPECT_EQ(TNEWDATAFORM::EligibleDownloadFolder("/tmp"), "");
+  BaseDir = root / "base";
+  form->AddDownloadedFolder(root / "base/1a");
+  form->AddDownloadedFolder(root / "base/./1a");
+  EXPECT_EQ(form->WebPortalDirList.Count(), 1);
+  EXPECT_EQ(ReadTextFile(root / "base/dirs.txt"), root / "base/1a\r\n");
+}
+
+struct SwapCase {
+  const char* name;
+  const char* swapped;  // the part of the folder that becomes a link to the other folder
+};
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderSwappedDuringDeletion : public FolderFixture, public testing::WithParamInterface<SwapCase> {};
+
+TEST_P(FolderSwappedDuringDeletion, DeletesNothingElsewhere) {
+  root.makeFolder("base/1a/Thumb");
+  root.write("base/1a/IMG2.dcm", "second");
+  root.write("base/1a/Thumb/IMG1.dcm.bmp", "picture");
+  const auto outside = snapshot(root / "other");
+  form->AddDownloadedFolder(root / "base/1a");
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
+  // Runs at the first pass of messages, after the first file is gone.
+  const std::string swapped = root / GetParam().swapped;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        fs::rename(swapped, swapped + ".moved");
+        fs::create_directory_symlink(root / "other/1a", swapped);
+      },
+      Qt::QueuedConnection);
+  form->DeleteDownloadedFolder(root / "base/1a", true);
+  EXPECT_EQ(snapshot(root / "other"), outside);
+  EXPECT_TRUE(fs::is_symlink(swapped));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FolderSwappedDuringDeletion,
+                         testing::Values(SwapCase{"download_folder", "base/1a"},
+                                         SwapCase{"thumbnail_folder", "base/1a/Thumb"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- index files ----------------------------------------------------------------------------
+
+class IndexFile : public FolderFixture {};
+
+TEST_F(IndexFile, KeepsTheUrlLinesInTheirOrderWithCrLf) {
+  root.write("base/list.txt", "http://h/files/a/1.dcm\nftp://h/files/a/2.dcm\r\n\r\nHTTP://H/FILES/A/3.DCM\r\n"
+                              "https://h/files/a/4.dcm\n  http://h/5.dcm\nhttp://h/files/a/IMG1.dcm");
+  // IMG1.dcm lies in a known folder: it is not fetched again.
+  form->WebPortalDirList.Add(root / "base/3v");
+  form->WebPortalDirList.Add(root / "base/1a");
+  EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), 3);
+  EXPECT_EQ(ReadTextFile(root / "base/list.txt"),
+            "http://h/files/a/1.dcm\r\nHTTP://H/FILES/A/3.DCM\r\nhttps://h/files/a/4.dcm\r\n");
+  EXPECT_EQ(PresentPortalFolder, root / "base/1a");
+}
+
+TEST_F(IndexFile, ReportsOnlyLeaveAnEmptyListAndOpenNothing) {
+  root.write("base/list.txt", "http://h/a/brief.BDT\r\nhttp://h/a/befund.rtf\r\nno url\r\n");
+  form->QueuePortalDownloads("list.txt");
+  EXPECT_TRUE(fs::exists(root / "base/list.txt"));
+  EXPECT_EQ(ReadTextFile(root / "base/list.txt"), "");
+  // No folder holds a listed file: no index is read, nothing opens, nothing is queued.
+  EXPECT_TRUE(form->lvTempList.empty());
+  EXPECT_TRUE(form->opened.empty());
+  EXPECT_EQ(DownloadThread, nullptr);
+  // One image among the reports keeps them all.
+  root.write("base/list.txt", "http://h/a/brief.bdt\r\nhttp://h/a/IMG9.dcm\r\n");
+  EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), 2);
+}
+
+// ---- folders that arrive, with the real scan --------------------------------------------------
+
+// The main window with its real scan over a browser panel and four viewports.
+class PortalScan : public testing::Test {
+protected:
+  void SetUp() override {
+    ResetCore();
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    SetExeFolder(XLUMO_BIN_DIR "/");
+    QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+    form = std::make_unique<PortalDataform>(nullptr);
+    form->realScan = true;
+    form->HandleNeeded();
+    NEWDATAFORM = form.get();
+    ASSERT_TRUE(UseRenderLibrary(*form));
+    UseOneMonitor();
+    PanelFormTable[0] = &panel;
+    for (size_t k = 0; k < 4; ++k) ViewportTable[k] = &viewports[k];
+    BaseDir = home / "cache/portal";
+    fs::create_directories(BaseDir);
+    PortalMode = true;
+    ListLoaded = true;
+  }
+  void TearDown() override {
+    // Commands still on their way are only freed.
+    AbortFlag = true;
+    StopDownloadThread();
+    Application->ProcessMessages();
+    panel.tree->Items()->Clear();
+    ViewportTable = {};
+    PanelFormTable = {};
+    FreeMonitorList();
+    NEWDATAFORM = nullptr;
+    form->Store.FreeAllSeries();
+    form->RenderLib.WireStore(form->Store);
+    form.reset();
+    SetExeFolder("");
+  }
+  // Two images of the patient's study, as the download thread leaves them.
+  std::string downloadFolder(const std::string& name, const std::string& patient, int study) {
+    const std::string folder = BaseDir + "/" + name;
+    fs::create_directories(folder);
+    for (int i = 1; i <= 2; ++i)
+      EXPECT_TRUE(dicomfiles::write(image(patient, study, i), folder + "/IMG" + std::to_string(i) + ".dcm"));
+    return folder;
+  }
+  static dicomfiles::Image image(const std::string& patient, int study, int number) {
+    dicomfiles::Image image;
+    image.patientName = patient;
+    image.studyUid = "1.2.826.0.1.3680043.9.7433.8." + std::to_string(study);
+    image.seriesUid = image.studyUid + ".1";
+    image.sopUid = image.seriesUid + "." + std::to_string(number);
+    image.instanceNumber = std::to_string(number);
+    return image;
+  }
+  // The patients of the browser tree, by the family name in their keys.
+  Texts patients() const {
+    Texts names;
+    TElTreeItems* items = panel.tree->Items();
+    for (int i = 0; i < items->RootCount(); ++i) {
+      const std::string name = SplitBrowserKey(ItemKeyText(items->RootItem(i)))[0];
+      names.push_back(name.substr(0, name.find_first_of("^, ")));
+    }
+    return names;
+  }
+  size_t rowsBelow(const std::string& folder) const {
+    size_t n = 0;
+    for (const TIndexRow& row : form->lvAllList) n += row.Column(IndexColumn::FileName).rfind(folder + "/", 0) == 0;
+    return n;
+  }
+
+  CoreReset reset;
+  PortalSettings settings;
+  TempFolder home;
+  std::unique_ptr<PortalDataform> form;
+  TestPanel panel;
+  TestViewport viewports[4];
+  ScriptedMessageBoxes boxes;
+};
+
+TEST_F(PortalScan, AtMostMaxDownloadsFoldersAreKeptTheOldestGoesWithItsRowsAndItems) {
+  MaxDownloads = 2;
+  const std::string first = downloadFolder("1a", "Eins^A", 1);
+  const std::string second = downloadFolder("1b", "Zwei^B", 2);
+  const std::string third = downloadFolder("1c", "Drei^C", 3);
+  form->AddDownloadedFolder(first);
+  form->AddDownloadedFolder(second);
+  ASSERT_EQ(rowsBelow(first), 2u);
+  ASSERT_FALSE(TCaseBlindFolders().Find(first, "thumb", true).empty()) << "the scan wrote no thumbnails";
+  EXPECT_EQ(patients(), (Texts{"Eins", "Zwei"}));
+
+  form->AddDownloadedFolder(third);
+  EXPECT_EQ(form->WebPortalDirList.Text(), second + "\n" + third + "\n");
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), second + "\r\n" + third + "\r\n");
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(rowsBelow(first), 0u);
+  EXPECT_EQ(rowsBelow(third), 2u);
+  EXPECT_EQ(patients(), (Texts{"Zwei", "Drei"}));
+  EXPECT_EQ(form->scanned, (Texts{first, second, third}));
+}
+
+struct KeepCase {
+  const char* name;
+  bool portalMode;
+  int32_t maxDownloads;
+};
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class NothingPruned : public PortalScan, public testing::WithParamInterface<KeepCase> {};
+
+TEST_P(NothingPruned, EveryFolderStays) {
+  PortalMode = GetParam().portalMode;
+  MaxDownloads = GetParam().maxDownloads;
+  Texts folders;
+  for (int i = 0; i < 3; ++i) {
+    folders.push_back(downloadFolder("2" + std::to_string(i), "Patient^" + std::to_string(i), 10 + i));
+    form->AddDownloadedFolder(folders.back());
+  }
+  EXPECT_EQ(form->WebPortalDirList.Count(), 3);
+  for (const std::string& folder : folders) EXPECT_EQ(rowsBelow(folder), 2u) << folder;
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), folders[0] + "\r\n" + folders[1] + "\r\n" + folders[2] + "\r\n");
+  EXPECT_EQ(patients().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NothingPruned,
+                         testing::Values(KeepCase{"kept_for_the_run", true, 0},
+                                         KeepCase{"not_in_portal_mode", false, 2},
+                                         // A negative limit deleted the folder that had just arrived.
+                                         KeepCase{"negative_limit", true, -1}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(PortalScan, AllFilesPresentOpensTheStudyOfTheOldestFolderWithTheTopmostFile) {
+  const std::string older = downloadFolder("3a", "Alt^A", 30);
+  const std::string newer = downloadFolder("3b", "Neu^B", 31);
+  fs::remove(older + "/IMG2.dcm");
+  form->AddDownloadedFolder(older);
+  form->AddDownloadedFolder(newer);
+  form->opened.clear();
+  WriteTextFile(BaseDir + "/list.txt", "http://h/files/x/IMG1.dcm\r\nhttp://h/files/x/IMG2.dcm\r\n");
+  // The rows of a scan that is under way when the index arrives are kept.
+  form->lvTempList.emplace_back();
+  form->lvTempList.back().Caption = "scan row";
+  form->QueuePortalDownloads("list.txt");
+  ASSERT_EQ(form->lvTempList.size(), 1u);
+  EXPECT_EQ(form->lvTempList[0].Caption, "scan row");
+  EXPECT_EQ(PresentPortalFolder, older);
+  EXPECT_EQ(ReadTextFile(BaseDir + "/list.txt"), "");
+  EXPECT_EQ(DownloadThread, nullptr);
+  ASSERT_EQ(form->opened.size(), 1u);
+  EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 3), "Alt");
+  EXPECT_TRUE(TNEWDATAFORM::IsStudyKey(form->opened[0]));
+  EXPECT_EQ(form->DownloadPanel->DOWNLOAD_STATUS->Caption(), "Lese Index Datei...");
+}
+
+// ---- a portal request over 127.0.0.1 ----------------------------------------------------------
+
+class PortalRequest : public PortalScan {
+protected:
+  void SetUp() override {
+    PortalScan::SetUp();
+    ASSERT_TRUE(LoadDownloadLibraryOnce());
+  }
+  // The bytes of a DICOM image, as the portal serves them.
+  std::string imageBytes(const std::string& patient, int study, int number) {
+    const std::string file = home / "image.dcm";
+    EXPECT_TRUE(dicomfiles::write(image(patient, study, number), file));
+    return ReadTextFile(file);
+  }
+  // Requests whose target begins with the text.
+  Texts requested(const std::string& prefix) const {
+    Texts targets;
+    for (const HttpRequest& r : server.requests())
+      if (r.target.rfind(prefix, 0) == 0) targets.push_back(r.target);
+    return targets;
+  }
+
+  LocalHttpServer server{LocalHttpServer::Mode::Plain, 120000};
+};
+
+TEST_F(PortalRequest, TheIndexIsFetchedItsImagesDownloadedListedAndScanned) {
+  server.route("/x/files/s/IMG1.dcm", HttpRoute::Ok(imageBytes("Portal^Paula", 40, 1)));
+  server.route("/x/files/s/IMG2.dcm", HttpRoute::Ok(imageBytes("Portal^Paula", 40, 2)));
+  server.route("/x/files/s/list.txt",
+               HttpRoute::Ok(server.url("/x/files/s/IMG1.dcm") + "\n\r\nftp://h/files/s/IMG3.dcm\r\n" +
+                             "HTTP" + server.url("/x/files/s/IMG2.dcm").substr(4) + "\r\n"));
+  server.route("/x/inc/delList.asp", HttpRoute::Ok("ok"));
+  // A base folder that does not exist yet is made private to the user.
+  BaseDir = home / "cache/xlumo/portal";
+  PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url("/x/files/s/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return rowsBelow(BaseDir) == 2 && !form->opened.empty(); }, 60000));
+
+  EXPECT_EQ(requested("/x/inc/"), Texts{"/x/inc/delList.asp?textfile=list.txt"});
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
+  const std::string folder = form->WebPortalDirList[0];
+  EXPECT_EQ(folder.substr(0, BaseDir.size() + 1), BaseDir + "/");
+  EXPECT_TRUE(fs::exists(folder + "/IMG1.dcm") && fs::exists(folder + "/IMG2.dcm"));
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), folder + "\r\n");
+  EXPECT_EQ(form->scanned, Texts{folder});
+  EXPECT_EQ(patients(), Texts{"Portal"});
+  // The list file went to the thread, which consumed it.
+  EXPECT_FALSE(fs::exists(BaseDir + "/list.txt"));
+  struct stat info {};
+  ASSERT_EQ(stat(BaseDir.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PortalRequest, CancelStopsTheListBeforeItsNextFile) {
+  HttpRoute slow = HttpRoute::Ok(imageBytes("Langsam^L", 50, 1));
+  slow.delayMs = 700;
+  server.route("/files/c/IMG1.dcm", slow);
+  server.route("/files/c/IMG2.dcm", HttpRoute::Ok(imageBytes("Langsam^L", 50, 2)));
+  server.route("/files/c/list.txt", HttpRoute::Ok(server.url("/files/c/IMG1.dcm") + "\r\n" +
+                                                  server.url("/files/c/IMG2.dcm") + "\r\n"));
+  form->StartPortalDownload(server.url("/files/c/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return !requested("/files/c/IMG1").empty(); }, 30000));
+  ASSERT_NE(form->DownloadPanel, nullptr);
+  form->DownloadPanel->wColorBtn1->Click();
+  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 1; }, 30000));
+  EXPECT_TRUE(requested("/files/c/IMG2").empty());
+  EXPECT_TRUE(fs::exists(form->WebPortalDirList[0] + "/IMG1.dcm"));
+  EXPECT_FALSE(fs::exists(form->WebPortalDirList[0] + "/IMG2.dcm"));
+}
+
+class HostileIndexName : public PortalRequest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileIndexName, NeverOverwritesTheFilesOfTheBaseFolder) {
+  const std::string name = GetParam();
+  WriteTextFile(BaseDir + "/" + name, "own file\r\n");
+  server.route("/files/" + name, HttpRoute::Ok("http://h/files/a/IMG1.dcm\r\n"));
+  form->StartPortalDownload(server.url("/files/" + name));
+  EXPECT_EQ(ReadTextFile(BaseDir + "/" + name), "own file\r\n");
+  EXPECT_EQ(ReadTextFile(BaseDir + "/file00000"), "http://h/files/a/IMG1.dcm\r\n");
+  EXPECT_EQ(form->DownloadPanel->DOWNLOAD_STATUS->Caption(), "Download: Index Datei...");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileIndexName, testing::Values("dirs.txt", "DIRS.TXT", "qorboinstall.txt"),
+                         [](const auto& i) {
+                           std::string name = i.param;
+                           for (char& c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
+
+}  // namespace
