@@ -84,7 +84,7 @@ public:
   bool DropMarked() const override { return FDropMarked != 0; }
   void SetDropMarked(bool On) override { FDropMarked = On ? 1 : 0; }
   const TControl* FirstImagePanel() const override;
-  bool FromTemplate() const override { return FFromTemplate != 0; }
+  bool FromTemplate() const override { return FOnTemplatePage != 0; }
   // A drag of the panels that holds back the compare tool and linked stepping:
   // magnifier, pan, window, scout window or edge (a drag zoom is not one).
   bool DragRunning() const;
