@@ -12,6 +12,7 @@
 #include "TImage.h"
 #include "TPanel.h"
 #include "TPicture.h"
+#include "TestPrintPage.h"
 #include "WinApi.h"
 
 #include <gtest/gtest.h>
@@ -52,20 +53,6 @@ struct PlacedViewport : TestViewport {
     SetVisible(true);
   }
   TPanel* panel;
-};
-
-// The print dialog: its page holds viewports, and it counts its pages.
-class PrintDialog : public TForm, public IPrintPage {
-public:
-  PrintDialog() : TForm(nullptr), page(new TPanel(this)) {
-    SetBounds(0, 0, 1000, 1200);
-    page->Name = "VP_Back";
-    page->SetParent(this);
-    page->SetBounds(0, 0, 1000, 1200);
-  }
-  void UpdatePageCount() override { ++pageCounts; }
-  TPanel* page;
-  int pageCounts = 0;
 };
 
 LPARAM Packed(int x, int y) {
@@ -198,7 +185,7 @@ TEST_F(Drops, CompareViewportsAreMarkedOnlyWhileTheCompareToolIsShown) {
 TEST_F(Drops, DroppedSeriesOpensInTheMarkedViewport) {
   TElTree tree(nullptr);
   TElTreeItem* item = tree.Items()->AddItem(nullptr);
-  PrintDialog print;
+  TestPrintPage print;
   print.SetVisible(true);
   ControlTable[17] = &print;
   form->DragItem = item;
@@ -314,7 +301,7 @@ TEST_F(Drops, ImageOnATemplateViewportCopiesAGridOfImagesAndTheChosenScout) {
   form->Store.ImageRecords(0, 3)->Inverted = 1;
   form->Store.ImageRecords(0, 1)->ScoutImages = {"x"};
   v[0].slot = 0;
-  PrintDialog print;
+  TestPrintPage print;
   PlacedViewport page;
   page.SetParent(print.page);
   page.Place(0, 600);
@@ -352,7 +339,7 @@ TEST_F(Drops, ImageOnAPageViewportWithoutTemplateExchanges) {
   Load(0, 2);
   Load(2, 2);
   v[0].slot = 0;
-  PrintDialog print;
+  TestPrintPage print;
   PlacedViewport page;
   page.SetParent(print.page);
   page.Place(0, 600);

@@ -5,11 +5,12 @@
 #include "DicomFiles.h"
 #include "FormTables.h"
 #include "IToolWindows.h"
-#include "TWindowPresetLabels.h"
 #include "MonitorList.h"
 #include "Settings.h"
 #include "TLabel.h"
 #include "TPanel.h"
+#include "TWindowPresetLabels.h"
+#include "TestPrintPage.h"
 
 #include <gtest/gtest.h>
 
@@ -394,18 +395,8 @@ TEST_F(WindowApplication, RefreshRedrawsTheImageWhereverItsSlotIsShown) {
   EXPECT_TRUE(v[3].drawn.empty());
 }
 
-// The print dialog as the core finds it: its page holds viewports.
-class PrintDialog : public TForm {
-public:
-  PrintDialog() : TForm(nullptr), page(new TPanel(this)) {
-    page->Name = "VP_Back";
-    page->SetParent(this);
-  }
-  TPanel* page;
-};
-
 TEST_F(WindowApplication, EscapeOnAHostResetsTheToolOfEveryViewport) {
-  PrintDialog print;
+  TestPrintPage print;
   TestViewport compare[2], printed;
   printed.SetParent(print.page);
   ControlTable[21] = &compare[0];

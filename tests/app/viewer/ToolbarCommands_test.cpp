@@ -7,6 +7,7 @@
 #include "Paneltopform_r.h"
 #include "TPanel.h"
 #include "TSpeedButton.h"
+#include "TestPrintPage.h"
 
 #include <functional>
 #include <map>
@@ -470,11 +471,9 @@ TEST_F(ToolbarCommandsTest, AToolButtonReachesEveryKindOfViewport) {
   ViewportTable[4] = make();  // monitor 1, not in use
   ControlTable[21] = make();
   ControlTable[22] = make();
-  TForm compare(nullptr), print(nullptr);
-  auto* page = new TPanel(&print);
-  page->Name = "VP_Back";
-  page->SetParent(&print);
-  for (int i = 0; i < 3; ++i) make()->SetParent(page);
+  TForm compare(nullptr);
+  TestPrintPage print;
+  for (int i = 0; i < 3; ++i) make()->SetParent(print.page);
 
   // Without the compare tool its two viewports are left out.
   ControlTable[17] = &print;
