@@ -111,13 +111,17 @@ void TNEWDATAFORM::ApplyWindow(int32_t Slot, int32_t Image, int32_t Centre, int3
   ReplayAfterConversion(Slot, Image);
 }
 
+bool TNEWDATAFORM::ConversionDropsTransforms(const TConvertParams& Convert) {
+  return Convert.Kind > 10 && !(Convert.Flags & (RL_FLAG_BIT0 | RL_FLAG_BIT8));
+}
+
 void TNEWDATAFORM::ReplayAfterConversion(int32_t Slot, int32_t Image, int32_t Frame) {
   const TImageRecord* record = Store.ImageRecords(Slot, Image);
   const TConvertParams* convert = Store.ConvertParams(Slot, Image);
   if (!record || !convert) return;
   // Frames the library made anew carry no flips and no inversion unless it says
   // it keeps them (flag bit 2, tested in the replay).
-  if (convert->Kind > 10 && !(convert->Flags & RL_FLAG_BIT8) && !(convert->Flags & RL_FLAG_BIT0))
+  if (ConversionDropsTransforms(*convert))
     ReapplyImageTransforms(Slot, Image, false);
   else if (record->Inverted)
     InvertFrames(Slot, Image, Frame);

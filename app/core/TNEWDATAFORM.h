@@ -281,6 +281,8 @@ public:
   // After a conversion of one frame (or of all, Frame -1): the image's flips and
   // rotations replayed where the library made the frames anew, else its inversion.
   void ReplayAfterConversion(int32_t Slot, int32_t Image, int32_t Frame = -1);
+  // A conversion of this kind makes the frames anew, without the image's flips and turns.
+  static bool ConversionDropsTransforms(const TConvertParams& Convert);
   // Ends the drags of every other visible viewport (all of them without an
   // origin) by a mouse move at (-333, -333).
   virtual void PropagateMouseMove(IViewport* Origin);

@@ -23,11 +23,6 @@ bool holdsFile(int32_t slot, int32_t image) {
   return store().ImageRecords(slot, image) && store().WindowParams(slot, image) && store().FileMemory(slot, image);
 }
 
-// A conversion of this kind leaves the image's flips and turns to be replayed.
-bool replaysTransforms(const TConvertParams& convert) {
-  return convert.Kind > 10 && !(convert.Flags & (RL_FLAG_BIT0 | RL_FLAG_BIT8));
-}
-
 }  // namespace
 
 void TFORM_MAIN::WindowDragMove(TObject* Sender, int32_t X, int32_t Y) {
@@ -87,7 +82,7 @@ bool TFORM_MAIN::RewindowShownFrame(int32_t Slot, int32_t Image) {
   TFrameBitmaps* frames = store().FrameBitmaps(Slot, Image);
   TDatasetHandle* file = store().FileMemory(Slot, Image);
   if (!record || !convert || !window || !frames || !file || frames->Count() < 1) return false;
-  if (replaysTransforms(*convert)) FitBitmapGeometry(Slot, Image);
+  if (TNEWDATAFORM::ConversionDropsTransforms(*convert)) FitBitmapGeometry(Slot, Image);
   TDisplayBitmap* first = frames->Frame(0);
   first->WindowCentre = 0;
   first->WindowWidth = 0;
