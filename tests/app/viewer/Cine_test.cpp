@@ -327,7 +327,7 @@ TEST_F(CineTest, WindowStartsStopsAndSetsTheDelayOfTheActiveViewport) {
   EXPECT_EQ(v->FCineDelay, 40);
   // The slide bar moved while cine runs: the running loop takes the new delay.
   After(60, [&] { cine->Speed->SetValue(2); });
-  After(150, [&] { cine->SpeedButton20Click(cine->SpeedButton20); });
+  After(400, [&] { cine->SpeedButton20Click(cine->SpeedButton20); });
   Guard(v);
   cine->SpeedButton27Click(cine->SpeedButton27);
   EXPECT_FALSE(guardFired);
