@@ -53,6 +53,12 @@ void applyStep(TDisplayBitmap* bitmap, TReplayStep step) {
   }
 }
 
+// Colour frames and those of a library that keeps the orientation carry the
+// history already.
+bool replaysHistory(const TConvertParams* convert) {
+  return convert && convert->Kind != kKindColour && !(convert->Flags & RL_FLAG_KEEPS_ORIENTATION);
+}
+
 }  // namespace
 
 std::vector<IViewport*> TNEWDATAFORM::MonitorViewports() const {
@@ -121,10 +127,11 @@ void TNEWDATAFORM::ReplayAfterConversion(int32_t Slot, int32_t Image, int32_t Fr
   if (!record || !convert) return;
   // Frames the library made anew carry no flips and no inversion unless it says
   // it keeps them (flag bit 2, tested in the replay).
-  if (ConversionDropsTransforms(*convert))
-    ReapplyImageTransforms(Slot, Image, false);
-  else if (record->Inverted)
+  if (ConversionDropsTransforms(*convert)) {
+    if (replaysHistory(convert)) ReplayTransforms(Slot, Image, false, Frame);
+  } else if (record->Inverted) {
     InvertFrames(Slot, Image, Frame);
+  }
 }
 
 void TNEWDATAFORM::ApplyWindowToImage(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width) {
@@ -192,20 +199,19 @@ void TNEWDATAFORM::ReconvertAllImages() {}
 void TNEWDATAFORM::NotifyFrameChanged(int32_t, int32_t, int32_t, int32_t) {}
 
 void TNEWDATAFORM::ReapplyImageTransforms(int32_t Slot, int32_t Image, bool SwapDimensions) {
-  const TConvertParams* convert = Store.ConvertParams(Slot, Image);
-  if (!convert || convert->Kind == kKindColour || (convert->Flags & RL_FLAG_KEEPS_ORIENTATION)) return;
-  ReplayTransforms(Slot, Image, SwapDimensions);
+  if (replaysHistory(Store.ConvertParams(Slot, Image))) ReplayTransforms(Slot, Image, SwapDimensions);
 }
 
-void TNEWDATAFORM::ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimensions) {
+void TNEWDATAFORM::ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimensions, int32_t Frame) {
   const TImageRecord* record = Store.ImageRecords(Slot, Image);
   TFrameBitmaps* frames = Store.FrameBitmaps(Slot, Image);
   if (!record || !frames) return;
   const std::vector<TReplayStep> steps = replaySteps(record->TransformHistory);
   if (steps.empty()) return;
+  // Only the frames made anew: the others carry the history already.
   for (int32_t f = 0; f < frames->Count(); ++f) {
     TDisplayBitmap* bitmap = frames->Frame(f);
-    if (!allocated(bitmap)) continue;
+    if ((Frame >= 0 && f != Frame) || !allocated(bitmap)) continue;
     for (TReplayStep step : steps) applyStep(bitmap, step);
   }
   Store.KeepFrameOrientation(Slot, Image);

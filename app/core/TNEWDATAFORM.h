@@ -380,7 +380,7 @@ private:
   void ApplyWindow(int32_t Slot, int32_t Image, int32_t Centre, int32_t Width);
   int32_t ConvertFrames(int32_t Slot, int32_t Image);
   void InvertFrames(int32_t Slot, int32_t Image, int32_t Frame = -1);
-  void ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimensions);
+  void ReplayTransforms(int32_t Slot, int32_t Image, bool SwapDimensions, int32_t Frame = -1);
   // Drops: the two compare viewports; the mark on the viewport under the point and
   // off every other; the marks of every viewport off; the drop of a series and of
   // an image; the one Active image of a slot; the dragged image when the slot holds

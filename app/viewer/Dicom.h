@@ -330,8 +330,8 @@ public:
   bool IsMrOrCt() const;
   // The series' scout image one candidate back or forward, wrapping.
   void StepScoutImage(int32_t Slot, int32_t Reserved, bool Forward);
-  // The bitmap geometry a re-conversion needs.
-  void FitBitmapGeometry(int32_t Slot, int32_t Image);
+  // The geometry a re-conversion needs, of that frame's bitmap.
+  void FitBitmapGeometry(int32_t Slot, int32_t Image, int32_t Frame);
   // The viewport's own buttons, on its series' selected and active images.
   void MainButFlipHorClick(TObject* Sender);
   void MainButFlipHVerClick(TObject* Sender);

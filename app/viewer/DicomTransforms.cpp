@@ -81,11 +81,11 @@ void TFORM_MAIN::MainButHelpClick(TObject*) {
                   HelpPids.end());
 }
 
-void TFORM_MAIN::FitBitmapGeometry(int32_t Slot, int32_t Image) {
+void TFORM_MAIN::FitBitmapGeometry(int32_t Slot, int32_t Image, int32_t Frame) {
   const TImageRecord* record = store().ImageRecords(Slot, Image);
   const TConvertParams* convert = store().ConvertParams(Slot, Image);
   TFrameBitmaps* frames = store().FrameBitmaps(Slot, Image);
-  TDisplayBitmap* bitmap = frames ? frames->Frame(0) : nullptr;
+  TDisplayBitmap* bitmap = frames && Frame >= 0 && Frame < frames->Count() ? frames->Frame(Frame) : nullptr;
   // A colour image, or a library that converts in the bitmap's own orientation,
   // needs nothing prepared.
   if (!record || !convert || !bitmap || convert->Kind == 24 || (convert->Flags & RL_FLAG_KEEPS_ORIENTATION)) return;

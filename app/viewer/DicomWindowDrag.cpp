@@ -82,12 +82,12 @@ bool TFORM_MAIN::RewindowShownFrame(int32_t Slot, int32_t Image) {
   TFrameBitmaps* frames = store().FrameBitmaps(Slot, Image);
   TDatasetHandle* file = store().FileMemory(Slot, Image);
   if (!record || !convert || !window || !frames || !file || frames->Count() < 1) return false;
-  if (TNEWDATAFORM::ConversionDropsTransforms(*convert)) FitBitmapGeometry(Slot, Image);
+  // Only the frame on screen follows the drag; the release converts them all.
+  const int32_t frame = std::clamp(record->CurrentFrame, 0, frames->Count() - 1);
+  if (TNEWDATAFORM::ConversionDropsTransforms(*convert)) FitBitmapGeometry(Slot, Image, frame);
   TDisplayBitmap* first = frames->Frame(0);
   first->WindowCentre = 0;
   first->WindowWidth = 0;
-  // Only the frame on screen follows the drag; the release converts them all.
-  const int32_t frame = std::clamp(record->CurrentFrame, 0, frames->Count() - 1);
   convert->Frame = frame;
   int16_t result = -1;
   try {

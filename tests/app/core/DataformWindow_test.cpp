@@ -295,6 +295,51 @@ TEST_F(WindowApplication, WindowChangeKeepsTheTurnWithTheLandedLibrary) {
   EXPECT_EQ(Frame(0, 1)->Height, 8);
 }
 
+struct OneFrameCase {
+  const char* name;
+  int32_t kind;   // 16: the frames come back without flips; 5: only without the inversion
+  bool mirrored;  // the history holds a mirror
+  bool inverted;
+};
+void PrintTo(const OneFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class OneFrameConverted : public WindowApplication, public testing::WithParamInterface<OneFrameCase> {};
+
+// A window drag converts only the frame on screen: only that frame gets the
+// history or the inversion again, the others keep theirs.
+TEST_P(OneFrameConverted, OnlyThatFrameIsTreatedAgain) {
+  const OneFrameCase& c = GetParam();
+  Load(0, {GreyCt(4, 8, 2)});
+  TImageRecord* record = form->Store.ImageRecords(0, 1);
+  TConvertParams* convert = form->Store.ConvertParams(0, 1);
+  TFrameBitmaps* frames = form->Store.FrameBitmaps(0, 1);
+  convert->Kind = c.kind;
+  convert->Flags = 0;
+  if (c.mirrored) {
+    const int16_t mirror[8] = {0, 0, 1, 0, 0, 0, 0, 0};
+    std::copy(std::begin(mirror), std::end(mirror), std::begin(record->TransformHistory));
+    form->ReapplyImageTransforms(0, 1, false);
+  }
+  if (c.inverted) Invert(0, 1);
+  const std::vector<uint32_t> treated = Pixels(Frame(0, 1, 0));
+  ASSERT_EQ(Pixels(Frame(0, 1, 1)), treated);
+
+  RealChangeCW = form->RenderLib.Entries.P_ChangeCW;
+  ForgetfulKind = c.kind;
+  convert->Frame = 1;
+  ASSERT_GE(ForgetfulChangeCW(form->Store.FileMemory(0, 1), frames->Frame(1), convert, form->Store.WindowParams(0, 1)), 0);
+  ASSERT_NE(Pixels(Frame(0, 1, 1)), treated);
+  form->ReplayAfterConversion(0, 1, 1);
+
+  EXPECT_EQ(Pixels(Frame(0, 1, 0)), treated);
+  EXPECT_EQ(Pixels(Frame(0, 1, 1)), treated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneFrameConverted,
+                         testing::Values(OneFrameCase{"history_replayed", 16, true, false},
+                                         OneFrameCase{"inverted_again", 5, false, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 struct LocationCase {
   const char* name;
   std::vector<double> locations;

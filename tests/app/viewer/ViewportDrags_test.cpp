@@ -290,6 +290,32 @@ TEST_F(DragTest, AMultiFrameImageConvertsTheShownFrameWhileDraggingAndEveryFrame
             1);
 }
 
+// A library that converts into the file's orientation: the frame on screen, not
+// frame 0, gets the geometry of the turned-back image before it is converted.
+TEST_F(DragTest, OnlyTheShownFrameGetsTheGeometryOfAFreshConversion) {
+  dicomfiles::Image image = RampCt(64);
+  image.rows = 32;
+  image.pixels.resize(size_t{32} * 64);
+  image.frames = 2;
+  LoadSeries(0, {image});
+  TFORM_MAIN* v = ShowViewport(0, 1, 302);
+  const int16_t right[8] = {7, 8, 1, 2, 3, 4, 5, 6};
+  std::copy(std::begin(right), std::end(right), std::begin(Record(0, 1).TransformHistory));
+  TConvertParams* convert = form->Store.ConvertParams(0, 1);
+  convert->Kind = 16;
+  convert->Flags = 0;
+  form->ReapplyImageTransforms(0, 1, true);
+  TFrameBitmaps& frames = *form->Store.FrameBitmaps(0, 1);
+  ASSERT_EQ(frames.Frame(0)->Width, 32);
+  ASSERT_EQ(frames.Frame(1)->Width, 32);
+
+  v->FitBitmapGeometry(0, 1, 1);
+  EXPECT_EQ(frames.Frame(0)->Width, 32);
+  EXPECT_EQ(frames.Frame(0)->Height, 64);
+  EXPECT_EQ(frames.Frame(1)->Width, 64);
+  EXPECT_EQ(frames.Frame(1)->Height, 32);
+}
+
 // ---- the scout inset ---------------------------------------------------------------
 
 class ScoutInsetDrag : public DragTest {
