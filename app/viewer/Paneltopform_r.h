@@ -86,6 +86,11 @@ public:
   // user's qorbo.ini.
   void SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count);
 
+  // ---- viewer area ----
+  // Closes the monitor's 3D view and brings its viewports back; nothing when the
+  // view is not visible.
+  void Close3DView(int32_t Monitor) override;
+
   // ---- controls ----
   TPanel* PAN_MENU_BACKGROUND;
   TPanel* Panel1;
