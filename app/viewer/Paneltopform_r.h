@@ -86,6 +86,13 @@ public:
   // user's qorbo.ini.
   void SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count);
 
+  // ---- viewer area: it holds the viewports, the report window, the portal viewer or
+  // the 3D view of a monitor, one at a time ----
+  // Hides the monitor's report window when it shows and closes the report selection.
+  void HideReportWindow(int32_t Monitor);
+  // Hides the monitor's portal viewer when it shows.
+  void HidePortalViewer(int32_t Monitor);
+
   // ---- controls ----
   TPanel* PAN_MENU_BACKGROUND;
   TPanel* Panel1;
