@@ -86,7 +86,12 @@ public:
   // user's qorbo.ini.
   void SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count);
 
-  // ---- viewer area ----
+  // ---- viewer area: it holds the viewports, the report window, the portal viewer or
+  // the 3D view of a monitor, one at a time ----
+  // Hides the monitor's report window when it shows and closes the report selection.
+  void HideReportWindow(int32_t Monitor);
+  // Hides the monitor's portal viewer when it shows.
+  void HidePortalViewer(int32_t Monitor);
   // Closes the monitor's 3D view and brings its viewports back; nothing when the
   // view is not visible.
   void Close3DView(int32_t Monitor) override;
