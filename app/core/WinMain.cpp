@@ -3,6 +3,7 @@
 #include "Dicom2.h"
 #include "CoreFlags.h"
 #include "Folders.h"
+#include "FormConstructors.h"
 #include "PendingForms.h"
 #include "QVCommandLine.h"
 #include "SysUtils.h"
@@ -62,7 +63,9 @@ void CreateApplicationForms() {
   Application->CreateForm(NEWDATAFORM);
   Application->CreateForm(StartScreen);
   Application->CreateForm(ColorSet);
-  Application->CreateForm(d3dPalSelection);
+  Application->CreateFormWith(d3dPalSelection, [](TComponent* Owner) {
+    return CreateTableForm(TFormKind::PaletteSelection, Owner);
+  });
   Application->CreateForm(EncDiag);
 }
 
