@@ -63,9 +63,8 @@ void CreateApplicationForms() {
   Application->CreateForm(NEWDATAFORM);
   Application->CreateForm(StartScreen);
   Application->CreateForm(ColorSet);
-  Application->CreateFormWith(d3dPalSelection, [](TComponent* Owner) {
-    return CreateTableForm(TFormKind::PaletteSelection, Owner);
-  });
+  // A viewer form: the core knows it only through the form table.
+  d3dPalSelection = CreateTableForm(TFormKind::PaletteSelection, Application);
   Application->CreateForm(EncDiag);
 }
 

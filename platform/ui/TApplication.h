@@ -56,11 +56,6 @@ public:
     Reference = new T(this, std::forward<Args>(args)...);
     FormCreated(Reference);
   }
-  // The same for a form that a function makes, its class chosen elsewhere.
-  void CreateFormWith(TForm*& Reference, const std::function<TForm*(TComponent* Owner)>& Construct) {
-    Reference = Construct(this);
-    FormCreated(Reference);
-  }
   TForm* MainForm() const { return FMainForm; }
   // Whether Run shows the main form.
   bool ShowMainForm = true;
