@@ -297,7 +297,7 @@ TEST_P(Placement, OnlyPaletteAndOnOffCommandsReduceTheHeightWithThePanelOnTheRig
   LoadSlices(0, 1);
   Monitor& m = AddMonitor(c.menu);
   Activate(0);
-  AnswerPalette(0);
+  if (c.button == &T::SpeedButton72 || c.button == &T::SpeedButton73) AnswerPalette(0);
   Click(m, c.button);
   EXPECT_EQ(Bounds(m.view), (std::array<int32_t, 4>{c.left, 80, 530, c.height}));
   EXPECT_TRUE(m.view->Visible());
