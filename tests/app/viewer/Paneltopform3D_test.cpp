@@ -350,12 +350,12 @@ TEST_F(Toolbar3D, ACancelledPaletteWindowChangesNothingOpenOrClosed) {
 
 TEST_F(Toolbar3D, WithoutTheLibraryEveryOpenAndPaletteButtonSaysSoAndShowsNothing) {
   LoadSlices(0, 1);
-  Activate(0);
   for (const std::string& library : {std::string("/nonexistent/RERAZ.so"), standIn("missing")}) {
     SCOPED_TRACE(library);
     ScriptedMessageBoxes boxes;
     Monitor& m = AddMonitor(1, library);
     boxes.boxes.clear();  // the list of missing entries at creation
+    Activate(0);
     for (Button b : {&T::SpeedButton18, &T::SpeedButton66, &T::SpeedButton67, &T::SpeedButton68, &T::SpeedButton69,
                      &T::SpeedButton70, &T::SpeedButton72, &T::SpeedButton73}) {
       Click(m, b);
@@ -374,6 +374,7 @@ TEST_F(Toolbar3D, WithoutTheLibraryEveryOpenAndPaletteButtonSaysSoAndShowsNothin
     Click(m, &T::SpeedButton62);
     EXPECT_FALSE(m.view->Visible());
     EXPECT_TRUE(boxes.boxes.empty());
+    form->current = nullptr;
     delete m.host;
     monitors.pop_back();
   }
