@@ -21,6 +21,8 @@ namespace {
 constexpr int32_t kFirstPalette = 2;
 // A file that never ends its list still gives a list a person can scroll.
 constexpr int32_t kMaxPalettes = 1000;
+// The body panel begins below the title strip: window positions move up by its height.
+constexpr int kTitleHeight = 30;
 
 }  // namespace
 
@@ -32,7 +34,7 @@ Td3dPalSelection::Td3dPalSelection(TComponent* AOwner, int32_t* Result) : TForm(
   ListView1 = new TListView(this);
   ListView1->Name = "ListView1";
   ListView1->SetParent(Panel1);
-  ListView1->SetBounds(3, 40, 277, 97);
+  ListView1->SetBounds(3, 40 - kTitleHeight, 277, 97);
   ListView1->SetViewStyle(vsReport);
   ListView1->SetRowSelect(true);
   ListView1->SetBorderStyle(bsNone);
@@ -49,8 +51,9 @@ Td3dPalSelection::Td3dPalSelection(TComponent* AOwner, int32_t* Result) : TForm(
     column->SetWidth(design.Width);
   }
 
-  wColorBtn16 = MakeToolWindowButton(this, Panel1, "wColorBtn16", 87, 143, 85, 26, LanguageText(27, "Abbrechen"));
-  wColorBtn18 = MakeToolWindowButton(this, Panel1, "wColorBtn18", 178, 143, 85, 26, LanguageText(250, "OK"));
+  const int buttonTop = 143 - kTitleHeight;
+  wColorBtn16 = MakeToolWindowButton(this, Panel1, "wColorBtn16", 87, buttonTop, 85, 26, LanguageText(27, "Abbrechen"));
+  wColorBtn18 = MakeToolWindowButton(this, Panel1, "wColorBtn18", 178, buttonTop, 85, 26, LanguageText(250, "OK"));
   Label6->SetCaption(LanguageText(247, Label6->Caption()));
 
   if (NEWDATAFORM) NEWDATAFORM->SetFormAlpha(Handle(), 255);
