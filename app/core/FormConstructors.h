@@ -31,6 +31,7 @@ enum class TFormKind {
   Print,              // TPrintForm
   PrintStatus,        // TPrintStat
   UserPalette,        // TCustomPal
+  PaletteSelection,   // Td3dPalSelection
   Count
 };
 
