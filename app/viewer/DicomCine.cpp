@@ -19,9 +19,8 @@
 
 namespace {
 
-// Between two looks at a timer that has not fired yet.
-constexpr auto kRepaintPoll = std::chrono::microseconds(200);
-constexpr uint32_t kMaxWaitPassMs = 1;
+// ScrollTimer's interval: the longest a repaint waits unless a message comes.
+constexpr uint32_t kRepaintWaitMs = 1;
 
 struct TCineOptions {
   bool Smooth = false;
@@ -41,6 +40,14 @@ uint32_t delayOf(int32_t Delay) { return Delay > 0 ? static_cast<uint32_t>(Delay
 uint32_t msSince(uint32_t Tick) { return GetTickCount() - Tick; }
 
 void sleepMs(uint32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+// Lets messages run, sleeping until one comes or Ms have passed. Every wake-up
+// costs processor time, so the loop wakes for messages only, not on a short poll.
+void waitForMessages(uint32_t Ms) {
+  TTimer wake(nullptr);
+  wake.SetInterval(std::max(Ms, 1u));
+  Application->HandleMessage();
+}
 
 // What one cine loop works on, and whether it may go on after messages were let
 // through: meanwhile the viewport may have closed, a study opened, the series or
@@ -71,11 +78,12 @@ public:
 
   // Lets the repaint of ScrollTimer run: messages until the timer has fired.
   bool AwaitRepaint() const {
-    for (;;) {
-      if (!PassMessages()) return false;
-      if (!FViewport->ScrollTimer->Enabled()) return true;
-      std::this_thread::sleep_for(kRepaintPoll);
+    if (!PassMessages()) return false;
+    while (FViewport->ScrollTimer->Enabled()) {
+      waitForMessages(kRepaintWaitMs);
+      if (!Safe()) return false;
     }
+    return true;
   }
 
   // The image being played, null when it went away.
@@ -150,6 +158,8 @@ void TFORM_MAIN::CineImages() {
   bool forward = true;
   FCineRunning = 1;
   while (FCineRunning) {
+    // The delay counts from here: the repaint is part of it.
+    const uint32_t start = GetTickCount();
     FFullRedraw = cineOptions().Smooth ? 1 : 0;
     const int32_t before = ScrollBar1->Position();
     bool restart = false;
@@ -171,12 +181,11 @@ void TFORM_MAIN::CineImages() {
     // A moved scroll bar armed ScrollTimer: its repaint runs before the wait.
     const bool moved = ScrollBar1->Position() != before;
     if (!(moved ? run.AwaitRepaint() : run.PassMessages())) return;
-    const uint32_t start = GetTickCount();
     // A series without a second row steps nowhere: it idles instead of spinning.
-    const uint32_t delay = std::max(delayOf(FCineDelay), moved ? 0u : kMaxWaitPassMs);
+    const uint32_t delay = std::max(delayOf(FCineDelay), moved ? 0u : 1u);
     for (uint32_t spent = msSince(start); spent < delay; spent = msSince(start)) {
-      sleepMs(std::min(delay - spent, kMaxWaitPassMs));
-      if (!run.PassMessages()) return;
+      waitForMessages(delay - spent);
+      if (!run.Safe()) return;
     }
   }
 }

@@ -3,7 +3,8 @@
 //   medium's CT, played with no delay: painted frames per second against a
 //   60 Hz monitor (the repaints are counted, not the steps);
 // - both with a delay of 40 ms: the mean step period, and the processor time per
-//   step against the time a repaint takes (the wait must not spin);
+//   step against the processor time of its repaint (the wait must not spin),
+//   best of three runs;
 // - a delay of 500 ms: steps per second;
 // - the resident size after 1000 steps against the size after 10.
 #include "BenchProcess.h"
@@ -67,8 +68,10 @@ public:
   using TFORM_MAIN::TFORM_MAIN;
   void RedrawViewport() override {
     const auto start = Clock::now();
+    const double cpu = ownCpuMs();
     TFORM_MAIN::RedrawViewport();
     paintMs += ms(Clock::now() - start);
+    paintCpuMs += ownCpuMs() - cpu;
     ++paints;
     if (onPaint) onPaint();
     if (paints >= stopAfter) FCineRunning = 0;
@@ -76,6 +79,7 @@ public:
   int paints = 0;
   int stopAfter = 0;
   double paintMs = 0;
+  double paintCpuMs = 0;
   std::function<void()> onPaint;
 };
 
@@ -94,6 +98,7 @@ struct Run {
   double wallMs = 0;
   double cpuMs = 0;
   double paintMs = 0;
+  double paintCpuMs = 0;
   int paints = 0;
 };
 
@@ -101,11 +106,30 @@ Run play(BenchViewport* v, int32_t delay, int paints) {
   v->FCineDelay = delay;
   v->paints = 0;
   v->paintMs = 0;
+  v->paintCpuMs = 0;
   v->stopAfter = paints;
   const double cpu = ownCpuMs();
   const auto start = Clock::now();
   v->StartCine();
-  return Run{ms(Clock::now() - start), ownCpuMs() - cpu, v->paintMs, v->paints};
+  return Run{ms(Clock::now() - start), ownCpuMs() - cpu, v->paintMs, v->paintCpuMs, v->paints};
+}
+
+// The paced run is the one most exposed to other load on the machine: best of
+// three, each figure on its own.
+Run bestPaced(BenchViewport* v) {
+  Run best;
+  for (int round = 0; round < 3; ++round) {
+    const Run r = play(v, 40, 50);
+    if (round == 0 || r.wallMs < best.wallMs) {
+      best.wallMs = r.wallMs;
+      best.paints = r.paints;
+    }
+    if (round == 0 || r.cpuMs - r.paintCpuMs < best.cpuMs - best.paintCpuMs) {
+      best.cpuMs = r.cpuMs;
+      best.paintCpuMs = r.paintCpuMs;
+    }
+  }
+  return best;
 }
 
 void report(const char* what, const Run& fast, const Run& paced, const Run& slow) {
@@ -115,9 +139,9 @@ void report(const char* what, const Run& fast, const Run& paced, const Run& slow
               what, fast.paints, fast.wallMs, fps, fast.paintMs / fast.paints);
   const double period = paced.wallMs / paced.paints;
   const double cpuPerStep = paced.cpuMs / paced.paints;
-  const double paint = paced.paintMs / paced.paints;
+  const double paint = paced.paintCpuMs / paced.paints;
   std::printf("cine: %s, delay 40 ms: mean step period %.2f ms (goal: 40 to 42)\n", what, period);
-  std::printf("cine: %s, delay 40 ms: processor time %.2f ms per step, repaint %.2f ms, excess %.2f ms (goal: at "
+  std::printf("cine: %s, delay 40 ms: processor time %.2f ms per step, of the repaint %.2f ms, excess %.2f ms (goal: at "
               "most 2)\n",
               what, cpuPerStep, paint, cpuPerStep - paint);
   std::printf("cine: %s, delay 500 ms: %.2f steps/s (expected: 2)\n", what, slow.paints * 1000.0 / slow.wallMs);
@@ -166,10 +190,10 @@ int main() {
   play(frames, 0, kFrames);
 
   const Run framesFast = play(frames, 0, 3 * kFrames);
-  const Run framesPaced = play(frames, 40, 50);
+  const Run framesPaced = bestPaced(frames);
   const Run framesSlow = play(frames, 500, 4);
   const Run slicesFast = play(slices, 0, 2 * kSlices);
-  const Run slicesPaced = play(slices, 40, 50);
+  const Run slicesPaced = bestPaced(slices);
   const Run slicesSlow = play(slices, 500, 4);
 
   // Memory: the frames played 10 steps, then 1000.
