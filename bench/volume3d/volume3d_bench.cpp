@@ -64,7 +64,7 @@ double bestMs(int rounds, F&& f) {
 
 double streamingReadMs(const Volume& v) {
   std::atomic<uint64_t> sink{0};
-  return bestMs(5, [&] {
+  return bestMs(3, [&] {
     ParallelFor(v.nz, [&](int32_t z0, int32_t z1) {
       uint64_t acc = 0;
       const auto* p = reinterpret_cast<const uint64_t*>(v.Slice(z0));
@@ -85,21 +85,39 @@ int main() {
               kHeight, WorkerCount());
   Series series;
   const uint64_t volumeBytes = uint64_t(kSize) * kSize * kSlices;
-  // A refill (the viewer removes the series and adds it again) gets the memory of the
-  // volume it replaces; the first volume of a size gets new pages from the kernel.
-  const double addMs = bestMs(3, [&] { BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34); });
-  const double freshMs = bestMs(3, [&] {
-    ReleaseSpareVoxels();
-    BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34);
-  });
+  // AddSeries as a view opens a series: the first volume of a size gets new pages, which
+  // the kernel clears as they are first written. A refill (the viewer removes the series
+  // and adds it again) gets the memory of the volume it replaces. The machine is shared:
+  // each round measures all in a row, so that the best of each comes from a quiet time.
+  const auto addSeries = [&] { return BuildVolume(series.records.data(), kSlices, VolumeMemoryLimit()); };
+  double readMs = 1e30, firstMs = 1e30, refillMs = 1e30, newPagesMs = 1e30;
+  {
+    const Volume probe = addSeries();
+    for (int round = 0; round < 9; ++round) {
+      readMs = std::min(readMs, streamingReadMs(probe));
+      ReleaseSpareVoxels();
+      firstMs = std::min(firstMs, bestMs(1, [&] { addSeries(); }));
+      refillMs = std::min(refillMs, bestMs(1, [&] { addSeries(); }));
+      // The kernel's share of a first volume: its new pages alone, touched on the workers.
+      ReleaseSpareVoxels();
+      newPagesMs = std::min(newPagesMs, bestMs(1, [&] {
+        VoxelBuffer block = AllocateVoxels(volumeBytes);
+        ParallelFor(int32_t(volumeBytes / 4096), [&](int32_t begin, int32_t end) {
+          for (int32_t page = begin; page < end; ++page) block[size_t(page) * 4096] = 1;
+        });
+      }));
+    }
+  }
+  std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
+  std::printf("AddSeries, first volume        %8.2f ms  ratio %.2f  (goal <= 3)\n", firstMs, firstMs / readMs);
+  std::printf("  its new pages alone          %8.2f ms  ratio %.2f  (the kernel clearing them)\n", newPagesMs,
+              newPagesMs / readMs);
+  std::printf("AddSeries, refill              %8.2f ms  ratio %.2f\n", refillMs, refillMs / readMs);
+
   ReleaseSpareVoxels();
   const long before = bench::statusKb("VmRSS");
   resetPeak();
-  Volume volume = BuildVolume(series.records.data(), kSlices, uint64_t(1) << 34);
-  const double readMs = streamingReadMs(volume);
-  std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
-  std::printf("AddSeries (volume build)       %8.2f ms  ratio %.2f  (goal <= 3)\n", addMs, addMs / readMs);
-  std::printf("AddSeries into new memory      %8.2f ms  ratio %.2f\n", freshMs, freshMs / readMs);
+  Volume volume = addSeries();
 
   Scene scene;
   scene.SetVolume(std::move(volume));

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <new>
 #include <sstream>
 
 #include <sys/mman.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace volume3d {
 
@@ -133,18 +130,13 @@ double median(std::vector<double> v) {
 
 double positive(double v) { return v > 0 && std::isfinite(v) ? v : 1.0; }
 
-// n bytes of a row, each XOR invert, written past the cache where the machine can:
-// a volume is far larger than the cache and is next read by a render.
-void streamRow(uint8_t* out, const uint8_t* in, size_t n, uint8_t invert) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i] ^ invert;
-  const __m128i mask = _mm_set1_epi8(static_cast<char>(invert));
-  for (; i + 16 <= n; i += 16)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), mask));
-#endif
-  for (; i < n; ++i) out[i] = in[i] ^ invert;
+// n bytes of a row, each XOR invert.
+void copyRow(uint8_t* out, const uint8_t* in, size_t n, uint8_t invert) {
+  if (invert == 0) {
+    std::memcpy(out, in, n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] ^ invert);
 }
 
 }  // namespace
@@ -161,12 +153,9 @@ void ReadFilePixels(const TDisplayBitmap& bitmap, uint8_t* out, int32_t width, i
     // Rows as they are, bottom row last.
     const uint8_t invert = bitmap.Inverted ? 255 : 0;
     for (int32_t y = 0; y < height; ++y) {
-      streamRow(out, bitmap.Data + static_cast<size_t>(height - 1 - y) * bitmap.BytesPerLine, size_t(width), invert);
+      copyRow(out, bitmap.Data + static_cast<size_t>(height - 1 - y) * bitmap.BytesPerLine, size_t(width), invert);
       out += width;
     }
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
     return;
   }
   const PixelMap m = mapOf(bitmap, width, height);
@@ -240,9 +229,17 @@ Volume BuildVolume(const TMPRImageRecord* records, int32_t count, uint64_t memor
   if (bytes == 0 || bytes > memoryLimit) return Volume{};
   v.voxels = AllocateVoxels(bytes);
   if (!v.voxels) return Volume{};
-  ParallelFor(v.nz, [&](int32_t begin, int32_t end) {
-    for (int32_t z = begin; z < end; ++z)
-      ReadFilePixels(*slices[size_t(z)].record->Bitmap, v.voxels.get() + size_t(z) * size_t(v.nx) * v.ny, v.nx, v.ny);
+  // The work is split by huge page: the first write to a page of a new block makes the
+  // kernel clear the whole page, so each page is cleared by the worker that fills it,
+  // while the others fill theirs; two workers racing for one page would clear it twice.
+  const uint64_t sliceBytes = uint64_t(v.nx) * uint64_t(v.ny);
+  const auto firstSlice = [&](int32_t page) {
+    const uint64_t slice = (uint64_t(page) * kHugePage + sliceBytes - 1) / sliceBytes;
+    return static_cast<int32_t>(std::min<uint64_t>(uint64_t(v.nz), slice));
+  };
+  ParallelFor(static_cast<int32_t>((bytes + kHugePage - 1) / kHugePage), [&](int32_t begin, int32_t end) {
+    for (int32_t z = firstSlice(begin); z < firstSlice(end); ++z)
+      ReadFilePixels(*slices[size_t(z)].record->Bitmap, v.voxels.get() + size_t(z) * sliceBytes, v.nx, v.ny);
   });
   return v;
 }

@@ -10,7 +10,9 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -351,6 +353,43 @@ TEST(VolumeBuilding, TheLastVolumesMemoryServesARefillOfItsSize) {
   EXPECT_EQ(volume3d::SpareVoxelBytes(), uint64_t(16) << 20);
   volume3d::ReleaseSpareVoxels();
   EXPECT_EQ(volume3d::SpareVoxelBytes(), 0u);
+}
+
+// Volumes of several huge pages are filled by many workers: every voxel of every slice
+// arrives once, whether slices split pages or pages split slices.
+TEST(VolumeBuilding, EveryVoxelOfALargeVolumeArrives) {
+  struct Case {
+    int width, height, slices;
+    bool inverted;
+  } cases[] = {{300, 299, 40, false}, {1500, 1500, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const auto value = [](int x, int y, int z) { return uint8_t(x * 3 + y * 5 + z * 7 + 1); };
+    std::vector<std::unique_ptr<TDisplayBitmap>> bitmaps;
+    std::vector<TMPRImageRecord> records;
+    for (int z = 0; z < c.slices; ++z) {
+      auto b = std::make_unique<TDisplayBitmap>();
+      InitDisplayBitmap(b.get(), c.width, c.height, 8);
+      AllocateDisplayBitmap(b.get());
+      b->Inverted = c.inverted;
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+          b->Data[size_t(c.height - 1 - y) * b->BytesPerLine + x] = uint8_t(value(x, y, z) ^ (c.inverted ? 255 : 0));
+      TMPRImageRecord r;
+      std::memset(&r, 0, sizeof r);
+      r.Bitmap = b.get();
+      records.push_back(r);
+      bitmaps.push_back(std::move(b));
+    }
+    const volume3d::Volume v = volume3d::BuildVolume(records.data(), c.slices, 1u << 30);
+    ASSERT_EQ(v.nz, c.slices);
+    int wrong = 0;
+    for (int z = 0; z < c.slices; ++z)
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) wrong += v.At(x, y, z) != value(x, y, z);
+    EXPECT_EQ(wrong, 0);
+    for (auto& b : bitmaps) FreeDisplayBitmap(b.get());
+  }
 }
 
 }  // namespace
