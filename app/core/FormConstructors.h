@@ -31,6 +31,8 @@ enum class TFormKind {
   Print,              // TPrintForm
   PrintStatus,        // TPrintStat
   UserPalette,        // TCustomPal
+  TemplateEditor,     // TCustomizeViewportForm, a new one for each toolbar click
+  OverlayEditor,      // TCustomizeOverlayForm, a new one for each toolbar click
   Count
 };
 
