@@ -6,6 +6,7 @@
 #include "CustomizeViewportForm.h"
 #include "Custpal.h"
 #include "Cwform.h"
+#include "D3dpalselectionform.h"
 #include "Dicom.h"
 #include "Druckstatus.h"
 #include "FormConstructors.h"
@@ -49,6 +50,8 @@ void FillFormConstructors() {
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TChangeWWWForm(Owner); });
   SetFormConstructor(TFormKind::View3D,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TD3D_FORM(Owner); });
+  SetFormConstructor(TFormKind::PaletteSelection,
+                     [](TComponent* Owner, const TFormArgs&) -> TForm* { return new Td3dPalSelection(Owner); });
   SetFormConstructor(TFormKind::Print,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TPrintForm(Owner); });
   SetFormConstructor(TFormKind::PrintStatus,

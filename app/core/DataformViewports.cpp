@@ -5,6 +5,7 @@
 #include "Folders.h"
 #include "FormTables.h"
 #include "IPrintPage.h"
+#include "IToolbar.h"
 #include "MonitorList.h"
 #include "QVCommandLine.h"
 #include "SysUtils.h"
@@ -270,6 +271,14 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t Monitor, int32_t Code) {
   if (colours.empty()) return;
   const TColor back = colours.size() == 4 ? colours.front() : colours.back();
   for (IViewport* viewport : shown) viewport->SetImageBackColor(back);
+}
+
+void TNEWDATAFORM::Switch3DViewsOff() {
+  for (int32_t m = 0; m < MonitorsInUse(); ++m) {
+    const TForm* view = D3DFormTable[static_cast<size_t>(m)];
+    if (!view || !view->Visible()) continue;
+    if (auto* toolbar = dynamic_cast<IToolbar*>(ControlTable[static_cast<size_t>(m)])) toolbar->Close3DView(m);
+  }
 }
 
 void TNEWDATAFORM::PropagateMouseMove(IViewport* Source) {

@@ -31,6 +31,7 @@ enum class TFormKind {
   Print,              // TPrintForm
   PrintStatus,        // TPrintStat
   UserPalette,        // TCustomPal
+  PaletteSelection,   // Td3dPalSelection
   TemplateEditor,     // TCustomizeViewportForm, a new one for each toolbar click
   OverlayEditor,      // TCustomizeOverlayForm, a new one for each toolbar click
   Count

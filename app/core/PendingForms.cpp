@@ -1,5 +1,5 @@
 #include "PendingForms.h"
 
 TColorSet* ColorSet = nullptr;
-Td3dPalSelection* d3dPalSelection = nullptr;
+TForm* d3dPalSelection = nullptr;
 TEncDiag* EncDiag = nullptr;

@@ -169,6 +169,9 @@ public:
   // highlighted; the tick taken away unless another used slot holds the key.
   void MarkBrowserItemLoaded(TElTreeItem* Item);
   void UnmarkBrowserItem(const std::string& Key) override;
+  // Every visible 3D view is closed through its monitor's toolbar, whatever its mode,
+  // so that no view keeps the series that are about to be released.
+  void Switch3DViewsOff() override;
   // The drag picture of a series item, painted into the image control: the item's
   // thumbnail, "Serie #", the description and the image count on the panel colour.
   virtual void DrawSeriesThumbnail(TImage* Image, TElTreeItem* Item, TElTree* Tree);

@@ -3,6 +3,7 @@
 #include "Dicom2.h"
 #include "CoreFlags.h"
 #include "Folders.h"
+#include "FormConstructors.h"
 #include "PendingForms.h"
 #include "QVCommandLine.h"
 #include "SysUtils.h"
@@ -62,7 +63,8 @@ void CreateApplicationForms() {
   Application->CreateForm(NEWDATAFORM);
   Application->CreateForm(StartScreen);
   Application->CreateForm(ColorSet);
-  Application->CreateForm(d3dPalSelection);
+  // A viewer form: the core knows it only through the form table.
+  d3dPalSelection = CreateTableForm(TFormKind::PaletteSelection, Application);
   Application->CreateForm(EncDiag);
 }
 

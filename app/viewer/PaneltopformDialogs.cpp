@@ -130,6 +130,7 @@ void TNEWTOPFORM_R::SpeedButton28Click(TObject* Sender) {
     return;
   }
   HidePortalViewer(m);
+  Close3DView(m);
   hideViewports(m);
   placeOverViewerArea(report, *r);
   report->Show();
@@ -148,6 +149,7 @@ void TNEWTOPFORM_R::SpeedButton5Click(TObject* Sender) {
     return;
   }
   HideReportWindow(m);
+  Close3DView(m);
   hideViewports(m);
   placeOverViewerArea(portal, *r);
   portal->Show();

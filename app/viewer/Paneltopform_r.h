@@ -112,6 +112,28 @@ public:
   void HideReportWindow(int32_t Monitor);
   // Hides the monitor's portal viewer when it shows.
   void HidePortalViewer(int32_t Monitor);
+  // Closes the monitor's 3D view and brings its viewports back; nothing when the
+  // view is not visible.
+  void Close3DView(int32_t Monitor) override;
+
+  // ---- 3D view of page 2 ----
+  // Open buttons: the view over the viewer area with the active viewport's series, or,
+  // when it is open, another mode and palette of the same series.
+  void SpeedButton18Click(TObject* Sender);  // 2D MPR
+  void SpeedButton66Click(TObject* Sender);  // 3D MPR
+  void SpeedButton67Click(TObject* Sender);  // 2D MIP
+  void SpeedButton68Click(TObject* Sender);  // 3D MIP
+  void SpeedButton69Click(TObject* Sender);  // 2D VOL
+  void SpeedButton70Click(TObject* Sender);  // 3D VOL
+  // Palette buttons of the 2D row (mode 3) and the 3D row (mode 2).
+  void SpeedButton72Click(TObject* Sender);
+  void SpeedButton73Click(TObject* Sender);
+  void SpeedButton71Click(TObject* Sender);  // "Schließen"
+  // Hidden on/off buttons: 3D MPR, 2D MPR, 3D VOL, 2D MIP (modes 0 to 3).
+  void SpeedButton62Click(TObject* Sender);
+  void SpeedButton63Click(TObject* Sender);
+  void SpeedButton64Click(TObject* Sender);
+  void SpeedButton65Click(TObject* Sender);
 
   // ---- controls ----
   TPanel* PAN_MENU_BACKGROUND;

@@ -268,11 +268,22 @@ void TD3D_FORM::QueryOrientation(int32_t D3dSlot) {
 
 void TD3D_FORM::SendPatientData(int32_t StoreSlot) {
   if (!FLibraryPresent || !NEWDATAFORM) return;
-  const THeaderInfo* header = NEWDATAFORM->Store.HeaderInfos(StoreSlot, 1);
-  if (!header) return;
   TPatientDataBlock block{};
+  const THeaderInfo* header = NEWDATAFORM->Store.HeaderInfos(StoreSlot, 1);
+  if (!header) {
+    FEntries.SetPatientData(&block);
+    return;
+  }
   copyField(block.Name, sizeof block.Name - 1, std::string(header->LastName) + " " + header->FirstName);
   copyField(block.BirthDate, sizeof block.BirthDate - 1, header->BirthDate);
   copyField(block.StudyDate, sizeof block.StudyDate - 1, header->StudyDate);
   FEntries.SetPatientData(&block);
+}
+
+void TD3D_FORM::SetMode(int32_t Mode) {
+  if (FEntries.SetMode) FEntries.SetMode(Mode);
+}
+
+void TD3D_FORM::SetPalette(int32_t Number) {
+  if (FEntries.SetPalette) FEntries.SetPalette(Number);
 }

@@ -27,8 +27,11 @@ public:
   void ReconstructSagittal();
   void FreeSeriesSlots();
   void QueryOrientation(int32_t D3dSlot);
-  // The patient texts of image 1 of the store slot.
+  // The patient texts of image 1 of the store slot; an empty block without one.
   void SendPatientData(int32_t StoreSlot);
+  // The library's mode and palette; nothing without the entry.
+  void SetMode(int32_t Mode);
+  void SetPalette(int32_t Number);
   // Places the view; the render window and the library follow its size.
   void Place(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
 

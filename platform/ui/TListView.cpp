@@ -332,6 +332,10 @@ void TListView::SetRowSelect(bool Value) {
   FView->setAllColumnsShowFocus(Value);
 }
 
+void TListView::SetBorderStyle(TFormBorderStyle Value) {
+  FView->setFrameShape(Value == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
 void TListView::SetShowColumnHeaders(bool Value) {
   FShowColumnHeaders = Value;
   SetViewStyle(FViewStyle);

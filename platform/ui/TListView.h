@@ -3,6 +3,7 @@
 // columns (report style). The items live here; the view only shows them, so a hidden
 // list view is a plain table of rows.
 #include "StdCtrlTypes.h"
+#include "TForm.h"
 #include "TNativeControl.h"
 
 #include <functional>
@@ -121,6 +122,8 @@ public:
   void SetRowSelect(bool Value);
   bool ShowColumnHeaders() const { return FShowColumnHeaders; }
   void SetShowColumnHeaders(bool Value);
+  // bsNone: no frame around the rows.
+  void SetBorderStyle(TFormBorderStyle Value);
   bool ReadOnly = true;
   // The first selected item, or null; setting it selects only that item.
   TListItem* Selected() const;

@@ -294,4 +294,37 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
     EXPECT_FALSE(shot(name).isNull()) << name;
 }
 
+// Page 2 of the toolbar opens the 3D view over the viewer area with the CT of the
+// active viewport: "3D VOL", then "2D MIP" on the open view.
+TEST(View3DXvfb, TheToolbarOpensTheCtAsVolumeThenAsMipOverTheViewerArea) {
+  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  // The toolbar beside the 267 pixels of the browser panel; page 2's buttons under its tabs.
+  const int x0 = 267;
+  const auto at = [&](int left, int top) {
+    return std::to_string(x0 + left + 30) + " " + std::to_string(25 + top + 10);
+  };
+  const std::string actions = "xdotool mousemove 1500 330 click 1\nsleep 1\n"
+                              "xdotool mousemove " + std::to_string(x0 + 108 + 55) + " 14 click 1\nsleep 1\n"
+                              "xdotool mousemove " + at(8 * 62 + 6, 29) + " click 1\nsleep 4\n\"$grab\" volume.bmp\n"
+                              "xdotool mousemove " + at(7 * 62 + 6, 5) + " click 1\nsleep 3\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage volume(QString::fromStdString(session.folder / "volume.bmp"));
+  ASSERT_FALSE(volume.isNull() || session.final.isNull());
+  session.Keep(volume, "view3d_volume_xvfb.bmp");
+  session.Keep(session.final, "view3d_mip_xvfb.bmp");
+
+  // The view covers the viewer area from (270, 80): no black cross of four viewports
+  // any more, and the rendered series inside.
+  const QRect area(270, 80, 1650, 1000);
+  EXPECT_GT(CountPicture(volume, area).nonBlack, 20000);
+  EXPECT_GT(CountPicture(session.final, area).nonBlack, 20000);
+  EXPECT_NE(volume, session.final);
+  // The browser panel and the toolbar stay.
+  EXPECT_FALSE(near(session.final.pixel(130, 700), qRgb(0, 0, 0), 8));
+  EXPECT_FALSE(near(session.final.pixel(x0 + 2, 30), qRgb(0, 0, 0), 8));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The viewer started in this process as the entry starts it (the same forms in the
 // same order, the real viewer forms from the table), on simulated screens.
 #include "CoreFlags.h"
+#include "D3dpalselectionform.h"
 #include "Dicom.h"
 #include "Dicom2.h"
 #include "Folders.h"
@@ -11,6 +12,7 @@
 #include "Panelform.h"
 #include "Panelform_r.h"
 #include "Paneltopform_r.h"
+#include "PendingForms.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
 #include "Reportviewer.h"
@@ -85,6 +87,9 @@ TEST(TwoScreens, BlackHostsCoverBothScreensWithStripsAndFourViewportsEach) {
   ASSERT_TRUE(viewer.Start());
   EXPECT_TRUE(viewer.boxes.boxes.empty());
   EXPECT_FALSE(StartScreen->Visible());
+  // The entry's palette list is the real one, never shown.
+  ASSERT_NE(dynamic_cast<Td3dPalSelection*>(d3dPalSelection), nullptr);
+  EXPECT_FALSE(d3dPalSelection->Visible());
   EXPECT_EQ(StartScreen->ClientWidth(), 387);
   EXPECT_EQ(StartScreen->ClientHeight(), 291);
   EXPECT_EQ(StartScreen->Left(), 767);
