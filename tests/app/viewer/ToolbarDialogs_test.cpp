@@ -87,7 +87,7 @@ protected:
       auto* host = new TForm(nullptr);
       host->SetColor(clBlack);
       host->SetBounds(1920 + 1280 * m, 0, 1280, 1024);
-      host->Tag = 1;
+      host->Tag = -1;
       HostFormTable[static_cast<size_t>(m)] = host;
       auto* toolbar = new TNEWTOPFORM_R(host);
       toolbar->FMonitor = m;
