@@ -214,7 +214,7 @@ TEST_F(ToolbarDialogs, ToolWindowsGoBesideTheBrowserPanel) {
     // Shown already: the other monitor's toolbar moves it there and it stays shown.
     click(0, row.button);
     EXPECT_TRUE(window->Visible());
-    if (row.left0 >= 0) EXPECT_EQ(window->Left(), row.left0);
+    EXPECT_EQ(window->Left(), row.left0 < 0 ? 5 : row.left0);
   }
 }
 
