@@ -280,7 +280,7 @@ TEST_F(ToolbarDialogs, ReportWindowTakesTheViewerAreaAndGivesItBack) {
     delete ControlTable[10];
     ControlTable[10] = new TForm(nullptr);
     ControlTable[10]->Show();
-    ASSERT_TRUE(viewport(m, 0)->Visible());
+    ASSERT_TRUE(viewport(m, 2)->Visible());
     EXPECT_EQ(areaPixel(m, x0 + 100, 500), Rgb(clBlue));
 
     click(m, &TNEWTOPFORM_R::SpeedButton28);
@@ -295,11 +295,12 @@ TEST_F(ToolbarDialogs, ReportWindowTakesTheViewerAreaAndGivesItBack) {
     EXPECT_FALSE(ControlTable[10]->Visible());
     EXPECT_FALSE(ForceLayout);
     EXPECT_EQ(host(m)->Tag, 1);
-    EXPECT_TRUE(viewport(m, 0)->Visible());
-    EXPECT_TRUE(viewport(m, 1)->Visible());
-    // The layout's own placement: the viewports leave 267 x 82 to panel and toolbar.
+    EXPECT_TRUE(viewport(m, 2)->Visible());
+    EXPECT_TRUE(viewport(m, 3)->Visible());
+    // The layout's own placement (with no active viewport the last two take it): the
+    // viewports leave 267 x 82 to panel and toolbar.
     const int32_t vx = m == 0 ? 267 : 0;
-    EXPECT_EQ(viewport(m, 1)->BoundsRect(), TRect(vx + 506, 82, vx + 1012, 1024));
+    EXPECT_EQ(viewport(m, 3)->BoundsRect(), TRect(vx + 506, 82, vx + 1012, 1024));
     EXPECT_EQ(areaPixel(m, x0 + 100, 500), Rgb(clBlue));
   }
 }
@@ -311,7 +312,7 @@ TEST_F(ToolbarDialogs, PortalViewerTogglesAndTakesTurnsWithTheReportWindow) {
   click(1, &TNEWTOPFORM_R::SpeedButton5);
   EXPECT_TRUE(portal->Visible());
   EXPECT_EQ(portal->BoundsRect(), TRect(0, 80, 1010, 1024));
-  EXPECT_FALSE(viewport(1, 0)->Visible());
+  EXPECT_FALSE(viewport(1, 2)->Visible());
   EXPECT_EQ(areaPixel(1, 500, 500), Rgb(clLime));
 
   click(1, &TNEWTOPFORM_R::SpeedButton28);
@@ -324,10 +325,10 @@ TEST_F(ToolbarDialogs, PortalViewerTogglesAndTakesTurnsWithTheReportWindow) {
   EXPECT_FALSE(report->Visible());
   click(1, &TNEWTOPFORM_R::SpeedButton5);
   EXPECT_FALSE(portal->Visible());
-  EXPECT_TRUE(viewport(1, 0)->Visible());
+  EXPECT_TRUE(viewport(1, 2)->Visible());
   EXPECT_EQ(areaPixel(1, 500, 500), Rgb(clBlue));
   // Monitor 0 was never touched.
-  EXPECT_TRUE(viewport(0, 0)->Visible());
+  EXPECT_TRUE(viewport(0, 2)->Visible());
   EXPECT_FALSE(PortalViewerTable[0]->Visible());
 }
 
@@ -335,6 +336,7 @@ TEST_F(ToolbarDialogs, PortalViewerTogglesAndTakesTurnsWithTheReportWindow) {
 
 // Lut 5 from the file becomes 0 with library index 1, and back; only the key changes.
 TEST_F(ToolbarDialogs, LookupTableSwitchWritesOnlyItsKey) {
+  folder.makeFolder("config/xlumo");
   folder.write("config/xlumo/qorbo.ini",
                "[ViewerSettings]\nLanguage=Deutsch\nLut=5\nSmoothOn=150\n[MonitorSettings]\nMonitorCount=2\n");
   Lut = 5;
