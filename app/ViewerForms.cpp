@@ -1,6 +1,10 @@
 #include "ViewerForms.h"
 
+#include "Blendf.h"
 #include "Cine.h"
+#include "CustomizeOverlayForm.h"
+#include "CustomizeViewportForm.h"
+#include "Custpal.h"
 #include "Cwform.h"
 #include "D3dpalselectionform.h"
 #include "Dicom.h"
@@ -65,4 +69,13 @@ void FillFormConstructors() {
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TCineForm(Owner); });
   SetFormConstructor(TFormKind::Smoothing,
                      [](TComponent* Owner, const TFormArgs&) -> TForm* { return new TSmoothForm(Owner); });
+  SetFormConstructor(TFormKind::Compare, [](TComponent* Owner, const TFormArgs&) { return CreateCompareTool(Owner); });
+  SetFormConstructor(TFormKind::UserPalette,
+                     [](TComponent* Owner, const TFormArgs&) { return CreateUserPalette(Owner); });
+  SetFormConstructor(TFormKind::TemplateEditor, [](TComponent* Owner, const TFormArgs&) -> TForm* {
+    return new TCustomizeViewportForm(Owner);
+  });
+  SetFormConstructor(TFormKind::OverlayEditor, [](TComponent* Owner, const TFormArgs&) -> TForm* {
+    return new TCustomizeOverlayForm(Owner);
+  });
 }

@@ -32,6 +32,8 @@ enum class TFormKind {
   PrintStatus,        // TPrintStat
   UserPalette,        // TCustomPal
   PaletteSelection,   // Td3dPalSelection
+  TemplateEditor,     // TCustomizeViewportForm, a new one for each toolbar click
+  OverlayEditor,      // TCustomizeOverlayForm, a new one for each toolbar click
   Count
 };
 

@@ -19,3 +19,6 @@ extern int32_t MonitorCount;
 void FreeMonitorList();
 // MonitorCount held to 0 .. MaxMonitors: the monitors the form tables may hold.
 int32_t MonitorsInUse();
+// The record of monitor Monitor (0-based); null outside 0 .. MaxMonitors - 1 or when
+// there is none.
+TMonitorRecord* MonitorRecordOf(int32_t Monitor);

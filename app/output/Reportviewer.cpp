@@ -16,6 +16,7 @@
 #include "TPanel.h"
 #include "TPicture.h"
 #include "TRxRichEdit.h"
+#include "SysUtils.h"
 #include "TStringList.h"
 
 #include <QString>
@@ -196,6 +197,17 @@ void TREPORT_FORM::LoadHeadImage() {
              SRCCOPY);
   HeadImage->Invalidate();
 }
+
+bool TREPORT_FORM::FirstReportLine(std::string& Line) const {
+  const TStrings* lines = REPORT_EDIT->Lines();
+  bool text = false;
+  for (int i = 0; i < lines->Count() && !text; ++i) text = !Trim(lines->Get(i)).empty();
+  if (!text) return false;
+  Line = lines->Get(0);
+  return true;
+}
+
+void TREPORT_FORM::PrintReport(const std::string& Title) { REPORT_EDIT->Print(Title); }
 
 void TREPORT_FORM::FormShow(TObject*) {
   if (FRendering) return;

@@ -2,6 +2,7 @@
 // The report window of a monitor: a page with a header picture that shows the written
 // reports of the patients whose series are loaded. BDT reports are laid out through the
 // template Report.inf of the program folder, RTF reports are shown as they are.
+#include "IReportWindow.h"
 #include "TForm.h"
 
 #include <string>
@@ -15,7 +16,7 @@ class TImageStore;
 struct THeaderInfo;
 struct TIndexRow;
 
-class TREPORT_FORM : public TForm {
+class TREPORT_FORM : public TForm, public IReportWindow {
 public:
   explicit TREPORT_FORM(TComponent* AOwner);
   ~TREPORT_FORM() override;
@@ -39,6 +40,11 @@ public:
   // Shows report I; nothing when the report list is empty.
   void ShowReport(int I);
   void LoadHeadImage();
+
+  // The first line of REPORT_EDIT; false when it holds no text.
+  bool FirstReportLine(std::string& Line) const override;
+  // Prints REPORT_EDIT on the current printer.
+  void PrintReport(const std::string& Title) override;
 
   // Renders Report.inf for the parser's report, appending paragraphs to Edit.
   void RenderTemplate(TBDTParser* Parser, TRxRichEdit* Edit);

@@ -2,17 +2,111 @@
 // the portal viewer of its monitor, report printing and the lookup table.
 #include "Paneltopform_r.h"
 
+#include "CoreFlags.h"
+#include "FormConstructors.h"
 #include "FormTables.h"
+#include "IReportWindow.h"
+#include "MessageBox.h"
+#include "MonitorList.h"
+#include "QVLanguage.h"
+#include "QVTrace.h"
+#include "Settings.h"
+#include "SysUtils.h"
+#include "TIniFile.h"
+#include "TNEWDATAFORM.h"
+#include "TSettingsFile.h"
 
 namespace {
+
+// The viewer area leaves the browser panel and the toolbar free.
+constexpr int32_t kPanelWidth = 270;
+constexpr int32_t kToolbarHeight = 80;
+constexpr size_t kReportSelectionSlot = 10;
+const char* const kNoReportText = "Keinen passenden Befund gefunden!";
 
 TForm* monitorEntry(const std::array<TForm*, 10>& table, int32_t monitor) {
   return monitor >= 0 && monitor < static_cast<int32_t>(table.size()) ? table[static_cast<size_t>(monitor)] : nullptr;
 }
 
-constexpr size_t kReportSelectionSlot = 10;
+// Left of the viewer area on the monitor: beside the panel when it is on the left.
+int32_t areaOffset(const TMonitorRecord& r) { return r.Menu == 1 ? kPanelWidth : 0; }
+
+// Where a tool window goes.
+enum class TPlace { ViewerArea, Cine, Stay };
+
+// Shows a window of ControlTable beside the browser panel (or where the row says);
+// a window already visible is only moved. Nothing for an empty slot or, when it is to
+// be placed, a control on no toolbar.
+bool showToolWindow(TObject* sender, size_t slot, TPlace place) {
+  TForm* window = ControlTable[slot];
+  if (!window) return false;
+  if (place != TPlace::Stay) {
+    const TMonitorRecord* r = MonitorRecordOf(TNEWTOPFORM_R::MonitorOfSender(sender));
+    if (!r) return false;
+    const int32_t left = place == TPlace::Cine ? r->Left + (r->Menu == 1 ? 320 : 50) : r->Left + areaOffset(*r);
+    window->SetBounds(left, r->Top + kToolbarHeight, window->Width(), window->Height());
+  }
+  if (!window->Visible()) window->Show();
+  return true;
+}
+
+// The report window or the portal viewer over the viewer area, in host coordinates.
+void placeOverViewerArea(TForm* window, const TMonitorRecord& r) {
+  window->SetBounds(areaOffset(r), kToolbarHeight, r.Width - kPanelWidth, r.Height - kToolbarHeight);
+}
+
+void hideViewports(int32_t monitor) {
+  for (size_t k = 0; k < 4; ++k)
+    if (TForm* viewport = ViewportTable[static_cast<size_t>(monitor) * 4 + k]) viewport->Hide();
+}
+
+// The viewports come back in the layout stored for the monitor, even an unchanged one.
+void restoreViewports(int32_t monitor) {
+  const TForm* host = monitorEntry(HostFormTable, monitor);
+  if (!NEWDATAFORM || !host) return;
+  ForceLayout = true;
+  NEWDATAFORM->SetMonitorLayout(monitor, static_cast<int32_t>(host->Tag));
+}
 
 }  // namespace
+
+// ---- tool windows ------------------------------------------------------------------------
+
+void TNEWTOPFORM_R::SpeedButton17Click(TObject* Sender) {
+  if (!showToolWindow(Sender, 11, TPlace::ViewerArea)) return;
+  if (NEWDATAFORM) NEWDATAFORM->ShowImageWindow();
+  BringToFront();
+}
+
+void TNEWTOPFORM_R::SpeedButton11Click(TObject* Sender) {
+  if (showToolWindow(Sender, 13, TPlace::Cine)) BringToFront();
+}
+
+void TNEWTOPFORM_R::SpeedButton46Click(TObject* Sender) { showToolWindow(Sender, 14, TPlace::ViewerArea); }
+
+void TNEWTOPFORM_R::SpeedButton45Click(TObject* Sender) {
+  if (showToolWindow(Sender, 20, TPlace::ViewerArea)) BringToFront();
+}
+
+void TNEWTOPFORM_R::BlendClick(TObject* Sender) {
+  if (showToolWindow(Sender, 16, TPlace::Stay)) BringToFront();
+}
+
+void TNEWTOPFORM_R::SpeedButton20Click(TObject* Sender) {
+  if (showToolWindow(Sender, 17, TPlace::Stay)) BringToFront();
+}
+
+void TNEWTOPFORM_R::SpeedButton58Click(TObject* Sender) {
+  if (showToolWindow(Sender, 19, TPlace::ViewerArea)) BringToFront();
+}
+
+// ---- editors -----------------------------------------------------------------------------
+
+void TNEWTOPFORM_R::SpeedButton22Click(TObject*) { CreateTableForm(TFormKind::TemplateEditor, this)->Show(); }
+
+void TNEWTOPFORM_R::SpeedButton27Click(TObject*) { CreateTableForm(TFormKind::OverlayEditor, this)->Show(); }
+
+// ---- viewer area -------------------------------------------------------------------------
 
 void TNEWTOPFORM_R::HideReportWindow(int32_t Monitor) {
   TForm* report = monitorEntry(ReportFormTable, Monitor);
@@ -23,4 +117,84 @@ void TNEWTOPFORM_R::HideReportWindow(int32_t Monitor) {
 void TNEWTOPFORM_R::HidePortalViewer(int32_t Monitor) {
   TForm* portal = monitorEntry(PortalViewerTable, Monitor);
   if (portal && portal->Visible()) portal->Hide();
+}
+
+void TNEWTOPFORM_R::SpeedButton28Click(TObject* Sender) {
+  const int32_t m = MonitorOfSender(Sender);
+  TForm* report = monitorEntry(ReportFormTable, m);
+  const TMonitorRecord* r = MonitorRecordOf(m);
+  if (!report || !r) return;
+  if (report->Visible()) {
+    restoreViewports(m);
+    HideReportWindow(m);
+    return;
+  }
+  HidePortalViewer(m);
+  Close3DView(m);
+  hideViewports(m);
+  placeOverViewerArea(report, *r);
+  report->Show();
+  // The window lays itself out on showing.
+  placeOverViewerArea(report, *r);
+}
+
+void TNEWTOPFORM_R::SpeedButton5Click(TObject* Sender) {
+  const int32_t m = MonitorOfSender(Sender);
+  TForm* portal = monitorEntry(PortalViewerTable, m);
+  const TMonitorRecord* r = MonitorRecordOf(m);
+  if (!portal || !r) return;
+  if (portal->Visible()) {
+    restoreViewports(m);
+    HidePortalViewer(m);
+    return;
+  }
+  HideReportWindow(m);
+  Close3DView(m);
+  hideViewports(m);
+  placeOverViewerArea(portal, *r);
+  portal->Show();
+}
+
+// ---- report printing ---------------------------------------------------------------------
+
+void TNEWTOPFORM_R::SpeedButton29Click(TObject* Sender) {
+  TForm* report = monitorEntry(ReportFormTable, MonitorOfSender(Sender));
+  auto* window = dynamic_cast<IReportWindow*>(report);
+  if (!window || !report->Visible()) return;
+  std::string first;
+  if (!window->FirstReportLine(first) || first == LanguageText(262, kNoReportText)) {
+    ShowReportMessage(true, LanguageText(240));
+    return;
+  }
+  try {
+    window->PrintReport(LanguageText(242));
+  } catch (const std::exception& e) {
+    ShowReportMessage(true, e.what());
+    return;
+  }
+  ShowReportMessage(false, LanguageText(241));
+}
+
+void TNEWTOPFORM_R::ShowReportMessage(bool Error, const std::string& Text) {
+  MessageBox(nullptr, Text, Error ? "xLumo - Err" : "xLumo - Info", MB_OK | (Error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+// ---- lookup table ------------------------------------------------------------------------
+
+void TNEWTOPFORM_R::MainButLUT2Click(TObject*) {
+  // The library's index is always the opposite of Lut.
+  const int32_t index = Lut == 0 ? 0 : 1;
+  Lut = Lut == 0 ? 1 : 0;
+  if (NEWDATAFORM) NEWDATAFORM->RenderLib.P_SetLUTIndex(index);
+  SaveLutSetting();
+  if (NEWDATAFORM) NEWDATAFORM->ReconvertAllImages();
+}
+
+void TNEWTOPFORM_R::SaveLutSetting() {
+  try {
+    TSettingsFile().Open()->WriteInteger("ViewerSettings", "Lut", Lut);
+  } catch (const Exception& e) {
+    // The toggle holds for this run; the button has no message of its own.
+    QV_TRACE("Lut not saved: " << e.what());
+  }
 }

@@ -57,21 +57,23 @@ constexpr bool H = false;  // hidden: its command works when called
 const TButtonDesign kButtons[] = {
     {1, &T::SpeedButton19, "SpeedButton19", "xLumo Hilfe", 160, G::Help, "", V, 0, 0, 60, 60, &T::HelpButtonClick, -1},
     {1, &T::SpeedButton17, "SpeedButton17", "Window Center / Window Level ändern", 161, G::WindowPresets, "", V, S, 0,
-     60, 60, nullptr, -1},
-    {1, &T::SpeedButton11, "SpeedButton11", "Slide Show Anzeige", 162, G::Cine, "", V, 2 * S, 0, 60, 60, nullptr, -1},
+     60, 60, &T::SpeedButton17Click, -1},
+    {1, &T::SpeedButton11, "SpeedButton11", "Slide Show Anzeige", 162, G::Cine, "", V, 2 * S, 0, 60, 60,
+     &T::SpeedButton11Click, -1},
     {1, &T::SpeedButton10, "SpeedButton10", "Monitoreinstellungen", 163, G::Monitor, "", V, 3 * S, 0, 60, 60,
      &T::SpeedButton10Click, -1},
     {1, &T::SpeedButton45, "SpeedButton45", "Webportal Einstellungen", 164, G::PortalSettings, "", V, 4 * S, 0, 60, 60,
-     nullptr, -1},
-    {1, &T::SpeedButton20, "SpeedButton20", "Bilder Drucken", 165, G::Print, "", V, 5 * S, 0, 60, 60, nullptr, -1},
+     &T::SpeedButton45Click, -1},
+    {1, &T::SpeedButton20, "SpeedButton20", "Bilder Drucken", 165, G::Print, "", V, 5 * S, 0, 60, 60,
+     &T::SpeedButton20Click, -1},
     {1, &T::SpeedButton22, "SpeedButton22", "Druckvorlagen Editor", 166, G::TemplateEditor, "", V, 6 * S, 0, 60, 60,
-     nullptr, -1},
-    {1, &T::SpeedButton27, "SpeedButton27", "Overlay Editor", 167, G::OverlayEditor, "", V, 7 * S, 0, 60, 60, nullptr,
-     -1},
+     &T::SpeedButton22Click, -1},
+    {1, &T::SpeedButton27, "SpeedButton27", "Overlay Editor", 167, G::OverlayEditor, "", V, 7 * S, 0, 60, 60,
+     &T::SpeedButton27Click, -1},
     {1, &T::SpeedButton61, "SpeedButton61", "Viewport Synchronisieren", 168, G::Link, "", V, 8 * S, 0, 60, 60,
      &T::SpeedButton61Click, -1},
-    {1, &T::MainButLUT2, "MainButLUT2", "Lookuptable umschalten", 0, kCaptionOnly, "LUT", H, 9 * S, 0, 60, 60, nullptr,
-     -1},
+    {1, &T::MainButLUT2, "MainButLUT2", "Lookuptable umschalten", 0, kCaptionOnly, "LUT", H, 9 * S, 0, 60, 60,
+     &T::MainButLUT2Click, -1},
 
     {2, &T::SpeedButton16, "SpeedButton16", "xLumo Hilfe", 160, G::Help, "", V, 0, 0, 60, 60, &T::HelpButtonClick, -1},
     {2, &T::SpeedButton15, "SpeedButton15", "Bilder horizontal Spiegeln", 169, G::Flip, "", V, S, 0, 60, 60,
@@ -112,10 +114,12 @@ const TButtonDesign kButtons[] = {
      &T::SpeedButton65Click, -1},
 
     {3, &T::SpeedButton30, "SpeedButton30", "xLumo Hilfe", 160, G::Help, "", V, 0, 0, 60, 60, &T::HelpButtonClick, -1},
-    {3, &T::SpeedButton28, "SpeedButton28", "Befunde Anzeigen", 214, G::ShowReports, "", V, S, 0, 60, 60, nullptr, -1},
-    {3, &T::SpeedButton29, "SpeedButton29", "Befunde Drucken", 215, G::PrintReport, "", V, 2 * S, 0, 60, 60, nullptr,
-     -1},
-    {3, &T::SpeedButton5, "SpeedButton5", "print report", 0, kCaptionOnly, "PORTAL", H, 3 * S, 0, 60, 60, nullptr, -1},
+    {3, &T::SpeedButton28, "SpeedButton28", "Befunde Anzeigen", 214, G::ShowReports, "", V, S, 0, 60, 60,
+     &T::SpeedButton28Click, -1},
+    {3, &T::SpeedButton29, "SpeedButton29", "Befunde Drucken", 215, G::PrintReport, "", V, 2 * S, 0, 60, 60,
+     &T::SpeedButton29Click, -1},
+    {3, &T::SpeedButton5, "SpeedButton5", "print report", 0, kCaptionOnly, "PORTAL", H, 3 * S, 0, 60, 60,
+     &T::SpeedButton5Click, -1},
 
     {4, &T::SpeedButton34, "SpeedButton34", "xLumo Hilfe", 0, G::Help, "", V, 0, 0, 60, 60, &T::HelpButtonClick, -1},
     {4, &T::SpeedButton37, "SpeedButton37", "toggle scout", 0, G::ScoutToggle, "", V, S, 0, 60, 60, nullptr, -1},
@@ -141,9 +145,9 @@ const TButtonDesign kButtons[] = {
      &T::SpeedButton21Click, -1},
     {5, &T::SpeedButton12, "SpeedButton12", "Histogramm anzeigen", 201, G::Histogram, "", V, 8 * S, 0, 60, 60,
      &T::SpeedButton12Click, -1},
-    {5, &T::Blend, "Blend", "Alphablending Tool", 202, G::Compare, "", H, 9 * S, 0, 60, 60, nullptr, -1},
+    {5, &T::Blend, "Blend", "Alphablending Tool", 202, G::Compare, "", H, 9 * S, 0, 60, 60, &T::BlendClick, -1},
     {5, &T::SpeedButton58, "SpeedButton58", "Benutzerdefinierte Palette", 203, G::UserPalette, "", H, 10 * S, 0, 60, 60,
-     nullptr, -1},
+     &T::SpeedButton58Click, -1},
     {5, &T::ToggleEdges, "ToggleEdges", "print report", 204, G::Edges, "", H, 11 * S, 0, 60, 60, &T::ToggleEdgesClick,
      -1},
     {5, &T::AdjustEdges, "AdjustEdges", "print report", 205, G::AdjustEdges, "", H, 12 * S, 0, 79, 60, nullptr,
@@ -167,7 +171,7 @@ const TButtonDesign kButtons[] = {
     {6, &T::SpeedButton44, "SpeedButton44", "Bild Verschieben", 212, G::Pan, "", V, 7 * S + 56, 0, 60, 60, nullptr,
      tlPan},
     {6, &T::SpeedButton46, "SpeedButton46", "Einstellungen zum Bild Glätten", 0, G::Smoothing, "", H, 8 * S + 56, 0, 60,
-     60, nullptr, -1},
+     60, &T::SpeedButton46Click, -1},
 
     {7, &T::SpeedButton57, "SpeedButton57", "xLumo Hilfe", 160, G::Help, "", V, 0, 0, 60, 60, &T::HelpButtonClick, -1},
     {7, &T::SpeedButton59, "SpeedButton59", "Normaler Cursor", 183, G::NormalCursor, "", V, S, 0, 54, 60,
@@ -424,8 +428,7 @@ void TNEWTOPFORM_R::FormResize(TObject*) {
 }
 
 void TNEWTOPFORM_R::CompactForSmallMonitor() {
-  if (FMonitor < 0 || FMonitor >= MaxMonitors) return;
-  const TMonitorRecord* monitor = MonitorList[static_cast<size_t>(FMonitor) + 1].get();
+  const TMonitorRecord* monitor = MonitorRecordOf(FMonitor);
   if (!monitor || (monitor->Width > 800 && monitor->Height > 600)) return;
   for (const auto& [member, left] : kCompactTabs) {
     TwColorBtn* tab = this->*member;
@@ -467,8 +470,7 @@ void TNEWTOPFORM_R::BitBtn7Click(TObject*) {
   if (auto* address = dynamic_cast<TControl*>(StartScreen->FindComponent("ElLabel2"))) address->SetLeft(240);
   StartScreen->APP_STATUS->SetCaption("gestartet");
   StartScreen->Show();
-  if (FMonitor < 0 || FMonitor >= MaxMonitors) return;
-  const TMonitorRecord* monitor = MonitorList[static_cast<size_t>(FMonitor) + 1].get();
+  const TMonitorRecord* monitor = MonitorRecordOf(FMonitor);
   if (!monitor) return;
   StartScreen->SetBounds(monitor->Left + monitor->Width / 2 - StartScreen->Width() / 2,
                          monitor->Top + monitor->Height / 2 - StartScreen->Height() / 2, StartScreen->Width(),

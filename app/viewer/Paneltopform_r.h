@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class IViewport;
 class TBitBtn;
@@ -85,6 +86,25 @@ public:
   // Writes the records Table[0] to Table[Count - 1] into [MonitorSettings] of the
   // user's qorbo.ini.
   void SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* Table, int32_t Count);
+
+  // ---- tool windows, editors, reports, portal viewer and lookup table ----
+  void SpeedButton17Click(TObject* Sender);  // window presets
+  void SpeedButton11Click(TObject* Sender);  // cine
+  void SpeedButton46Click(TObject* Sender);  // smoothing
+  void SpeedButton45Click(TObject* Sender);  // settings dialog
+  void BlendClick(TObject* Sender);          // compare tool
+  void SpeedButton20Click(TObject* Sender);  // print dialog
+  void SpeedButton58Click(TObject* Sender);  // user palette
+  void SpeedButton22Click(TObject* Sender);  // a new print-template editor
+  void SpeedButton27Click(TObject* Sender);  // a new overlay editor
+  void SpeedButton28Click(TObject* Sender);  // report window on or off
+  void SpeedButton29Click(TObject* Sender);  // print the shown report
+  void SpeedButton5Click(TObject* Sender);   // portal viewer on or off
+  void MainButLUT2Click(TObject* Sender);    // the other lookup table
+  // A message box "xLumo - Err" (error icon) or "xLumo - Info" with OK.
+  static void ShowReportMessage(bool Error, const std::string& Text);
+  // Writes Lut to [ViewerSettings] of the user's qorbo.ini; a failure is traced.
+  static void SaveLutSetting();
 
   // ---- viewer area: it holds the viewports, the report window, the portal viewer or
   // the 3D view of a monitor, one at a time ----

@@ -264,6 +264,36 @@ TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
   EXPECT_EQ(at(284, 100) & 0xFFFFFF, 0u);
 }
 
+// The first page's buttons of the real toolbar, each clicked in turn, with a screenshot
+// after each: the cine window, the window presets beside the browser panel, the
+// settings dialog, the report window over the viewer area, the print dialog and the
+// overlay editor.
+TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
+  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  // The toolbar starts beside the 267 pixels of the browser panel; its buttons are 62
+  // pixels apart below the tabs.
+  const int x0 = 267;
+  const auto click = [&](int x, int y, const std::string& shot) {
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1\nsleep 1.5\n\"$grab\" " +
+           shot + "\n";
+  };
+  const auto button = [&](int n, const std::string& shot) { return click(x0 + 62 * n + 30, 55, shot); };
+  const std::string actions = button(2, "cine.bmp") + button(1, "presets.bmp") + button(4, "settings.bmp") +
+                              click(x0 + 326 + 55, 14, "page3.bmp") + button(1, "report.bmp") +
+                              click(x0 + 55, 14, "page1.bmp") + button(5, "print.bmp") + button(7, "overlay.bmp");
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const auto shot = [&](const std::string& name) {
+    QImage image(QString::fromStdString(session.folder / name));
+    if (!image.isNull()) session.Keep(image, "toolbar_" + name);
+    return image;
+  };
+  for (const char* name : {"cine.bmp", "presets.bmp", "settings.bmp", "report.bmp", "print.bmp", "overlay.bmp"})
+    EXPECT_FALSE(shot(name).isNull()) << name;
+}
+
 // Page 2 of the toolbar opens the 3D view over the viewer area with the CT of the
 // active viewport: "3D VOL", then "2D MIP" on the open view.
 TEST(View3DXvfb, TheToolbarOpensTheCtAsVolumeThenAsMipOverTheViewerArea) {

@@ -1,6 +1,8 @@
 // The viewer started in this process as the entry starts it (the same forms in the
 // same order, the real viewer forms from the table), on simulated screens.
+#include "Blendf.h"
 #include "CoreFlags.h"
+#include "Custpal.h"
 #include "D3dpalselectionform.h"
 #include "Dicom.h"
 #include "Dicom2.h"
@@ -141,6 +143,8 @@ TEST(TwoScreens, BlackHostsCoverBothScreensWithStripsAndFourViewportsEach) {
     ASSERT_NE(ControlTable[entry], nullptr) << entry;
     EXPECT_FALSE(ControlTable[entry]->Visible()) << entry;
   }
+  EXPECT_NE(dynamic_cast<TBlendForm*>(ControlTable[16]), nullptr);
+  EXPECT_NE(dynamic_cast<TCustomPal*>(ControlTable[19]), nullptr);
 
   // What the screens show: the panel's gradient, the toolbar strip, black viewports.
   const QImage left = grab(HostFormTable[0]);
