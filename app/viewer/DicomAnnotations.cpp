@@ -158,10 +158,15 @@ int32_t TFORM_MAIN::SelectAnnotationAt(int32_t Slot, int32_t Image, int32_t X, i
   const COLORREF colour = pickColour();
   const TImageView view = MakeImageView(*record, *header, width, height);
   const TPenWidthScope wide(10);
+  // Clipped to that pixel, figures that cannot reach it are not drawn at all.
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, X, Y, X + 1, Y + 1);
+  int32_t hit = -1;
   // Not cleared between entries: a pixel covered earlier would have hit then.
-  for (int32_t r = static_cast<int32_t>(record->Annotations.size()) - 1; r >= 0; --r) {
+  for (int32_t r = static_cast<int32_t>(record->Annotations.size()) - 1; r >= 0 && hit < 0; --r) {
     DrawAnnotationEntry(dc, view, Slot, Image, r, colour, TEntryDraw::Pick);
-    if (GetPixel(dc, X, Y) == colour) return r;
+    if (GetPixel(dc, X, Y) == colour) hit = r;
   }
-  return -1;
+  RestoreDC(dc, saved);
+  return hit;
 }

@@ -56,22 +56,37 @@ int main() {
     PaintDisplayBitmap(dc, frame, nullptr, TDisplayRect{fit.left, fit.top, fit.right, fit.bottom});
   });
 
-  const double bareMs = fastestMs(50, render);
-  record.Annotations = mixedEntries(20);
-  render(0);  // the densities are measured once
-  const double twentyMs = fastestMs(50, render) - bareMs;
+  // The layer of a set of entries: the fastest render with them less the fastest
+  // without, the two taken in turn so that a change of load on the machine
+  // falls on both.
+  const auto layerMs = [&](std::vector<std::string> entries, int n) {
+    record.Annotations = std::move(entries);
+    render(0);  // the densities are measured once
+    std::vector<std::string> none;
+    const auto once = [&] {
+      const auto start = bench::Clock::now();
+      render(0);
+      return bench::ms(bench::Clock::now() - start);
+    };
+    double bare = 1e300, full = 1e300;
+    for (int i = 0; i < kRounds * n; ++i) {
+      record.Annotations.swap(none);
+      bare = std::min(bare, once());
+      record.Annotations.swap(none);
+      full = std::min(full, once());
+    }
+    return full - bare;
+  };
+  const double twentyMs = layerMs(mixedEntries(20), 50);
 
   // The same per kind: twenty texts, distances, angles or densities.
   double kindMs[4];
   for (int kind = 0; kind < 4; ++kind) {
-    record.Annotations.clear();
-    for (int k = 0; k < 20; ++k) record.Annotations.push_back(mixedEntry(kind + 4 * (k % 5)));
-    render(0);
-    kindMs[kind] = fastestMs(20, render) - bareMs;
+    std::vector<std::string> entries;
+    for (int k = 0; k < 20; ++k) entries.push_back(mixedEntry(kind + 4 * (k % 5)));
+    kindMs[kind] = layerMs(std::move(entries), 20);
   }
-  record.Annotations = mixedEntries(50);
-  render(0);
-  const double fiftyMs = fastestMs(20, render) - bareMs;
+  const double fiftyMs = layerMs(mixedEntries(50), 20);
   const double pickMs = fastestMs(20, [&](int) {
     if (v->SelectAnnotationAt(0, 1, 3, 3) != -1) std::abort();
   });

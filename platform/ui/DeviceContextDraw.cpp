@@ -31,6 +31,9 @@ bool DeviceContext::Polygon(const POINT* points, int count) {
   if (!points || count < 2) return false;
   std::vector<QPoint> pts;
   for (int i = 0; i < count; ++i) pts.push_back(d->dev(points[i].x, points[i].y));
+  const int w = d->penWidth() + 1;
+  if (d->clippedAway(QPolygon(QVector<QPoint>(pts.begin(), pts.end())).boundingRect().adjusted(-w, -w, w, w)))
+    return true;
   QBrush brush = d->qbrush(d->st.brush);
   if (brush.style() != Qt::NoBrush) {
     QPolygonF poly;
@@ -86,12 +89,12 @@ bool DeviceContext::Rectangle(int l, int t, int r, int b) {
 
 bool DeviceContext::Ellipse(int l, int t, int r, int b) {
   QRect rect = toQRect(l, t, r, b).translated(d->st.origin);
-  if (rect.isEmpty()) return true;
+  int w = d->penWidth();
+  if (rect.isEmpty() || d->clippedAway(rect.adjusted(-w, -w, w, w))) return true;
   QRectF box(rect.left() + 0.5, rect.top() + 0.5, rect.width() - 1, rect.height() - 1);
   QPen pen = d->qpen();
   QBrush brush = d->qbrush(d->st.brush);
   QPointF org(d->st.brushOrg);
-  int w = d->penWidth();
   if (brush.style() == Qt::NoBrush && solidThinPen(*d)) {
     QPen white = pen;
     white.setColor(Qt::white);
@@ -113,7 +116,8 @@ bool DeviceContext::Ellipse(int l, int t, int r, int b) {
 
 bool DeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
   QRect rect = toQRect(l, t, r, b).translated(d->st.origin);
-  if (rect.isEmpty() || d->penNull()) return true;
+  const int w = d->penWidth();
+  if (rect.isEmpty() || d->penNull() || d->clippedAway(rect.adjusted(-w, -w, w, w))) return true;
   QRectF box(rect.left() + 0.5, rect.top() + 0.5, rect.width() - 1, rect.height() - 1);
   QPointF c = box.center();
   QPointF s = QPointF(d->dev(xs, ys)) + QPointF(0.5, 0.5), e = QPointF(d->dev(xe, ye)) + QPointF(0.5, 0.5);
@@ -123,7 +127,6 @@ bool DeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int 
   double span = a1 - a0;
   while (span <= 0) span += 360.0;
   QPen pen = d->qpen();
-  int w = d->penWidth();
   const int start = int(std::lround(a0 * 16)), length = int(std::lround(span * 16));
   if (solidThinPen(*d)) {
     QPen white = pen;

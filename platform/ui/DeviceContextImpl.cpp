@@ -22,6 +22,12 @@ Clip DeviceContext::Impl::clip() const {
   return c;
 }
 
+bool DeviceContext::Impl::clippedAway(const QRect& bounds) const {
+  if (painter || !image) return false;
+  const QRect whole(0, 0, width(), height());
+  return !bounds.intersects(st.clipped ? st.clip.boundingRect() & whole : whole);
+}
+
 COLORREF DeviceContext::Impl::resolve(COLORREF c) const {
   switch (c >> 24) {
     case 0x01: {
@@ -236,6 +242,20 @@ void DeviceContext::Impl::thinPolyline(const std::vector<QPoint>& pts, bool clos
   uint32_t gap = px.rawOf(resolve(st.bk));
   bool opaqueGaps = st.bkMode == OPAQUE;
   std::vector<int> dash = DashPattern(st.pen->penStyleKind(), st.pen->geometricPen(), 1);
+  if (dash.empty() && px.depth() == 32 && c.simple) {
+    // A solid line on 32 bits within one rectangle: each pixel set straight.
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const uint32_t value = 0xFF000000u | (color & 0xFFFFFF);
+    const int l = c.bounds.left(), t = c.bounds.top(), r = c.bounds.right(), b = c.bounds.bottom();
+    auto set = [&](int x, int y) {
+      if (x >= l && x <= r && y >= t && y <= b) reinterpret_cast<uint32_t*>(bits + y * stride)[x] = value;
+    };
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+      ThinLine(pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y(), set);
+    if (closed) ThinLine(pts.back().x(), pts.back().y(), pts.front().x(), pts.front().y(), set);
+    return;
+  }
   size_t seg = 0;
   int left = dash.empty() ? 0 : dash[0];
   auto plot = [&](int x, int y) {
@@ -262,6 +282,15 @@ void DeviceContext::Impl::thinPolyline(const std::vector<QPoint>& pts, bool clos
 
 void DeviceContext::Impl::widePolyline(const std::vector<QPoint>& pts, bool closed) {
   if (pts.size() < 2 || penNull()) return;
+  int left = pts[0].x(), top = pts[0].y(), right = left, bottom = top;
+  for (const QPoint& p : pts) {
+    left = std::min(left, p.x());
+    top = std::min(top, p.y());
+    right = std::max(right, p.x());
+    bottom = std::max(bottom, p.y());
+  }
+  const int w = penWidth() + 1;
+  if (clippedAway(QRect(QPoint(left - w, top - w), QPoint(right + w, bottom + w)))) return;
   QPen pen = qpen();
   QPainterPath path;
   path.moveTo(pts[0].x() + 0.5, pts[0].y() + 0.5);

@@ -128,6 +128,9 @@ struct DeviceContext::Impl {
   QPoint dev(int x, int y) const { return QPoint(x + st.origin.x(), y + st.origin.y()); }
 
   uidetail::Clip clip() const;
+  // Whether nothing within these device bounds can reach the pixels of an image
+  // target (its clip); painters keep their own transform and always draw.
+  bool clippedAway(const QRect& bounds) const;
   // The colour a COLORREF stands for here (palette index and system colours resolved).
   COLORREF resolve(COLORREF c) const;
   uidetail::BrushSampler sampler(GdiObject* brush, PixelImage& px) const;

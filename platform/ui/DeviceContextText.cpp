@@ -13,7 +13,7 @@ DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const
   TextRun run;
   run.font = qfont(stencil);
   const QFontMetrics& m = metrics();
-  run.width = m.horizontalAdvance(text);
+  run.width = fontInfo().advance(text);
   run.ascent = m.ascent();
   run.descent = m.descent();
   UINT h = st.align & (TA_CENTER), v = st.align & TA_BASELINE;
@@ -28,6 +28,7 @@ DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const
 namespace {
 
 constexpr int kCachedRuns = 512;  // per font; the cache starts again beyond
+constexpr int kLongestListed = 0xFFFF;  // ink is listed in 16-bit places
 
 // QPainter's blend of a glyph pixel of coverage a onto a 32-bit pixel.
 inline uint32_t byteMul(uint32_t x, uint32_t a) {
@@ -72,10 +73,18 @@ GdiObject::TextCoverage coverageOf(const QFont& font, const QFontMetrics& m, con
   c.width = right - left + 1;
   c.height = bottom - top + 1;
   c.coverage.resize(size_t(c.width) * size_t(c.height));
+  const bool listed = c.width <= kLongestListed && c.height <= kLongestListed;
+  std::vector<GdiObject::TextCoverage::Ink> partial;
   for (int y = 0; y < c.height; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(top + y)) + left;
-    for (int x = 0; x < c.width; ++x) c.coverage[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t(qRed(row[x]));
+    for (int x = 0; x < c.width; ++x) {
+      const uint8_t a = uint8_t(qRed(row[x]));
+      c.coverage[size_t(y) * size_t(c.width) + size_t(x)] = a;
+      if (listed && a) (a == 255 ? c.ink : partial).push_back({uint16_t(x), uint16_t(y), a});
+    }
   }
+  c.solidInk = c.ink.size();
+  c.ink.insert(c.ink.end(), partial.begin(), partial.end());
   return c;
 }
 
@@ -95,10 +104,25 @@ bool DeviceContext::Impl::drawCachedRun(const TextRun& run, const QString& text,
   }
   const GdiObject::TextCoverage& cover = *found;
   const QPoint at = run.baseline + cover.offset;
-  const QRect area = QRect(at, QSize(cover.width, cover.height)) & c.bounds;
+  const QRect whole(at, QSize(cover.width, cover.height));
+  const QRect area = whole & c.bounds;
   if (area.isEmpty()) return true;
   uchar* bits = image->bits();
   const qsizetype stride = image->bytesPerLine();
+  if (area == whole && cover.width <= kLongestListed && cover.height <= kLongestListed) {
+    // Only the inked pixels, without a test per pixel.
+    uchar* origin = bits + at.y() * stride + at.x() * qsizetype(sizeof(uint32_t));
+    const auto pixel = [&](const GdiObject::TextCoverage::Ink& i) {
+      return reinterpret_cast<uint32_t*>(origin + i.y * stride) + i.x;
+    };
+    const GdiObject::TextCoverage::Ink* ink = cover.ink.data();
+    for (size_t k = 0; k < cover.solidInk; ++k) *pixel(ink[k]) = color;
+    for (size_t k = cover.solidInk; k < cover.ink.size(); ++k) {
+      uint32_t* p = pixel(ink[k]);
+      *p = blendGlyph(*p, color, ink[k].alpha);
+    }
+    return true;
+  }
   for (int y = area.top(); y <= area.bottom(); ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride);
     const uint8_t* a = cover.coverage.data() + size_t(y - at.y()) * size_t(cover.width) + (area.left() - at.x());
@@ -159,7 +183,7 @@ bool DeviceContext::ExtTextOut(int x, int y, UINT options, const RECT* rect,
 SIZE DeviceContext::TextExtent(const std::string& text) const {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
   const QFontMetrics& m = d->metrics();
-  return SIZE{m.horizontalAdvance(s), m.ascent() + m.descent()};
+  return SIZE{d->fontInfo().advance(s), m.ascent() + m.descent()};
 }
 
 TEXTMETRIC DeviceContext::TextMetrics() const {

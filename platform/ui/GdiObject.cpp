@@ -148,3 +148,13 @@ const std::vector<PALETTEENTRY>& HalftonePaletteEntries() {
   }();
   return entries;
 }
+
+int GdiObject::Resolved::advance(const QString& text) const {
+  constexpr int kCachedAdvances = 1024;  // the cache starts again beyond
+  auto found = advances.constFind(text);
+  if (found != advances.constEnd()) return *found;
+  if (advances.size() >= kCachedAdvances) advances.clear();
+  const int width = metrics.horizontalAdvance(text);
+  advances.insert(text, width);
+  return width;
+}

@@ -803,6 +803,45 @@ TEST_F(CanvasText, CachedFiguresAndTextMatchQPainterPixelForPixel) {
   EXPECT_EQ(differing, 0);
 }
 
+// Wide lines, polygons, ellipses and arcs under a small clip: figures wholly
+// outside it are skipped, and inside it every pixel is the one the unclipped
+// figure sets, even where the clip only just touches the pen's edge.
+TEST_F(CanvasText, WideFiguresUnderASmallClipSetTheSamePixelsInside) {
+  constexpr int kW = 120, kH = 100;
+  const auto scene = [&](const RECT* clip) {
+    auto bm = makeBitmap(pf32bit, kW, kH);
+    HDC dc = bm->Canvas()->Handle();
+    if (clip) IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
+    const HPEN pen = CreatePen(PS_SOLID, 10, RGB(255, 255, 0));
+    const HBRUSH brush = CreateSolidBrush(RGB(0, 200, 90));
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    MoveToEx(dc, 20, 20, nullptr);
+    LineTo(dc, 60, 30);
+    const POINT head[] = {{70, 60}, {95, 68}, {79, 84}};
+    Polygon(dc, head, 3);
+    SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+    Ellipse(dc, 10, 50, 40, 80);
+    Arc(dc, 70, 10, 100, 40, 110, 12, 72, 50);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+    return bm;
+  };
+  auto whole = scene(nullptr);
+  int checked = 0, inked = 0;
+  for (int y = 0; y < kH; y += 3)
+    for (int x = 0; x < kW; x += 3) {
+      const RECT pixel{x, y, x + 1, y + 1};
+      auto clipped = scene(&pixel);
+      ++checked;
+      if (px(*whole, x, y) != 0) ++inked;
+      EXPECT_EQ(px(*clipped, x, y), px(*whole, x, y)) << x << "," << y;
+    }
+  EXPECT_GT(inked, checked / 10);
+}
+
 TEST(Fonts, FacesResolveAndTheListKnowsThem) {
   struct Found {
     bool arial = false, verdana = false;
