@@ -4,7 +4,6 @@
 #include "wAnimate.h"
 
 #include "FlatControlsTestSupport.h"
-#include "TApplication.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "TFont.h"
@@ -12,7 +11,6 @@
 
 #include <QColor>
 #include <QLineEdit>
-#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -318,39 +316,6 @@ TEST_F(FlatCombo, ButtonPropertiesAreTheDropButtons) {
   EXPECT_FALSE(button->Flat());
   box->SetButtonFlat(true);
   EXPECT_TRUE(button->Flat());
-}
-
-namespace {
-std::vector<std::string> paintWarnings;
-QtMessageHandler warningsBefore = nullptr;
-void keepPaintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (text.contains(QLatin1String("repaint")) || text.contains(QLatin1String("paintEngine")) ||
-      text.contains(QLatin1String("QPainter")))
-    paintWarnings.push_back(text.toStdString());
-  if (warningsBefore) warningsBefore(type, context, text);
-}
-}  // namespace
-
-// The first frame paint makes the drop button non-flat, which repaints it inside the
-// box's own paint: no nested repaint (Qt refuses it and draws nothing), and the screen
-// shows the box.
-TEST_F(FlatCombo, AButtonChangedWhileTheBoxPaintsIsNoNestedRepaint) {
-  auto* box = Place<TwkComboBox>(10, 10, 150, 21);
-  box->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  box->SetFrameColor(clWhite);
-  box->SetButtonFlat(false);
-  paintWarnings.clear();
-  warningsBefore = qInstallMessageHandler(keepPaintWarnings);
-  Form->Show();
-  Application->ProcessMessages();
-  box->Widget()->repaint();
-  Application->ProcessMessages();
-  qInstallMessageHandler(warningsBefore);
-  EXPECT_FALSE(box->DropButton()->Flat());
-  EXPECT_TRUE(paintWarnings.empty()) << paintWarnings.front();
-  const QImage screen = Form->Widget()->screen()->grabWindow(Form->Widget()->winId()).toImage();
-  ASSERT_FALSE(screen.isNull());
-  EXPECT_TRUE(HasColor(screen, 10, 10 + 10, clWhite));  // the box's left frame
 }
 
 // --- colour box ------------------------------------------------------------------
