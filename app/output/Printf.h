@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,9 @@ private:
   bool StartJob(bool TemplateJob);
   void FinishJob();
   void FailJob();
+  // Runs the job's images; what escapes them fails the job instead of leaving it
+  // running with the dialog disabled.
+  void PrintGuarded(const std::function<void()>& Images);
   // The viewport is (still) on the page, compared by address only; and it still shows
   // Slot with at least Image images.
   bool OnPage(const TFORM_MAIN* Viewport) const;

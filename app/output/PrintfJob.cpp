@@ -177,21 +177,23 @@ void TPrintForm::PrintTemplatePage() {
     FinishJob();
     return;
   }
-  RECT page{0, 0, GetDeviceCaps(PrinterDC, HORZRES), GetDeviceCaps(PrinterDC, VERTRES)};
-  const HBRUSH black = CreateSolidBrush(0x000000);
-  FillRect(PrinterDC, &page, black);
-  DeleteObject(black);
-  for (TFORM_MAIN* v : TemplateViewports()) {
-    // A viewport that went during a message pump is not touched.
-    if (!FJobRunning || !OnPage(v)) break;
-    const int32_t slot = v->FSeriesSlot;
-    if (slot == kEmptySlot) continue;
-    const int32_t n = std::min(SlotImageCount(slot), v->GridRows() * v->GridColumns());
-    for (int32_t j = 1; FJobRunning && j <= n; ++j) {
-      if (PrintedImageCount > 0 && !StillShows(v, slot, j)) FJobRunning = false;
-      else PrintImage(v, j, false);
+  PrintGuarded([this] {
+    RECT page{0, 0, GetDeviceCaps(PrinterDC, HORZRES), GetDeviceCaps(PrinterDC, VERTRES)};
+    const HBRUSH black = CreateSolidBrush(0x000000);
+    FillRect(PrinterDC, &page, black);
+    DeleteObject(black);
+    for (TFORM_MAIN* v : TemplateViewports()) {
+      // A viewport that went during a message pump is not touched.
+      if (!FJobRunning || !OnPage(v)) break;
+      const int32_t slot = v->FSeriesSlot;
+      if (slot == kEmptySlot) continue;
+      const int32_t n = std::min(SlotImageCount(slot), v->GridRows() * v->GridColumns());
+      for (int32_t j = 1; FJobRunning && j <= n; ++j) {
+        if (PrintedImageCount > 0 && !StillShows(v, slot, j)) FJobRunning = false;
+        else PrintImage(v, j, false);
+      }
     }
-  }
+  });
   FinishJob();
 }
 
@@ -202,7 +204,7 @@ void TPrintForm::PrintSeries() {
     return;
   }
   const int32_t s = v->FSeriesSlot;
-  try {
+  PrintGuarded([&] {
     TViewportRestore restore(v);
     const int32_t scouts = ScoutSlotOf(s);
     if (cbScoutPrint->Checked() && s != kEmptySlot && scouts != kEmptySlot) {
@@ -227,11 +229,17 @@ void TPrintForm::PrintSeries() {
       if (PrintedImageCount > 0 && !StillShows(v, s, l)) FJobRunning = false;
       else PrintImage(v, l, false);
     }
+  });
+  FinishJob();
+}
+
+void TPrintForm::PrintGuarded(const std::function<void()>& Images) {
+  try {
+    Images();
   } catch (...) {
     FailJob();
     FJobError = "Unerwarteter Fehler.";
   }
-  FinishJob();
 }
 
 bool TPrintForm::OnPage(const TFORM_MAIN* Viewport) const {

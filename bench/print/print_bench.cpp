@@ -70,19 +70,22 @@ long long takePdf() {
 
 struct JobFigures {
   double ms = 0;
+  double cpuMs = 0;  // processor time of every thread: what a loaded machine changes least
   long peakKb = 0;  // added to the resident memory before the job
   long long pdfBytes = 0;
 };
 
 JobFigures printJob(TPrintForm* dialog, int rounds) {
   JobFigures f;
-  f.ms = 1e300;
+  f.ms = f.cpuMs = 1e300;
   for (int round = 0; round < rounds; ++round) {
     resetPeak();
     const long before = statusKb("VmRSS");
+    const double cpu = ownCpuMs();
     const auto start = Clock::now();
     dialog->wColorBtn4Click(nullptr);
     f.ms = std::min(f.ms, ms(Clock::now() - start));
+    f.cpuMs = std::min(f.cpuMs, ownCpuMs() - cpu);
     f.peakKb = std::max(f.peakKb, statusKb("VmHWM") - before);
     f.pdfBytes = takePdf();
   }
@@ -90,9 +93,11 @@ JobFigures printJob(TPrintForm* dialog, int rounds) {
 }
 
 // The peer: the same cell bitmaps on one A4 page of QPdfWriter at 300 dpi, lossless.
-double peerMs(const std::vector<QImage>& cells, int columns, int cw, int ch, const std::string& file) {
-  double best = 1e300;
+JobFigures peer(const std::vector<QImage>& cells, int columns, int cw, int ch, const std::string& file) {
+  JobFigures best;
+  best.ms = best.cpuMs = 1e300;
   for (int round = 0; round < kRounds; ++round) {
+    const double cpu = ownCpuMs();
     const auto start = Clock::now();
     {
       QPdfWriter writer(QString::fromStdString(file));
@@ -106,7 +111,8 @@ double peerMs(const std::vector<QImage>& cells, int columns, int cw, int ch, con
         painter.drawImage(QRect(col * cw, row * ch, cw, ch), cells[k]);
       }
     }
-    best = std::min(best, ms(Clock::now() - start));
+    best.ms = std::min(best.ms, ms(Clock::now() - start));
+    best.cpuMs = std::min(best.cpuMs, ownCpuMs() - cpu);
   }
   fs::remove(file);
   return best;
@@ -214,16 +220,19 @@ int main() {
     cells.push_back(bitmap.Image().convertToFormat(QImage::Format_RGB888));
   }
   page->FPrinting = page->FShowScale = 0;
-  const double peer = peerMs(cells, 4, cw, ch, folder + "/peer.pdf");
+  const JobFigures base = peer(cells, 4, cw, ch, folder + "/peer.pdf");
   cells.clear();
 
   // 300 images: 15 pages, against one page each of its start, middle and end.
-  double onePage = one.ms;
+  double onePage = one.ms, onePageCpu = one.cpuMs;
   for (int32_t slot : {6, 8}) {
     page->FSeriesSlot = slot;
-    onePage += printJob(dialog, kRounds).ms;
+    const JobFigures f = printJob(dialog, kRounds);
+    onePage += f.ms;
+    onePageCpu += f.cpuMs;
   }
   onePage /= 3;
+  onePageCpu /= 3;
   page->FSeriesSlot = 2;
   const JobFigures many = printJob(dialog, 2);
   const double perPage = many.ms / 15;
@@ -251,12 +260,16 @@ int main() {
   std::printf("print_bench: series page 4 x 5, 20 CT images of 512 x 512, PDF-Datei at 300 dpi, A4\n");
   std::printf("  job:                 %8.1f ms per page, %6.1f ms per image, PDF %lld bytes, peak +%ld KiB\n",
               one.ms, one.ms / 20, one.pdfBytes, one.peakKb);
-  std::printf("  QPdfWriter peer:     %8.1f ms (the same 20 cells on one page, lossless)\n", peer);
-  std::printf("  ratio job / peer:    %8.2f   (goal <= 1.5)\n", one.ms / peer);
+  std::printf("  QPdfWriter peer:     %8.1f ms (the same 20 cells on one page, lossless)\n", base.ms);
+  std::printf("  ratio job / peer:    %8.2f   (goal <= 1.5)\n", one.ms / base.ms);
+  std::printf("  processor time:      job %.1f ms, peer %.1f ms, ratio %.2f\n", one.cpuMs, base.cpuMs,
+              one.cpuMs / base.cpuMs);
   std::printf("  300 images, 15 pages:%8.1f ms per page, PDF %lld bytes per page, peak +%ld KiB (goal <= 65536)\n",
               perPage, many.pdfBytes / 15, many.peakKb);
   std::printf("  one page of its start, middle, end: %.1f ms on average; ratio %.2f (goal <= 1.2)\n", onePage,
               perPage / onePage);
+  std::printf("  processor time:      %.1f ms per page of 15, %.1f ms per one-page job; ratio %.2f\n",
+              many.cpuMs / 15, onePageCpu, many.cpuMs / 15 / onePageCpu);
   std::printf("  1 x 1 at 1200 dpi:   bitmap %d px on its larger side (goal <= 3000), peak +%ld KiB (goal <= 65536)\n",
               side, fineKb);
   const int status = boxes.shown == 0 ? 0 : 1;

@@ -178,9 +178,18 @@ bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& sr
   PixelImage rgb(dummy);
   SourceConverter conv(src, rgb, d.resolve(d.st.text), d.resolve(d.st.bk));
   COLORREF text = d.resolve(d.st.text), bk = d.resolve(d.st.bk);
+  // 24-bit rows without a colour key (every printed image): the same values, byte by byte.
+  const bool plain24 = src.depth == 24 && job.mode != BlitJob::Key;
   for (int y = 0; y < sr.height(); ++y) {
     const uchar* srow = src.row(sr.top() + y);
     uint32_t* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    if (plain24) {
+      const uchar* p = srow + 3 * sr.left();
+      const int r = src.rgb888 ? 0 : 2, b = 2 - r;
+      for (int x = 0; x < sr.width(); ++x, p += 3)
+        line[x] = 0xFF000000u | (uint32_t(p[r]) << 16) | (uint32_t(p[1]) << 8) | p[b];
+      continue;
+    }
     for (int x = 0; x < sr.width(); ++x) {
       int sx = sr.left() + x;
       uint32_t alpha = 0;

@@ -3,6 +3,7 @@
 #include "FontResolver.h"
 #include "Gdi.h"
 #include "GdiObject.h"
+#include "PaintEventScope.h"
 #include "TApplication.h"
 #include "TFont.h"
 
@@ -135,6 +136,7 @@ bool TNativeControl::paintOverWidget(QEvent* Event) {
       over += QRegion(m.left + c->Left(), m.top + c->Top(), c->Width(), c->Height());
   }
   if (over.isEmpty()) return false;  // the widget paints alone
+  const TPaintEventScope scope;
   forward(Event);
   PaintBufferNow();
   QPainter p(Widget());

@@ -4,6 +4,7 @@
 #include "Gdi.h"
 #include "HandleTable.h"
 #include "InputState.h"
+#include "PaintEventScope.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TCanvas.h"
@@ -726,7 +727,10 @@ void TWinControl::Update() {
   // handles no events; with redrawing off the paint waits until it is on again.
   if (!FNeedsPaint || !FWidget->updatesEnabled()) return;
   PaintBufferNow();
-  if (FWidget->isVisible()) FWidget->repaint();
+  if (!FWidget->isVisible()) return;
+  // Inside a paint event the screen follows once the event is done.
+  if (TPaintEventScope::Active()) FWidget->update();
+  else FWidget->repaint();
 }
 
 void TWinControl::PaintBufferNow() {
@@ -752,6 +756,7 @@ void TWinControl::PaintBufferNow() {
 }
 
 void TWinControl::PaintEvent() {
+  const TPaintEventScope scope;
   PaintBufferNow();
   QPainter p(FWidget);
   p.drawImage(0, 0, *FBuffer);

@@ -295,6 +295,46 @@ TEST_F(PrintJobTest, AFailedRenderingSkipsTheImage) {
   EXPECT_EQ(SeriesPage()->FShowScale + SeriesPage()->FPrinting, 0);
 }
 
+// A message box that throws once: the first box fails, as an out-of-memory would.
+struct ThrowingOnceBoxes : ScriptedMessageBoxes {
+  int Show(HWND h, const std::string& text, const std::string& caption, UINT type) override {
+    ScriptedMessageBoxes::Show(h, text, caption, type);
+    if (boxes.size() == 1) throw std::runtime_error("Kein Speicher");
+    return answer;
+  }
+};
+
+// What escapes an image ends the job of either tab as a failure: nothing is spooled,
+// the dialog takes input again and the status window goes.
+TEST_F(PrintJobTest, AnExceptionOutsideTheRendererFailsTheJob) {
+  for (int tab : {0, 1}) {
+    SCOPED_TRACE(tab);
+    fs::remove_all(DocumentsFolder());
+    printed.clear();
+    NineOnTwoByTwo();
+    if (tab == 1) {
+      ChooseTab(1);
+      ChooseSymmetric("Vorlage  1 x 2");
+      TFORM_MAIN* v = dialog->TemplateViewports().at(1);
+      v->FSeriesSlot = 0;
+      v->ArrangeImagePanels(5);  // 2 x 2
+    }
+    // The renderer's exception is caught; the box that reports it throws.
+    WatchPrintedImages(0, [](int32_t Image) {
+      if (Image == 2) throw std::runtime_error("Bild 2 kaputt");
+    });
+    ThrowingOnceBoxes boxes;
+    Print();
+    EXPECT_EQ(printed, (std::vector<int32_t>{1, 2}));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, "Der Druck ist fehlgeschlagen.\nUnerwarteter Fehler.");
+    EXPECT_FALSE(dialog->FJobRunning);
+    EXPECT_TRUE(dialog->Enabled());
+    EXPECT_FALSE(status->Visible());
+    EXPECT_TRUE(PrintedFiles().empty());
+  }
+}
+
 TEST_F(PrintJobTest, WithoutAPrinterContextNothingIsPrinted) {
   DeleteDC(PrinterDC);
   PrinterDC = nullptr;
