@@ -5,6 +5,10 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,18 +114,28 @@ private:
   std::vector<float> m_words;
 };
 
+#if defined(__x86_64__)
+// The 16-bit case of levelsOfRow, eight pixels to a gather.
+__attribute__((target("avx2"))) void levelsOfWordsAvx2(const uint8_t* in, size_t count, const float* words,
+                                                          float* out) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i)));
+    _mm256_storeu_ps(out + i, _mm256_i32gather_ps(words, index, 4));
+  }
+  for (; i < count; ++i) out[i] = words[in[2 * i] | (in[2 * i + 1] << 8)];
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // The levels of count pixels from in, as floats, through the table of WordLevels.
 void levelsOfRow(bool sixteen, const uint8_t* in, size_t count, const float* words, float* out) {
   if (sixteen) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (size_t i = 0; i < count; ++i) {
-      uint16_t word;
-      std::memcpy(&word, in + 2 * i, sizeof word);
-      out[i] = words[word];
-    }
-#else
-    for (size_t i = 0; i < count; ++i) out[i] = words[in[2 * i] | (in[2 * i + 1] << 8)];
+#if defined(__x86_64__)
+    if (kHasAvx2) return levelsOfWordsAvx2(in, count, words, out);
 #endif
+    for (size_t i = 0; i < count; ++i) out[i] = words[in[2 * i] | (in[2 * i + 1] << 8)];
   } else {
     for (size_t i = 0; i < count; ++i) out[i] = words[in[i]];
   }
