@@ -81,13 +81,6 @@ inline uint8_t toByte(float v) {
   return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(c) + 0.5));
 }
 
-// sum += weight * line over n floats; AVX2 where the processor has it (no FMA,
-// so every processor sums to the same floats).
-__attribute__((target_clones("avx2", "default"))) void addWeighted(float* sum, const float* line, float weight,
-                                                                     size_t n) {
-  for (size_t x = 0; x < n; ++x) sum[x] += weight * line[x];
-}
-
 }  // namespace
 
 int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height, TResampleMode mode) {
@@ -162,6 +155,38 @@ int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height,
 namespace {
 
 constexpr size_t kLanes = 8;
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Adds a row of words, each shown as levels[word] and weighted, to the sums of
+// the output rows it reaches: sums[t][x] += weights[t] * level, in the order of
+// t, for x from start to count.
+void addWordRow(const TGreyWords& words, const uint8_t* in, size_t start, size_t count, float* const* sums,
+                const float* weights, size_t targets) {
+  for (size_t x = start; x < count; ++x) {
+    const float level = words.Levels[words.Sixteen ? in[2 * x] | (in[2 * x + 1] << 8) : in[x]];
+    for (size_t t = 0; t < targets; ++t) sums[t][x] += weights[t] * level;
+  }
+}
+
+#if defined(__x86_64__)
+// The same for 16-bit words, eight to a gather; multiplied and added apart (no
+// FMA), so every processor sums to the same floats.
+__attribute__((target("avx2"))) void addWordRowAvx2(const TGreyWords& words, const uint8_t* in, size_t count,
+                                                      float* const* sums, const float* weights, size_t targets) {
+  size_t x = 0;
+  for (; x + kLanes <= count; x += kLanes) {
+    const __m256i index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)));
+    const __m256 level = _mm256_i32gather_ps(words.Levels, index, 4);
+    for (size_t t = 0; t < targets; ++t) {
+      float* sum = sums[t] + x;
+      _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), _mm256_mul_ps(_mm256_set1_ps(weights[t]), level)));
+    }
+  }
+  addWordRow(words, in, x, count, sums, weights, targets);
+}
+#endif
 
 // The horizontal pass of one output row, kLanes outputs at a time (see GreyRowsPlan).
 void sumAcross(const float* sum, const int32_t* index, const float* weight, size_t taps, size_t groups,
@@ -187,11 +212,9 @@ __attribute__((target("avx2"))) void sumAcrossAvx2(const float* sum, const int32
     _mm256_storeu_ps(out, v);
   }
 }
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// The filter of ResampleGreyRows for one pair of sizes, with the output rows
+// The filter of ResampleGreyWords for one pair of sizes, with the output rows
 // each input row adds to and their weights, so that the rows can be summed as
 // they come and no input row is kept. The frames of a folder share their size,
 // so the last plan is kept per thread, with the buffers of the passes.
@@ -206,7 +229,8 @@ struct GreyRowsPlan {
   size_t LaneGroups = 0, LaneTaps = 0;
   std::vector<int32_t> LaneIndex;
   std::vector<float> LaneWeight;
-  std::vector<float> Sums, Line, Row;
+  std::vector<float> Sums, Row;
+  std::vector<float*> Targets;
 
   static GreyRowsPlan& Of(int32_t width, int32_t height, int32_t outW, int32_t outH) {
     thread_local GreyRowsPlan kept;
@@ -250,9 +274,9 @@ struct GreyRowsPlan {
 
 }  // namespace
 
-int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGreyRowSource row, void* context) {
-  if (!bitmap || !row || width < 1 || height < 1 || bitmap->BitsPerPixel != 8 || bitmap->Width < 1 ||
-      bitmap->Height < 1)
+int ResampleGreyWords(TDisplayBitmap* bitmap, int32_t width, int32_t height, const TGreyWords& words) {
+  if (!bitmap || !words.Bottom || !words.Levels || width < 1 || height < 1 || bitmap->BitsPerPixel != 8 ||
+      bitmap->Width < 1 || bitmap->Height < 1)
     return kBitmapBadArgument;
   const int32_t outW = bitmap->Width, outH = bitmap->Height;
   GreyRowsPlan& plan = GreyRowsPlan::Of(width, height, outW, outH);
@@ -263,16 +287,21 @@ int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGre
   // Vertical pass into floats per output row, then the horizontal pass.
   const auto inW = static_cast<size_t>(width);
   std::vector<float>& sums = plan.Sums;
-  std::vector<float>& line = plan.Line;
+  std::vector<float*>& rows = plan.Targets;
   sums.assign(inW * static_cast<size_t>(outH), 0.0f);
-  line.resize(inW);
   for (int32_t y = 0; y < height; ++y) {
     const auto from = static_cast<size_t>(first[static_cast<size_t>(y)]);
     const auto to = static_cast<size_t>(first[static_cast<size_t>(y) + 1]);
     if (from == to) continue;
-    row(context, y, line.data());
-    for (size_t k = from; k < to; ++k)
-      addWeighted(sums.data() + static_cast<size_t>(target[k]) * inW, line.data(), weight[k], inW);
+    rows.clear();
+    for (size_t k = from; k < to; ++k) rows.push_back(sums.data() + static_cast<size_t>(target[k]) * inW);
+    const uint8_t* in = words.Bottom + static_cast<ptrdiff_t>(y) * words.Step;
+#if defined(__x86_64__)
+    if (kHasAvx2 && words.Sixteen)
+      addWordRowAvx2(words, in, inW, rows.data(), weight.data() + from, rows.size());
+    else
+#endif
+      addWordRow(words, in, 0, inW, rows.data(), weight.data() + from, rows.size());
   }
 
   const int rc = AllocateDisplayBitmap(bitmap);
