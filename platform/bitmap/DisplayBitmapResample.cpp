@@ -171,20 +171,32 @@ void addWordRow(const TGreyWords& words, const uint8_t* in, size_t start, size_t
 }
 
 #if defined(__x86_64__)
-// The same for 16-bit words, eight to a gather; multiplied and added apart (no
-// FMA), so every processor sums to the same floats.
-__attribute__((target("avx2"))) void addWordRowAvx2(const TGreyWords& words, const uint8_t* in, size_t count,
-                                                      float* const* sums, const float* weights, size_t targets) {
+// The same for 16-bit words, eight to a gather, into Targets output rows (a row
+// of a shrunk picture reaches one or two); multiplied and added apart (no FMA),
+// so every processor sums to the same floats.
+template <size_t Targets>
+__attribute__((target("avx2"))) size_t addWordBlocksAvx2(const TGreyWords& words, const uint8_t* in, size_t count,
+                                                           float* const* sums, const float* weights) {
+  __m256 weight[Targets];
+  for (size_t t = 0; t < Targets; ++t) weight[t] = _mm256_set1_ps(weights[t]);
   size_t x = 0;
   for (; x + kLanes <= count; x += kLanes) {
     const __m256i index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)));
     const __m256 level = _mm256_i32gather_ps(words.Levels, index, 4);
-    for (size_t t = 0; t < targets; ++t) {
+    for (size_t t = 0; t < Targets; ++t) {
       float* sum = sums[t] + x;
-      _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), _mm256_mul_ps(_mm256_set1_ps(weights[t]), level)));
+      _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), _mm256_mul_ps(weight[t], level)));
     }
   }
-  addWordRow(words, in, x, count, sums, weights, targets);
+  return x;
+}
+
+__attribute__((target("avx2"))) void addWordRowAvx2(const TGreyWords& words, const uint8_t* in, size_t count,
+                                                      float* const* sums, const float* weights, size_t targets) {
+  size_t done = 0;
+  if (targets == 1) done = addWordBlocksAvx2<1>(words, in, count, sums, weights);
+  else if (targets == 2) done = addWordBlocksAvx2<2>(words, in, count, sums, weights);
+  addWordRow(words, in, done, count, sums, weights, targets);
 }
 #endif
 
