@@ -172,7 +172,7 @@ void addWordRow(const TGreyWords& words, const uint8_t* in, size_t start, size_t
 
 #if defined(__x86_64__)
 // The same for 16-bit words, eight to a gather, into Targets output rows (a row
-// of a shrunk picture reaches one or two); multiplied and added apart (no FMA),
+// of a shrunk picture reaches one to three); multiplied and added apart (no FMA),
 // so every processor sums to the same floats.
 template <size_t Targets>
 __attribute__((target("avx2"))) size_t addWordBlocksAvx2(const TGreyWords& words, const uint8_t* in, size_t count,
@@ -196,6 +196,7 @@ __attribute__((target("avx2"))) void addWordRowAvx2(const TGreyWords& words, con
   size_t done = 0;
   if (targets == 1) done = addWordBlocksAvx2<1>(words, in, count, sums, weights);
   else if (targets == 2) done = addWordBlocksAvx2<2>(words, in, count, sums, weights);
+  else if (targets == 3) done = addWordBlocksAvx2<3>(words, in, count, sums, weights);
   addWordRow(words, in, done, count, sums, weights, targets);
 }
 #endif
