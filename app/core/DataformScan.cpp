@@ -220,6 +220,7 @@ int TNEWDATAFORM::CompleteScan() {
     Application->ProcessMessages();
   }
   lvTempList.clear();
+  if (OnScanTreeBuilt) OnScanTreeBuilt();
   Sleep(100);
   Screen->SetCursor(crDefault);
   if (AbortFlag) Application->Terminate();

@@ -97,6 +97,9 @@ public:
   // The root of the drive that holds a folder that does not exist (the mount point);
   // tests put a folder of their own here.
   std::function<std::string(const std::string& Folder)> DriveRootOf;
+  // Called when a scan's rows stand in the browser trees, before the scan's closing
+  // pause and the opening of a study; benchmarks time the scan up to here.
+  std::function<void()> OnScanTreeBuilt;
   static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {
     return TIndexRowReader::CompareIndexRows(A, B);
   }

@@ -1,8 +1,8 @@
 // The folder scan and the first picture, each against the pieces it is made of,
 // measured in the same run, the rounds of a figure and its pieces interleaved
 // (best of 5 rounds, in wall time and in processor time, which a busy machine
-// disturbs less; the scan's specified 100 ms pause after the tree is complete
-// counts in wall time only):
+// disturbs less); a scan's clock stops when its rows stand in the browser tree,
+// before the scan's closing pause:
 // - file mode: a 300-slice CT folder without an index until the browser tree holds
 //   the study, per file, against AddFileToList with thumbnail + building content.xml
 //   + reading it back;
@@ -58,15 +58,22 @@ struct Best {
   Best operator+(const Best& o) const { return Best{wall + o.wall, cpu + o.cpu}; }
 };
 
-// Runs one round of a figure into result; false when the round failed.
+// A moment of a round, in wall and processor time.
+struct Mark {
+  Clock::time_point wall;
+  double cpu = 0;
+  static Mark now() { return Mark{Clock::now(), ownCpuMs()}; }
+};
+
+// Runs one round of a figure into result, timed to its end or to the mark the
+// round leaves in end; false when the round failed.
 template <typename F>
-bool timed(Best& result, F&& round, double* childCpu = nullptr) {
+bool timed(Best& result, F&& round, const Mark* end = nullptr) {
   double child = 0;
-  const double cpu = ownCpuMs();
-  const auto start = Clock::now();
+  const Mark start = Mark::now();
   if (!round(child)) return false;
-  result.add(ms(Clock::now() - start), ownCpuMs() - cpu + child);
-  if (childCpu) *childCpu += child;
+  const Mark stop = end ? *end : Mark::now();
+  result.add(ms(stop.wall - start.wall), stop.cpu - start.cpu + child);
   return true;
 }
 
@@ -175,6 +182,10 @@ int main() {
     form->lvTempList.clear();
   };
 
+  // The scan's rounds end when the tree holds the rows.
+  Mark treeBuilt;
+  form->OnScanTreeBuilt = [&] { treeBuilt = Mark::now(); };
+
   // ---- file mode ----
   const auto scanFiles = [&](double&) {
     removeIndex(ct);
@@ -206,7 +217,7 @@ int main() {
   };
   Best fileScan, addBest, buildBest, readBest;
   for (int i = 0; i < kRounds; ++i) {
-    bool ok = timed(fileScan, scanFiles);
+    bool ok = timed(fileScan, scanFiles, &treeBuilt);
     removeIndex(ct);
     ok = ok && timed(addBest, addFiles);
     removeIndex(ct);
@@ -236,7 +247,8 @@ int main() {
                             clearTree();
                             StartPath = ct;
                             return form->ScanContentFolder() == 0 && form->lvAllList.size() == kRows;
-                          }) &&
+                          },
+                          &treeBuilt) &&
                     timed(gdcmBest, [&](double& cpu) { return run(scanner, &cpu, true) == 0; });
     if (!ok) {
       std::fprintf(stderr, "scan_bench: an index-mode round failed\n");

@@ -3,6 +3,7 @@
 // flips, rotates, inverts, resamples and paints. The record is plain C, so it
 // crosses the rendering library's boundary unchanged; the operations are C++.
 #include <stdint.h>
+#include <stddef.h>
 
 #define DISPLAY_BITMAP_ALLOCATED 0x1u  // Flags bit 0: Data holds the pixels
 
@@ -106,13 +107,19 @@ int RotateDisplayBitmap(TDisplayBitmap* bitmap, int32_t angle, bool resize, uint
 int InvertDisplayBitmap(TDisplayBitmap* bitmap);
 // Resamples in place to width x height.
 int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height, TResampleMode mode);
-// Resamples a grey picture of width x height levels that is read a row at a
-// time, with the linear filter of ResampleDisplayBitmap, into bitmap: an
-// initialised 8-bit bitmap of the wanted size, allocated here. row(y, line)
-// writes the width levels (0 to 255) of row y (counted from the bottom) into
-// line; rows are asked for in order, each once.
-using TGreyRowSource = void (*)(void* context, int32_t y, float* line);
-int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGreyRowSource row, void* context);
+// A grey picture of stored words, each shown as Levels[word] (0 to 255): row y,
+// counted from the bottom, starts at Bottom + y * Step; words of 8 bits, or of
+// 16 bits little endian.
+struct TGreyWords {
+  const uint8_t* Bottom;
+  ptrdiff_t Step;
+  bool Sixteen;
+  const float* Levels;
+};
+// Resamples a grey picture of width x height words with the linear filter of
+// ResampleDisplayBitmap into bitmap: an initialised 8-bit bitmap of the wanted
+// size, allocated here.
+int ResampleGreyWords(TDisplayBitmap* bitmap, int32_t width, int32_t height, const TGreyWords& words);
 
 // Counts the pixels per grey level (8-bit: per index; 24-bit: per luminance)
 // into table[0 .. entries-1]; the table is cleared first.

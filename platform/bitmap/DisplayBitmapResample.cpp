@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The filter taps of every output sample, flat: sample i reads Count[i]
@@ -75,13 +79,6 @@ inline uint8_t toByte(float v) {
   float c = v > 0.0f ? v : 0.0f;
   c = c < 255.0f ? c : 255.0f;
   return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(c) + 0.5));
-}
-
-// sum += weight * line over n floats; AVX2 where the processor has it (no FMA,
-// so every processor sums to the same floats).
-__attribute__((target_clones("avx2", "default"))) void addWeighted(float* sum, const float* line, float weight,
-                                                                     size_t n) {
-  for (size_t x = 0; x < n; ++x) sum[x] += weight * line[x];
 }
 
 }  // namespace
@@ -155,53 +152,185 @@ int ResampleDisplayBitmap(TDisplayBitmap* bitmap, int32_t width, int32_t height,
   return kBitmapOk;
 }
 
-int ResampleGreyRows(TDisplayBitmap* bitmap, int32_t width, int32_t height, TGreyRowSource row, void* context) {
-  if (!bitmap || !row || width < 1 || height < 1 || bitmap->BitsPerPixel != 8 || bitmap->Width < 1 ||
-      bitmap->Height < 1)
+namespace {
+
+constexpr size_t kLanes = 8;
+#if defined(__x86_64__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Adds a row of words, each shown as levels[word] and weighted, to the sums of
+// the output rows it reaches: sums[t][x] += weights[t] * level, in the order of
+// t, for x from start to count.
+void addWordRow(const TGreyWords& words, const uint8_t* in, size_t start, size_t count, float* const* sums,
+                const float* weights, size_t targets) {
+  for (size_t x = start; x < count; ++x) {
+    const float level = words.Levels[words.Sixteen ? in[2 * x] | (in[2 * x + 1] << 8) : in[x]];
+    for (size_t t = 0; t < targets; ++t) sums[t][x] += weights[t] * level;
+  }
+}
+
+#if defined(__x86_64__)
+// The same for 16-bit words, eight to a gather, into Targets output rows (a row
+// of a shrunk picture reaches one to three); multiplied and added apart (no FMA),
+// so every processor sums to the same floats.
+template <size_t Targets>
+__attribute__((target("avx2"))) size_t addWordBlocksAvx2(const TGreyWords& words, const uint8_t* in, size_t count,
+                                                           float* const* sums, const float* weights) {
+  __m256 weight[Targets];
+  for (size_t t = 0; t < Targets; ++t) weight[t] = _mm256_set1_ps(weights[t]);
+  size_t x = 0;
+  for (; x + kLanes <= count; x += kLanes) {
+    const __m256i index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)));
+    const __m256 level = _mm256_i32gather_ps(words.Levels, index, 4);
+    for (size_t t = 0; t < Targets; ++t) {
+      float* sum = sums[t] + x;
+      _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), _mm256_mul_ps(weight[t], level)));
+    }
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) void addWordRowAvx2(const TGreyWords& words, const uint8_t* in, size_t count,
+                                                      float* const* sums, const float* weights, size_t targets) {
+  size_t done = 0;
+  if (targets == 1) done = addWordBlocksAvx2<1>(words, in, count, sums, weights);
+  else if (targets == 2) done = addWordBlocksAvx2<2>(words, in, count, sums, weights);
+  else if (targets == 3) done = addWordBlocksAvx2<3>(words, in, count, sums, weights);
+  addWordRow(words, in, done, count, sums, weights, targets);
+}
+#endif
+
+// The horizontal pass of one output row, kLanes outputs at a time (see GreyRowsPlan).
+void sumAcross(const float* sum, const int32_t* index, const float* weight, size_t taps, size_t groups,
+               float* out) {
+  for (size_t g = 0; g < groups; ++g, out += kLanes) {
+    float v[kLanes] = {};
+    for (size_t k = 0; k < taps; ++k, index += kLanes, weight += kLanes)
+      for (size_t j = 0; j < kLanes; ++j) v[j] += weight[j] * sum[index[j]];
+    std::copy(v, v + kLanes, out);
+  }
+}
+
+#if defined(__x86_64__)
+// The same with gathers; multiplied and added apart, as above, so both give the same floats.
+__attribute__((target("avx2"))) void sumAcrossAvx2(const float* sum, const int32_t* index, const float* weight,
+                                                     size_t taps, size_t groups, float* out) {
+  for (size_t g = 0; g < groups; ++g, out += kLanes) {
+    __m256 v = _mm256_setzero_ps();
+    for (size_t k = 0; k < taps; ++k, index += kLanes, weight += kLanes) {
+      const __m256 s = _mm256_i32gather_ps(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), 4);
+      v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_loadu_ps(weight), s));
+    }
+    _mm256_storeu_ps(out, v);
+  }
+}
+#endif
+
+// The filter of ResampleGreyWords for one pair of sizes, with the output rows
+// each input row adds to and their weights, so that the rows can be summed as
+// they come and no input row is kept. The frames of a folder share their size,
+// so the last plan is kept per thread, with the buffers of the passes.
+struct GreyRowsPlan {
+  int32_t Width = 0, Height = 0, OutW = 0, OutH = 0;
+  std::vector<int32_t> First;  // input row y adds to Target[First[y] .. First[y + 1] - 1]
+  std::vector<int32_t> Target;
+  std::vector<float> Weight;
+  // The horizontal taps in groups of kLanes outputs: tap k of output g * kLanes + j
+  // at [(g * LaneTaps + k) * kLanes + j]. Missing taps and outputs weigh 0 at
+  // input 0; they add nothing, so each output sums the terms of its own taps in order.
+  size_t LaneGroups = 0, LaneTaps = 0;
+  std::vector<int32_t> LaneIndex;
+  std::vector<float> LaneWeight;
+  std::vector<float> Sums, Row;
+  std::vector<float*> Targets;
+
+  static GreyRowsPlan& Of(int32_t width, int32_t height, int32_t outW, int32_t outH) {
+    thread_local GreyRowsPlan kept;
+    if (kept.Width != width || kept.Height != height || kept.OutW != outW || kept.OutH != outH)
+      kept.Build(width, height, outW, outH);
+    return kept;
+  }
+
+  void Build(int32_t width, int32_t height, int32_t outW, int32_t outH) {
+    Width = width;
+    Height = height;
+    OutW = outW;
+    OutH = outH;
+    const Taps across = taps(width, outW, rsLinear);
+    LaneGroups = (static_cast<size_t>(outW) + kLanes - 1) / kLanes;
+    LaneTaps = static_cast<size_t>(*std::max_element(across.Count.begin(), across.Count.end()));
+    LaneIndex.assign(LaneGroups * LaneTaps * kLanes, 0);
+    LaneWeight.assign(LaneIndex.size(), 0.0f);
+    for (size_t x = 0; x < static_cast<size_t>(outW); ++x)
+      for (size_t k = 0; k < static_cast<size_t>(across.Count[x]); ++k) {
+        const size_t at = ((x / kLanes) * LaneTaps + k) * kLanes + x % kLanes;
+        LaneIndex[at] = across.Index[static_cast<size_t>(across.Offset[x]) + k];
+        LaneWeight[at] = across.Weight[static_cast<size_t>(across.Offset[x]) + k];
+      }
+    const Taps down = taps(height, outH, rsLinear);
+    First.assign(static_cast<size_t>(height) + 1, 0);
+    for (const int32_t index : down.Index) ++First[static_cast<size_t>(index) + 1];
+    for (size_t y = 1; y < First.size(); ++y) First[y] += First[y - 1];
+    Target.assign(down.Index.size(), 0);
+    Weight.assign(down.Index.size(), 0.0f);
+    std::vector<int32_t> fill(First.begin(), First.end() - 1);
+    for (int32_t y = 0; y < outH; ++y)
+      for (int32_t k = down.Offset[static_cast<size_t>(y)], end = k + down.Count[static_cast<size_t>(y)]; k < end;
+           ++k) {
+        const auto at = static_cast<size_t>(fill[static_cast<size_t>(down.Index[static_cast<size_t>(k)])]++);
+        Target[at] = y;
+        Weight[at] = down.Weight[static_cast<size_t>(k)];
+      }
+  }
+};
+
+}  // namespace
+
+int ResampleGreyWords(TDisplayBitmap* bitmap, int32_t width, int32_t height, const TGreyWords& words) {
+  if (!bitmap || !words.Bottom || !words.Levels || width < 1 || height < 1 || bitmap->BitsPerPixel != 8 ||
+      bitmap->Width < 1 || bitmap->Height < 1)
     return kBitmapBadArgument;
   const int32_t outW = bitmap->Width, outH = bitmap->Height;
-  const Taps across = taps(width, outW, rsLinear), down = taps(height, outH, rsLinear);
-
-  // The output rows each input row adds to, with their weights, so that the
-  // rows can be summed as they come and no input row is kept.
-  std::vector<int32_t> first(static_cast<size_t>(height) + 1, 0);
-  for (const int32_t index : down.Index) ++first[static_cast<size_t>(index) + 1];
-  for (size_t y = 1; y < first.size(); ++y) first[y] += first[y - 1];
-  std::vector<int32_t> target(down.Index.size());
-  std::vector<float> weight(down.Index.size());
-  std::vector<int32_t> fill(first.begin(), first.end() - 1);
-  for (int32_t y = 0; y < outH; ++y)
-    for (int32_t k = down.Offset[static_cast<size_t>(y)], end = k + down.Count[static_cast<size_t>(y)]; k < end; ++k) {
-      const auto at = static_cast<size_t>(fill[static_cast<size_t>(down.Index[static_cast<size_t>(k)])]++);
-      target[at] = y;
-      weight[at] = down.Weight[static_cast<size_t>(k)];
-    }
+  GreyRowsPlan& plan = GreyRowsPlan::Of(width, height, outW, outH);
+  const std::vector<int32_t>& first = plan.First;
+  const std::vector<int32_t>& target = plan.Target;
+  const std::vector<float>& weight = plan.Weight;
 
   // Vertical pass into floats per output row, then the horizontal pass.
   const auto inW = static_cast<size_t>(width);
-  std::vector<float> sums(inW * static_cast<size_t>(outH), 0.0f);
-  std::vector<float> line(inW);
+  std::vector<float>& sums = plan.Sums;
+  std::vector<float*>& rows = plan.Targets;
+  sums.assign(inW * static_cast<size_t>(outH), 0.0f);
   for (int32_t y = 0; y < height; ++y) {
     const auto from = static_cast<size_t>(first[static_cast<size_t>(y)]);
     const auto to = static_cast<size_t>(first[static_cast<size_t>(y) + 1]);
     if (from == to) continue;
-    row(context, y, line.data());
-    for (size_t k = from; k < to; ++k)
-      addWeighted(sums.data() + static_cast<size_t>(target[k]) * inW, line.data(), weight[k], inW);
+    rows.clear();
+    for (size_t k = from; k < to; ++k) rows.push_back(sums.data() + static_cast<size_t>(target[k]) * inW);
+    const uint8_t* in = words.Bottom + static_cast<ptrdiff_t>(y) * words.Step;
+#if defined(__x86_64__)
+    if (kHasAvx2 && words.Sixteen)
+      addWordRowAvx2(words, in, inW, rows.data(), weight.data() + from, rows.size());
+    else
+#endif
+      addWordRow(words, in, 0, inW, rows.data(), weight.data() + from, rows.size());
   }
 
   const int rc = AllocateDisplayBitmap(bitmap);
   if (rc != kBitmapOk) return rc;
+  std::vector<float>& values = plan.Row;
+  values.resize(plan.LaneGroups * kLanes);
   for (int32_t y = 0; y < outH; ++y) {
     const float* sum = sums.data() + static_cast<size_t>(y) * inW;
+#if defined(__x86_64__)
+    if (kHasAvx2)
+      sumAcrossAvx2(sum, plan.LaneIndex.data(), plan.LaneWeight.data(), plan.LaneTaps, plan.LaneGroups, values.data());
+    else
+#endif
+      sumAcross(sum, plan.LaneIndex.data(), plan.LaneWeight.data(), plan.LaneTaps, plan.LaneGroups, values.data());
     uint8_t* out = bitmap->Data + static_cast<size_t>(y) * bitmap->BytesPerLine;
-    for (int32_t x = 0; x < outW; ++x) {
-      const int32_t* index = across.Index.data() + across.Offset[static_cast<size_t>(x)];
-      const float* w = across.Weight.data() + across.Offset[static_cast<size_t>(x)];
-      float v = 0.0f;
-      for (int32_t k = 0, n = across.Count[static_cast<size_t>(x)]; k < n; ++k) v += w[k] * sum[index[k]];
-      out[x] = toByte(v);
-    }
+    for (int32_t x = 0; x < outW; ++x) out[x] = toByte(values[static_cast<size_t>(x)]);
   }
   return kBitmapOk;
 }

@@ -5,6 +5,7 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -109,23 +110,6 @@ private:
   std::vector<float> m_table;
   std::vector<float> m_words;
 };
-
-// The levels of count pixels from in, as floats, through the table of WordLevels.
-void levelsOfRow(bool sixteen, const uint8_t* in, size_t count, const float* words, float* out) {
-  if (sixteen) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (size_t i = 0; i < count; ++i) {
-      uint16_t word;
-      std::memcpy(&word, in + 2 * i, sizeof word);
-      out[i] = words[word];
-    }
-#else
-    for (size_t i = 0; i < count; ++i) out[i] = words[in[2 * i] | (in[2 * i + 1] << 8)];
-#endif
-  } else {
-    for (size_t i = 0; i < count; ++i) out[i] = words[in[i]];
-  }
-}
 
 bool hasOverlay(DcmItem& data) {
   for (DcmObject* object = data.nextInContainer(nullptr); object; object = data.nextInContainer(object))
@@ -270,21 +254,11 @@ bool PlainGreyFrame::renderReduced(double centre, double width, const uint8_t* s
   std::vector<float> table;
   table.reserve(levels.size());
   for (const uint8_t level : levels) table.push_back(shown[level]);
-  struct Rows {
-    bool sixteen;
-    const float* words;
-    const uint8_t* pixels;
-    size_t line;
-    int32_t columns, rows;
-  } rows{m_sixteen, WordLevels::of(unpacker(), first, last, table), m_pixels,
-         static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1), m_columns, m_rows};
+  const size_t line = static_cast<size_t>(m_columns) * (m_sixteen ? 2 : 1);
   // Bitmap row y is frame row rows - 1 - y.
-  auto row = [](void* context, int32_t y, float* line) {
-    const auto& r = *static_cast<const Rows*>(context);
-    levelsOfRow(r.sixteen, r.pixels + static_cast<size_t>(r.rows - 1 - y) * r.line, static_cast<size_t>(r.columns),
-                r.words, line);
-  };
-  return ResampleGreyRows(&bitmap, m_columns, m_rows, row, &rows) == kBitmapOk;
+  const TGreyWords words{m_pixels + static_cast<size_t>(m_rows - 1) * line, -static_cast<ptrdiff_t>(line), m_sixteen,
+                         WordLevels::of(unpacker(), first, last, table)};
+  return ResampleGreyWords(&bitmap, m_columns, m_rows, words) == kBitmapOk;
 }
 
 }  // namespace render

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -218,6 +220,48 @@ TEST(DisplayBitmap, ResampleModes) {
     FreeDisplayBitmap(&ramp);
   }
   EXPECT_EQ(ResampleDisplayBitmap(&n.bmp, 0, 4, rsLinear), kBitmapBadArgument);
+}
+
+// Words resampled straight from their rows (top-down in memory, so the rows
+// are walked with a negative step) look like their levels as a bitmap resampled,
+// at widths off the vector step and with a row reaching many outputs.
+TEST(DisplayBitmap, ResampleGreyWordsMatchesTheLevelsResampled) {
+  struct Size { int32_t w, h, outW, outH; };
+  std::mt19937 rng(5);
+  for (const bool sixteen : {false, true})
+    for (const Size s : {Size{512, 512, 50, 50}, Size{67, 45, 50, 34}, Size{13, 300, 3, 50}, Size{3, 2, 50, 50}}) {
+      SCOPED_TRACE(testing::Message() << (sixteen ? 16 : 8) << " bits, " << s.w << " x " << s.h);
+      std::vector<float> levels(sixteen ? 65536 : 256);
+      for (float& level : levels) level = static_cast<float>(rng() % 256);
+      const size_t line = static_cast<size_t>(s.w) * (sixteen ? 2 : 1);
+      std::vector<uint8_t> words(line * static_cast<size_t>(s.h));
+      for (uint8_t& b : words) b = static_cast<uint8_t>(rng());
+      TDisplayBitmap whole{};
+      InitDisplayBitmap(&whole, s.w, s.h, 8);
+      AllocateDisplayBitmap(&whole);
+      for (int32_t y = 0; y < s.h; ++y)
+        for (int32_t x = 0; x < s.w; ++x) {
+          const uint8_t* word = words.data() + static_cast<size_t>(s.h - 1 - y) * line + x * (sixteen ? 2 : 1);
+          whole.Data[y * whole.BytesPerLine + x] = static_cast<uint8_t>(levels[sixteen ? word[0] | word[1] << 8 : word[0]]);
+        }
+      ASSERT_EQ(ResampleDisplayBitmap(&whole, s.outW, s.outH, rsLinear), kBitmapOk);
+
+      TDisplayBitmap small{};
+      InitDisplayBitmap(&small, s.outW, s.outH, 8);
+      const TGreyWords source{words.data() + static_cast<size_t>(s.h - 1) * line, -static_cast<ptrdiff_t>(line),
+                              sixteen, levels.data()};
+      ASSERT_EQ(ResampleGreyWords(&small, s.w, s.h, source), kBitmapOk);
+      int worst = 0;
+      for (int32_t y = 0; y < s.outH; ++y)
+        for (int32_t x = 0; x < s.outW; ++x)
+          worst = std::max(worst, std::abs(small.Data[y * small.BytesPerLine + x] - whole.Data[y * whole.BytesPerLine + x]));
+      EXPECT_LE(worst, 1);
+      FreeDisplayBitmap(&whole);
+      FreeDisplayBitmap(&small);
+    }
+  TDisplayBitmap small{};
+  InitDisplayBitmap(&small, 5, 5, 8);
+  EXPECT_EQ(ResampleGreyWords(&small, 4, 4, TGreyWords{nullptr, 4, false, nullptr}), kBitmapBadArgument);
 }
 
 TEST(DisplayBitmap, PaintStretchesBottomUpSourceThroughSelectedPalette) {
