@@ -12,14 +12,12 @@
 #include "QVLanguage.h"
 #include "TD3D_FORM.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerArea.h"
 
 #include <memory>
 
 namespace {
 
-// Where the viewer area begins: right of a browser panel on the left, below the toolbar.
-constexpr int32_t kPanelWidth = 270;
-constexpr int32_t kToolbarHeight = 80;
 constexpr int32_t kPaletteWindowOffset = 450;
 // The slot a viewport without a series shows; the scout slot, never a series.
 constexpr int32_t kNoSeries = 199;
@@ -38,13 +36,6 @@ TD3D_FORM* viewOf(int32_t Monitor) {
   return dynamic_cast<TD3D_FORM*>(D3DFormTable[static_cast<size_t>(Monitor)]);
 }
 
-const TMonitorRecord* monitorOf(int32_t Monitor) {
-  if (Monitor < 0 || Monitor >= MaxMonitors) return nullptr;
-  return MonitorList[static_cast<size_t>(Monitor) + 1].get();
-}
-
-int32_t areaLeft(const TMonitorRecord* Record) { return Record && Record->Menu == 1 ? kPanelWidth : 0; }
-
 // The series go back to the library before the view hides, then the monitor's
 // viewports return in the layout its host window keeps.
 void closeView(int32_t Monitor) {
@@ -52,9 +43,7 @@ void closeView(int32_t Monitor) {
   if (!view) return;
   view->FreeSeriesSlots();
   view->SetVisible(false);
-  ForceLayout = true;
-  TForm* host = HostFormTable[static_cast<size_t>(Monitor)];
-  if (NEWDATAFORM && host) NEWDATAFORM->SetMonitorLayout(Monitor, host->Tag);
+  RestoreMonitorViewports(Monitor);
 }
 
 // The library holds one scene: a view of another monitor closes first.
@@ -81,13 +70,12 @@ void placeView(TNEWTOPFORM_R* Toolbar, int32_t Monitor, TD3D_FORM* View, bool Re
   closeOtherViews(Monitor);
   Toolbar->HideReportWindow(Monitor);
   Toolbar->HidePortalViewer(Monitor);
-  for (size_t k = 0; k < 4; ++k)
-    if (TForm* viewport = ViewportTable[static_cast<size_t>(Monitor) * 4 + k]) viewport->SetVisible(false);
-  const TMonitorRecord* record = monitorOf(Monitor);
-  const int32_t width = record ? record->Width - kPanelWidth : View->Width();
+  HideMonitorViewports(Monitor);
+  const TMonitorRecord* record = MonitorRecordOf(Monitor);
+  const int32_t width = record ? record->Width - kBrowserPanelWidth : View->Width();
   int32_t height = record ? record->Height - kToolbarHeight : View->Height();
   if (Reduced && record && record->Menu != 1) height -= width / 4 + 2;
-  View->Place(areaLeft(record), kToolbarHeight, width, height);
+  View->Place(ViewerAreaLeft(record), kToolbarHeight, width, height);
   View->Show();
   View->FormShow(View);  // once only: the render window and the library's first scene
 }
@@ -133,9 +121,9 @@ void paletteCommand(TNEWTOPFORM_R* Toolbar, TObject* Sender, int32_t Mode) {
   {
     // One window per click, gone after its showing.
     std::unique_ptr<Td3dPalSelection> window(new Td3dPalSelection(Toolbar, &palette));
-    const TMonitorRecord* record = monitorOf(monitor);
+    const TMonitorRecord* record = MonitorRecordOf(monitor);
     const int32_t left = record ? record->Left : 0, top = record ? record->Top : 0;
-    window->SetLeft(left + areaLeft(record) + kPaletteWindowOffset);
+    window->SetLeft(left + ViewerAreaLeft(record) + kPaletteWindowOffset);
     window->SetTop(top + kToolbarHeight);
     window->ShowModal();
   }

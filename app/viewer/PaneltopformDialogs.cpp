@@ -15,21 +15,16 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TSettingsFile.h"
+#include "ViewerArea.h"
 
 namespace {
 
-// The viewer area leaves the browser panel and the toolbar free.
-constexpr int32_t kPanelWidth = 270;
-constexpr int32_t kToolbarHeight = 80;
 constexpr size_t kReportSelectionSlot = 10;
 const char* const kNoReportText = "Keinen passenden Befund gefunden!";
 
 TForm* monitorEntry(const std::array<TForm*, 10>& table, int32_t monitor) {
   return monitor >= 0 && monitor < static_cast<int32_t>(table.size()) ? table[static_cast<size_t>(monitor)] : nullptr;
 }
-
-// Left of the viewer area on the monitor: beside the panel when it is on the left.
-int32_t areaOffset(const TMonitorRecord& r) { return r.Menu == 1 ? kPanelWidth : 0; }
 
 // Where a tool window goes.
 enum class TPlace { ViewerArea, Cine, Stay };
@@ -43,7 +38,7 @@ bool showToolWindow(TObject* sender, size_t slot, TPlace place) {
   if (place != TPlace::Stay) {
     const TMonitorRecord* r = MonitorRecordOf(TNEWTOPFORM_R::MonitorOfSender(sender));
     if (!r) return false;
-    const int32_t left = place == TPlace::Cine ? r->Left + (r->Menu == 1 ? 320 : 50) : r->Left + areaOffset(*r);
+    const int32_t left = place == TPlace::Cine ? r->Left + (r->Menu == 1 ? 320 : 50) : r->Left + ViewerAreaLeft(r);
     window->SetBounds(left, r->Top + kToolbarHeight, window->Width(), window->Height());
   }
   if (!window->Visible()) window->Show();
@@ -52,20 +47,7 @@ bool showToolWindow(TObject* sender, size_t slot, TPlace place) {
 
 // The report window or the portal viewer over the viewer area, in host coordinates.
 void placeOverViewerArea(TForm* window, const TMonitorRecord& r) {
-  window->SetBounds(areaOffset(r), kToolbarHeight, r.Width - kPanelWidth, r.Height - kToolbarHeight);
-}
-
-void hideViewports(int32_t monitor) {
-  for (size_t k = 0; k < 4; ++k)
-    if (TForm* viewport = ViewportTable[static_cast<size_t>(monitor) * 4 + k]) viewport->Hide();
-}
-
-// The viewports come back in the layout stored for the monitor, even an unchanged one.
-void restoreViewports(int32_t monitor) {
-  const TForm* host = monitorEntry(HostFormTable, monitor);
-  if (!NEWDATAFORM || !host) return;
-  ForceLayout = true;
-  NEWDATAFORM->SetMonitorLayout(monitor, static_cast<int32_t>(host->Tag));
+  window->SetBounds(ViewerAreaLeft(&r), kToolbarHeight, r.Width - kBrowserPanelWidth, r.Height - kToolbarHeight);
 }
 
 }  // namespace
@@ -125,13 +107,13 @@ void TNEWTOPFORM_R::SpeedButton28Click(TObject* Sender) {
   const TMonitorRecord* r = MonitorRecordOf(m);
   if (!report || !r) return;
   if (report->Visible()) {
-    restoreViewports(m);
+    RestoreMonitorViewports(m);
     HideReportWindow(m);
     return;
   }
   HidePortalViewer(m);
   Close3DView(m);
-  hideViewports(m);
+  HideMonitorViewports(m);
   placeOverViewerArea(report, *r);
   report->Show();
   // The window lays itself out on showing.
@@ -144,13 +126,13 @@ void TNEWTOPFORM_R::SpeedButton5Click(TObject* Sender) {
   const TMonitorRecord* r = MonitorRecordOf(m);
   if (!portal || !r) return;
   if (portal->Visible()) {
-    restoreViewports(m);
+    RestoreMonitorViewports(m);
     HidePortalViewer(m);
     return;
   }
   HideReportWindow(m);
   Close3DView(m);
-  hideViewports(m);
+  HideMonitorViewports(m);
   placeOverViewerArea(portal, *r);
   portal->Show();
 }

@@ -36,10 +36,17 @@ const uint8_t* row(const TDisplayBitmap* bitmap, int32_t y) {
 }
 
 // Gives a bitmap new pixels of the given size; the old ones are freed.
-int reshape(TDisplayBitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel) {
+// Pixels come zeroed unless the caller writes every one of them itself; the row
+// padding is always zero.
+int reshape(TDisplayBitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel, bool zeroed = true) {
   const int32_t stride = strideFor(width, bitsPerPixel);
-  auto* data = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride), static_cast<size_t>(height)));
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  auto* data = static_cast<uint8_t*>(zeroed ? std::calloc(static_cast<size_t>(stride), static_cast<size_t>(height))
+                                            : std::malloc(bytes > 0 ? bytes : 1));
   if (!data) return kBitmapNoMemory;
+  const size_t used = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
+  if (!zeroed && used < static_cast<size_t>(stride))
+    for (int32_t y = 0; y < height; ++y) std::memset(data + static_cast<size_t>(y) * stride + used, 0, stride - used);
   if (bitmap->Flags & DISPLAY_BITMAP_ALLOCATED) std::free(bitmap->Data);
   bitmap->StructSize = sizeof(TDisplayBitmap);
   bitmap->Width = width;
@@ -148,7 +155,8 @@ int quarterTurn(TDisplayBitmap* bitmap, bool clockwise) {
   TDisplayBitmap old = *bitmap;
   bitmap->Flags &= ~DISPLAY_BITMAP_ALLOCATED;  // keep the old pixels alive
   bitmap->Data = nullptr;
-  const int rc = reshape(bitmap, old.Height, old.Width, old.BitsPerPixel);
+  // The turn writes every pixel.
+  const int rc = reshape(bitmap, old.Height, old.Width, old.BitsPerPixel, false);
   if (rc != kBitmapOk) {
     *bitmap = old;
     return rc;

@@ -3,6 +3,7 @@
 #include "FakePrinterBackend.h"
 #include "FormTables.h"
 #include "Paneltopform_r.h"
+#include "QVLanguage.h"
 #include "Reportviewer.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
@@ -43,6 +44,7 @@ void clearDocuments() {
 class ToolbarReportPrint : public testing::Test {
 protected:
   void SetUp() override {
+    CurrentLanguage = &Language;
     TREPORT_FORM::DataFolder = folder.path();
     for (const char* name : {"ReportHead_s.bmp", "ReportHead_b.bmp"}) {
       TBitmap header;
@@ -72,6 +74,7 @@ protected:
     NEWDATAFORM = nullptr;
     data.reset();
     TREPORT_FORM::DataFolder.clear();
+    CurrentLanguage = nullptr;
   }
   void print() { toolbar->SpeedButton29->Click(); }
   std::vector<std::string> shown() const {
@@ -80,6 +83,7 @@ protected:
     return texts;
   }
 
+  QVLanguage Language{"Deutsch", XLUMO_DATA_DIR "/qvlanguage.dat"};
   TempFolder folder;
   ScriptedMessageBoxes boxes;
   std::unique_ptr<TNEWDATAFORM> data;

@@ -203,19 +203,19 @@ TEST_F(TransformsTest, BitmapGeometryExchangesOnlyForALibraryThatNeedsIt) {
   PermuteTransformHistory(Record(0, 1).TransformHistory, itRotateRight);
   // Our library keeps the orientation itself (flag bit 2): nothing to prepare.
   ASSERT_TRUE(convert->Flags & RL_FLAG_KEEPS_ORIENTATION);
-  v->FitBitmapGeometry(0, 1);
+  v->FitBitmapGeometry(0, 1, 0);
   EXPECT_EQ(frame->Width, 64);
   convert->Flags &= ~RL_FLAG_KEEPS_ORIENTATION;
   convert->Kind = RL_KIND_GREY;
   const int32_t bytes = frame->BytesPerLine * frame->Height;
-  v->FitBitmapGeometry(0, 1);
+  v->FitBitmapGeometry(0, 1, 0);
   EXPECT_EQ(frame->Width, 32);
   EXPECT_EQ(frame->Height, 64);
   EXPECT_EQ(frame->BytesPerLine % 4, 0);
   EXPECT_LE(frame->BytesPerLine * frame->Height, bytes);
   // A colour image needs nothing either.
   convert->Kind = RL_KIND_COLOUR;
-  v->FitBitmapGeometry(0, 1);
+  v->FitBitmapGeometry(0, 1, 0);
   EXPECT_EQ(frame->Width, 32);
   v->MainButHelpClick(nullptr);  // no help program beside the tests: nothing happens
 }

@@ -1,0 +1,22 @@
+// The viewer area of a monitor: what its four viewports share, beside the browser
+// panel and below the toolbar. The viewports, the report window, the portal viewer
+// or the 3D view hold it, one at a time.
+#pragma once
+
+#include "MonitorList.h"
+
+#include <cstdint>
+
+constexpr int32_t kBrowserPanelWidth = 270;
+constexpr int32_t kToolbarHeight = 80;
+
+// Left of the viewer area in the monitor's host window: right of a panel on the left.
+inline int32_t ViewerAreaLeft(const TMonitorRecord* Record) {
+  return Record && Record->Menu == 1 ? kBrowserPanelWidth : 0;
+}
+
+// Hides the four viewports of the monitor.
+void HideMonitorViewports(int32_t Monitor);
+// The viewports come back in the layout the monitor's host window keeps, even an
+// unchanged one.
+void RestoreMonitorViewports(int32_t Monitor);
