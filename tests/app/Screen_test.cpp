@@ -292,6 +292,17 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   };
   for (const char* name : {"cine.bmp", "presets.bmp", "settings.bmp", "report.bmp", "print.bmp", "overlay.bmp"})
     EXPECT_FALSE(shot(name).isNull()) << name;
+  // The presets stand at the viewer area's corner (270, 80), beside the panel and below
+  // the toolbar: their dark teal body covers the CT there.
+  const QImage presets = shot("presets.bmp");
+  ASSERT_FALSE(presets.isNull());
+  int teal = 0, all = 0;
+  for (int y = 85; y <= 440; y += 5)
+    for (int x = 275; x <= 530; x += 5, ++all) {
+      const QColor c = presets.pixelColor(x, y);
+      if (c.green() > c.red() + 15 && std::abs(c.green() - c.blue()) < 8) ++teal;
+    }
+  EXPECT_GT(teal, all * 8 / 10) << teal << " of " << all;
 }
 
 // Page 2 of the toolbar opens the 3D view over the viewer area with the CT of the
