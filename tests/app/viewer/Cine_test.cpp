@@ -313,7 +313,10 @@ TEST_F(CineTest, AStartOnAnotherViewportHoldsTheFirstUntilItEnds) {
   Guard(second);
   first->StartCine();
   EXPECT_FALSE(guardFired);
-  EXPECT_EQ(firstPaintsWhileSecondRan, firstPaintsWhenSecondStarted);
+  // The first takes no step while the second runs: at most the repaint of the step it
+  // was in when the second started still comes.
+  EXPECT_GE(firstPaintsWhileSecondRan, firstPaintsWhenSecondStarted);
+  EXPECT_LE(firstPaintsWhileSecondRan, firstPaintsWhenSecondStarted + 1);
   EXPECT_EQ(firstPaintsAfter, 3);
 }
 
