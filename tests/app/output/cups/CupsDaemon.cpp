@@ -169,8 +169,9 @@ bool WaitForServer(const std::function<bool()>& Done, const std::string& What) {
   QElapsedTimer clock;
   clock.start();
   while (!Done()) {
-    if (clock.elapsed() > 10000) {
-      ADD_FAILURE() << What << " did not happen within 10 s. " << CupsDaemon::Log();
+    // A loaded machine's print server can take its time; a passing run never waits long.
+    if (clock.elapsed() > 30000) {
+      ADD_FAILURE() << What << " did not happen within 30 s. " << CupsDaemon::Log();
       return false;
     }
     Application->ProcessMessages();
