@@ -171,7 +171,7 @@ void addWordRow(const TGreyWords& words, const uint8_t* in, size_t start, size_t
 }
 
 #if defined(__x86_64__)
-// The same for 16-bit words, eight to a gather, into Targets output rows (a row
+// The same for 16-bit words, eight at a time, into Targets output rows (a row
 // of a shrunk picture reaches one to three); multiplied and added apart (no FMA),
 // so every processor sums to the same floats.
 template <size_t Targets>
@@ -180,9 +180,13 @@ __attribute__((target("avx2"))) size_t addWordBlocksAvx2(const TGreyWords& words
   __m256 weight[Targets];
   for (size_t t = 0; t < Targets; ++t) weight[t] = _mm256_set1_ps(weights[t]);
   size_t x = 0;
+  const float* levels = words.Levels;
+  alignas(32) float looked[kLanes];
   for (; x + kLanes <= count; x += kLanes) {
-    const __m256i index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)));
-    const __m256 level = _mm256_i32gather_ps(words.Levels, index, 4);
+    // Plain loads: a gather is slower than eight of them on processors with
+    // the gather microcode fix.
+    for (size_t j = 0; j < kLanes; ++j) looked[j] = levels[in[2 * (x + j)] | (in[2 * (x + j) + 1] << 8)];
+    const __m256 level = _mm256_load_ps(looked);
     for (size_t t = 0; t < Targets; ++t) {
       float* sum = sums[t] + x;
       _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), _mm256_mul_ps(weight[t], level)));
@@ -213,13 +217,15 @@ void sumAcross(const float* sum, const int32_t* index, const float* weight, size
 }
 
 #if defined(__x86_64__)
-// The same with gathers; multiplied and added apart, as above, so both give the same floats.
+// The same eight outputs at a time; multiplied and added apart, as above, so both give the same floats.
 __attribute__((target("avx2"))) void sumAcrossAvx2(const float* sum, const int32_t* index, const float* weight,
                                                      size_t taps, size_t groups, float* out) {
+  alignas(32) float looked[kLanes];
   for (size_t g = 0; g < groups; ++g, out += kLanes) {
     __m256 v = _mm256_setzero_ps();
     for (size_t k = 0; k < taps; ++k, index += kLanes, weight += kLanes) {
-      const __m256 s = _mm256_i32gather_ps(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), 4);
+      for (size_t j = 0; j < kLanes; ++j) looked[j] = sum[index[j]];
+      const __m256 s = _mm256_load_ps(looked);
       v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_loadu_ps(weight), s));
     }
     _mm256_storeu_ps(out, v);
