@@ -1,8 +1,13 @@
 #include "DisplayBitmap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -104,50 +109,67 @@ void turnPixels(const TDisplayBitmap& old, TDisplayBitmap* out, bool clockwise, 
   }
 }
 
-// The 8 x 8 bytes of eight words (byte j of word i) exchanged across the diagonal.
-void transpose8x8(uint64_t (&m)[8]) {
-  for (int i = 0; i < 4; ++i) {
-    const uint64_t a = m[i], b = m[i + 4];
-    m[i] = (a & 0x00000000FFFFFFFFull) | (b << 32);
-    m[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ull);
+#if defined(__SSE2__)
+constexpr int32_t kBlock = 16;
+
+// Sixteen rows of 16 bytes exchanged across the diagonal: x[j] becomes column j,
+// from row 0 (byte 0) to row 15. Each stage interleaves twice as wide a unit.
+void transpose16x16(__m128i (&x)[16]) {
+  __m128i t[16];
+  for (int i = 0; i < 8; ++i) {
+    t[i] = _mm_unpacklo_epi8(x[2 * i], x[2 * i + 1]);
+    t[i + 8] = _mm_unpackhi_epi8(x[2 * i], x[2 * i + 1]);
   }
-  for (int i : {0, 1, 4, 5}) {
-    const uint64_t a = m[i], b = m[i + 2], k = 0x0000FFFF0000FFFFull;
-    m[i] = (a & k) | ((b & k) << 16);
-    m[i + 2] = ((a >> 16) & k) | (b & ~k);
-  }
-  for (int i : {0, 2, 4, 6}) {
-    const uint64_t a = m[i], b = m[i + 1], k = 0x00FF00FF00FF00FFull;
-    m[i] = (a & k) | ((b & k) << 8);
-    m[i + 1] = ((a >> 8) & k) | (b & ~k);
+  for (int h = 0; h < 2; ++h)
+    for (int i = 0; i < 4; ++i) {
+      x[i + 8 * h] = _mm_unpacklo_epi16(t[8 * h + 2 * i], t[8 * h + 2 * i + 1]);
+      x[i + 8 * h + 4] = _mm_unpackhi_epi16(t[8 * h + 2 * i], t[8 * h + 2 * i + 1]);
+    }
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < 2; ++i) {
+      t[i + 4 * c] = _mm_unpacklo_epi32(x[2 * i + 4 * c], x[2 * i + 1 + 4 * c]);
+      t[i + 4 * c + 2] = _mm_unpackhi_epi32(x[2 * i + 4 * c], x[2 * i + 1 + 4 * c]);
+    }
+  for (int c = 0; c < 8; ++c) {
+    x[2 * c] = _mm_unpacklo_epi64(t[2 * c], t[2 * c + 1]);
+    x[2 * c + 1] = _mm_unpackhi_epi64(t[2 * c], t[2 * c + 1]);
   }
 }
+#endif
 
-// 8-bit pixels: whole 8 x 8 blocks through word transposes, the edges pixel by pixel.
+// 8-bit pixels: whole 16 x 16 blocks through register transposes, the edges
+// (and everything without SSE2) pixel by pixel.
 void turnBytes(const TDisplayBitmap& old, TDisplayBitmap* out, bool clockwise) {
-  const int32_t w = old.Width, h = old.Height, w8 = w & ~7, h8 = h & ~7;
+  const int32_t w = old.Width, h = old.Height;
+#if defined(__SSE2__)
+  const int32_t wb = w & ~(kBlock - 1), hb = h & ~(kBlock - 1);
   const size_t stride = static_cast<size_t>(old.BytesPerLine);
-  uint64_t m[8];
-  for (int32_t r = 0; r < h8; r += 8)
-    for (int32_t c = 0; c < w8; c += 8) {
-      for (int i = 0; i < 8; ++i) std::memcpy(&m[i], old.Data + static_cast<size_t>(r + i) * stride + c, 8);
-      transpose8x8(m);
-      // Word j now holds column c + j from row r (byte 0) to row r + 7.
-      for (int j = 0; j < 8; ++j) {
-        if (clockwise) {
-          std::memcpy(row(out, w - 1 - c - j) + r, &m[j], 8);
-        } else {
-          const uint64_t reversed = __builtin_bswap64(m[j]);
-          std::memcpy(row(out, c + j) + (h - 8 - r), &reversed, 8);
+  __m128i m[kBlock];
+  // Tiles of 4 x 4 blocks, so that the cache lines read and written are used whole.
+  constexpr int32_t kTile = 4 * kBlock;
+  for (int32_t r0 = 0; r0 < hb; r0 += kTile)
+    for (int32_t c0 = 0; c0 < wb; c0 += kTile)
+      for (int32_t r = r0; r < std::min(r0 + kTile, hb); r += kBlock)
+        for (int32_t c = c0; c < std::min(c0 + kTile, wb); c += kBlock) {
+          // Counter-clockwise the rows go in from the top, so each column comes out reversed.
+          for (int i = 0; i < kBlock; ++i)
+            m[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                old.Data + static_cast<size_t>(clockwise ? r + i : r + kBlock - 1 - i) * stride + c));
+          transpose16x16(m);
+          for (int j = 0; j < kBlock; ++j) {
+            uint8_t* to = clockwise ? row(out, w - 1 - c - j) + r : row(out, c + j) + (h - kBlock - r);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), m[j]);
+          }
         }
-      }
-    }
+#else
+  const int32_t wb = 0, hb = 0;
+#endif
   if (clockwise) {
-    turnPixels<1>(old, out, true, 0, w - w8, 0, h);
-    turnPixels<1>(old, out, true, w - w8, w, h8, h);
+    turnPixels<1>(old, out, true, 0, w - wb, 0, h);
+    turnPixels<1>(old, out, true, w - wb, w, hb, h);
   } else {
-    turnPixels<1>(old, out, false, w8, w, 0, h);
-    turnPixels<1>(old, out, false, 0, w8, 0, h - h8);
+    turnPixels<1>(old, out, false, wb, w, 0, h);
+    turnPixels<1>(old, out, false, 0, wb, 0, h - hb);
   }
 }
 

@@ -66,14 +66,15 @@ TEST(DisplayBitmap, QuarterTurnsMoveCornersClockwise) {
   EXPECT_EQ(RotateDisplayBitmap(&n.bmp, 4500, true, 0), kBitmapBadArgument);
 }
 
-// Turns of sizes with whole 8 x 8 blocks, with edges beside them, and narrower than
-// a block, in both depths: every pixel lands where a quarter turn puts it.
+// Turns of sizes with whole blocks and tiles of blocks, with edges beside them, and
+// narrower than a block, in both depths: every pixel lands where a quarter turn puts it.
 TEST(DisplayBitmap, QuarterTurnsOfBlocksAndEdges) {
   struct Size {
     int32_t w, h;
   };
   for (int bits : {8, 24})
-    for (Size size : {Size{16, 8}, Size{19, 13}, Size{13, 19}, Size{7, 9}, Size{1, 17}})
+    for (Size size : {Size{16, 8}, Size{19, 13}, Size{13, 19}, Size{7, 9}, Size{1, 17}, Size{32, 48}, Size{83, 70},
+                       Size{131, 17}})
       for (int32_t angle : {9000, 27000}) {
         Numbered before(size.w, size.h, bits), after(size.w, size.h, bits);
         ASSERT_EQ(RotateDisplayBitmap(&after.bmp, angle, true, 0), kBitmapOk);
