@@ -108,11 +108,6 @@ int main() {
       }));
     }
   }
-  std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
-  std::printf("AddSeries, first volume        %8.2f ms  ratio %.2f  (goal <= 3)\n", firstMs, firstMs / readMs);
-  std::printf("  its new pages alone          %8.2f ms  ratio %.2f  (the kernel clearing them)\n", newPagesMs,
-              newPagesMs / readMs);
-  std::printf("AddSeries, refill              %8.2f ms  ratio %.2f\n", refillMs, refillMs / readMs);
 
   ReleaseSpareVoxels();
   const long before = bench::statusKb("VmRSS");
@@ -124,7 +119,17 @@ int main() {
   Frame frame;
   scene.SetMode(kVolume3d);
   scene.SetPalette(1, GreyRamp());
-  const double mipAxis = bestMs(3, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+  // Interleaved with the read, which it is measured against.
+  double mipAxis = 1e30;
+  for (int round = 0; round < 9; ++round) {
+    readMs = std::min(readMs, streamingReadMs(scene.GetVolume()));
+    mipAxis = std::min(mipAxis, bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); }));
+  }
+  std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
+  std::printf("AddSeries, first volume        %8.2f ms  ratio %.2f  (goal <= 3)\n", firstMs, firstMs / readMs);
+  std::printf("  its new pages alone          %8.2f ms  ratio %.2f  (the kernel clearing them)\n", newPagesMs,
+              newPagesMs / readMs);
+  std::printf("AddSeries, refill              %8.2f ms  ratio %.2f\n", refillMs, refillMs / readMs);
   std::printf("MIP along the slices           %8.2f ms  ratio %.2f  (goal <= 2)\n", mipAxis, mipAxis / readMs);
 
   const Rotation turned = Turn(0, M_PI / 6) * Turn(1, M_PI / 6);
@@ -135,13 +140,18 @@ int main() {
   } cases[] = {{"MIP turned 30/30", 1}, {"volume rendering, palette 4", 4}};
   for (const Case& c : cases) {
     scene.SetPalette(c.palette, c.palette == 1 ? GreyRamp() : LoadPalette(c.palette, XLUMO_BIN_DIR));
-    const double full = bestMs(2, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+    // The machine is shared: the all-worker and one-worker times are each the best of
+    // interleaved rounds, so that one disturbed run does not decide the speed-up.
+    double full = 1e30, single = 1e30;
+    for (int round = 0; round < 5; ++round) {
+      full = std::min(full, bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); }));
+      SetWorkerLimit(1);
+      single = std::min(single, bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); }));
+      SetWorkerLimit(0);
+    }
     scene.Input(D3D_INPUT_PRESS, 10, 10, D3D_BUTTON_LEFT, 0, kWidth, kHeight);  // a drag runs
-    const double draft = bestMs(2, [&] { scene.Render(frame, kWidth, kHeight); });
+    const double draft = bestMs(3, [&] { scene.Render(frame, kWidth, kHeight); });
     scene.Input(D3D_INPUT_RELEASE, 10, 10, 0, 0, kWidth, kHeight);
-    SetWorkerLimit(1);
-    const double single = bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); });
-    SetWorkerLimit(0);
     const double speedUp = single / full;
     std::printf("%-30s full %8.2f ms (%.1f x read)  drag %7.2f ms (goal <= 100)  speed-up %.2f on %d workers "
                 "(goal >= %.2f)\n",

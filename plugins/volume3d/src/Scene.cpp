@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace volume3d {
 namespace {
@@ -45,6 +46,11 @@ void addText(Frame& f, int32_t x, int32_t y, uint32_t colour, const char* text, 
   const size_t n = std::min(strnlen(text, max), sizeof t.Text - 1);
   std::memcpy(t.Text, text, n);
   if (n) f.texts.push_back(t);
+}
+
+// out[i] = max(out[i], in[i]) for n bytes.
+void maxInto(uint8_t* out, const uint8_t* in, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = out[i] < in[i] ? in[i] : out[i];
 }
 
 // A plane of the volume drawn into a cell: horizontal axis a and vertical axis b (voxel
@@ -154,11 +160,13 @@ void Scene::Draw(Frame& frame, int32_t width, int32_t height) const {
   frame.height = std::max(0, height);
   // Cleared by the workers: a frame is several megabytes.
   frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
-  ParallelFor(frame.height, [&](int32_t y0, int32_t y1) {
-    std::fill(frame.pixels.begin() + ptrdiff_t(y0) * frame.width, frame.pixels.begin() + ptrdiff_t(y1) * frame.width,
-              0u);
-  });
   frame.texts.clear();
+  // A projection writes every pixel itself.
+  if (FMode != kVolume3d || FVolume.Empty())
+    ParallelFor(frame.height, [&](int32_t y0, int32_t y1) {
+      std::fill(frame.pixels.begin() + ptrdiff_t(y0) * frame.width, frame.pixels.begin() + ptrdiff_t(y1) * frame.width,
+                0u);
+    });
   if (FVolume.Empty() || FMode == kCleared || frame.width == 0 || frame.height == 0) return;
   switch (FMode) {
     case kMpr3d: DrawMpr3d(frame); break;
@@ -286,17 +294,26 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   const size_t strideY = size_t(vol.nx), strideZ = size_t(vol.nx) * vol.ny;
   const uint8_t* voxels = vol.voxels.get();
   if (mip && FRotation.Identity()) {
-    // Along the slices: the maximum of each column of voxels, a row at a time.
-    std::vector<uint8_t> projection(size_t(vol.nx) * vol.ny, 0);
-    ParallelFor(vol.ny, [&](int32_t y0, int32_t y1) {
-      // A band of rows stays in the cache while each slice's part of it streams past.
-      uint8_t* out = projection.data() + size_t(y0) * vol.nx;
-      const size_t n = size_t(y1 - y0) * vol.nx;
-      for (int32_t z = 0; z < vol.nz; ++z) {
-        const uint8_t* in = voxels + z * strideZ + size_t(y0) * strideY;
-        for (size_t i = 0; i < n; ++i) out[i] = out[i] < in[i] ? in[i] : out[i];
+    // Along the slices: each group of whole slices is read as one stream into its own
+    // plane of maxima (short runs of many slices would defeat the prefetcher), and the
+    // planes are merged into the first.
+    const size_t plane = size_t(vol.nx) * vol.ny;
+    const int32_t groups = std::max(1, std::min(vol.nz, WorkerCount()));
+    std::unique_ptr<uint8_t[]> maxima(new uint8_t[plane * size_t(groups)]);
+    ParallelFor(groups, [&](int32_t g0, int32_t g1) {
+      for (int32_t g = g0; g < g1; ++g) {
+        uint8_t* out = maxima.get() + size_t(g) * plane;
+        const auto z0 = int32_t(int64_t(g) * vol.nz / groups), z1 = int32_t(int64_t(g + 1) * vol.nz / groups);
+        std::memcpy(out, voxels + z0 * strideZ, plane);
+        for (int32_t z = z0 + 1; z < z1; ++z) maxInto(out, voxels + z * strideZ, plane);
       }
     });
+    const uint8_t* projection = maxima.get();
+    if (groups > 1)
+      ParallelFor(vol.ny, [&](int32_t y0, int32_t y1) {
+        const size_t at = size_t(y0) * vol.nx, n = size_t(y1 - y0) * vol.nx;
+        for (int32_t g = 1; g < groups; ++g) maxInto(maxima.get() + at, maxima.get() + size_t(g) * plane + at, n);
+      });
     // The column of the projection each frame column shows (-1: outside), and the
     // colours of the levels.
     std::vector<int32_t> column(size_t(f.width), -1);
@@ -308,12 +325,14 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
     for (int level = 0; level < 256; ++level) colours[level] = Colour(uint8_t(level));
     ParallelFor(f.height, [&](int32_t y0, int32_t y1) {
       for (int32_t y = y0; y < y1; ++y) {
-        const double fy = ((y + 0.5 - f.height / 2.0) / scale + box.h / 2) / vol.sy;
-        if (fy < 0 || fy >= vol.ny) continue;
-        const uint8_t* in = projection.data() + size_t(fy) * vol.nx;
         uint32_t* row = f.pixels.data() + size_t(y) * f.width;
-        for (int32_t x = 0; x < f.width; ++x)
-          if (column[size_t(x)] >= 0) row[x] = colours[in[column[size_t(x)]]];
+        const double fy = ((y + 0.5 - f.height / 2.0) / scale + box.h / 2) / vol.sy;
+        if (fy < 0 || fy >= vol.ny) {
+          std::fill(row, row + f.width, 0u);
+          continue;
+        }
+        const uint8_t* in = projection + size_t(fy) * vol.nx;
+        for (int32_t x = 0; x < f.width; ++x) row[x] = column[size_t(x)] >= 0 ? colours[in[column[size_t(x)]]] : 0u;
       }
     });
     return;
@@ -414,14 +433,17 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   viewOf(0, 1, u2, v2);
   const double m00 = u1 - u0, m10 = v1 - v0, m01 = u2 - u0, m11 = v2 - v0;
   const double det = m00 * m11 - m01 * m10;
-  if (std::fabs(det) < 1e-12) return;
+  const bool flat = std::fabs(det) < 1e-12;
   ParallelFor(f.height, [&](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
       const double dv = (y + 0.5 - f.height / 2.0) / scale - v0;
       for (int32_t x = 0; x < f.width; ++x) {
         const double du = (x + 0.5 - f.width / 2.0) / scale - u0;
-        const double p = (m11 * du - m01 * dv) / det, q = (-m10 * du + m00 * dv) / det;
-        if (p < 0 || q < 0 || p > iw - 1 || q > ih - 1) continue;
+        const double p = flat ? -1 : (m11 * du - m01 * dv) / det, q = flat ? -1 : (-m10 * du + m00 * dv) / det;
+        if (p < 0 || q < 0 || p > iw - 1 || q > ih - 1) {
+          f.pixels[size_t(y) * f.width + x] = 0;
+          continue;
+        }
         const auto p0 = int32_t(p), q0 = int32_t(q);
         const int32_t p1 = std::min(p0 + 1, iw - 1), q1 = std::min(q0 + 1, ih - 1);
         const double tp = p - p0, tq = q - q0;
