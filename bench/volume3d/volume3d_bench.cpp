@@ -75,6 +75,39 @@ double streamingReadMs(const Volume& v) {
   });
 }
 
+// The all-worker and one-worker times of f, each the best of interleaved rounds: the
+// machine is shared, and one disturbed run must not decide a speed-up.
+template <class F>
+void bothTimes(F&& f, double& full, double& single) {
+  full = single = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    full = std::min(full, bestMs(1, f));
+    SetWorkerLimit(1);
+    single = std::min(single, bestMs(1, f));
+    SetWorkerLimit(0);
+  }
+}
+
+// Arithmetic alone, without memory traffic: the speed-up the machine gives at the moment.
+double arithmeticSpeedUp() {
+  std::atomic<uint64_t> sink{0};
+  double full = 0, single = 0;
+  bothTimes(
+      [&] {
+        ParallelFor(1024, [&](int32_t begin, int32_t end) {
+          double acc = 0;
+          for (int32_t t = begin; t < end; ++t) {
+            double x = t * 1e-3;
+            for (int k = 0; k < 5000; ++k) x = x * 0.999999 + std::sqrt(x + k * 1e-9);
+            acc += x;
+          }
+          sink += uint64_t(acc);
+        });
+      },
+      full, single);
+  return single / full;
+}
+
 long peakKb() { return bench::statusKb("VmHWM"); }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -140,15 +173,8 @@ int main() {
   } cases[] = {{"MIP turned 30/30", 1}, {"volume rendering, palette 4", 4}};
   for (const Case& c : cases) {
     scene.SetPalette(c.palette, c.palette == 1 ? GreyRamp() : LoadPalette(c.palette, XLUMO_BIN_DIR));
-    // The machine is shared: the all-worker and one-worker times are each the best of
-    // interleaved rounds, so that one disturbed run does not decide the speed-up.
-    double full = 1e30, single = 1e30;
-    for (int round = 0; round < 5; ++round) {
-      full = std::min(full, bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); }));
-      SetWorkerLimit(1);
-      single = std::min(single, bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); }));
-      SetWorkerLimit(0);
-    }
+    double full = 0, single = 0;
+    bothTimes([&] { scene.RenderFull(frame, kWidth, kHeight); }, full, single);
     scene.Input(D3D_INPUT_PRESS, 10, 10, D3D_BUTTON_LEFT, 0, kWidth, kHeight);  // a drag runs
     const double draft = bestMs(3, [&] { scene.Render(frame, kWidth, kHeight); });
     scene.Input(D3D_INPUT_RELEASE, 10, 10, 0, 0, kWidth, kHeight);
@@ -157,6 +183,7 @@ int main() {
                 "(goal >= %.2f)\n",
                 c.name, full, full / readMs, draft, speedUp, WorkerCount(), 0.7 * WorkerCount());
   }
+  std::printf("  arithmetic alone, no memory  speed-up %.2f (what the shared machine gives now)\n", arithmeticSpeedUp());
   scene.SetRotation(Rotation());
   scene.SetMode(kMpr2d);
   scene.SetPalette(1, GreyRamp());

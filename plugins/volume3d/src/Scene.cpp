@@ -294,25 +294,27 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   const size_t strideY = size_t(vol.nx), strideZ = size_t(vol.nx) * vol.ny;
   const uint8_t* voxels = vol.voxels.get();
   if (mip && FRotation.Identity()) {
-    // Along the slices: each group of whole slices is read as one stream into its own
-    // plane of maxima (short runs of many slices would defeat the prefetcher), and the
-    // planes are merged into the first.
+    // Along the slices: each worker reads runs of whole slices into a plane of maxima of
+    // its own (short runs of many slices would defeat the prefetcher), and the planes
+    // are merged into one.
     const size_t plane = size_t(vol.nx) * vol.ny;
-    const int32_t groups = std::max(1, std::min(vol.nz, WorkerCount()));
-    std::unique_ptr<uint8_t[]> maxima(new uint8_t[plane * size_t(groups)]);
-    ParallelFor(groups, [&](int32_t g0, int32_t g1) {
-      for (int32_t g = g0; g < g1; ++g) {
-        uint8_t* out = maxima.get() + size_t(g) * plane;
-        const auto z0 = int32_t(int64_t(g) * vol.nz / groups), z1 = int32_t(int64_t(g + 1) * vol.nz / groups);
-        std::memcpy(out, voxels + z0 * strideZ, plane);
-        for (int32_t z = z0 + 1; z < z1; ++z) maxInto(out, voxels + z * strideZ, plane);
-      }
-    });
-    const uint8_t* projection = maxima.get();
-    if (groups > 1)
+    const int slots = WorkerSlots();
+    std::unique_ptr<uint8_t[]> maxima(new uint8_t[plane * size_t(slots)]);
+    std::vector<uint8_t> used(size_t(slots), 0);
+    ParallelFor(vol.nz, SlotBody([&](int32_t z0, int32_t z1, int slot) {
+      uint8_t* out = maxima.get() + size_t(slot) * plane;
+      if (!used[size_t(slot)]) std::memcpy(out, voxels + z0++ * strideZ, plane);
+      used[size_t(slot)] = 1;
+      for (int32_t z = z0; z < z1; ++z) maxInto(out, voxels + z * strideZ, plane);
+    }));
+    std::vector<uint8_t*> planes;
+    for (int slot = 0; slot < slots; ++slot)
+      if (used[size_t(slot)]) planes.push_back(maxima.get() + size_t(slot) * plane);
+    uint8_t* projection = planes.front();
+    if (planes.size() > 1)
       ParallelFor(vol.ny, [&](int32_t y0, int32_t y1) {
         const size_t at = size_t(y0) * vol.nx, n = size_t(y1 - y0) * vol.nx;
-        for (int32_t g = 1; g < groups; ++g) maxInto(maxima.get() + at, maxima.get() + size_t(g) * plane + at, n);
+        for (size_t i = 1; i < planes.size(); ++i) maxInto(projection + at, planes[i] + at, n);
       });
     // The column of the projection each frame column shows (-1: outside), and the
     // colours of the levels.
@@ -356,15 +358,17 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   const size_t pixels = size_t(iw) * size_t(ih);
   // Colours gather in 1/256 of a level (at most 0.5 of that lost per sample), so that
   // the intermediate image of a turned volume costs 10 bytes a pixel.
-  std::vector<float> value, alpha;
-  std::vector<uint16_t> red, green, blue;
+  // Each worker clears the rows it composites: clearing them all first would be a
+  // serial part of every frame.
+  std::unique_ptr<float[]> value, alpha;
+  std::unique_ptr<uint16_t[]> red, green, blue;
   if (mip) {
-    value.assign(pixels, 0.0f);
+    value.reset(new float[pixels]);
   } else {
-    red.assign(pixels, 0);
-    green.assign(pixels, 0);
-    blue.assign(pixels, 0);
-    alpha.assign(pixels, 0.0f);
+    red.reset(new uint16_t[pixels]);
+    green.reset(new uint16_t[pixels]);
+    blue.reset(new uint16_t[pixels]);
+    alpha.reset(new float[pixels]);
   }
   const bool forward = d[k] > 0;
   const auto voxel = [&](int32_t va, int32_t vb, int32_t vk) {
@@ -372,6 +376,11 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   };
   const double dirMm[3] = {R[2][0], R[2][1], R[2][2]};
   ParallelFor(ih, [&](int32_t q0, int32_t q1) {
+    const size_t first = size_t(q0) * iw, rows = size_t(q1 - q0) * iw;
+    for (auto* image : {value.get(), alpha.get()})
+      if (image) std::fill(image + first, image + first + rows, 0.0f);
+    for (auto* image : {red.get(), green.get(), blue.get()})
+      if (image) std::fill(image + first, image + first + rows, uint16_t(0));
     for (int32_t n = 0; n < nk; ++n) {
       const int32_t i = forward ? n : nk - 1 - n;
       const double fa = sa * i - minA, fb = sb * i - minB;  // where the slice's voxel (0, 0) lands
@@ -381,7 +390,7 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
         const int32_t vb1 = q - pb, vb0 = vb1 - 1;  // the two rows of the slice this pixel row sees
         const double w1 = vb1 < nb ? (vb0 >= 0 ? 1 - wb : 1.0) : 0.0, w0 = 1 - w1;
         const int32_t row1 = std::min(vb1, nb - 1), row0 = std::max(vb0, 0);
-        float* out = value.data() + size_t(q) * iw;
+        float* out = value.get() + size_t(q) * iw;
         for (int32_t p = std::max(0, pa); p < std::min(iw, pa + na + 1); ++p) {
           const int32_t va1 = p - pa, va0 = va1 - 1;
           const double u1 = va1 < na ? (va0 >= 0 ? 1 - wa : 1.0) : 0.0, u0 = 1 - u1;

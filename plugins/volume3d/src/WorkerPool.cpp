@@ -27,7 +27,7 @@ void relax() {
 // One loop: its chunks are claimed by whoever comes first; a worker that comes late
 // finds none and leaves, so the caller never waits for a thread that did no work.
 struct Job {
-  const std::function<void(int32_t, int32_t)>* body = nullptr;
+  const SlotBody* body = nullptr;
   int32_t count = 0, chunk = 1, chunks = 0;
   std::atomic<int32_t> next{0};   // chunks claimed
   std::atomic<int32_t> done{0};   // chunks finished
@@ -37,17 +37,17 @@ struct Job {
 class Pool {
 public:
   Pool() : FThreads(std::max(1u, std::thread::hardware_concurrency())) {
-    for (unsigned i = 1; i < FThreads; ++i) std::thread([this] { Work(); }).detach();
+    for (unsigned i = 1; i < FThreads; ++i) std::thread([this, i] { Work(int(i)); }).detach();
   }
 
-  void Run(int32_t count, const std::function<void(int32_t, int32_t)>& body) {
+  void Run(int32_t count, const SlotBody& body) {
     if (count <= 0) return;
     const int threads = Threads();
     // Small chunks taken in turn balance rows of unequal cost and threads that the
     // machine's other work slows down.
     const int32_t chunk = std::max<int32_t>(1, count / (threads * 8));
     if (threads <= 1 || count <= chunk) {
-      body(0, count);
+      body(0, count, 0);
       return;
     }
     std::unique_lock<std::mutex> run(FRunLock);  // one loop at a time
@@ -63,7 +63,7 @@ public:
       FGeneration.fetch_add(1, std::memory_order_release);
     }
     FWake.notify_all();
-    Take(*job);
+    Take(*job, 0);
     // The chunks still running on workers: watched a while, then waited for.
     const auto until = std::chrono::steady_clock::now() + kSpin;
     while (job->done.load(std::memory_order_acquire) < job->chunks && std::chrono::steady_clock::now() < until)
@@ -76,6 +76,7 @@ public:
     if (FJob == job) FJob.reset();
   }
 
+  int Slots() const { return int(FThreads); }
   int Threads() const {
     const int limit = FLimit.load();
     return limit > 0 ? std::min<int>(limit, int(FThreads)) : int(FThreads);
@@ -83,13 +84,13 @@ public:
   void SetLimit(int n) { FLimit.store(n); }
 
 private:
-  void Take(Job& job) {
+  void Take(Job& job, int slot) {
     int32_t finished = 0;
     for (;;) {
       const int32_t index = job.next.fetch_add(1, std::memory_order_relaxed);
       if (index >= job.chunks) break;
       const int32_t begin = index * job.chunk;
-      (*job.body)(begin, std::min(job.count, begin + job.chunk));
+      (*job.body)(begin, std::min(job.count, begin + job.chunk), slot);
       ++finished;
     }
     if (finished > 0 && job.done.fetch_add(finished, std::memory_order_acq_rel) + finished == job.chunks) {
@@ -98,7 +99,7 @@ private:
     }
   }
 
-  void Work() {
+  void Work(int slot) {
     uint64_t seen = FGeneration.load(std::memory_order_acquire);
     for (;;) {
       const auto until = std::chrono::steady_clock::now() + kSpin;
@@ -111,7 +112,7 @@ private:
         seen = FGeneration.load(std::memory_order_relaxed);
         job = FJob;
       }
-      if (job && job->helpers.fetch_sub(1, std::memory_order_relaxed) > 0) Take(*job);
+      if (job && job->helpers.fetch_sub(1, std::memory_order_relaxed) > 0) Take(*job, slot);
     }
   }
 
@@ -130,8 +131,12 @@ Pool& pool() {
 
 }  // namespace
 
-void ParallelFor(int32_t count, const std::function<void(int32_t, int32_t)>& body) { pool().Run(count, body); }
+void ParallelFor(int32_t count, const std::function<void(int32_t, int32_t)>& body) {
+  pool().Run(count, [&](int32_t begin, int32_t end, int) { body(begin, end); });
+}
+void ParallelFor(int32_t count, const SlotBody& body) { pool().Run(count, body); }
 int WorkerCount() { return pool().Threads(); }
+int WorkerSlots() { return pool().Slots(); }
 void SetWorkerLimit(int n) { pool().SetLimit(n); }
 
 }  // namespace volume3d
