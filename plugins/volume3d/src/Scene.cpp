@@ -158,10 +158,10 @@ void Scene::RenderFull(Frame& frame, int32_t width, int32_t height) const { Draw
 void Scene::Draw(Frame& frame, int32_t width, int32_t height) const {
   frame.width = std::max(0, width);
   frame.height = std::max(0, height);
-  // Cleared by the workers: a frame is several megabytes.
   frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
   frame.texts.clear();
-  // A projection writes every pixel itself.
+  // Cleared by the workers, a frame being several megabytes; a projection writes every
+  // pixel itself.
   if (FMode != kVolume3d || FVolume.Empty())
     ParallelFor(frame.height, [&](int32_t y0, int32_t y1) {
       std::fill(frame.pixels.begin() + ptrdiff_t(y0) * frame.width, frame.pixels.begin() + ptrdiff_t(y1) * frame.width,
