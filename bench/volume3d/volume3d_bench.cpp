@@ -75,6 +75,39 @@ double streamingReadMs(const Volume& v) {
   });
 }
 
+// The all-worker and one-worker times of f, each the best of interleaved rounds: the
+// machine is shared, and one disturbed run must not decide a speed-up.
+template <class F>
+void bothTimes(F&& f, double& full, double& single) {
+  full = single = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    full = std::min(full, bestMs(1, f));
+    SetWorkerLimit(1);
+    single = std::min(single, bestMs(1, f));
+    SetWorkerLimit(0);
+  }
+}
+
+// Arithmetic alone, without memory traffic: the speed-up the machine gives at the moment.
+double arithmeticSpeedUp() {
+  std::atomic<uint64_t> sink{0};
+  double full = 0, single = 0;
+  bothTimes(
+      [&] {
+        ParallelFor(1024, [&](int32_t begin, int32_t end) {
+          double acc = 0;
+          for (int32_t t = begin; t < end; ++t) {
+            double x = t * 1e-3;
+            for (int k = 0; k < 5000; ++k) x = x * 0.999999 + std::sqrt(x + k * 1e-9);
+            acc += x;
+          }
+          sink += uint64_t(acc);
+        });
+      },
+      full, single);
+  return single / full;
+}
+
 long peakKb() { return bench::statusKb("VmHWM"); }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -108,11 +141,6 @@ int main() {
       }));
     }
   }
-  std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
-  std::printf("AddSeries, first volume        %8.2f ms  ratio %.2f  (goal <= 3)\n", firstMs, firstMs / readMs);
-  std::printf("  its new pages alone          %8.2f ms  ratio %.2f  (the kernel clearing them)\n", newPagesMs,
-              newPagesMs / readMs);
-  std::printf("AddSeries, refill              %8.2f ms  ratio %.2f\n", refillMs, refillMs / readMs);
 
   ReleaseSpareVoxels();
   const long before = bench::statusKb("VmRSS");
@@ -124,7 +152,17 @@ int main() {
   Frame frame;
   scene.SetMode(kVolume3d);
   scene.SetPalette(1, GreyRamp());
-  const double mipAxis = bestMs(3, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+  // Interleaved with the read, which it is measured against.
+  double mipAxis = 1e30;
+  for (int round = 0; round < 9; ++round) {
+    readMs = std::min(readMs, streamingReadMs(scene.GetVolume()));
+    mipAxis = std::min(mipAxis, bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); }));
+  }
+  std::printf("streaming read of the volume   %8.2f ms (the bandwidth limit)\n", readMs);
+  std::printf("AddSeries, first volume        %8.2f ms  ratio %.2f  (goal <= 3)\n", firstMs, firstMs / readMs);
+  std::printf("  its new pages alone          %8.2f ms  ratio %.2f  (the kernel clearing them)\n", newPagesMs,
+              newPagesMs / readMs);
+  std::printf("AddSeries, refill              %8.2f ms  ratio %.2f\n", refillMs, refillMs / readMs);
   std::printf("MIP along the slices           %8.2f ms  ratio %.2f  (goal <= 2)\n", mipAxis, mipAxis / readMs);
 
   const Rotation turned = Turn(0, M_PI / 6) * Turn(1, M_PI / 6);
@@ -135,18 +173,17 @@ int main() {
   } cases[] = {{"MIP turned 30/30", 1}, {"volume rendering, palette 4", 4}};
   for (const Case& c : cases) {
     scene.SetPalette(c.palette, c.palette == 1 ? GreyRamp() : LoadPalette(c.palette, XLUMO_BIN_DIR));
-    const double full = bestMs(2, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+    double full = 0, single = 0;
+    bothTimes([&] { scene.RenderFull(frame, kWidth, kHeight); }, full, single);
     scene.Input(D3D_INPUT_PRESS, 10, 10, D3D_BUTTON_LEFT, 0, kWidth, kHeight);  // a drag runs
-    const double draft = bestMs(2, [&] { scene.Render(frame, kWidth, kHeight); });
+    const double draft = bestMs(3, [&] { scene.Render(frame, kWidth, kHeight); });
     scene.Input(D3D_INPUT_RELEASE, 10, 10, 0, 0, kWidth, kHeight);
-    SetWorkerLimit(1);
-    const double single = bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); });
-    SetWorkerLimit(0);
     const double speedUp = single / full;
     std::printf("%-30s full %8.2f ms (%.1f x read)  drag %7.2f ms (goal <= 100)  speed-up %.2f on %d workers "
                 "(goal >= %.2f)\n",
                 c.name, full, full / readMs, draft, speedUp, WorkerCount(), 0.7 * WorkerCount());
   }
+  std::printf("  arithmetic alone, no memory  speed-up %.2f (what the shared machine gives now)\n", arithmeticSpeedUp());
   scene.SetRotation(Rotation());
   scene.SetMode(kMpr2d);
   scene.SetPalette(1, GreyRamp());

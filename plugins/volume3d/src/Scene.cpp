@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace volume3d {
 namespace {
@@ -45,6 +46,11 @@ void addText(Frame& f, int32_t x, int32_t y, uint32_t colour, const char* text, 
   const size_t n = std::min(strnlen(text, max), sizeof t.Text - 1);
   std::memcpy(t.Text, text, n);
   if (n) f.texts.push_back(t);
+}
+
+// out[i] = max(out[i], in[i]) for n bytes.
+void maxInto(uint8_t* out, const uint8_t* in, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = out[i] < in[i] ? in[i] : out[i];
 }
 
 // A plane of the volume drawn into a cell: horizontal axis a and vertical axis b (voxel
@@ -152,13 +158,15 @@ void Scene::RenderFull(Frame& frame, int32_t width, int32_t height) const { Draw
 void Scene::Draw(Frame& frame, int32_t width, int32_t height) const {
   frame.width = std::max(0, width);
   frame.height = std::max(0, height);
-  // Cleared by the workers: a frame is several megabytes.
   frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
-  ParallelFor(frame.height, [&](int32_t y0, int32_t y1) {
-    std::fill(frame.pixels.begin() + ptrdiff_t(y0) * frame.width, frame.pixels.begin() + ptrdiff_t(y1) * frame.width,
-              0u);
-  });
   frame.texts.clear();
+  // Cleared by the workers, a frame being several megabytes; a projection writes every
+  // pixel itself.
+  if (FMode != kVolume3d || FVolume.Empty())
+    ParallelFor(frame.height, [&](int32_t y0, int32_t y1) {
+      std::fill(frame.pixels.begin() + ptrdiff_t(y0) * frame.width, frame.pixels.begin() + ptrdiff_t(y1) * frame.width,
+                0u);
+    });
   if (FVolume.Empty() || FMode == kCleared || frame.width == 0 || frame.height == 0) return;
   switch (FMode) {
     case kMpr3d: DrawMpr3d(frame); break;
@@ -286,17 +294,28 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   const size_t strideY = size_t(vol.nx), strideZ = size_t(vol.nx) * vol.ny;
   const uint8_t* voxels = vol.voxels.get();
   if (mip && FRotation.Identity()) {
-    // Along the slices: the maximum of each column of voxels, a row at a time.
-    std::vector<uint8_t> projection(size_t(vol.nx) * vol.ny, 0);
-    ParallelFor(vol.ny, [&](int32_t y0, int32_t y1) {
-      // A band of rows stays in the cache while each slice's part of it streams past.
-      uint8_t* out = projection.data() + size_t(y0) * vol.nx;
-      const size_t n = size_t(y1 - y0) * vol.nx;
-      for (int32_t z = 0; z < vol.nz; ++z) {
-        const uint8_t* in = voxels + z * strideZ + size_t(y0) * strideY;
-        for (size_t i = 0; i < n; ++i) out[i] = out[i] < in[i] ? in[i] : out[i];
-      }
-    });
+    // Along the slices: each worker reads runs of whole slices into a plane of maxima of
+    // its own (short runs of many slices would defeat the prefetcher), and the planes
+    // are merged into one.
+    const size_t plane = size_t(vol.nx) * vol.ny;
+    const int slots = WorkerSlots();
+    std::unique_ptr<uint8_t[]> maxima(new uint8_t[plane * size_t(slots)]);
+    std::vector<uint8_t> used(size_t(slots), 0);
+    ParallelFor(vol.nz, SlotBody([&](int32_t z0, int32_t z1, int slot) {
+      uint8_t* out = maxima.get() + size_t(slot) * plane;
+      if (!used[size_t(slot)]) std::memcpy(out, voxels + z0++ * strideZ, plane);
+      used[size_t(slot)] = 1;
+      for (int32_t z = z0; z < z1; ++z) maxInto(out, voxels + z * strideZ, plane);
+    }));
+    std::vector<uint8_t*> planes;
+    for (int slot = 0; slot < slots; ++slot)
+      if (used[size_t(slot)]) planes.push_back(maxima.get() + size_t(slot) * plane);
+    uint8_t* projection = planes.front();
+    if (planes.size() > 1)
+      ParallelFor(vol.ny, [&](int32_t y0, int32_t y1) {
+        const size_t at = size_t(y0) * vol.nx, n = size_t(y1 - y0) * vol.nx;
+        for (size_t i = 1; i < planes.size(); ++i) maxInto(projection + at, planes[i] + at, n);
+      });
     // The column of the projection each frame column shows (-1: outside), and the
     // colours of the levels.
     std::vector<int32_t> column(size_t(f.width), -1);
@@ -308,12 +327,14 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
     for (int level = 0; level < 256; ++level) colours[level] = Colour(uint8_t(level));
     ParallelFor(f.height, [&](int32_t y0, int32_t y1) {
       for (int32_t y = y0; y < y1; ++y) {
-        const double fy = ((y + 0.5 - f.height / 2.0) / scale + box.h / 2) / vol.sy;
-        if (fy < 0 || fy >= vol.ny) continue;
-        const uint8_t* in = projection.data() + size_t(fy) * vol.nx;
         uint32_t* row = f.pixels.data() + size_t(y) * f.width;
-        for (int32_t x = 0; x < f.width; ++x)
-          if (column[size_t(x)] >= 0) row[x] = colours[in[column[size_t(x)]]];
+        const double fy = ((y + 0.5 - f.height / 2.0) / scale + box.h / 2) / vol.sy;
+        if (fy < 0 || fy >= vol.ny) {
+          std::fill(row, row + f.width, 0u);
+          continue;
+        }
+        const uint8_t* in = projection + size_t(fy) * vol.nx;
+        for (int32_t x = 0; x < f.width; ++x) row[x] = column[size_t(x)] >= 0 ? colours[in[column[size_t(x)]]] : 0u;
       }
     });
     return;
@@ -337,15 +358,17 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   const size_t pixels = size_t(iw) * size_t(ih);
   // Colours gather in 1/256 of a level (at most 0.5 of that lost per sample), so that
   // the intermediate image of a turned volume costs 10 bytes a pixel.
-  std::vector<float> value, alpha;
-  std::vector<uint16_t> red, green, blue;
+  // Each worker clears the rows it composites: clearing them all first would be a
+  // serial part of every frame.
+  std::unique_ptr<float[]> value, alpha;
+  std::unique_ptr<uint16_t[]> red, green, blue;
   if (mip) {
-    value.assign(pixels, 0.0f);
+    value.reset(new float[pixels]);
   } else {
-    red.assign(pixels, 0);
-    green.assign(pixels, 0);
-    blue.assign(pixels, 0);
-    alpha.assign(pixels, 0.0f);
+    red.reset(new uint16_t[pixels]);
+    green.reset(new uint16_t[pixels]);
+    blue.reset(new uint16_t[pixels]);
+    alpha.reset(new float[pixels]);
   }
   const bool forward = d[k] > 0;
   const auto voxel = [&](int32_t va, int32_t vb, int32_t vk) {
@@ -353,6 +376,11 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   };
   const double dirMm[3] = {R[2][0], R[2][1], R[2][2]};
   ParallelFor(ih, [&](int32_t q0, int32_t q1) {
+    const size_t first = size_t(q0) * iw, rows = size_t(q1 - q0) * iw;
+    for (auto* image : {value.get(), alpha.get()})
+      if (image) std::fill(image + first, image + first + rows, 0.0f);
+    for (auto* image : {red.get(), green.get(), blue.get()})
+      if (image) std::fill(image + first, image + first + rows, uint16_t(0));
     for (int32_t n = 0; n < nk; ++n) {
       const int32_t i = forward ? n : nk - 1 - n;
       const double fa = sa * i - minA, fb = sb * i - minB;  // where the slice's voxel (0, 0) lands
@@ -362,7 +390,7 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
         const int32_t vb1 = q - pb, vb0 = vb1 - 1;  // the two rows of the slice this pixel row sees
         const double w1 = vb1 < nb ? (vb0 >= 0 ? 1 - wb : 1.0) : 0.0, w0 = 1 - w1;
         const int32_t row1 = std::min(vb1, nb - 1), row0 = std::max(vb0, 0);
-        float* out = value.data() + size_t(q) * iw;
+        float* out = value.get() + size_t(q) * iw;
         for (int32_t p = std::max(0, pa); p < std::min(iw, pa + na + 1); ++p) {
           const int32_t va1 = p - pa, va0 = va1 - 1;
           const double u1 = va1 < na ? (va0 >= 0 ? 1 - wa : 1.0) : 0.0, u0 = 1 - u1;
@@ -414,14 +442,17 @@ void Scene::DrawProjection(Frame& f, const Volume& vol) const {
   viewOf(0, 1, u2, v2);
   const double m00 = u1 - u0, m10 = v1 - v0, m01 = u2 - u0, m11 = v2 - v0;
   const double det = m00 * m11 - m01 * m10;
-  if (std::fabs(det) < 1e-12) return;
+  const bool flat = std::fabs(det) < 1e-12;
   ParallelFor(f.height, [&](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
       const double dv = (y + 0.5 - f.height / 2.0) / scale - v0;
       for (int32_t x = 0; x < f.width; ++x) {
         const double du = (x + 0.5 - f.width / 2.0) / scale - u0;
-        const double p = (m11 * du - m01 * dv) / det, q = (-m10 * du + m00 * dv) / det;
-        if (p < 0 || q < 0 || p > iw - 1 || q > ih - 1) continue;
+        const double p = flat ? -1 : (m11 * du - m01 * dv) / det, q = flat ? -1 : (-m10 * du + m00 * dv) / det;
+        if (p < 0 || q < 0 || p > iw - 1 || q > ih - 1) {
+          f.pixels[size_t(y) * f.width + x] = 0;
+          continue;
+        }
         const auto p0 = int32_t(p), q0 = int32_t(q);
         const int32_t p1 = std::min(p0 + 1, iw - 1), q1 = std::min(q0 + 1, ih - 1);
         const double tp = p - p0, tq = q - q0;

@@ -2,8 +2,10 @@
 // recording surface.
 #include "Palette3d.h"
 #include "Phantom.h"
+#include "Scene.h"
 #include "Volume.h"
 #include "Volume3dRecords.h"
+#include "WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,80 @@ TEST(VolumeBuilding, TheLastVolumesMemoryServesARefillOfItsSize) {
   EXPECT_EQ(volume3d::SpareVoxelBytes(), uint64_t(16) << 20);
   volume3d::ReleaseSpareVoxels();
   EXPECT_EQ(volume3d::SpareVoxelBytes(), 0u);
+}
+
+// A volume of pseudo-random voxels, one voxel a millimetre, grey colours.
+volume3d::Volume RandomVolume(int32_t nx, int32_t ny, int32_t nz) {
+  volume3d::Volume v;
+  v.nx = nx;
+  v.ny = ny;
+  v.nz = nz;
+  for (int i = 0; i < 256; ++i) v.colours[size_t(i)] = TDisplayColor{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  v.voxels = volume3d::AllocateVoxels(uint64_t(nx) * ny * nz);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < size_t(nx) * ny * nz; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    v.voxels[i] = uint8_t(seed >> 24) / 2;  // below 128, so that the planted maxima decide
+  }
+  return v;
+}
+
+// The projection along the slices is the maximum of each column of voxels, whichever
+// slice holds it and however many workers share the slices.
+TEST(Projection, AlongTheSlicesIsTheMaximumOfEachColumn) {
+  struct Case {
+    int32_t nx, ny, nz;
+  } cases[] = {{23, 17, 301}, {9, 5, 1}, {4, 3, 2}};
+  for (const Case& c : cases) {
+    for (int limit : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " x " << c.nz << " limit " << limit);
+      volume3d::Volume v = RandomVolume(c.nx, c.ny, c.nz);
+      for (int32_t y = 0; y < c.ny; ++y)
+        for (int32_t x = 0; x < c.nx; ++x)
+          v.voxels[(size_t((x * 7 + y * 3) % c.nz) * c.ny + y) * c.nx + x] = uint8_t(128 + (x + y) % 128);
+      std::vector<uint32_t> expected;
+      for (int32_t y = 0; y < c.ny; ++y)
+        for (int32_t x = 0; x < c.nx; ++x) {
+          uint8_t m = 0;
+          for (int32_t z = 0; z < c.nz; ++z) m = std::max(m, v.At(x, y, z));
+          expected.push_back(uint32_t(m) * 0x010101u);
+        }
+      volume3d::Scene scene;
+      scene.SetVolume(std::move(v));
+      scene.SetMode(volume3d::kVolume3d);
+      volume3d::SetWorkerLimit(limit);
+      volume3d::Frame frame;
+      scene.RenderFull(frame, c.nx, c.ny);
+      volume3d::SetWorkerLimit(0);
+      EXPECT_EQ(frame.pixels, expected);
+    }
+  }
+}
+
+// A projection writes every pixel of the frame it is given, the background too: a frame
+// that showed another picture before shows no trace of it.
+TEST(Projection, OverwritesEveryPixelOfAReusedFrame) {
+  struct Case {
+    const char* name;
+    bool turned;
+    int palette;
+  } cases[] = {{"along_the_slices", false, 1}, {"turned_mip", true, 1}, {"turned_rendering", true, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    volume3d::Scene scene;
+    scene.SetVolume(RandomVolume(40, 30, 20));
+    volume3d::Frame reused, fresh;
+    scene.SetMode(volume3d::kVolume3d);
+    reused.width = reused.height = 90;
+    reused.pixels.assign(90 * 90, 0xABCDEFu);
+    scene.SetPalette(c.palette, c.palette == 1 ? volume3d::GreyRamp() : volume3d::LoadPalette(c.palette, XLUMO_BIN_DIR));
+    if (c.turned) scene.SetRotation(volume3d::Turn(0, 0.5) * volume3d::Turn(1, 0.4));
+    scene.RenderFull(reused, 90, 90);
+    scene.RenderFull(fresh, 90, 90);
+    EXPECT_EQ(std::count(reused.pixels.begin(), reused.pixels.end(), 0xABCDEFu), 0);
+    EXPECT_GT(std::count(fresh.pixels.begin(), fresh.pixels.end(), 0u), 0);  // the frame has background
+    EXPECT_EQ(reused.pixels, fresh.pixels);
+  }
 }
 
 // Volumes of several huge pages are filled by many workers: every voxel of every slice
