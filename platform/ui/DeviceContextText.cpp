@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 using namespace uidetail;
 
@@ -30,17 +31,49 @@ namespace {
 constexpr int kCachedRuns = 512;  // per font; the cache starts again beyond
 constexpr int kLongestListed = 0xFFFF;  // ink is listed in 16-bit places
 
-// QPainter's blend of a glyph pixel of coverage a onto a 32-bit pixel.
+// QPainter's product of each byte of a 32-bit pixel with a (0..255), rounded as
+// it rounds: the four bytes in 16-bit lanes of one 64-bit product.
 inline uint32_t byteMul(uint32_t x, uint32_t a) {
-  uint32_t t = (x & 0xff00ff) * a;
-  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a;
-  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-  return x | t;
+  constexpr uint64_t kLanes = 0x00ff00ff00ff00ffull;
+  uint64_t t = ((uint64_t{x} << 24) | x) & kLanes;
+  t *= a;
+  t = ((t + ((t >> 8) & kLanes) + 0x0080008000800080ull) >> 8) & kLanes;
+  return uint32_t(t | (t >> 24));
 }
-inline uint32_t blendGlyph(uint32_t dst, uint32_t src, uint32_t a) {
-  const uint32_t s = byteMul(src, a);
-  return s + byteMul(dst, 255 - (s >> 24));
+
+// QPainter's blend of a glyph pixel of coverage a onto a 32-bit pixel, with the
+// source colour times each coverage worked out once per colour.
+class GlyphBlend {
+public:
+  explicit GlyphBlend(uint32_t src) {
+    for (uint32_t a = 0; a < 256; ++a) FSource[a] = byteMul(src, a);
+  }
+  uint32_t operator()(uint32_t dst, uint8_t a) const {
+    const uint32_t s = FSource[a];
+    return s + byteMul(dst, 255 - (s >> 24));
+  }
+
+private:
+  uint32_t FSource[256];
+};
+
+// The blends of the last colours drawn: runs come in a few colours at a time
+// (a figure and its shadow).
+const GlyphBlend& glyphBlend(uint32_t src) {
+  constexpr size_t kColours = 4;
+  struct Slot {
+    uint32_t colour = 0;
+    std::unique_ptr<GlyphBlend> blend;
+  };
+  thread_local Slot recent[kColours];
+  thread_local size_t next = 0;
+  for (const Slot& s : recent)
+    if (s.blend && s.colour == src) return *s.blend;
+  Slot& s = recent[next];
+  next = (next + 1) % kColours;
+  s.colour = src;
+  s.blend = std::make_unique<GlyphBlend>(src);
+  return *s.blend;
 }
 
 // The coverage of a run: drawn once in white on black with the run's font, its
@@ -117,17 +150,20 @@ bool DeviceContext::Impl::drawCachedRun(const TextRun& run, const QString& text,
     };
     const GdiObject::TextCoverage::Ink* ink = cover.ink.data();
     for (size_t k = 0; k < cover.solidInk; ++k) *pixel(ink[k]) = color;
+    if (cover.solidInk == cover.ink.size()) return true;
+    const GlyphBlend& blend = glyphBlend(color);
     for (size_t k = cover.solidInk; k < cover.ink.size(); ++k) {
       uint32_t* p = pixel(ink[k]);
-      *p = blendGlyph(*p, color, ink[k].alpha);
+      *p = blend(*p, ink[k].alpha);
     }
     return true;
   }
+  const GlyphBlend& blend = glyphBlend(color);
   for (int y = area.top(); y <= area.bottom(); ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride);
     const uint8_t* a = cover.coverage.data() + size_t(y - at.y()) * size_t(cover.width) + (area.left() - at.x());
     for (int x = area.left(); x <= area.right(); ++x, ++a)
-      if (*a) row[x] = *a == 255 ? color : blendGlyph(row[x], color, *a);
+      if (*a) row[x] = *a == 255 ? color : blend(row[x], *a);
   }
   return true;
 }
