@@ -4,51 +4,42 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <vector>
+#include <string_view>
 
 const char* const kAnnotationSeparator = "\xC2\xA6";
 const char* const kOpenAnnotationText = "_";
 
 namespace {
 
-// The fields that a separator closes, at most count of them, and the text
-// after the last of those count separators (empty when the line has fewer).
-std::vector<std::string> splitFields(const std::string& line, size_t count, std::string& rest) {
-  std::vector<std::string> fields;
-  rest.clear();
-  const size_t sepLength = std::strlen(kAnnotationSeparator);
-  size_t start = 0;
-  while (fields.size() < count) {
-    const size_t at = line.find(kAnnotationSeparator, start);
-    if (at == std::string::npos) return fields;
-    fields.push_back(line.substr(start, at - start));
-    start = at + sepLength;
-  }
-  rest = line.substr(start);
-  return fields;
-}
+constexpr size_t kMostFields = 5;
 
-// Field k, or 0 when no separator closes it.
-int32_t integerField(const std::vector<std::string>& fields, size_t k) {
-  return k < fields.size() ? ReadEntryInteger(fields[k]) : 0;
+// The fields of a line that a separator closes, at most count of them, as
+// views into the line, and the text after the last of those count separators
+// (empty when the line has fewer).
+struct TFields {
+  size_t Count = 0;
+  std::string_view Field[kMostFields];
+  std::string_view Rest;
+};
+
+TFields splitFields(std::string_view line, size_t count) {
+  TFields f;
+  const std::string_view separator = kAnnotationSeparator;
+  size_t start = 0;
+  while (f.Count < count) {
+    const size_t at = line.find(separator, start);
+    if (at == std::string_view::npos) return f;
+    f.Field[f.Count++] = line.substr(start, at - start);
+    start = at + separator.size();
+  }
+  f.Rest = line.substr(start);
+  return f;
 }
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
-
-std::string WriteAnnotationEntry(int32_t tool, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                 const std::string& text) {
-  std::string entry = std::to_string(tool);
-  for (int32_t value : {x1, y1, x2, y2}) entry += kAnnotationSeparator + std::to_string(value);
-  return entry + kAnnotationSeparator + text;
-}
-
-std::string MeasureValueText(double value) { return FormatFloat("0.00", value, TFormatSettings{}); }
-
-int32_t ReadEntryInteger(const std::string& field) {
+int32_t readInteger(std::string_view field) {
   // One beyond the largest value, so that the smallest negative one still fits.
   constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
   size_t i = 0;
@@ -65,24 +56,41 @@ int32_t ReadEntryInteger(const std::string& field) {
   return static_cast<int32_t>(value);
 }
 
+// Field k, or 0 when no separator closes it.
+int32_t integerField(const TFields& fields, size_t k) { return k < fields.Count ? readInteger(fields.Field[k]) : 0; }
+
+}  // namespace
+
+std::string WriteAnnotationEntry(int32_t tool, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                 const std::string& text) {
+  std::string entry = std::to_string(tool);
+  for (int32_t value : {x1, y1, x2, y2}) entry += kAnnotationSeparator + std::to_string(value);
+  return entry + kAnnotationSeparator + text;
+}
+
+std::string MeasureValueText(double value) { return FormatFloat("0.00", value, TFormatSettings{}); }
+
+int32_t ReadEntryInteger(const std::string& field) { return readInteger(field); }
+
 int32_t ParseAnnotationEntry(const std::string& entry, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2,
                              std::string& text) {
-  const std::vector<std::string> f = splitFields(entry, 5, text);
+  const TFields f = splitFields(entry, 5);
   x1 = integerField(f, 1);
   y1 = integerField(f, 2);
   x2 = integerField(f, 3);
   y2 = integerField(f, 4);
-  return integerField(f, 0);
+  const int32_t tool = integerField(f, 0);
+  text.assign(f.Rest);
+  return tool;
 }
 
 void ParseAngleText(const std::string& text, int32_t& x3, int32_t& y3, int32_t& x4, int32_t& y4, double& angle) {
-  std::string rest;
-  const std::vector<std::string> f = splitFields(text, 4, rest);
+  const TFields f = splitFields(text, 4);
   x3 = integerField(f, 0);
   y3 = integerField(f, 1);
   x4 = integerField(f, 2);
   y4 = integerField(f, 3);
-  angle = f.size() == 4 ? ParseMeasureValue(rest) : 0;
+  angle = f.Count == 4 ? ParseMeasureValue(std::string(f.Rest)) : 0;
 }
 
 double ParseMeasureValue(const std::string& text) {
@@ -96,9 +104,8 @@ double ParseMeasureValue(const std::string& text) {
 }
 
 void ParseDensityText(const std::string& text, int32_t& minimum, int32_t& maximum, int32_t& mean) {
-  std::string rest;
-  const std::vector<std::string> f = splitFields(text, 2, rest);
+  const TFields f = splitFields(text, 2);
   minimum = integerField(f, 0);
   maximum = integerField(f, 1);
-  mean = f.size() == 2 ? ReadEntryInteger(rest) : 0;
+  mean = f.Count == 2 ? readInteger(f.Rest) : 0;
 }

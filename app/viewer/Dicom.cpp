@@ -89,6 +89,7 @@ TFORM_MAIN::~TFORM_MAIN() {
   FCineRunning = 0;
   ForgetAnnotationPanels();
   if (FAnnotationFont) DeleteObject(FAnnotationFont);
+  DeleteAnnotationInks();
   // A viewport that goes takes its hint handler with it.
   if (HintOwner == this) {
     Application->OnShowHint = nullptr;

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TBitmap;
 class TImage;
@@ -421,6 +423,18 @@ private:
   mutable HFONT FAnnotationFont = nullptr;
   mutable int64_t FAnnotationFontKey = 0;  // weight and height
   mutable int32_t FAnnotationLineHeight = 0;
+  // The solid pen and brush of a colour at an annotation pen width, made once and
+  // owned by the viewport (never deleted by a caller).
+  struct TAnnotationInk {
+    COLORREF Color;
+    int32_t Width;
+    HPEN Pen;
+    HBRUSH Brush;
+  };
+  mutable std::vector<TAnnotationInk> FAnnotationInks;
+  // The inks of the shadow and of the colour, at the current pen width.
+  std::pair<TAnnotationInk, TAnnotationInk> AnnotationInks(COLORREF Color) const;
+  void DeleteAnnotationInks() const;
   // What one render works on.
   struct TRenderPass {
     HDC DC = nullptr;

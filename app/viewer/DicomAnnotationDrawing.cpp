@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -43,25 +43,20 @@ double cross(TVec a, TVec b) { return a.x * b.y - a.y * b.x; }
 POINT toPoint(TVec a) { return POINT{TruncToInt32(a.x), TruncToInt32(a.y)}; }
 TVec toVec(POINT p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
 
-// One figure drawn twice: the shadow, then the figure. The drawing callback
-// gets the offset and the colour, with a solid pen of that colour, a brush of
-// that colour and the text colour set.
-void drawTwice(HDC dc, COLORREF colour, int32_t shadowOffset,
-               const std::function<void(int32_t offset, COLORREF colour)>& figure) {
-  for (const bool shadow : {true, false}) {
-    const COLORREF c = shadow ? kShadow : colour;
-    const HPEN pen = CreatePen(PS_SOLID, AnnotationState.PenWidth, c);
-    const HBRUSH brush = CreateSolidBrush(c);
-    const int saved = SaveDC(dc);
-    SelectObject(dc, pen);
-    SelectObject(dc, brush);
-    SetTextColor(dc, c);
-    SetBkMode(dc, TRANSPARENT);
-    figure(shadow ? shadowOffset : 0, c);
-    RestoreDC(dc, saved);
-    DeleteObject(pen);
-    DeleteObject(brush);
+// One figure drawn twice: the shadow one pixel right and down, then the figure.
+// The drawing callback gets the offset, with the solid pen and the brush of the
+// colour selected and the text colour set.
+template <class Ink, class Figure>
+void drawTwice(HDC dc, const std::pair<Ink, Ink>& inks, Figure&& figure) {
+  const int saved = SaveDC(dc);
+  SetBkMode(dc, TRANSPARENT);
+  for (const Ink* ink : {&inks.first, &inks.second}) {
+    SelectObject(dc, ink->Pen);
+    SelectObject(dc, ink->Brush);
+    SetTextColor(dc, ink->Color);
+    figure(ink == &inks.first ? 1 : 0);
   }
+  RestoreDC(dc, saved);
 }
 
 void line(HDC dc, POINT a, POINT b, int32_t d) {
@@ -169,6 +164,28 @@ HFONT TFORM_MAIN::AnnotationFont() const {
   return FAnnotationFont;
 }
 
+std::pair<TFORM_MAIN::TAnnotationInk, TFORM_MAIN::TAnnotationInk> TFORM_MAIN::AnnotationInks(COLORREF Color) const {
+  constexpr size_t kInks = 16;  // colours and widths in use at once are few
+  const int32_t width = AnnotationState.PenWidth;
+  if (FAnnotationInks.size() + 2 > kInks) DeleteAnnotationInks();
+  const auto inkOf = [&](COLORREF c) {
+    for (const TAnnotationInk& ink : FAnnotationInks)
+      if (ink.Color == c && ink.Width == width) return ink;
+    FAnnotationInks.push_back(TAnnotationInk{c, width, CreatePen(PS_SOLID, width, c), CreateSolidBrush(c)});
+    return FAnnotationInks.back();
+  };
+  const TAnnotationInk shadow = inkOf(kShadow);
+  return {shadow, inkOf(Color)};
+}
+
+void TFORM_MAIN::DeleteAnnotationInks() const {
+  for (const TAnnotationInk& ink : FAnnotationInks) {
+    DeleteObject(ink.Pen);
+    DeleteObject(ink.Brush);
+  }
+  FAnnotationInks.clear();
+}
+
 int32_t TFORM_MAIN::AnnotationTextHeight() const {
   AnnotationFont();
   return FAnnotationLineHeight;
@@ -182,12 +199,12 @@ int32_t TFORM_MAIN::TextHeightOf(const std::string& Text) const { return TextHei
 
 void TFORM_MAIN::DrawLineAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
   bound({&X1, &Y1, &X2, &Y2});
-  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) { line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d); });
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t d) { line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d); });
 }
 
 void TFORM_MAIN::DrawCircleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
   bound({&X1, &Y1, &X2, &Y2});
-  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
     SelectObject(DC, GetStockObject(HOLLOW_BRUSH));
     Ellipse(DC, X1 + d, Y1 + d, X2 + d, Y2 + d);
   });
@@ -195,7 +212,7 @@ void TFORM_MAIN::DrawCircleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2
 
 void TFORM_MAIN::DrawRectAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
   bound({&X1, &Y1, &X2, &Y2});
-  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
     const POINT outline[] = {{X1 + d, Y1 + d}, {X1 + d, Y2 + d}, {X2 + d, Y2 + d}, {X2 + d, Y1 + d}, {X1 + d, Y1 + d}};
     Polyline(DC, outline, 5);
   });
@@ -205,7 +222,7 @@ void TFORM_MAIN::DrawTextAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t, int
                                     const std::string& Text) {
   bound({&X1, &Y1});
   const HFONT font = AnnotationFont();
-  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
     SelectObject(DC, font);
     textAt(DC, X1 + d, Y1 + d, Text);
   });
@@ -214,7 +231,7 @@ void TFORM_MAIN::DrawTextAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t, int
 void TFORM_MAIN::DrawArrowAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
   bound({&X1, &Y1, &X2, &Y2});
   nudge(X1, Y1, X2, Y2);
-  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
     line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d);
     arrowHead(DC, POINT{X1, Y1}, POINT{X2, Y2}, d);
   });
@@ -247,7 +264,7 @@ void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t 
     at = POINT{X1 + 10, Y1 - 20};
   else if ((Y1 < Y2 && X1 > X2) || (Y1 > Y2 && X1 < X2))
     at = POINT{X1 + 10, Y1 + 10};
-  drawTwice(DC, Color, 1, [&](int32_t o, COLORREF) {
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t o) {
     line(DC, outer1, POINT{X1, Y1}, o);
     line(DC, outer2, POINT{X2, Y2}, o);
     arrowHead(DC, POINT{X1, Y1}, outer1, o);
@@ -265,7 +282,7 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
   bound({&X1, &Y1, &X2, &Y2, &X3, &Y3, &X4, &Y4});
   nudge(X1, Y1, X2, Y2);
   if (!secondLeg) {
-    drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) { line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d); });
+    drawTwice(DC, AnnotationInks(Color), [&](int32_t d) { line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d); });
     return;
   }
   nudge(X3, Y3, X4, Y4);
@@ -310,7 +327,7 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
   const POINT q1 = toPoint(p1), q2 = toPoint(p2), q3 = toPoint(p3), q4 = toPoint(p4);
   const HFONT font = AnnotationFont();
   const std::string text = FormatFloat("#,##0.00", value) + "\u00B0";
-  auto figure = [&](int32_t d, COLORREF) {
+  auto figure = [&](int32_t d) {
     line(DC, q1, q2, d);
     line(DC, q3, q4, d);
     if (crossing) {
@@ -328,8 +345,8 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
         if (!liesOn(s, leg.first, leg.second)) line(DC, vertex, towards(s, farEnd(leg.first, leg.second), 30), d);
     }
   };
-  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF c) {
-    figure(d, c);
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
+    figure(d);
     // The value's shadow lies two pixels off, the value one.
     SelectObject(DC, font);
     textAt(DC, X1 + 1 + d, Y1 + 1 + d, text);
@@ -353,7 +370,7 @@ void TFORM_MAIN::DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X
   const std::string lines[] = {"min:  " + (values ? std::to_string(minimum) : std::string()),
                                "max:  " + (values ? std::to_string(maximum) : std::string()),
                                "mean: " + (values ? std::to_string(mean) : std::string())};
-  drawTwice(DC, Color, 1, [&](int32_t d, COLORREF) {
+  drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
     SelectObject(DC, GetStockObject(HOLLOW_BRUSH));
     Ellipse(DC, X1 + d, Y1 + d, X2 + d, Y2 + d);
     SelectObject(DC, font);

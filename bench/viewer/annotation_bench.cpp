@@ -3,7 +3,11 @@
 //   angles, densities), against painting the image itself into the same panel;
 // - picking with 50 entries and no hit (every entry drawn wide), against one
 //   frame at 60 Hz and against drawing the 50 entries once.
-// The layer's share is a render with the entries minus one without them.
+// The layer's share is a render with the entries minus one without them, taken
+// in pairs, one right after the other, so that both see the same load on the
+// machine; the median of the pairs' differences is the figure. (The fastest
+// render with the entries less the fastest without mixes two different moments:
+// a lone fast render without them can even make a small layer negative.)
 #include "ViewerBench.h"
 
 #include "AnnotationEntry.h"
@@ -56,9 +60,8 @@ int main() {
     PaintDisplayBitmap(dc, frame, nullptr, TDisplayRect{fit.left, fit.top, fit.right, fit.bottom});
   });
 
-  // The layer of a set of entries: the fastest render with them less the fastest
-  // without, the two taken in turn so that a change of load on the machine
-  // falls on both.
+  // The layer of a set of entries: the median of the differences between a
+  // render with them and one without, taken in turn.
   const auto layerMs = [&](std::vector<std::string> entries, int n) {
     record.Annotations = std::move(entries);
     render(0);  // the densities are measured once
@@ -68,14 +71,16 @@ int main() {
       render(0);
       return bench::ms(bench::Clock::now() - start);
     };
-    double bare = 1e300, full = 1e300;
+    std::vector<double> differences;
     for (int i = 0; i < kRounds * n; ++i) {
       record.Annotations.swap(none);
-      bare = std::min(bare, once());
+      const double bare = once();
       record.Annotations.swap(none);
-      full = std::min(full, once());
+      differences.push_back(once() - bare);
     }
-    return full - bare;
+    const auto middle = differences.begin() + static_cast<std::ptrdiff_t>(differences.size() / 2);
+    std::nth_element(differences.begin(), middle, differences.end());
+    return *middle;
   };
   const double twentyMs = layerMs(mixedEntries(20), 50);
 
@@ -91,7 +96,9 @@ int main() {
     if (v->SelectAnnotationAt(0, 1, 3, 3) != -1) std::abort();
   });
 
-  std::printf("annotation: 512x512 CT in a 1024x1024 panel; fastest call in %d rounds\n", kRounds);
+  std::printf("annotation: 512x512 CT in a 1024x1024 panel; image paint and picking: fastest call in %d rounds; "
+              "layers: median of paired renders with and without the entries\n",
+              kRounds);
   std::printf("annotation: painting the image into the panel: %.3f ms\n", paintMs);
   std::printf("annotation: layer of 20 mixed entries: %.3f ms, ratio layer / image paint = %.2f (goal: at most 0.5)\n",
               twentyMs, twentyMs / paintMs);

@@ -1,6 +1,7 @@
 // A device context: its handle, the selected objects, its state and clipping.
 #include "DeviceContextImpl.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -8,12 +9,21 @@ using namespace uidetail;
 
 namespace {
 
-// Device contexts by handle.
+// Device contexts by handle. Ids are never given out twice, so the last handle a
+// thread looked up stays valid until a context goes (the generation moves on).
 struct DcTable {
   std::mutex mutex;
   std::unordered_map<uintptr_t, DeviceContext*> contexts;
   uintptr_t next = 0x1004;  // ids 4 apart from the GDI object ids (multiples of 8)
+  std::atomic<uint64_t> generation{0};
 };
+
+struct LastContext {
+  uintptr_t id = 0;
+  DeviceContext* context = nullptr;
+  uint64_t generation = 0;
+};
+thread_local LastContext lastContext;
 
 DcTable& dcTable() {
   static DcTable* t = new DcTable;
@@ -48,6 +58,7 @@ DeviceContext::~DeviceContext() {
     DcTable& t = dcTable();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.contexts.erase(reinterpret_cast<uintptr_t>(d->handle));
+    t.generation.fetch_add(1, std::memory_order_release);
   }
   d->st.dropAll();
   for (const DcState& s : d->saved) s.dropAll();
@@ -58,9 +69,15 @@ HDC DeviceContext::Handle() const { return d->handle; }
 DeviceContext* DeviceContext::FromHandle(HDC dc) {
   if (!dc) return nullptr;
   DcTable& t = dcTable();
+  const uintptr_t id = reinterpret_cast<uintptr_t>(dc);
+  const uint64_t generation = t.generation.load(std::memory_order_acquire);
+  LastContext& last = lastContext;
+  if (last.id == id && last.generation == generation) return last.context;
   std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.contexts.find(reinterpret_cast<uintptr_t>(dc));
-  return it == t.contexts.end() ? nullptr : it->second;
+  auto it = t.contexts.find(id);
+  if (it == t.contexts.end()) return nullptr;
+  last = LastContext{id, it->second, t.generation.load(std::memory_order_relaxed)};
+  return it->second;
 }
 
 void DeviceContext::BindImage(QImage* image, Kind kind) {

@@ -13,8 +13,8 @@ bool solidThinPen(const DeviceContext::Impl& d) { return d.thinPen() && d.st.pen
 }  // namespace
 
 bool DeviceContext::LineTo(int x, int y) {
-  std::vector<QPoint> pts{d->dev(d->st.pos.x(), d->st.pos.y()), d->dev(x, y)};
-  d->outline(pts, false);
+  const QPoint pts[] = {d->dev(d->st.pos.x(), d->st.pos.y()), d->dev(x, y)};
+  d->outline(pts, 2, false);
   d->st.pos = QPoint(x, y);
   return true;
 }
@@ -23,45 +23,58 @@ bool DeviceContext::Polyline(const POINT* points, int count) {
   if (!points || count < 2) return false;
   std::vector<QPoint> pts;
   for (int i = 0; i < count; ++i) pts.push_back(d->dev(points[i].x, points[i].y));
-  d->outline(pts, false);
+  d->outline(pts.data(), pts.size(), false);
   return true;
 }
 
 bool DeviceContext::Polygon(const POINT* points, int count) {
   if (!points || count < 2) return false;
   std::vector<QPoint> pts;
+  pts.reserve(size_t(count));
   for (int i = 0; i < count; ++i) pts.push_back(d->dev(points[i].x, points[i].y));
+  int left = pts[0].x(), top = pts[0].y(), right = left, bottom = top;
+  for (const QPoint& p : pts) {
+    left = std::min(left, p.x());
+    top = std::min(top, p.y());
+    right = std::max(right, p.x());
+    bottom = std::max(bottom, p.y());
+  }
   const int w = d->penWidth() + 1;
-  if (d->clippedAway(QPolygon(QVector<QPoint>(pts.begin(), pts.end())).boundingRect().adjusted(-w, -w, w, w)))
-    return true;
-  QBrush brush = d->qbrush(d->st.brush);
-  if (brush.style() != Qt::NoBrush) {
-    QPolygonF poly;
-    for (const QPoint& p : pts) poly << QPointF(p);
-    QPointF org(d->st.brushOrg);
-    const QRect box = poly.boundingRect().toAlignedRect();
+  if (d->clippedAway(QRect(QPoint(left - w, top - w), QPoint(right + w, bottom + w)))) return true;
+  const GdiObject* fill = d->st.brush;
+  if (fill && fill->brushStyle != BS_NULL) {
+    const auto poly = [&] {
+      QPolygonF points;
+      for (const QPoint& p : pts) points << QPointF(p);
+      return points;
+    };
+    const QRect box(left, top, right - left, bottom - top);
     // Triangles (arrowheads) in a solid colour come from the figure cache.
     bool cached = false;
-    if (count == 3 && brush.style() == Qt::SolidPattern) {
+    if (count == 3 && !(fill->brushStyle == BS_PATTERN && !fill->pattern.isNull())) {
       std::array<int, 8> key{3};
       for (int i = 0; i < 3; ++i) {
         key[size_t(1 + 2 * i)] = pts[size_t(i)].x() - box.left();
         key[size_t(2 + 2 * i)] = pts[size_t(i)].y() - box.top();
       }
-      cached = d->drawCachedFigure(key, box, brush.color().rgba(), [&](QPainter& p, QPoint o) {
+      cached = d->drawCachedFigure(key, box, qcolor(d->resolve(fill->color)).rgba(), [&](QPainter& p, QPoint o) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        p.drawPolygon(poly.translated(o), Qt::OddEvenFill);
+        p.drawPolygon(poly().translated(o), Qt::OddEvenFill);
       });
     }
-    if (!cached) d->paint(box, [&](QPainter& p, bool) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(brush);
-      p.setBrushOrigin(org);
-      p.drawPolygon(poly, Qt::OddEvenFill);
-    });
+    if (!cached) {
+      const QBrush brush = d->qbrush(d->st.brush);
+      const QPointF org(d->st.brushOrg);
+      d->paint(box, [&](QPainter& p, bool) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.setBrushOrigin(org);
+        p.drawPolygon(poly(), Qt::OddEvenFill);
+      });
+    }
   }
-  d->outline(pts, true);
+  d->outline(pts.data(), pts.size(), true);
   return true;
 }
 
@@ -78,12 +91,14 @@ bool DeviceContext::Rectangle(int l, int t, int r, int b) {
     if (rect.width() > 2 && rect.height() > 2)
       d->patFill(rect.adjusted(1, 1, -1, -1), d->st.brush, 0xF0);
     QPoint a = rect.topLeft(), z = rect.bottomRight();
-    d->thinPolyline({a, QPoint(z.x(), a.y()), z, QPoint(a.x(), z.y())}, true);
+    const QPoint corners[] = {a, QPoint(z.x(), a.y()), z, QPoint(a.x(), z.y())};
+    d->thinPolyline(corners, 4, true);
     return true;
   }
   d->patFill(rect, d->st.brush, 0xF0);
   QPoint a = rect.topLeft(), z = rect.bottomRight();
-  d->widePolyline({a, QPoint(z.x(), a.y()), z, QPoint(a.x(), z.y())}, true);
+  const QPoint corners[] = {a, QPoint(z.x(), a.y()), z, QPoint(a.x(), z.y())};
+  d->widePolyline(corners, 4, true);
   return true;
 }
 

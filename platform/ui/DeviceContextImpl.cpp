@@ -22,6 +22,14 @@ Clip DeviceContext::Impl::clip() const {
   return c;
 }
 
+bool DeviceContext::Impl::clipRect(QRect& bounds) const {
+  bounds = QRect(0, 0, width(), height());
+  if (!st.clipped) return true;
+  if (st.clip.rectCount() > 1) return false;
+  bounds &= st.clip.boundingRect();
+  return true;
+}
+
 bool DeviceContext::Impl::clippedAway(const QRect& bounds) const {
   if (painter || !image) return false;
   const QRect whole(0, 0, width(), height());
@@ -117,6 +125,8 @@ const GdiObject::Resolved& DeviceContext::Impl::fontInfo() const {
     aliased.setStyleStrategy(QFont::NoAntialias);
     f->resolved = std::make_shared<GdiObject::Resolved>(
         GdiObject::Resolved{det, font, aliased, QFontMetrics(font)});
+    f->resolved->ascent = f->resolved->metrics.ascent();
+    f->resolved->descent = f->resolved->metrics.descent();
   }
   return *f->resolved;
 }
@@ -126,10 +136,14 @@ bool DeviceContext::Impl::drawCachedFigure(const std::array<int, 8>& key, const 
   constexpr int kMargin = 4, kLargest = 1024, kFigures = 512;
   if (painter || !image || box.width() > kLargest || box.height() > kLargest) return false;
   if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return false;
-  const Clip c = clip();
-  if (!c.simple || !c.bounds.contains(box.adjusted(-kMargin, -kMargin, kMargin, kMargin))) return false;
-  // Keys hold the box's size too: the figure's pixels relative to its box.
-  static std::map<std::array<int, 10>, std::vector<QPoint>> figures;
+  QRect bounds;
+  if (!clipRect(bounds) || !bounds.contains(box.adjusted(-kMargin, -kMargin, kMargin, kMargin))) return false;
+  // Keys hold the box's size too: the figure's pixels relative to its box, as runs
+  // of pixels along rows.
+  struct Run {
+    int y, x, length;
+  };
+  static std::map<std::array<int, 10>, std::vector<Run>> figures;
   std::array<int, 10> full{};
   std::copy(key.begin(), key.end(), full.begin());
   full[8] = box.width();
@@ -144,18 +158,23 @@ bool DeviceContext::Impl::drawCachedFigure(const std::array<int, 8>& key, const 
       p.setRenderHint(QPainter::Antialiasing, false);
       draw(p, QPoint(kMargin, kMargin) - box.topLeft());
     }
-    std::vector<QPoint> pixels;
+    std::vector<Run> runs;
     for (int y = 0; y < scratch.height(); ++y) {
       const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-      for (int x = 0; x < scratch.width(); ++x)
-        if (row[x] != 0xFF000000u) pixels.emplace_back(x - kMargin, y - kMargin);
+      for (int x = 0; x < scratch.width(); ++x) {
+        if (row[x] == 0xFF000000u) continue;
+        if (!runs.empty() && runs.back().y == y - kMargin && runs.back().x + runs.back().length == x - kMargin)
+          ++runs.back().length;
+        else
+          runs.push_back(Run{y - kMargin, x - kMargin, 1});
+      }
     }
-    found = figures.emplace(full, std::move(pixels)).first;
+    found = figures.emplace(full, std::move(runs)).first;
   }
   uchar* bits = image->bits();
   const qsizetype stride = image->bytesPerLine();
-  for (const QPoint& q : found->second)
-    reinterpret_cast<uint32_t*>(bits + (box.top() + q.y()) * stride)[box.left() + q.x()] = color;
+  for (const Run& r : found->second)
+    std::fill_n(reinterpret_cast<uint32_t*>(bits + (box.top() + r.y) * stride) + box.left() + r.x, r.length, color);
   return true;
 }
 
@@ -222,40 +241,40 @@ void DeviceContext::Impl::fillSolid(const QRect& area, COLORREF color) {
   patFill(area, &b, 0xF0);
 }
 
-void DeviceContext::Impl::thinPolyline(const std::vector<QPoint>& pts, bool closed) {
-  if (pts.size() < 2 || penNull()) return;
+void DeviceContext::Impl::thinPolyline(const QPoint* pts, size_t count, bool closed) {
+  if (count < 2 || penNull()) return;
   if (!pixels()) {
     QPen pen = qpen();
     paint(QRect(), [&](QPainter& p, bool) {
       p.setPen(pen);
       p.setBrush(Qt::NoBrush);
       if (closed)
-        p.drawPolygon(QPolygon(QVector<QPoint>(pts.begin(), pts.end())));
+        p.drawPolygon(QPolygon(QVector<QPoint>(pts, pts + count)));
       else
-        p.drawPolyline(QPolygon(QVector<QPoint>(pts.begin(), pts.end())));
+        p.drawPolyline(QPolygon(QVector<QPoint>(pts, pts + count)));
     });
     return;
   }
   PixelImage px(*image);
-  Clip c = clip();
   uint32_t color = px.rawOf(resolve(st.pen->color));
-  uint32_t gap = px.rawOf(resolve(st.bk));
-  bool opaqueGaps = st.bkMode == OPAQUE;
-  std::vector<int> dash = DashPattern(st.pen->penStyleKind(), st.pen->geometricPen(), 1);
-  if (dash.empty() && px.depth() == 32 && c.simple) {
+  const std::vector<int> dash = DashPattern(st.pen->penStyleKind(), st.pen->geometricPen(), 1);
+  QRect bounds;
+  if (dash.empty() && px.depth() == 32 && clipRect(bounds)) {
     // A solid line on 32 bits within one rectangle: each pixel set straight.
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     const uint32_t value = 0xFF000000u | (color & 0xFFFFFF);
-    const int l = c.bounds.left(), t = c.bounds.top(), r = c.bounds.right(), b = c.bounds.bottom();
+    const int l = bounds.left(), t = bounds.top(), r = bounds.right(), b = bounds.bottom();
     auto set = [&](int x, int y) {
       if (x >= l && x <= r && y >= t && y <= b) reinterpret_cast<uint32_t*>(bits + y * stride)[x] = value;
     };
-    for (size_t i = 0; i + 1 < pts.size(); ++i)
-      ThinLine(pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y(), set);
-    if (closed) ThinLine(pts.back().x(), pts.back().y(), pts.front().x(), pts.front().y(), set);
+    for (size_t i = 0; i + 1 < count; ++i) ThinLine(pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y(), set);
+    if (closed) ThinLine(pts[count - 1].x(), pts[count - 1].y(), pts[0].x(), pts[0].y(), set);
     return;
   }
+  const Clip c = clip();
+  const uint32_t gap = px.rawOf(resolve(st.bk));
+  const bool opaqueGaps = st.bkMode == OPAQUE;
   size_t seg = 0;
   int left = dash.empty() ? 0 : dash[0];
   auto plot = [&](int x, int y) {
@@ -273,17 +292,15 @@ void DeviceContext::Impl::thinPolyline(const std::vector<QPoint>& pts, bool clos
     else if (opaqueGaps)
       px.set(x, y, gap);
   };
-  for (size_t i = 0; i + 1 < pts.size(); ++i)
-    ThinLine(pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y(), plot);
-  if (closed) {
-    ThinLine(pts.back().x(), pts.back().y(), pts.front().x(), pts.front().y(), plot);
-  }
+  for (size_t i = 0; i + 1 < count; ++i) ThinLine(pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y(), plot);
+  if (closed) ThinLine(pts[count - 1].x(), pts[count - 1].y(), pts[0].x(), pts[0].y(), plot);
 }
 
-void DeviceContext::Impl::widePolyline(const std::vector<QPoint>& pts, bool closed) {
-  if (pts.size() < 2 || penNull()) return;
+void DeviceContext::Impl::widePolyline(const QPoint* pts, size_t count, bool closed) {
+  if (count < 2 || penNull()) return;
   int left = pts[0].x(), top = pts[0].y(), right = left, bottom = top;
-  for (const QPoint& p : pts) {
+  for (size_t i = 1; i < count; ++i) {
+    const QPoint& p = pts[i];
     left = std::min(left, p.x());
     top = std::min(top, p.y());
     right = std::max(right, p.x());
@@ -294,7 +311,7 @@ void DeviceContext::Impl::widePolyline(const std::vector<QPoint>& pts, bool clos
   QPen pen = qpen();
   QPainterPath path;
   path.moveTo(pts[0].x() + 0.5, pts[0].y() + 0.5);
-  for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].x() + 0.5, pts[i].y() + 0.5);
+  for (size_t i = 1; i < count; ++i) path.lineTo(pts[i].x() + 0.5, pts[i].y() + 0.5);
   if (closed) path.closeSubpath();
   QRect bounds = path.boundingRect().toAlignedRect().adjusted(-pen.width(), -pen.width(),
                                                                 pen.width(), pen.width());
@@ -305,9 +322,9 @@ void DeviceContext::Impl::widePolyline(const std::vector<QPoint>& pts, bool clos
   });
 }
 
-void DeviceContext::Impl::outline(const std::vector<QPoint>& pts, bool closed) {
+void DeviceContext::Impl::outline(const QPoint* pts, size_t count, bool closed) {
   if (thinPen())
-    thinPolyline(pts, closed);
+    thinPolyline(pts, count, closed);
   else
-    widePolyline(pts, closed);
+    widePolyline(pts, count, closed);
 }

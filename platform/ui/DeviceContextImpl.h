@@ -128,6 +128,9 @@ struct DeviceContext::Impl {
   QPoint dev(int x, int y) const { return QPoint(x + st.origin.x(), y + st.origin.y()); }
 
   uidetail::Clip clip() const;
+  // The clip's bounds within the target when the clip is at most one rectangle
+  // (no region is built); false for a clip of several rectangles.
+  bool clipRect(QRect& bounds) const;
   // Whether nothing within these device bounds can reach the pixels of an image
   // target (its clip); painters keep their own transform and always draw.
   bool clippedAway(const QRect& bounds) const;
@@ -207,15 +210,15 @@ struct DeviceContext::Impl {
   void painterPatFill(const QRect& area, GdiObject* brush, uint8_t code);
   void fillSolid(const QRect& area, COLORREF color);
 
-  // A thin line (or outline) in device coordinates with the selected pen; the last
-  // point is drawn only when asked (closed figures).
-  void thinPolyline(const std::vector<QPoint>& pts, bool closed);
-  void widePolyline(const std::vector<QPoint>& pts, bool closed);
-  void outline(const std::vector<QPoint>& pts, bool closed);
+  // A thin line (or outline) through count points in device coordinates with the
+  // selected pen; the last point is drawn only when asked (closed figures).
+  void thinPolyline(const QPoint* pts, size_t count, bool closed);
+  void widePolyline(const QPoint* pts, size_t count, bool closed);
+  void outline(const QPoint* pts, size_t count, bool closed);
 
   // Device rectangle of a text run at (x, y) with the current alignment.
   struct TextRun {
-    QFont font;
+    bool stencil = false;  // drawn with the font without antialiasing
     int width = 0, ascent = 0, descent = 0;
     QPoint baseline;
     QRect box;

@@ -5,17 +5,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 using namespace uidetail;
 
 DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const QString& text,
                                                              bool stencil) {
   TextRun run;
-  run.font = qfont(stencil);
-  const QFontMetrics& m = metrics();
-  run.width = fontInfo().advance(text);
-  run.ascent = m.ascent();
-  run.descent = m.descent();
+  run.stencil = stencil;
+  const GdiObject::Resolved& font = fontInfo();
+  run.width = font.advance(text);
+  run.ascent = font.ascent;
+  run.descent = font.descent;
   UINT h = st.align & (TA_CENTER), v = st.align & TA_BASELINE;
   int left = h == TA_RIGHT ? x - run.width : h == TA_CENTER ? x - run.width / 2 : x;
   int base = v == TA_BASELINE ? y : v == TA_BOTTOM ? y - run.descent : y + run.ascent;
@@ -28,19 +34,112 @@ DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const
 namespace {
 
 constexpr int kCachedRuns = 512;  // per font; the cache starts again beyond
-constexpr int kLongestListed = 0xFFFF;  // ink is listed in 16-bit places
 
-// QPainter's blend of a glyph pixel of coverage a onto a 32-bit pixel.
+// QPainter's product of each byte of a 32-bit pixel with a (0..255), rounded as
+// it rounds: the four bytes in 16-bit lanes of one 64-bit product.
 inline uint32_t byteMul(uint32_t x, uint32_t a) {
-  uint32_t t = (x & 0xff00ff) * a;
-  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a;
-  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-  return x | t;
+  constexpr uint64_t kLanes = 0x00ff00ff00ff00ffull;
+  uint64_t t = ((uint64_t{x} << 24) | x) & kLanes;
+  t *= a;
+  t = ((t + ((t >> 8) & kLanes) + 0x0080008000800080ull) >> 8) & kLanes;
+  return uint32_t(t | (t >> 24));
 }
-inline uint32_t blendGlyph(uint32_t dst, uint32_t src, uint32_t a) {
-  const uint32_t s = byteMul(src, a);
-  return s + byteMul(dst, 255 - (s >> 24));
+
+// QPainter's blend of glyph pixels onto 32-bit pixels in one colour: a pixel of
+// coverage a becomes s + dst x (255 - alpha of s), where s is the colour times a.
+// Coverage 0 leaves the pixel as it is and 255 sets the colour, so a row can be
+// blended whole, eight pixels at a time on processors with AVX2.
+class GlyphBlend {
+public:
+  explicit GlyphBlend(uint32_t src) : FColour(src) {
+    for (uint32_t a = 0; a < 256; ++a) FSource[a] = byteMul(src, a);
+  }
+  // The n pixels of a row under the coverage of a run's row.
+  void row(uint32_t* dst, const uint8_t* cover, int n) const {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+      rowAvx2(dst, cover, n);
+      return;
+    }
+#endif
+    rowFrom(0, dst, cover, n);
+  }
+
+private:
+  uint32_t blend(uint32_t dst, uint8_t a) const {
+    const uint32_t s = FSource[a];
+    return s + byteMul(dst, 255 - (s >> 24));
+  }
+  void rowFrom(int x, uint32_t* dst, const uint8_t* cover, int n) const {
+    for (; x < n; ++x)
+      if (cover[x]) dst[x] = cover[x] == 255 ? FColour : blend(dst[x], cover[x]);
+  }
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  // The product of byteMul in each 16-bit lane.
+  __attribute__((target("avx2"))) static __m256i times(__m256i v, __m256i a) {
+    const __m256i t = _mm256_mullo_epi16(v, a);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
+                             8);
+  }
+  // The alpha lane of each pixel, in all four of its lanes.
+  __attribute__((target("avx2"))) static __m256i alphas(__m256i v) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
+  }
+  // Eight pixels at a time: each byte of the pixels in a 16-bit lane, two pixels
+  // in each half of a register as the unpacking instructions place them.
+  __attribute__((target("avx2"))) void rowAvx2(uint32_t* dst, const uint8_t* cover, int n) const {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(int(FColour));
+    const __m256i source = _mm256_unpacklo_epi8(colour, zero);
+    const __m256i full = _mm256_set1_epi16(255);
+    // Coverage bytes 0..3 repeated for the pixels of the lower half, 4..7 the upper.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, cover + x, sizeof eight);
+      if (eight == 0) continue;
+      __m256i* p = reinterpret_cast<__m256i*>(dst + x);
+      if (eight == ~uint64_t{0}) {
+        _mm256_storeu_si256(p, colour);
+        continue;
+      }
+      const __m256i a = _mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(eight)), spread);
+      const __m256i sLow = times(source, _mm256_unpacklo_epi8(a, zero));
+      const __m256i sHigh = times(source, _mm256_unpackhi_epi8(a, zero));
+      const __m256i d = _mm256_loadu_si256(p);
+      const __m256i low = _mm256_add_epi16(sLow, times(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, alphas(sLow))));
+      const __m256i high =
+          _mm256_add_epi16(sHigh, times(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, alphas(sHigh))));
+      _mm256_storeu_si256(p, _mm256_packus_epi16(low, high));
+    }
+    rowFrom(x, dst, cover, n);
+  }
+#endif
+
+  uint32_t FColour;
+  uint32_t FSource[256];
+};
+
+// The blends of the last colours drawn: runs come in a few colours at a time
+// (a figure and its shadow).
+const GlyphBlend& glyphBlend(uint32_t src) {
+  constexpr size_t kColours = 4;
+  struct Slot {
+    uint32_t colour = 0;
+    std::unique_ptr<GlyphBlend> blend;
+  };
+  thread_local Slot recent[kColours];
+  thread_local size_t next = 0;
+  for (const Slot& s : recent)
+    if (s.blend && s.colour == src) return *s.blend;
+  Slot& s = recent[next];
+  next = (next + 1) % kColours;
+  s.colour = src;
+  s.blend = std::make_unique<GlyphBlend>(src);
+  return *s.blend;
 }
 
 // The coverage of a run: drawn once in white on black with the run's font, its
@@ -73,18 +172,10 @@ GdiObject::TextCoverage coverageOf(const QFont& font, const QFontMetrics& m, con
   c.width = right - left + 1;
   c.height = bottom - top + 1;
   c.coverage.resize(size_t(c.width) * size_t(c.height));
-  const bool listed = c.width <= kLongestListed && c.height <= kLongestListed;
-  std::vector<GdiObject::TextCoverage::Ink> partial;
   for (int y = 0; y < c.height; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(top + y)) + left;
-    for (int x = 0; x < c.width; ++x) {
-      const uint8_t a = uint8_t(qRed(row[x]));
-      c.coverage[size_t(y) * size_t(c.width) + size_t(x)] = a;
-      if (listed && a) (a == 255 ? c.ink : partial).push_back({uint16_t(x), uint16_t(y), a});
-    }
+    for (int x = 0; x < c.width; ++x) c.coverage[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t(qRed(row[x]));
   }
-  c.solidInk = c.ink.size();
-  c.ink.insert(c.ink.end(), partial.begin(), partial.end());
   return c;
 }
 
@@ -93,10 +184,10 @@ GdiObject::TextCoverage coverageOf(const QFont& font, const QFontMetrics& m, con
 bool DeviceContext::Impl::drawCachedRun(const TextRun& run, const QString& text, QRgb color) {
   if (painter || !image) return false;
   if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return false;
-  const Clip c = clip();
-  if (!c.simple) return false;
+  if (run.stencil) return false;
+  QRect bounds;
+  if (!clipRect(bounds)) return false;
   const GdiObject::Resolved& font = fontInfo();
-  if (run.font != font.font) return false;
   auto found = font.runs.find(text);
   if (found == font.runs.end()) {
     if (font.runs.size() >= kCachedRuns) font.runs.clear();
@@ -105,29 +196,15 @@ bool DeviceContext::Impl::drawCachedRun(const TextRun& run, const QString& text,
   const GdiObject::TextCoverage& cover = *found;
   const QPoint at = run.baseline + cover.offset;
   const QRect whole(at, QSize(cover.width, cover.height));
-  const QRect area = whole & c.bounds;
+  const QRect area = whole & bounds;
   if (area.isEmpty()) return true;
   uchar* bits = image->bits();
   const qsizetype stride = image->bytesPerLine();
-  if (area == whole && cover.width <= kLongestListed && cover.height <= kLongestListed) {
-    // Only the inked pixels, without a test per pixel.
-    uchar* origin = bits + at.y() * stride + at.x() * qsizetype(sizeof(uint32_t));
-    const auto pixel = [&](const GdiObject::TextCoverage::Ink& i) {
-      return reinterpret_cast<uint32_t*>(origin + i.y * stride) + i.x;
-    };
-    const GdiObject::TextCoverage::Ink* ink = cover.ink.data();
-    for (size_t k = 0; k < cover.solidInk; ++k) *pixel(ink[k]) = color;
-    for (size_t k = cover.solidInk; k < cover.ink.size(); ++k) {
-      uint32_t* p = pixel(ink[k]);
-      *p = blendGlyph(*p, color, ink[k].alpha);
-    }
-    return true;
-  }
+  const GlyphBlend& blend = glyphBlend(color);
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-    const uint8_t* a = cover.coverage.data() + size_t(y - at.y()) * size_t(cover.width) + (area.left() - at.x());
-    for (int x = area.left(); x <= area.right(); ++x, ++a)
-      if (*a) row[x] = *a == 255 ? color : blendGlyph(row[x], color, *a);
+    uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride) + area.left();
+    blend.row(row, cover.coverage.data() + size_t(y - at.y()) * size_t(cover.width) + (area.left() - at.x()),
+              area.width());
   }
   return true;
 }
@@ -139,9 +216,7 @@ void DeviceContext::Impl::drawRun(const TextRun& run, const QString& text, const
   if (clipTo) bounds &= *clipTo;
   paint(bounds, [&](QPainter& p, bool stencil) {
     if (clipTo) p.setClipRect(*clipTo, Qt::IntersectClip);
-    QFont f = run.font;
-    if (stencil) f.setStyleStrategy(QFont::NoAntialias);
-    p.setFont(f);
+    p.setFont(qfont(run.stencil || stencil));
     p.setPen(color);
     p.drawText(run.baseline, text);
   });
@@ -182,8 +257,8 @@ bool DeviceContext::ExtTextOut(int x, int y, UINT options, const RECT* rect,
 
 SIZE DeviceContext::TextExtent(const std::string& text) const {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
-  const QFontMetrics& m = d->metrics();
-  return SIZE{d->fontInfo().advance(s), m.ascent() + m.descent()};
+  const GdiObject::Resolved& font = d->fontInfo();
+  return SIZE{font.advance(s), font.ascent + font.descent};
 }
 
 TEXTMETRIC DeviceContext::TextMetrics() const {

@@ -1,5 +1,6 @@
 #include "GdiObject.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -12,7 +13,19 @@ struct Table {
   uintptr_t next = 0x1000;  // object ids are multiples of 8; context ids are not
   GdiObject* stock[DEFAULT_GUI_FONT + 1] = {};
   GdiObject* defaultBitmap = nullptr;
+  // Moves on whenever an object goes: ids are never given out twice, so what a
+  // thread found before stays valid while it stands.
+  std::atomic<uint64_t> generation{0};
 };
+
+// The objects a thread found last, by id.
+struct Found {
+  uintptr_t id = 0;
+  GdiObject* object = nullptr;
+  uint64_t generation = 0;
+};
+constexpr size_t kFound = 16;
+thread_local Found found[kFound];
 
 GdiObject* addLocked(Table& t, std::unique_ptr<GdiObject> object) {
   uintptr_t id = (t.next += 8);
@@ -87,9 +100,15 @@ HGDIOBJ GdiTable::add(std::unique_ptr<GdiObject> object) {
 GdiObject* GdiTable::find(HGDIOBJ handle) {
   if (!handle) return nullptr;
   Table& t = table();
+  const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+  const uint64_t generation = t.generation.load(std::memory_order_acquire);
+  Found& last = found[(id >> 3) % kFound];
+  if (last.id == id && last.generation == generation) return last.object;
   std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  return it == t.objects.end() ? nullptr : it->second.get();
+  auto it = t.objects.find(id);
+  if (it == t.objects.end()) return nullptr;
+  last = Found{id, it->second.get(), t.generation.load(std::memory_order_relaxed)};
+  return it->second.get();
 }
 
 GdiObject* GdiTable::find(HGDIOBJ handle, GdiKind kind) {
@@ -105,6 +124,7 @@ bool GdiTable::remove(HGDIOBJ handle) {
   if (it->second->stock) return true;
   if (it->second->selections > 0) return false;
   t.objects.erase(it);
+  t.generation.fetch_add(1, std::memory_order_release);
   return true;
 }
 

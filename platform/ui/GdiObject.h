@@ -32,24 +32,18 @@ struct GdiObject {
   // Font, and its Qt font once resolved (per test-font mode)
   LOGFONT font{};
   // The coverage of a text run drawn antialiased (0..255 a pixel, rows of width),
-  // its top left relative to the run's baseline point; its inked pixels also
-  // listed apart, the fully covered ones first, for runs drawn whole.
+  // its top left relative to the run's baseline point.
   struct TextCoverage {
-    struct Ink {
-      uint16_t x, y;
-      uint8_t alpha;
-    };
     QPoint offset;
     int width = 0, height = 0;
     std::vector<uint8_t> coverage;
-    std::vector<Ink> ink;
-    size_t solidInk = 0;  // ink[0, solidInk) have coverage 255
   };
   struct Resolved {
     bool deterministic;
     QFont font;
     QFont aliased;  // without antialiasing, for 8 and 1-bit targets
     QFontMetrics metrics;
+    int ascent = 0, descent = 0;  // of the metrics, asked once
     // Runs drawn before, by text: the glyphs are laid out and rendered once.
     mutable QHash<QString, TextCoverage> runs{};
     // Advances of texts measured before: shaping a text costs more than drawing it.

@@ -63,8 +63,9 @@ bool normaliseNumber(const std::string& s, const std::string& sep, std::string& 
 // The decimal digits of |value| rounded half away from zero to `decimals` places,
 // taken from its 15 significant digits: integer part and exactly `decimals` fraction digits.
 void roundedDigits(double value, int decimals, std::string& intPart, std::string& fracPart) {
+  // The same text as printf's "%.14e", without the cost of printf.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+  *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14).ptr = '\0';
   std::string digits;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
