@@ -38,33 +38,11 @@ bool allGrey(const DeviceContext::PixelRows& rows) {
   return true;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
+// All of size bytes at offset, through pread or pwrite.
+template <typename Io, typename Bytes>
+bool whole(Io io, int fd, int64_t offset, Bytes* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-bool writeAt(int fd, int64_t offset, const std::string& data) {
-  const char* p = data.data();
-  for (size_t size = data.size(); size > 0;) {
-    const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool readAt(int fd, int64_t offset, char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, data, size, off_t(offset));
+    const ssize_t n = io(fd, data, size, off_t(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -72,6 +50,11 @@ bool readAt(int fd, int64_t offset, char* data, size_t size) {
     offset += n;
   }
   return true;
+}
+
+bool readAt(int fd, int64_t offset, char* data, size_t size) { return whole(::pread, fd, offset, data, size); }
+bool writeAt(int fd, int64_t offset, const char* data, size_t size) {
+  return whole(::pwrite, fd, offset, data, size);
 }
 
 bool integer(const std::string& text, int64_t& value) {
@@ -302,7 +285,7 @@ bool PdfImageSpool::Open(const std::string& Folder, std::string& Error) {
 }
 
 bool PdfImageSpool::Write(const void* Data, size_t Size) {
-  if (!writeAll(FFd, static_cast<const char*>(Data), Size)) {
+  if (!writeAt(FFd, FSize, static_cast<const char*>(Data), Size)) {
     FFailure = systemError("Bildspeicher", errno ? errno : ENOSPC);
     return false;
   }
@@ -412,7 +395,7 @@ bool PdfImageSpool::AppendTo(int PdfFd, std::string& Error) {
   std::vector<std::pair<const Image*, int64_t>> objects;
   std::string chunk(kChunk, '\0');
   const auto put = [&](const std::string& bytes) {
-    if (!writeAt(PdfFd, at, bytes)) return false;
+    if (!writeAt(PdfFd, at, bytes.data(), bytes.size())) return false;
     at += int64_t(bytes.size());
     return true;
   };
@@ -428,7 +411,8 @@ bool PdfImageSpool::AppendTo(int PdfFd, std::string& Error) {
     for (int64_t done = 0; done < image.Length;) {
       const size_t n = size_t(std::min<int64_t>(int64_t(kChunk), image.Length - done));
       chunk.resize(n);
-      if (!readAt(FFd, image.Offset + done, chunk.data(), n)) return fail(systemError("Bildspeicher", errno ? errno : EIO));
+      if (!readAt(FFd, image.Offset + done, chunk.data(), n))
+        return fail(systemError("Bildspeicher", errno ? errno : EIO));
       if (!put(chunk)) return fail(systemError("PDF-Datei", errno ? errno : ENOSPC));
       done += int64_t(n);
     }
