@@ -1,9 +1,11 @@
 #include "PrintDocument.h"
 
 #include "DeviceContext.h"
+#include "PdfImageSpool.h"
 #include "PrinterSetup.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -128,6 +130,10 @@ public:
     // Device pixels follow the horizontal resolution; the vertical one scales.
     if (FPage.dpiY != FPage.dpiX) FPainter->scale(1.0, double(FPage.dpiX) / FPage.dpiY);
     FDc->BindPainter(FPainter.get(), FPage.width, FPage.height, FPage.dpiX, DeviceContext::Kind::Printer);
+    // Without a spool, images go through the writer as they are.
+    std::string spoolError;
+    FSpool = std::make_unique<PdfImageSpool>();
+    if (!FSpool->Open(FFolder, spoolError)) FSpool.reset();
     FPages = 0;
     FPageOpen = false;
     static int jobs = 0;
@@ -160,11 +166,15 @@ public:
     const bool drawn = FPainter->end();
     FPainter.reset();
     FWriter.reset();
-    const bool written = drawn && FFile->flush() && ::fsync(FFile->handle()) == 0 && FFile->error() == QFile::NoError;
+    std::string spoolError;
+    const bool written = drawn && FFile->flush() && FFile->error() == QFile::NoError &&
+                         (!FSpool || FSpool->AppendTo(FFile->handle(), spoolError)) && ::fsync(FFile->handle()) == 0;
     FFile.reset();
+    FSpool.reset();
     if (!written) {
       Discard();
-      return fail("Datei " + FTempFile + " kann nicht geschrieben werden.");
+      return fail("Datei " + FTempFile + " kann nicht geschrieben werden." +
+                  (spoolError.empty() ? "" : " " + spoolError));
     }
     if (FPrinter == PdfPrinterName) return Publish();
     std::string error;
@@ -182,9 +192,22 @@ public:
     FPainter.reset();
     FWriter.reset();
     FFile.reset();
+    FSpool.reset();
     if (!FTempFile.empty()) ::unlink(FTempFile.c_str());
     FTempFile.clear();
     FPageOpen = false;
+  }
+
+  // The document's images are compressed once, by the spool, not by the writer.
+  bool DrawRows(QPainter& Painter, const QRectF& Target, const DeviceContext::PixelRows& Rows) override {
+    QImage placeholder;
+    if (!FSpool || &Painter != FPainter.get() || !FSpool->Add(Rows, placeholder)) return false;
+    // The placeholder must reach the file as it is, to be found again.
+    const bool lossless = Painter.testRenderHint(QPainter::LosslessImageRendering);
+    Painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    Painter.drawImage(Target, placeholder);
+    Painter.setRenderHint(QPainter::LosslessImageRendering, lossless);
+    return true;
   }
 
 private:
@@ -219,6 +242,7 @@ private:
   std::unique_ptr<QFile> FFile;
   std::unique_ptr<QPdfWriter> FWriter;
   std::unique_ptr<QPainter> FPainter;
+  std::unique_ptr<PdfImageSpool> FSpool;
   int FPages = 0;
   bool FPageOpen = false;
 };

@@ -7,11 +7,14 @@
 // bits, our own pixel code on 8 and 1 bits and for every blit), or a painter
 // (printer and PDF pages), whose pixels cannot be read back.
 #include "Gdi.h"
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class QImage;
 class QPainter;
+class QRectF;
 class QRegion;
 struct GdiObject;
 
@@ -46,10 +49,26 @@ public:
   // Null for a context without a page.
   const PageGeometry* Page() const;
 
+  // 24-bit pixels of a blit source, top row first: blue, green, red, or red, green,
+  // blue when Rgb.
+  struct PixelRows {
+    const uint8_t* First = nullptr;
+    ptrdiff_t Step = 0;  // from one row to the next; negative for bottom-up rows
+    int Width = 0, Height = 0;
+    bool Rgb = false;
+    const uint8_t* Row(int y) const { return First + y * Step; }
+  };
+
   // Something the context carries for its owner (a printer's document), destroyed
   // first when the context is.
   struct Attachment {
     virtual ~Attachment() = default;
+    // A plain copy of 24-bit rows onto the painter of this context, offered before it
+    // is drawn as an image; the painter's clip is set. True when the attachment drew it.
+    virtual bool DrawRows(QPainter& painter, const QRectF& target, const PixelRows& rows) {
+      (void)painter, (void)target, (void)rows;
+      return false;
+    }
   };
   void Attach(std::unique_ptr<Attachment> attachment);
   Attachment* Attached() const;

@@ -168,10 +168,11 @@ bool runBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src, c
 }
 
 
-bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src,
-                 const BlitJob& job) {
-  QRect sr = g.src & QRect(0, 0, src.width, src.height);
-  if (sr.isEmpty()) return true;
+namespace {
+
+// The source rectangle sr as an image for a painter, mirrored as the blit asks.
+QImage painterImage(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src, const BlitJob& job,
+                    const QRect& sr) {
   QImage img(sr.size(), job.mode == BlitJob::Rop ? QImage::Format_RGB32
                                                  : QImage::Format_ARGB32_Premultiplied);
   QImage dummy(1, 1, QImage::Format_RGB32);
@@ -201,6 +202,15 @@ bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& sr
     }
   }
   if (g.mirrorX || g.mirrorY) img = img.mirrored(g.mirrorX, g.mirrorY);
+  return img;
+}
+
+}  // namespace
+
+bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src,
+                 const BlitJob& job) {
+  QRect sr = g.src & QRect(0, 0, src.width, src.height);
+  if (sr.isEmpty()) return true;
   // The part of the destination that the source rectangle within the source covers.
   double fx0 = double(sr.left() - g.src.left()) / g.src.width();
   double fx1 = double(sr.left() + sr.width() - g.src.left()) / g.src.width();
@@ -224,7 +234,19 @@ bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& sr
       default: break;
     }
   }
-  p->drawImage(target, img);
+  // A plain copy of 24-bit rows goes to the context's owner first (a printer's document).
+  bool drawn = false;
+  if (d.attachment && src.depth == 24 && job.mode == BlitJob::Rop && job.code == 0xCC && !g.mirrorX &&
+      !g.mirrorY) {
+    DeviceContext::PixelRows rows;
+    rows.First = src.row(sr.top()) + 3 * sr.left();
+    rows.Step = src.bottomUp ? -src.stride : src.stride;
+    rows.Width = sr.width();
+    rows.Height = sr.height();
+    rows.Rgb = src.rgb888;
+    drawn = d.attachment->DrawRows(*p, target, rows);
+  }
+  if (!drawn) p->drawImage(target, painterImage(d, g, src, job, sr));
   p->restore();
   return true;
 }

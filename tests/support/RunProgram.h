@@ -14,8 +14,9 @@
 extern char** environ;
 
 // The exit status, or -1 when the program cannot start or is killed. Standard output
-// goes to *Output (when given), standard error to the test's own.
-inline int RunProgram(std::vector<std::string> Args, std::string* Output = nullptr) {
+// goes to *Output (when given), standard error to the test's own, or to *Output as
+// well with WithErrors.
+inline int RunProgram(std::vector<std::string> Args, std::string* Output = nullptr, bool WithErrors = false) {
   std::vector<char*> argv;
   for (std::string& a : Args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -24,6 +25,7 @@ inline int RunProgram(std::vector<std::string> Args, std::string* Output = nullp
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  if (WithErrors) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
