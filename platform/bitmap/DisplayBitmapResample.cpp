@@ -183,8 +183,7 @@ __attribute__((target("avx2"))) size_t addWordBlocksAvx2(const TGreyWords& words
   const float* levels = words.Levels;
   alignas(32) float looked[kLanes];
   for (; x + kLanes <= count; x += kLanes) {
-    // Plain loads: a gather is slower than eight of them on processors with
-    // the gather microcode fix.
+    // Plain loads: on the processors measured, a gather was slower than eight of them.
     for (size_t j = 0; j < kLanes; ++j) looked[j] = levels[in[2 * (x + j)] | (in[2 * (x + j) + 1] << 8)];
     const __m256 level = _mm256_load_ps(looked);
     for (size_t t = 0; t < Targets; ++t) {
