@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,7 @@ namespace {
 constexpr TColor kKeyColor = clFuchsia;
 constexpr int kSize = 32;
 constexpr int kSmall = 13;
+constexpr int kPaletteWidth = 11, kPaletteHeight = 19;
 
 using TDraw = std::function<void(TCanvas*)>;
 
@@ -187,17 +189,17 @@ const std::array<TDraw, static_cast<size_t>(TToolbarGlyph::Count)>& drawings() {
         frame(c, 4, 4, 28, 28);
         fill(c, 6, 6, 16, 26);
       },
-      // Palette2D: a small colour bar (the buttons are 15 x 21).
+      // Palette2D: a small colour bar, filled at the top.
       [](TCanvas* c) {
-        frame(c, 3, 3, 10, 19);
-        fill(c, 5, 5, 8, 9);
-        line(c, 5, 12, 8, 12);
+        frame(c, 1, 1, 10, 18);
+        fill(c, 3, 3, 8, 8);
+        line(c, 3, 12, 8, 12);
       },
-      // Palette3D
+      // Palette3D: filled at the bottom.
       [](TCanvas* c) {
-        frame(c, 3, 3, 10, 19);
-        fill(c, 5, 13, 8, 17);
-        line(c, 5, 9, 8, 9);
+        frame(c, 1, 1, 10, 18);
+        fill(c, 3, 11, 8, 16);
+        line(c, 3, 6, 8, 6);
       },
       // ShowReports: a page of lines.
       [](TCanvas* c) {
@@ -418,8 +420,17 @@ const std::array<TDraw, static_cast<size_t>(TToolbarGlyph::Count)>& drawings() {
   return table;
 }
 
-bool small(TToolbarGlyph glyph) {
-  return glyph == TToolbarGlyph::Minimise || glyph == TToolbarGlyph::Quit || glyph == TToolbarGlyph::Information;
+// Width and height of a glyph: most fill 60-pixel buttons; the window buttons and the
+// palette buttons (15 x 21) are small.
+std::pair<int, int> sizeOf(TToolbarGlyph glyph) {
+  switch (glyph) {
+    case TToolbarGlyph::Minimise:
+    case TToolbarGlyph::Quit:
+    case TToolbarGlyph::Information: return {kSmall, kSmall};
+    case TToolbarGlyph::Palette2D:
+    case TToolbarGlyph::Palette3D: return {kPaletteWidth, kPaletteHeight};
+    default: return {kSize, kSize};
+  }
 }
 
 }  // namespace
@@ -430,18 +441,18 @@ const TBitmap* ToolbarGlyph(TToolbarGlyph Glyph) {
   if (k >= cache.size()) return nullptr;
   if (!cache[k]) {
     auto bitmap = std::make_unique<TBitmap>();
-    const int size = small(Glyph) ? kSmall : kSize;
+    const auto [width, height] = sizeOf(Glyph);
     bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(size, size);
+    bitmap->SetSize(width, height);
     TCanvas* c = bitmap->Canvas();
     c->Brush->SetColor(kKeyColor);
-    c->FillRect(TRect(0, 0, size, size));
+    c->FillRect(TRect(0, 0, width, height));
     c->Pen->SetColor(clWhite);
     c->Pen->SetWidth(2);
     c->Brush->SetColor(clWhite);
     drawings()[k](c);
     // The bottom-left pixel names the transparent colour.
-    c->SetPixel(0, size - 1, kKeyColor);
+    c->SetPixel(0, height - 1, kKeyColor);
     cache[k] = std::move(bitmap);
   }
   return cache[k].get();

@@ -263,6 +263,18 @@ TListView::TListView(TComponent* AOwner)
   ApplyAppearance();
 }
 
+// The column header keeps the system's button colours, whatever the list's colour and
+// font colour: light text of a dark list would vanish on the header's light face.
+void TListView::ApplyAppearance() {
+  TNativeControl::ApplyAppearance();
+  QHeaderView* header = FView->header();
+  QPalette pal = header->palette();
+  const COLORREF face = ColorToRGB(clBtnFace), text = ColorToRGB(clBtnText);
+  pal.setColor(QPalette::Button, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+  pal.setColor(QPalette::ButtonText, QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
+  header->setPalette(pal);
+}
+
 TListView::~TListView() {
   ++FQuiet;
   for (auto& item : FItemList) item->FOwner = nullptr;

@@ -147,6 +147,7 @@ public:
 
 protected:
   void WndProc(TMessage& Message) override;
+  void ApplyAppearance() override;
 
 private:
   friend class TListItem;

@@ -306,7 +306,8 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
 }
 
 // Page 2 of the toolbar opens the 3D view over the viewer area with the CT of the
-// active viewport: "3D VOL", then "2D MIP" on the open view.
+// active viewport: "3D VOL", then "2D MIP" on the open view; then the 3D row's palette
+// button shows the palette list.
 TEST(View3DXvfb, TheToolbarOpensTheCtAsVolumeThenAsMipOverTheViewerArea) {
   if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
   TempFolder medium;
@@ -319,23 +320,45 @@ TEST(View3DXvfb, TheToolbarOpensTheCtAsVolumeThenAsMipOverTheViewerArea) {
   const std::string actions = "xdotool mousemove 1500 330 click 1\nsleep 1\n"
                               "xdotool mousemove " + std::to_string(x0 + 108 + 55) + " 14 click 1\nsleep 1\n"
                               "xdotool mousemove " + at(8 * 62 + 6, 29) + " click 1\nsleep 4\n\"$grab\" volume.bmp\n"
-                              "xdotool mousemove " + at(7 * 62 + 6, 5) + " click 1\nsleep 3\n";
+                              "xdotool mousemove " + at(7 * 62 + 6, 5) + " click 1\nsleep 3\n\"$grab\" mip.bmp\n"
+                              // The 15-pixel palette button of the 3D row.
+                              "xdotool mousemove " + std::to_string(x0 + 9 * 62 + 6 + 7) + " " +
+                              std::to_string(25 + 29 + 10) + " click 1\nsleep 2\n";
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
   const QImage volume(QString::fromStdString(session.folder / "volume.bmp"));
-  ASSERT_FALSE(volume.isNull() || session.final.isNull());
+  const QImage mip(QString::fromStdString(session.folder / "mip.bmp"));
+  ASSERT_FALSE(volume.isNull() || mip.isNull() || session.final.isNull());
   session.Keep(volume, "view3d_volume_xvfb.bmp");
-  session.Keep(session.final, "view3d_mip_xvfb.bmp");
+  session.Keep(mip, "view3d_mip_xvfb.bmp");
+  session.Keep(session.final, "view3d_palettes_xvfb.bmp");
 
   // The view covers the viewer area from (270, 80): no black cross of four viewports
   // any more, and the rendered series inside.
   const QRect area(270, 80, 1650, 1000);
   EXPECT_GT(CountPicture(volume, area).nonBlack, 20000);
-  EXPECT_GT(CountPicture(session.final, area).nonBlack, 20000);
-  EXPECT_NE(volume, session.final);
+  EXPECT_GT(CountPicture(mip, area).nonBlack, 20000);
+  EXPECT_NE(volume, mip);
   // The browser panel and the toolbar stay.
-  EXPECT_FALSE(near(session.final.pixel(130, 700), qRgb(0, 0, 0), 8));
-  EXPECT_FALSE(near(session.final.pixel(x0 + 2, 30), qRgb(0, 0, 0), 8));
+  EXPECT_FALSE(near(mip.pixel(130, 700), qRgb(0, 0, 0), 8));
+  EXPECT_FALSE(near(mip.pixel(x0 + 2, 30), qRgb(0, 0, 0), 8));
+
+  // The palette list at the viewer area's left + 450 and 80 from the top: its dark body,
+  // the column header's dark captions on a light face, and light names in the rows.
+  const QImage& list = session.final;
+  const int left = 270 + 450, top = 80;
+  EXPECT_TRUE(near(list.pixel(left + 30, top + 160), rgbOf(kThemeDark), 6));
+  int captions = 0, face = 0, names = 0;
+  for (int y = top + 42; y < top + 54; ++y)
+    for (int x = left + 5; x < left + 275; ++x) {
+      captions += qGray(list.pixel(x, y)) < 80;
+      face += qGray(list.pixel(x, y)) > 200;
+    }
+  for (int y = top + 60; y < top + 135; ++y)
+    for (int x = left + 5; x < left + 190; ++x) names += qGray(list.pixel(x, y)) > 200;
+  EXPECT_GT(captions, 40);
+  EXPECT_GT(face, 2000);
+  EXPECT_GT(names, 200);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "WinApi.h"
 #include "wAnimate.h"
 
+#include <QHeaderView>
 #include <QImage>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,17 @@ TEST_F(PaletteList, ShowsTheShippedPalettesInTwoColumnsUnderARoundedTitle) {
     rowsWithText += name && type;
   }
   EXPECT_GT(rowsWithText, 20);  // the header and five rows of text
+  // The column header: dark captions over both columns on its light face (its last row
+  // is the list's edge).
+  const int headerBottom = list.top() + window->ListView1->View()->header()->height() - 2;
+  bool nameCaption = false, typeCaption = false;
+  for (int y = list.top(); y < headerBottom; ++y) {
+    EXPECT_GT(qGray(shown.pixel(list.left() + 185, y)), 150) << y;
+    for (int x = list.left(); x < list.left() + 190; ++x) nameCaption = nameCaption || qGray(shown.pixel(x, y)) < 80;
+    for (int x = list.left() + 190; x < list.left() + 275; ++x)
+      typeCaption = typeCaption || qGray(shown.pixel(x, y)) < 80;
+  }
+  EXPECT_TRUE(nameCaption && typeCaption);
   // The buttons in the accent colour.
   EXPECT_TRUE(near(shown.pixel(90, 146), DialogAccentColor, 6));
   EXPECT_TRUE(near(shown.pixel(181, 146), DialogAccentColor, 6));

@@ -7,6 +7,7 @@
 #include "Paneltopform_r.h"
 #include "QVLanguage.h"
 #include "TBitBtn.h"
+#include "TBitmap.h"
 #include "TFont.h"
 #include "TPanel.h"
 #include "TSpeedButton.h"
@@ -188,6 +189,11 @@ TEST_F(ToolbarForm, TheButtonsOfAPageShowDifferentPictures) {
       if (!button || !button->Visible()) continue;
       const QImage picture = shot.copy(button->Left(), 25 + button->Top(), button->Width(), button->Height());
       EXPECT_GT(WhitePixels(picture), 10) << page << " " << button->Name;
+      // A glyph is drawn whole: none is larger than its button.
+      if (const TBitmap* glyph = button->Glyph(); glyph && !glyph->Empty()) {
+        EXPECT_LE(glyph->Width(), button->Width()) << page << " " << button->Name;
+        EXPECT_LE(glyph->Height(), button->Height()) << page << " " << button->Name;
+      }
       for (const auto& [name, other] : pictures) EXPECT_NE(picture, other) << page << " " << button->Name << " " << name;
       pictures.emplace_back(button->Name, picture);
     }
