@@ -7,6 +7,7 @@
 #include "Volume.h"
 #include "WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -14,11 +15,14 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace volume3d;
 
 namespace {
 
 constexpr int kSize = 512, kSlices = 300, kWidth = 1010, kHeight = 944;
+constexpr uint64_t kHugePageBytes = uint64_t(2) << 20;
 
 struct Series {
   std::vector<std::unique_ptr<TDisplayBitmap>> bitmaps;
@@ -193,5 +197,33 @@ int main() {
   const double budget = (double(volumeBytes) * 1.2 + 2.0 * kWidth * kHeight * 4) / 1024;
   std::printf("library peak memory            %8ld KiB  ratio %.2f of 1.2 x volume + two frames (goal <= 1)\n", peak,
               peak / budget);
+
+  // For comparison only: the read above finds the volume in the caches when they hold
+  // it; this one streams a block four times the last-level cache from memory.
+  const long cache = std::max(sysconf(_SC_LEVEL3_CACHE_SIZE), 64L << 20);
+  const uint64_t blockBytes = std::min<uint64_t>(uint64_t(cache) * 4, VolumeMemoryLimit() / 2) / kHugePageBytes *
+                              kHugePageBytes;
+  if (blockBytes >= volumeBytes) {
+    VoxelBuffer block = AllocateVoxels(blockBytes);
+    if (block) {
+      std::memset(block.get(), 1, blockBytes);
+      const int32_t pages = int32_t(blockBytes / kHugePageBytes);
+      std::atomic<uint64_t> sink{0};
+      const double blockMs = bestMs(3, [&] {
+        ParallelFor(pages, [&](int32_t p0, int32_t p1) {
+          uint64_t acc = 0;
+          const auto* p = reinterpret_cast<const uint64_t*>(block.get() + uint64_t(p0) * kHugePageBytes);
+          const size_t words = size_t(p1 - p0) * kHugePageBytes / 8;
+          for (size_t i = 0; i < words; ++i) acc += p[i];
+          sink += acc;
+        });
+      });
+      const double fromMemoryMs = blockMs * double(volumeBytes) / double(blockBytes);
+      std::printf("read from memory, %5lu MiB     %8.2f GB/s: the volume's bytes in %.2f ms; first volume %.2f x that, "
+                  "refill %.2f x\n",
+                  static_cast<unsigned long>(blockBytes >> 20), double(blockBytes) / blockMs / 1e6, fromMemoryMs,
+                  firstMs / fromMemoryMs, refillMs / fromMemoryMs);
+    }
+  }
   return 0;
 }
