@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,8 @@ namespace {
 
 bool haveXvfb() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null && command -v Xvfb >/dev/null"}) == 0; }
 
-// Runs xlumo with the argument on a screen of that size with a fresh profile. The
+// Runs xlumo with the argument on a screen of that size with a fresh profile and home
+// folder. The
 // session takes a screenshot every half second (shot-N.bmp, from 1) until Ready (a
 // shell condition) holds, waits Settle seconds, runs Actions (shell commands; $grab
 // takes a screenshot into the session's folder) and takes final.bmp.
@@ -35,11 +37,12 @@ public:
     std::filesystem::permissions(folder / "program/xlumo", std::filesystem::perms::owner_all);
     const std::string script = folder / "session.sh";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "export XDG_CONFIG_HOME='"
-                          << folder / "config" << "' XDG_CACHE_HOME='" << folder / "cache"
+                             "export HOME='"
+                          << folder / "home" << "' XDG_CONFIG_HOME='" << folder / "config" << "' XDG_CACHE_HOME='"
+                          << folder / "cache"
                           << "' XDG_RUNTIME_DIR='" << folder / "run"
                           << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0\n"
-                             "mkdir -m 700 \"$XDG_RUNTIME_DIR\"\n"
+                             "mkdir -m 700 \"$XDG_RUNTIME_DIR\" \"$HOME\"\n"
                              "'"
                           << folder / "program/xlumo" << "' '"
                           << Argument << "' >'" << folder / "xlumo.log"
@@ -174,6 +177,72 @@ TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePoint
   EXPECT_EQ(CountPicture(dragging, QRect(300, 620, 250, 400)).nonBlack, 0);
 }
 
+// The print dialog takes the CT series dragged from the browser onto its page; "Drucken"
+// prints it to the PDF printer while the print status window shows the progress over
+// the dialog, and the status window closes when the job ends.
+TEST(PrintStatusXvfb, ASeriesDroppedOnThePrintPagePrintsWithTheStatusWindowOverTheDialog) {
+  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  TempFolder medium;
+  // 120 slices: six pages of 4 x 5, a job long enough to be seen.
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "120"}), 0);
+  const int x0 = 267;
+  // The CT series is the second entry of the browser; it is dragged in small steps (as
+  // a hand does) to the middle of the dialog's page.
+  std::string drag = "xdotool mousemove 90 200 mousedown 1\nsleep 0.3\nxdotool mousemove 95 204\nsleep 0.2\n"
+                     "xdotool mousemove 100 208\nsleep 0.2\n";
+  for (int i = 1; i <= 10; ++i)
+    drag += "xdotool mousemove " + std::to_string(100 + 75 * i) + " " + std::to_string(208 + 35 * i) + "\nsleep 0.1\n";
+  drag += "sleep 0.3\nxdotool mouseup 1\nsleep 3\n\"$grab\" page.bmp\n";
+  // Screenshots while the job runs (at most 30), then a wait for its PDF file.
+  const std::string during =
+      "xdotool mousemove 1274 788 click 1\nn=1\n"
+      "while [ $n -le 30 ] && ! ls \"$HOME\"/Documents/xLumo*.pdf >/dev/null 2>&1; do\n"
+      "  sleep 0.3; \"$grab\" during-$n.bmp; n=$((n + 1))\ndone\n";
+  const std::string waitForPdf =
+      "n=0\nwhile [ $n -lt 240 ] && ! ls \"$HOME\"/Documents/xLumo*.pdf >/dev/null 2>&1; do sleep 0.5; n=$((n + 1)); "
+      "done\nsleep 1\n";
+  const std::string actions = "xdotool mousemove " + std::to_string(x0 + 62 * 5 + 30) + " 55 click 1\nsleep 2\n" +
+                              drag + during + waitForPdf;
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage page(QString::fromStdString(session.folder / "page.bmp"));
+  ASSERT_FALSE(page.isNull() || session.final.isNull());
+  session.Keep(page, "print_page_xvfb.bmp");
+
+  // The sheet of the dialog (about 680 to 1020 across, 310 to 800 down) shows the
+  // series' slices in its cells.
+  const QRect sheet(690, 320, 320, 470);
+  EXPECT_GT(CountPicture(page, sheet).nonBlack, 20000);
+
+  // The status window, 370 x 136, stands centred over the dialog at about (777, 472): the
+  // white start of its progress bar (16, 65 in the window) with its dark body under it,
+  // in one of the screenshots taken while the job runs.
+  const auto statusShown = [&](const QImage& shot) {
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx) {
+        const int left = 777 + dx, top = 472 + dy;
+        bool bar = true;
+        for (int x = left + 18; x < left + 22 && bar; ++x) bar = qGray(shot.pixel(x, top + 73)) > 245;
+        if (bar && near(shot.pixel(left + 30, top + 110), rgbOf(kThemeDark), 12)) return true;
+      }
+    return false;
+  };
+  QImage shown;
+  for (int i = 1; i <= 30 && shown.isNull(); ++i) {
+    QImage shot(QString::fromStdString(session.folder / ("during-" + std::to_string(i) + ".bmp")));
+    if (!shot.isNull() && statusShown(shot)) shown = shot;
+  }
+  ASSERT_FALSE(shown.isNull()) << "no screenshot shows the print status window";
+  session.Keep(shown, "print_status_xvfb.bmp");
+  session.Keep(session.final, "print_done_xvfb.bmp");
+  EXPECT_FALSE(statusShown(session.final));
+  // The job wrote its PDF file into the documents folder.
+  bool pdf = false;
+  for (const auto& entry : std::filesystem::directory_iterator(session.folder / "home/Documents"))
+    pdf = pdf || (entry.path().extension() == ".pdf" && entry.file_size() > 100000);
+  EXPECT_TRUE(pdf);
+}
+
 // The toolbar above the viewports: a click on its third tab, "Messen", shows the
 // measuring page under it, and only that tab takes the accent colour.
 TEST(ToolbarXvfb, TheThirdTabOfTheRealToolbarShowsTheMeasuringPage) {
@@ -282,7 +351,8 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   const auto button = [&](int n, const std::string& shot) { return click(x0 + 62 * n + 30, 55, shot); };
   const std::string actions = button(2, "cine.bmp") + button(1, "presets.bmp") + button(4, "settings.bmp") +
                               click(x0 + 326 + 55, 14, "page3.bmp") + button(1, "report.bmp") +
-                              click(x0 + 55, 14, "page1.bmp") + button(5, "print.bmp") + button(7, "overlay.bmp");
+                              click(x0 + 55, 14, "page1.bmp") + button(5, "print.bmp") + button(7, "overlay.bmp") +
+                              button(6, "template.bmp");
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
   const auto shot = [&](const std::string& name) {
@@ -292,6 +362,13 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   };
   for (const char* name : {"cine.bmp", "presets.bmp", "settings.bmp", "report.bmp", "print.bmp", "overlay.bmp"})
     EXPECT_FALSE(shot(name).isNull()) << name;
+  // The template editor, 760 x 570, centred on the screen: its dark back and the grey
+  // panel around the page.
+  const QImage editor = shot("template.bmp");
+  ASSERT_FALSE(editor.isNull());
+  const int ex = (1920 - 760) / 2, ey = (1080 - 570) / 2;
+  EXPECT_TRUE(near(editor.pixel(ex + 10, ey + 300), rgbOf(kThemeDark), 6));
+  EXPECT_TRUE(near(editor.pixel(ex + 250, ey + 300), qRgb(0x80, 0x80, 0x80), 6));
   // The presets stand at the viewer area's corner (270, 80), beside the panel and below
   // the toolbar: their dark teal body covers the CT there.
   const QImage presets = shot("presets.bmp");
