@@ -5,8 +5,7 @@ TPrinterNotifythread::TPrinterNotifythread(bool CreateSuspended) : TThread(Creat
 TPrinterNotifythread::~TPrinterNotifythread() {
   Stop();
   WaitFor();
-  if (FPrinterHandle) ClosePrinter(FPrinterHandle);
-  FPrinterHandle = nullptr;
+  release();
 }
 
 void TPrinterNotifythread::Stop() {
@@ -20,8 +19,9 @@ void TPrinterNotifythread::CallOnChange() {
   if (FOnChange) FOnChange();
 }
 
-void TPrinterNotifythread::Execute() {
-  if (!OpenPrinter(FPrinterName, &FPrinterHandle, nullptr)) return;
+bool TPrinterNotifythread::Arm() {
+  if (FChange != INVALID_HANDLE_VALUE) return true;
+  if (!FPrinterHandle && !OpenPrinter(FPrinterName, &FPrinterHandle, nullptr)) return false;
   static const WORD fields[] = {PRINTER_NOTIFY_FIELD_CJOBS};
   PRINTER_NOTIFY_OPTIONS_TYPE type;
   type.Type = PRINTER_NOTIFY_TYPE;
@@ -31,16 +31,23 @@ void TPrinterNotifythread::Execute() {
   options.Version = 2;
   options.Count = 1;
   options.pTypes = &type;
-  const HANDLE change = FindFirstPrinterChangeNotification(FPrinterHandle, PRINTER_CHANGE_ALL, 0, &options);
-  if (change == INVALID_HANDLE_VALUE) {
-    ClosePrinter(FPrinterHandle);
-    FPrinterHandle = nullptr;
-    return;
-  }
-  const DWORD woken = WaitForPrinterChange(change, FWaitStop);
-  FindClosePrinterChangeNotification(change);
-  ClosePrinter(FPrinterHandle);
+  FChange = FindFirstPrinterChangeNotification(FPrinterHandle, PRINTER_CHANGE_ALL, 0, &options);
+  if (FChange != INVALID_HANDLE_VALUE) return true;
+  release();
+  return false;
+}
+
+void TPrinterNotifythread::release() {
+  if (FChange != INVALID_HANDLE_VALUE) FindClosePrinterChangeNotification(FChange);
+  FChange = INVALID_HANDLE_VALUE;
+  if (FPrinterHandle) ClosePrinter(FPrinterHandle);
   FPrinterHandle = nullptr;
+}
+
+void TPrinterNotifythread::Execute() {
+  if (!Arm()) return;
+  const DWORD woken = WaitForPrinterChange(FChange, FWaitStop);
+  release();
   if (woken != WAIT_OBJECT_0 || FEnding || Terminated()) return;
   Synchronize([this] { CallOnChange(); });
 }

@@ -18,6 +18,11 @@ public:
 
   void SetOnChange(TChangeCallback Callback) { FOnChange = Callback; }
   void SetPrinterName(const std::string& Name) { FPrinterName = Name; }
+  // Main thread, before Start: takes the printer's state that later changes are measured
+  // against, so that a change made after this call and before the thread first looks is
+  // still reported. False when the printer cannot be watched. Start arms by itself when
+  // this was not called.
+  bool Arm();
   // Main thread: the watcher ends without calling back. Wakes the wait and returns at
   // once, for the watcher may be waiting in its synchronised call for this very thread.
   void Stop();
@@ -29,9 +34,11 @@ protected:
   void Execute() override;
 
 private:
+  void release();
   TChangeCallback FOnChange = nullptr;
   std::string FPrinterName;
   HANDLE FPrinterHandle = nullptr;
+  HANDLE FChange = INVALID_HANDLE_VALUE;
   std::atomic<bool> FEnding{false};
   TPrinterWaitStop FWaitStop;
 };

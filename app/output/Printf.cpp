@@ -377,6 +377,8 @@ void TPrintForm::SelectPrinter(int Index) {
   auto* watcher = new TPrinterNotifythread(true);
   watcher->SetOnChange(PrinterChangedCallback);
   watcher->SetPrinterName(name);
+  // Armed before the labels read the printer: a change in between is still reported.
+  watcher->Arm();
   watcher->Start();
   PrinterWatcher = watcher;
 

@@ -245,6 +245,22 @@ TEST_F(PrintDialog, ShowsThePrinterGroupInWhiteOnTheDialogColour) {
 std::atomic<int> calls{0};
 void countCall() { ++calls; }
 
+// The dialog reads the labels after arming its watcher: a change made before the
+// watcher's thread first looks must still call back.
+TEST_F(PrintDialog, AChangeBetweenArmingAndTheThreadsStartIsReported) {
+  calls = 0;
+  auto watcher = std::make_unique<TPrinterNotifythread>(true);
+  watcher->SetOnChange(countCall);
+  watcher->SetPrinterName("laser");
+  ASSERT_TRUE(watcher->Arm());
+  server.Change("laser", [](FakePrinterBackend::Printer& p) { p.State.QueuedJobs = 5; });
+  watcher->Start();
+  ASSERT_TRUE(PumpUntil([&] { return calls == 1; }, 10000));
+  auto missing = std::make_unique<TPrinterNotifythread>(true);
+  missing->SetPrinterName("no such printer");
+  EXPECT_FALSE(missing->Arm());
+}
+
 TEST_F(PrintDialog, AStoppedWatcherNeverCallsBackEvenWithItsCallQueued) {
   calls = 0;
   auto watcher = std::make_unique<TPrinterNotifythread>(true);
