@@ -28,7 +28,8 @@ function(xlumo_gtest name)
   endif()
   target_compile_definitions(${name} PRIVATE
     XLUMO_BIN_DIR="${XLUMO_BIN_DIR}"
-    XLUMO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+    XLUMO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"
+    XLUMO_XVFB_SESSION="${PROJECT_SOURCE_DIR}/tests/support/xvfb-session")
   # One variable per property: the discovery splits a list value into separate
   # arguments, which would leave all but the first unset.
   set(properties ENVIRONMENT "XLUMO_BIN_DIR=${XLUMO_BIN_DIR}")

@@ -1,4 +1,4 @@
-// The real program on an X server of its own (xvfb-run): the start screen, the first
+// The real program on an X server of its own (Xvfb): the start screen, the first
 // picture of a sample medium with the browser panel beside it, and the monitor setup
 // of a first start. Screenshots are kept in the build folder's screenshots folder.
 #include "LocalHttpServer.h"
@@ -15,18 +15,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-bool haveXvfb() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null && command -v Xvfb >/dev/null"}) == 0; }
+
+// A shell function for the actions: "settle NAME" takes screenshots a second apart
+// until three in a row are alike (at most 40 s), the last into NAME; so a busy machine
+// gets the time it needs to draw.
+constexpr const char* kSettle =
+    "settle() {\n"
+    "  \"$grab\" \"$1\"; i=1; still=0\n"
+    "  while [ $i -le 40 ] && [ $still -lt 2 ]; do\n"
+    "    sleep 1; \"$grab\" settle.bmp\n"
+    "    if cmp -s settle.bmp \"$1\"; then still=$((still + 1)); else still=0; mv settle.bmp \"$1\"; fi\n"
+    "    i=$((i + 1))\n"
+    "  done\n"
+    "}\n";
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile and home
-// folder. The
-// session takes a screenshot every half second (shot-N.bmp, from 1) until Ready (a
-// shell condition) holds, waits Settle seconds, runs Actions (shell commands; $grab
-// takes a screenshot into the session's folder) and takes final.bmp.
+// folder. The session takes a screenshot every half second (shot-N.bmp, from 1) until
+// Ready (a shell condition) holds, waits Settle seconds, runs Actions (shell commands;
+// $grab takes a screenshot into the session's folder, settle waits for a still screen)
+// and takes final.bmp. A program that ends before that is a failure.
 class Session {
 public:
   Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle,
@@ -49,18 +62,33 @@ public:
                           << "' 2>&1 &\n"
                              "pid=$!\n"
                              "n=1\n"
-                             "while [ $n -le 240 ] && ! { "
+                             "while [ $n -le 240 ] && kill -0 $pid 2>/dev/null && ! { "
                           << Ready << "; }; do\n"
                              "  '" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '"
                           << folder.path() << "/shot-'$n.bmp\n"
                              "  n=$((n + 1)); sleep 0.5\n"
                              "done\n"
                              "sleep "
-                          << Settle << "\ngrab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\ncd '" << folder.path()
-                          << "'\n" << Actions << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
-                          << "'\nkill $pid\nwait $pid\nexit 0\n";
-    status = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 " + Screen + "x24", "sh", script});
+                          << Settle << "\ngrab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\n" << kSettle << "cd '"
+                          << folder.path() << "'\n"
+                          << Actions << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
+                          << "'\nif kill $pid 2>/dev/null; then wait $pid; else wait $pid; echo $? >'"
+                          << folder / "ended" << "'; fi\nexit 0\n";
+    status = RunUnderXvfb({"sh", script}, "-screen 0 " + Screen + "x24");
     final = QImage(QString::fromStdString(folder / "final.bmp"));
+    // The program is meant to run until the session ends it: anything else is a fault,
+    // and its output says why.
+    std::ifstream ended(folder / "ended");
+    std::string code;
+    if (ended >> code) {
+      const auto text = [](const std::string& Path) {
+        std::ifstream in(Path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+      };
+      ADD_FAILURE() << "xlumo ended by itself (status " << code << ") before the session's end; its output:\n"
+                    << text(folder / "xlumo.log") << "\nits crash report:\n"
+                    << text(folder / "home/.local/state/xlumo/bugreport.txt");
+    }
   }
   // The first early screenshot that passes the test, or a null image.
   template <class Test>
@@ -99,7 +127,7 @@ constexpr int kPanelTop = 787;
 constexpr uint32_t kThemeLight = 0x00717139;
 
 TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
-  if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   const std::string index = medium / "CT/content.xml";
@@ -139,7 +167,7 @@ double MeanGrey(const QImage& Image, const QRect& Rect) {
 }
 
 TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePointer) {
-  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   const std::string index = medium / "CT/content.xml";
@@ -147,7 +175,7 @@ TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePoint
   // to the right raises the window centre; then the left button drags the image
   // out of it and holds it over the empty viewport below the first one.
   const std::string actions =
-      "xdotool mousemove 1300 330\nsleep 0.3\n\"$grab\" before.bmp\n"
+      "xdotool mousemove 1300 330\nsettle before.bmp\n"
       "xdotool mousedown 3\nsleep 0.3\nxdotool mousemove 1310 331\nsleep 0.3\nxdotool mousemove 1450 333\n"
       "sleep 0.3\nxdotool mousemove 1600 336\nsleep 0.5\nxdotool mouseup 3\nsleep 1\n\"$grab\" darker.bmp\n"
       "xdotool mousemove 1500 330 mousedown 1 mousemove 1505 335 mousemove 1520 350\nsleep 0.5\n"
@@ -181,7 +209,7 @@ TEST(ViewportDragsXvfb, ARightDragDarkensTheCtAndADraggedOutImageFollowsThePoint
 // prints it to the PDF printer while the print status window shows the progress over
 // the dialog, and the status window closes when the job ends.
 TEST(PrintStatusXvfb, ASeriesDroppedOnThePrintPagePrintsWithTheStatusWindowOverTheDialog) {
-  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   // 120 slices: six pages of 4 x 5, a job long enough to be seen.
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "120"}), 0);
@@ -192,7 +220,7 @@ TEST(PrintStatusXvfb, ASeriesDroppedOnThePrintPagePrintsWithTheStatusWindowOverT
                      "xdotool mousemove 100 208\nsleep 0.2\n";
   for (int i = 1; i <= 10; ++i)
     drag += "xdotool mousemove " + std::to_string(100 + 75 * i) + " " + std::to_string(208 + 35 * i) + "\nsleep 0.1\n";
-  drag += "sleep 0.3\nxdotool mouseup 1\nsleep 3\n\"$grab\" page.bmp\n";
+  drag += "sleep 0.3\nxdotool mouseup 1\nsleep 1\nsettle page.bmp\n";
   // Screenshots while the job runs (at most 30), then a wait for its PDF file.
   const std::string during =
       "xdotool mousemove 1274 788 click 1\nn=1\n"
@@ -246,7 +274,7 @@ TEST(PrintStatusXvfb, ASeriesDroppedOnThePrintPagePrintsWithTheStatusWindowOverT
 // The toolbar above the viewports: a click on its third tab, "Messen", shows the
 // measuring page under it, and only that tab takes the accent colour.
 TEST(ToolbarXvfb, TheThirdTabOfTheRealToolbarShowsTheMeasuringPage) {
-  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   // The browser panel takes the left 267 pixels; the toolbar starts beside it.
@@ -271,7 +299,7 @@ TEST(ToolbarXvfb, TheThirdTabOfTheRealToolbarShowsTheMeasuringPage) {
 }
 
 TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
-  if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: the real program is not started";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder empty;
   // A screen more than twice as wide as high is two monitors: the setup waits for the user.
   Session session("3840x1080", "PATH:" + empty.path(), "[ $n -gt 12 ]", 0);
@@ -288,7 +316,7 @@ TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {
 }
 
 TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
-  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   // The portal serves the CT's files and an index that lists them.
@@ -338,7 +366,7 @@ TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
 // settings dialog, the report window over the viewer area, the print dialog and the
 // overlay editor.
 TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
-  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   // The toolbar starts beside the 267 pixels of the browser panel; its buttons are 62
@@ -386,7 +414,7 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
 // active viewport: "3D VOL", then "2D MIP" on the open view; then the 3D row's palette
 // button shows the palette list.
 TEST(View3DXvfb, TheToolbarOpensTheCtAsVolumeThenAsMipOverTheViewerArea) {
-  if (!haveXvfb() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   // The toolbar beside the 267 pixels of the browser panel; page 2's buttons under its tabs.

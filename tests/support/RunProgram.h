@@ -53,8 +53,18 @@ inline bool ProgramInstalled(const std::string& Name) {
   return false;
 }
 
-// A program run on a virtual X server of 640 x 480 with its own display number.
-inline int RunUnderXvfb(std::vector<std::string> args) {
-  args.insert(args.begin(), {"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br"});
+// Whether a virtual X server can be started.
+inline bool XvfbInstalled() { return ProgramInstalled("Xvfb") && ProgramInstalled("xauth"); }
+
+// The words before a command that run it on a virtual X server of its own, started
+// with those server arguments (tests/support/xvfb-session).
+inline std::vector<std::string> XvfbSession(const std::string& ServerArgs = "-screen 0 640x480x24 -br") {
+  return {XLUMO_XVFB_SESSION, ServerArgs};
+}
+
+// A program run on a virtual X server of its own (640 x 480 unless told otherwise).
+inline int RunUnderXvfb(std::vector<std::string> args, const std::string& ServerArgs = "-screen 0 640x480x24 -br") {
+  const std::vector<std::string> session = XvfbSession(ServerArgs);
+  args.insert(args.begin(), session.begin(), session.end());
   return RunProgram(std::move(args));
 }

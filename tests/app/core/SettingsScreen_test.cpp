@@ -17,7 +17,7 @@
 namespace {
 
 TEST(SettingsScreen, DialogAppearsRoundedWithItsTitleStrip) {
-  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   CoreTempFolder folder;
   WriteTextFile(folder / "config/xlumo/qorbo.ini", "[ViewerSettings]\nScoutHidden=0\nScoutImageInImage=1\n");
   std::filesystem::create_directory(folder / "runtime");
@@ -28,9 +28,7 @@ TEST(SettingsScreen, DialogAppearsRoundedWithItsTitleStrip) {
   std::filesystem::create_directories(shots);
   const std::string shot = shots + "/settings-dialog.png";
   std::filesystem::remove(shot);
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/settings_screen_helper",
-                        shot}),
-            0);
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/settings_screen_helper", shot}), 0);
   QImage screen(QString::fromStdString(shot));
   ASSERT_FALSE(screen.isNull());
   const auto rgb = [&](int x, int y) { return screen.pixel(x, y) & 0xFFFFFF; };

@@ -18,14 +18,14 @@ bool IsThemeDark(QRgb c) {
 }
 
 TEST(UpdateScreen, TheWindowHalfWayThroughTwoFiles) {
-  if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
   CoreTempFolder folder;
   const std::string shot = folder / "screen.png";
   QProcess helper;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder.path()));  // mkdtemp's 0700
   helper.setProcessEnvironment(environment);
-  helper.start("xvfb-run", {"-a", "-s", "-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/update_screen_helper",
+  helper.start(XLUMO_XVFB_SESSION, {"-screen 0 640x480x24 -br", XLUMO_TEST_BIN_DIR "/update_screen_helper",
                             QString::fromStdString(shot)});
   ASSERT_TRUE(helper.waitForFinished(60000));
   ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();

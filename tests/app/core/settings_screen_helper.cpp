@@ -1,7 +1,7 @@
 // Shows the settings dialog at desktop (40, 40) on the X server of the environment,
 // on the tab of the given page index, with the settings of the user's qorbo.ini, and
 // writes a grab of the whole screen: settings_screen_helper SHOT.png [PAGE]. Run under
-// xvfb-run by the dialog's screen test.
+// xvfb-session by the dialog's screen test.
 #include "QVLanguage.h"
 #include "TApplication.h"
 #include "TColorSet.h"

@@ -1,6 +1,6 @@
 // Shows the update progress window at desktop (100, 100) on the X server of the
 // environment, half way through two files, and writes a grab of the whole screen:
-// update_screen_helper SHOT.png. Run under xvfb-run by the window's screen test.
+// update_screen_helper SHOT.png. Run under xvfb-session by the window's screen test.
 #include "QVLanguage.h"
 #include "TApplication.h"
 #include "TUpdateForm_.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-inline bool XvfbInstalled() { return RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) == 0; }
 
 // Runs a screen helper of the tests folder with its arguments and the path of the
 // grab (its last argument) on a 1024 x 768 Xvfb screen, with the user folder and the
@@ -28,7 +27,7 @@ inline QImage GrabHelperScreen(const TempFolder& Folder, const std::string& Help
   std::filesystem::create_directories(shots);
   const std::string shot = shots + "/" + ShotName;
   std::filesystem::remove(shot);
-  std::vector<std::string> command = {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
+  std::vector<std::string> command = {"timeout", "120", XLUMO_XVFB_SESSION, "-screen 0 1024x768x24 -br",
                                       XLUMO_TEST_BIN_DIR "/" + Helper};
   command.insert(command.end(), Args.begin(), Args.end());
   command.push_back(shot);

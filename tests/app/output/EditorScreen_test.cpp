@@ -10,7 +10,7 @@
 namespace {
 
 TEST(EditorScreen, PageViewportsAndLinkAppearInTheCentredWindow) {
-  if (!XvfbInstalled()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   const QImage screen = GrabEditorScreen("template", "vorlagen.ini", "template-editor.png");
   ASSERT_FALSE(screen.isNull());
   // The 760 x 570 window stands centred at (132, 99); the page image at (314, 49) in it.

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(OverlayEditorScreen, GridAndCentreItemAppearInTheCentredWindow) {
-  if (!XvfbInstalled()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   const QImage screen = GrabEditorScreen("overlay", "overlay.ini", "overlay-editor.png");
   ASSERT_FALSE(screen.isNull());
   // The 760 x 570 window stands at (132, 99); the grid image at (250, 55) in it.

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(PrintScreen, SeriesPageShowsOnTheSheet) {
-  if (!XvfbInstalled()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   TempFolder folder;
   const QImage screen = GrabHelperScreen(folder, "print_screen_helper", {folder.path()}, "print-dialog.png");
   ASSERT_FALSE(screen.isNull());

@@ -15,14 +15,13 @@
 namespace {
 
 TEST(ReportScreen, PageWithHeaderAndBorderBesideTheHost) {
-  if (RunProgram({"sh", "-c", "command -v xvfb-run >/dev/null"}) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   TempFolder folder;
   const std::string shots = XLUMO_TEST_BIN_DIR "/screenshots";
   std::filesystem::create_directories(shots);
   const std::string shot = shots + "/report-window.png";
   std::filesystem::remove(shot);
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br", XLUMO_TEST_BIN_DIR "/report_screen_helper",
-                        folder.path(), shot}),
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/report_screen_helper", folder.path(), shot}, "-screen 0 1024x768x24 -br"),
             0);
   QImage screen(QString::fromStdString(shot));
   ASSERT_FALSE(screen.isNull());

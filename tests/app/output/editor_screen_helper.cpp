@@ -4,7 +4,7 @@
 //             loaded and its first viewport selected (the user folder holds vorlagen.ini);
 //   overlay:  the overlay editor with the layout CT loaded and an item "Mitte" added
 //             at the centre (the user folder holds overlay.ini).
-// Run under xvfb-run by the editors' screen tests.
+// Run under xvfb-session by the editors' screen tests.
 #include "CustomizeOverlayForm.h"
 #include "CustomizeViewportForm.h"
 #include "QVLanguage.h"

@@ -1,7 +1,7 @@
 // Shows the print dialog on the X server of the environment with a series of nine
 // CT images (written by DCMTK, each one constant grey) on its series page, and writes
 // a grab of the whole screen: print_screen_helper FOLDER SHOT.png. FOLDER takes the
-// images. Run under xvfb-run by the print dialog's screen test.
+// images. Run under xvfb-session by the print dialog's screen test.
 #include "ConstantCt.h"
 #include "Dicom.h"
 #include "FormTables.h"

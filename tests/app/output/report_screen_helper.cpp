@@ -2,7 +2,7 @@
 // over the viewer area (270, 80) as the toolbar places it, showing a BDT report of the
 // loaded patient through the program folder's Report.inf, and writes a grab of the
 // whole screen: report_screen_helper FOLDER SHOT.png. FOLDER receives the report file.
-// Run under xvfb-run by the report window's screen test.
+// Run under xvfb-session by the report window's screen test.
 #include "QVLanguage.h"
 #include "Reportviewer.h"
 #include "TApplication.h"

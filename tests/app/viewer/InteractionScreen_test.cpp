@@ -24,7 +24,7 @@ int Count(const QImage& screen, QRgb colour, int left, int top, int right, int b
 }
 
 TEST(InteractionScreen, ADistanceAndAnAngleDrawnWithThePointerShowInTheAnnotationColour) {
-  if (!ProgramInstalled("xvfb-run") || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
   image.rows = image.columns = 64;
@@ -49,7 +49,7 @@ TEST(InteractionScreen, ADistanceAndAnAngleDrawnWithThePointerShowInTheAnnotatio
 }
 
 TEST(InteractionScreen, HoldingTheZoomButtonZoomsInStepsUntilTheRelease) {
-  if (!ProgramInstalled("xvfb-run") || !ProgramInstalled("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
   image.rows = image.columns = 512;

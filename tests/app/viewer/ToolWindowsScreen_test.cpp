@@ -20,12 +20,10 @@ struct Placed {
 };
 
 TEST(ToolWindowsScreen, TheServerShowsRoundedTopCornersAndTheDialogColours) {
-  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   dicomfiles::TempFolder folder;
   const std::string shot = folder / "screen.png";
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
-                        XLUMO_TEST_BIN_DIR "/toolwindow_screen_helper", shot}),
-            0);
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/toolwindow_screen_helper", shot}, "-screen 0 1024x768x24 -br"), 0);
   QImage screen(QString::fromStdString(shot));
   ASSERT_FALSE(screen.isNull());
   const auto isBlack = [&](int x, int y) { return (screen.pixel(x, y) & 0xFFFFFF) == 0; };

@@ -15,7 +15,7 @@
 namespace {
 
 TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
-  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
   image.rows = image.columns = 64;
@@ -64,7 +64,7 @@ int countColour(const QImage& image, QRgb colour, int x0, int y0, int x1, int y1
 }
 
 TEST(ViewportScreen, SampleMediumLocalizerShowsTheScoutLinesOfTheCt) {
-  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   dicomfiles::TempFolder folder;
   const std::string medium = folder / "medium", shot = folder / "screen.png";
   ASSERT_EQ(RunProgram({XLUMO_SAMPLE_MEDIUM_TOOL, medium, "20"}), 0);
@@ -88,7 +88,7 @@ TEST(ViewportScreen, SampleMediumLocalizerShowsTheScoutLinesOfTheCt) {
 namespace {
 
 TEST(CompareToolScreen, ResultShowsTheBlendOfTwoLoadedSeries) {
-  if (!ProgramInstalled("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   dicomfiles::TempFolder folder;
   dicomfiles::Image image;
   image.rows = image.columns = 64;
@@ -99,8 +99,8 @@ TEST(CompareToolScreen, ResultShowsTheBlendOfTwoLoadedSeries) {
   image.sopUid += ".2";
   image.seriesUid += ".2";
   ASSERT_TRUE(dicomfiles::write(image, second));
-  ASSERT_EQ(RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -br",
-                        XLUMO_TEST_BIN_DIR "/viewport_screen_helper", first, shot, "compare", second}),
+  ASSERT_EQ(RunUnderXvfb({XLUMO_TEST_BIN_DIR "/viewport_screen_helper", first, shot, "compare", second},
+                         "-screen 0 1024x768x24 -br"),
             0);
   QImage screen(QString::fromStdString(shot));
   ASSERT_FALSE(screen.isNull());

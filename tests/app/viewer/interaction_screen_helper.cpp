@@ -1,5 +1,5 @@
 // Real pointer events on a viewport on the X server of the environment, sent by
-// xdotool; run under xvfb-run by the screen tests. The viewport stands at
+// xdotool; run under xvfb-session by the screen tests. The viewport stands at
 // desktop (100, 100), 400 x 300.
 //   interaction_screen_helper annotate IMAGE.dcm SHOT.png: draws a distance and
 //     an angle, prints the entries and writes a grab of the whole screen;

@@ -3,7 +3,7 @@
 //   toolwindow_screen_helper SHOT.png
 // The window presets at (20, 20), the cine window at (320, 20), the magnifier at
 // (580, 20), the smoothing window at (320, 400) and the preset editor at
-// (620, 400). Run under xvfb-run by the tool windows' screen test.
+// (620, 400). Run under xvfb-session by the tool windows' screen test.
 #include "Cine.h"
 #include "Cwchange.h"
 #include "Cwform.h"

@@ -9,7 +9,7 @@
 // With "compare SECOND.dcm" it shows the compare tool instead, the first image
 // in its first viewport and the second in its second:
 //   viewport_screen_helper IMAGE.dcm SHOT.png compare SECOND.dcm
-// Run under xvfb-run by the viewer's screen tests.
+// Run under xvfb-session by the viewer's screen tests.
 #include "Blendf.h"
 #include "Dicom.h"
 #include "FormTables.h"
