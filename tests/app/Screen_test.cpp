@@ -229,8 +229,9 @@ TEST(PrintStatusXvfb, ASeriesDroppedOnThePrintPagePrintsWithTheStatusWindowOverT
   const std::string waitForPdf =
       "n=0\nwhile [ $n -lt 240 ] && ! ls \"$HOME\"/Documents/xLumo*.pdf >/dev/null 2>&1; do sleep 0.5; n=$((n + 1)); "
       "done\nsleep 1\n";
-  const std::string actions = "xdotool mousemove " + std::to_string(x0 + 62 * 5 + 30) + " 55 click 1\nsleep 2\n" +
-                              drag + during + waitForPdf;
+  // The browser has its series and the dialog stands before anything is dragged.
+  const std::string actions = "settle start.bmp\nxdotool mousemove " + std::to_string(x0 + 62 * 5 + 30) +
+                              " 55 click 1\nsleep 1\nsettle dialog.bmp\n" + drag + during + waitForPdf;
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
   const QImage page(QString::fromStdString(session.folder / "page.bmp"));
