@@ -56,15 +56,9 @@ inline bool ProgramInstalled(const std::string& Name) {
 // Whether a virtual X server can be started.
 inline bool XvfbInstalled() { return ProgramInstalled("Xvfb") && ProgramInstalled("xauth"); }
 
-// The words before a command that run it on a virtual X server of its own, started
-// with those server arguments (tests/support/xvfb-session).
-inline std::vector<std::string> XvfbSession(const std::string& ServerArgs = "-screen 0 640x480x24 -br") {
-  return {XLUMO_XVFB_SESSION, ServerArgs};
-}
-
-// A program run on a virtual X server of its own (640 x 480 unless told otherwise).
+// A program run on a virtual X server of its own (640 x 480 unless told otherwise),
+// started by tests/support/xvfb-session with those server arguments.
 inline int RunUnderXvfb(std::vector<std::string> args, const std::string& ServerArgs = "-screen 0 640x480x24 -br") {
-  const std::vector<std::string> session = XvfbSession(ServerArgs);
-  args.insert(args.begin(), session.begin(), session.end());
+  args.insert(args.begin(), {XLUMO_XVFB_SESSION, ServerArgs});
   return RunProgram(std::move(args));
 }

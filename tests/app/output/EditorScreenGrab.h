@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 // Runs a screen helper of the tests folder with its arguments and the path of the
 // grab (its last argument) on a 1024 x 768 Xvfb screen, with the user folder and the
 // runtime folder in Folder; the grab, or a null image when the helper fails.
