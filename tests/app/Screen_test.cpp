@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +19,6 @@
 #include <vector>
 
 namespace {
-
 
 // A shell function for the actions: "settle NAME" takes screenshots a second apart
 // until three in a row are alike (at most 40 s), the last into NAME; so a busy machine

@@ -1,11 +1,11 @@
 // The update progress window on a real X server: rounded top corners, the title strip,
 // the gauge half full and the white texts where the window was placed.
 #include "CoreTestFiles.h"
+#include "RunProgram.h"
 #include "ThemeColors.h"
 
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ bool IsThemeDark(QRgb c) {
 }
 
 TEST(UpdateScreen, TheWindowHalfWayThroughTwoFiles) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   CoreTempFolder folder;
   const std::string shot = folder / "screen.png";
   QProcess helper;
