@@ -1,24 +1,56 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds xLumo with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test suite.
+# Sets up the machine and runs every test suite on two builds:
+#   build-asan     AddressSanitizer and UndefinedBehaviorSanitizer, freed memory overwritten
+#   build-release  the flags scripts/run.sh builds with (Release, no sanitizers), plus tests
+# Sanitizers do not see Qt reading freed memory; the release half runs what users run.
+#
+#   scripts/test.sh [asan|release]     (default: both, the sanitizer build first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh
 
-build=${XLUMO_TEST_BUILD_DIR:-$root/build-asan}
+halves=("$@")
+[ ${#halves[@]} -gt 0 ] || halves=(asan release)
+
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root"
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXLUMO_SANITIZE=ON \
-  -DXLUMO_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build"
-
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:max_free_fill_size=1048576:free_fill_byte=190}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# build_and_test NAME DIR CMAKE-FLAGS...
+build_and_test() {
+  local name=$1 dir=$2
+  shift 2
+  local start=$SECONDS status=0
+  # Configure only when the folder is new: a second configure of a built folder redoes nothing.
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@" -DXLUMO_TESTS=ON -DXLUMO_BENCH=OFF "${launcher[@]}" >/dev/null
+  fi
+  cmake --build "$dir" && ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=$?
+  durations+=("$name: $((SECONDS - start)) s, exit $status")
+  return $status
+}
+
+durations=()
+overall=0
+for half in "${halves[@]}"; do
+  case $half in
+    asan)
+      build_and_test "sanitizer build" "${XLUMO_TEST_BUILD_DIR:-$root/build-asan}" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXLUMO_SANITIZE=ON || overall=1 ;;
+    release)
+      build_and_test "release build" "${XLUMO_RELEASE_BUILD_DIR:-$root/build-release}" \
+        -DCMAKE_BUILD_TYPE=Release -DXLUMO_SANITIZE=OFF || overall=1 ;;
+    *) echo "test.sh: unknown build '$half' (asan or release)" >&2; exit 2 ;;
+  esac
+done
+
+for d in "${durations[@]}"; do echo "test.sh: $d"; done
+exit $overall
