@@ -158,6 +158,7 @@ void TNEWDATAFORM::LoadScouts(TElTreeItem* Item, int32_t Slot) {
   guarded([&] { Store.FreeSeries(Slot + 1); });
   guarded([&] { SelectSeriesImages(ItemKeyText(scout)); });
   guarded([&] { LoadSelectedSeries(nullptr, Slot + 1, kScoutImagesLoaded); });
+  if (AbortFlag) return;
   SelectScoutImage(Slot, Slot + 1);
 }
 
@@ -193,6 +194,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
       const std::string childKey = ItemKeyText(child);
       guarded([&] { SelectSeriesImages(childKey); });
       Application->ProcessMessages();
+      if (AbortFlag) return;
       const bool scout = IsScoutKey(childKey);
       if (scout && ScoutHidden) continue;
       IViewport* viewport = FindEmptyViewport();
@@ -206,8 +208,10 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
       MarkBrowserItemLoaded(child);
       viewport->SetLoading(true);
       guarded([&] { LoadSelectedSeries(viewport, slot, 0); });
+      if (!LoadGoesOn(viewport)) return;
       if (!scout) {
         LoadScouts(child, slot);
+        if (!LoadGoesOn(viewport)) return;
         if (TSeriesRecord* series = Store.SeriesRecords(slot)) series->ScanLinesAllImages = ScoutScanlinesAllImages;
       } else if (ScoutOrientation4) {
         SetViewportImageGrid(dynamic_cast<TForm*>(viewport), 5);
@@ -221,6 +225,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   if (!IsSeriesKey(key)) return;
   guarded([&] { SelectSeriesImages(key); });
   Application->ProcessMessages();
+  if (AbortFlag) return;
   IViewport* viewport = dynamic_cast<IViewport*>(Viewport);
   if (!viewport) viewport = GetCurrentViewport();
   if (!viewport || !isTopVisible(dynamic_cast<TForm*>(viewport))) return;
@@ -237,11 +242,13 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   }
   viewport->SetLoading(true);
   guarded([&] { LoadSelectedSeries(viewport, slot, 0); });
+  if (!LoadGoesOn(viewport)) return;
   Item->SetChecked(true);
   Item->RedrawItem();
   guarded([&] { Store.FreeSeries(slot + 1); });
   if (!IsScoutKey(key)) {
     LoadScouts(Item, slot);
+    if (!LoadGoesOn(viewport)) return;
     if (TSeriesRecord* series = Store.SeriesRecords(slot)) series->ScanLinesAllImages = ScoutScanlinesAllImages;
   }
   viewport->SetLoading(false);

@@ -13,6 +13,7 @@
 #include "TNEWDATAFORM.h"
 #include "TScreen.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -50,6 +51,11 @@ constexpr int32_t TopBarHeight = 82;
 }  // namespace
 
 bool TNEWDATAFORM::AbortRequested() const { return AbortFlag; }
+
+bool TNEWDATAFORM::ViewportExists(ILoadViewport* Viewport) {
+  const std::vector<ILoadViewport*> viewports = Viewports();
+  return std::find(viewports.begin(), viewports.end(), Viewport) != viewports.end();
+}
 
 std::vector<IViewport*> TNEWDATAFORM::PrintPageViewports() const {
   auto* page = dynamic_cast<IPrintPage*>(ControlTable[17]);

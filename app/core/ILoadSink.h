@@ -19,4 +19,12 @@ public:
   virtual void ProcessMessages() { Application->ProcessMessages(); }
   // The program is closing: loading stops after the current image.
   virtual bool AbortRequested() const { return false; }
+  // The viewport still exists: events handled meanwhile may have closed its window.
+  virtual bool ViewportExists(ILoadViewport* viewport) {
+    (void)viewport;
+    return true;
+  }
+  // Loading goes on after events were handled: the program is not closing and the
+  // viewport, when there is one, still exists.
+  bool LoadGoesOn(ILoadViewport* viewport) { return !AbortRequested() && (!viewport || ViewportExists(viewport)); }
 };

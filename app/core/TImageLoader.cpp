@@ -198,7 +198,7 @@ void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t lim
     // Handlers that ran meanwhile may have moved CurrentSeries and CurrentImage.
     LoadImageInto(slot, image, rows[i].FileName);
     guarded([&] { KeepParseIfShown(viewport, slot, image); });
-    FSink->ProcessMessages();
+    if (!HandleEvents(viewport)) return;
 
     TImageRecord* record = FStore.ImageRecords(slot, image);
     series = FStore.SeriesRecords(slot);
@@ -217,7 +217,7 @@ void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t lim
       FStore.ScoutRefImage = 1;
     }
     if (rows[i].IsScout) series->ScoutSeries = 1;
-    FSink->ProcessMessages();
+    if (!HandleEvents(viewport)) return;
 
     if (viewport) {
       viewport->SetSeriesSlot(slot);
@@ -226,13 +226,18 @@ void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t lim
       if (i == last || i % 3 == 0) RedrawScoutViewports();
       if (i == 0) viewport->RedrawViewport();
       viewport->DrawLoadProgress();
-      FSink->ProcessMessages();
+      if (!HandleEvents(viewport)) return;
     }
   }
   if (viewport) {
     viewport->SetSeriesSlot(slot);
     viewport->UpdateScrollBar();
   }
+}
+
+bool TImageLoader::HandleEvents(ILoadViewport* viewport) {
+  FSink->ProcessMessages();
+  return FSink->LoadGoesOn(viewport);
 }
 
 void TImageLoader::KeepParseIfShown(ILoadViewport* viewport, int32_t slot, int32_t image) {

@@ -93,6 +93,9 @@ private:
   void AttachVoiLut(int32_t slot, int32_t image);
   std::string QueryText(TDatasetHandle* file, const TDicomTag& tag, int32_t capacity, int16_t* result = nullptr) const;
   void KeepParseIfShown(ILoadViewport* viewport, int32_t slot, int32_t image);
+  // Handles pending events; false when the load must end without touching the
+  // viewport again (the program closes, or the viewport's window went meanwhile).
+  bool HandleEvents(ILoadViewport* viewport);
 
   TImageStore& FStore;
   const TRenderLibTable& FLib;

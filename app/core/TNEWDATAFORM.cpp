@@ -13,6 +13,7 @@
 #include "TDOWNPANELFORM.h"
 #include "TDcmDownLoadThread.h"
 #include "TFont.h"
+#include "TTimer.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
 
@@ -248,10 +249,27 @@ std::string TNEWDATAFORM::FolderOfPath(const std::string& Path) {
   return pos == std::string::npos ? "0" : trimmed.substr(0, pos);
 }
 
-void TNEWDATAFORM::FormClose(TObject*, TCloseAction&) {
+void TNEWDATAFORM::FormClose(TObject*, TCloseAction& Action) {
   if (FClosing) return;
-  FClosing = true;
   AbortFlag = true;
+  if (Application->InNestedLoop()) {
+    // A handler below waits in a message loop (a load between two images, started by
+    // a click in a window that goes now): it must return before its windows are
+    // freed. The abort flag ends the load; the close runs again from the main loop.
+    Action = caNone;
+    if (!FCloseRetry) {
+      FCloseRetry = new TTimer(this);
+      FCloseRetry->SetInterval(50);
+      FCloseRetry->OnTimer = [this](TObject*) {
+        if (Application->InNestedLoop()) return;
+        FCloseRetry->SetEnabled(false);
+        Close();
+      };
+    }
+    FCloseRetry->SetEnabled(true);
+    return;
+  }
+  FClosing = true;
   // The download thread writes into the folders deleted below and calls the library
   // unloaded at the end: it goes first.
   StopDownloadThread();

@@ -55,6 +55,8 @@ using TProgramStarter = std::function<bool(const std::vector<std::string>& Argum
 
 // The main window is also what loading asks for viewports and what releasing
 // series tells.
+class TTimer;
+
 class TNEWDATAFORM : public TForm, public ILoadSink, public IStoreSink {
 public:
   explicit TNEWDATAFORM(TComponent* AOwner);
@@ -155,7 +157,8 @@ public:
 
   // ---- opening browser items ----
   // A study replaces every loaded series and fills the empty viewports; a series
-  // goes into the viewport (else the active one).
+  // goes into the viewport (else the active one). Opening ends where the program
+  // closes meanwhile or the viewport's window goes.
   virtual void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport);
   // The first visible monitor viewport that shows nothing, or null.
   IViewport* FindEmptyViewport();
@@ -186,6 +189,7 @@ public:
   // page while the print dialog exists.
   std::vector<ILoadViewport*> Viewports() override;
   bool AbortRequested() const override;
+  bool ViewportExists(ILoadViewport* Viewport) override;
   // No viewport is active afterwards.
   virtual void ClearViewportSelection();
   // The active viewport, or null.
@@ -404,6 +408,8 @@ private:
   void EndImageDrag(bool ClearBusy);
   std::deque<TQueuedPath> FPathQueue;
   bool FClosing = false;
+  // Runs the close again once no handler waits in a message loop below it.
+  TTimer* FCloseRetry = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here

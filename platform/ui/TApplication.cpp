@@ -105,12 +105,16 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
   if (!QCoreApplication::instance()) return;
+  ++FMessageDepth;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  --FMessageDepth;
 }
 
 void TApplication::HandleMessage() {
   if (!QCoreApplication::instance()) return;
+  ++FMessageDepth;
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  --FMessageDepth;
 }
 
 void TApplication::Terminate() {

@@ -69,6 +69,11 @@ public:
   void ProcessMessages();
   // Waits for at least one event and handles what is pending.
   void HandleMessage();
+  // An event handler below the current one waits in a message loop of its own
+  // (ProcessMessages, HandleMessage or a modal loop): the windows it runs in must
+  // outlive what is handled now. Each running loop counts once; without Run the
+  // outermost ProcessMessages is the main loop.
+  bool InNestedLoop() const { return FLoops.size() + static_cast<size_t>(FMessageDepth) > 1; }
   void Terminate();
   bool Terminated() const { return FTerminated; }
 
@@ -121,6 +126,7 @@ private:
   THintWindow* FHintWindow = nullptr;
   friend struct HintAccess;
   std::vector<QEventLoop*> FLoops;
+  int FMessageDepth = 0;  // ProcessMessages and HandleMessage running
 };
 
 // The one application object; it lives until the process ends.

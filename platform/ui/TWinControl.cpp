@@ -84,8 +84,12 @@ void TWinControl::InitWidget() {
 }
 
 TWinControl::~TWinControl() {
-  // Child controls stay alive (their owner frees them); they only lose their parent.
-  while (!FControls.empty()) FControls.back()->SetParent(nullptr);
+  // Focus leaves the window while the chain up to its top-level still exists, so no
+  // top-level keeps a focus pointer into the tree that goes now.
+  if (QWidget* focus = FWidget->window()->focusWidget(); focus && (focus == FWidget || FWidget->isAncestorOf(focus)))
+    focus->clearFocus();
+  // Children go first, while every parent still exists; each leaves FControls as it goes.
+  while (!FControls.empty()) FControls.back()->Free();
   // Contexts still out draw nowhere from now on.
   for (DeviceContext* dc : FDeviceContexts) dc->Unbind();
   FCanvas.reset();

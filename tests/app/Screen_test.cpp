@@ -34,14 +34,20 @@ constexpr const char* kSettle =
     "}\n";
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile and home
-// folder. The session takes a screenshot every half second (shot-N.bmp, from 1) until
-// Ready (a shell condition) holds, waits Settle seconds, runs Actions (shell commands;
-// $grab takes a screenshot into the session's folder, settle waits for a still screen)
-// and takes final.bmp. A program that ends before that is a failure.
+// folder (qorbo.ini holds Settings when given). The session takes a screenshot every
+// half second (shot-N.bmp, from 1) until Ready (a shell condition) holds, waits Settle
+// seconds, runs Actions (shell commands; $grab takes a screenshot into the session's
+// folder, settle waits for a still screen) and takes final.bmp. A program that ends
+// before that is a failure; with Closes the actions close it, and closedStatus is its
+// exit status (-1 when it had not ended 60 s after them).
 class Session {
 public:
   Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle,
-          const std::string& Actions = "") {
+          const std::string& Actions = "", const std::string& Settings = "", bool Closes = false) {
+    if (!Settings.empty()) {
+      std::filesystem::create_directories(folder / "config/xlumo");
+      std::ofstream(folder / "config/xlumo/qorbo.ini") << Settings;
+    }
     // The program in a program folder of its own, which has a download library.
     MakeProgramFolder(folder / "program");
     std::filesystem::copy_file(XLUMO_BIN_DIR "/xlumo", folder / "program/xlumo");
@@ -69,24 +75,35 @@ public:
                              "sleep "
                           << Settle << "\ngrab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\n" << kSettle << "cd '"
                           << folder.path() << "'\n"
-                          << Actions << "\n'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
-                          << "'\nif kill $pid 2>/dev/null; then wait $pid; else wait $pid; echo $? >'"
-                          << folder / "ended" << "'; fi\nexit 0\n";
+                          << Actions << "\n";
+    if (Closes)
+      std::ofstream(script, std::ios::app)
+          << "n=0\nwhile [ $n -lt 120 ] && kill -0 $pid 2>/dev/null; do sleep 0.5; n=$((n + 1)); done\n"
+             "if kill -0 $pid 2>/dev/null; then kill -9 $pid; wait $pid; else wait $pid; echo $? >'"
+          << folder / "closed" << "'; fi\n";
+    std::ofstream(script, std::ios::app)
+        << "'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
+        << "'\nif kill $pid 2>/dev/null; then wait $pid; elif [ ! -f '" << folder / "closed"
+        << "' ]; then wait $pid; echo $? >'" << folder / "ended" << "'; fi\nexit 0\n";
     status = RunUnderXvfb({"sh", script}, "-screen 0 " + Screen + "x24");
     final = QImage(QString::fromStdString(folder / "final.bmp"));
     // The program is meant to run until the session ends it: anything else is a fault,
     // and its output says why.
     std::ifstream ended(folder / "ended");
     std::string code;
-    if (ended >> code) {
-      const auto text = [](const std::string& Path) {
-        std::ifstream in(Path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-      };
-      ADD_FAILURE() << "xlumo ended by itself (status " << code << ") before the session's end; its output:\n"
-                    << text(folder / "xlumo.log") << "\nits crash report:\n"
-                    << text(folder / "home/.local/state/xlumo/bugreport.txt");
-    }
+    if (ended >> code)
+      ADD_FAILURE() << "xlumo ended by itself (status " << code << ") before the session's end; " << Output();
+    std::ifstream closed(folder / "closed");
+    if (!(closed >> closedStatus)) closedStatus = -1;
+  }
+  // The program's output and crash report.
+  std::string Output() const {
+    const auto text = [](const std::string& Path) {
+      std::ifstream in(Path);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    return "its output:\n" + text(folder / "xlumo.log") + "\nits crash report:\n" +
+           text(folder / "home/.local/state/xlumo/bugreport.txt");
   }
   // The first early screenshot that passes the test, or a null image.
   template <class Test>
@@ -104,6 +121,7 @@ public:
 
   TempFolder folder;
   int status = -1;
+  int closedStatus = -1;
   QImage final;
 };
 
@@ -295,6 +313,66 @@ TEST(ToolbarXvfb, TheThirdTabOfTheRealToolbarShowsTheMeasuringPage) {
   for (int y = 25; y < 82; ++y)
     for (int x = x0; x < x0 + 60; ++x) white += near(shot.pixel(x, y), qRgb(255, 255, 255), 40);
   EXPECT_GT(white, 20);
+}
+
+// A [MonitorSettings] record of a 1920 x 1080 monitor at that left edge, in use.
+std::string monitorRecord(int Index, int Left, int Menu) {
+  const std::string key = "Monitor" + std::to_string(Index) + "->";
+  return key + "Left=" + std::to_string(Left) + "\n" + key + "Top=0\n" + key + "Rigth=" + std::to_string(Left + 1920) +
+         "\n" + key + "Bottom=1080\n" + key + "Width=1920\n" + key + "Height=1080\n" + key +
+         "MonitorID=" + std::to_string(Index) + "\n" + key + "Menu=" + std::to_string(Menu) + "\n" + key + "Used=1\n";
+}
+
+// The X at the right end of a toolbar that starts at that left edge: 1653 pixels wide
+// beside the 267 of the browser panel, its window buttons 68 pixels from its end.
+std::string clickToolbarClose(int ToolbarLeft) {
+  return "xdotool mousemove " + std::to_string(ToolbarLeft + 1653 - 68 + 49 + 8) + " 13 click 1\n";
+}
+
+// Two monitors side by side, the CT loaded on both: the X of either toolbar ends the
+// program with status 0 (the windows of both monitors, the tool windows and the
+// compare tool with its viewports are freed on the way).
+TEST(CloseXvfb, TheXOfEitherMonitorsToolbarEndsTheProgramWithAStudyLoaded) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  const std::string settings =
+      "[MonitorSettings]\nMonitorCount=2\n" + monitorRecord(0, 0, 1) + monitorRecord(1, 1920, 0);
+  // Monitor 0 has its panel on the left, monitor 1 on the right.
+  for (int toolbarLeft : {267, 1920}) {
+    SCOPED_TRACE("toolbar at " + std::to_string(toolbarLeft));
+    Session session("3840x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6,
+                    "settle loaded.bmp\n" + clickToolbarClose(toolbarLeft), settings, true);
+    ASSERT_EQ(session.status, 0);
+    const QImage loaded(QString::fromStdString(session.folder / "loaded.bmp"));
+    ASSERT_FALSE(loaded.isNull());
+    session.Keep(loaded, "close_two_monitors_" + std::to_string(toolbarLeft) + "_xvfb.bmp");
+    std::string why;
+    EXPECT_TRUE(ShowsPicture(loaded, QRect(267, 82, 826, 499), &why)) << why;
+    EXPECT_EQ(session.closedStatus, 0) << session.Output();
+  }
+}
+
+// The X while a series of 1,000 images loads: loading stops after the current image and
+// the program ends with status 0. Once during the load that the start begins, once
+// during one that a double click on the CT's row of the browser begins (the browser's
+// handler waits below the close until the load has stopped).
+TEST(CloseXvfb, TheXDuringALoadOfAThousandImagesEndsTheProgram) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "1000"}), 0);
+  // The browser takes no double click while the first load runs: the second variant
+  // waits for a still screen (at most 4 minutes) first.
+  const std::string afterFirstLoad =
+      "i=0\nwhile [ $i -lt 6 ]; do settle idle.bmp; i=$((i + 1)); cmp -s idle.bmp settle.bmp && break; done\n"
+      "xdotool mousemove 90 200 click --repeat 2 --delay 80 1\nsleep 1\n";
+  for (const std::string start : {std::string(), afterFirstLoad}) {
+    SCOPED_TRACE(start.empty() ? "load of the start" : "load from the browser");
+    Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 2,
+                    start + clickToolbarClose(267), "", true);
+    ASSERT_EQ(session.status, 0);
+    EXPECT_EQ(session.closedStatus, 0) << session.Output();
+  }
 }
 
 TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {

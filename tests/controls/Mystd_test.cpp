@@ -228,18 +228,18 @@ TEST_F(Hints, ComponentEditsTheOneStyleAndInstallsTheWindow) {
   EXPECT_EQ(second->PartOfScreen(), 2);
   EXPECT_EQ(second->MoveBeforeOff(), 5);
   // The style's own font again: no new install.
-  THintWindow* current = Application->HintWindow();
-  current->Tag = 77;
+  // A window is told by its handle, which is never reused: an allocator may give a
+  // replacement the address of the window it replaced.
+  const HWND current = Application->HintWindow()->Handle();
   second->SetFont(second->Font());
-  ASSERT_EQ(Application->HintWindow(), current);
-  EXPECT_EQ(current->Tag, 77);
+  EXPECT_EQ(Application->HintWindow()->Handle(), current);
   TFont other;
   other.SetName("Verdana");
   other.SetHeight(-16);
   other.SetStyle(TFontStyles() << fsItalic);
   other.SetColor(clRed);
   second->SetFont(&other);
-  EXPECT_NE(Application->HintWindow(), current);
+  EXPECT_NE(Application->HintWindow()->Handle(), current);
   EXPECT_EQ(wHintStyle().Font->Name(), "Verdana");
   EXPECT_EQ(wHintStyle().Font->Height(), -16);
   EXPECT_EQ(wHintStyle().Font->Color(), clRed);

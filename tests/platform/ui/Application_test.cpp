@@ -202,6 +202,64 @@ TEST(Forms, ParentKeepsChildrenInOrderAndLetsThemGoWithoutFreeingThem) {
   EXPECT_EQ(b->Parent(), &parent);
 }
 
+// Records whether its parent still existed when it went.
+class ParentProbe : public TWinControl {
+public:
+  ParentProbe(TComponent* Owner, bool& HadParent) : TWinControl(Owner), FHadParent(HadParent) {}
+  ~ParentProbe() override { FHadParent = Parent() != nullptr; }
+
+private:
+  bool& FHadParent;
+};
+
+TEST(Forms, AWindowGoesAfterItsChildrenAndTakesTheFocusOutOfItsTopLevelFirst) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(10, 10, 200, 100);
+  auto* panel = new TWinControl(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 100, 100);
+  bool hadParent = false;
+  // Owned by the form, placed in the panel.
+  auto* inner = new ParentProbe(form, hadParent);
+  inner->Name = "inner";
+  inner->SetParent(panel);
+  inner->SetBounds(0, 0, 50, 50);
+  inner->SetTabStop(true);
+  form->Show();
+  inner->SetFocus();
+  const QWidget* innerWidget = inner->Widget();
+  ASSERT_EQ(form->Widget()->focusWidget(), innerWidget);
+
+  delete panel;
+  EXPECT_TRUE(hadParent);
+  EXPECT_EQ(form->FindComponent("inner"), nullptr);
+  EXPECT_NE(form->Widget()->focusWidget(), innerWidget);
+  EXPECT_EQ(form->ControlCount(), 0);
+  delete form;
+}
+
+TEST(Forms, InNestedLoopTellsAHandlerThatAnotherWaitsInAMessageLoopBelowIt) {
+  std::vector<bool> nested;
+  TTimer outer(nullptr), inner(nullptr);
+  inner.SetEnabled(false);
+  for (TTimer* t : {&outer, &inner}) t->SetInterval(1);
+  inner.OnTimer = [&](TObject*) {
+    inner.SetEnabled(false);
+    nested.push_back(Application->InNestedLoop());
+  };
+  outer.OnTimer = [&](TObject*) {
+    outer.SetEnabled(false);
+    nested.push_back(Application->InNestedLoop());
+    inner.SetEnabled(true);
+    // The outer handler waits for the inner one in a loop of its own.
+    PumpUntil([&] { return nested.size() == 2; });
+  };
+  EXPECT_FALSE(Application->InNestedLoop());
+  // Without Run, the outermost ProcessMessages is the main loop.
+  ASSERT_TRUE(PumpUntil([&] { return nested.size() == 2; }));
+  EXPECT_EQ(nested, (std::vector<bool>{false, true}));
+}
+
 TEST(Forms, MinimizeAndRestoreActOnTheVisibleForms) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 50, 50);
