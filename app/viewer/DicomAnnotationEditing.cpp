@@ -206,6 +206,8 @@ void TFORM_MAIN::DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel) {
   const THeaderInfo* header = store().HeaderInfos(a.Slot, a.Image);
   if (!record || !header) return;
   const TImageView view = MakeImageView(*record, *header, Panel->Width(), Panel->Height());
+  const TMeasureTextScope bounds(*this, TRect(0, 0, Panel->Width(), Panel->Height()),
+                                 PanelInsetCover(a.Slot, a.Image, Panel->Width(), Panel->Height()));
   const HDC dc = Panel->Canvas()->Handle();
   const COLORREF colour = ColorToRGB(colAnnotationMove);
   const int32_t x1 = a.FirstPoint.x, y1 = a.FirstPoint.y;
@@ -215,7 +217,7 @@ void TFORM_MAIN::DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel) {
     case tlRectangle: DrawRectAnnotation(dc, x1, y1, X, Y, colour); break;
     case tlArrow: DrawArrowAnnotation(dc, x1, y1, X, Y, colour); break;
     case tlDistance:
-      DrawDistanceAnnotation(dc, x1, y1, X, Y, colour, record->PixelSpacing, TruncToInt32(view.Scale * 100), true, 0);
+      DrawDistanceAnnotation(dc, x1, y1, X, Y, colour, view, true, 0);
       break;
     case tlText:
       // The caret follows what was typed.
@@ -248,6 +250,8 @@ void TFORM_MAIN::DrawMoveRubberBand(int32_t X, int32_t Y, int32_t Index, TImage*
   a.MoveOffset = POINT{a.FirstPoint.x - X, a.FirstPoint.y - Y};
   a.Selected = Index;
   const TImageView view = MakeImageView(*record, *header, Panel->Width(), Panel->Height());
+  const TMeasureTextScope bounds(*this, TRect(0, 0, Panel->Width(), Panel->Height()),
+                                 PanelInsetCover(a.Slot, a.Image, Panel->Width(), Panel->Height()));
   DrawAnnotationEntry(Panel->Canvas()->Handle(), view, a.Slot, a.Image, Index, ColorToRGB(colAnnotationMove),
                       TEntryDraw::Move, POINT{X - a.FirstPoint.x, Y - a.FirstPoint.y});
   ShowRubberBand(Panel);

@@ -115,7 +115,7 @@ TEST_F(EditingTest, ADistanceClickedTwiceWithoutAMoveStoresItsMeasuredValue) {
   std::string text;
   EXPECT_EQ(v->ParseAnnotation(Entries()[0], x1, y1, x2, y2, text), tlDistance);
   // 100 panel pixels at the image's scale, 0.5 mm per pixel.
-  const double expected = 0.5 / (std::trunc(View().Scale * 100) * 0.01) * 100;
+  const double expected = 0.5 * 100 / View().ScaleX;
   EXPECT_NEAR(ParseMeasureValue(text), expected, 0.01);
   EXPECT_EQ(text, MeasureValueText(ParseMeasureValue(text)));
   EXPECT_EQ(AnnotationState.LastDistanceValue, 0);
