@@ -489,6 +489,10 @@ private:
   void AttachAnnotationSink();
   void ForgetAnnotationPanels();
   void AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y);
+  // Ends a pending gesture without an entry and repaints its panel.
+  void DiscardAnnotationGesture();
+  // A picked entry dragged with the button held moves where the button goes up.
+  void FinishAnnotationDrag(TObject* Sender, int32_t X, int32_t Y);
   // The entry moved by the move offset, a moved density without its values.
   std::string MovedEntry(const std::string& Entry, const TImageView& View) const;
   // Restores the panel's picture from before the gesture; false when the

@@ -15,6 +15,8 @@
 #include "ViewerFlags.h"
 #include "ViewportGeometry.h"
 
+#include <cstdlib>
+
 namespace {
 
 TImageStore& store() { return NEWDATAFORM->Store; }
@@ -50,6 +52,19 @@ void TFORM_MAIN::ForgetAnnotationPanels() {
       AnnotationState.Snapshot.reset();
       AnnotationState.SnapshotPending = false;
     }
+  }
+}
+
+void TFORM_MAIN::DiscardAnnotationGesture() {
+  TAnnotationState& a = AnnotationState;
+  if (!a.Pending()) return;
+  TImage* panel = a.Panel;
+  a.Reset();
+  a.SnapshotPending = false;
+  // The figure drawn so far goes with its panel's next render.
+  if (auto* owner = panel ? dynamic_cast<TFORM_MAIN*>(panel->Owner()) : nullptr) {
+    owner->FFullRedraw = 1;
+    owner->RedrawViewport();
   }
 }
 
@@ -133,6 +148,16 @@ void TFORM_MAIN::AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y) {
   a.Text = kOpenAnnotationText;
   SetTool(CurrentTool);
   RedrawViewport();
+}
+
+void TFORM_MAIN::FinishAnnotationDrag(TObject* Sender, int32_t X, int32_t Y) {
+  // Within this distance of the press a release is part of a click: the entry
+  // then follows the mouse until the next press.
+  constexpr int32_t kDragThreshold = 4;
+  const TAnnotationState& a = AnnotationState;
+  if (!a.Pending() || a.Selected < 0 || Sender != a.Panel) return;
+  if (std::abs(X - a.FirstPoint.x) <= kDragThreshold && std::abs(Y - a.FirstPoint.y) <= kDragThreshold) return;
+  AnnotationMouseDown(Sender, X, Y);
 }
 
 std::string TFORM_MAIN::MovedEntry(const std::string& Entry, const TImageView& View) const {
