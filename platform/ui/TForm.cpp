@@ -251,12 +251,13 @@ void TForm::Dispatch(TMessage& Message) {
       return;
     }
     case CM_DIALOGKEY: {
-      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-      const bool alt = GetKeyState(VK_MENU) < 0;
+      const TShiftState modifiers = uidetail::MessageModifiers();
+      const bool ctrl = modifiers & ssCtrl;
+      const bool alt = modifiers & ssAlt;
       switch (Message.WParam) {
         case VK_TAB:
           if (ctrl) break;
-          SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+          SelectNext(FActiveControl, !(modifiers & ssShift), true);
           Message.Result = 1;
           return;
         case VK_LEFT:
