@@ -134,6 +134,7 @@ void TForm::BringToFront() {
   // The offscreen platform has no stacking order to change.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) Widget()->raise();
   uidetail::ActivateForm(this, false);
+  uidetail::RaiseMessageBoxes();
 }
 
 void TForm::VisibleChanged() {
@@ -153,7 +154,10 @@ void TForm::VisibleChanged() {
 void TForm::UpdateWidgetVisibility() {
   // X11 cannot map an empty window, so a form of zero size stays unmapped.
   const bool mapped = Visible() && Width() > 0 && Height() > 0;
-  if (Widget()->isVisible() != mapped) Widget()->setVisible(mapped);
+  if (Widget()->isVisible() == mapped) return;
+  Widget()->setVisible(mapped);
+  // A window mapped now lies on top of the others, also of an open message box.
+  if (mapped) uidetail::RaiseMessageBoxes();
 }
 
 void TForm::Paint() {
