@@ -252,8 +252,9 @@ public:
   void DrawTextAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
                           const std::string& Text);
   void DrawArrowAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color);
+  // The distance measures between its two points in the image the view shows.
   void DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
-                              float Spacing, int32_t Percent, bool Measure, double Distance);
+                              const TImageView& View, bool Measure, double Distance);
   void DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color, int32_t X3,
                            int32_t Y3, int32_t X4, int32_t Y4, bool Measure, double Angle);
   void DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
@@ -261,6 +262,13 @@ public:
   // Size of a text in the annotation font.
   int32_t TextWidthOf(const std::string& Text) const;
   int32_t TextHeightOf(const std::string& Text) const;
+  // Where the values of distance, angle and density go: their own place, kept
+  // inside Area and off Avoid (the scout inset); an empty area keeps them where
+  // they are. Set for the panel being drawn on.
+  void SetMeasureTextBounds(const TRect& Area, const TRect& Avoid) {
+    FMeasureTextArea = Area;
+    FMeasureTextAvoid = Avoid;
+  }
   // The entry parsers (see AnnotationEntry.h).
   static int32_t ParseAnnotation(const std::string& Entry, int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2,
                                  std::string& Text) {
@@ -423,6 +431,11 @@ private:
   mutable HFONT FAnnotationFont = nullptr;
   mutable int64_t FAnnotationFontKey = 0;  // weight and height
   mutable int32_t FAnnotationLineHeight = 0;
+  TRect FMeasureTextArea{0, 0, 0, 0};
+  TRect FMeasureTextAvoid{0, 0, 0, 0};
+  // The place of a measurement's text lines drawn from At (with a shadow that
+  // many pixels off) within the measure-text bounds.
+  POINT PlaceMeasureText(POINT At, const std::vector<std::string>& Lines, int32_t Shadow) const;
   // The solid pen and brush of a colour at an annotation pen width, made once and
   // owned by the viewport (never deleted by a caller).
   struct TAnnotationInk {
@@ -452,6 +465,7 @@ private:
     TRect Dst;                       // the image in the target, clipped to it
     TRect Full;                      // the whole image, before clipping
     TDisplayRect Src;                // the part of the bitmap shown
+    TRect Paint;                     // where Src is painted, at the scale of Full
     int32_t Percent = 0;             // displayed percentage
     double Scale = 1;                // displayed pixels per image pixel
     bool ReferenceChanged = false;
@@ -475,6 +489,10 @@ private:
   void AttachAnnotationSink();
   void ForgetAnnotationPanels();
   void AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y);
+  // Ends a pending gesture without an entry and repaints its panel.
+  void DiscardAnnotationGesture();
+  // A picked entry dragged with the button held moves where the button goes up.
+  void FinishAnnotationDrag(TObject* Sender, int32_t X, int32_t Y);
   // The entry moved by the move offset, a moved density without its values.
   std::string MovedEntry(const std::string& Entry, const TImageView& View) const;
   // Restores the panel's picture from before the gesture; false when the
@@ -563,6 +581,32 @@ private:
   void DrawAnnotationLayer(TRenderPass& Pass);
   void DrawMagnifierLayer(TRenderPass& Pass);
   void DrawScoutInsetLayer(TRenderPass& Pass);
+  // Where a render of the pass puts the scout inset: its scout frame and size
+  // below a strip of buttons, or only the label that shows it again.
+  struct TScoutInsetPlace {
+    const TDisplayBitmap* Scout = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Strip = 0;
+    bool Buttons = false;
+    bool Label = false;
+  };
+  TScoutInsetPlace ScoutInsetPlace(const TRenderPass& Pass) const;
+  // The cover of the inset in a panel of that size showing the image.
+  TRect PanelInsetCover(int32_t Slot, int32_t Image, int32_t Width, int32_t Height) const;
+  // The measure-text bounds while it lives, none after.
+  class TMeasureTextScope {
+  public:
+    TMeasureTextScope(TFORM_MAIN& Viewport, const TRect& Area, const TRect& Avoid);
+    ~TMeasureTextScope();
+    TMeasureTextScope(const TMeasureTextScope&) = delete;
+    TMeasureTextScope& operator=(const TMeasureTextScope&) = delete;
+
+  private:
+    TFORM_MAIN& FViewport;
+  };
+  // The part of the target the inset or its label covers; empty when neither is drawn.
+  TRect ScoutInsetCover(const TRenderPass& Pass) const;
   void DrawFrameLayer(TRenderPass& Pass);
   void DrawTextLayer(TRenderPass& Pass);
   void DrawOrientationLayer(TRenderPass& Pass);

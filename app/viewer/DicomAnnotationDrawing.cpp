@@ -16,6 +16,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,14 @@ int32_t TFORM_MAIN::TextWidthOf(const std::string& Text) const { return TextWidt
 
 int32_t TFORM_MAIN::TextHeightOf(const std::string& Text) const { return TextHeightIn(Text, AnnotationFont()); }
 
+POINT TFORM_MAIN::PlaceMeasureText(POINT At, const std::vector<std::string>& Lines, int32_t Shadow) const {
+  if (FMeasureTextArea.IsEmpty()) return At;
+  int32_t width = 0;
+  for (const std::string& line : Lines) width = std::max(width, TextWidthOf(line));
+  const int32_t height = static_cast<int32_t>(Lines.size()) * AnnotationTextHeight();
+  return KeepBlockInside(At, width + Shadow, height + Shadow, FMeasureTextArea, FMeasureTextAvoid);
+}
+
 // ---- the plain figures -----------------------------------------------------------
 
 void TFORM_MAIN::DrawLineAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color) {
@@ -240,8 +249,11 @@ void TFORM_MAIN::DrawArrowAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
 // ---- measurements ----------------------------------------------------------------
 
 void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
-                                        float Spacing, int32_t Percent, bool Measure, double Distance) {
+                                        const TImageView& View, bool Measure, double Distance) {
   bound({&X1, &Y1, &X2, &Y2});
+  // The points as given are measured; the nudge only keeps the figure's
+  // directions defined.
+  const double mx1 = X1, my1 = Y1, mx2 = X2, my2 = Y2;
   nudge(X1, Y1, X2, Y2);
   const TVec p1{static_cast<double>(X1), static_cast<double>(Y1)}, p2{static_cast<double>(X2), static_cast<double>(Y2)};
   double l = length(p2 - p1);
@@ -251,10 +263,9 @@ void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t 
   const POINT outer1 = toPoint(p1 - d), outer2 = toPoint(p2 + d);
 
   // Without a pixel spacing nothing can be measured in millimetres.
-  const bool measurable = Spacing > 0 && std::isfinite(Spacing);
+  const bool measurable = View.Measurable();
   if (Measure) {
-    const double percent = Percent > 0 ? Percent : 100;
-    Distance = measurable ? Spacing / (percent * 0.01) * l : 0;
+    Distance = View.Millimetres(mx1, my1, mx2, my2);
     AnnotationState.LastDistanceValue = Distance;
   }
   const HFONT font = AnnotationFont();
@@ -264,6 +275,7 @@ void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t 
     at = POINT{X1 + 10, Y1 - 20};
   else if ((Y1 < Y2 && X1 > X2) || (Y1 > Y2 && X1 < X2))
     at = POINT{X1 + 10, Y1 + 10};
+  if (measurable) at = PlaceMeasureText(at, {text}, 1);
   drawTwice(DC, AnnotationInks(Color), [&](int32_t o) {
     line(DC, outer1, POINT{X1, Y1}, o);
     line(DC, outer2, POINT{X2, Y2}, o);
@@ -345,11 +357,12 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
         if (!liesOn(s, leg.first, leg.second)) line(DC, vertex, towards(s, farEnd(leg.first, leg.second), 30), d);
     }
   };
+  const POINT at = PlaceMeasureText(POINT{X1 + 1, Y1 + 1}, {text}, 1);
   drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
     figure(d);
     // The value's shadow lies two pixels off, the value one.
     SelectObject(DC, font);
-    textAt(DC, X1 + 1 + d, Y1 + 1 + d, text);
+    textAt(DC, at.x + d, at.y + d, text);
   });
 }
 
@@ -370,11 +383,12 @@ void TFORM_MAIN::DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X
   const std::string lines[] = {"min:  " + (values ? std::to_string(minimum) : std::string()),
                                "max:  " + (values ? std::to_string(maximum) : std::string()),
                                "mean: " + (values ? std::to_string(mean) : std::string())};
+  const POINT at = PlaceMeasureText(POINT{X2, Y2}, {lines[0], lines[1], lines[2]}, 1);
   drawTwice(DC, AnnotationInks(Color), [&](int32_t d) {
     SelectObject(DC, GetStockObject(HOLLOW_BRUSH));
     Ellipse(DC, X1 + d, Y1 + d, X2 + d, Y2 + d);
     SelectObject(DC, font);
-    for (int k = 0; k < 3; ++k) textAt(DC, X2 + d, Y2 + k * h + d, lines[k]);
+    for (int k = 0; k < 3; ++k) textAt(DC, at.x + d, at.y + k * h + d, lines[k]);
   });
 }
 

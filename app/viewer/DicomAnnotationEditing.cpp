@@ -15,6 +15,8 @@
 #include "ViewerFlags.h"
 #include "ViewportGeometry.h"
 
+#include <cstdlib>
+
 namespace {
 
 TImageStore& store() { return NEWDATAFORM->Store; }
@@ -50,6 +52,19 @@ void TFORM_MAIN::ForgetAnnotationPanels() {
       AnnotationState.Snapshot.reset();
       AnnotationState.SnapshotPending = false;
     }
+  }
+}
+
+void TFORM_MAIN::DiscardAnnotationGesture() {
+  TAnnotationState& a = AnnotationState;
+  if (!a.Pending()) return;
+  TImage* panel = a.Panel;
+  a.Reset();
+  a.SnapshotPending = false;
+  // The figure drawn so far goes with its panel's next render.
+  if (auto* owner = panel ? dynamic_cast<TFORM_MAIN*>(panel->Owner()) : nullptr) {
+    owner->FFullRedraw = 1;
+    owner->RedrawViewport();
   }
 }
 
@@ -135,6 +150,16 @@ void TFORM_MAIN::AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y) {
   RedrawViewport();
 }
 
+void TFORM_MAIN::FinishAnnotationDrag(TObject* Sender, int32_t X, int32_t Y) {
+  // Within this distance of the press a release is part of a click: the entry
+  // then follows the mouse until the next press.
+  constexpr int32_t kDragThreshold = 4;
+  const TAnnotationState& a = AnnotationState;
+  if (!a.Pending() || a.Selected < 0 || Sender != a.Panel) return;
+  if (std::abs(X - a.FirstPoint.x) <= kDragThreshold && std::abs(Y - a.FirstPoint.y) <= kDragThreshold) return;
+  AnnotationMouseDown(Sender, X, Y);
+}
+
 std::string TFORM_MAIN::MovedEntry(const std::string& Entry, const TImageView& View) const {
   const POINT shift{-AnnotationState.MoveOffset.x, -AnnotationState.MoveOffset.y};
   // A panel point of the image, moved, and back in the image; unmoved points
@@ -206,6 +231,8 @@ void TFORM_MAIN::DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel) {
   const THeaderInfo* header = store().HeaderInfos(a.Slot, a.Image);
   if (!record || !header) return;
   const TImageView view = MakeImageView(*record, *header, Panel->Width(), Panel->Height());
+  const TMeasureTextScope bounds(*this, TRect(0, 0, Panel->Width(), Panel->Height()),
+                                 PanelInsetCover(a.Slot, a.Image, Panel->Width(), Panel->Height()));
   const HDC dc = Panel->Canvas()->Handle();
   const COLORREF colour = ColorToRGB(colAnnotationMove);
   const int32_t x1 = a.FirstPoint.x, y1 = a.FirstPoint.y;
@@ -215,7 +242,7 @@ void TFORM_MAIN::DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel) {
     case tlRectangle: DrawRectAnnotation(dc, x1, y1, X, Y, colour); break;
     case tlArrow: DrawArrowAnnotation(dc, x1, y1, X, Y, colour); break;
     case tlDistance:
-      DrawDistanceAnnotation(dc, x1, y1, X, Y, colour, record->PixelSpacing, TruncToInt32(view.Scale * 100), true, 0);
+      DrawDistanceAnnotation(dc, x1, y1, X, Y, colour, view, true, 0);
       break;
     case tlText:
       // The caret follows what was typed.
@@ -248,6 +275,8 @@ void TFORM_MAIN::DrawMoveRubberBand(int32_t X, int32_t Y, int32_t Index, TImage*
   a.MoveOffset = POINT{a.FirstPoint.x - X, a.FirstPoint.y - Y};
   a.Selected = Index;
   const TImageView view = MakeImageView(*record, *header, Panel->Width(), Panel->Height());
+  const TMeasureTextScope bounds(*this, TRect(0, 0, Panel->Width(), Panel->Height()),
+                                 PanelInsetCover(a.Slot, a.Image, Panel->Width(), Panel->Height()));
   DrawAnnotationEntry(Panel->Canvas()->Handle(), view, a.Slot, a.Image, Index, ColorToRGB(colAnnotationMove),
                       TEntryDraw::Move, POINT{X - a.FirstPoint.x, Y - a.FirstPoint.y});
   ShowRubberBand(Panel);

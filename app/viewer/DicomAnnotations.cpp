@@ -37,6 +37,28 @@ private:
 
 }  // namespace
 
+TFORM_MAIN::TMeasureTextScope::TMeasureTextScope(TFORM_MAIN& Viewport, const TRect& Area, const TRect& Avoid)
+    : FViewport(Viewport) {
+  FViewport.SetMeasureTextBounds(Area, Avoid);
+}
+
+TFORM_MAIN::TMeasureTextScope::~TMeasureTextScope() {
+  FViewport.SetMeasureTextBounds(TRect(0, 0, 0, 0), TRect(0, 0, 0, 0));
+}
+
+TRect TFORM_MAIN::PanelInsetCover(int32_t Slot, int32_t Image, int32_t Width, int32_t Height) const {
+  TRenderPass pass;
+  pass.Slot = Slot;
+  pass.Image = Image;
+  pass.Width = Width;
+  pass.Height = Height;
+  pass.Record = store().ImageRecords(Slot, Image);
+  pass.Series = store().SeriesRecords(Slot);
+  if (!pass.Record || !pass.Series) return TRect(0, 0, 0, 0);
+  pass.ScoutDisplay = pass.Series->ScoutSeries || pass.Series->ScanLinesAllImages;
+  return ScoutInsetCover(pass);
+}
+
 void TFORM_MAIN::ResetAnnotationState() { AnnotationState.Reset(); }
 
 void TFORM_MAIN::DrawAnnotationLayer(TRenderPass& Pass) {
@@ -44,6 +66,7 @@ void TFORM_MAIN::DrawAnnotationLayer(TRenderPass& Pass) {
   const THeaderInfo* header = store().HeaderInfos(Pass.Slot, Pass.Image);
   if (!header) return;
   const TImageView view = MakeImageView(*Pass.Record, *header, Pass.Width, Pass.Height);
+  const TMeasureTextScope bounds(*this, TRect(0, 0, Pass.Width, Pass.Height), ScoutInsetCover(Pass));
   const COLORREF colour = ColorToRGB(colAnnotation);
   for (size_t k = 0; k < Pass.Record->Annotations.size(); ++k)
     DrawAnnotationEntry(Pass.DC, view, Pass.Slot, Pass.Image, static_cast<int32_t>(k), colour, TEntryDraw::Render);
@@ -72,8 +95,7 @@ void TFORM_MAIN::DrawAnnotationEntry(HDC DC, const TImageView& View, int32_t Slo
     case tlRectangle: DrawRectAnnotation(DC, x1, y1, x2, y2, Color); break;
     case tlArrow: DrawArrowAnnotation(DC, x1, y1, x2, y2, Color); break;
     case tlDistance:
-      DrawDistanceAnnotation(DC, x1, y1, x2, y2, Color, record->PixelSpacing, TruncToInt32(View.Scale * 100), false,
-                             ParseDistanceValue(text));
+      DrawDistanceAnnotation(DC, x1, y1, x2, y2, Color, View, false, ParseDistanceValue(text));
       break;
     case tlText:
       if (pick) {
@@ -158,6 +180,8 @@ int32_t TFORM_MAIN::SelectAnnotationAt(int32_t Slot, int32_t Image, int32_t X, i
   const COLORREF colour = pickColour();
   const TImageView view = MakeImageView(*record, *header, width, height);
   const TPenWidthScope wide(10);
+  // The values are hit where the render shows them.
+  const TMeasureTextScope bounds(*this, TRect(0, 0, width, height), PanelInsetCover(Slot, Image, width, height));
   // Clipped to that pixel, figures that cannot reach it are not drawn at all.
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, X, Y, X + 1, Y + 1);

@@ -188,7 +188,11 @@ void TFORM_MAIN::DrawScaleBar(HDC DC, int32_t Slot, double Scale, int32_t Image)
   } else {
     fontHeight = TruncToInt32(record->ScreenOverlay.FontSize * -0.75);
   }
-  const int32_t value = TruncToInt32(length * static_cast<double>(record->PixelSpacing) / Scale);
+  // The bar runs down the panel: the millimetres of that span of the image as
+  // shown, whichever axis of the image it lies along.
+  const THeaderInfo* header = store().HeaderInfos(Slot, Image);
+  const int32_t value = header ? TruncToInt32(MakeImageView(*record, *header, w, h).Millimetres(0, 0, 0, length))
+                               : TruncToInt32(length * static_cast<double>(record->PixelSpacing) / Scale);
   const std::string label = std::to_string(value) + " mm ";
 
   const int32_t saved = SaveDC(DC);

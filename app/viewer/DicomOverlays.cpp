@@ -59,20 +59,40 @@ void TFORM_MAIN::DrawButtonLayer(TRenderPass& Pass) {
 
 // ---- the scout inset --------------------------------------------------------------
 
-void TFORM_MAIN::DrawScoutInsetLayer(TRenderPass& Pass) {
+TFORM_MAIN::TScoutInsetPlace TFORM_MAIN::ScoutInsetPlace(const TRenderPass& Pass) const {
+  TScoutInsetPlace place;
   const int32_t scoutImage = Pass.Series->ScoutImage;
-  if (scoutImage == -1 || Pass.ScoutDisplay || FCompareMember || Pass.Record->PatientProtocol) return;
+  if (scoutImage == -1 || Pass.ScoutDisplay || FCompareMember || Pass.Record->PatientProtocol) return place;
   if (!FScoutInImage) {
-    if (ButtonsShown(Pass)) DrawScoutLabel(Pass.DC);
-    return;
+    place.Label = ButtonsShown(Pass);
+    return place;
   }
   // The inset shows scout image j itself: it needs j's own first frame.
-  const int32_t scoutSlot = Pass.Slot + store().GetScoutSlotOffset();
-  const TDisplayBitmap* scout = allocatedFrame(scoutSlot, scoutImage, 0);
-  if (!scout || !Pass.DC) return;
-  const int32_t iw = ScoutInsetSize("x", Pass.Width, scout->Width, scout->Height, Pass.Height);
-  const int32_t ih = ScoutInsetSize("y", Pass.Width, scout->Width, scout->Height, Pass.Height);
-  if (iw <= 0 || ih <= 0) return;
+  const TDisplayBitmap* scout = allocatedFrame(Pass.Slot + store().GetScoutSlotOffset(), scoutImage, 0);
+  if (!scout) return place;
+  place.Width = ScoutInsetSize("x", Pass.Width, scout->Width, scout->Height, Pass.Height);
+  place.Height = ScoutInsetSize("y", Pass.Width, scout->Width, scout->Height, Pass.Height);
+  if (place.Width <= 0 || place.Height <= 0) return place;
+  place.Scout = scout;
+  place.Buttons = ButtonsShown(Pass) && !FPrintPage && !FPrinting;
+  place.Strip = place.Buttons ? kScoutInsetStrip : 0;
+  return place;
+}
+
+TRect TFORM_MAIN::ScoutInsetCover(const TRenderPass& Pass) const {
+  const TScoutInsetPlace place = ScoutInsetPlace(Pass);
+  if (place.Label) return TRect(0, 0, 48, 18);
+  if (!place.Scout) return TRect(0, 0, 0, 0);
+  return TRect(0, 0, place.Width, place.Strip + place.Height);
+}
+
+void TFORM_MAIN::DrawScoutInsetLayer(TRenderPass& Pass) {
+  const TScoutInsetPlace place = ScoutInsetPlace(Pass);
+  if (place.Label) DrawScoutLabel(Pass.DC);
+  if (!place.Scout || !Pass.DC) return;
+  const int32_t scoutImage = Pass.Series->ScoutImage;
+  const TDisplayBitmap* scout = place.Scout;
+  const int32_t iw = place.Width, ih = place.Height;
 
   const HDC memory = CreateCompatibleDC(Pass.DC);
   const HBITMAP bitmap = CreateCompatibleBitmap(Pass.DC, iw, ih);
@@ -81,8 +101,8 @@ void TFORM_MAIN::DrawScoutInsetLayer(TRenderPass& Pass) {
   PaintDisplayBitmap(memory, scout, nullptr, TDisplayRect{0, 0, iw, ih});
   DrawScoutInsetLines(memory, Pass, scoutImage, static_cast<double>(iw) / scout->Width);
 
-  const bool buttons = ButtonsShown(Pass) && !FPrintPage && !FPrinting;
-  const int32_t yo = buttons ? kScoutInsetStrip : 0;
+  const bool buttons = place.Buttons;
+  const int32_t yo = place.Strip;
   BitBlt(Pass.DC, 0, yo, iw, ih, memory, 0, 0, SRCCOPY);
   SelectObject(memory, oldBitmap);
   DeleteDC(memory);

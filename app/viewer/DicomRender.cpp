@@ -11,6 +11,8 @@
 #include "ViewerFlags.h"
 #include "WinApi.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kDragPictureSize = 150;
@@ -187,7 +189,10 @@ void TFORM_MAIN::PlaceImage(TRenderPass& Pass) {
   Pass.Percent = ApplyPanZoom(Pass.Dst, record.FitPercent, record.PanX, record.PanY, record.ZoomIncrement,
                               Pass.Width, Pass.Columns, Pass.Rows);
   Pass.Full = Pass.Dst;
-  Pass.Src = VisibleSourceRect(Pass.Dst, Pass.Columns, Pass.Rows, Pass.Width, Pass.Height, Pass.Percent);
+  Pass.Paint = Pass.Full;
+  Pass.Src = VisibleSourceRect(Pass.Paint, Pass.Columns, Pass.Rows, Pass.Width, Pass.Height);
+  Pass.Dst = TRect(std::max<LONG>(Pass.Full.left, 0), std::max<LONG>(Pass.Full.top, 0),
+                   std::min<LONG>(Pass.Full.right, Pass.Width), std::min<LONG>(Pass.Full.bottom, Pass.Height));
 }
 
 void TFORM_MAIN::PaintImage(TRenderPass& Pass, const TDisplayBitmap* Frame) {
@@ -199,10 +204,10 @@ void TFORM_MAIN::PaintImage(TRenderPass& Pass, const TDisplayBitmap* Frame) {
   const bool protocol = Pass.Record->PatientProtocol != 0;
   const bool smooth = FFullRedraw && ((Pass.Percent >= SmoothOn && !Pass.ScoutDisplay) || protocol);
   if (smooth) {
-    PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Dst, UseLinearInter ? rsLinear : rsCubic);
+    PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Paint, UseLinearInter ? rsLinear : rsCubic);
     if (!FCompareMember && !FPrintPage && !FPrinting && !protocol) DrawCircledG(Pass.DC, Pass.Width - 12, 37);
   } else {
-    PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src, displayRect(Pass.Dst));
+    PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src, displayRect(Pass.Paint));
   }
   if (FPanClamped) DrawFrameRect(Pass.DC, Pass.Dst.left, Pass.Dst.top, Pass.Dst.right - 1, Pass.Dst.bottom - 1, 4);
 }

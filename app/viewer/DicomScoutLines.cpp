@@ -308,10 +308,10 @@ bool TFORM_MAIN::RepaintForScoutLines(TRenderPass& Pass, const TDisplayBitmap* F
   // Painted directly by the render just before, the image needs no second paint.
   if (!smooth && !(FFullRedraw && protocol)) return false;
   if (smooth)
-    PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Dst, UseLinearInter && !protocol ? rsLinear : rsCubic);
+    PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Paint, UseLinearInter && !protocol ? rsLinear : rsCubic);
   else
     PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src,
-                       TDisplayRect{Pass.Dst.left, Pass.Dst.top, Pass.Dst.right, Pass.Dst.bottom});
+                       TDisplayRect{Pass.Paint.left, Pass.Paint.top, Pass.Paint.right, Pass.Paint.bottom});
   if (FPanClamped) DrawFrameRect(Pass.DC, Pass.Dst.left, Pass.Dst.top, Pass.Dst.right - 1, Pass.Dst.bottom - 1, 4);
   return smooth;
 }

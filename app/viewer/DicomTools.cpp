@@ -61,6 +61,8 @@ void TFORM_MAIN::WireInput() {
 }
 
 void TFORM_MAIN::SetTool(int32_t Tool, TControl* Panel) {
+  // Another tool ends a figure that was begun and not finished.
+  if (Tool != -1 && Tool != CurrentTool) DiscardAnnotationGesture();
   if (Tool != -1) CurrentTool = Tool;
   TCursor cursor = crDefault;
   const bool known = toolCursor(Tool, cursor);
@@ -79,7 +81,7 @@ void TFORM_MAIN::SetTool(int32_t Tool, TControl* Panel) {
 
 bool TFORM_MAIN::AnyDragRunning() const { return DragRunning() || FZoomDrag; }
 
-void TFORM_MAIN::PAN_TEMP_1MouseUp(TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+void TFORM_MAIN::PAN_TEMP_1MouseUp(TObject* Sender, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
   FDragStartX = -1;
   FDragStartY = -1;
   if (NEWDATAFORM) NEWDATAFORM->PropagateMouseMove(nullptr);
@@ -89,4 +91,5 @@ void TFORM_MAIN::PAN_TEMP_1MouseUp(TObject*, TMouseButton, TShiftState, int32_t,
   ZoomDragStartY = 0;
   ZoomDragStartZoom = 0;
   WindowDragOrigin = POINT{0, 0};
+  if (CurrentTool == tlSelectAnnotation && Button == mbLeft) FinishAnnotationDrag(Sender, X, Y);
 }

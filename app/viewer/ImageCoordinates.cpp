@@ -24,19 +24,8 @@ void eachActingSlot(const int16_t* slots, F&& f) {
     if (slots[2 * k] == 1) f(TSlot{k, slots[2 * k + 1] == 2});
 }
 
-}  // namespace
-
-double ImageScale(int32_t zoomIncrement, int32_t fitPercent, int32_t width, int32_t height) {
-  const int32_t fit = width < 1 || height < 1 ? 0 : fitPercent;
-  return usable((static_cast<double>(PercentOf(zoomIncrement, width)) + fit) * 0.01);
-}
-
-void ScreenToImage(int32_t& x, int32_t& y, const int16_t* slots, double z, int32_t panY, int32_t panX,
-                   int32_t rows, int32_t columns, int32_t height, int32_t width) {
-  z = usable(z);
-  const double c = columns, r = rows;
-  double u = ((c * z - width) / 2 + panX) / z + x / z;
-  double v = ((r * z - height) / 2 + panY) / z + y / z;
+// A point of the image as shown (c x r) back to the image as stored.
+void undoSlots(double& u, double& v, const int16_t* slots, double c, double r) {
   eachActingSlot(slots, [&](TSlot s) {
     switch (s.index) {
       case 0:
@@ -72,64 +61,130 @@ void ScreenToImage(int32_t& x, int32_t& y, const int16_t* slots, double z, int32
         break;
     }
   });
-  x = TruncToInt32(u * 100);
-  y = TruncToInt32(v * 100);
+}
+
+// A point of the image as stored to the image as shown (c x r).
+void applySlots(double& u, double& v, const int16_t* slots, double c, double r) {
+  eachActingSlot(slots, [&](TSlot s) {
+    switch (s.index) {
+      case 0:
+        if (!s.plain) std::swap(u, v);
+        break;
+      case 1:
+        if (s.plain) {
+          const double w = u;
+          u = c - v;
+          v = w;
+        } else {
+          u = c - u;
+        }
+        break;
+      case 2:
+        if (s.plain) {
+          u = c - u;
+          v = r - v;
+        } else {
+          const double w = u;
+          u = c - v;
+          v = r - w;
+        }
+        break;
+      default:
+        if (s.plain) {
+          const double w = u;
+          u = v;
+          v = r - w;
+        } else {
+          v = r - v;
+        }
+        break;
+    }
+  });
+}
+
+// The view of the centred image at scale z moved by the pan.
+TImageView centredView(const int16_t* slots, double z, int32_t panY, int32_t panX, int32_t rows, int32_t columns,
+                       int32_t height, int32_t width) {
+  TImageView view;
+  std::copy(slots, slots + 8, view.Slots);
+  z = usable(z);
+  view.ScaleX = view.ScaleY = z;
+  view.Left = (width - columns * z) / 2 - panX;
+  view.Top = (height - rows * z) / 2 - panY;
+  view.Rows = rows;
+  view.Columns = columns;
+  return view;
+}
+
+// The spacings that turn pixels of the image into millimetres, between rows
+// and between columns; both 0 for an image without a pixel spacing. An axis the
+// file gives no value for takes the other one's.
+void measuringSpacing(const TImageRecord& record, double& row, double& column) {
+  row = column = 0;
+  if (!(record.PixelSpacing > 0) || !std::isfinite(record.PixelSpacing)) return;
+  const auto usable = [](float v) { return v > 0 && std::isfinite(v); };
+  row = usable(record.SpacingRow)      ? record.SpacingRow
+        : usable(record.SpacingColumn) ? record.SpacingColumn
+                                       : record.PixelSpacing;
+  column = usable(record.SpacingColumn) ? record.SpacingColumn : row;
+}
+
+}  // namespace
+
+void ScreenToImage(int32_t& x, int32_t& y, const int16_t* slots, double z, int32_t panY, int32_t panX,
+                   int32_t rows, int32_t columns, int32_t height, int32_t width) {
+  centredView(slots, z, panY, panX, rows, columns, height, width).ToImage(x, y);
 }
 
 void ImageToScreen(int32_t& x, int32_t& y, const int16_t* slots, double z, int32_t panY, int32_t panX,
                    int32_t rows, int32_t columns, int32_t height, int32_t width) {
-  z = usable(z);
-  const double c = columns, r = rows;
-  double u = x * 0.01;
-  double v = y * 0.01;
-  eachActingSlot(slots, [&](TSlot s) {
-    switch (s.index) {
-      case 0:
-        if (!s.plain) std::swap(u, v);
-        break;
-      case 1:
-        if (s.plain) {
-          const double w = u;
-          u = c - v;
-          v = w;
-        } else {
-          u = c - u;
-        }
-        break;
-      case 2:
-        if (s.plain) {
-          u = c - u;
-          v = r - v;
-        } else {
-          const double w = u;
-          u = c - v;
-          v = r - w;
-        }
-        break;
-      default:
-        if (s.plain) {
-          const double w = u;
-          u = v;
-          v = r - w;
-        } else {
-          v = r - v;
-        }
-        break;
-    }
-  });
-  x = TruncToInt32((width - c * z) / 2 - panX + u * z);
-  y = TruncToInt32((height - r * z) / 2 - panY + v * z);
+  centredView(slots, z, panY, panX, rows, columns, height, width).ToScreen(x, y);
+}
+
+void TImageView::ToImagePixels(double x, double y, double& column, double& row) const {
+  column = (x - Left) / usable(ScaleX);
+  row = (y - Top) / usable(ScaleY);
+  undoSlots(column, row, Slots, Columns, Rows);
+}
+
+void TImageView::ToImage(int32_t& x, int32_t& y) const {
+  double u = 0, v = 0;
+  ToImagePixels(x, y, u, v);
+  x = TruncToInt32(u * 100);
+  y = TruncToInt32(v * 100);
+}
+
+void TImageView::ToScreen(int32_t& x, int32_t& y) const {
+  double u = x * 0.01, v = y * 0.01;
+  applySlots(u, v, Slots, Columns, Rows);
+  x = TruncToInt32(Left + u * usable(ScaleX));
+  y = TruncToInt32(Top + v * usable(ScaleY));
+}
+
+double TImageView::Millimetres(double x1, double y1, double x2, double y2) const {
+  if (!Measurable()) return 0;
+  double c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+  ToImagePixels(x1, y1, c1, r1);
+  ToImagePixels(x2, y2, c2, r2);
+  return std::hypot((c2 - c1) * SpacingColumn, (r2 - r1) * SpacingRow);
 }
 
 TImageView MakeImageView(const TImageRecord& record, const THeaderInfo& header, int32_t width, int32_t height) {
   TImageView view;
-  std::copy(std::begin(record.TransformHistory), std::end(record.TransformHistory), view.Slots);
-  view.Scale = ImageScale(record.ZoomIncrement, record.FitPercent, width, height);
-  view.PanX = PercentOf(record.PanX, width);
-  view.PanY = PercentOf(record.PanY, width);
-  view.Rows = header.Rows;
-  view.Columns = header.Columns;
-  view.Height = height;
-  view.Width = width;
+  TRect placed;
+  if (ImagePlacement(header.Columns, header.Rows, height, width, record.ZoomIncrement, record.PanX, record.PanY,
+                     placed)) {
+    std::copy(std::begin(record.TransformHistory), std::end(record.TransformHistory), view.Slots);
+    view.Left = placed.left;
+    view.Top = placed.top;
+    view.ScaleX = static_cast<double>(placed.Width()) / header.Columns;
+    view.ScaleY = static_cast<double>(placed.Height()) / header.Rows;
+    view.Rows = header.Rows;
+    view.Columns = header.Columns;
+  } else {
+    view = centredView(record.TransformHistory, 1.0, PercentOf(record.PanY, width), PercentOf(record.PanX, width),
+                       header.Rows, header.Columns, height, width);
+  }
+  measuringSpacing(record, view.SpacingRow, view.SpacingColumn);
   return view;
 }

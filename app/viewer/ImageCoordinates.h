@@ -12,32 +12,39 @@
 struct THeaderInfo;
 struct TImageRecord;
 
-// The scale of an image shown in a panel: (PercentOf(zoom, W) + fit) x 0.01;
-// a panel without area has no fit.
-double ImageScale(int32_t zoomIncrement, int32_t fitPercent, int32_t width, int32_t height);
-
 void ScreenToImage(int32_t& x, int32_t& y, const int16_t* slots, double z, int32_t panY, int32_t panX,
                    int32_t rows, int32_t columns, int32_t height, int32_t width);
 void ImageToScreen(int32_t& x, int32_t& y, const int16_t* slots, double z, int32_t panY, int32_t panX,
                    int32_t rows, int32_t columns, int32_t height, int32_t width);
 
-// One image as a panel of the given size shows it.
+// One image as a panel shows it: its columns x rows (as shown, exchanged by a
+// quarter turn) fill the rectangle whose top left corner is (Left, Top), at
+// ScaleX and ScaleY panel pixels per image pixel. Image points are those of
+// the image as stored, before its flips and rotations.
 struct TImageView {
   int16_t Slots[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  double Scale = 1;
-  int32_t PanX = 0;  // pixels
-  int32_t PanY = 0;
+  double Left = 0;
+  double Top = 0;
+  double ScaleX = 1;
+  double ScaleY = 1;
   int32_t Rows = 0;
   int32_t Columns = 0;
-  int32_t Height = 0;
-  int32_t Width = 0;
+  // Millimetres per pixel between rows and between columns; 0 where the
+  // image gives none.
+  double SpacingRow = 0;
+  double SpacingColumn = 0;
 
-  void ToImage(int32_t& x, int32_t& y) const {
-    ScreenToImage(x, y, Slots, Scale, PanY, PanX, Rows, Columns, Height, Width);
-  }
-  void ToScreen(int32_t& x, int32_t& y) const {
-    ImageToScreen(x, y, Slots, Scale, PanY, PanX, Rows, Columns, Height, Width);
-  }
+  // In place, in hundredths of an image pixel; panel points are truncated.
+  void ToImage(int32_t& x, int32_t& y) const;
+  void ToScreen(int32_t& x, int32_t& y) const;
+  // The image point under a panel point, in image pixels, not rounded.
+  void ToImagePixels(double x, double y, double& column, double& row) const;
+  // The length in millimetres between two panel points, each axis of the
+  // image at its own spacing; 0 for an image without spacing.
+  double Millimetres(double x1, double y1, double x2, double y2) const;
+  bool Measurable() const { return SpacingRow > 0 && SpacingColumn > 0; }
 };
 
+// The view of an image in a panel of the given size as the render places it
+// (the fit, the pan and the zoom of its record).
 TImageView MakeImageView(const TImageRecord& record, const THeaderInfo& header, int32_t width, int32_t height);

@@ -1,5 +1,6 @@
 #include "ViewportGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,28 +107,57 @@ int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY
   return TruncToInt32(static_cast<double>(fitPercent) + z);
 }
 
-TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_t width, int32_t height,
-                               int32_t percent) {
-  const double x = percent > 0 ? percent * 0.01 : 1.0;
+bool ImagePlacement(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
+                    int32_t panY, TRect& placed) {
+  TFitResult fit;
+  if (!FitRect(columns, rows, height, width, fit)) return false;
+  placed = fit.Rect;
+  ApplyPanZoom(placed, fit.FitPercent, panX, panY, zoom, width, columns, rows);
+  return true;
+}
+
+TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_t width, int32_t height) {
   TDisplayRect src{0, 0, columns, rows};
   if (dst.left >= 0 && dst.top >= 0 && dst.right <= width && dst.bottom <= height) return src;
-  if (dst.top < 0) {
-    src.Bottom = TruncToInt32(src.Bottom - -static_cast<double>(dst.top) / x);
-    dst.top = 0;
-  }
-  if (dst.bottom > height) {
-    src.Top = TruncToInt32(src.Top + (static_cast<double>(dst.bottom) - height) / x);
-    dst.bottom = height;
-  }
-  if (dst.left < 0) {
-    src.Left = TruncToInt32(src.Left + -static_cast<double>(dst.left) / x);
-    dst.left = 0;
-  }
-  if (dst.right > width) {
-    src.Right = TruncToInt32(src.Right - (static_cast<double>(dst.right) - width) / x);
-    dst.right = width;
-  }
-  return src;
+  const TRect full = dst;
+  if (columns <= 0 || rows <= 0 || full.Width() <= 0 || full.Height() <= 0) return TDisplayRect{0, 0, 0, 0};
+  const double sx = static_cast<double>(full.Width()) / columns;
+  const double sy = static_cast<double>(full.Height()) / rows;
+  // Image columns and rows (rows from the top) from the first one that reaches
+  // into the target to the last one that does.
+  const auto first = [](double from, double scale, int32_t count) {
+    return std::clamp<double>(std::floor(from / scale), 0, count);
+  };
+  const auto last = [](double to, double scale, int32_t count) {
+    return std::clamp<double>(std::ceil(to / scale), 0, count);
+  };
+  const double c0 = first(-static_cast<double>(full.left), sx, columns);
+  const double c1 = last(static_cast<double>(width) - full.left, sx, columns);
+  const double r0 = first(-static_cast<double>(full.top), sy, rows);
+  const double r1 = last(static_cast<double>(height) - full.top, sy, rows);
+  if (c1 <= c0 || r1 <= r0) return TDisplayRect{0, 0, 0, 0};
+  dst = TRect(full.left + TruncToInt32(std::lround(c0 * sx)), full.top + TruncToInt32(std::lround(r0 * sy)),
+              full.left + TruncToInt32(std::lround(c1 * sx)), full.top + TruncToInt32(std::lround(r1 * sy)));
+  return TDisplayRect{static_cast<int32_t>(c0), rows - static_cast<int32_t>(r1), static_cast<int32_t>(c1),
+                      rows - static_cast<int32_t>(r0)};
+}
+
+POINT KeepBlockInside(POINT at, int32_t width, int32_t height, const TRect& area, const TRect& avoid) {
+  if (area.IsEmpty()) return at;
+  const auto inside = [](LONG v, LONG size, LONG low, LONG high) { return std::max(low, std::min(v, high - size)); };
+  POINT p{inside(at.x, width, area.left, area.right), inside(at.y, height, area.top, area.bottom)};
+  const TRect block(p.x, p.y, p.x + width, p.y + height);
+  const bool covered = !avoid.IsEmpty() && block.left < avoid.right && avoid.left < block.right &&
+                       block.top < avoid.bottom && avoid.top < block.bottom;
+  if (!covered) return p;
+  const bool rightFits = avoid.right + width <= area.right;
+  const bool belowFits = avoid.bottom + height <= area.bottom;
+  const LONG toRight = avoid.right - p.x, toBelow = avoid.bottom - p.y;
+  if (rightFits && (!belowFits || toRight < toBelow))
+    p.x = avoid.right;
+  else
+    p.y = avoid.bottom;
+  return p;
 }
 
 bool MagnifierRects(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t panYPixels,

@@ -47,11 +47,27 @@ bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, in
 int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY, int32_t zoom, int32_t width,
                      int32_t columns, int32_t rows);
 
-// Clips dst to the W x H target and returns the part of the columns x rows
-// bitmap (rows counted from its bottom) that lands in it, the image shown at
-// percent P (P of 0 or less counts as 100).
-TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_t width, int32_t height,
-                               int32_t percent);
+// Where an image of columns x rows is drawn in a W x H target: its fit
+// rectangle moved by the pan and grown by the zoom. False when the image has
+// no size.
+bool ImagePlacement(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
+                    int32_t panY, TRect& placed);
+
+// The whole pixels of the columns x rows bitmap (rows counted from its bottom)
+// that cover the W x H target's part of an image placed at dst. dst becomes
+// the rectangle that part fills at the placement's scale, so that every pixel
+// stays where the placement puts it; it reaches past the target by less than
+// one image pixel, which the target clips. An image outside the target gives
+// an empty part.
+TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_t width, int32_t height);
+
+// Where a block of width x height whose top left corner the drawing puts at
+// "at" goes so that it stays inside the area and off the avoided rectangle:
+// pushed back inside, then moved right of or below the avoided rectangle,
+// whichever moves it less and still fits (below when neither fits). An empty
+// area leaves it where it is; a block larger than the area keeps its top left
+// corner inside.
+POINT KeepBlockInside(POINT at, int32_t width, int32_t height, const TRect& area, const TRect& avoid);
 
 // The magnifier: a square of squareWidth x squareHeight centred on (x, y) of
 // the target showing the image there enlarged factor times more. False when

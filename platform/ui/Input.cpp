@@ -38,6 +38,8 @@ struct InputGlobals {
   unsigned queriedDown = 0;   // MK_ bits held at the last asynchronous query
   std::set<WORD> keysDown;
   std::string typedText;      // what the key being handled types
+  bool inEvent = false;       // an input event is being handled: eventModifiers hold
+  TShiftState eventModifiers = 0;
 };
 
 InputGlobals& g() {
@@ -53,6 +55,34 @@ TWinControl* controlOfWidget(QWidget* w) {
   }
   return nullptr;
 }
+
+TShiftState shiftOf(Qt::KeyboardModifiers mods) {
+  TShiftState s = 0;
+  if (mods & Qt::ShiftModifier) s |= ssShift;
+  if (mods & Qt::ControlModifier) s |= ssCtrl;
+  if (mods & Qt::AltModifier) s |= ssAlt;
+  return s;
+}
+
+// The modifiers of the event being routed, for every message it becomes; the
+// ones of an outer event come back afterwards.
+class EventModifiersScope {
+public:
+  explicit EventModifiersScope(Qt::KeyboardModifiers mods) : FIn(g().inEvent), FModifiers(g().eventModifiers) {
+    g().inEvent = true;
+    g().eventModifiers = shiftOf(mods);
+  }
+  ~EventModifiersScope() {
+    g().inEvent = FIn;
+    g().eventModifiers = FModifiers;
+  }
+  EventModifiersScope(const EventModifiersScope&) = delete;
+  EventModifiersScope& operator=(const EventModifiersScope&) = delete;
+
+private:
+  bool FIn;
+  TShiftState FModifiers;
+};
 
 unsigned mkFromQt(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   unsigned mk = 0;
@@ -252,8 +282,13 @@ TShiftState ShiftFromKeys(uintptr_t keys) {
   if (keys & MK_LBUTTON) s |= ssLeft;
   if (keys & MK_RBUTTON) s |= ssRight;
   if (keys & MK_MBUTTON) s |= ssMiddle;
-  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
-  return s;
+  return s | (MessageModifiers() & ssAlt);
+}
+
+TShiftState MessageModifiers() {
+  const InputGlobals& s = g();
+  if (s.inEvent) return s.eventModifiers;
+  return CurrentShift() & (ssShift | ssCtrl | ssAlt);
 }
 
 TShiftState CurrentShift() {
@@ -359,6 +394,7 @@ bool RouteMouse(TWinControl* host, QMouseEvent* e) {
     }
   }
   const TPoint local = target->ScreenToClient(global);
+  const EventModifiersScope modifiers(e->modifiers());
   TMessage m;
   m.Msg = msg;
   m.WParam = mkFromQt(e->buttons(), e->modifiers());
@@ -376,6 +412,7 @@ bool RouteWheel(TWinControl* host, QWheelEvent* e) {
   const TPoint global(static_cast<LONG>(std::floor(gp.x())), static_cast<LONG>(std::floor(gp.y())));
   TControl* over = FindControlAt(global, true);
   const WPARAM wp = MAKEWPARAM(static_cast<int>(mkFromQt(e->buttons(), e->modifiers())), delta);
+  const EventModifiersScope modifiers(e->modifiers());
   // The nearest form gets it first, then the forms it is placed in.
   for (TForm* f = GetNearestForm(over ? over : host); f; f = f->Parent() ? GetNearestForm(f->Parent()) : nullptr) {
     TMessage m;
@@ -395,6 +432,7 @@ bool RouteKey(TWinControl* host, QKeyEvent* e) {
   if (!target) target = GetParentForm(host) ? static_cast<TWinControl*>(GetParentForm(host)) : host;
   const WORD vk = vkOf(e);
   const bool alt = e->modifiers() & Qt::AltModifier;
+  const EventModifiersScope modifiers(e->modifiers());
   if (e->type() == QEvent::KeyRelease) {
     if (e->isAutoRepeat()) return true;
     s.keysDown.erase(vk);

@@ -15,10 +15,15 @@ class TWinControl;
 
 namespace uidetail {
 
-// The shift state of mouse-message key flags (MK_...), with Alt from the keyboard.
+// The shift state of mouse-message key flags (MK_...), with Alt of the input
+// event being handled (MessageModifiers).
 TShiftState ShiftFromKeys(uintptr_t keys);
 // The modifier keys and mouse buttons held now.
 TShiftState CurrentShift();
+// Shift, Ctrl and Alt as the key or mouse event being handled carried them, as
+// Windows keeps the key state of the message being processed; the keys held
+// now when no event is being handled.
+TShiftState MessageModifiers();
 // The mouse buttons held now (MK_ bits), as the window system (or a test) has them.
 unsigned MouseButtonsDown();
 void SetButtonSource(std::function<unsigned()> source);
@@ -53,5 +58,9 @@ void FormGone(TForm* form, bool destroying);
 void FocusControl(TWinControl* control);
 // Finishes a focus change inside a form: exits, enters and the announcement.
 void SetFocusedControl(TForm* form, TWinControl* control);
+
+// Raises the open message boxes over the program's windows, the most recent on
+// top; called whenever one of those windows was raised or mapped.
+void RaiseMessageBoxes();
 
 }  // namespace uidetail

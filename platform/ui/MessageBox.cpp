@@ -1,18 +1,64 @@
 #include "MessageBox.h"
 
+#include "InputState.h"
 #include "MainThread.h"
-#include "TWinControl.h"
+#include "TForm.h"
+#include "TScreen.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 std::atomic<IMessageBoxBackend*> g_backend{nullptr};
+
+// The boxes open now, the most recent last (main thread only).
+std::vector<QMessageBox*>& openBoxes() {
+  static std::vector<QMessageBox*> boxes;
+  return boxes;
+}
+
+bool onScreen(const TForm* form) { return form && !form->Parent() && form->Visible() && form->Widget()->isVisible(); }
+
+// The window a box belongs to: the one named when it is a shown window, else
+// the active form; none when neither is shown.
+TForm* ownerForm(HWND owner) {
+  if (TForm* named = dynamic_cast<TForm*>(TWinControl::FindControl(owner)); onScreen(named)) return named;
+  if (TForm* active = uidetail::ActiveForm(); onScreen(active)) return active;
+  return nullptr;
+}
+
+// Whether a shown window of the program stays on top of others.
+bool anyStayOnTop() {
+  if (!Screen) return false;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (TForm* f = Screen->Forms(i); onScreen(f) && f->FormStyle() == fsStayOnTop) return true;
+  return false;
+}
+
+// Keeps the box in the list of open boxes while it lives.
+class OpenBoxScope {
+public:
+  explicit OpenBoxScope(QMessageBox* box) : FBox(box) { openBoxes().push_back(box); }
+  ~OpenBoxScope() {
+    auto& boxes = openBoxes();
+    boxes.erase(std::remove(boxes.begin(), boxes.end(), FBox), boxes.end());
+    // The box below it, if any, comes up again and takes the keys.
+    uidetail::RaiseMessageBoxes();
+  }
+  OpenBoxScope(const OpenBoxScope&) = delete;
+  OpenBoxScope& operator=(const OpenBoxScope&) = delete;
+
+private:
+  QMessageBox* FBox;
+};
 
 struct Button {
   int id;
@@ -37,8 +83,12 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return 0;
   }
-  TWinControl* ownerControl = TWinControl::FindControl(owner);
-  QMessageBox box(ownerControl ? ownerControl->Widget() : nullptr);
+  // A box without a parent widget: a parent freed while the box is open would
+  // free the box too. It is a transient window of its owner instead, and above
+  // the program's windows as long as it is open (a modal box behind a window
+  // would leave every click ignored).
+  QMessageBox box;
+  if (anyStayOnTop()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
   switch (type & 0xF0) {
@@ -55,6 +105,12 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
   const size_t def = (type & 0xF00) >> 8;
   box.setDefaultButton(buttons[def < buttons.size() ? def : 0].qt);
   if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // After the flags: changing them makes the window anew.
+  if (TForm* form = ownerForm(owner)) {
+    box.winId();
+    if (QWindow* window = box.windowHandle()) window->setTransientParent(form->Widget()->windowHandle());
+  }
+  const OpenBoxScope open(&box);
   const int chosen = box.exec();
   for (const Button& b : buttons)
     if (chosen == b.qt) return b.id;
@@ -82,4 +138,15 @@ int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, U
   else
     uidetail::RunOnMain(show);
   return result;
+}
+
+void uidetail::RaiseMessageBoxes() {
+  QMessageBox* top = nullptr;
+  for (QMessageBox* box : openBoxes()) {
+    if (!box->isVisible()) continue;
+    box->raise();
+    top = box;
+  }
+  // The most recent box keeps the keys: its buttons answer Enter and Esc.
+  if (top) top->activateWindow();
 }

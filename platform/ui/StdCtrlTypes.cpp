@@ -1,6 +1,7 @@
 #include "StdCtrlTypes.h"
 
 #include "Gdi.h"
+#include "InputState.h"
 #include "TControl.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ bool IsAccel(char32_t Key, const std::string& Caption) {
 }
 
 bool IsButtonDialogKey(WPARAM Key, bool Active, bool Cancel) {
-  const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  const bool plain = (uidetail::MessageModifiers() & (ssShift | ssCtrl | ssAlt)) == 0;
   return plain && ((Key == VK_RETURN && Active) || (Key == VK_ESCAPE && Cancel));
 }
 

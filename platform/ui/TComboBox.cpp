@@ -64,6 +64,13 @@ public:
   TComboBox* box = nullptr;
   void showPopup() override {
     if (box) SafeCall(box, [this] { box->DropDown(); });
+    // The list takes the mouse, as the drop-down list of Windows takes the
+    // capture: the release of the press that opened it goes to the list, so
+    // the box's capture ends here, or the next click anywhere would go to it.
+    if (box) {
+      TControl* capture = GetCaptureControl();
+      if (capture && (capture == box || box->ContainsControl(capture))) SetCaptureControl(nullptr);
+    }
     QComboBox::showPopup();
   }
   void hidePopup() override {

@@ -134,6 +134,7 @@ void TForm::BringToFront() {
   // The offscreen platform has no stacking order to change.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) Widget()->raise();
   uidetail::ActivateForm(this, false);
+  uidetail::RaiseMessageBoxes();
 }
 
 void TForm::VisibleChanged() {
@@ -153,7 +154,10 @@ void TForm::VisibleChanged() {
 void TForm::UpdateWidgetVisibility() {
   // X11 cannot map an empty window, so a form of zero size stays unmapped.
   const bool mapped = Visible() && Width() > 0 && Height() > 0;
-  if (Widget()->isVisible() != mapped) Widget()->setVisible(mapped);
+  if (Widget()->isVisible() == mapped) return;
+  Widget()->setVisible(mapped);
+  // A window mapped now lies on top of the others, also of an open message box.
+  if (mapped) uidetail::RaiseMessageBoxes();
 }
 
 void TForm::Paint() {
@@ -251,12 +255,13 @@ void TForm::Dispatch(TMessage& Message) {
       return;
     }
     case CM_DIALOGKEY: {
-      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-      const bool alt = GetKeyState(VK_MENU) < 0;
+      const TShiftState modifiers = uidetail::MessageModifiers();
+      const bool ctrl = modifiers & ssCtrl;
+      const bool alt = modifiers & ssAlt;
       switch (Message.WParam) {
         case VK_TAB:
           if (ctrl) break;
-          SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+          SelectNext(FActiveControl, !(modifiers & ssShift), true);
           Message.Result = 1;
           return;
         case VK_LEFT:

@@ -529,7 +529,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_SYSKEYUP: {
       const bool down = Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN;
       WORD key = static_cast<WORD>(Message.WParam);
-      const TShiftState shift = uidetail::CurrentShift() & (ssShift | ssAlt | ssCtrl);
+      const TShiftState shift = uidetail::MessageModifiers();
       TForm* form = GetParentForm(this);
       if (form && form != static_cast<TControl*>(this) && form->KeyPreview) {
         if (down)

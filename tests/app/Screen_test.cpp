@@ -543,4 +543,36 @@ TEST(View3DXvfb, TheToolbarOpensTheCtAsVolumeThenAsMipOverTheViewerArea) {
   EXPECT_GT(names, 200);
 }
 
+TEST(MessageBoxXvfb, ABoxLeftOpenUnderASecondOneComesBackAboveTheViewer) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  // Two portal links that cannot be fetched reach the running viewer one after the
+  // other: two error boxes, the second over the first. OK on the second must leave
+  // the first one in sight, above the full-screen viewer, to be answered.
+  const std::string actions =
+      "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/first.txt' &\nsleep 1\n"
+      "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/second.txt' &\n"
+      "sleep 3\nsettle two.bmp\n"
+      "xdotool mousemove 1025 526 click 1\nsleep 1\nsettle one.bmp\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage two(QString::fromStdString(session.folder / "two.bmp"));
+  const QImage one(QString::fromStdString(session.folder / "one.bmp"));
+  ASSERT_FALSE(two.isNull() || one.isNull());
+  session.Keep(one, "message_box_xvfb.bmp");
+  // The box, 252 x 100, centred on the screen: its face colour fills most of it.
+  const QRect box(830, 456, 240, 88);
+  const QRgb face = two.pixel(box.left() + 2, box.bottom() - 2);
+  const auto faceShare = [&](const QImage& shot) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += near(shot.pixel(x, y), face, 2);
+    return n * 100 / (box.width() * box.height());
+  };
+  ASSERT_GT(faceShare(two), 60) << "no message box shows";
+  EXPECT_GT(faceShare(one), 60) << "the first box is not in sight after OK on the second";
+  EXPECT_NE(one, two);  // the second box, with its own text, is gone
+}
+
 }  // namespace

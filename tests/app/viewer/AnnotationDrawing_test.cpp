@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 #include "TCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -73,6 +74,14 @@ protected:
     ViewportTest::TearDown();
   }
   COLORREF Colour() const { return ColorToRGB(colAnnotation); }
+  // An untransformed image from the panel's top left corner at that scale.
+  static TImageView View(double scale, double spacing) {
+    TImageView view;
+    view.ScaleX = view.ScaleY = scale;
+    view.Columns = view.Rows = 1000;
+    view.SpacingRow = view.SpacingColumn = spacing;
+    return view;
+  }
 
   TFORM_MAIN* v = nullptr;
   TFormatSettings savedFormat;
@@ -102,7 +111,7 @@ TEST_F(AnnotationDrawingTest, ADistanceDrawsItsOuterSegmentsAndItsValueNotTheSpa
   FormatSettings = TFormatSettings::FromLocale("de_DE");
   MemoryDC m(400, 300);
   // 100 pixels at 200 % with 0.5 mm pixels: 25 mm.
-  v->DrawDistanceAnnotation(m.dc, 100, 100, 160, 180, Colour(), 0.5f, 200, true, 0);
+  v->DrawDistanceAnnotation(m.dc, 100, 100, 160, 180, Colour(), View(2, 0.5), true, 0);
   EXPECT_DOUBLE_EQ(AnnotationState.LastDistanceValue, 25.0);
   EXPECT_EQ(MeasureValueText(AnnotationState.LastDistanceValue), "25.00");
   EXPECT_EQ(m.At(130, 140), 0x000000u);  // the span stays open
@@ -119,19 +128,79 @@ TEST_F(AnnotationDrawingTest, ADistanceDrawsItsOuterSegmentsAndItsValueNotTheSpa
 
   // Without a pixel spacing: no value and no text.
   MemoryDC plain(400, 300);
-  v->DrawDistanceAnnotation(plain.dc, 100, 100, 160, 180, Colour(), 0.0f, 200, true, 0);
+  v->DrawDistanceAnnotation(plain.dc, 100, 100, 160, 180, Colour(), View(2, 0), true, 0);
   EXPECT_EQ(AnnotationState.LastDistanceValue, 0);
   EXPECT_EQ(Lit(plain, area), 0);
   EXPECT_EQ(plain.At(85, 80), Colour());
 }
 
-TEST_F(AnnotationDrawingTest, AVerticalOrHorizontalDistanceIsNudgedAndAZeroPercentCountsAsAHundred) {
+TEST_F(AnnotationDrawingTest, AVerticalDistanceIsDrawnNudgedButMeasuredAsClicked) {
   MemoryDC m(400, 400);
-  v->DrawDistanceAnnotation(m.dc, 100, 100, 100, 200, Colour(), 1.0f, 0, true, 0);
-  // x1 moves one pixel right: the length is that of (1, 100).
-  EXPECT_DOUBLE_EQ(AnnotationState.LastDistanceValue, std::hypot(1.0, 100.0));
-  v->DrawDistanceAnnotation(m.dc, 50, 50, 50, 50, Colour(), 1.0f, 100, true, 0);
-  EXPECT_DOUBLE_EQ(AnnotationState.LastDistanceValue, std::sqrt(2.0));
+  v->DrawDistanceAnnotation(m.dc, 100, 100, 100, 200, Colour(), View(1, 1), true, 0);
+  EXPECT_DOUBLE_EQ(AnnotationState.LastDistanceValue, 100.0);
+  // The nudged figure: its outer segment and head above the first point, one pixel right.
+  EXPECT_EQ(m.At(101, 60), Colour());
+  EXPECT_NE(m.At(100, 60), Colour());
+  v->DrawDistanceAnnotation(m.dc, 50, 50, 50, 50, Colour(), View(1, 1), true, 0);
+  EXPECT_DOUBLE_EQ(AnnotationState.LastDistanceValue, 0.0);
+}
+
+// The pixels where two pictures differ: how many, and their bounding box.
+struct Difference {
+  int32_t count = 0;
+  TRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+};
+Difference Differ(const MemoryDC& a, const MemoryDC& b, const TRect& r) {
+  Difference d;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x)
+      if (a.At(x, y) != b.At(x, y)) {
+        ++d.count;
+        d.box = TRect(std::min(d.box.left, x), std::min(d.box.top, y), std::max(d.box.right, x + 1),
+                      std::max(d.box.bottom, y + 1));
+      }
+  return d;
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(AnnotationDrawingTest, MeasuredValuesStayInsideThePanelAndOffTheInset) {
+  const TRect panel(0, 0, 300, 200), inset(0, 0, 120, 80);
+  // The value of a distance alone: the figure with it against the figure without
+  // (no spacing, no value), within the bounds or without any.
+  const auto distanceValue = [&](POINT p1, POINT p2, bool bounded) {
+    MemoryDC with(300, 200), without(300, 200);
+    if (bounded) v->SetMeasureTextBounds(panel, inset);
+    v->DrawDistanceAnnotation(with.dc, p1.x, p1.y, p2.x, p2.y, Colour(), View(1, 1), true, 0);
+    v->DrawDistanceAnnotation(without.dc, p1.x, p1.y, p2.x, p2.y, Colour(), View(1, 0), true, 0);
+    v->SetMeasureTextBounds(TRect(0, 0, 0, 0), TRect(0, 0, 0, 0));
+    return Differ(with, without, panel);
+  };
+  // Its own place starts 10 pixels before the right edge: cut there, whole when bounded.
+  const Difference cut = distanceValue(POINT{280, 150}, POINT{200, 160}, false);
+  const Difference whole = distanceValue(POINT{280, 150}, POINT{200, 160}, true);
+  EXPECT_GT(whole.count, cut.count + 50);
+  EXPECT_LE(whole.box.right, 300);
+  EXPECT_GE(whole.box.top, 160);  // its height stays
+  // Its own place lies under the inset: moved below it.
+  const Difference covered = distanceValue(POINT{20, 60}, POINT{100, 120}, false);
+  const Difference moved = distanceValue(POINT{20, 60}, POINT{100, 120}, true);
+  EXPECT_TRUE(Overlap(covered.box, inset));
+  EXPECT_FALSE(Overlap(moved.box, inset));
+  EXPECT_GT(moved.count, 50);
+
+  // The density labels below a region whose corner lies in the inset go below it.
+  MemoryDC labels(300, 200), ellipse(300, 200);
+  v->SetMeasureTextBounds(panel, inset);
+  v->DrawDensityAnnotation(labels.dc, 10, 10, 40, 40, Colour(), "12" + S + "340" + S + "56", false, 199, 1);
+  v->SetMeasureTextBounds(TRect(0, 0, 0, 0), TRect(0, 0, 0, 0));
+  v->DrawCircleAnnotation(ellipse.dc, 10, 10, 40, 40, Colour());
+  const Difference texts = Differ(labels, ellipse, panel);
+  EXPECT_GT(texts.count, 50);
+  EXPECT_FALSE(Overlap(texts.box, inset));
+  EXPECT_GE(texts.box.left, 40);
 }
 
 TEST_F(AnnotationDrawingTest, ARightAngleDrawsTheShortArcInItsQuadrant) {
@@ -180,7 +249,7 @@ TEST_F(AnnotationDrawingTest, ParallelLegsAndEmptyRaysMeasureZero) {
   EXPECT_TRUE(std::isfinite(AnnotationState.LastAngleValue));
   // Far-off points saturate instead of overflowing.
   v->DrawAngleAnnotation(m.dc, INT32_MAX, 0, INT32_MIN, 5, Colour(), 0, INT32_MAX, 7, INT32_MIN, true, 0);
-  v->DrawDistanceAnnotation(m.dc, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, Colour(), 1.0f, 100, true, 0);
+  v->DrawDistanceAnnotation(m.dc, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, Colour(), View(1, 1), true, 0);
 }
 
 TEST_F(AnnotationDrawingTest, DensityLabelsStandAloneWithoutValuesAndWithThemFromTheText) {

@@ -115,7 +115,7 @@ TEST_F(EditingTest, ADistanceClickedTwiceWithoutAMoveStoresItsMeasuredValue) {
   std::string text;
   EXPECT_EQ(v->ParseAnnotation(Entries()[0], x1, y1, x2, y2, text), tlDistance);
   // 100 panel pixels at the image's scale, 0.5 mm per pixel.
-  const double expected = 0.5 / (std::trunc(View().Scale * 100) * 0.01) * 100;
+  const double expected = 0.5 * 100 / View().ScaleX;
   EXPECT_NEAR(ParseMeasureValue(text), expected, 0.01);
   EXPECT_EQ(text, MeasureValueText(ParseMeasureValue(text)));
   EXPECT_EQ(AnnotationState.LastDistanceValue, 0);
@@ -144,6 +144,38 @@ TEST_F(EditingTest, AnAngleTakesFourPressesAndItsSecondLegStartsAtTheFirstLegsEn
   size_t separators = 0;
   for (size_t at = Entries()[0].find(S); at != std::string::npos; at = Entries()[0].find(S, at + 1)) ++separators;
   EXPECT_EQ(separators, 9u);
+}
+
+TEST_F(EditingTest, AnotherToolDiscardsAnUnfinishedFigure) {
+  // A distance drawn with the button held stays unfinished at the release.
+  v->SetTool(tlDistance);
+  const QImage before = Shot();
+  SendPress(P(), 60, 200);
+  SendMove(P(), 120, 200, Qt::LeftButton);
+  SendMove(P(), 160, 200, Qt::LeftButton);
+  SendRelease(P(), 160, 200);
+  ASSERT_TRUE(AnnotationState.Pending());
+  // Its outer segment, on the row below (a level span is nudged one pixel down).
+  EXPECT_EQ(Shot().pixel(30, 201), Rgb(ColorToRGB(colAnnotationMove)));
+  // The angle tool: the unfinished distance is gone from the panel and from the gesture.
+  v->SetTool(tlAngle);
+  EXPECT_FALSE(AnnotationState.Pending());
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(Shot().pixel(30, 201), before.pixel(30, 201));
+  EXPECT_EQ(P()->Cursor(), 28);
+  // The angle's first leg runs from where it is clicked, not from the distance's start.
+  Click(100, 100);
+  SendMove(P(), 200, 120);
+  Click(200, 120);
+  ASSERT_EQ(Entries().size(), 1u);
+  const auto leg = PointsOf(Entries()[0]);
+  EXPECT_NEAR(leg[0], 100, 1);
+  EXPECT_NEAR(leg[1], 100, 1);
+  EXPECT_FALSE(v->IsAngleClosed(0, 1, 0));
+  // Setting the tool in use again is no change: a pending leg stays.
+  Click(200, 120);
+  v->SetTool(tlAngle);
+  EXPECT_TRUE(AnnotationState.Pending());
 }
 
 TEST_F(EditingTest, ASecondPressOnAnotherImageLeavesTheGesturePending) {
@@ -254,6 +286,34 @@ TEST_F(PickingTest, AMovedEntryIsAppendedAndDrawnOnTop) {
   EXPECT_NEAR(moved[3], first[3] + 10, 1);
   EXPECT_EQ(Shot().pixel(x + 20, moved[1]), Rgb(ColorToRGB(colAnnotation)));
   EXPECT_EQ(P()->Cursor(), crCross);
+}
+
+TEST_F(PickingTest, ADragWithTheButtonHeldMovesTheEntryWhereTheButtonGoesUp) {
+  const auto first = PointsOf(Entries()[0]);
+  const int32_t x = (first[0] + first[2]) / 2, y = first[1];
+  const QImage before = Shot();
+  SendPress(P(), x, y);
+  SendMove(P(), x + 10, y + 15, Qt::LeftButton);
+  SendMove(P(), x + 20, y + 30, Qt::LeftButton);
+  SendRelease(P(), x + 20, y + 30);
+  // One entry moved, none left behind, and the gesture over.
+  EXPECT_FALSE(AnnotationState.Pending());
+  ASSERT_EQ(Entries().size(), 2u);
+  EXPECT_EQ(Entries()[0], WriteAnnotationEntry(tlLine, 1000, 4000, 5000, 4000, "_"));
+  const auto moved = PointsOf(Entries()[1]);
+  EXPECT_NEAR(moved[0], first[0] + 20, 1);
+  EXPECT_NEAR(moved[1], first[1] + 30, 1);
+  // The old place shows the image again.
+  const QImage after = Shot();
+  EXPECT_EQ(before.pixel(x, y), Rgb(ColorToRGB(colAnnotation)));
+  EXPECT_TRUE(IsGrey(after.pixel(x, y)));
+  EXPECT_EQ(after.pixel(x + 20, moved[1]), Rgb(ColorToRGB(colAnnotation)));
+  v->RedrawViewport();
+  EXPECT_EQ(Shot().pixel(x, y), after.pixel(x, y));
+  // A release within a few pixels of the press is a click: the entry follows the mouse.
+  Click(x + 20, moved[1] + 2);
+  EXPECT_TRUE(AnnotationState.Pending());
+  EXPECT_EQ(AnnotationState.Selected, 1);
 }
 
 TEST_F(PickingTest, APickAndAClickWithoutAMoveLeavesTheEntryWhereItWas) {

@@ -2,13 +2,18 @@
 // record of flips and rotations that names the orientation.
 #include "ImageCoordinates.h"
 #include "ImageTransforms.h"
+#include "RenderRecords.h"
+#include "TImageRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,6 +87,38 @@ TEST_P(EveryOrientation, TheTopLeftPixelLandsInTheTurnedCorner) {
   EXPECT_EQ(y, cornerY[GetParam().corner]);
 }
 
+// A 512 x 256 image with 0.25 mm between rows and 0.8 mm between columns, shown
+// from (40, 30) at 2 by 1.5 panel pixels per pixel and turned as the case says.
+TImageView TurnedView(const Turned& t) {
+  TImageView view;
+  std::copy(t.history, t.history + 8, view.Slots);
+  view.Left = 40;
+  view.Top = 30;
+  view.ScaleX = 2;
+  view.ScaleY = 1.5;
+  view.Columns = t.columns;
+  view.Rows = t.rows;
+  view.SpacingRow = 0.25;
+  view.SpacingColumn = 0.8;
+  return view;
+}
+
+TEST_P(EveryOrientation, ASpanMeasuresEachImageAxisAtItsOwnSpacing) {
+  const Turned t = Turn(GetParam());
+  const TImageView view = TurnedView(t);
+  // The image's first row from end to end, and its first column, wherever the
+  // turn shows them: 512 x 0.8 mm and 256 x 0.25 mm.
+  auto panel = [&](double column, double row) {
+    int32_t x = static_cast<int32_t>(column * 100), y = static_cast<int32_t>(row * 100);
+    view.ToScreen(x, y);
+    return std::pair<double, double>(x, y);
+  };
+  const auto a = panel(0, 0), b = panel(512, 0), c = panel(0, 256), d = panel(512, 256);
+  EXPECT_NEAR(view.Millimetres(a.first, a.second, b.first, b.second), 409.6, 409.6 * 0.001);
+  EXPECT_NEAR(view.Millimetres(a.first, a.second, c.first, c.second), 64.0, 64.0 * 0.001);
+  EXPECT_NEAR(view.Millimetres(a.first, a.second, d.first, d.second), std::hypot(409.6, 64.0), 0.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, EveryOrientation,
     testing::Values(Orientation{"fresh", {}, 0}, Orientation{"flipped", {itFlip}, 3},
@@ -110,11 +147,31 @@ TEST(ImageCoordinates, AScaleOfZeroOrLessCountsAsOne) {
     EXPECT_EQ(x, 25600) << z;
     EXPECT_EQ(y, 12800) << z;
   }
-  // A panel of width 0 or -5 has no fit and a zoom of 0: scale 1.
-  EXPECT_EQ(ImageScale(0, 150, 0, 100), 1.0);
-  EXPECT_EQ(ImageScale(0, 150, -5, 100), 1.0);
-  EXPECT_EQ(ImageScale(0, 0, 400, 300), 1.0);
-  EXPECT_DOUBLE_EQ(ImageScale(150000, 37, 400, 300), 6.37);
+}
+
+TEST(ImageView, AnImageWithoutSpacingMeasuresNothing) {
+  TImageView view;
+  view.Columns = view.Rows = 10;
+  EXPECT_FALSE(view.Measurable());
+  EXPECT_EQ(view.Millimetres(0, 0, 100, 100), 0);
+  view.SpacingRow = 0.5;
+  EXPECT_EQ(view.Millimetres(0, 0, 100, 100), 0);  // one axis alone is no spacing
+}
+
+TEST(ImageView, TheRecordGivesBothSpacingsAndOneForAnAxisWithout) {
+  TImageRecord record;
+  THeaderInfo header{};
+  header.Columns = header.Rows = 10;
+  EXPECT_FALSE(MakeImageView(record, header, 100, 100).Measurable());  // no pixel spacing
+  record.PixelSpacing = 0.19043f;
+  record.SpacingRow = 0.19043f;
+  record.SpacingColumn = 0.976562f;
+  TImageView view = MakeImageView(record, header, 100, 100);
+  EXPECT_FLOAT_EQ(view.SpacingRow, 0.19043f);
+  EXPECT_FLOAT_EQ(view.SpacingColumn, 0.976562f);
+  record.SpacingColumn = 0;  // a file with one value
+  view = MakeImageView(record, header, 100, 100);
+  EXPECT_FLOAT_EQ(view.SpacingColumn, 0.19043f);
 }
 
 TEST(ImageCoordinates, FarOffPointsSaturateInsteadOfOverflowing) {

@@ -111,32 +111,94 @@ TEST(ApplyPanZoom, MovesByThePanAndGrowsAboutTheCentre) {
   EXPECT_EQ(zoomed, TRect(104 - 417, 4 - 417, 296 + 417, 196 + 417));
 }
 
-TEST(VisibleSourceRect, ClipsTheDestinationAndCutsTheSource) {
-  TRect dst(-100, -50, 400, 350);
-  const TDisplayRect src = VisibleSourceRect(dst, 512, 512, 300, 300, 100);
-  EXPECT_EQ(dst, TRect(0, 0, 300, 300));
-  EXPECT_EQ(src.Left, 100);
-  EXPECT_EQ(src.Top, 50);
-  EXPECT_EQ(src.Right, 412);
-  EXPECT_EQ(src.Bottom, 462);
+TEST(ImagePlacement, IsTheFitMovedByThePanAndGrownByTheZoom) {
+  TRect placed;
+  ASSERT_TRUE(ImagePlacement(512, 512, 200, 300, 0, 0, 0, placed));
+  EXPECT_EQ(placed, TRect(54, 4, 246, 196));
+  ASSERT_TRUE(ImagePlacement(512, 512, 200, 400, PercentTo(163, 400), PercentTo(10, 400), 0, placed));
+  TFitResult fit;
+  ASSERT_TRUE(FitRect(512, 512, 200, 400, fit));
+  TRect expected = fit.Rect;
+  ApplyPanZoom(expected, fit.FitPercent, PercentTo(10, 400), 0, PercentTo(163, 400), 400, 512, 512);
+  EXPECT_EQ(placed, expected);
+  EXPECT_FALSE(ImagePlacement(0, 512, 200, 300, 0, 0, 0, placed));
+}
 
+TEST(VisibleSourceRect, AnImageInsideTheTargetIsPaintedWhole) {
   TRect inside(54, 4, 246, 196);
-  const TDisplayRect whole = VisibleSourceRect(inside, 512, 512, 300, 200, 37);
+  const TDisplayRect whole = VisibleSourceRect(inside, 512, 512, 300, 200);
   EXPECT_EQ(inside, TRect(54, 4, 246, 196));
+  EXPECT_EQ(whole.Left, 0);
+  EXPECT_EQ(whole.Top, 0);
   EXPECT_EQ(whole.Right, 512);
   EXPECT_EQ(whole.Bottom, 512);
 }
 
-TEST(VisibleSourceRect, APercentOfZeroOrLessCountsAsOneToOne) {
-  // A panel too small to hold the image gives no percentage; nothing divides by it.
-  for (int32_t percent : {0, -7}) {
-    TRect dst(-10, -10, 5, 5);
-    const TDisplayRect src = VisibleSourceRect(dst, 20, 20, 3, 3, percent);
-    EXPECT_EQ(src.Left, 10);
-    EXPECT_EQ(src.Bottom, 10);
-    EXPECT_EQ(src.Top, 2);
-    EXPECT_EQ(src.Right, 18);
-  }
+TEST(VisibleSourceRect, CutsWholePixelsThatKeepTheirPlaceAtTheScale) {
+  // 512 pixels shown 1000 wide from -100: the first visible column is 51 (at
+  // -0.39), the last one 204 (ends at 300.39); rows from the top likewise,
+  // counted from the bottom in the source.
+  TRect dst(-100, -50, 900, 950);
+  const TDisplayRect src = VisibleSourceRect(dst, 512, 512, 300, 300);
+  EXPECT_EQ(src.Left, 51);
+  EXPECT_EQ(src.Right, 205);
+  EXPECT_EQ(src.Bottom, 512 - 25);
+  EXPECT_EQ(src.Top, 512 - 180);
+  // Painted where those pixels lie at 1000 / 512 per pixel, a little past the target.
+  EXPECT_EQ(dst, TRect(-100 + 100, -50 + 49, -100 + 400, -50 + 352));
+  // At 10x (a 1000 % zoom) every pixel keeps its place: column k starts at -105 + 10 k.
+  TRect zoomed(-105, -105, 5015, 5015);
+  const TDisplayRect part = VisibleSourceRect(zoomed, 512, 512, 300, 300);
+  EXPECT_EQ(part.Left, 10);
+  EXPECT_EQ(part.Right, 41);
+  EXPECT_EQ(zoomed.left, -105 + 100);
+  EXPECT_EQ(zoomed.right, -105 + 410);
+}
+
+TEST(VisibleSourceRect, AnImageOutsideTheTargetGivesNothingToPaint) {
+  TRect beyond(400, 0, 500, 100);
+  const TDisplayRect src = VisibleSourceRect(beyond, 20, 20, 300, 300);
+  EXPECT_EQ(src.Right - src.Left, 0);
+  TRect empty(-10, -10, -10, 5);
+  EXPECT_EQ(VisibleSourceRect(empty, 20, 20, 3, 3).Right, 0);
+}
+
+struct BlockCase {
+  const char* name;
+  POINT at;
+  TRect avoid;
+  POINT expected;
+};
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class KeepBlockInside : public testing::TestWithParam<BlockCase> {};
+
+// A 60 x 20 block in a 200 x 100 panel.
+TEST_P(KeepBlockInside, StaysInTheAreaAndOffTheAvoidedPart) {
+  const BlockCase& c = GetParam();
+  const POINT p = ::KeepBlockInside(c.at, 60, 20, TRect(0, 0, 200, 100), c.avoid);
+  EXPECT_EQ(p.x, c.expected.x);
+  EXPECT_EQ(p.y, c.expected.y);
+}
+
+const TRect kNone(0, 0, 0, 0);
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeepBlockInside,
+    testing::Values(BlockCase{"inside_stays", {50, 40}, kNone, {50, 40}},
+                    BlockCase{"past_the_right_edge", {180, 40}, kNone, {140, 40}},
+                    BlockCase{"past_the_bottom_edge", {50, 95}, kNone, {50, 80}},
+                    BlockCase{"above_and_left", {-30, -12}, kNone, {0, 0}},
+                    BlockCase{"under_the_inset_moves_down_the_shorter_way", {10, 30}, TRect(0, 0, 50, 40), {10, 40}},
+                    BlockCase{"under_a_tall_inset_moves_right", {10, 30}, TRect(0, 0, 50, 90), {50, 30}},
+                    BlockCase{"beside_the_inset_stays", {50, 10}, TRect(0, 0, 50, 40), {50, 10}},
+                    BlockCase{"no_room_right_or_below_goes_below", {10, 10}, TRect(0, 0, 180, 90), {10, 90}}),
+    [](const testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.name); });
+
+TEST(KeepBlockInsideEdges, AnEmptyAreaLeavesTheBlockAndABigBlockKeepsItsCornerInside) {
+  EXPECT_EQ(::KeepBlockInside(POINT{-40, 900}, 60, 20, kNone, kNone).y, 900);
+  const POINT big = ::KeepBlockInside(POINT{30, 30}, 300, 20, TRect(0, 0, 200, 100), kNone);
+  EXPECT_EQ(big.x, 0);
+  EXPECT_EQ(big.y, 30);
 }
 
 TEST(MagnifierRects, CentresTheSquareOnThePointer) {

@@ -371,6 +371,25 @@ TEST_F(ScoutInsetTest, PortraitScoutUnderAStripWithItsButtons) {
   EXPECT_EQ(label.pixel(20, 15), qRgb(entry.Red, entry.Green, entry.Blue));
 }
 
+TEST_F(ScoutInsetTest, AMeasuredValueWhosePlaceTheInsetCoversStandsBelowIt) {
+  TFORM_MAIN* v = WithScouts(1, 64, 64);
+  v->FFullRedraw = 1;
+  // A distance from (40, 80) down to the right: its value's own place, 10 right
+  // of and 20 above the first point, lies in the 100 x 116 corner of the inset.
+  const TImageView view = MakeImageView(Record(0, 1), *form->Store.HeaderInfos(0, 1), v->ImagePanel(1)->Width(),
+                                        v->ImagePanel(1)->Height());
+  int32_t x1 = 40, y1 = 80, x2 = 150, y2 = 200;
+  view.ToImage(x1, y1);
+  view.ToImage(x2, y2);
+  Record(0, 1).Annotations = {WriteAnnotationEntry(tlDistance, x1, y1, x2, y2, "12,34")};
+  const QImage p = Render(v);
+  // Seen by its colour, green over the grey image, beside the inset (the shorter
+  // way out) and not below it.
+  const auto green = [](QRgb c) { return qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40; };
+  EXPECT_GT(Count(p, 100, 55, 300, 95, green), 20);
+  EXPECT_EQ(Count(p, 45, 116, 100, 150, green), 0);
+}
+
 TEST_F(ScoutInsetTest, NumberAboveNineStandsThreePixelsFurtherLeft) {
   TFORM_MAIN* v = WithScouts(10, 64, 64);
   Record(0, 1).ScoutImages = {"1", "10"};

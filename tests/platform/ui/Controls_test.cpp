@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -355,6 +356,45 @@ TEST_F(ControlsTest, KeysGoToTheFocusedControlWithPreviewDialogKeysAndCharacters
   key(form, Qt::Key_Return, "\r");
   EXPECT_EQ(ok->clicks, 1);
   EXPECT_EQ(events, "form.down13 box.down13 box.char13 ");
+}
+
+TEST_F(ControlsTest, KeysAndClicksCarryTheModifiersOfTheirOwnEvent) {
+  // The modifiers held now and those of the event being handled differ when the
+  // events wait in the queue: Delete let go before Ctrl went down, or a quick
+  // Ctrl+S whose Ctrl is up again.
+  auto* box = new Box(form);
+  box->SetParent(form);
+  box->SetTabStop(true);
+  box->SetBounds(0, 0, 50, 50);
+  std::string events;
+  const auto shiftText = [](TShiftState s) {
+    return std::string((s & ssCtrl) ? "+ctrl" : "") + ((s & ssShift) ? "+shift" : "") + ((s & ssAlt) ? "+alt" : "");
+  };
+  box->OnKeyDown = [&](TObject*, WORD& k, TShiftState s) { events += "down" + std::to_string(k) + shiftText(s) + " "; };
+  box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState s, int, int) {
+    events += "press" + shiftText(s & (ssCtrl | ssShift | ssAlt)) + " ";
+  };
+  form->Show();
+  ASSERT_TRUE(box->Focused());
+  // Ctrl held now (a key event of the window system), Delete without it.
+  QTest::keyPress(box->Widget(), Qt::Key_Control, Qt::ControlModifier);
+  ASSERT_TRUE(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+  events.clear();
+  key(box, Qt::Key_Delete);
+  mouse(box, QEvent::MouseButtonPress, 5, 5);
+  mouse(box, QEvent::MouseButtonRelease, 5, 5);
+  EXPECT_EQ(events, "down46 press ");
+  QTest::keyRelease(box->Widget(), Qt::Key_Control, Qt::NoModifier);
+  ASSERT_FALSE(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+  // Nothing held now; S and a click with Ctrl, Shift and Alt.
+  events.clear();
+  key(box, Qt::Key_S, QString(QChar(0x13)), Qt::ControlModifier);
+  key(box, Qt::Key_Tab, QString(), Qt::ShiftModifier);
+  mouse(box, QEvent::MouseButtonPress, 5, 5, Qt::LeftButton, Qt::AltModifier | Qt::ControlModifier);
+  mouse(box, QEvent::MouseButtonRelease, 5, 5);
+  EXPECT_EQ(events, "down83+ctrl press+ctrl+alt ");
+  // Shift+Tab stepped back: no other control to go to, the box keeps the focus.
+  EXPECT_TRUE(box->Focused());
 }
 
 TEST_F(ControlsTest, WheelReachesTheFormWhicheverChildIsUnderThePointer) {

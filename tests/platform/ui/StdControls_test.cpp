@@ -403,6 +403,30 @@ TEST_F(QtControls, OwnerDrawnComboBoxItems) {
   EXPECT_EQ(box->Combo()->maxVisibleItems(), 3);
 }
 
+TEST_F(QtControls, TheClickAfterAPickInTheListReachesItsButton) {
+  // The press that opens the list has its release in the list: the box must not
+  // keep the mouse, or the next click anywhere goes to the box.
+  auto* box = new TComboBox(form.get());
+  box->SetParent(form.get());
+  box->SetStyle(csDropDownList);
+  box->Items()->Add("One");
+  box->Items()->Add("Two");
+  auto* button = new TButton(form.get());
+  button->SetParent(form.get());
+  button->SetBounds(200, 10, 80, 24);
+  int clicks = 0, picks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  box->OnChange = [&](TObject*) { ++picks; };
+  mouseAt(box->Combo(), QEvent::MouseButtonPress, QPoint(20, 10));
+  ASSERT_TRUE(box->DroppedDown());
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  box->Combo()->activated(1);
+  box->SetDroppedDown(false);
+  EXPECT_EQ(picks, 1);
+  click(button->Widget(), QPoint(40, 12));
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(QtControls, PageChangeAndRevert) {
   auto* pages = new TPageControl(form.get());
   pages->SetParent(form.get());
