@@ -966,6 +966,27 @@ TEST_F(CanvasText, WideFiguresUnderASmallClipSetTheSamePixelsInside) {
   EXPECT_GT(inked, checked / 10);
 }
 
+// The faces the forms name are drawn by installed families of the same widths, or
+// no wider where no twin exists. Fault: "Sylfaen" fell to a wider serif and the
+// browser panel's "Downloads:" ran under its gauge.
+TEST(Fonts, FacesTheFormsNameDrawWithTheirSubstitutes) {
+  struct Case {
+    const char* face;
+    const char* family;
+  };
+  const Case cases[] = {{"Arial", "Liberation Sans"},         {"MS Sans Serif", "Liberation Sans"},
+                        {"Microsoft Sans Serif", "Liberation Sans"}, {"Tahoma", "Liberation Sans"},
+                        {"System", "Liberation Sans"},        {"Times New Roman", "Liberation Serif"},
+                        {"MS Serif", "Liberation Serif"},     {"Sylfaen", "Liberation Serif"},
+                        {"Courier New", "Liberation Mono"},   {"Verdana", "DejaVu Sans"}};
+  for (const Case& c : cases) {
+    LOGFONT lf{};
+    lf.lfHeight = -21;
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", c.face);
+    EXPECT_EQ(QFontInfo(FontResolver::font(lf)).family().toStdString(), c.family) << c.face;
+  }
+}
+
 TEST(Fonts, FacesResolveAndTheListKnowsThem) {
   struct Found {
     bool arial = false, verdana = false;
