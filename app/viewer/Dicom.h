@@ -148,6 +148,12 @@ public:
   // The custom palette of this viewport; the caller deletes it.
   HPALETTE CreateCustomPalette() const;
   HPALETTE BuildGradientPalette(COLORREF Start, COLORREF Middle, COLORREF End) const;
+  // The frame's own colours with the reserved colours in entries 251..255, which
+  // the layers draw with; the caller deletes it.
+  static HPALETTE CreateFramePalette(const TDisplayBitmap* Frame);
+  // Runs Paint with a frame's pixels in their own colours: with the standard
+  // palette the selected one holds the layers' reserved colours.
+  void PaintInFrameColors(HDC DC, const std::function<void()>& Paint) const;
   // Two vertical halves: A to B, then B back to A.
   static void DrawGradient(HDC DC, const RECT& Rect, COLORREF A, COLORREF B);
 
@@ -563,8 +569,8 @@ private:
   void DrawUnavailable(const TRenderPass& Pass);
   bool ScoutGateStops(TRenderPass& Pass);
   void ApplyEdgeEnhancement(TRenderPass& Pass);
-  // Selects and realises the frame's own palette, or the custom one; null
-  // (nothing selected) for the own palette of a missing frame.
+  // Selects and realises the frame's palette (CreateFramePalette), or the custom
+  // one; null (nothing selected) for the palette of a missing frame.
   HPALETTE SelectRenderPalette(HDC DC, const TDisplayBitmap* Frame);
   void PlaceImage(TRenderPass& Pass);
   void PaintImage(TRenderPass& Pass, const TDisplayBitmap* Frame);

@@ -98,7 +98,7 @@ void TFORM_MAIN::DrawScoutInsetLayer(TRenderPass& Pass) {
   const HBITMAP bitmap = CreateCompatibleBitmap(Pass.DC, iw, ih);
   const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
   const HPALETTE palette = SelectRenderPalette(memory, scout);
-  PaintDisplayBitmap(memory, scout, nullptr, TDisplayRect{0, 0, iw, ih});
+  PaintInFrameColors(memory, [&] { PaintDisplayBitmap(memory, scout, nullptr, TDisplayRect{0, 0, iw, ih}); });
   DrawScoutInsetLines(memory, Pass, scoutImage, static_cast<double>(iw) / scout->Width);
 
   const bool buttons = place.Buttons;

@@ -1,6 +1,8 @@
 // The custom palette of a viewport and the gradient of an image that cannot be shown.
 #include "Dicom.h"
 
+#include "DisplayTarget.h"
+
 #include "GradientPalette.h"
 #include "MessageBox.h"
 #include "Settings.h"
@@ -11,6 +13,10 @@ namespace {
 
 // The blue of the scout lines.
 constexpr COLORREF ScoutLineColor = 0xFF0000;
+
+TReservedColors reservedColors() {
+  return TReservedColors{ScoutLineColor, static_cast<COLORREF>(colAktiveScanline), static_cast<COLORREF>(colScanline)};
+}
 
 }  // namespace
 
@@ -24,9 +30,7 @@ HPALETTE TFORM_MAIN::BuildGradientPalette(COLORREF Start, COLORREF Middle, COLOR
   mark.Position = FMarkPos;
   mark.Width = FMarkWidth;
   mark.Color = FCustomPalColors[3];
-  const TReservedColors reserved{ScoutLineColor, static_cast<COLORREF>(colAktiveScanline),
-                                 static_cast<COLORREF>(colScanline)};
-  const std::array<PALETTEENTRY, 256> entries = GradientPaletteEntries(Start, Middle, End, mark, reserved);
+  const std::array<PALETTEENTRY, 256> entries = GradientPaletteEntries(Start, Middle, End, mark, reservedColors());
 
   std::vector<uint8_t> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
   auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
@@ -39,6 +43,27 @@ HPALETTE TFORM_MAIN::BuildGradientPalette(COLORREF Start, COLORREF Middle, COLOR
   if (!palette || GetObject(palette, sizeof(taken), &taken) == 0 || taken != 256)
     MessageBox(nullptr, std::to_string(taken), "xLumo - Palettenfehler", MB_ICONERROR);
   return palette;
+}
+
+HPALETTE TFORM_MAIN::CreateFramePalette(const TDisplayBitmap* Frame) {
+  const HPALETTE palette = CreateDisplayPalette(Frame);
+  if (!palette) return nullptr;
+  std::array<PALETTEENTRY, 256> entries{};
+  GetPaletteEntries(palette, 0, 256, entries.data());
+  SetReservedEntries(entries, reservedColors());
+  SetPaletteEntries(palette, 251, 5, entries.data() + 251);
+  return palette;
+}
+
+void TFORM_MAIN::PaintInFrameColors(HDC DC, const std::function<void()>& Paint) const {
+  if (!FStandardPalette) {
+    Paint();
+    return;
+  }
+  const auto selected = static_cast<HPALETTE>(GetCurrentObject(DC, OBJ_PAL));
+  SelectPalette(DC, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+  Paint();
+  if (selected) SelectPalette(DC, selected, FALSE);
 }
 
 void TFORM_MAIN::DrawGradient(HDC DC, const RECT& Rect, COLORREF A, COLORREF B) {

@@ -172,7 +172,7 @@ HPALETTE TFORM_MAIN::SelectRenderPalette(HDC DC, const TDisplayBitmap* Frame) {
   if (!FStandardPalette)
     palette = CreateCustomPalette();
   else if (allocated(Frame))
-    palette = CreateDisplayPalette(Frame);
+    palette = CreateFramePalette(Frame);
   if (!palette) return nullptr;
   SelectPalette(DC, palette, FALSE);
   if (RealizePalette(DC) == GDI_ERROR) MessageBeep(0);
@@ -203,12 +203,13 @@ void TFORM_MAIN::PaintImage(TRenderPass& Pass, const TDisplayBitmap* Frame) {
 
   const bool protocol = Pass.Record->PatientProtocol != 0;
   const bool smooth = FFullRedraw && ((Pass.Percent >= SmoothOn && !Pass.ScoutDisplay) || protocol);
-  if (smooth) {
-    PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Paint, UseLinearInter ? rsLinear : rsCubic);
-    if (!FCompareMember && !FPrintPage && !FPrinting && !protocol) DrawCircledG(Pass.DC, Pass.Width - 12, 37);
-  } else {
-    PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src, displayRect(Pass.Paint));
-  }
+  PaintInFrameColors(Pass.DC, [&] {
+    if (smooth)
+      PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Paint, UseLinearInter ? rsLinear : rsCubic);
+    else
+      PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src, displayRect(Pass.Paint));
+  });
+  if (smooth && !FCompareMember && !FPrintPage && !FPrinting && !protocol) DrawCircledG(Pass.DC, Pass.Width - 12, 37);
   if (FPanClamped) DrawFrameRect(Pass.DC, Pass.Dst.left, Pass.Dst.top, Pass.Dst.right - 1, Pass.Dst.bottom - 1, 4);
 }
 
@@ -238,7 +239,9 @@ void TFORM_MAIN::DrawMagnifierLayer(TRenderPass& Pass) {
   const TFrameBitmaps* frames = NEWDATAFORM->Store.FrameBitmaps(Pass.Slot, Pass.Image);
   if (!frames) return;
   const TDisplayBitmap* frame = frames->Frame(record.CurrentFrame);
-  PaintResampled(Pass.DC, frame, rects.Source, rects.Square, UseLinearInter ? rsLinear : rsCubic);
+  PaintInFrameColors(Pass.DC, [&] {
+    PaintResampled(Pass.DC, frame, rects.Source, rects.Square, UseLinearInter ? rsLinear : rsCubic);
+  });
   DrawFrameRectOutlined(Pass.DC, rects.Square.left, rects.Square.top, rects.Square.right, rects.Square.bottom, 0);
 }
 

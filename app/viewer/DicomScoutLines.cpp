@@ -307,11 +307,13 @@ bool TFORM_MAIN::RepaintForScoutLines(TRenderPass& Pass, const TDisplayBitmap* F
   const bool smooth = FFullRedraw && Pass.Percent >= SmoothOn;
   // Painted directly by the render just before, the image needs no second paint.
   if (!smooth && !(FFullRedraw && protocol)) return false;
-  if (smooth)
-    PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Paint, UseLinearInter && !protocol ? rsLinear : rsCubic);
-  else
-    PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src,
-                       TDisplayRect{Pass.Paint.left, Pass.Paint.top, Pass.Paint.right, Pass.Paint.bottom});
+  PaintInFrameColors(Pass.DC, [&] {
+    if (smooth)
+      PaintResampled(Pass.DC, Frame, Pass.Src, Pass.Paint, UseLinearInter && !protocol ? rsLinear : rsCubic);
+    else
+      PaintDisplayBitmap(Pass.DC, Frame, &Pass.Src,
+                         TDisplayRect{Pass.Paint.left, Pass.Paint.top, Pass.Paint.right, Pass.Paint.bottom});
+  });
   if (FPanClamped) DrawFrameRect(Pass.DC, Pass.Dst.left, Pass.Dst.top, Pass.Dst.right - 1, Pass.Dst.bottom - 1, 4);
   return smooth;
 }

@@ -41,12 +41,16 @@ std::array<PALETTEENTRY, 256> GradientPaletteEntries(COLORREF start, COLORREF mi
       entries[static_cast<size_t>(p + w + i)] = entryOf(InterpolateColor(fallFrom, fallTo, i, w - 1));
   }
 
+  SetReservedEntries(entries, reserved);
+  return entries;
+}
+
+void SetReservedEntries(std::array<PALETTEENTRY, 256>& entries, const TReservedColors& reserved) {
   entries[251] = entryOf(reserved.ScoutLine, PC_RESERVED);
   entries[252] = entryOf(reserved.ActiveScanline, PC_RESERVED);
   entries[253] = entryOf(reserved.Scanline, PC_RESERVED);
   entries[254] = entryOf(0x000000, PC_RESERVED);
   entries[255] = entryOf(0xFFFFFF, PC_RESERVED);
-  return entries;
 }
 
 TGradientBand GradientBand(int32_t i, bool lower, int32_t height, COLORREF a, COLORREF b) {

@@ -26,6 +26,9 @@ struct TReservedColors {
   COLORREF Scanline = 0x008080;
 };
 
+// Puts the reserved colours into entries 251..255 (flag PC_RESERVED).
+void SetReservedEntries(std::array<PALETTEENTRY, 256>& entries, const TReservedColors& reserved);
+
 // The 256 entries: start towards middle over the whole table, then entries
 // 128..255 again from entry 127 towards end, the mark band over them, and the
 // reserved entries 251..255 (flag PC_RESERVED).

@@ -3,7 +3,6 @@
 
 #include "DeviceContextImpl.h"
 
-#include <QPaintEngine>
 #include <algorithm>
 
 namespace uidetail {
@@ -205,10 +204,47 @@ QImage painterImage(DeviceContext::Impl& d, const BlitGeometry& g, const Source&
   return img;
 }
 
+// Any operation but a plain copy, pixel by pixel at the destination's resolution:
+// what it does to each destination pixel, drawn by the painter.
+bool painterRopBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src, uint8_t code) {
+  const QRect area = columnsWithSource(g, src.width) & d.clip().bounds;
+  if (area.isEmpty()) return true;
+  QImage rgb(1, 1, QImage::Format_RGB32);
+  PixelImage px(rgb);
+  SourceConverter conv(src, px, d.resolve(d.st.text), d.resolve(d.st.bk));
+  const BrushSampler bs = d.sampler(d.st.brush, px);
+  const bool usesP = RopUsesPattern(code);
+  if (usesP && bs.none) return true;
+  const int n = area.width();
+  const int* cols = g.xs.data() + (area.left() - g.dst.left());
+  std::vector<uint32_t> sr(size_t(n), 0), pr(size_t(n), 0);
+  QImage keep(area.size(), QImage::Format_RGB32), flip(area.size(), QImage::Format_RGB32);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* k = reinterpret_cast<uint32_t*>(keep.scanLine(y - area.top()));
+    auto* f = reinterpret_cast<uint32_t*>(flip.scanLine(y - area.top()));
+    const int sy = g.ys[size_t(y - g.dst.top())];
+    if (sy < 0 || sy >= src.height) {  // no source row: the destination stays
+      std::fill(k, k + n, 0xFFFFFFFFu);
+      std::fill(f, f + n, 0xFF000000u);
+      continue;
+    }
+    conv.row(sy, cols, n, sr.data());
+    if (usesP) bs.row(y, area.left(), n, pr.data());
+    for (int i = 0; i < n; ++i) {
+      const RopEffect e = RopOnDest(code, pr[size_t(i)], sr[size_t(i)]);
+      k[i] = 0xFF000000u | e.keep;
+      f[i] = 0xFF000000u | e.flip;
+    }
+  }
+  d.painterRop(area, keep, flip);
+  return true;
+}
+
 }  // namespace
 
 bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& src,
                  const BlitJob& job) {
+  if (job.mode == BlitJob::Rop && job.code != 0xCC) return painterRopBlit(d, g, src, job.code);
   QRect sr = g.src & QRect(0, 0, src.width, src.height);
   if (sr.isEmpty()) return true;
   // The part of the destination that the source rectangle within the source covers.
@@ -224,16 +260,6 @@ bool painterBlit(DeviceContext::Impl& d, const BlitGeometry& g, const Source& sr
   p->save();
   if (d.st.clipped) p->setClipRegion(d.clip().region, Qt::IntersectClip);
   if (job.mode == BlitJob::Alpha) p->setOpacity(job.blend.SourceConstantAlpha / 255.0);
-  if (job.mode == BlitJob::Rop && job.code != 0xCC && p->paintEngine() &&
-      p->paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
-    switch (job.code) {
-      case 0x88: p->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-      case 0xEE: p->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-      case 0x66: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-      case 0x33: p->setCompositionMode(QPainter::RasterOp_NotSource); break;
-      default: break;
-    }
-  }
   // A plain copy of 24-bit rows goes to the context's owner first (a printer's document).
   bool drawn = false;
   if (d.attachment && src.depth == 24 && job.mode == BlitJob::Rop && job.code == 0xCC && !g.mirrorX &&

@@ -213,24 +213,72 @@ void DeviceContext::Impl::patFill(const QRect& area, GdiObject* brush, uint8_t c
 }
 
 void DeviceContext::Impl::painterPatFill(const QRect& area, GdiObject* brush, uint8_t code) {
+  if (code == 0xF0 || code == 0x00 || code == 0xFF) {
+    painter->save();
+    if (st.clipped) painter->setClipRegion(clip().region, Qt::IntersectClip);
+    painter->fillRect(area, code == 0xF0 ? qbrush(brush) : code == 0x00 ? QBrush(Qt::black) : QBrush(Qt::white));
+    painter->restore();
+    return;
+  }
+  const QRect part = area & clip().bounds;
+  if (part.isEmpty()) return;
+  QImage rgb(1, 1, QImage::Format_RGB32);
+  PixelImage px(rgb);
+  const BrushSampler bs = sampler(brush, px);
+  if (RopUsesPattern(code) && bs.none) return;
+  QImage keep(part.size(), QImage::Format_RGB32), flip(part.size(), QImage::Format_RGB32);
+  for (int y = 0; y < part.height(); ++y) {
+    auto* k = reinterpret_cast<uint32_t*>(keep.scanLine(y));
+    auto* f = reinterpret_cast<uint32_t*>(flip.scanLine(y));
+    for (int x = 0; x < part.width(); ++x) {
+      const RopEffect e = RopOnDest(code, bs.none ? 0 : bs.at(part.left() + x, part.top() + y), 0);
+      k[x] = 0xFF000000u | e.keep;
+      f[x] = 0xFF000000u | e.flip;
+    }
+  }
+  painterRop(part, keep, flip);
+}
+
+void DeviceContext::Impl::painterRop(const QRect& area, const QImage& keep, const QImage& flip) {
+  bool keepsNone = true, keepsAll = true, flipsNone = true;
+  for (int y = 0; y < area.height(); ++y) {
+    const auto* k = reinterpret_cast<const uint32_t*>(keep.constScanLine(y));
+    const auto* f = reinterpret_cast<const uint32_t*>(flip.constScanLine(y));
+    for (int x = 0; x < area.width(); ++x) {
+      keepsNone = keepsNone && !(k[x] & 0xFFFFFF);
+      keepsAll = keepsAll && (k[x] & 0xFFFFFF) == 0xFFFFFF;
+      flipsNone = flipsNone && !(f[x] & 0xFFFFFF);
+    }
+  }
+  if (keepsAll && flipsNone) return;
   painter->save();
   if (st.clipped) painter->setClipRegion(clip().region, Qt::IntersectClip);
-  switch (code) {
-    case 0xF0: painter->fillRect(area, qbrush(brush)); break;
-    case 0x00: painter->fillRect(area, Qt::black); break;
-    case 0xFF: painter->fillRect(area, Qt::white); break;
-    default:
-      if (painter->paintEngine() &&
-          painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
-        if (code == 0x55) {
-          painter->setCompositionMode(QPainter::RasterOp_NotDestination);
-          painter->fillRect(area, Qt::white);
-        } else if (code == 0x5A) {
-          painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-          painter->fillRect(area, qbrush(brush));
-        }
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (keepsNone) {
+    painter->drawImage(area.topLeft(), flip);
+  } else if (painter->paintEngine() && painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
+    if (!keepsAll) {
+      painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+      painter->drawImage(area.topLeft(), keep);
+    }
+    if (!flipsNone) {
+      painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      painter->drawImage(area.topLeft(), flip);
+    }
+  } else {
+    // A painter that cannot combine with its pixels (a PDF page): what the operation
+    // keeps stays, everything else is worked out over white paper.
+    QImage over(area.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < area.height(); ++y) {
+      const auto* k = reinterpret_cast<const uint32_t*>(keep.constScanLine(y));
+      const auto* f = reinterpret_cast<const uint32_t*>(flip.constScanLine(y));
+      auto* o = reinterpret_cast<uint32_t*>(over.scanLine(y));
+      for (int x = 0; x < area.width(); ++x) {
+        const uint32_t kk = k[x] & 0xFFFFFF, ff = f[x] & 0xFFFFFF;
+        o[x] = kk == 0xFFFFFF && !ff ? 0u : 0xFF000000u | (kk ^ ff);
       }
-      break;
+    }
+    painter->drawImage(area.topLeft(), over);
   }
   painter->restore();
 }

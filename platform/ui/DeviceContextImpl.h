@@ -208,6 +208,9 @@ struct DeviceContext::Impl {
   // Fills device rectangles with a raster operation of pattern and destination.
   void patFill(const QRect& area, GdiObject* brush, uint8_t code);
   void painterPatFill(const QRect& area, GdiObject* brush, uint8_t code);
+  // A raster operation onto the painter over a device rectangle: each pixel D becomes
+  // (D & keep) ^ flip, from the colour bits of two 32-bit images of the rectangle's size.
+  void painterRop(const QRect& area, const QImage& keep, const QImage& flip);
   void fillSolid(const QRect& area, COLORREF color);
 
   // A thin line (or outline) through count points in device coordinates with the

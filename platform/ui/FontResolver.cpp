@@ -17,7 +17,10 @@ struct Alias {
   const char* face;
   const char* family;
 };
-// Metric twins from fonts-liberation where they exist, DejaVu otherwise.
+// The one substitution table: each face the forms name drawn by an installed family
+// with the same widths (fonts-liberation's metric twins), or, where no twin is
+// packaged, by the nearest family that is no wider, so texts keep to the space the
+// forms give them.
 const Alias kAliases[] = {
     {"arial", "Liberation Sans"},          {"helvetica", "Liberation Sans"},
     {"ms sans serif", "Liberation Sans"},  {"microsoft sans serif", "Liberation Sans"},
@@ -25,9 +28,9 @@ const Alias kAliases[] = {
     {"tahoma", "Liberation Sans"},         {"system", "Liberation Sans"},
     {"arial narrow", "Liberation Sans Narrow"}, {"times new roman", "Liberation Serif"},
     {"times", "Liberation Serif"},         {"ms serif", "Liberation Serif"},
-    {"courier new", "Liberation Mono"},    {"courier", "Liberation Mono"},
-    {"lucida console", "Liberation Mono"}, {"fixedsys", "Liberation Mono"},
-    {"verdana", "DejaVu Sans"},            {"sylfaen", "DejaVu Serif"},
+    {"sylfaen", "Liberation Serif"},       {"courier new", "Liberation Mono"},
+    {"courier", "Liberation Mono"},        {"lucida console", "Liberation Mono"},
+    {"fixedsys", "Liberation Mono"},       {"verdana", "DejaVu Sans"},
     {"georgia", "DejaVu Serif"}};
 
 // Windows face names offered in the font list when their look-alike is installed.

@@ -60,21 +60,26 @@ private:
   QMessageBox* FBox;
 };
 
+// The standard buttons speak the interface's language, German, as the system's
+// own boxes do on the desktops the program is made for.
 struct Button {
   int id;
   QMessageBox::StandardButton qt;
+  const char* text;
 };
 
 std::vector<Button> buttonsOf(UINT type) {
+  const Button ok{IDOK, QMessageBox::Ok, "OK"}, cancel{IDCANCEL, QMessageBox::Cancel, "Abbrechen"},
+      abort{IDABORT, QMessageBox::Abort, "&Abbrechen"}, retry{IDRETRY, QMessageBox::Retry, "&Wiederholen"},
+      ignore{IDIGNORE, QMessageBox::Ignore, "&Ignorieren"}, yes{IDYES, QMessageBox::Yes, "&Ja"},
+      no{IDNO, QMessageBox::No, "&Nein"};
   switch (type & 0xF) {
-    case MB_OKCANCEL: return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
-    case MB_ABORTRETRYIGNORE:
-      return {{IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}};
-    case MB_YESNOCANCEL:
-      return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
-    case MB_YESNO: return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
-    case MB_RETRYCANCEL: return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
-    default: return {{IDOK, QMessageBox::Ok}};
+    case MB_OKCANCEL: return {ok, cancel};
+    case MB_ABORTRETRYIGNORE: return {abort, retry, ignore};
+    case MB_YESNOCANCEL: return {yes, no, cancel};
+    case MB_YESNO: return {yes, no};
+    case MB_RETRYCANCEL: return {retry, cancel};
+    default: return {ok};
   }
 }
 
@@ -102,6 +107,7 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
   QMessageBox::StandardButtons set;
   for (const Button& b : buttons) set |= b.qt;
   box.setStandardButtons(set);
+  for (const Button& b : buttons) box.button(b.qt)->setText(QString::fromUtf8(b.text));
   const size_t def = (type & 0xF00) >> 8;
   box.setDefaultButton(buttons[def < buttons.size() ? def : 0].qt);
   if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);

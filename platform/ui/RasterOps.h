@@ -70,6 +70,16 @@ inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     if ((code >> i) & 1) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
   return r;
 }
+// What an operation does to the destination where pattern and source are known:
+// bit by bit D becomes (D & keep) ^ flip. Drawn that way on targets whose pixels
+// only a painter reaches.
+struct RopEffect {
+  uint32_t keep, flip;
+};
+inline RopEffect RopOnDest(uint8_t code, uint32_t p, uint32_t s) {
+  const uint32_t flip = Rop3(code, p, s, 0);
+  return {Rop3(code, p, s, ~0u) ^ flip, flip};
+}
 inline bool RopUsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
 inline bool RopUsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
 inline bool RopUsesDest(uint8_t code) { return ((code >> 1) ^ code) & 0x55; }

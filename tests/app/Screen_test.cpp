@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,15 @@ TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   EXPECT_EQ(CountPicture(session.final, QRect(300, 620, 700, 400)).nonBlack, 0);
   EXPECT_FALSE(near(session.final.pixel(130, 700), qRgb(0, 0, 0), 8));
   EXPECT_FALSE(near(session.final.pixel(1000, 40), qRgb(0, 0, 0), 8));
+
+  // The panel's "Downloads:" ends before its gauge (from x 120 at the gauge's rows).
+  // Fault: a wider stand-in for the label's face ran it under the gauge.
+  int last = -1;
+  for (int y = kPanelTop; y < kPanelTop + 17; ++y)
+    for (int x = 7; x < 120; ++x)
+      if (qGray(session.final.pixel(x, y)) > 200) last = std::max(last, x);
+  EXPECT_GT(last, 60) << "no label beside the gauge";
+  EXPECT_LT(last, 118);
 }
 
 // The mean grey of a rectangle of a screenshot.
@@ -457,6 +467,7 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   const std::string actions = button(2, "cine.bmp") + button(1, "presets.bmp") + button(4, "settings.bmp") +
                               click(x0 + 326 + 55, 14, "page3.bmp") + button(1, "report.bmp") +
                               click(x0 + 55, 14, "page1.bmp") + button(5, "print.bmp") + button(7, "overlay.bmp") +
+                              click(735, 371, "fontlist.bmp") + "xdotool key Escape\nsleep 0.5\n" +
                               button(6, "template.bmp");
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
@@ -467,6 +478,22 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   };
   for (const char* name : {"cine.bmp", "presets.bmp", "settings.bmp", "report.bmp", "print.bmp", "overlay.bmp"})
     EXPECT_FALSE(shot(name).isNull()) << name;
+  // The overlay editor's font list, opened under its box: every row's TrueType glyph
+  // in its teal and purple, none of its transparent green. Fault: a black-and-white block.
+  const QImage fonts = shot("fontlist.bmp");
+  ASSERT_FALSE(fonts.isNull());
+  int glyphTeal = 0, glyphPurple = 0, glyphKey = 0;
+  for (int y = 380; y < 640; ++y)
+    for (int x = 600; x < 640; ++x) {
+      const QRgb c = fonts.pixel(x, y) & 0xFFFFFF;
+      glyphTeal += c == 0x008080;
+      glyphPurple += c == 0x800080;
+      glyphKey += c == 0x008000;
+    }
+  EXPECT_GT(glyphTeal, 150);
+  EXPECT_GT(glyphPurple, 80);
+  EXPECT_EQ(glyphKey, 0);
+
   // The template editor, 760 x 570, centred on the screen: its dark back and the grey
   // panel around the page.
   const QImage editor = shot("template.bmp");

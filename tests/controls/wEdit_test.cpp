@@ -9,9 +9,13 @@
 #include "TFont.h"
 #include "TStrings.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -569,6 +573,43 @@ TEST_F(FontBox, RowShowsTheGlyphWithoutItsTransparentColour) {
       const TColor g = glyph->Canvas()->Pixel(x, y);
       EXPECT_TRUE(HasColor(row, 2 + x, top + y, g == 0x008000 ? clNavy : g)) << x << "," << y;
     }
+}
+
+// Fault: drawn through a window's painter the glyph showed as a black-and-white
+// block in the box and in every row of its list.
+TEST_F(FontBox, TheBoxAndItsListShowTheGlyphInItsColours) {
+  auto* box = Place<TwkFontComboBox>(10, 10, 200, 21);
+  box->SetFontOptions(wkftTrueTypeOnly);
+  ASSERT_GT(box->Items()->Count(), 0);
+  box->SetItemIndex(0);
+  Form->Show();
+  struct Inks {
+    int teal = 0, purple = 0, key = 0;
+  };
+  const auto inks = [](const QImage& image) {
+    Inks n;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+        n.teal += c == 0x008080;    // $808000
+        n.purple += c == 0x800080;  // $800080
+        n.key += c == 0x008000;     // the transparent $008000
+      }
+    return n;
+  };
+  const Inks inBox = inks(GrabWidget(box));
+  EXPECT_GT(inBox.teal, 10);
+  EXPECT_GT(inBox.purple, 5);
+  EXPECT_EQ(inBox.key, 0);
+  box->Combo()->showPopup();
+  QApplication::processEvents();
+  QAbstractItemView* view = box->Combo()->view();
+  const Inks inList = inks(view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  const int rows = std::min(box->Items()->Count(), view->viewport()->height() / box->ItemHeight());
+  EXPECT_GE(inList.teal, rows * inBox.teal) << rows << " rows";
+  EXPECT_GE(inList.purple, rows * inBox.purple);
+  EXPECT_EQ(inList.key, 0);
+  box->Combo()->hidePopup();
 }
 
 TEST(FontGlyphs, AreTwelvePixelsSquareWithTheirTransparentCorner) {

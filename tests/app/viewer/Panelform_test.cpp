@@ -348,6 +348,38 @@ TEST_F(BrowserPanel, TheGaugeShowsProgressAndTogglesTheDownloadWindow) {
   EXPECT_TRUE(window->Visible());
 }
 
+// Fault: "Downloads:" in a wider stand-in for its serif face ran under the gauge.
+TEST_F(BrowserPanel, NoLabelRunsIntoItsNeighbour) {
+  for (const bool right : {false, true}) {
+    TNEWPANELFORM* panel = right ? makePanel<TNEWPANELFORM_R>() : makePanel<TNEWPANELFORM>();
+    panel->Show();
+    TWinControl* parent = panel->ElLabel1->Parent();
+    for (TLabel* label : {panel->ElLabel1, panel->ElLabel2, panel->ElLabel3, panel->ElLabel4}) {
+      TBitmap scratch;
+      scratch.Canvas()->Font->Assign(*label->Font());
+      const TRect text = Bounds(label->Left(), label->Top(), scratch.Canvas()->TextWidth(label->Caption()),
+                                scratch.Canvas()->TextHeight(label->Caption()));
+      EXPECT_LE(text.right, parent->ClientWidth()) << label->Name << " right " << right;
+      for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* other = parent->Controls(i);
+        if (other == label || !other->Visible()) continue;
+        const TRect o = other->BoundsRect();
+        const bool overlaps = text.left < o.right && o.left < text.right && text.top < o.bottom && o.top < text.bottom;
+        EXPECT_FALSE(overlaps) << label->Name << " over " << other->Name << " right " << right;
+      }
+    }
+    // The gauge's row on screen: the label's white ink ends before the gauge begins.
+    const QImage shot = Grab(panel);
+    const TRect gauge = panel->GAU_COMPL->BoundsRect();
+    int last = -1;
+    for (int x = 1 + panel->ElLabel2->Left(); x < 1 + gauge.left; ++x)
+      for (int y = 1 + gauge.top; y < 1 + gauge.bottom; ++y)
+        if (qGray(shot.pixel(x, y)) > 200) last = x;
+    EXPECT_GT(last, 1 + panel->ElLabel2->Left() + 40) << "no text; right " << right;
+    EXPECT_LT(last, gauge.left - 1) << "right " << right;
+  }
+}
+
 TEST_F(BrowserPanel, OnTheRightTheDownloadWindowEndsInsideThePanel) {
   TMonitorRecord monitor;
   monitor.Width = 1920;

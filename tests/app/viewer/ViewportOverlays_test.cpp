@@ -361,14 +361,33 @@ TEST_F(ScoutInsetTest, PortraitScoutUnderAStripWithItsButtons) {
   EXPECT_FALSE(IsDark(p.pixel(100 - 17, 8)));
   EXPECT_FALSE(IsDark(p.pixel(x0, 8)));
   EXPECT_FALSE(IsDark(p.pixel(x0 + 45, 8)));
+  // Boxes in the active scan line's colour (entry 252), the arrows blue (entry 251).
+  EXPECT_EQ(p.pixel(x0, 8), qRgb(0, 255, 0));
+  EXPECT_GT(Count(p, x0 + 30, 2, x0 + 45, 16, [](QRgb c) { return c == qRgb(0, 0, 255); }), 10);
   EXPECT_GT(Count(p, x0 + 16, 3, x0 + 30, 16, IsWhitish), 5);
 
-  // The inset off: the "Scout" label in its place.
+  // The inset off: the "Scout" label in its place, white on black in a blue box.
+  // Fault: the frame's own palette gave the reserved entries its near-white greys.
   v->FScoutInImage = 0;
   const QImage label = Render(v);
   EXPECT_FALSE(IsScout(label.pixel(50, 100)));
-  const TDisplayColor entry = form->Store.FrameBitmaps(0, 1)->Frame(0)->Colors[254];
-  EXPECT_EQ(label.pixel(20, 15), qRgb(entry.Red, entry.Green, entry.Blue));
+  EXPECT_EQ(label.pixel(20, 15), qRgb(0, 0, 0));
+  EXPECT_EQ(label.pixel(2, 9), qRgb(0, 0, 255));
+  EXPECT_EQ(label.pixel(47, 9), qRgb(0, 0, 255));
+  EXPECT_GT(Count(label, 4, 2, 33, 16, [](QRgb c) { return c == qRgb(255, 255, 255); }), 10);
+}
+
+// The reserved entries are the layers' colours: the image's own pixels keep their greys.
+TEST_F(OverlayTest, ImagePixelsInTheReservedEntriesKeepTheirOwnGreys) {
+  LoadSeries(0, {GreyCt(512)});
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  TDisplayBitmap* frame = form->Store.FrameBitmaps(0, 1)->Frame(0);
+  ASSERT_EQ(frame->BitsPerPixel, 8);
+  for (const uint8_t value : {uint8_t{251}, uint8_t{254}}) {
+    std::fill_n(frame->Data, static_cast<size_t>(frame->BytesPerLine) * static_cast<size_t>(frame->Height), value);
+    const TDisplayColor c = frame->Colors[value];
+    EXPECT_EQ(Render(v).pixel(200, 200), qRgb(c.Red, c.Green, c.Blue)) << int{value};
+  }
 }
 
 TEST_F(ScoutInsetTest, AMeasuredValueWhosePlaceTheInsetCoversStandsBelowIt) {

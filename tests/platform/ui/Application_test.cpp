@@ -7,11 +7,18 @@
 #include "UiTestHelpers.h"
 #include "WinApi.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -271,3 +278,44 @@ TEST(Forms, MinimizeAndRestoreActOnTheVisibleForms) {
 }
 
 }  // namespace
+
+// Fault: the standard buttons read "Yes", "No" and "Cancel" in the German interface.
+TEST(MessageBoxes, StandardButtonsSpeakGermanAndAnswerWithTheirIds) {
+  struct Case {
+    UINT type;
+    std::vector<std::string> texts;
+    const char* pick;
+    int id;
+  };
+  const Case cases[] = {{MB_OK, {"OK"}, "OK", IDOK},
+                        {MB_OKCANCEL, {"OK", "Abbrechen"}, "Abbrechen", IDCANCEL},
+                        {MB_YESNO, {"&Ja", "&Nein"}, "&Ja", IDYES},
+                        {MB_YESNOCANCEL, {"&Ja", "&Nein", "Abbrechen"}, "&Nein", IDNO},
+                        {MB_RETRYCANCEL, {"&Wiederholen", "Abbrechen"}, "&Wiederholen", IDRETRY},
+                        {MB_ABORTRETRYIGNORE, {"&Abbrechen", "&Wiederholen", "&Ignorieren"}, "&Ignorieren", IDIGNORE}};
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll.stop();
+      QAbstractButton* chosen = nullptr;
+      for (QAbstractButton* b : box->buttons()) {
+        seen.push_back(b->text().toStdString());
+        if (b->text() == QString::fromUtf8(c.pick)) chosen = b;
+      }
+      if (chosen)
+        chosen->click();
+      else
+        box->reject();
+    });
+    poll.start();
+    EXPECT_EQ(MessageBox(nullptr, "Text", "xLumo - Info", c.type), c.id) << c.type;
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> expected = c.texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected) << c.type;
+  }
+}

@@ -1,16 +1,20 @@
 // Drawing on off-screen bitmaps: exact pixels for lines, edges, fills, blits and
 // colours; text through extents and positions.
+#include "FontResolver.h"
 #include "Gdi.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "WinApi.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -303,6 +307,126 @@ TEST(Canvas, BrushCopyReplacesOneColourWithTheBrush) {
   EXPECT_EQ(px(*dst, 0, 0), kGreen);
   EXPECT_EQ(px(*dst, 1, 0), kRed);
   EXPECT_EQ(px(*dst, 2, 0), kGreen);
+}
+
+// ---- every ternary raster operation -----------------------------------------------
+
+// An operation by its definition: bit i of the code is the result for the pattern,
+// source and destination bits p, s, d with i = 4p + 2s + d.
+COLORREF ReferenceRop(uint8_t code, COLORREF p, COLORREF s, COLORREF d) {
+  COLORREF r = 0;
+  for (int bit = 0; bit < 24; ++bit) {
+    const int i = int((p >> bit) & 1) * 4 + int((s >> bit) & 1) * 2 + int((d >> bit) & 1);
+    r |= COLORREF((code >> i) & 1) << bit;
+  }
+  return r;
+}
+
+// Operands of an 8 x 2 blit. Row 0: pixel x has all bits of p, s and d set as bits 2,
+// 1 and 0 of x say, so the eight pixels show the eight bits of the code. Row 1: greys
+// whose bits mix, so each of their bits shows the code as well.
+constexpr COLORREF kAll = 0xFFFFFF;
+COLORREF RopP(int x, int y) { return y == 0 ? ((x & 4) ? kAll : 0) : RGB(0xF0, 0xF0, 0xF0); }
+COLORREF RopS(int x, int y) { return y == 0 ? ((x & 2) ? kAll : 0) : RGB(0xCC, 0xCC, 0xCC); }
+COLORREF RopD(int x, int y) { return y == 0 ? ((x & 1) ? kAll : 0) : RGB(0xAA, 0xAA, 0xAA); }
+
+struct RopTarget {
+  const char* name;
+  enum Kind { Bitmap, Painter, ScaledPainter } kind;
+  TPixelFormat format;  // of a bitmap
+  int rows;             // rows that the target can show exactly
+};
+void PrintTo(const RopTarget& t, std::ostream* os) { *os << t.name; }
+
+class EveryRasterOperation : public testing::TestWithParam<RopTarget> {
+protected:
+  void SetUp() override {
+    pattern.SetPixelFormat(pf32bit);
+    pattern.SetSize(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) pattern.Canvas()->SetPixel(x, y, TColor(RopP(x, y == 0 ? 0 : 1)));
+    source = makeBitmap(pf32bit, 8, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 8; ++x) source->Canvas()->SetPixel(x, y, TColor(RopS(x, y)));
+    source->Canvas()->Brush->SetColor(clWhite);  // the background colour: 1 on a monochrome target
+  }
+  // The 8 x 2 pixels after a BitBlt with the code (row 1 only where the target has it).
+  std::vector<COLORREF> Run(uint8_t code) {
+    const RopTarget& t = GetParam();
+    std::vector<COLORREF> out;
+    const auto blit = [&](TCanvas* c) {
+      c->Brush->SetBitmap(&pattern);
+      BitBlt(c->Handle(), 0, 0, 8, 2, source->Canvas()->Handle(), 0, 0, DWORD(code) << 16);
+      c->Brush->SetBitmap(nullptr);
+    };
+    if (t.kind == RopTarget::Bitmap) {
+      auto dst = makeBitmap(t.format, 8, 2);
+      if (t.format == pf8bit) dst->SetPalette(GreyPalette());
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) dst->Canvas()->SetPixel(x, y, TColor(RopD(x, y)));
+      blit(dst->Canvas());
+      for (int y = 0; y < t.rows; ++y)
+        for (int x = 0; x < 8; ++x) out.push_back(px(*dst, x, y));
+      return out;
+    }
+    // A painter, as windows and their lists are painted; scaled twice on a high-density screen.
+    const int k = t.kind == RopTarget::ScaledPainter ? 2 : 1;
+    QImage page(8 * k, 2 * k, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 2 * k; ++y)
+      for (int x = 0; x < 8 * k; ++x) {
+        const COLORREF d = RopD(x / k, y / k);
+        page.setPixel(x, y, qRgb(GetRValue(d), GetGValue(d), GetBValue(d)));
+      }
+    {
+      QPainter painter(&page);
+      painter.scale(k, k);
+      TCanvas c(DeviceContext::Kind::Display);
+      c.BindPainter(&painter, 8, 2, 96);
+      blit(&c);
+      c.Unbind();
+    }
+    for (int y = 0; y < t.rows; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const COLORREF first = SwapColor(page.pixel(k * x, k * y));
+        EXPECT_EQ(SwapColor(page.pixel(k * x + k - 1, k * y + k - 1)), first) << x << "," << y;
+        out.push_back(first);
+      }
+    return out;
+  }
+  static HPALETTE GreyPalette() {
+    static HPALETTE palette = [] {
+      std::vector<uint8_t> block(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+      auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+      logical->palVersion = 0x300;
+      logical->palNumEntries = 256;
+      for (int i = 0; i < 256; ++i) logical->palPalEntry[i] = PALETTEENTRY{BYTE(i), BYTE(i), BYTE(i), 0};
+      return CreatePalette(logical);
+    }();
+    return palette;
+  }
+  TBitmap pattern;
+  std::unique_ptr<TBitmap> source;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, EveryRasterOperation,
+    testing::Values(RopTarget{"bits32", RopTarget::Bitmap, pf32bit, 2}, RopTarget{"bits24", RopTarget::Bitmap, pf24bit, 2},
+                    RopTarget{"bits8_grey", RopTarget::Bitmap, pf8bit, 2}, RopTarget{"bits1", RopTarget::Bitmap, pf1bit, 1},
+                    RopTarget{"painter", RopTarget::Painter, pf32bit, 2},
+                    RopTarget{"painter_scaled", RopTarget::ScaledPainter, pf32bit, 2}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Fault: a painter knew four codes and drew any other as a plain copy.
+TEST_P(EveryRasterOperation, MatchesTheDefinitionOfTheCode) {
+  for (int code = 0; code < 256; ++code) {
+    const std::vector<COLORREF> got = Run(uint8_t(code));
+    for (size_t i = 0; i < got.size(); ++i) {
+      const int x = int(i % 8), y = int(i / 8);
+      EXPECT_EQ(got[i], ReferenceRop(uint8_t(code), RopP(x, y), RopS(x, y), RopD(x, y)))
+          << "code 0x" << std::hex << code << std::dec << " at " << x << "," << y;
+    }
+    if (HasFailure()) break;  // one code's report is enough
+  }
 }
 
 TEST(Canvas, StretchAndMirrorByNearestNeighbour) {
@@ -840,6 +964,27 @@ TEST_F(CanvasText, WideFiguresUnderASmallClipSetTheSamePixelsInside) {
       EXPECT_EQ(px(*clipped, x, y), px(*whole, x, y)) << x << "," << y;
     }
   EXPECT_GT(inked, checked / 10);
+}
+
+// The faces the forms name are drawn by installed families of the same widths, or
+// no wider where no twin exists. Fault: "Sylfaen" fell to a wider serif and the
+// browser panel's "Downloads:" ran under its gauge.
+TEST(Fonts, FacesTheFormsNameDrawWithTheirSubstitutes) {
+  struct Case {
+    const char* face;
+    const char* family;
+  };
+  const Case cases[] = {{"Arial", "Liberation Sans"},         {"MS Sans Serif", "Liberation Sans"},
+                        {"Microsoft Sans Serif", "Liberation Sans"}, {"Tahoma", "Liberation Sans"},
+                        {"System", "Liberation Sans"},        {"Times New Roman", "Liberation Serif"},
+                        {"MS Serif", "Liberation Serif"},     {"Sylfaen", "Liberation Serif"},
+                        {"Courier New", "Liberation Mono"},   {"Verdana", "DejaVu Sans"}};
+  for (const Case& c : cases) {
+    LOGFONT lf{};
+    lf.lfHeight = -21;
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", c.face);
+    EXPECT_EQ(QFontInfo(FontResolver::font(lf)).family().toStdString(), c.family) << c.face;
+  }
 }
 
 TEST(Fonts, FacesResolveAndTheListKnowsThem) {
