@@ -129,7 +129,6 @@ void SetCaptionFont(TControl* Control, bool Bold) {
   if (Bold) Control->Font()->SetStyle(TFontStyles() << fsBold);
 }
 
-
 }  // namespace
 
 TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
