@@ -266,6 +266,12 @@ void TwkCustomComboBox::Loaded() {
   DrawFrame();
 }
 
+void TwkCustomComboBox::CreateWnd() {
+  TwkFramedControl<TComboBox>::CreateWnd();
+  // A picture painted before the window existed has no frame: the first paint draws it.
+  Invalidate();
+}
+
 void TwkCustomComboBox::DrawFrame() {
   if (!HandleAllocated()) return;
   try {

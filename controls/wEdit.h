@@ -147,6 +147,7 @@ protected:
   void SelectByName(const std::string& Name);
   void DrawFrame() override;
   void AdjustHeight() override;
+  void CreateWnd() override;
   TRect OwnBand() const override { return TRect(3, 3, 3, 3); }
   void Loaded() override;
   void WndProc(TMessage& Message) override;

@@ -1,10 +1,23 @@
 #pragma once
-// Building the controls of the core's dialogs in code.
+// Building the controls of the dialogs in code.
 #include "TFont.h"
 #include "TLabel.h"
 #include "TWinControl.h"
+#include "ThemeColors.h"
 
 #include <string>
+
+class TwkCustomComboBox;
+class TwkCustomEdit;
+class TwkFlatCustomBtn;
+
+// The dialogs' flat check boxes and radio buttons: on Color, a white box or ring on
+// the accent colour with a white mark and a white frame that always shows. The font
+// stays the caller's.
+void SetFlatButtonLook(TwkFlatCustomBtn* Button, TColor Color = DialogBackColor);
+// The white 1-pixel rectangle that the dialogs' flat edits and combo boxes always show.
+void SetWhiteFrame(TwkCustomEdit* Edit);
+void SetWhiteFrame(TwkCustomComboBox* Box);
 
 // A control of Owner named Name, placed on Parent at the given bounds.
 template <class T>

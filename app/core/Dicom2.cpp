@@ -9,6 +9,7 @@
 #include "IToolWindows.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
+#include "Mystd.h"
 #include "PendingForms.h"
 #include "QVConfigRepository.h"
 #include "QVLanguage.h"
@@ -46,11 +47,22 @@ std::unique_ptr<QVLanguage>& languageTable() {
   return *table;
 }
 
-TLabel* newLabel(TStartScreen* form, TWinControl* parent, const char* name, int left, int top, int height,
-                 const std::string& text) {
+TwNWBlendPaint* newGradient(TStartScreen* form, const char* name, int left, int width, TColor color,
+                            TColor endColor) {
+  auto* gradient = new TwNWBlendPaint(form);
+  gradient->Name = name;
+  gradient->SetParent(form);
+  gradient->SetBounds(left, 0, width, 291);
+  gradient->SetFillType(gHorz);
+  gradient->SetColor(color);
+  gradient->SetEndColor(endColor);
+  return gradient;
+}
+
+TLabel* newLabel(TStartScreen* form, const char* name, int left, int top, int height, const std::string& text) {
   auto* label = new TLabel(form);
   label->Name = name;
-  label->SetParent(parent);
+  label->SetParent(form);
   label->SetTransparent(true);
   label->Font()->SetName("Arial");
   label->Font()->SetHeight(height);
@@ -99,26 +111,28 @@ TStartScreen::TStartScreen(TComponent* AOwner) : TForm(AOwner) {
   SetClientHeight(291);
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
 
-  wNWBlendPaint1 = new TwBlendPaint(this);
-  wNWBlendPaint1->Name = "wNWBlendPaint1";
-  wNWBlendPaint1->SetParent(this);
-  wNWBlendPaint1->SetBounds(0, 0, 194, 291);
-  wNWBlendPaint1->SetColor(ThemeColorDark);
-  wNWBlendPaint1->SetEndColor(ThemeColorLight);
-  wNWBlendPaint2 = new TwBlendPaint(this);
-  wNWBlendPaint2->Name = "wNWBlendPaint2";
-  wNWBlendPaint2->SetParent(this);
-  wNWBlendPaint2->SetBounds(194, 0, 193, 291);
-  wNWBlendPaint2->SetColor(ThemeColorLight);
-  wNWBlendPaint2->SetEndColor(ThemeColorDark);
+  // Two gradients side by side, dark at the outer edges and light where they meet.
+  wNWBlendPaint1 = newGradient(this, "wNWBlendPaint1", 0, 194, ThemeColorDark, ThemeColorLight);
+  wNWBlendPaint2 = newGradient(this, "wNWBlendPaint2", 194, 193, ThemeColorLight, ThemeColorDark);
 
-  MakerName = newLabel(this, wNWBlendPaint1, "MakerName", 24, 60, -48, "xLumo");
+  // The labels stand on the form, painted over the gradients.
+  MakerName = newLabel(this, "MakerName", 24, 60, -48, "xLumo");
   MakerName->Font()->SetStyle(TFontStyles() << fsBold);
-  MakerLine = newLabel(this, wNWBlendPaint1, "MakerLine", 28, 122, -16, "DICOM Viewer");
-  PartnerName = newLabel(this, wNWBlendPaint2, "PartnerName", 24, 60, -16, "");
-  Version = newLabel(this, wNWBlendPaint2, "Version", 120, 8, -11, "");
-  APP_STATUS = newLabel(this, wNWBlendPaint1, "APP_STATUS", 28, 150, -11, "");
-  CPU = newLabel(this, wNWBlendPaint2, "CPU", 120, 150, -11, "");
+  MakerLine = newLabel(this, "MakerLine", 28, 122, -16, "DICOM Viewer");
+  PartnerName = newLabel(this, "PartnerName", 194 + 24, 60, -16, "");
+  Version = newLabel(this, "Version", 194 + 120, 8, -11, "");
+  APP_STATUS = new Tw3DLabel(this);
+  APP_STATUS->Name = "APP_STATUS";
+  APP_STATUS->SetParent(this);
+  APP_STATUS->Font()->SetName("MS Sans Serif");
+  APP_STATUS->Font()->SetHeight(-16);
+  APP_STATUS->Font()->SetColor(clBackground);
+  APP_STATUS->SetHighlightColor(clHighlight);
+  APP_STATUS->SetRaised(false);
+  APP_STATUS->SetCaption("Please wait while Loading ...");
+  APP_STATUS->SetLeft(28);
+  APP_STATUS->SetTop(150);
+  CPU = newLabel(this, "CPU", 194 + 120, 150, -11, "");
 
   ElMemo1 = new TMemo(this);
   ElMemo1->Name = "ElMemo1";

@@ -14,8 +14,9 @@
 class TLabel;
 class TMemo;
 class TTimer;
+class Tw3DLabel;
 class TwColorBtn;
-class TwBlendPaint;
+class TwNWBlendPaint;
 
 class TStartScreen : public TForm {
 public:
@@ -56,10 +57,11 @@ public:
   // Set when the sequence has ended, however it ended.
   bool Finished = false;
 
-  // Gradient panels with windows of their own: the labels stand on them.
-  TwBlendPaint* wNWBlendPaint1;
-  TwBlendPaint* wNWBlendPaint2;
-  TLabel* APP_STATUS;
+  // The two gradients side by side that fill the window.
+  TwNWBlendPaint* wNWBlendPaint1;
+  TwNWBlendPaint* wNWBlendPaint2;
+  // Hidden: the steps of the sequence are written into it, unseen.
+  Tw3DLabel* APP_STATUS;
   TLabel* Version;
   TLabel* MakerName;
   TLabel* MakerLine;

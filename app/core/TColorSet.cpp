@@ -129,17 +129,6 @@ void SetCaptionFont(TControl* Control, bool Bold) {
   if (Bold) Control->Font()->SetStyle(TFontStyles() << fsBold);
 }
 
-// The look of the dialog's check boxes and radio buttons: white box or ring, mark and
-// focus frame on the dark face.
-void SetFlatButtonLook(TwkFlatCustomBtn* Button) {
-  Button->SetColor(ThemeColorDark);
-  Button->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
-  Button->SetFrameColor(clWhite);
-  Button->SetGlyphColor(clWhite);
-  Button->SetGlyphBkColor(ThemeColorLight);
-  SetCaptionFont(Button, true);
-}
-
 }  // namespace
 
 TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
@@ -169,6 +158,7 @@ TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
                                const char* Design) {
     TwkCheckBox* c = NewDialogControl<TwkCheckBox>(this, Parent, Name, Left, Top, 420, 17);
     SetFlatButtonLook(c);
+    SetCaptionFont(c, true);
     c->SetCaption(LanguageText(Number, Design));
     return c;
   };
@@ -176,6 +166,7 @@ TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
                                   const char* Design) {
     TwkRadioButton* r = NewDialogControl<TwkRadioButton>(this, Parent, Name, Left, Top, 400, 17);
     SetFlatButtonLook(r);
+    SetCaptionFont(r, true);
     r->SetCaption(LanguageText(Number, Design));
     return r;
   };
@@ -220,8 +211,7 @@ TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
   const auto colourBox = [this](const char* Name, int Row) {
     TwkColorComboBox* b = NewDialogControl<TwkColorComboBox>(this, ElTabSheet1, Name, 170, 14 + Row * 32, 200, 22);
     b->SetColorOptions(wkmColors | wkmNames | wkmStdColors | wkmExtraColors | wkmFerrandelColor);
-    b->SetFrameStyle(wketAlwaysFlatFocusFrame);
-    b->SetFrameColor(clWhite);
+    SetWhiteFrame(b);
     b->SetColor(ThemeColorLight);
     SetCaptionFont(b, false);
     b->OnChange = [this](TObject* S) { wkColorComboBox1Change(S); };

@@ -34,11 +34,7 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   edSmoothFak = MakeToolControl<TEdit>(this, this, "edSmoothFak", 16, 94, 448, 21);
   edSmoothFak->SetColor(ThemeColorLight);
   Klartext = MakeToolControl<TwkCheckBox>(this, this, "Klartext", 16, 124, 300, 17);
-  Klartext->SetColor(ThemeColorDark);
-  Klartext->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
-  Klartext->SetFrameColor(clWhite);
-  Klartext->SetGlyphColor(clWhite);
-  Klartext->SetGlyphBkColor(ThemeColorLight);
+  SetFlatButtonLook(Klartext);
   Klartext->Font()->SetStyle(TFontStyles() << fsBold);
   wColorBtn1 = MakeToolControl<TwColorBtn>(this, this, "wColorBtn1", 250, 155, 110, 26);
   wColorBtn1->SetColor(ThemeColorButton);

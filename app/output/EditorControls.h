@@ -2,6 +2,7 @@
 // Building the controls of the two layout editors in code: the dialog's colours,
 // white "MS Sans Serif" captions, flat frames.
 #include "Blend.h"
+#include "DialogControls.h"
 #include "TFont.h"
 #include "TForm.h"
 #include "TGroupBox.h"
@@ -54,8 +55,7 @@ inline TGroupBox* MakeGroup(TComponent* Owner, TWinControl* Parent, int Top, int
 template <class Edit = TwkEdit>
 Edit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Text) {
   auto* edit = Make<Edit>(Owner, Parent, At(Left, Top, Width, 20), DialogAccentColor);
-  edit->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  edit->SetFrameColor(clWhite);
+  SetWhiteFrame(edit);
   edit->SetText(Text);
   return edit;
 }
@@ -63,8 +63,7 @@ Edit* MakeEdit(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Wi
 template <class List>
 List* MakeFramedList(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width) {
   auto* list = Make<List>(Owner, Parent, At(Left, Top, Width, 22), DialogAccentColor);
-  list->SetFrameStyle(wketAlwaysFlatFocusFrame);
-  list->SetFrameColor(clWhite);
+  SetWhiteFrame(list);
   return list;
 }
 
@@ -85,10 +84,7 @@ inline TwColorBtn* MakeButton(TComponent* Owner, TWinControl* Parent, int Left, 
 template <class Box>
 Box* MakeBox(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption) {
   auto* box = Make<Box>(Owner, Parent, At(Left, Top, Width, 20), DialogBackColor);
-  box->SetFrameStyle(wkbtAlwaysFlatFocusFrame);
-  box->SetFrameColor(clWhite);
-  box->SetGlyphColor(clWhite);
-  box->SetGlyphBkColor(DialogAccentColor);
+  SetFlatButtonLook(box);
   box->SetCaption(Caption);
   return box;
 }

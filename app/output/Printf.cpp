@@ -3,6 +3,7 @@
 #include "Blend.h"
 #include "CoreText.h"
 #include "CustomizeViewportForm.h"
+#include "DialogControls.h"
 #include "Dicom.h"
 #include "Folders.h"
 #include "FormTables.h"
@@ -66,6 +67,7 @@ TwkComboBox* makeList(TComponent* Owner, TWinControl* Parent, const char* Name, 
   list->SetStyle(csDropDownList);
   list->SetBounds(Left, Top, Width, 21);
   list->SetColor(DialogAccentColor);
+  SetWhiteFrame(list);
   // Dark text: the drop-down list shows the style's own face, not the accent colour.
   list->SetParentFont(false);
   list->Font()->Assign(Font);
@@ -193,16 +195,7 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   Font()->SetHeight(-11);
   if (Screen) SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
 
-  BACKGROUND = new TPanel(this);
-  BACKGROUND->Name = "BACKGROUND";
-  BACKGROUND->SetParent(this);
-  BACKGROUND->SetAlign(alClient);
-  BACKGROUND->SetBevelOuter(bvNone);
-  BACKGROUND->SetCaption("");
-  BACKGROUND->SetColor(DialogBackColor);
-
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, labCaption, Label1);
-  wBlendPaint1->SetParent(BACKGROUND);
+  BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, labCaption, Label1);
   labCaption->SetLeft(336);
   labCaption->SetCaption(LanguageText(92, "Printer Tool"));
   Label1->SetLeft(710);

@@ -49,9 +49,7 @@ TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
   MakeToolWindow(this, 667, 588);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-  BACKGROUND = MakeToolWindowPanel(this, this, "BACKGROUND", 0, 0, 667, 588);
-  BACKGROUND->SetAlign(alClient);
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, labCaption, Label1);
+  BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, labCaption, Label1);
   VP1_Back = MakeBlackFrame(this, "VP1_Back", 16, 48, 204);
   VP2_Back = MakeBlackFrame(this, "VP2_Back", 16, 264, 204);
   Img_Back = MakeBlackFrame(this, "Img_Back", 232, 48, 420);

@@ -1,6 +1,7 @@
 #include "Custpal.h"
 
 #include "Blend.h"
+#include "DialogControls.h"
 #include "Dicom.h"
 #include "DragToolWindow.h"
 #include "QVLanguage.h"
@@ -34,6 +35,8 @@ TwkColorComboBox* MakeColorBox(TCustomPal* Form, const char* Name, int Top, TCol
   box->SetParent(Form->BACKGROUND);
   box->SetBounds(130, Top, 170, 22);
   box->SetColor(DialogAccentColor);
+  SetToolWindowFont(box);
+  SetWhiteFrame(box);
   box->SetColorOptions(kPaletteColors);
   box->SetColorValue(Value);
   return box;
@@ -58,9 +61,7 @@ TCustomPal::TCustomPal(TComponent* AOwner) : TForm(AOwner) {
   MakeToolWindow(this, 319, 361);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-  BACKGROUND = MakeToolWindowPanel(this, this, "BACKGROUND", 0, 0, 319, 361);
-  BACKGROUND->SetAlign(alClient);
-  wBlendPaint1 = MakeToolWindowTitle(this, 30, Label6, Label7);
+  BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, Label6, Label7);
   Label6->Name = "Label6";
   Label7->Name = "Label7";
 

@@ -2,6 +2,7 @@
 
 #include "Blend.h"
 #include "Cwform.h"
+#include "DialogControls.h"
 #include "DragToolWindow.h"
 #include "MessageBox.h"
 #include "QVLanguage.h"
@@ -31,6 +32,7 @@ TwkEdit* MakeEdit(TChangeCWFormSave* Form, const char* Name, int Top) {
   edit->SetBounds(12, Top, 194, 21);
   edit->SetColor(DialogAccentColor);
   SetToolWindowFont(edit);
+  SetWhiteFrame(edit);
   return edit;
 }
 

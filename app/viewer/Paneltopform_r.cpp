@@ -5,6 +5,7 @@
 #include "Dicom2.h"
 #include "MonitorList.h"
 #include "MonitorSetupForm.h"
+#include "Mystd.h"
 #include "QVLanguage.h"
 #include "TApplication.h"
 #include "TBitBtn.h"

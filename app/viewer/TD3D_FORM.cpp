@@ -1,12 +1,17 @@
 #include "TD3D_FORM.h"
 
+#include "Blend.h"
 #include "Dicom.h"
 #include "Folders.h"
 #include "MessageBox.h"
+#include "Mystd.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
+#include "TFont.h"
 #include "TNEWDATAFORM.h"
+#include "TPanel.h"
 #include "TScreen.h"
+#include "ThemeColors.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -97,6 +102,39 @@ TD3D_FORM::TD3D_FORM(TComponent* AOwner, const std::string& LibraryPath) : TForm
   SetColor(clBlack);
   SetBorderStyle(bsNone);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
+
+  // The side panel with its mode label; the render window covers it from the first
+  // showing on.
+  D3DMenu = new TPanel(this);
+  D3DMenu->Name = "D3DMenu";
+  D3DMenu->SetParent(this);
+  D3DMenu->SetBounds(ClientWidth() - 186, 0, 186, ClientHeight());
+  D3DMenu->SetAlign(alRight);
+  D3DMenu->SetBevelOuter(bvNone);
+  D3DMenu->SetCaption("");
+  auto* gradient = new TwBlendPaint(this);
+  gradient->Name = "wBlendPaint1";
+  gradient->SetParent(D3DMenu);
+  gradient->SetAlign(alClient);
+  gradient->SetFillType(gHorz);
+  gradient->SetColor(DialogBackColor);
+  gradient->SetEndColor(DialogAccentColor);
+  APP_STATUS = new Tw3DLabel(this);
+  APP_STATUS->Name = "APP_STATUS";
+  APP_STATUS->SetParent(gradient);
+  APP_STATUS->SetTransparent(true);
+  APP_STATUS->SetParentFont(false);
+  APP_STATUS->Font()->SetName("Sylfaen");
+  APP_STATUS->Font()->SetHeight(-27);
+  APP_STATUS->Font()->SetStyle(TFontStyles() << fsBold);
+  APP_STATUS->Font()->SetColor(clWhite);
+  APP_STATUS->SetHighlightColor(clSilver);
+  APP_STATUS->SetShadowColor(clBlack);
+  APP_STATUS->SetRaised(false);
+  APP_STATUS->SetCaption("3D MPR");
+  APP_STATUS->SetLeft(16);
+  APP_STATUS->SetTop(8);
+
   LoadLibrary(LibraryPath.empty() ? GetExeFolder() + "RERAZ.so" : LibraryPath);
 }
 

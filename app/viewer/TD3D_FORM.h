@@ -12,6 +12,8 @@
 #include <vector>
 
 class TFORM_MAIN;
+class TPanel;
+class Tw3DLabel;
 
 class TD3D_FORM : public TForm {
 public:
@@ -60,6 +62,9 @@ public:
   void* FLibrary = reinterpret_cast<void*>(-1);  // -1 before the load, null when it failed
   int32_t FMode = -1;                            // set by the 3D commands' on/off buttons
   TForm* FRenderWindow = nullptr;                // "D3DViewport", made at the first showing
+  // The right side panel with the mode label "3D MPR"; under the render window.
+  TPanel* D3DMenu = nullptr;
+  Tw3DLabel* APP_STATUS = nullptr;
 
 private:
   void LoadLibrary(const std::string& Path);

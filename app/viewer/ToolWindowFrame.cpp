@@ -1,6 +1,7 @@
 #include "ToolWindowFrame.h"
 
 #include "Blend.h"
+#include "DialogControls.h"
 #include "SlideBar.h"
 #include "TFont.h"
 #include "TForm.h"
@@ -72,10 +73,8 @@ void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* 
   Button->SetParent(Parent);
   Button->SetBounds(Left, Top, Width, 17);
   SetToolWindowFont(Button);
-  Button->SetColor(DialogBackColor);
-  Button->SetGlyphBkColor(DialogAccentColor);
-  Button->SetGlyphColor(clWhite);
-  Button->SetFrameColor(clWhite);
+  Button->Font()->SetStyle(TFontStyles() << fsBold);
+  SetFlatButtonLook(Button);
   Button->SetAlignment(taLeftJustify);
   Button->SetCaption(Caption);
 }
@@ -104,6 +103,14 @@ TPanel* MakeToolWindowFrame(TForm* Form, int ClientWidth, int ClientHeight, cons
   Close->Name = CloseName;
   Caption->SetCaption(Text);
   return body;
+}
+
+TPanel* MakeToolWindowBackground(TForm* Form, TwBlendPaint*& Title, TLabel*& Caption, TLabel*& Close) {
+  TPanel* background = MakeToolWindowPanel(Form, Form, "BACKGROUND", 0, 0, Form->ClientWidth(), Form->ClientHeight());
+  background->SetAlign(alClient);
+  Title = MakeToolWindowTitle(Form, 30, Caption, Close);
+  Title->SetParent(background);
+  return background;
 }
 
 TwColorBtn* MakeToolWindowButton(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,

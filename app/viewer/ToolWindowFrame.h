@@ -24,6 +24,9 @@ TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabe
 // whose "X" label is named CloseName. Returns the body.
 TPanel* MakeToolWindowFrame(TForm* Form, int ClientWidth, int ClientHeight, const std::string& Text,
                             const char* CloseName, TwBlendPaint*& Title, TLabel*& Caption, TLabel*& Close);
+// The background panel BACKGROUND over the whole client area with the title panel of
+// height 30 at its top: the body's controls count from the window's top edge.
+TPanel* MakeToolWindowBackground(TForm* Form, TwBlendPaint*& Title, TLabel*& Caption, TLabel*& Close);
 // The white dialog font.
 void SetToolWindowFont(TControl* Control);
 // A colour button in the accent colour with the dialog font.
@@ -35,8 +38,8 @@ TLabel* MakeToolWindowLabel(TForm* Form, TWinControl* Parent, const char* Name, 
 // A panel of the dialog colour, without bevel or caption.
 TPanel* MakeToolWindowPanel(TForm* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
                             int Height);
-// A flat check box or radio button: white caption left of the glyph on the dialog
-// colour, the glyph on the accent.
+// A flat check box or radio button: bold white caption beside the glyph on the dialog
+// colour, the glyph on the accent in its white frame.
 void PlaceFlatButton(TwkFlatCustomBtn* Button, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
                      const std::string& Caption);
 // A horizontal slider from 0 to Max at Value.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,15 +154,17 @@ TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   ASSERT_FALSE(session.final.isNull());
   session.Keep(session.final, "first_picture_xvfb.bmp");
 
-  // The start screen: 387 x 291, centred; its left panel runs from dark at the top to
-  // light at the bottom, the right one the other way.
+  // The start screen: 387 x 291, centred; its two gradients run across, dark at the
+  // left and right edges and light in the middle, the same at the top and the bottom.
   const QImage splash = session.FirstShot([](const QImage& shot) {
     return near(shot.pixel(767 + 2, 395 + 2), rgbOf(kThemeDark), 12) &&
-           near(shot.pixel(767 + 385, 395 + 2), rgbOf(kThemeLight), 12);
+           near(shot.pixel(767 + 193, 395 + 2), rgbOf(kThemeLight), 12) &&
+           near(shot.pixel(767 + 385, 395 + 2), rgbOf(kThemeDark), 12);
   });
   ASSERT_FALSE(splash.isNull()) << "no screenshot shows the start screen";
   session.Keep(splash, "start_screen_xvfb.bmp");
-  EXPECT_TRUE(near(splash.pixel(767 + 2, 395 + 288), rgbOf(kThemeLight), 12));
+  EXPECT_TRUE(near(splash.pixel(767 + 2, 395 + 288), rgbOf(kThemeDark), 12));
+  EXPECT_TRUE(near(splash.pixel(767 + 193, 395 + 288), rgbOf(kThemeLight), 12));
   EXPECT_EQ(splash.pixel(767 - 3, 395 + 140) & 0xFFFFFF, 0u);
   EXPECT_EQ(splash.pixel(767 + 390, 395 + 140) & 0xFFFFFF, 0u);
 
@@ -451,7 +454,8 @@ TEST(PortalXvfb, APortalLinkDownloadsTheStudyAndTheGaugeShowsTheDownloadPanel) {
 // The first page's buttons of the real toolbar, each clicked in turn, with a screenshot
 // after each: the cine window, the window presets beside the browser panel, the
 // settings dialog, the report window over the viewer area, the print dialog and the
-// overlay editor.
+// overlay editor; the white frames of the cine window's and the print dialog's flat
+// controls.
 TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
@@ -501,6 +505,16 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   const int ex = (1920 - 760) / 2, ey = (1080 - 570) / 2;
   EXPECT_TRUE(near(editor.pixel(ex + 10, ey + 300), rgbOf(kThemeDark), 6));
   EXPECT_TRUE(near(editor.pixel(ex + 250, ey + 300), qRgb(0x80, 0x80, 0x80), 6));
+  // White frames, always drawn: the boxes of the cine window's two check boxes, the
+  // window at (320, 80); the print dialog centred at (589, 259) with the rings of its two radio
+  // buttons, the box of its check box and the left edges of the layout and printer lists.
+  const QImage cine = shot("cine.bmp");
+  const QImage print = shot("print.bmp");
+  ASSERT_FALSE(cine.isNull() || print.isNull());
+  const auto white = [](const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+  for (int y : {30 + 170 + 8, 30 + 194 + 8}) EXPECT_TRUE(white(cine, 320 + 8, 80 + y)) << y;
+  for (const auto& [x, y] : {std::pair{545, 103}, {545, 123}, {541, 248}, {541, 184}, {546, 330}})
+    EXPECT_TRUE(white(print, 589 + x, 259 + y)) << x << "," << y;
   // The presets stand at the viewer area's corner (270, 80), beside the panel and below
   // the toolbar: their dark teal body covers the CT there.
   const QImage presets = shot("presets.bmp");

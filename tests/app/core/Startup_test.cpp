@@ -3,7 +3,10 @@
 // services of the main window.
 #include "DataformTestSupport.h"
 
+#include "Blend.h"
 #include "Dicom2.h"
+#include "Mystd.h"
+#include "ThemeColors.h"
 #include "wAnimate.h"
 #include "Folders.h"
 #include "FormConstructors.h"
@@ -16,6 +19,8 @@
 #include "TTimer.h"
 #include "TempFolder.h"
 
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,6 +74,41 @@ TEST_F(StartScreenTest, IsTheCentredSplashWithTheGermanExitText) {
   // The user's three files are provided.
   for (const char* name : {"qorbo.ini", "overlay.ini", "vorlagen.ini"})
     EXPECT_TRUE(FileExists(home / (std::string("config/xlumo/") + name))) << name;
+}
+
+// Two gradients side by side, each running across: dark at the window's left and right
+// edges, light where they meet in the middle, the same from top to bottom; the maker's
+// name white over the left one.
+TEST_F(StartScreenTest, ItsGradientsRunAcrossFromTheDarkEdgesToALightMiddle) {
+  EXPECT_EQ(screen->wNWBlendPaint1->FillType(), gHorz);
+  EXPECT_EQ(screen->wNWBlendPaint2->FillType(), gHorz);
+  Application->ProcessMessages();
+  const QImage shown = screen->Widget()->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(387, 291));
+  const auto rgb = [](TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+  for (int y : {30, 280}) {
+    EXPECT_EQ(shown.pixel(0, y), rgb(ThemeColorDark)) << y;
+    EXPECT_EQ(shown.pixel(193, y), rgb(ThemeColorLight)) << y;
+    EXPECT_EQ(shown.pixel(194, y), rgb(ThemeColorLight)) << y;
+    EXPECT_EQ(shown.pixel(386, y), rgb(ThemeColorDark)) << y;
+  }
+  for (int x = 0; x < 387; x += 4) {
+    EXPECT_EQ(shown.pixel(x, 30), shown.pixel(x, 280)) << x;
+    // Lighter towards the middle.
+    if (x > 0 && x < 194) {
+      EXPECT_GE(qGreen(shown.pixel(x, 30)), qGreen(shown.pixel(x - 4, 30))) << x;
+    } else if (x > 194) {
+      EXPECT_LE(qGreen(shown.pixel(x, 30)), qGreen(shown.pixel(x - 4, 30))) << x;
+    }
+  }
+  const TRect name = screen->MakerName->BoundsRect();
+  int white = 0;
+  for (int y = name.top; y < name.bottom; ++y)
+    for (int x = name.left; x < name.right; ++x) white += shown.pixel(x, y) == qRgb(255, 255, 255);
+  EXPECT_GT(white, 100);
+  // The status label takes the step texts unseen.
+  EXPECT_FALSE(screen->APP_STATUS->Visible());
+  EXPECT_EQ(screen->APP_STATUS->Caption(), "Please wait while Loading ...");
 }
 
 TEST_F(StartScreenTest, TheArchiveFolderLiesAtTheMountPointOfTheProgramFolder) {

@@ -1,8 +1,10 @@
 #include "Printf.h"
 
 #include "FakePrinterBackend.h"
+#include "FlatFrames.h"
 #include "FormTables.h"
 #include "Printernotifythread.h"
+#include "TPageControl.h"
 #include "ThemeColors.h"
 #include "UiTestHelpers.h"
 
@@ -241,6 +243,27 @@ TEST_F(PrintDialog, ShowsThePrinterGroupInWhiteOnTheDialogColour) {
   EXPECT_GT(white, 20);
   // "Kein Papier - ..." is long: the label reaches far left of its right edge.
   EXPECT_LT(status.left, 100);
+}
+
+// The radio buttons, the check box and the lists of both tabs each show a white frame,
+// also while the mouse is over them.
+TEST_F(PrintDialog, FlatControlsOfBothTabsShowTheirWhiteFrame) {
+  form->Show();
+  const std::vector<std::vector<TControl*>> tabs = {
+      {form->wkRadioButton1, form->wkRadioButton2, form->cbScoutPrint, form->wkComboBox1, form->PrinterList},
+      {form->rbVorPor, form->rbVorLan, form->wkComboBox2, form->wkComboBox3, form->PrinterList}};
+  for (int tab : {0, 1}) {
+    form->ElPageControl1->SetActivePageIndex(tab);
+    for (bool hovered : {false, true}) {
+      if (hovered)
+        for (TControl* c : tabs[tab]) c->Perform(CM_MOUSEENTER);
+      Application->ProcessMessages();
+      const QImage shot = form->Widget()->grab().toImage();
+      for (TControl* c : tabs[tab])
+        EXPECT_EQ(MissingWhiteFrame(shot, c), std::vector<std::string>()) << "tab " << tab << (hovered ? " hovered" : "");
+    }
+  }
+  form->Hide();
 }
 
 // A watcher that reports by counting, on the server's printer "laser".

@@ -3,6 +3,8 @@
 #include "TD3D_FORM.h"
 
 #include "D3DTestSupport.h"
+#include "Mystd.h"
+#include "TPanel.h"
 #include "UiTestHelpers.h"
 
 #include <cmath>
@@ -118,6 +120,33 @@ TEST_F(D3DView, ALibraryWithoutAnEntryIsListedOnceAndLeftAlone) {
   auto absent = MakeView("/nonexistent/RERAZ.so");
   EXPECT_EQ(absent->FLibrary, nullptr);
   EXPECT_EQ(boxes.boxes.size(), 1u);  // a missing library says nothing here
+}
+
+// The side panel at the right carries the raised white "3D MPR" over its gradient
+// until the first showing puts the render window over the whole view.
+TEST_F(D3DView, TheModeLabelOfTheSidePanelLiesUnderTheRenderWindow) {
+  auto view = MakeView("/nonexistent/RERAZ.so", 640, 480);
+  EXPECT_EQ(view->D3DMenu->BoundsRect(), TRect(640 - 186, 0, 640, 480));
+  EXPECT_EQ(view->APP_STATUS->Caption(), "3D MPR");
+  const auto count = [](const QImage& shown, const TRect& r, QRgb colour) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += (shown.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+  };
+  TRect label = view->APP_STATUS->BoundsRect();
+  OffsetRect(&label, view->D3DMenu->Left(), 0);
+  Application->ProcessMessages();
+  const QImage before = view->Widget()->grab().toImage();
+  EXPECT_GT(count(before, label, 0xFFFFFF), 100);
+  // Sunken: a black copy up and left of the caption, a silver one down and right.
+  EXPECT_GT(count(before, label, 0x000000), 10);
+  EXPECT_GT(count(before, label, 0xC0C0C0), 10);
+  EXPECT_EQ(before.pixel(640 - 186, 470) & 0xFFFFFF, 0x1C3737u);  // the gradient's dialog colour
+  ShowView(*view);
+  ASSERT_NE(view->FRenderWindow, nullptr);
+  EXPECT_EQ(view->FRenderWindow->BoundsRect(), TRect(0, 0, 640, 480));
+  EXPECT_EQ(count(view->Widget()->grab().toImage(), label, 0xFFFFFF), 0);
 }
 
 TEST_F(D3DView, PatientTextsAreCutOnACharacterBoundary) {

@@ -1,8 +1,11 @@
 // The viewer's small tool windows on Qt's offscreen platform: the frame they share
-// (rounded region, dragging at alpha 100), the window presets with their editor and
-// [CWSettings], the smoothing threshold and the magnifier values, checked as pixels
-// where a person would see them.
+// (rounded region, dragging at alpha 100), the white frames of their flat controls and
+// bodies that fit the window, the window presets with their editor and [CWSettings],
+// the smoothing threshold and the magnifier values, checked as pixels where a person
+// would see them.
+#include "Blendf.h"
 #include "Cine.h"
+#include "Custpal.h"
 #include "Cwchange.h"
 #include "Cwform.h"
 #include "Lupeform.h"
@@ -10,6 +13,7 @@
 
 #include "Blend.h"
 #include "Dicom.h"
+#include "FlatFrames.h"
 #include "FormTables.h"
 #include "Gdi.h"
 #include "InputState.h"
@@ -185,6 +189,87 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"magnifier", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeMagGlasForm>(); }, 222, 331,
                   {255}, {"wBlendPaint1", "Label6", "Label1", "Label2", "ZoomBorderPanel"}}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// ---- flat controls and bodies ------------------------------------------------------
+
+struct DialogCase {
+  const char* name;
+  std::function<TForm*(ToolWindowTest*)> make;
+  std::vector<const char*> framed;  // the flat controls, each with its white frame
+};
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
+class DialogLook : public ToolWindowTest, public testing::WithParamInterface<DialogCase> {};
+
+// A white 1-pixel frame around every check box, radio button, edit and colour box,
+// also while the mouse is over it.
+TEST_P(DialogLook, FlatControlsShowTheirWhiteFrameAlsoUnderTheMouse) {
+  const DialogCase& c = GetParam();
+  TForm* window = c.make(this);
+  for (bool hovered : {false, true}) {
+    std::vector<TControl*> controls;
+    for (const char* name : c.framed) {
+      auto* control = dynamic_cast<TControl*>(window->FindComponent(name));
+      ASSERT_NE(control, nullptr) << name;
+      if (hovered) control->Perform(CM_MOUSEENTER);
+      controls.push_back(control);
+    }
+    const QImage shown = Grab(window);
+    for (TControl* control : controls)
+      EXPECT_EQ(MissingWhiteFrame(shown, control), std::vector<std::string>()) << (hovered ? "hovered" : "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, DialogLook,
+    testing::Values(
+        DialogCase{"cine", [](ToolWindowTest* t) -> TForm* { return t->Make<TCineForm>(); },
+                   {"cbRunBackward", "cbSmooth"}},
+        DialogCase{"preset_editor", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeCWFormSave>(); },
+                   {"ed_CWDesc", "ed_CWCenter", "ed_CWLevel"}},
+        DialogCase{"compare_tool", [](ToolWindowTest* t) -> TForm* { return t->Make<TBlendForm>(); },
+                   {"cbSyncAlphaBlend", "wkRadioButton1", "wkRadioButton2"}},
+        DialogCase{"user_palette", [](ToolWindowTest* t) -> TForm* { return t->Make<TCustomPal>(); },
+                   {"cbCustomPal", "cbShowMark", "wkColorComboBox1", "wkColorComboBox2", "wkColorComboBox3",
+                    "wkColorComboBox4"}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Every control of the body lies inside the window below the 30-pixel title, and every
+// label there shows its light text: nothing is cut off at the bottom.
+void ExpectWholeBody(const QImage& Shown, const TWinControl* Parent, const TControl* Title) {
+  const QRect body(0, 30, Shown.width(), Shown.height() - 30);
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* c = Parent->Controls(i);
+    if (c == Title || !c->Visible()) continue;
+    const QRect at(OriginInWindow(c), QSize(c->Width(), c->Height()));
+    EXPECT_TRUE(body.contains(at)) << c->Name << " at " << at.x() << "," << at.y() << " " << at.width() << " x "
+                                   << at.height();
+    if (dynamic_cast<const TLabel*>(c)) {
+      int light = 0;
+      for (int y = at.top(); y <= at.bottom(); ++y)
+        for (int x = at.left(); x <= at.right(); ++x) light += Shown.valid(x, y) && qGray(Shown.pixel(x, y)) > 128;
+      EXPECT_GT(light, 0) << "label \"" << c->Caption() << "\" at " << at.x() << "," << at.y();
+    }
+    if (auto* panel = dynamic_cast<const TPanel*>(c)) ExpectWholeBody(Shown, panel, Title);
+  }
+}
+
+TEST_F(ToolWindowTest, CompareToolAndPaletteBodiesFitTheirWindows) {
+  auto* compare = Make<TBlendForm>();
+  auto* palette = Make<TCustomPal>();
+  for (TForm* window : {static_cast<TForm*>(compare), static_cast<TForm*>(palette)}) {
+    auto* body = dynamic_cast<TPanel*>(window->FindComponent("BACKGROUND"));
+    auto* title = dynamic_cast<TControl*>(window->FindComponent("wBlendPaint1"));
+    ASSERT_TRUE(body && title);
+    EXPECT_EQ(body->BoundsRect(), TRect(0, 0, window->ClientWidth(), window->ClientHeight())) << window->Name;
+    EXPECT_EQ(title->BoundsRect(), TRect(0, 0, window->ClientWidth(), 30)) << window->Name;
+    SCOPED_TRACE(window->Name);
+    ExpectWholeBody(Grab(window), body, title);
+  }
+  // The other mode's sliders too.
+  compare->wkRadioButton1->SetChecked(true);
+  ExpectWholeBody(Grab(compare), compare->BACKGROUND, compare->wBlendPaint1);
+}
 
 // The right corner's box reaches one pixel beyond the window (width + 1), so its arc
 // may stand up to two pixels further out than the left one's.
