@@ -199,6 +199,34 @@ TEST_F(OverlayTest, FontSizeTwelveDrawsAtHeightMinusNineFromTheMargin) {
   EXPECT_EQ(Snapshot(drawn), Snapshot(expected));
 }
 
+// A font size of 100000 once drew every text as boxes.
+TEST_F(OverlayTest, AFontSizeBeyondThePanelDrawsLettersAsTallAsThePanel) {
+  LoadSeries(0, {GreyCt(64)});
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  TOverlayLayout& layout = OneItemLayout(0, 0);
+  layout.FontSize = 100000;
+  // A row line far below the panel, from a file with a huge grid: placed nowhere.
+  TOverlayItem far = layout.Items[0];
+  far.UpperHalf = 0;
+  far.Row = 7;
+  layout.Rows = INT32_MAX;
+  layout.Items.push_back(far);
+  TBitmap drawn, expected;
+  Fill(drawn, 400, clBlack);
+  Fill(expected, 400, clBlack);
+  v->DrawOverlayTexts(drawn.Canvas()->Handle(), 0, 1, 400, 400);
+  const HDC dc = expected.Canvas()->Handle();
+  const HFONT font = CreateFont(-400, 0, 0, 0, FW_THIN, 0, 0, 0, ANSI_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Arial");
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, 0xFFFFFF);
+  TextOut(dc, 3, 3, "HHHH", 4);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+  EXPECT_EQ(Snapshot(drawn), Snapshot(expected));
+  EXPECT_GT(Count(Snapshot(drawn), 0, 0, 400, 400, IsWhitish), 5000);
+}
+
 TEST_F(OverlayTest, PrintingDrawsTheHaloTwoPixelsWide) {
   LoadSeries(0, {GreyCt(64)});
   TFORM_MAIN* v = Bare(402, 402, 1, 0);
