@@ -6,30 +6,35 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <ctime>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-std::string trimBlanks(const std::string& s) {
+std::string_view trimBlanks(std::string_view s) {
   const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return std::string();
+  if (b == std::string_view::npos) return std::string_view();
   const size_t e = s.find_last_not_of(" \t");
   return s.substr(b, e - b + 1);
 }
 
 // The form under which two names match without regard to case: the same as
 // AnsiSameText, so that names can be looked up in a hash table.
-std::string foldName(const std::string& s) {
-  for (const char c : s)
-    if (c & 0x80) return QString::fromStdString(s).toCaseFolded().toStdString();
-  return LowerCase(s);
+std::string foldName(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) {
+    if (c & 0x80) return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 // The file as lines, with its sections and keys found.
@@ -41,11 +46,13 @@ struct IniText {
     size_t line;
     std::string name;
     std::string value;
+    bool first;  // no earlier key of the section has this name
   };
   struct Section {
     std::string name;
     size_t header;
     size_t end;  // first line after the section
+    bool first;  // no earlier section has this name
     std::vector<Key> keys;
     std::unordered_map<std::string, size_t> firstKey;  // folded name -> first key of that name
   };
@@ -56,6 +63,7 @@ struct IniText {
     const size_t lf = bytes.find('\n');
     if (lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r') eol = "\r\n";
     const std::string text = uidetail::DecodeText(bytes);
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find_first_of("\r\n", start);
@@ -70,22 +78,24 @@ struct IniText {
     sections.clear();
     firstSection.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string t = trimBlanks(lines[i]);
+      const std::string_view t = trimBlanks(lines[i]);
       if (!t.empty() && t[0] == '[') {
         const size_t close = t.rfind(']');
-        if (close != std::string::npos) {
+        if (close != std::string_view::npos) {
           if (!sections.empty()) sections.back().end = i;
-          sections.push_back(Section{trimBlanks(t.substr(1, close - 1)), i, lines.size(), {}, {}});
-          firstSection.emplace(foldName(sections.back().name), sections.size() - 1);
+          const std::string_view name = trimBlanks(t.substr(1, close - 1));
+          const bool first = firstSection.emplace(foldName(name), sections.size()).second;
+          sections.push_back(Section{std::string(name), i, lines.size(), first, {}, {}});
           continue;
         }
       }
       if (sections.empty() || t.empty() || t[0] == ';') continue;
       const size_t eq = t.find('=');
-      if (eq == std::string::npos) continue;
+      if (eq == std::string_view::npos) continue;
       Section& s = sections.back();
-      s.keys.push_back(Key{i, trimBlanks(t.substr(0, eq)), trimBlanks(t.substr(eq + 1))});
-      s.firstKey.emplace(foldName(s.keys.back().name), s.keys.size() - 1);
+      const std::string_view name = trimBlanks(t.substr(0, eq));
+      const bool first = s.firstKey.emplace(foldName(name), s.keys.size()).second;
+      s.keys.push_back(Key{i, std::string(name), std::string(trimBlanks(t.substr(eq + 1))), first});
     }
   }
 
@@ -93,13 +103,11 @@ struct IniText {
     const auto it = firstSection.find(foldName(name));
     return it == firstSection.end() ? nullptr : &sections[it->second];
   }
-  bool isFirst(const Section& s) const { return section(s.name) == &s; }
 
   static const Key* key(const Section& s, const std::string& name) {
     const auto it = s.firstKey.find(foldName(name));
     return it == s.firstKey.end() ? nullptr : &s.keys[it->second];
   }
-  static bool isFirst(const Section& s, const Key& k) { return key(s, k.name) == &k; }
 
   void save(const std::string& fileName) const {
     std::string bytes;
@@ -320,7 +328,7 @@ void TIniFile::ReadSections(TStrings* Strings) const {
   Strings->BeginUpdate();
   Strings->Clear();
   for (const auto& s : ini->sections)
-    if (ini->isFirst(s)) Strings->Add(s.name);
+    if (s.first) Strings->Add(s.name);
   Strings->EndUpdate();
 }
 
@@ -330,7 +338,7 @@ void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const 
   Strings->Clear();
   if (const IniText::Section* s = ini->section(Section))
     for (const auto& k : s->keys)
-      if (IniText::isFirst(*s, k)) Strings->Add(k.name);
+      if (k.first) Strings->Add(k.name);
   Strings->EndUpdate();
 }
 
@@ -340,7 +348,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) 
   Strings->Clear();
   if (const IniText::Section* s = ini->section(Section))
     for (const auto& k : s->keys)
-      if (IniText::isFirst(*s, k)) Strings->Add(k.name + "=" + k.value);
+      if (k.first) Strings->Add(k.name + "=" + k.value);
   Strings->EndUpdate();
 }
 
