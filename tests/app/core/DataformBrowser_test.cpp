@@ -166,7 +166,7 @@ TEST_F(BrowserTree, ItemsOfANameWithUmlautCapitalsAreTickedHighlightedAndUnticke
     EXPECT_FALSE(tree(m)->Items()->Item(3)->Checked()) << m;
   }
   // The highlight moves on to the other series, in any letter case of the key.
-  form->HighlightBrowserItem(ItemKeyText(second).replace(0, 7, "Müller"));
+  form->HighlightBrowserItem(std::string(ItemKeyText(second)).replace(0, 7, "Müller"));
   EXPECT_EQ(first->Tag, 0);
   EXPECT_EQ(second->Tag, 1);
   form->UnmarkBrowserItem(key);
