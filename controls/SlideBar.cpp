@@ -399,8 +399,14 @@ void TwSlideBar::PaintTicks(TCanvas* c, const Groove& g) {
     c->MoveTo(x0 + dx, y0 + dy);
     c->LineTo(x1 + dx, y1 + dy);
   };
-  int n = 0;
-  for (int64_t v = FMin; v <= FMax; v += FStepPerTick, ++n) {
+  // At most one tick per pixel of the track: a wide range keeps every k-th tick,
+  // k the smallest that puts them a pixel or more apart.
+  const int64_t perTick = std::max<int64_t>(FStepPerTick, 1);
+  const int64_t skip = std::max<int64_t>(1, (range + perTick * std::max<int64_t>(track, 1) - 1) /
+                                                (perTick * std::max<int64_t>(track, 1)));
+  const int64_t step = perTick * skip;
+  for (int64_t v = FMin; v <= FMax; v += step) {
+    const int n = static_cast<int>(std::min<int64_t>((v - FMin) / perTick, INT32_MAX));
     const int shift = static_cast<int>((v - FMin) * track / range);
     if (vertical) {
       const int p = v == FMax ? g.T : g.B - shift - 1;

@@ -19,6 +19,8 @@ TBrowserKeyFields SplitBrowserKey(const std::string& Key) {
   return fields;
 }
 
+std::string BrowserKeyLower(const std::string& Key) { return AnsiLowerCase(Key); }
+
 const TBrowserKey* ItemBrowserKey(const TElTreeItem* Item) {
   return Item ? static_cast<const TBrowserKey*>(Item->Data) : nullptr;
 }
@@ -36,7 +38,7 @@ void SetItemKey(TElTreeItem* Item, const std::string& Key) {
     Item->Data = key;
   }
   key->Text = Key;
-  key->Lower = AnsiLowerCase(Key);
+  key->Lower = BrowserKeyLower(Key);
 }
 
 void FreeItemKey(TElTreeItem* Item) {

@@ -16,6 +16,10 @@ using TBrowserKeyFields = std::array<std::string, kBrowserKeyFields>;
 // Fields 0 to 9 of a key; the missing ones empty.
 TBrowserKeyFields SplitBrowserKey(const std::string& Key);
 
+// The small-letter form in which keys and key prefixes are compared: every letter
+// lowered, umlaut capitals too. Every comparison of keys goes through it.
+std::string BrowserKeyLower(const std::string& Key);
+
 // The key of a tree item, owned by the item through its Data, with its small-letter
 // form: the searches compare keys without regard to case, rows times items.
 struct TBrowserKey {

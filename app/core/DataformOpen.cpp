@@ -257,12 +257,12 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
 }
 
 void TNEWDATAFORM::MarkBrowserItemLoaded(TElTreeItem* Item) {
-  tickItems(BrowserTrees(), LowerCase(ItemKeyText(Item)), true);
+  tickItems(BrowserTrees(), BrowserKeyLower(ItemKeyText(Item)), true);
 }
 
 void TNEWDATAFORM::HighlightBrowserItem(const std::string& Key) {
   if (Key.empty()) return;
-  const std::string key = LowerCase(Key);
+  const std::string key = BrowserKeyLower(Key);
   for (TElTree* tree : BrowserTrees()) {
     TElTreeItems* items = tree->Items();
     for (int i = 0; i < items->Count(); ++i) {
@@ -285,10 +285,10 @@ void TNEWDATAFORM::HighlightBrowserItem(const std::string& Key) {
 void TNEWDATAFORM::UnmarkBrowserItem(const std::string& Key) {
   if (Key.empty()) return;
   const std::vector<TElTree*> trees = BrowserTrees();
-  tickItems(trees, LowerCase(Key), false);
+  tickItems(trees, BrowserKeyLower(Key), false);
   // A series still loaded in another slot keeps its mark.
   for (int32_t slot = 0; slot < kStoreSlots; ++slot) {
     const TSeriesRecord* series = Store.IsSeriesSlotUsed(slot) ? Store.SeriesRecords(slot) : nullptr;
-    if (series && !series->BrowserKey.empty()) tickItems(trees, LowerCase(series->BrowserKey), true);
+    if (series && !series->BrowserKey.empty()) tickItems(trees, BrowserKeyLower(series->BrowserKey), true);
   }
 }

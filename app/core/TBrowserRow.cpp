@@ -31,9 +31,9 @@ TBrowserRow::TBrowserRow(const TIndexRow& Row)
       Path(Row.Column(5)) {
   FStudyPrefix = joinFields({&Name, &BirthDate, &Sex, &StudyDate, &Modality});
   FSeriesPrefix = FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, &ScoutFlag});
-  FPatientLower = AnsiLowerCase(PatientKey());
-  FStudyLower = AnsiLowerCase(FStudyPrefix);
-  FSeriesLower = AnsiLowerCase(FSeriesPrefix);
+  FPatientLower = BrowserKeyLower(PatientKey());
+  FStudyLower = BrowserKeyLower(FStudyPrefix);
+  FSeriesLower = BrowserKeyLower(FSeriesPrefix);
 }
 
 TBrowserRow::~TBrowserRow() = default;

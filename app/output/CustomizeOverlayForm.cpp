@@ -15,6 +15,7 @@
 #include "TPicture.h"
 #include "TStrings.h"
 #include "ThemeColors.h"
+#include "ViewportGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,12 +30,13 @@ const char* const DateFormat = "DD.MM.YYYY";
 const char* const TimeFormat = "HH:MM:SS";
 const char* const NoText = "- KEIN TEXT -";
 
-// The item's font selected into a device context for the lifetime of the object.
+// The item's font selected into a device context for the lifetime of the object;
+// its letters no taller than the grid image.
 class ItemFont {
 public:
   ItemFont(HDC Dc, const std::string& Face, int32_t FontSize, const TOverlayItem& Item)
       : FDc(Dc),
-        FFont(CreateFont(static_cast<int>(FontSize * -0.75), 0, 0, 0, Item.Bold ? 700 : 100, Item.Italic,
+        FFont(CreateFont(OverlayFontHeight(FontSize, GridSize), 0, 0, 0, Item.Bold ? 700 : 100, Item.Italic,
                          Item.Underline, Item.StrikeOut, 1, 0, 0, ANTIALIASED_QUALITY, 0, Face.c_str())),
         FOld(SelectObject(Dc, FFont)) {}
   ~ItemFont() {
@@ -241,8 +243,9 @@ void TCustomizeOverlayForm::GridEditChange(TObject*) {
 }
 
 void TCustomizeOverlayForm::ApplyGridSize() {
-  GridColumns = std::max(1, StrToIntDef(GridColumnsEdit->Text(), 1));
-  GridRows = std::max(1, StrToIntDef(GridRowsEdit->Text(), 1));
+  // A grid line per pixel at most: the grid is drawn line by line.
+  GridColumns = std::clamp(StrToIntDef(GridColumnsEdit->Text(), 1), 1, GridWidth());
+  GridRows = std::clamp(StrToIntDef(GridRowsEdit->Text(), 1), 1, GridHeight());
   FillGrid();
 }
 
@@ -299,9 +302,8 @@ void TCustomizeOverlayForm::DrawItems() {
     SetTextAlign(dc, (item.LeftHalf ? TA_LEFT : TA_RIGHT) | (item.UpperHalf ? TA_TOP : TA_BOTTOM));
     SetTextColor(dc, static_cast<int32_t>(i) == SelectedItem ? SelectedItemColor : ItemColor);
     const std::string text = ShownText(item);
-    TextOut(dc, static_cast<int>(item.Col / static_cast<double>(GridColumns) * w),
-            static_cast<int>(item.Row / static_cast<double>(GridRows) * h), text.c_str(),
-            static_cast<int>(text.size()));
+    TextOut(dc, TruncToInt32(item.Col / static_cast<double>(GridColumns) * w),
+            TruncToInt32(item.Row / static_cast<double>(GridRows) * h), text.c_str(), static_cast<int>(text.size()));
   }
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   GridImage->Invalidate();
@@ -322,9 +324,11 @@ TRect TCustomizeOverlayForm::ItemBox(const TOverlayItem& Item) {
   }
   const double gx = Item.Col / static_cast<double>(GridColumns) * GridWidth();
   const double gy = Item.Row / static_cast<double>(GridRows) * GridHeight();
-  const int left = Item.LeftHalf ? static_cast<int>(gx) : static_cast<int>(gx + 1 - size.cx);
-  const int top = Item.UpperHalf ? static_cast<int>(gy) : static_cast<int>(gy + 1 - size.cy);
-  return TRect(left, top, left + size.cx, top + size.cy);
+  // Rows and columns from the file may lie far outside the image: 64-bit edges.
+  const int64_t left = Item.LeftHalf ? TruncToInt32(gx) : TruncToInt32(gx + 1 - size.cx);
+  const int64_t top = Item.UpperHalf ? TruncToInt32(gy) : TruncToInt32(gy + 1 - size.cy);
+  const auto edge = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return TRect(edge(left), edge(top), edge(left + size.cx), edge(top + size.cy));
 }
 
 void TCustomizeOverlayForm::SelectItem(int32_t Index) {

@@ -47,11 +47,13 @@ std::string fractionText(int32_t edge, int32_t extent) {
 void TTemplateDraft::SetPage(int32_t Width, int32_t Height) {
   FPageWidth = Width;
   FPageHeight = Height;
+  SetGrid(FGridColumns, FGridRows);
 }
 
 void TTemplateDraft::SetGrid(int32_t Columns, int32_t Rows) {
-  FGridColumns = std::max(Columns, 1);
-  FGridRows = std::max(Rows, 1);
+  // A grid line per pixel at most: the grid is drawn line by line.
+  FGridColumns = std::clamp(Columns, 1, std::max(FPageWidth, 1));
+  FGridRows = std::clamp(Rows, 1, std::max(FPageHeight, 1));
 }
 
 float TTemplateDraft::CellWidth() const { return static_cast<float>(FPageWidth) / static_cast<float>(FGridColumns); }

@@ -56,7 +56,8 @@ public:
   void SetPage(int32_t Width, int32_t Height);
   int32_t PageWidth() const { return FPageWidth; }
   int32_t PageHeight() const { return FPageHeight; }
-  // Each at least 1.
+  // Each at least 1 and at most the page's pixels in its direction; a new page
+  // holds the grid to its size again.
   void SetGrid(int32_t Columns, int32_t Rows);
   int32_t GridColumns() const { return FGridColumns; }
   int32_t GridRows() const { return FGridRows; }

@@ -48,9 +48,10 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
   const TOverlayLayout& layout = FPrinting || FPrintPage ? record->PrintOverlay : record->ScreenOverlay;
   // A grid without columns or rows places nothing.
   if (layout.Cols <= 0 || layout.Rows <= 0) return;
-  int32_t height = TruncToInt32(layout.FontSize * -0.75);
+  // A size from the layout file may be any number: letters no taller than the panel.
+  int32_t height = OverlayFontHeight(layout.FontSize, Height);
   if (FPrinting)
-    height = FPrinterFontHeight;
+    height = FontHeightWithin(FPrinterFontHeight, Height);
   else if (FPrintPage || dragPicture)
     height = -4;
 
@@ -73,8 +74,10 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
     const int32_t lineHeight = found->second.second;
     TPlacedText text{found->second.first, 0, 0, 0, &item.Desc};
     text.X = TruncToInt32(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * kTextMargin) + kTextMargin);
-    text.Y = item.UpperHalf == 1 ? kTextMargin + item.Row * lineHeight
-                                 : Height - kTextMargin - (layout.Rows - item.Row) * lineHeight;
+    // Rows and row lines come from the layout file: in floating point, so no number overflows.
+    text.Y = TruncToInt32(item.UpperHalf == 1
+                              ? kTextMargin + static_cast<double>(item.Row) * lineHeight
+                              : Height - kTextMargin - (static_cast<double>(layout.Rows) - item.Row) * lineHeight);
     const bool left = item.LeftHalf == 1, upper = item.UpperHalf == 1;
     text.Align = (left ? TA_LEFT : TA_RIGHT) | (upper ? TA_TOP : TA_BOTTOM);
     placed.push_back(text);
@@ -175,7 +178,7 @@ void TFORM_MAIN::DrawScaleBar(HDC DC, int32_t Slot, double Scale, int32_t Image)
   const int32_t y = h / 2 - length / 2 - 5;
   std::string face = record->ScreenOverlay.Font;
   if (FPrinting) {
-    fontHeight = FPrinterFontHeight;
+    fontHeight = FontHeightWithin(FPrinterFontHeight, h);
     face = record->PrintOverlay.Font;
     tick = 20;
     penWidth = 3;
@@ -186,7 +189,7 @@ void TFORM_MAIN::DrawScaleBar(HDC DC, int32_t Slot, double Scale, int32_t Image)
     penWidth = 1;
     x = w - 8;
   } else {
-    fontHeight = TruncToInt32(record->ScreenOverlay.FontSize * -0.75);
+    fontHeight = OverlayFontHeight(record->ScreenOverlay.FontSize, h);
   }
   // The bar runs down the panel: the millimetres of that span of the image as
   // shown, whichever axis of the image it lies along.

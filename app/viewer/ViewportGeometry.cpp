@@ -219,3 +219,12 @@ int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi) {
   const float perDot = static_cast<float>(fontSize) / 120.0f;
   return TruncToInt32(static_cast<double>(perDot) * (dpi == 0 ? 300 : dpi));
 }
+
+int32_t FontHeightWithin(int32_t height, int32_t room) {
+  const int32_t most = room > 1 ? room : 1;
+  return height > most ? most : height < -most ? -most : height;
+}
+
+int32_t OverlayFontHeight(int32_t fontSize, int32_t room) {
+  return FontHeightWithin(TruncToInt32(fontSize * -0.75), room);
+}

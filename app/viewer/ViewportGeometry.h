@@ -107,3 +107,10 @@ int32_t DragZoomTotal(int32_t startTotal, int32_t dy);
 // The font height of printed texts for a layout font size and a printer
 // resolution (0: 300 dpi).
 int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi);
+
+// The font height of an overlay font size: the character height of
+// FontSize x 0.75 pixels, never taller than the room it is drawn in (at least
+// one pixel), so that any size read from a layout still draws letters.
+int32_t OverlayFontHeight(int32_t fontSize, int32_t room);
+// A font height (negative: character height) whose size is held to the room.
+int32_t FontHeightWithin(int32_t height, int32_t room);

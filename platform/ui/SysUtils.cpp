@@ -430,7 +430,13 @@ int CompareText(const std::string& S1, const std::string& S2) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-bool SameText(const std::string& S1, const std::string& S2) { return CompareText(S1, S2) == 0; }
+bool SameText(const std::string& S1, const std::string& S2) {
+  if (S1.size() != S2.size()) return false;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i < S1.size(); ++i)
+    if (upper(S1[i]) != upper(S2[i])) return false;
+  return true;
+}
 
 int AnsiCompareText(const std::string& S1, const std::string& S2) {
   const QString a = QString::fromStdString(S1).toCaseFolded();

@@ -4,16 +4,37 @@
 #include "SysUtils.h"
 #include "TStrings.h"
 
+#include <QString>
+
+#include <algorithm>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-std::string trimBlanks(const std::string& s) {
+std::string_view trimBlanks(std::string_view s) {
   const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return std::string();
+  if (b == std::string_view::npos) return std::string_view();
   const size_t e = s.find_last_not_of(" \t");
   return s.substr(b, e - b + 1);
+}
+
+// The form under which two names match without regard to case: the same as
+// AnsiSameText, so that names can be looked up in a hash table.
+std::string foldName(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) {
+    if (c & 0x80) return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 // The file as lines, with its sections and keys found.
@@ -25,21 +46,24 @@ struct IniText {
     size_t line;
     std::string name;
     std::string value;
+    bool first;  // no earlier key of the section has this name
   };
   struct Section {
     std::string name;
     size_t header;
     size_t end;  // first line after the section
+    bool first;  // no earlier section has this name
     std::vector<Key> keys;
+    std::unordered_map<std::string, size_t> firstKey;  // folded name -> first key of that name
   };
   std::vector<Section> sections;
+  std::unordered_map<std::string, size_t> firstSection;  // folded name -> first section of that name
 
-  void load(const std::string& fileName) {
-    std::string bytes;
-    if (!uidetail::ReadWholeFile(fileName, bytes)) return;
+  void parse(const std::string& bytes) {
     const size_t lf = bytes.find('\n');
     if (lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r') eol = "\r\n";
     const std::string text = uidetail::DecodeText(bytes);
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find_first_of("\r\n", start);
@@ -52,33 +76,37 @@ struct IniText {
 
   void index() {
     sections.clear();
+    firstSection.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string t = trimBlanks(lines[i]);
+      const std::string_view t = trimBlanks(lines[i]);
       if (!t.empty() && t[0] == '[') {
         const size_t close = t.rfind(']');
-        if (close != std::string::npos) {
+        if (close != std::string_view::npos) {
           if (!sections.empty()) sections.back().end = i;
-          sections.push_back(Section{trimBlanks(t.substr(1, close - 1)), i, lines.size(), {}});
+          const std::string_view name = trimBlanks(t.substr(1, close - 1));
+          const bool first = firstSection.emplace(foldName(name), sections.size()).second;
+          sections.push_back(Section{std::string(name), i, lines.size(), first, {}, {}});
           continue;
         }
       }
       if (sections.empty() || t.empty() || t[0] == ';') continue;
       const size_t eq = t.find('=');
-      if (eq == std::string::npos) continue;
-      sections.back().keys.push_back(Key{i, trimBlanks(t.substr(0, eq)), trimBlanks(t.substr(eq + 1))});
+      if (eq == std::string_view::npos) continue;
+      Section& s = sections.back();
+      const std::string_view name = trimBlanks(t.substr(0, eq));
+      const bool first = s.firstKey.emplace(foldName(name), s.keys.size()).second;
+      s.keys.push_back(Key{i, std::string(name), std::string(trimBlanks(t.substr(eq + 1))), first});
     }
   }
 
-  Section* section(const std::string& name) {
-    for (Section& s : sections)
-      if (AnsiSameText(s.name, name)) return &s;
-    return nullptr;
+  const Section* section(const std::string& name) const {
+    const auto it = firstSection.find(foldName(name));
+    return it == firstSection.end() ? nullptr : &sections[it->second];
   }
 
   static const Key* key(const Section& s, const std::string& name) {
-    for (const Key& k : s.keys)
-      if (AnsiSameText(k.name, name)) return &k;
-    return nullptr;
+    const auto it = s.firstKey.find(foldName(name));
+    return it == s.firstKey.end() ? nullptr : &s.keys[it->second];
   }
 
   void save(const std::string& fileName) const {
@@ -89,9 +117,94 @@ struct IniText {
   }
 };
 
-std::optional<std::string> lookup(const std::string& fileName, const std::string& section, const std::string& ident) {
-  IniText ini;
-  ini.load(fileName);
+// What tells one state of a file on disk from another.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Parsed files by path, each kept while its stamp on disk stays the same, the
+// most recently used first. A write by this process drops the file's entry.
+class ParsedFiles {
+public:
+  std::shared_ptr<const IniText> get(const std::string& path) {
+    // A file stamped before this moment of the clock that stamps files gets a later
+    // stamp from any change after it; one stamped in the same tick could change
+    // again unseen, so it is parsed but not kept.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp) {
+      drop(path);
+      return empty();
+    }
+    {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
+        if (it->path != path) continue;
+        if (it->stamp == *stamp) {
+          FEntries.splice(FEntries.begin(), FEntries, it);
+          return it->text;
+        }
+        FEntries.erase(it);
+        break;
+      }
+    }
+    auto text = std::make_shared<IniText>();
+    std::string bytes;
+    if (uidetail::ReadWholeFile(path, bytes)) text->parse(bytes);
+    if (before(stamp->modified, now) && before(stamp->changed, now)) {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      FEntries.push_front(Entry{path, *stamp, text});
+      if (FEntries.size() > kKept) FEntries.pop_back();
+    }
+    return text;
+  }
+
+  void drop(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    FEntries.remove_if([&](const Entry& e) { return e.path == path; });
+  }
+
+private:
+  static constexpr size_t kKept = 8;
+  struct Entry {
+    std::string path;
+    FileStamp stamp;
+    std::shared_ptr<const IniText> text;
+  };
+  static std::shared_ptr<const IniText> empty() {
+    static const auto none = std::make_shared<const IniText>();
+    return none;
+  }
+  std::mutex FMutex;
+  std::list<Entry> FEntries;
+};
+
+ParsedFiles& parsedFiles() {
+  static ParsedFiles* files = new ParsedFiles;  // outlives every static TIniFile user
+  return *files;
+}
+
+std::optional<std::string> lookup(const IniText& ini, const std::string& section, const std::string& ident) {
   const IniText::Section* s = ini.section(section);
   if (!s) return std::nullopt;
   const IniText::Key* k = IniText::key(*s, ident);
@@ -107,36 +220,31 @@ std::string oneLine(std::string s) {
   return s;
 }
 
-void setValue(IniText& ini, const std::string& Section, const std::string& Ident, const std::string& Value) {
-  const std::string section = oneLine(Section), ident = oneLine(Ident), value = oneLine(Value);
-  if (IniText::Section* s = ini.section(section)) {
-    if (const IniText::Key* k = IniText::key(*s, ident)) {
-      ini.lines[k->line] = k->name + "=" + value;
-      return;
-    }
-    // After the last non-empty line of the section.
-    size_t at = s->end;
-    while (at > s->header + 1 && trimBlanks(ini.lines[at - 1]).empty()) --at;
-    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), ident + "=" + value);
-  } else {
-    if (!ini.lines.empty() && !trimBlanks(ini.lines.back()).empty()) ini.lines.push_back("");
-    ini.lines.push_back("[" + section + "]");
-    ini.lines.push_back(ident + "=" + value);
-  }
-  ini.index();
-}
-
 }  // namespace
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
 
+namespace {
+
+// Changes a copy of the file's current text and writes it back whole.
+template <class Change>
+void rewrite(const std::string& fileName, Change change) {
+  IniText ini = *parsedFiles().get(fileName);
+  const bool changed = change(ini);
+  if (!changed) return;
+  parsedFiles().drop(fileName);
+  ini.save(fileName);
+}
+
+}  // namespace
+
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const {
-  return lookup(FFileName, Section, Ident).value_or(Default);
+  return lookup(*parsedFiles().get(FFileName), Section, Ident).value_or(Default);
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const {
-  const auto v = lookup(FFileName, Section, Ident);
+  const auto v = lookup(*parsedFiles().get(FFileName), Section, Ident);
   return v ? StrToIntDef(*v, Default) : Default;
 }
 
@@ -145,7 +253,7 @@ bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bo
 }
 
 double TIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
-  const auto v = lookup(FFileName, Section, Ident);
+  const auto v = lookup(*parsedFiles().get(FFileName), Section, Ident);
   return v ? ValueToFloat(*v, Default) : Default;
 }
 
@@ -169,10 +277,38 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
 
 void TIniFile::WriteValues(const std::string& Section,
                            const std::vector<std::pair<std::string, std::string>>& Values) {
-  IniText ini;
-  ini.load(FFileName);
-  for (const auto& [ident, value] : Values) setValue(ini, Section, ident, value);
-  ini.save(FFileName);
+  const std::string section = oneLine(Section);
+  rewrite(FFileName, [&](IniText& ini) {
+    // Keys the section lacks go after its last non-empty line, in their order; a key
+    // given twice keeps its first place and its last value.
+    std::vector<std::string> added;
+    std::unordered_map<std::string, size_t> addedAt;
+    const IniText::Section* s = ini.section(section);
+    for (const auto& [name, value] : Values) {
+      const std::string ident = oneLine(name), text = oneLine(value);
+      if (s) {
+        if (const IniText::Key* k = IniText::key(*s, ident)) {
+          ini.lines[k->line] = k->name + "=" + text;
+          continue;
+        }
+      }
+      const auto [at, fresh] = addedAt.emplace(foldName(ident), added.size());
+      if (fresh)
+        added.push_back(ident + "=" + text);
+      else
+        added[at->second] = added[at->second].substr(0, added[at->second].find('=')) + "=" + text;
+    }
+    if (s) {
+      size_t at = s->end;
+      while (at > s->header + 1 && trimBlanks(ini.lines[at - 1]).empty()) --at;
+      ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    } else {
+      if (!ini.lines.empty() && !trimBlanks(ini.lines.back()).empty()) ini.lines.push_back("");
+      ini.lines.push_back("[" + section + "]");
+      ini.lines.insert(ini.lines.end(), added.begin(), added.end());
+    }
+    return true;
+  });
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
@@ -188,68 +324,63 @@ void TIniFile::WriteFloat(const std::string& Section, const std::string& Ident, 
 }
 
 void TIniFile::ReadSections(TStrings* Strings) const {
-  IniText ini;
-  ini.load(FFileName);
+  const std::shared_ptr<const IniText> ini = parsedFiles().get(FFileName);
   Strings->BeginUpdate();
   Strings->Clear();
-  for (const auto& s : ini.sections)
-    if (ini.section(s.name) == &s) Strings->Add(s.name);
+  for (const auto& s : ini->sections)
+    if (s.first) Strings->Add(s.name);
   Strings->EndUpdate();
 }
 
 void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const {
-  IniText ini;
-  ini.load(FFileName);
+  const std::shared_ptr<const IniText> ini = parsedFiles().get(FFileName);
   Strings->BeginUpdate();
   Strings->Clear();
-  if (const IniText::Section* s = ini.section(Section))
+  if (const IniText::Section* s = ini->section(Section))
     for (const auto& k : s->keys)
-      if (IniText::key(*s, k.name) == &k) Strings->Add(k.name);
+      if (k.first) Strings->Add(k.name);
   Strings->EndUpdate();
 }
 
 void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) const {
-  IniText ini;
-  ini.load(FFileName);
+  const std::shared_ptr<const IniText> ini = parsedFiles().get(FFileName);
   Strings->BeginUpdate();
   Strings->Clear();
-  if (const IniText::Section* s = ini.section(Section))
+  if (const IniText::Section* s = ini->section(Section))
     for (const auto& k : s->keys)
-      if (IniText::key(*s, k.name) == &k) Strings->Add(k.name + "=" + k.value);
+      if (k.first) Strings->Add(k.name + "=" + k.value);
   Strings->EndUpdate();
 }
 
 bool TIniFile::SectionExists(const std::string& Section) const {
-  IniText ini;
-  ini.load(FFileName);
-  return ini.section(Section) != nullptr;
+  return parsedFiles().get(FFileName)->section(Section) != nullptr;
 }
 
 bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
-  return lookup(FFileName, Section, Ident).has_value();
+  return lookup(*parsedFiles().get(FFileName), Section, Ident).has_value();
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
-  IniText ini;
-  ini.load(FFileName);
-  bool changed = false;
-  // From the last so that the line numbers of the earlier ones stay valid.
-  for (auto it = ini.sections.rbegin(); it != ini.sections.rend(); ++it) {
-    if (!AnsiSameText(it->name, Section)) continue;
-    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(it->header),
-                    ini.lines.begin() + static_cast<std::ptrdiff_t>(it->end));
-    changed = true;
-  }
-  if (changed) ini.save(FFileName);
+  const std::string name = foldName(Section);
+  rewrite(FFileName, [&](IniText& ini) {
+    bool changed = false;
+    // From the last so that the line numbers of the earlier ones stay valid.
+    for (auto it = ini.sections.rbegin(); it != ini.sections.rend(); ++it) {
+      if (foldName(it->name) != name) continue;
+      ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(it->header),
+                      ini.lines.begin() + static_cast<std::ptrdiff_t>(it->end));
+      changed = true;
+    }
+    return changed;
+  });
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
-  IniText ini;
-  ini.load(FFileName);
-  IniText::Section* s = ini.section(Section);
-  if (!s) return;
-  const IniText::Key* k = IniText::key(*s, Ident);
-  if (!k) return;
-  ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(k->line));
-  ini.save(FFileName);
+  rewrite(FFileName, [&](IniText& ini) {
+    const IniText::Section* s = ini.section(Section);
+    const IniText::Key* k = s ? IniText::key(*s, Ident) : nullptr;
+    if (!k) return false;
+    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(k->line));
+    return true;
+  });
 }

@@ -1,9 +1,11 @@
 #pragma once
 // An INI file with the semantics of the Windows profile functions: sections and keys
 // matched without regard to case, the first match wins, values trimmed (and one pair
-// of enclosing quotes removed). Every call reads the file afresh; every write rewrites
-// the whole file at once (temporary file and rename), in UTF-8. A file written on
-// Windows (Windows-1252) reads correctly and is converted by its first write.
+// of enclosing quotes removed). A file is parsed once and its parse kept, for every
+// TIniFile of that path, until the file changes on disk (size, times or inode) or is
+// written; every write rewrites the whole file at once (temporary file and rename), in
+// UTF-8. A file written on Windows (Windows-1252) reads correctly and is converted by
+// its first write.
 #include "TObject.h"
 
 #include <string>

@@ -324,4 +324,23 @@ TEST_F(SlideBars, EveryThumbShapeBuildsAndKeepsItsSize) {
   }
 }
 
+// A range of 100000 once painted 100000 ticks on 319 pixels.
+TEST_F(SlideBars, AtMostOneTickPerPixelOnMultiplesOfTheStep) {
+  auto* bar = Make<TwSlideBar>(0, 0, 329, 40);
+  bar->SetMax(100000);
+  bar->SetStepPerTick(3);
+  bar->SetTickWhere(ttsRight);
+  bar->SetTickStyle(tsOwnerDraw);
+  std::vector<std::pair<int, int>> ticks;  // x, tick number
+  bar->OnOwnerDraw = [&](TCanvas*, int x, int, bool, int n) { ticks.emplace_back(x, n); };
+  bar->Repaint();
+  ASSERT_GT(ticks.size(), 150u);
+  EXPECT_LE(ticks.size(), 320u);
+  EXPECT_EQ(ticks.front(), std::make_pair(5, 0));
+  for (size_t i = 1; i < ticks.size(); ++i) {
+    EXPECT_GT(ticks[i].first, ticks[i - 1].first) << i;
+    EXPECT_EQ(ticks[i].second, ticks[1].second * static_cast<int>(i)) << i;  // every k-th tick of the step
+  }
+}
+
 }  // namespace

@@ -149,6 +149,30 @@ TEST_F(BrowserTree, PatientsDifferByBirthDateButNotByLetterCase) {
   EXPECT_EQ(items->RootItem(1)->Text(), "MÜLLER^JÜRGEN *02.02.1970");
 }
 
+// Umlaut capitals once lost their marks: keys were lowered two ways.
+TEST_F(BrowserTree, ItemsOfANameWithUmlautCapitalsAreTickedHighlightedAndUnticked) {
+  NEWDATAFORM = form;
+  add(Row().with(&Row::name, "MÜLLER^JÖRG"));
+  add(Row().with(&Row::name, "MÜLLER^JÖRG").with(&Row::series, "3").with(&Row::seriesUid, "1.2.840.9.3"));
+  TElTreeItem* first = tree(0)->Items()->Item(2);
+  TElTreeItem* second = tree(0)->Items()->Item(3);
+  const std::string key = ItemKeyText(first);
+  ASSERT_TRUE(TNEWDATAFORM::IsSeriesKey(key));
+  form->MarkBrowserItemLoaded(first);
+  form->HighlightBrowserItem(key);
+  for (size_t m = 0; m < 2; ++m) {
+    EXPECT_TRUE(tree(m)->Items()->Item(2)->Checked()) << m;
+    EXPECT_EQ(tree(m)->Items()->Item(2)->Tag, 1) << m;
+    EXPECT_FALSE(tree(m)->Items()->Item(3)->Checked()) << m;
+  }
+  // The highlight moves on to the other series, in any letter case of the key.
+  form->HighlightBrowserItem(std::string(ItemKeyText(second)).replace(0, 7, "Müller"));
+  EXPECT_EQ(first->Tag, 0);
+  EXPECT_EQ(second->Tag, 1);
+  form->UnmarkBrowserItem(key);
+  for (size_t m = 0; m < 2; ++m) EXPECT_FALSE(tree(m)->Items()->Item(2)->Checked()) << m;
+}
+
 TEST_F(BrowserTree, AKeyWithAnEmptyNameKeepsItsFields) {
   add(Row().with(&Row::name, ""));
   const std::string patient = ItemKeyText(tree(0)->Items()->Item(0));

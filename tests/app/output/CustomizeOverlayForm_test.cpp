@@ -204,6 +204,28 @@ TEST_F(OverlayEditor, GridAndAddedItemEndingAtTheCentre) {
   EXPECT_EQ(shot.pixel(245, 60) & 0xFFFFFF, 0x808080u);  // the page panel around it
 }
 
+// Cols=2147483647 once hung the editor for good, and a font size of 100000 drew boxes.
+TEST_F(OverlayEditor, GridSizesAndFontSizesAreHeldToTheImage) {
+  tmp.write("xlumo/overlay.ini",
+            "[XA]\nCols=2147483647\nRows=2147483647\nFont=Arial\nFontSize=100000\n"
+            "A0=0,0,0x0010,0x0010,0,,,\nA0Desc=N\n");
+  Editor->Show();
+  Choose("XA");
+  EXPECT_EQ(Editor->GridColumns, 480);
+  EXPECT_EQ(Editor->GridRows, 480);
+  Editor->GridColumnsEdit->SetText("9999999");
+  Editor->GridRowsEdit->SetText("12");
+  EXPECT_EQ(Editor->GridColumns, 480);
+  EXPECT_EQ(Editor->GridRows, 12);
+  // One letter as tall as the image at most: the click on it picks the item.
+  EXPECT_GT(TextPixels(0, 0, 480, 480), 2000);
+  Click(30, 200);
+  EXPECT_EQ(Editor->SelectedItem, 0);
+  Save("XA");
+  EXPECT_EQ(iniValue("XA", "Cols"), "480");
+  EXPECT_EQ(iniValue("XA", "Rows"), "12");
+}
+
 TEST_F(OverlayEditor, DragsSnapToTheCornerCells) {
   Editor->Show();
   PressAndRelease(Editor->AddItemButton);

@@ -161,6 +161,31 @@ TEST_F(TemplateEditor, GridEditStartsANewTemplateOnlyWithANumber) {
   EXPECT_EQ(Editor->NameEdit->Text(), "Neue Vorlage");
 }
 
+// A grid of 9999999 columns once stalled the editor, one of INT_MAX hung it for good.
+TEST_F(TemplateEditor, GridSizesFromTheFileAndTheEditsAreHeldToThePagesPixels) {
+  tmp.write("xlumo/vorlagen.ini",
+            "[VORLAGE_0]\nName=Riesig\nImage=VORLAGE_0.bmp\nalignment=2\nClippingX=2147483647\n"
+            "ClippingY=2147483647\nVP_1->Left=0\nVP_1->Top=0\nVP_1->Bottom=0.5\nVP_1->Right=0.5\n"
+            "VP_1->Orientation=1\n");
+  Editor->Show();
+  Choose("Riesig");
+  EXPECT_EQ(Editor->Draft.GridColumns(), 492);
+  EXPECT_EQ(Editor->Draft.GridRows(), 351);
+  ASSERT_EQ(Editor->Draft.Viewports.size(), 1u);
+  EXPECT_EQ(Editor->Draft.Viewports[0].Right, 244);
+  // Portrait holds the grid to the narrower page.
+  PressAndRelease(Editor->PortraitRadio);
+  EXPECT_EQ(Editor->Draft.GridColumns(), 351);
+  EXPECT_EQ(Editor->Draft.GridRows(), 492);
+  Editor->GridColumnsEdit->SetText("9999999");
+  Editor->GridRowsEdit->SetText("5");
+  EXPECT_EQ(Editor->Draft.GridColumns(), 351);
+  EXPECT_EQ(Editor->Draft.GridRows(), 5);
+  Save("Riesig");
+  EXPECT_EQ(TIniFile(iniPath()).ReadString("VORLAGE_0", "ClippingX", ""), "351");
+  EXPECT_EQ(TIniFile(iniPath()).ReadString("VORLAGE_0", "ClippingY", ""), "5");
+}
+
 TEST_F(TemplateEditor, SavingAnExistingNameAsksCaseSensitively) {
   Editor->Show();
   Click(5, 5);

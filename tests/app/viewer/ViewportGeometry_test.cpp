@@ -231,6 +231,15 @@ TEST(PrinterFontHeight, FollowsThePrinterResolution) {
   EXPECT_EQ(PrinterFontHeight(10, 300), 25);
 }
 
+TEST(OverlayFontHeight, CharacterHeightHeldToTheRoom) {
+  EXPECT_EQ(OverlayFontHeight(12, 400), -9);
+  EXPECT_EQ(OverlayFontHeight(100000, 400), -400);
+  EXPECT_EQ(OverlayFontHeight(-100000, 400), 400);
+  EXPECT_EQ(OverlayFontHeight(INT32_MAX, 0), -1);
+  EXPECT_EQ(OverlayFontHeight(0, 400), 0);
+  EXPECT_EQ(FontHeightWithin(250000, 3000), 3000);
+}
+
 TEST(TruncToInt32, NothingNonFiniteBecomesAnInteger) {
   EXPECT_EQ(TruncToInt32(1.0 / 0.0), 0);
   EXPECT_EQ(TruncToInt32(-2.9), -2);

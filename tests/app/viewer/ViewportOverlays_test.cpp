@@ -16,6 +16,7 @@
 #include <climits>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -179,24 +180,49 @@ TEST_F(OverlayTest, DragPictureAlwaysHasTextsInTinyLetters) {
   EXPECT_LE(name.bottom(), 3 + HeightOfA(-4, FW_BOLD));
 }
 
-TEST_F(OverlayTest, FontSizeTwelveDrawsAtHeightMinusNineFromTheMargin) {
-  LoadSeries(0, {GreyCt(64)});
-  TFORM_MAIN* v = Bare(402, 402, 1, 0);
-  OneItemLayout(0, 0);
+// The overlay texts of image 1 on a black 400 x 400 bitmap, beside "HHHH" drawn white
+// at (3, 3) in Arial of the given height.
+std::pair<QImage, QImage> DrawnAndExpected(TFORM_MAIN* v, int32_t fontHeight) {
   TBitmap drawn, expected;
   Fill(drawn, 400, clBlack);
   Fill(expected, 400, clBlack);
   v->DrawOverlayTexts(drawn.Canvas()->Handle(), 0, 1, 400, 400);
   const HDC dc = expected.Canvas()->Handle();
-  const HFONT font = CreateFont(-9, 0, 0, 0, FW_THIN, 0, 0, 0, ANSI_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Arial");
+  const HFONT font =
+      CreateFont(fontHeight, 0, 0, 0, FW_THIN, 0, 0, 0, ANSI_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Arial");
   SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, 0xFFFFFF);
   TextOut(dc, 3, 3, "HHHH", 4);
   SelectObject(dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(font);
+  return {Snapshot(drawn), Snapshot(expected)};
+}
+
+TEST_F(OverlayTest, FontSizeTwelveDrawsAtHeightMinusNineFromTheMargin) {
+  LoadSeries(0, {GreyCt(64)});
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  OneItemLayout(0, 0);
   // On black the halo vanishes: the white letters are those of -9 at (3, 3).
-  EXPECT_EQ(Snapshot(drawn), Snapshot(expected));
+  const auto [drawn, expected] = DrawnAndExpected(v, -9);
+  EXPECT_EQ(drawn, expected);
+}
+
+// A font size of 100000 once drew every text as boxes.
+TEST_F(OverlayTest, AFontSizeBeyondThePanelDrawsLettersAsTallAsThePanel) {
+  LoadSeries(0, {GreyCt(64)});
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  TOverlayLayout& layout = OneItemLayout(0, 0);
+  layout.FontSize = 100000;
+  // A row line far below the panel, from a file with a huge grid: placed nowhere.
+  TOverlayItem far = layout.Items[0];
+  far.UpperHalf = 0;
+  far.Row = 7;
+  layout.Rows = INT32_MAX;
+  layout.Items.push_back(far);
+  const auto [drawn, expected] = DrawnAndExpected(v, -400);
+  EXPECT_EQ(drawn, expected);
+  EXPECT_GT(Count(drawn, 0, 0, 400, 400, IsWhitish), 5000);
 }
 
 TEST_F(OverlayTest, PrintingDrawsTheHaloTwoPixelsWide) {

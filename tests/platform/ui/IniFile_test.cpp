@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -209,6 +213,66 @@ TEST(IniFile, RewriteKeepsThePermissionsOfTheFile) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Sets the file's modification time to the given second of 2001, far in the past.
+void ageFile(const std::string& path, int second = 0) {
+  const timespec times[2] = {{978307200 + second, 0}, {978307200 + second, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(IniFile, EveryChangeOnDiskIsSeenByTheNextRead) {
+  TempFolder dir;
+  const std::string path = dir.file("c.ini");
+  const TIniFile first(path), second(path);
+  // Past the tick of the clock that stamps files, so that the parse is kept.
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  writeFile(path, "[A]\nk=1\n");
+  ageFile(path);
+  settle();
+  EXPECT_EQ(first.ReadInteger("A", "k", 0), 1);
+  // Rewritten in place with the same size and its old time put back.
+  writeFile(path, "[A]\nk=2\n");
+  ageFile(path);
+  EXPECT_EQ(second.ReadInteger("A", "k", 0), 2);
+  // Rewritten at once after a read, within one tick.
+  writeFile(path, "[A]\nk=3\n");
+  EXPECT_EQ(first.ReadInteger("A", "k", 0), 3);
+  writeFile(path, "[A]\nk=4\n");
+  EXPECT_EQ(first.ReadInteger("A", "k", 0), 4);
+  // Replaced by another file of the same size and time.
+  writeFile(dir.file("other.ini"), "[A]\nk=5\n");
+  ageFile(dir.file("other.ini"));
+  ageFile(path);
+  settle();
+  EXPECT_EQ(first.ReadInteger("A", "k", 0), 4);
+  ASSERT_EQ(std::rename(dir.file("other.ini").c_str(), path.c_str()), 0);
+  EXPECT_EQ(second.ReadInteger("A", "k", 0), 5);
+  // Removed, and made again.
+  std::remove(path.c_str());
+  EXPECT_EQ(first.ReadInteger("A", "k", 0), 0);
+  writeFile(path, "[A]\nk=6\n");
+  EXPECT_EQ(first.ReadInteger("A", "k", 0), 6);
+}
+
+TEST(IniFile, AWriteIsReadBackThroughEveryObjectOfThePath) {
+  TempFolder dir;
+  const std::string path = dir.file("w.ini");
+  writeFile(path, "[A]\nk=1\n[B]\nk=1\n");
+  ageFile(path);
+  TIniFile writer(path);
+  const TIniFile reader(path);
+  EXPECT_EQ(reader.ReadInteger("A", "k", 0), 1);
+  writer.WriteInteger("a", "K", 2);
+  writer.WriteValues("B", {{"k", "3"}, {"n", "4"}, {"K", "5"}});  // a key given twice keeps its last value
+  EXPECT_EQ(reader.ReadInteger("A", "k", 0), 2);
+  EXPECT_EQ(reader.ReadInteger("B", "k", 0), 5);
+  writer.DeleteKey("B", "n");
+  EXPECT_FALSE(reader.ValueExists("B", "n"));
+  writer.EraseSection("b");
+  EXPECT_FALSE(reader.SectionExists("B"));
+  writer.WriteValues("C", {{"x", "1"}, {"X", "2"}});
+  EXPECT_EQ(readFile(path), "[A]\nk=2\n\n[C]\nx=2\n");
 }
 
 }  // namespace
