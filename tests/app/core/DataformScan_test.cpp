@@ -200,7 +200,8 @@ TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
 // The picture of the series item of a folder's one image.
 QImage seriesPicture(TElTreeItems* items) {
   for (int i = 0; i < items->Count(); ++i)
-    if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))) && items->Item(i)->Styles(0)->HasPicture())
+    if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))) && items->Item(i)->StylesCount() > 0 &&
+        items->Item(i)->Styles(0)->HasPicture())
       return items->Item(i)->Styles(0)->Picture()->Image().convertToFormat(QImage::Format_RGB32);
   return QImage();
 }

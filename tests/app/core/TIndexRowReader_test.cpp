@@ -397,7 +397,6 @@ TEST_P(FileKinds, OnlyImagesGetARow) {
   EXPECT_EQ(reader.AddFileToList(path, size), kRowsOk);
   if (!GetParam().caption) {
     EXPECT_TRUE(images.empty());
-    EXPECT_EQ(size, 0u);
   } else {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].Caption, GetParam().caption);

@@ -201,7 +201,7 @@ TEST_F(BrowserPanel, ASeriesWithoutPictureStillShowsItsTexts) {
   panel->Show();
   panel->ElTree1->FullExpand();
   TElTreeItem* series = panel->ElTree1->Items()->Item(2);
-  ASSERT_FALSE(series->Styles(0)->HasPicture());
+  ASSERT_TRUE(series->StylesCount() == 0 || !series->Styles(0)->HasPicture());
   const QImage shot = Grab(panel);
   const QRect row = rowOf(panel, series);
   EXPECT_EQ(shot.pixel(row.left() + 150, row.top()) & 0xFFFFFF, Rgb(ThemeColorDark) & 0xFFFFFF);
