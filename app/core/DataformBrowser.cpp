@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "SysUtils.h"
 #include "TBitmap.h"
+#include "TBrowserThumbnail.h"
 #include "TBrowserRow.h"
 #include "TDOWNPANELFORM.h"
 #include "TElTree.h"
@@ -128,8 +129,15 @@ void TNEWDATAFORM::AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRo
   series->SetOwnerHeight(true);
   series->SetHeight(kSeriesItemHeight);
   SetItemKey(series, Values.NewSeriesKey());
-  if (const TBitmap* thumbnail = Values.Thumbnail()) series->MainStyle()->Picture()->Assign(thumbnail);
+  if (const TBitmap* picture = SeriesPicture(Values)) series->MainStyle()->Picture()->Assign(picture);
   series->RedrawItem();
+}
+
+const TBitmap* TNEWDATAFORM::SeriesPicture(TBrowserRow& Values) {
+  if (const TBitmap* thumbnail = Values.Thumbnail()) return thumbnail;
+  if (!FThumbnails) return nullptr;
+  if (const TBitmap* kept = FThumbnails->KeptPicture(Values.Path)) return kept;
+  return FThumbnails->ErrorPicture(GetProgramFolder() + Loader.Settings.ErrorImageName);
 }
 
 TElTreeItem* TNEWDATAFORM::AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {

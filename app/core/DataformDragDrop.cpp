@@ -326,10 +326,10 @@ void TNEWDATAFORM::DropSeries(int32_t SrcSlot, int32_t SrcImage, IViewport* View
 }
 
 void TNEWDATAFORM::DrawSeriesThumbnail(TImage* Image, TElTreeItem* Item, TElTree* Tree) {
-  if (!Image || !Item || !Tree || Item->StylesCount() == 0) return;
-  TElCellStyle* style = Item->Styles(0);
-  if (!style || !style->HasPicture()) return;
-  TBitmap* picture = style->Picture();
+  if (!Image || !Item || !Tree) return;
+  // A series without picture still shows its number, description and count.
+  TElCellStyle* style = Item->StylesCount() > 0 ? Item->Styles(0) : nullptr;
+  TBitmap* picture = style && style->HasPicture() ? style->Picture() : nullptr;
   const std::string key = ItemKeyText(Item);
   const int width = Image->Width(), height = Image->Height();
 
@@ -346,7 +346,7 @@ void TNEWDATAFORM::DrawSeriesThumbnail(TImage* Image, TElTreeItem* Item, TElTree
 
   const RECT all{0, 0, width, height};
   FillRect(dc, &all, panel);
-  BitBlt(dc, 0, 0, picture->Width(), picture->Height(), picture->Canvas()->Handle(), 0, 0, SRCCOPY);
+  if (picture) BitBlt(dc, 0, 0, picture->Width(), picture->Height(), picture->Canvas()->Handle(), 0, 0, SRCCOPY);
 
   const int32_t count = GetKeyImageCount(key);
   const std::string lines[] = {"Serie #" + GetKeySeriesNumber(key), GetKeySeriesDescription(key),

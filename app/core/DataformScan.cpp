@@ -15,6 +15,7 @@
 #include "Settings.h"
 #include "SysUtils.h"
 #include "TApplication.h"
+#include "TBrowserThumbnail.h"
 #include "TDicomUnwrapper.h"
 #include "TEncDiag.h"
 #include "TNEWDATAFORM.h"
@@ -100,7 +101,7 @@ int TNEWDATAFORM::ScanContentFolder() {
   FScanning = true;
   int result = -1;
   try {
-    result = ScanFolder(StartPath, false);
+    result = ScanFolder(StartPath);
   } catch (...) {
     if (outer) FScanning = false;
     Screen->SetCursor(crDefault);
@@ -114,28 +115,30 @@ int TNEWDATAFORM::ScanContentFolder() {
   return result;
 }
 
-int TNEWDATAFORM::ScanFolder(const std::string& Folder, bool Nested) {
-  const bool exists = DirectoryExists(Folder);
-  if (exists && HasContentIndex(Folder)) {
-    ReadContentIndex(Folder, false);
-  } else if (exists) {
-    const int read = ReadFolderFiles(Folder);
-    if (read < 0) return -1;
-    sortRows(lvTempList);
-    BuildContentXml(Folder);
-    // A folder that takes no content.xml (a CD, a read-only folder) keeps the rows of
-    // this pass; reading it file by file again would never end.
-    // The nested scan completes the scan: its rows are the folder's, and a second
-    // completion on no rows would only wait once more.
-    if (!Nested && HasContentIndex(Folder)) {
-      lvTempList.clear();
-      StartPath = Folder;
-      return ScanFolder(Folder, true);
-    }
-  } else {
+int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
+  if (!DirectoryExists(Folder)) {
     ReadDrive(Folder);
+    return CompleteScan();
   }
+  // An index that lists no image counts as none: images copied into the folder
+  // later are found file by file.
+  if (ReadFolderIndex(Folder)) return CompleteScan();
+  if (ReadFolderFiles(Folder) < 0) return -1;
+  sortRows(lvTempList);
+  BuildContentXml(Folder);
+  // The folder is read again through the index just written, whose rows are the
+  // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
+  // whose index lists no image, keeps the rows of the file pass: reading it file
+  // by file again would never end.
+  TIndexRowTable passRows;
+  passRows.swap(lvTempList);
+  StartPath = Folder;
+  if (!ReadFolderIndex(Folder)) passRows.swap(lvTempList);
   return CompleteScan();
+}
+
+bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder) {
+  return HasContentIndex(Folder) && ReadContentIndex(Folder, false) != kRowsNoImage;
 }
 
 int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
@@ -149,10 +152,14 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
     const std::string path = Folder + "/" + files[i];
     try {
       // The file is read and parsed once for its row and thumbnail; only a wrapper,
-      // known by its SOP class, goes through the unwrapper, which reads it anew.
+      // known by its SOP class, goes through the unwrapper, which reads it anew. A
+      // file whose first bytes are no DICOM data is neither, and read no further.
       uint64_t size = 0;
-      const bool read = FIndexRows.ReadScanFile(path, size) == kRowsOk;
-      if (read && !TDicomUnwrapper::IsWrapperClass(FIndexRows.ScanFileValue(DicomTag::SOPClassUID).c_str())) {
+      const int32_t scanned = FIndexRows.ReadScanFile(path, size);
+      const bool read = scanned == kRowsOk;
+      if (scanned == kRowsNotDicom) {
+        // No row.
+      } else if (read && !TDicomUnwrapper::IsWrapperClass(FIndexRows.ScanFileValue(DicomTag::SOPClassUID).c_str())) {
         FIndexRows.AddScannedFile(path);
       } else {
         if (read) FIndexRows.ReleaseScanFile();
@@ -220,6 +227,7 @@ int TNEWDATAFORM::CompleteScan() {
     Application->ProcessMessages();
   }
   lvTempList.clear();
+  if (FThumbnails) FThumbnails->DropKeptPictures();
   if (OnScanTreeBuilt) OnScanTreeBuilt();
   Sleep(100);
   Screen->SetCursor(crDefault);

@@ -33,4 +33,5 @@ constexpr TDicomTag WindowCenter{0x0028, 0x1050};
 constexpr TDicomTag WindowWidth{0x0028, 0x1051};
 constexpr TDicomTag VOILUTFunction{0x0028, 0x1056};
 constexpr TDicomTag VOILUTSequence{0x0028, 0x3010};
+constexpr TDicomTag PixelData{0x7FE0, 0x0010};
 }  // namespace DicomTag

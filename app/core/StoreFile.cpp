@@ -1,6 +1,7 @@
 #include "StoreFile.h"
 
 #include "FreshPages.h"
+#include "QVDicomStart.h"
 #include "TImageStore.h"
 
 #include <fcntl.h>
@@ -36,10 +37,22 @@ void prepareBlock(uint8_t* block, uint64_t size) {
   MapFreshPages(block, size);
 }
 
+// Reads up to size bytes from the file position on; the number read.
+uint64_t readUpTo(int fd, uint8_t* bytes, uint64_t size) {
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, static_cast<size_t>(std::min<uint64_t>(size - done, SSIZE_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return done;
+}
+
 }  // namespace
 
 int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
-                          uint64_t& size) {
+                          uint64_t& size, bool dicomOnly) {
   // Non-blocking, so that a pipe in place of a file cannot stall the caller.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return kStoreFileCannotOpen;
@@ -53,19 +66,21 @@ int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const
     return kStoreFileCannotOpen;
   }
   if (size == 0) size = static_cast<uint64_t>(st.st_size);
+  // The first bytes decide before the rest of a file of any size is read.
+  uint8_t start[kDicomStartBytes];
+  const uint64_t started = dicomOnly ? readUpTo(fd, start, std::min<uint64_t>(size, sizeof start)) : 0;
+  if (dicomOnly && !isDicomStart(start, static_cast<size_t>(started), size)) {
+    ::close(fd);
+    return kStoreFileNotDicom;
+  }
   uint8_t* block = store.AllocFileMemory(slot, image, size);
   if (!block) {
     ::close(fd);
     return kStoreFileNoMemory;
   }
   prepareBlock(block, size);
-  uint64_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, block + done, static_cast<size_t>(std::min<uint64_t>(size - done, SSIZE_MAX)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<uint64_t>(n);
-  }
+  std::memcpy(block, start, static_cast<size_t>(started));
+  const uint64_t done = started + readUpTo(fd, block + started, size - started);
   ::close(fd);
   std::memset(block + done, 0, static_cast<size_t>(size - done));  // what a short read left
   return kStoreFileOk;

@@ -9,9 +9,12 @@ constexpr int32_t kStoreFileOk = 0;
 constexpr int32_t kStoreFileCannotOpen = -1;
 constexpr int32_t kStoreFileCannotSize = -2;
 constexpr int32_t kStoreFileNoMemory = -3;
+constexpr int32_t kStoreFileNotDicom = -4;
 
 // Reads the file at path into a new file block of the image. size in-out: 0
 // takes (and stores) the file's size, else that many bytes are read; a short
-// read leaves the rest of the block zero. Only regular files are read.
+// read leaves the rest of the block zero. Only regular files are read. With
+// dicomOnly a file whose first bytes are no DICOM data is refused after reading
+// them (kStoreFileNotDicom), with no block.
 int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
-                          uint64_t& size);
+                          uint64_t& size, bool dicomOnly = false);

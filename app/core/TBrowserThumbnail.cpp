@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -163,9 +165,38 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
 
 int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header) {
   if (TNEWDATAFORM::FolderOfPath(Path) == "0") return kThumbnailNotWritten;
+  auto picture = std::make_unique<TBitmap>();
+  if (!Draw(FStore.FileMemory(0, 0), IsScout, Header, *picture)) return kThumbnailNoFrame;
   const std::string target = ThumbnailPath(Path);
-  if (target.empty()) return kThumbnailNotWritten;
-  TDatasetHandle* file = FStore.FileMemory(0, 0);
+  if (!target.empty() && WriteThumbnailFile(target, picture->SaveToBytes())) return kThumbnailOk;
+  FKept[Path] = std::move(picture);
+  return kThumbnailNotWritten;
+}
+
+const TBitmap* TBrowserThumbnail::KeptPicture(const std::string& Path) const {
+  const auto kept = FKept.find(Path);
+  return kept == FKept.end() ? nullptr : kept->second.get();
+}
+
+void TBrowserThumbnail::DropKeptPictures() { FKept.clear(); }
+
+const TBitmap* TBrowserThumbnail::ErrorPicture(const std::string& ErrorImagePath) {
+  if (FErrorPictureDrawn) return FErrorPicture.get();
+  FErrorPictureDrawn = true;
+  std::ifstream in(ErrorImagePath, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return nullptr;
+  TDatasetHandle file{bytes.data(), bytes.size(), nullptr};
+  THeaderInfo header{};
+  auto picture = std::make_unique<TBitmap>();
+  FLib.P_GetDOHeaderInfoEx(&file, &header, 0);
+  const bool drawn = Draw(&file, false, header, *picture);
+  FLib.P_FreeOffisDataset(&file);
+  if (drawn) FErrorPicture = std::move(picture);
+  return FErrorPicture.get();
+}
+
+bool TBrowserThumbnail::Draw(TDatasetHandle* File, bool IsScout, const THeaderInfo& Header, TBitmap& Picture) {
   TConvertParams convert{};
   // A plain grey frame comes back already resampled to the thumbnail's size
   // (its own size then comes from the header).
@@ -176,8 +207,8 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
   FrameBitmap frame;
   if (sized) InitDisplayBitmap(&frame.bitmap, kThumbnailSize, kThumbnailSize, 8);
   // The first conversion takes the file's own window, as the image is shown at first.
-  const int16_t r = FLib.PV_DO2LEAD(file, &frame.bitmap, &convert, &window);
-  if ((r < 0 && r != RL_WARN_INCOMPLETE && r != -8) || !frame.Allocated()) return kThumbnailNoFrame;
+  const int16_t r = FLib.PV_DO2LEAD(File, &frame.bitmap, &convert, &window);
+  if ((r < 0 && r != RL_WARN_INCOMPLETE && r != -8) || !frame.Allocated()) return false;
 
   const int32_t columns = Header.Columns > 0 ? Header.Columns : frame.bitmap.Width;
   const int32_t rows = Header.Rows > 0 ? Header.Rows : frame.bitmap.Height;
@@ -189,15 +220,14 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
   if ((!resampled && ((!grey && ConvertDisplayBitmap(&small, &small, 24) != 0) ||
                       ResampleDisplayBitmap(&small, kThumbnailSize, kThumbnailSize, rsLinear) != 0)) ||
       ConvertDisplayBitmap(&small, &small, 24) != 0)
-    return kThumbnailNoFrame;
+    return false;
   TDisplaySurface surface(kThumbnailSize, kThumbnailSize, 0);
   PaintDisplayBitmap(surface, &small, nullptr, PictureRect(columns, rows));
 
-  TBitmap picture;
-  picture.SetPixelFormat(pf24bit);
-  picture.SetSize(kThumbnailSize, kThumbnailSize);
+  Picture.SetPixelFormat(pf24bit);
+  Picture.SetSize(kThumbnailSize, kThumbnailSize);
   for (int y = 0; y < kThumbnailSize; ++y) {
-    uint8_t* line = picture.ScanLine(y);
+    uint8_t* line = Picture.ScanLine(y);
     for (int x = 0; x < kThumbnailSize; ++x) {
       const uint32_t rgb = surface.Pixel(x, y);
       line[3 * x] = static_cast<uint8_t>(rgb);
@@ -206,7 +236,7 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
     }
   }
   if (IsScout) {
-    TCanvas* canvas = picture.Canvas();
+    TCanvas* canvas = Picture.Canvas();
     canvas->Pen->SetColor(static_cast<TColor>(RGB(255, 255, 0)));
     canvas->Pen->SetWidth(1);
     for (const auto& line : kScoutLines) {
@@ -214,7 +244,6 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
       canvas->LineTo(line[2], line[3]);
     }
   }
-  ToExactPalette(picture);
-
-  return WriteThumbnailFile(target, picture.SaveToBytes()) ? kThumbnailOk : kThumbnailNotWritten;
+  ToExactPalette(Picture);
+  return true;
 }

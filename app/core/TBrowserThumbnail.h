@@ -6,8 +6,11 @@
 #include "RenderRecords.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
+class TBitmap;
 class TCaseBlindFolders;
 class TImageStore;
 class TRenderLibTable;
@@ -26,10 +29,19 @@ public:
 
   // Draws the file held as the store's scratch image (slot 0, image 0) and
   // writes it for the image file at Path, replacing an older thumbnail; a scout
-  // gets five yellow lines across. Path only names the output.
+  // gets five yellow lines across. Path only names the output. The picture of an
+  // image whose folder takes no file (a read-only medium) is kept in memory.
   int32_t CreateThumbnail(const std::string& Path, bool IsScout);
   // The same with the header the caller already read from the scratch image.
   int32_t CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header);
+
+  // The picture kept for the image file at Path, or null.
+  const TBitmap* KeptPicture(const std::string& Path) const;
+  // Forgets the kept pictures, once the browser has taken them.
+  void DropKeptPictures();
+  // The picture of the error image file (drawn on first use), for an image that
+  // has no thumbnail; null when that file cannot be drawn.
+  const TBitmap* ErrorPicture(const std::string& ErrorImagePath);
 
   // Where the picture of an image of Columns x Rows lies in the thumbnail.
   static TDisplayRect PictureRect(int32_t Columns, int32_t Rows);
@@ -39,9 +51,15 @@ public:
   std::string ThumbnailPath(const std::string& Path);
 
 private:
+  // Draws the file as a thumbnail; false when its frame cannot be converted.
+  bool Draw(TDatasetHandle* File, bool IsScout, const THeaderInfo& Header, TBitmap& Picture);
+
   TImageStore& FStore;
   const TRenderLibTable& FLib;
   // The folder of the last image and its thumb folder (empty: not writable).
   std::string FFolder;
   std::string FThumbFolder;
+  std::map<std::string, std::unique_ptr<TBitmap>> FKept;
+  std::unique_ptr<TBitmap> FErrorPicture;
+  bool FErrorPictureDrawn = false;
 };

@@ -16,6 +16,7 @@
 #include "TStringList.h"
 #include "CoreFlags.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -141,6 +142,17 @@ void markUnknownReportColumns(TIndexRow& row) {
   row.Column(IndexColumn::IsScout) = "UN";
 }
 
+// The library answers that the file has no pixel data element; a library that
+// cannot tell keeps the file.
+bool hasNoPixelData(const TRenderLibTable& lib, TDatasetHandle* file) {
+  int16_t status = RL_OK;
+  guarded([&] {
+    char unused[1] = {};
+    status = lib.P_GetDOString(file, DicomTag::PixelData.Group, DicomTag::PixelData.Element, unused, sizeof unused);
+  });
+  return status == RL_ERR_ABSENT;
+}
+
 bool readFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -169,6 +181,7 @@ bool TIndexRowReader::IsReportFile(const std::string& Path) {
 int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) {
   if (IsReportFile(Path)) return kRowsOk;
   const int32_t read = ReadScanFile(Path, Size);
+  if (read == kRowsNotDicom) return kRowsOk;
   return read == kRowsOk ? AddScannedFile(Path) : read;
 }
 
@@ -176,7 +189,8 @@ int32_t TIndexRowReader::ReadScanFile(const std::string& Path, uint64_t& Size) {
   if (IsReportFile(Path)) return kRowsCannotRead;
   if (!FStore) return kRowsNoMemory;
   uint64_t size = 0;
-  const int32_t read = ReadFileIntoStore(*FStore, 0, 0, Path, size);
+  const int32_t read = ReadFileIntoStore(*FStore, 0, 0, Path, size, true);
+  if (read == kStoreFileNotDicom) return kRowsNotDicom;
   if (read != kStoreFileOk) return read;
   Size = size;
   return kRowsOk;
@@ -212,7 +226,15 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
   *header = THeaderInfo{};
 
   guarded([&] { lib.P_GetDOImVrLittleEndian(file); });
-  guarded([&] { lib.P_GetDOHeaderInfoEx(file, header, 0); });
+  int16_t parsed = RL_OK;
+  guarded([&] { parsed = lib.P_GetDOHeaderInfoEx(file, header, 0); });
+  // A file the library reads as no DICOM data, or one without pixel data (a
+  // header alone, a presentation state), is no image of the folder.
+  if (parsed == RL_ERR_NOT_DICOM || hasNoPixelData(lib, file)) {
+    ReleaseScanFile();
+    *header = THeaderInfo{};
+    return kRowsOk;
+  }
   const std::string sopUid = ScanFileValue(DicomTag::SOPInstanceUID);
   const std::string description = ScanFileValue(DicomTag::SeriesDescription);
   const std::string bodyPart = ScanFileValue(DicomTag::BodyPartExamined);
@@ -272,6 +294,14 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   TCaseBlindFolders files;
   const std::string index = files.Find(Folder, "content.xml", false);
   if (index.empty() || !CanOpenFile(index)) return kRowsCannotRead;
+  // The rows wait here until the index has shown an image.
+  TIndexRowTable images, reports;
+  const auto keep = [&] {
+    if (images.empty()) return false;
+    std::move(images.begin(), images.end(), std::back_inserter(FImages));
+    std::move(reports.begin(), reports.end(), std::back_inserter(FReports));
+    return true;
+  };
   try {
     QVContentXML xml;
     xml.open(index);
@@ -293,7 +323,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
       row.Column(IndexColumn::SeriesDescription) = entry->getSeriesDescription();
       row.Column(IndexColumn::IsScout) = entry->getScout();
       row.Column(IndexColumn::SeriesInstanceUid) = entry->getSeriesInstanceUID();
-      FImages.push_back(std::move(row));
+      images.push_back(std::move(row));
       ++IndexRowNumber;
     }
     for (auto entry = xml.getFirstReport(); entry; entry = xml.getNextReport()) {
@@ -311,13 +341,14 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
       row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
       markUnknownReportColumns(row);
       row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber);
-      FReports.push_back(std::move(row));
+      reports.push_back(std::move(row));
       ++IndexRowNumber;
     }
   } catch (...) {
+    keep();
     return kRowsCannotRead;
   }
-  return kRowsOk;
+  return keep() ? kRowsOk : kRowsNoImage;
 }
 
 // ---- content.inv ---------------------------------------------------------------

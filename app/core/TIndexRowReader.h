@@ -23,6 +23,8 @@ constexpr int32_t kRowsOk = 0;
 constexpr int32_t kRowsCannotRead = -1;   // no index, an index that cannot be read, or a file that cannot be opened
 constexpr int32_t kRowsCannotSize = -2;
 constexpr int32_t kRowsNoMemory = -3;
+constexpr int32_t kRowsNotDicom = -4;     // the first bytes of the file are no DICOM data: the rest is not read
+constexpr int32_t kRowsNoImage = -5;      // an index that lists no image: it counts as none
 
 class TIndexRowReader {
 public:
@@ -34,16 +36,18 @@ public:
   // the rendering library; Thumbnails may be null (no thumbnails are written).
   void Attach(TImageStore* Store, const TRenderLibTable* RenderLib, TBrowserThumbnail* Thumbnails);
 
-  // One file of a folder without an index: an image row for a DICOM file
-  // (captioned "UNKNOWN" when the file gives no name), nothing for a report
-  // file (name ending in bdt or rtf). Size receives the file size of an image.
-  // kRowsOk, or kRowsCannotRead, kRowsCannotSize, kRowsNoMemory with no row.
+  // One file of a folder without an index: an image row for a DICOM file with
+  // pixel data (captioned "UNKNOWN" when the file gives no name); nothing for a
+  // report file (name ending in bdt or rtf), for a file whose first bytes are no
+  // DICOM data (the rest is not read) or for one without pixel data. Size
+  // receives the file size of an image. kRowsOk, or kRowsCannotRead,
+  // kRowsCannotSize, kRowsNoMemory with no row.
   int32_t AddFileToList(const std::string& Path, uint64_t& Size);
   // AddFileToList in two steps, so that a caller can look at the file in between:
   // ReadScanFile puts an image file into the scratch image (the results of
-  // AddFileToList; a report file is not read and gives kRowsCannotRead), and
-  // AddScannedFile makes its row and releases it. ReleaseScanFile releases it
-  // without a row.
+  // AddFileToList, and kRowsNotDicom; a report file is not read and gives
+  // kRowsCannotRead), and AddScannedFile makes its row and releases it.
+  // ReleaseScanFile releases it without a row.
   int32_t ReadScanFile(const std::string& Path, uint64_t& Size);
   int32_t AddScannedFile(const std::string& Path);
   void ReleaseScanFile();
@@ -53,7 +57,8 @@ public:
   static bool IsReportFile(const std::string& Path);
   // The folder's content.xml: image rows (PR and ST skipped) and report rows.
   // kRowsCannotRead when there is none or it cannot be read; rows made before
-  // an error stay. Flag is not used.
+  // an error stay. An index that gives no image row adds no row and gives
+  // kRowsNoImage: it counts as none. Flag is not used.
   int32_t ReadContentXml(const std::string& Folder, bool Flag);
   // The folder's content.inv (Windows-1252 text): image rows up to the report
   // line, which ends the reading and adds a report row unless NoReports is

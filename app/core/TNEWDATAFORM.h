@@ -23,6 +23,7 @@
 #include <vector>
 
 class TBrowserThumbnail;
+class TBitmap;
 class TBrowserRow;
 class TDOWNPANELFORM;
 class TElTree;
@@ -88,9 +89,10 @@ public:
     return FIndexRows.ReadContentInv(Folder, NoReports);
   }
   int32_t CreateThumbnail(const std::string& Path, bool IsScout);
-  // The folder's content.inv (before its content.xml) read into rows; -1 without one.
+  // The folder's content.inv (before its content.xml) read into rows; -1 without one,
+  // kRowsNoImage (no rows) for a content.xml that lists no image.
   int ReadContentIndex(const std::string& Folder, bool NoReports);
-  // Writes the folder's content.xml; 0.
+  // Writes the folder's content.xml, unless it would list no image; 0.
   int BuildContentXml(const std::string& Folder);
   // Replaces a wrapped file by the file it wraps (TDicomUnwrapper's results).
   int UnwrapDicomFile(const std::string& Path);
@@ -126,6 +128,9 @@ public:
   void AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
   TElTreeItem* AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
   TElTreeItem* AddPatientItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values);
+  // The picture of a new series item: the thumbnail beside its image, else the one
+  // the scan drew for a folder that takes no thumbnail, else the error image's.
+  const TBitmap* SeriesPicture(TBrowserRow& Values);
   // The browser trees of monitors 0 to MonitorCount - 1 that have a panel.
   std::vector<TElTree*> BrowserTrees() const;
   // The date of a study date text, without its "§" part.
@@ -372,8 +377,10 @@ private:
   void OpenQueuedPath(const TQueuedPath& Entry);
   void HideDownloadPanel();
   // The steps of the folder scan.
-  int ScanFolder(const std::string& Folder, bool Nested);
+  int ScanFolder(const std::string& Folder);
   bool HasContentIndex(const std::string& Folder);
+  // The folder's index, read when it lists an image; false when it has none.
+  bool ReadFolderIndex(const std::string& Folder);
   int ReadFolderFiles(const std::string& Folder);
   void ReadDrive(const std::string& Folder);
   int CompleteScan();

@@ -290,9 +290,9 @@ void TNEWPANELFORM::SpeedButton8Click(TObject*) { ChooseImageGrid(kGridCodes[7])
 
 void TNEWPANELFORM::ElTree1ItemPostDraw(TObject*, TCanvas* Canvas, TElTreeItem* Item, TRect ItemRect, bool) {
   const std::string& key = ItemKeyText(Item);
-  if (key.empty() || !TNEWDATAFORM::IsSeriesKey(key) || Item->StylesCount() == 0 || !Item->Styles(0)->HasPicture())
-    return;
-  TBitmap* picture = Item->Styles(0)->Picture();
+  if (key.empty() || !TNEWDATAFORM::IsSeriesKey(key)) return;
+  // A series without picture still shows its number, description and count.
+  TBitmap* picture = Item->StylesCount() > 0 && Item->Styles(0)->HasPicture() ? Item->Styles(0)->Picture() : nullptr;
   const HDC dc = Canvas->Handle();
   const bool heavy = Item->Checked() && Item->Tag == 1;
   const HFONT font = CreateFont(-8, 0, 0, 0, heavy ? FW_BOLD : FW_THIN, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -304,8 +304,9 @@ void TNEWPANELFORM::ElTree1ItemPostDraw(TObject*, TCanvas* Canvas, TElTreeItem* 
   const HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(ThemeColorDark));
   const HGDIOBJ oldPen = SelectObject(dc, pen);
 
-  BitBlt(dc, ItemRect.left, ItemRect.top, picture->Width(), picture->Height(), picture->Canvas()->Handle(), 0, 0,
-         SRCCOPY);
+  if (picture)
+    BitBlt(dc, ItemRect.left, ItemRect.top, picture->Width(), picture->Height(), picture->Canvas()->Handle(), 0, 0,
+           SRCCOPY);
   const UINT oldAlign = SetTextAlign(dc, TA_LEFT);
   const auto line = [&](int dy, const std::string& text) {
     TextOut(dc, ItemRect.left + 55, ItemRect.top + dy, text.c_str(), static_cast<int>(text.size()));

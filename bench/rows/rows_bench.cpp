@@ -2,13 +2,19 @@
 // scan of a folder without an index), once without and once with thumbnails,
 // and compares the time per file with gdcmscanner reading the same tags from
 // the same folder in the same run. Prints the ratios and the thumbnail cost.
+// Then files that are no DICOM data (200 MB of zeros, 20 MB of text): what the
+// scan spends on each (its row and its content.xml entry, both refused) beyond
+// reading the file's first 4 KiB, measured in the same rounds.
 #include "BenchProcess.h"
+#include "QVContentXML.h"
+#include "QVDicomStart.h"
 #include "TBrowserThumbnail.h"
 #include "TImageStore.h"
 #include "TIndexRowReader.h"
 #include "TRenderLibTable.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +29,7 @@ namespace {
 
 constexpr int kSlices = 300;
 constexpr int kRounds = 5;
+constexpr int kRefusals = 200;  // of each non-DICOM file in a round
 
 // The tags a row of the file scan is made of.
 const char* const kTags[] = {"0010,0020", "0010,0010", "0010,0040", "0010,0030", "0008,0060",
@@ -112,6 +119,66 @@ int main() {
     return 1;
   }
 
+  // ---- files that are no DICOM data ----
+  const std::string zeros = folder + "/zeros.bin", text = folder + "/notes.txt";
+  {
+    // Sparse: its zeros cost no disk, and reading them costs what reading any file does.
+    const int fd = ::open(zeros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ftruncate(fd, off_t{200} << 20) != 0) return 1;
+    ::close(fd);
+    std::string line = "Patienten-CD, bitte mit dem Viewer öffnen.\n";
+    std::string block;
+    while (block.size() < (1 << 20)) block += line;
+    FILE* out = std::fopen(text.c_str(), "wb");
+    if (!out) return 1;
+    for (int i = 0; i < 20; ++i) std::fwrite(block.data(), 1, block.size(), out);
+    std::fclose(out);
+  }
+  QVContentXML index;
+  index.open(folder + "/content.xml");
+  reader.Attach(&store, &lib, &thumbnails);
+  const auto firstBytes = [&](const std::string& path) {
+    return [&, path](double&) {
+      uint8_t bytes[kDicomStartBytes];
+      for (int i = 0; i < kRefusals; ++i) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) return false;
+        ::close(fd);
+      }
+      return true;
+    };
+  };
+  const auto refused = [&](const std::string& path) {
+    return [&, path](double&) {
+      images.clear();
+      for (int i = 0; i < kRefusals; ++i) {
+        uint64_t size = 0;
+        if (reader.AddFileToList(path, size) != kRowsOk) return false;
+        try {
+          index.addFile(path);
+          return false;
+        } catch (const std::exception&) {
+          // No entry, as the index build drops it.
+        }
+      }
+      return images.empty();
+    };
+  };
+  struct Refusal {
+    const char* what;
+    std::string path;
+    Best read, scan;
+  };
+  Refusal refusals[] = {{"200 MB of zeros", zeros, {}, {}}, {"20 MB of text", text, {}, {}}};
+  for (Refusal& r : refusals) {
+    r.read = best(nothing, firstBytes(r.path), kRefusals);
+    r.scan = best(nothing, refused(r.path), kRefusals);
+    if (r.read.wall < 0 || r.scan.wall < 0) {
+      std::fprintf(stderr, "rows_bench: a non-DICOM round failed\n");
+      return 1;
+    }
+  }
+
   std::printf("rows: %zu files of a CT folder (512x512, 16 bit), best of %d rounds\n", files.size(), kRounds);
   for (const auto& [what, rows, thumb, gdcm] :
        {std::tuple{"time", rowsMs.wall, thumbMs.wall, gdcmMs.wall}, std::tuple{"cpu ", rowsMs.cpu, thumbMs.cpu, gdcmMs.cpu}}) {
@@ -120,6 +187,13 @@ int main() {
     std::printf("rows: %s ratio rows / gdcmscanner = %.2f (goal: at most 1.5), with thumbnails %.2f (goal: at most 3)\n",
                 what, rows / gdcm, thumb / gdcm);
     std::printf("rows: %s thumbnail cost %.3f ms per image (goal: at most 0.3)\n", what, thumb - rows);
+  }
+  for (const Refusal& r : refusals) {
+    for (const auto& [what, read, scan] :
+         {std::tuple{"time", r.read.wall, r.scan.wall}, std::tuple{"cpu ", r.read.cpu, r.scan.cpu}})
+      std::printf("rows: %s no DICOM data, %s: row and content entry refused in %.4f ms; its first 4 KiB read in "
+                  "%.4f ms; beyond that %.4f ms (goal: at most 0.05)\n",
+                  what, r.what, scan, read, scan - read);
   }
   run({"rm", "-rf", folder});
   return 0;

@@ -2,21 +2,26 @@
 #include "QVDataModelException.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDatasetIteratorImpl.h"
+#include "QVDicomStart.h"
 #include "QVFileWriter.h"
 #include "QVSingleton.h"
 #include "QVSystemTool_Win32.h"
 #include "QVTagAddress.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmdata/dcvrda.h>
 #include <dcmtk/dcmdata/dcvrtm.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -26,6 +31,35 @@ namespace {
 
 const char* const kBlanks = " \t\r\n";
 const Uint32 kMaxReadLength = 4096;
+
+// The first bytes of the file: whether they start DICOM data, and whether the
+// meta header names the deflated transfer syntax. A file that cannot be read is
+// left to the toolkit, which tells why.
+bool startsDicom(const std::string& path, bool& deflated) {
+  deflated = false;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return true;
+  uint8_t bytes[kDicomStartBytes];
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  const size_t read = static_cast<size_t>(in.gcount());
+  uint64_t start = 0;
+  if (hasDicomPreamble(bytes, read)) dicomDatasetStart(bytes, read, start, &deflated);
+  return isDicomStart(bytes, read, static_cast<uint64_t>(size));
+}
+
+// The file has the header of a pixel data element just before position.
+bool pixelDataHeaderBefore(const std::string& path, uint64_t position, bool bigEndian) {
+  uint8_t before[12] = {};
+  const uint64_t count = std::min<uint64_t>(position, sizeof before);
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(position - count));
+  in.read(reinterpret_cast<char*>(before), static_cast<std::streamsize>(count));
+  return in.gcount() == static_cast<std::streamsize>(count) &&
+         pixelDataHeaderLength(before, static_cast<size_t>(count), bigEndian) > 0;
+}
 
 DcmItem* asItem(DcmObject* object) { return dynamic_cast<DcmItem*>(object); }
 DcmSequenceOfItems* asSequence(DcmObject* object) {
@@ -90,13 +124,29 @@ void QVDicomDataset::releaseDataset() {
 
 void QVDicomDataset::load(const TQVString& fileName) {
   releaseDataset();
+  m_bPixelData = false;
   if (!fileName.empty()) m_strName = TQVFilename(fileName);
   if (!QVSingletonHolder<QVSystemTool_Win32>::Instance().fileExists(m_strName))
     throw QVException("File cannot be found[" + m_strName + "]", TQVString(), __FILE__, __LINE__);
+  bool deflated = false;
+  if (!startsDicom(m_strName, deflated)) throw QVException("No DICOM data[" + m_strName + "]");
+  // The header only: the toolkit stops behind the header of the pixel data (or of
+  // any later element), so that it never walks what follows (padding, the zeros of
+  // a damaged medium). Positions in a deflated file are not positions in the file:
+  // it is read whole.
   DcmFileFormat file;
-  const OFCondition status =
-      file.loadFile(m_strName.c_str(), EXS_Unknown, EGL_noChange, kMaxReadLength, ERM_autoDetect);
+  DcmInputFileStream stream(m_strName.c_str());
+  OFCondition status = stream.status();
+  if (status.good()) {
+    file.transferInit();
+    status = file.readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength,
+                               deflated ? DCM_UndefinedTagKey : DCM_PixelData);
+    file.transferEnd();
+  }
   if (status.bad()) throw QVException(status.text());
+  m_bPixelData = deflated ? file.getDataset()->tagExists(DCM_PixelData)
+                          : pixelDataHeaderBefore(m_strName, static_cast<uint64_t>(stream.tell()),
+                                                  DcmXfer(file.getDataset()->getOriginalXfer()).isBigEndian());
   m_pDataset = file.getAndRemoveDataset();
   convertToUtf8();
 }

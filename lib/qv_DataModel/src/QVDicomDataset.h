@@ -12,6 +12,8 @@ class DcmTag;
 // address: a step selects an element of an item (its index a sequence item),
 // the item tag (FFFE,E000) selects an item of a sequence. Text values are
 // UTF-8 in memory: loading converts them from the file's character set.
+// Loading reads the header: it stops at the pixel data, and nothing behind it is
+// read; hasPixelData tells whether the file has pixel data.
 class QVDicomDataset : public BQVDataset {
 public:
   // Loads the file at once; a missing or unreadable file throws QVException.
@@ -52,6 +54,8 @@ public:
 
   // A deep copy that the caller deletes.
   DcmDataset* getDcmDatasetCopy() const;
+  // The loaded file has pixel data (7FE0,0010) behind its header.
+  bool hasPixelData() const { return m_bPixelData; }
 
 private:
   DcmObject* locate(const QVTagAddress& address) const;
@@ -61,4 +65,5 @@ private:
   void releaseDataset();
 
   DcmDataset* m_pDataset = nullptr;
+  bool m_bPixelData = false;
 };

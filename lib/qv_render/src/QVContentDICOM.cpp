@@ -2,6 +2,7 @@
 #include "IQVDataElement.h"
 #include "QVContentXML.h"
 #include "QVDicomDataset.h"
+#include "QVException.h"
 #include "QVImageInfo.h"
 #include "QVScout.h"
 #include "QVTagAddress.h"
@@ -68,6 +69,8 @@ QVContentDICOM::QVContentDICOM() = default;
 
 QVContentDICOM::QVContentDICOM(const TQVString& path) {
   QVDicomDataset dataset{TQVFilename(path)};
+  // A file without pixel data (a header alone, a presentation state) is no image.
+  if (!dataset.hasPixelData()) throw QVException("No pixel data[" + path + "]");
   for (const Field& field : kFields) {
     if (field.tag == kNoTag) continue;
     const std::unique_ptr<IQVDataElement> element(

@@ -11,8 +11,8 @@ class QVContentDICOM {
 public:
   // An empty entry, for reading.
   QVContentDICOM();
-  // Reads the file at path. Throws when the file cannot be read as DICOM or the
-  // scout classification fails. Geometry that cannot be read leaves the eleven
+  // Reads the file at path. Throws when the file cannot be read as DICOM, holds
+  // no pixel data, or the scout classification fails. Geometry that cannot be read leaves the eleven
   // numbers empty; a geometry value the file does not have leaves its own empty.
   explicit QVContentDICOM(const TQVString& path);
   ~QVContentDICOM();

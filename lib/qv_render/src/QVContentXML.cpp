@@ -117,6 +117,11 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
       }
     } while (++search);
   }
+  // An index that lists no image would hide the images copied here later.
+  if (!listsImage()) {
+    QV_TRACE("Content index of [" << folder << "] not written: no image");
+    return;
+  }
   try {
     save();
   } catch (const std::exception& e) {
@@ -164,6 +169,14 @@ std::unique_ptr<QVContentReport> QVContentXML::getNextReport() {
   if (!m_pDataset || m_bReportEnded) return nullptr;
   ++m_nReportCursor;
   return readReport();
+}
+
+bool QVContentXML::listsImage() {
+  try {
+    return getFirstDICOM() != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::unique_ptr<QVContentDICOM> QVContentXML::readDICOM() {

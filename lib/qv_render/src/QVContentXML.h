@@ -25,7 +25,8 @@ public:
   void open(const TQVString& path);
   // Writes folder/content.xml with one entry per readable file of the folder that
   // matches the mask (not recursive). Failing files get no entry; a failing save
-  // leaves no file; neither is reported.
+  // leaves no file; neither is reported. An index that would list no image is
+  // not written.
   void buildIndex(const TQVString& folder, const TQVString& mask);
   // Writes the entry for one file at the cursor of its kind (.rtf and .bdt in any
   // case are reports, every other file DICOM) and advances that cursor. Throws
@@ -43,6 +44,8 @@ public:
   std::unique_ptr<QVContentReport> getNextReport();
 
 private:
+  // The document has a dicom entry; resets the dicom cursor.
+  bool listsImage();
   std::unique_ptr<QVContentDICOM> readDICOM();
   std::unique_ptr<QVContentReport> readReport();
 

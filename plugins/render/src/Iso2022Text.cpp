@@ -1,5 +1,7 @@
 #include "Iso2022Text.h"
 
+#include "QVUtf8.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -16,24 +18,36 @@ constexpr char kShiftIn = '\x0F';   // back to G0
 
 enum class Converter { None, Japanese, Korean, Chinese };
 
+// The sets a value is written in: the converter of its multi-byte sets, and
+// whether bytes 0xA1 to 0xDF are half-width katakana (JIS X 0201 in G1).
+struct DeclaredSets {
+  Converter converter = Converter::None;
+  bool katakana = false;
+};
+
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The first declared multi-byte set decides.
-Converter converterFor(const std::string& declaredSets) {
+// The first declared multi-byte set decides the converter.
+DeclaredSets declaredSets(const std::string& declared) {
+  DeclaredSets sets;
   size_t start = 0;
-  while (start <= declaredSets.size()) {
-    const size_t end = std::min(declaredSets.find('\\', start), declaredSets.size());
-    const std::string term = trimmed(declaredSets.substr(start, end - start));
-    if (term == "ISO 2022 IR 87" || term == "ISO 2022 IR 159") return Converter::Japanese;
-    if (term == "ISO 2022 IR 149") return Converter::Korean;
-    if (term == "ISO 2022 IR 58") return Converter::Chinese;
+  while (start <= declared.size()) {
+    const size_t end = std::min(declared.find('\\', start), declared.size());
+    const std::string term = trimmed(declared.substr(start, end - start));
+    if (term == "ISO 2022 IR 13") sets.katakana = true;
+    if (sets.converter == Converter::None) {
+      if (term == "ISO 2022 IR 13" || term == "ISO 2022 IR 87" || term == "ISO 2022 IR 159")
+        sets.converter = Converter::Japanese;
+      if (term == "ISO 2022 IR 149") sets.converter = Converter::Korean;
+      if (term == "ISO 2022 IR 58") sets.converter = Converter::Chinese;
+    }
     start = end + 1;
   }
-  return Converter::None;
+  return sets;
 }
 
 const char* converterName(Converter converter) {
@@ -107,17 +121,60 @@ bool convert(const char* from, const std::string& text, std::string& out) {
   return ok;
 }
 
+// Japanese text whose G1 holds half-width katakana (ISO 2022 IR 13), written
+// as single 8-bit bytes, which the converter does not read: they become their
+// characters here, and the runs between them go through the converter, each
+// starting in the two-byte set that the run before left in G0.
+bool japaneseWithKatakana(const std::string& text, std::string& out) {
+  std::string result, run, g0;
+  const auto flush = [&] {
+    std::string decoded;
+    if (!convert("ISO-2022-JP-2", run, decoded)) return false;
+    result += decoded;
+    run = g0;
+    return true;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == kEsc && text.compare(i, 3, "\x1B)I") == 0) {
+      // Katakana into G1: where they already are.
+      i += 2;
+    } else if (c == kEsc && i + 2 < text.size() && (text[i + 1] == '(' || text[i + 1] == '$')) {
+      // A set into G0: ESC ( F, ESC $ F or ESC $ ( F.
+      const size_t length = text[i + 1] == '$' && text[i + 2] == '(' ? 4 : 3;
+      const std::string escape = text.substr(i, length);
+      g0 = text[i + 1] == '$' ? escape : std::string();
+      run += escape;
+      i += escape.size() - 1;
+    } else if (c >= 0xA1 && c <= 0xDF) {
+      if (!flush()) return false;
+      appendUtf8(result, 0xFF61 + (c - 0xA1));
+    } else if (c >= 0x80) {
+      return false;
+    } else {
+      run += text[i];
+    }
+  }
+  if (!flush()) return false;
+  out = std::move(result);
+  return true;
+}
+
 }  // namespace
 
-bool iso2022ToUtf8(const std::string& value, const std::string& declaredSets, bool personName, std::string& out) {
-  const Converter converter = converterFor(declaredSets);
-  if (converter == Converter::None) return false;
+bool iso2022ToUtf8(const std::string& value, const std::string& declared, bool personName, std::string& out) {
+  const DeclaredSets sets = declaredSets(declared);
+  if (sets.converter == Converter::None) return false;
   const std::vector<std::string> groups = personName ? componentGroups(value) : std::vector<std::string>{value};
   std::string result;
   for (size_t g = 0; g < groups.size(); ++g) {
-    const std::string text = converter == Converter::Japanese ? groups[g] : shiftedG1(groups[g]);
     std::string decoded;
-    if (!convert(converterName(converter), text, decoded)) return false;
+    if (sets.converter != Converter::Japanese) {
+      if (!convert(converterName(sets.converter), shiftedG1(groups[g]), decoded)) return false;
+    } else if (!(sets.katakana ? japaneseWithKatakana(groups[g], decoded)
+                               : convert(converterName(sets.converter), groups[g], decoded))) {
+      return false;
+    }
     result += (g ? "=" : "") + decoded;
   }
   out = std::move(result);

@@ -31,6 +31,9 @@ public:
   MemoryInputStream(const uint8_t* bytes, uint64_t size, uint64_t offset = 0);
   DcmInputStreamFactory* newFactory() const override;
   OFCondition installCompressionFilter(E_StreamCompression filterType) override;
+  // Where the next byte comes from; of an inflated stream, not a position in the bytes.
+  uint64_t position() const { return m_producer.position(); }
+  bool compressed() const { return m_compressed; }
 
 private:
   MemoryProducer m_producer;

@@ -412,9 +412,11 @@ TEST_F(Drops, SeriesDragPictureShowsThumbnailTextsAndFrame) {
                        "1.2.3" + sep + "Thorax" + sep + "12" + sep);
   TImage image(nullptr);
   image.SetBounds(0, 0, 207, 52);
-  // No picture: nothing is drawn.
+  // No picture: the texts and the frame all the same (they used to be left out).
   form->DrawSeriesThumbnail(&image, item, &tree);
-  EXPECT_FALSE(image.Picture()->HasBitmap());
+  ASSERT_TRUE(image.Picture()->HasBitmap());
+  EXPECT_EQ(image.Canvas()->Pixel(20, 20), static_cast<TColor>(RGB(57, 113, 113)));
+  EXPECT_EQ(image.Canvas()->Pixel(0, 0), static_cast<TColor>(clWhite));
 
   TBitmap* thumbnail = item->MainStyle()->Picture();
   thumbnail->SetSize(50, 50);

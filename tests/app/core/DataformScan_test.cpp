@@ -10,13 +10,20 @@
 #include "QVConfigRepository.h"
 #include "RunProgram.h"
 #include "Settings.h"
+#include "TBitmap.h"
+#include "TBrowserThumbnail.h"
 #include "TQVPath.h"
 #include "TScreen.h"
 #include "TempFolder.h"
 
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -154,12 +161,31 @@ TEST_F(Scan, ContentInvComesBeforeContentXml) {
   EXPECT_EQ(form->lvTempList.size(), 2u);
 }
 
-TEST_F(Scan, AnEmptyFolderGetsAnEmptyContentXmlAndOpensNothing) {
-  medium.makeFolder("empty");
-  EXPECT_EQ(scan(medium / "empty"), 0);
-  EXPECT_TRUE(FileExists(medium / "empty/content.xml"));
+// Faults: an empty content.xml hid the images copied into its folder later, and
+// files without pixel data (a text, zeros, a header alone) became patients.
+TEST_F(Scan, AFolderWithoutImagesGetsNoIndexAndFindsTheImagesCopiedLater) {
+  medium.makeFolder("later");
+  medium.write("later/readme.txt", "Patienten-CD");
+  medium.write("later/zeros.bin", std::string(1 << 20, '\0'));
+  dicomfiles::Image header;
+  header.noPixels = true;
+  ASSERT_TRUE(dicomfiles::write(header, medium / "later/header.dcm"));
+  EXPECT_EQ(scan(medium / "later"), 0);
+  EXPECT_FALSE(FileExists(medium / "later/content.xml"));
   EXPECT_TRUE(form->lvAllList.empty());
+  EXPECT_EQ(items()->Count(), 0);
   EXPECT_TRUE(form->opened.empty());
+
+  // An index another program wrote that lists no image counts as none.
+  medium.write("later/CONTENT.XML", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<content/>\n");
+  ASSERT_TRUE(dicomfiles::write(dicomfiles::Image(), medium / "later/IM1"));
+  EXPECT_EQ(scan(medium / "later"), 0);
+  EXPECT_EQ(form->lvAllList.size(), 1u);
+  EXPECT_EQ(items()->Count(), 3);  // patient, study, series
+  std::ifstream in(medium / "later/CONTENT.XML");
+  const std::string index{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(index.find("<filename>IM1</filename>"), std::string::npos);
+  EXPECT_EQ(index.find("<dicom>"), index.rfind("<dicom>"));
 }
 
 // Fault: a folder that takes no content.xml was read file by file without end.
@@ -169,6 +195,58 @@ TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
   EXPECT_EQ(scan(medium / "CT"), 0);
   EXPECT_EQ(form->lvAllList.size(), 3u);
   EXPECT_EQ(form->opened, Calls{"CT"});
+}
+
+// The picture of the series item of a folder's one image.
+QImage seriesPicture(TElTreeItems* items) {
+  for (int i = 0; i < items->Count(); ++i)
+    if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))) && items->Item(i)->StylesCount() > 0 &&
+        items->Item(i)->Styles(0)->HasPicture())
+      return items->Item(i)->Styles(0)->Picture()->Image().convertToFormat(QImage::Format_RGB32);
+  return QImage();
+}
+
+// A JPEG 2000 image, which the toolkit here cannot decode.
+bool writeUndecodable(const std::string& path) {
+  DcmFileFormat file = dicomfiles::make(dicomfiles::Image());
+  auto* sequence = new DcmPixelSequence(DcmTag(DCM_PixelSequenceTag));
+  sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+  auto* fragment = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+  const Uint8 bytes[16] = {0xFF, 0x4F, 0xFF, 0x51};
+  fragment->putUint8Array(bytes, sizeof bytes);
+  sequence->insert(fragment);
+  auto* pixels = new DcmPixelData(DCM_PixelData);
+  pixels->putOriginalRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence);
+  file.getDataset()->insert(pixels, OFTrue);
+  return file.saveFile(path.c_str(), EXS_JPEG2000LosslessOnly).good();
+}
+
+// Faults: the series of a folder that takes no thumbnail, or whose image cannot be
+// decoded, had a blank row.
+TEST_F(Scan, EverySeriesItemHasAPicture) {
+  medium.makeFolder("written");
+  medium.makeFolder("readonly");
+  medium.makeFolder("undecodable");
+  for (const char* folder : {"written", "readonly"})
+    ASSERT_TRUE(dicomfiles::write(dicomfiles::Image(), medium / (std::string(folder) + "/IM1")));
+  // A file in place of the thumb folder: no thumbnail can be written there.
+  medium.write("readonly/Thumb", "");
+  ASSERT_TRUE(writeUndecodable(medium / "undecodable/IM1"));
+
+  scan(medium / "written");
+  ASSERT_TRUE(FileExists(medium / "written/Thumb/IM1.bmp"));
+  const QImage written = seriesPicture(items());
+  panel.tree->Items()->Clear();
+  scan(medium / "readonly");
+  EXPECT_EQ(seriesPicture(items()), written);
+  panel.tree->Items()->Clear();
+  scan(medium / "undecodable");
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  TBrowserThumbnail reference(form->Store, form->RenderLib);
+  ASSERT_TRUE(reference.ErrorPicture(XLUMO_BIN_DIR "/error.dcm"));
+  const QImage error = reference.ErrorPicture("")->Image().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(seriesPicture(items()), error);
+  EXPECT_NE(error, written);
 }
 
 TEST_F(Scan, AMissingFolderReadsTheIndexedFirstLevelFoldersOfItsDrive) {

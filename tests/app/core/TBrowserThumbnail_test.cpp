@@ -138,7 +138,8 @@ TEST_F(Thumbnails, FrameThatCannotBeConvertedWritesNothing) {
 }
 
 // The file scan writes a thumbnail per image; a folder without room for one
-// (here a file stands where the thumb folder would go) still gets its rows.
+// (here a file stands where the thumb folder would go) still gets its rows, and
+// its pictures are kept for the browser.
 TEST_F(Thumbnails, FileScanWritesThumbnailsWhereItCan) {
   TIndexRowTable images, reports;
   TIndexRowReader reader(images, reports);
@@ -153,7 +154,11 @@ TEST_F(Thumbnails, FileScanWritesThumbnailsWhereItCan) {
   ASSERT_TRUE(dicomfiles::writeBytes(readOnly / "Thumb", "a file"));
   ASSERT_TRUE(dicomfiles::write(Image(), readOnly / "IM1"));
   EXPECT_EQ(reader.AddFileToList(readOnly / "IM1", size), kRowsOk);
-  EXPECT_EQ(writer.CreateThumbnail(readOnly / "IM1", false), kThumbnailNotWritten);
+  const TBitmap* kept = writer.KeptPicture(readOnly / "IM1");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Image().convertToFormat(QImage::Format_RGB32), picture.Image().convertToFormat(QImage::Format_RGB32));
+  writer.DropKeptPictures();
+  EXPECT_FALSE(writer.KeptPicture(readOnly / "IM1"));
   EXPECT_EQ(images.size(), 2u);
   EXPECT_FALSE(IsFolder(readOnly / "Thumb"));
   EXPECT_EQ(images.back().Caption, "Doe John");

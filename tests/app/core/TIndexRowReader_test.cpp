@@ -258,6 +258,21 @@ TEST(ContentXml, ImageAndReportRows) {
   EXPECT_EQ(reader.ReadContentXml(empty.Path(), false), kRowsCannotRead);
 }
 
+// An index that lists no image counts as none: its reports wait for one.
+TEST(ContentXml, AnIndexWithoutImagesAddsNoRow) {
+  TempFolder folder;
+  ASSERT_TRUE(dicomfiles::writeBytes(
+      folder / "content.xml",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<content><dicom><patient><name>Doe</name></patient>"
+      "<series><modality>PR</modality></series><image><filename>ps</filename></image></dicom><report><patient>"
+      "<name>Doe</name></patient><info><filename>b.rtf</filename></info></report></content>\n"));
+  TIndexRowTable images, reports;
+  TIndexRowReader reader(images, reports);
+  EXPECT_EQ(reader.ReadContentXml(folder.Path(), false), kRowsNoImage);
+  EXPECT_TRUE(images.empty());
+  EXPECT_TRUE(reports.empty());
+}
+
 // ---- one file ------------------------------------------------------------------
 
 class FileRows : public testing::Test {
@@ -364,17 +379,61 @@ TEST_F(FileRows, ValuesOfOneFileNeverReachTheNext) {
   EXPECT_EQ(row.Column(11), "1.2.3");
 }
 
-TEST_F(FileRows, UnreadableFileGetsAnUnknownRow) {
-  ASSERT_TRUE(dicomfiles::writeBytes(folder / "junk.dcm", "not DICOM at all"));
+struct KindCase {
+  const char* name;
+  std::function<bool(const std::string& path)> write;
+  const char* caption;  // null: no row
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+class FileKinds : public FileRows, public testing::WithParamInterface<KindCase> {};
+
+// Files without pixel data used to become rows (a text file an "UNKNOWN" patient, a
+// header alone a patient " *"); a bare explicit VR dataset used to be refused.
+TEST_P(FileKinds, OnlyImagesGetARow) {
+  const std::string path = folder / "f.dcm";
+  ASSERT_TRUE(GetParam().write(path));
   uint64_t size = 0;
-  ASSERT_EQ(reader.AddFileToList(folder / "junk.dcm", size), kRowsOk);
-  EXPECT_EQ(size, 16u);
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].Caption, "UNKNOWN");
-  EXPECT_EQ(images[0].Column(5), folder / "junk.dcm");
-  EXPECT_EQ(images[0].Column(12), "0");
-  EXPECT_EQ(images[0].Column(13), "0");
+  EXPECT_EQ(reader.AddFileToList(path, size), kRowsOk);
+  if (!GetParam().caption) {
+    EXPECT_TRUE(images.empty());
+  } else {
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].Caption, GetParam().caption);
+    EXPECT_EQ(images[0].Column(5), path);
+    EXPECT_EQ(size, static_cast<uint64_t>(FileSize(path)));
+  }
+  EXPECT_EQ(store.FileMemory(0, 0), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileKinds,
+    testing::Values(
+        KindCase{"text", [](const std::string& p) { return dicomfiles::writeBytes(p, "not DICOM at all"); }, nullptr},
+        KindCase{"zeros", [](const std::string& p) { return dicomfiles::writeBytes(p, std::string(1 << 20, '\0')); },
+                 nullptr},
+        KindCase{"header_without_pixels",
+                 [](const std::string& p) {
+                   Image header;
+                   header.noPixels = true;
+                   return dicomfiles::write(header, p);
+                 },
+                 nullptr},
+        KindCase{"image_without_name",
+                 [](const std::string& p) {
+                   Image unnamed;
+                   unnamed.patientName.clear();
+                   return dicomfiles::write(unnamed, p);
+                 },
+                 "UNKNOWN"},
+        KindCase{"bare_explicit_dataset",
+                 [](const std::string& p) {
+                   DcmFileFormat file = dicomfiles::make(Image());
+                   file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+                   return file.getDataset()->saveFile(p.c_str(), EXS_LittleEndianExplicit).good();
+                 },
+                 "Doe John"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FileRows, ReportsAndMissingFilesGetNoRow) {
   uint64_t size = 0;

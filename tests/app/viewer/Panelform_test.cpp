@@ -192,6 +192,25 @@ TEST_F(BrowserPanel, SeriesRowsShowThumbnailCountAndLoadedState) {
   EXPECT_GT(inkWidth("12  Bilder"), inkWidth("12 Bilder"));
 }
 
+// A series without any picture used to be a blank row.
+TEST_F(BrowserPanel, ASeriesWithoutPictureStillShowsItsTexts) {
+  TempFolder folder;
+  TNEWPANELFORM* panel = makePanel<TNEWPANELFORM>();
+  panel->SetBounds(0, 0, 268, 801);
+  for (int image = 1; image <= 3; ++image) form->BuildBrowserTree(nullptr, imageRow(4, image, folder / "IM401"));
+  panel->Show();
+  panel->ElTree1->FullExpand();
+  TElTreeItem* series = panel->ElTree1->Items()->Item(2);
+  ASSERT_TRUE(series->StylesCount() == 0 || !series->Styles(0)->HasPicture());
+  const QImage shot = Grab(panel);
+  const QRect row = rowOf(panel, series);
+  EXPECT_EQ(shot.pixel(row.left() + 150, row.top()) & 0xFFFFFF, Rgb(ThemeColorDark) & 0xFFFFFF);
+  const auto span = inkSpan(shot, QRect(row.left() + 53, row.top() + 34, 105, 12));
+  EXPECT_NEAR(span.second - span.first, inkWidth("3  Bilder"), 1);
+  EXPECT_GT(inkMass(shot, QRect(row.left() + 53, row.top() + 4, 105, 12)), 0);
+  EXPECT_GT(inkMass(shot, QRect(row.left() + 53, row.top() + 19, 105, 12)), 0);
+}
+
 TEST_F(BrowserPanel, TwinsRunTheirGradientsFromOppositeSides) {
   for (bool right : {false, true}) {
     SCOPED_TRACE(right ? "right" : "left");

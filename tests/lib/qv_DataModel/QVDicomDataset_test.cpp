@@ -94,6 +94,29 @@ TEST_F(DicomDataset, LoadErrors) {
   EXPECT_EQ(printed.str(), "");
 }
 
+// A file of zeros used to be walked as one empty element per 8 bytes.
+TEST_F(DicomDataset, TheFirstBytesDecideAndReadingStopsAtThePixelData) {
+  folder.write("zeros.dcm", std::string(1 << 20, '\0'));
+  EXPECT_EQ(thrown([&] { QVDicomDataset d{TQVFilename(folder.file("zeros.dcm"))}; }),
+            "No DICOM data[" + folder.file("zeros.dcm") + "]");
+
+  DcmDataset dataset;
+  dataset.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+  dataset.putAndInsertString(DCM_PatientName, "M\xFCller^J\xF6rg");
+  const Uint16 pixels[4] = {1, 2, 3, 4};
+  dataset.putAndInsertUint16Array(DCM_PixelData, pixels, 4);
+  const Uint8 padding[4] = {};
+  dataset.putAndInsertUint8Array(DCM_DataSetTrailingPadding, padding, 4);
+  const std::string bare = folder.file("bare.dcm");
+  ASSERT_TRUE(dataset.saveFile(bare.c_str(), EXS_LittleEndianExplicit).good());
+  QVDicomDataset read{TQVFilename(bare)};
+  EXPECT_EQ(read.getValue(tags({{0x10, 0x10, 0}})), "Müller^Jörg");
+  EXPECT_TRUE(read.hasPixelData());
+  EXPECT_FALSE(std::unique_ptr<IQVDataElement>(read.getElement(tags({{0x7FE0, 0x10, 0}}))));
+  EXPECT_FALSE(std::unique_ptr<IQVDataElement>(read.getElement(tags({{0xFFFC, 0xFFFC, 0}}))));
+  EXPECT_FALSE(standard()->hasPixelData());
+}
+
 TEST_F(DicomDataset, TypedReads) {
   auto dataset = standard();
   TQVString text;

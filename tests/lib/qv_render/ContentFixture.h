@@ -25,11 +25,18 @@ using ::TempFolder;
 
 using Values = std::vector<std::pair<DcmTagKey, std::string>>;
 
-// A CT image without pixel data: identity, patient and study, then the values
-// given (which may replace those).
-inline void writeDicom(const std::string& file, const Values& values = {}) {
+// A CT image of 2 x 2 pixels: identity, patient and study, then the values given
+// (which may replace those); without pixel data when pixels is false.
+inline void writeDicom(const std::string& file, const Values& values = {}, bool pixels = true) {
   DcmFileFormat format;
   DcmDataset* dataset = format.getDataset();
+  if (pixels) {
+    const Uint16 values2x2[4] = {0, 100, 200, 300};
+    dataset->putAndInsertUint16(DCM_Rows, 2);
+    dataset->putAndInsertUint16(DCM_Columns, 2);
+    dataset->putAndInsertUint16(DCM_BitsAllocated, 16);
+    dataset->putAndInsertUint16Array(DCM_PixelData, values2x2, 4);
+  }
   const Values identity = {{DCM_SOPClassUID, UID_CTImageStorage},
                            {DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7.1"},
                            {DCM_Modality, "CT"},

@@ -110,13 +110,24 @@ TEST_F(ContentIndex, BuildSkipsWhatIsNotAFile) {
   EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"link.dcm|Doe^John", "z.dcm|Doe^John"}));
 }
 
-TEST_F(ContentIndex, BuildOfAFolderWithoutFilesWritesAnEmptyIndex) {
+// An index that lists no image used to be written, and hid the images copied into
+// its folder later; a file without pixel data used to be listed as an image.
+TEST_F(ContentIndex, BuildWritesNoIndexThatListsNoImage) {
   fs::create_directory(medium.file("sub"));
   medium.write("content.inv", "old index");
+  medium.write("zeros.dcm", std::string(1 << 20, '\0'));
+  medium.write("Befund.rtf", "{\\rtf1}");
+  writeDicom(medium.file("header.dcm"), {}, false);
   QVContentXML builder;
   builder.buildIndex(medium.path() + "/", "*.*");
-  EXPECT_NE(medium.read("content.xml").find("<content/>"), std::string::npos)
-      << medium.read("content.xml");
+  EXPECT_FALSE(fs::exists(medium.file("content.xml")));
+
+  writeDicom(medium.file("image.dcm"));
+  builder.buildIndex(medium.path(), "*.*");
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"image.dcm|Doe^John"}));
+  EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"Befund.rtf||"}));
 }
 
 TEST_F(ContentIndex, BuildThatCannotWriteLeavesNoIndexAndReportsNothing) {

@@ -80,10 +80,8 @@ TEST_F(Scout, WithoutAUsableRuleEveryFileFailsAndGetsNoEntry) {
   medium.write("REPORT.RTF", "{\\rtf1}");
   QVContentXML builder;
   builder.buildIndex(medium.path(), "*.*");
-  QVContentXML index;
-  index.open(medium.file("content.xml"));
-  EXPECT_EQ(index.getFirstDICOM(), nullptr);
-  EXPECT_NE(index.getFirstReport(), nullptr);
+  // An index of the report alone would list no image: none is written.
+  EXPECT_FALSE(fs::exists(medium.file("content.xml")));
 }
 
 TEST_F(Scout, AFileThatCannotBeLoadedFails) {

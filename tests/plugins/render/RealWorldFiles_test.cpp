@@ -257,6 +257,66 @@ TEST(RealWorld, ImplicitDatasetUnderAnExplicitMetaHeader) {
   EXPECT_LT(P_GetDOHeaderInfoEx(bad.get(), &info, 0), 0);
 }
 
+// ---- the first bytes decide ---------------------------------------------------------
+
+struct StartCase {
+  const char* name;
+  std::function<std::vector<uint8_t>()> bytes;
+  bool readable;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> withCharset(E_TransferSyntax xfer, E_FileWriteMode mode) {
+  DcmFileFormat file = fixture::make(fixture::Image{});
+  file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+  return fixture::bytes(file, xfer, mode);
+}
+
+std::vector<uint8_t> preambleThen(std::vector<uint8_t> rest) {
+  std::vector<uint8_t> bytes(128, 0);
+  bytes.insert(bytes.end(), {'D', 'I', 'C', 'M'});
+  bytes.insert(bytes.end(), rest.begin(), rest.end());
+  return bytes;
+}
+
+class FirstBytes : public testing::TestWithParam<StartCase> {};
+
+// A file of zeros used to be read as 625,000 empty elements (5.5 s for 5 MB); a
+// bare dataset starting with an explicit VR element used to be refused.
+TEST_P(FirstBytes, DecideWhetherTheFileIsRead) {
+  Handle h(GetParam().bytes());
+  THeaderInfo info{};
+  const int16_t rc = P_GetDOHeaderInfoEx(h.get(), &info, 0);
+  if (GetParam().readable) {
+    ASSERT_EQ(rc, RL_OK);
+    EXPECT_STREQ(info.PatientName, "Doe^John");
+    Bitmap b;
+    EXPECT_EQ(convert(h, b, 0, 0), RL_OK);
+  } else {
+    EXPECT_EQ(rc, RL_ERR_NOT_DICOM);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstBytes,
+    testing::Values(
+        StartCase{"zeros", [] { return std::vector<uint8_t>(8 << 20, 0); }, false},
+        StartCase{"preamble_then_zeros", [] { return preambleThen(std::vector<uint8_t>(8 << 20, 0)); }, false},
+        StartCase{"meta_header_alone",
+                  [] { return metaHeaderOf(withCharset(EXS_LittleEndianExplicit, EWM_fileformat)); }, false},
+        StartCase{"text", [] { return std::vector<uint8_t>(8 << 20, 'a'); }, false},
+        StartCase{"bare_explicit_dataset", [] { return withCharset(EXS_LittleEndianExplicit, EWM_dataset); }, true},
+        StartCase{"bare_implicit_dataset", [] { return withCharset(EXS_LittleEndianImplicit, EWM_dataset); }, true},
+        StartCase{"bare_big_endian_dataset", [] { return withCharset(EXS_BigEndianExplicit, EWM_dataset); }, true},
+        StartCase{"zeros_behind_the_pixel_data",
+                  [] {
+                    std::vector<uint8_t> bytes = withCharset(EXS_LittleEndianExplicit, EWM_fileformat);
+                    bytes.resize(bytes.size() + (8 << 20), 0);
+                    return bytes;
+                  },
+                  true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // ---- random damage in bounded memory ---------------------------------------------
 
 constexpr char kBoundedRun[] = "XLUMO_BOUNDED_RUN";

@@ -1,0 +1,139 @@
+#pragma once
+// The first bytes of DICOM data. A file is DICOM data when it has "DICM" behind a
+// 128-byte preamble, or when it starts straight with a plausible element of the
+// meta or identifying group (a bare dataset). Anything else is refused from its
+// first bytes, so that no parser walks a file of zeros or text element by element.
+// Header only: the rendering library shares it without linking this library.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The bytes a caller reads to decide.
+inline constexpr size_t kDicomStartBytes = 4096;
+
+namespace qvdicomstart {
+
+inline constexpr size_t kPreambleSize = 128;
+inline constexpr size_t kMetaStart = kPreambleSize + 4;
+inline constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
+
+inline uint16_t little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t big16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t little32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+inline uint32_t big32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// The two letters of a standard VR; longLength is set for the VRs with a 32-bit length.
+inline bool standardVr(const uint8_t* p, bool& longLength) {
+  static const char* const kShort[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS",
+                                       "LO", "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
+  static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+  for (const char* vr : kShort) {
+    if (p[0] == vr[0] && p[1] == vr[1]) {
+      longLength = false;
+      return true;
+    }
+  }
+  for (const char* vr : kLong) {
+    if (p[0] == vr[0] && p[1] == vr[1]) {
+      longLength = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An element header at p, in either byte order: a group other than 0000, and a
+// standard VR or an implicit length that is undefined or even and fits the rest
+// of the file.
+inline bool plausibleElement(const uint8_t* p, size_t available, uint64_t rest) {
+  if (available < 8 || (p[0] == 0 && p[1] == 0)) return false;
+  bool longLength = false;
+  if (standardVr(p + 4, longLength)) return true;
+  for (const uint32_t length : {little32(p + 4), big32(p + 4)})
+    if (length == kUndefinedLength || (length % 2 == 0 && length <= rest - 8)) return true;
+  return false;
+}
+
+}  // namespace qvdicomstart
+
+// Two letters at p that name a standard VR; longLength, when given, is set for
+// the VRs with a 32-bit length.
+inline bool isStandardVr(const uint8_t* p, bool* longLength = nullptr) {
+  bool isLong = false;
+  const bool standard = qvdicomstart::standardVr(p, isLong);
+  if (longLength) *longLength = isLong;
+  return standard;
+}
+
+// The length of the header of a pixel data element (7FE0,0010) that ends where
+// the count bytes at before end: 12 with an explicit VR of a 32-bit length, 8
+// with an implicit VR; 0 when they end with no such header. Told to stop at the
+// pixel data, the toolkit stops behind this header.
+inline size_t pixelDataHeaderLength(const uint8_t* before, size_t count, bool bigEndian) {
+  using namespace qvdicomstart;
+  const auto isPixelTag = [&](const uint8_t* p) {
+    return (bigEndian ? big16(p) : little16(p)) == 0x7FE0 && (bigEndian ? big16(p + 2) : little16(p + 2)) == 0x0010;
+  };
+  bool longLength = false;
+  if (count >= 12 && isPixelTag(before + count - 12) && standardVr(before + count - 8, longLength) && longLength)
+    return 12;
+  return count >= 8 && isPixelTag(before + count - 8) ? 8 : 0;
+}
+
+// True for a file with "DICM" at offset 128.
+inline bool hasDicomPreamble(const uint8_t* bytes, size_t available) {
+  return available >= qvdicomstart::kMetaStart &&
+         std::memcmp(bytes + qvdicomstart::kPreambleSize, "DICM", 4) == 0;
+}
+
+// Where the dataset of a file with preamble starts: behind the meta header
+// (group 0002, explicit VR little endian, or implicit where a writer left out the
+// VRs). False when the available bytes end before the dataset does start.
+// deflated is set when the meta header names the deflated transfer syntax.
+inline bool dicomDatasetStart(const uint8_t* bytes, size_t available, uint64_t& start, bool* deflated = nullptr) {
+  using namespace qvdicomstart;
+  static const char kDeflated[] = "1.2.840.10008.1.2.1.99";
+  uint64_t pos = kMetaStart;
+  if (deflated) *deflated = false;
+  while (pos + 8 <= available && little16(bytes + pos) == 0x0002) {
+    bool longLength = false;
+    uint64_t value = pos + 8, length = 0;
+    if (!standardVr(bytes + pos + 4, longLength)) {
+      length = little32(bytes + pos + 4);
+    } else if (longLength) {
+      if (pos + 12 > available) return false;
+      value = pos + 12;
+      length = little32(bytes + pos + 8);
+    } else {
+      length = little16(bytes + pos + 6);
+    }
+    if (deflated && little16(bytes + pos + 2) == 0x0010 && value + length <= available &&
+        length >= sizeof kDeflated - 1 && std::memcmp(bytes + value, kDeflated, sizeof kDeflated - 1) == 0)
+      *deflated = true;
+    pos = value + length;
+  }
+  start = pos;
+  return pos + 8 <= available;
+}
+
+// Whether the first bytes of a file (available of its fileSize bytes) start DICOM
+// data. A file with preamble whose dataset starts beyond the available bytes, or
+// that ends with its meta header, counts as DICOM data.
+inline bool isDicomStart(const uint8_t* bytes, size_t available, uint64_t fileSize) {
+  using namespace qvdicomstart;
+  if (available > fileSize) available = static_cast<size_t>(fileSize);
+  if (hasDicomPreamble(bytes, available)) {
+    // A deflated dataset is judged by the toolkit once inflated.
+    uint64_t start = 0;
+    bool deflated = false;
+    if (!dicomDatasetStart(bytes, available, start, &deflated) || deflated) return true;
+    return plausibleElement(bytes + start, available - static_cast<size_t>(start), fileSize - start);
+  }
+  if (available < 8) return false;
+  const bool identifyingGroup = little16(bytes) == 0x0002 || little16(bytes) == 0x0008 || big16(bytes) == 0x0008;
+  return identifyingGroup && plausibleElement(bytes, available, fileSize);
+}
