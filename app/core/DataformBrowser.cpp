@@ -91,6 +91,15 @@ bool TNEWDATAFORM::HasStudyItem(TElTree* Tree, const TBrowserRow& Values) {
   return Tree && findItem(Tree, Values.StudyPrefixLower()) != nullptr;
 }
 
+TElTreeItem* TNEWDATAFORM::FindStudyItem(TElTree* Tree, const TBrowserRow& Values) {
+  if (!Tree) {
+    const std::vector<TElTree*> trees = BrowserTrees();
+    if (trees.empty()) return nullptr;
+    Tree = trees.back();
+  }
+  return findItem(Tree, Values.StudyPrefixLower());
+}
+
 bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update, const TBrowserRow& Values) {
   if (Values.NoItem()) return true;
   if (!Tree) return false;

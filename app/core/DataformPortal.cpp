@@ -149,8 +149,13 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
   if (AbortFlag) return;
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
-  thread->DownloadWebFile(Url, inFolder(BaseDir, name), BaseDir);
-  if (created) thread->Wake();
+  // Links of the same file name each keep their list under a name of their own until
+  // the thread has read it.
+  const std::string listFile = thread->ClaimListFile(BaseDir, name);
+  thread->DownloadWebFile(Url, listFile, BaseDir);
+  if (!FileExists(listFile)) thread->ReleaseListFile(listFile);
+  // The close may have come during the download: the thread is no longer to run.
+  if (created && !AbortFlag) thread->Wake();
   // The browser window that started the viewer is not closed: the window list of this
   // platform holds only the viewer's own windows.
 }
@@ -169,6 +174,7 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
     thread->AddList(listFile);
     if (created) thread->Wake();
   } else {
+    if (DownloadThread) DownloadThread->ReleaseListFile(listFile);
     OpenPortalStudy(PresentPortalFolder);
   }
 }

@@ -17,6 +17,7 @@
 #include "TApplication.h"
 #include "TBrowserThumbnail.h"
 #include "TDicomUnwrapper.h"
+#include "TBrowserRow.h"
 #include "TEncDiag.h"
 #include "TNEWDATAFORM.h"
 #include "TScreen.h"
@@ -221,10 +222,20 @@ int TNEWDATAFORM::CompleteScan() {
   sortRows(lvAllList);
   const TIndexRowTable rows = lvTempList;
   TElTreeItem* newest = nullptr;
+  size_t built = 0;
   for (const TIndexRow& row : rows) {
     if (AbortFlag) break;
     if (TElTreeItem* item = BuildBrowserTree(nullptr, row)) newest = item;
+    ++built;
     Application->ProcessMessages();
+  }
+  // Without a new study, the study that received the scan's last images opens (looked
+  // up now: the tree may have changed while messages were processed).
+  for (size_t i = built; !newest && i-- > 0;) {
+    const TBrowserRow values(rows[i]);
+    if (values.NoItem()) continue;
+    newest = FindStudyItem(nullptr, values);
+    break;
   }
   lvTempList.clear();
   if (FThumbnails) FThumbnails->DropKeptPictures();

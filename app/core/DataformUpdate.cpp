@@ -9,13 +9,14 @@
 
 namespace {
 
-// The first download creates the thread, which is woken after it.
-void downloadFile(const std::string& Url, const std::string& LocalFile) {
+// The first download creates the thread, which is woken after it (unless the close
+// came meanwhile).
+void downloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes) {
   if (AbortFlag) return;
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
-  thread->DownloadFile(Url, LocalFile);
-  if (created) thread->Wake();
+  thread->DownloadFile(Url, LocalFile, MaxBytes);
+  if (created && !AbortFlag) thread->Wake();
 }
 
 }  // namespace

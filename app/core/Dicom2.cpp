@@ -417,6 +417,9 @@ void TStartScreen::ParseCommandLine() {
       if (key == "DBUG") DebugSwitch = value == "1" ? 1 : 0;
       if (key == "PATH") StartPath = DirectoryExists(value) ? value : std::string("Bad");
     }
+    // No saved folders to wait for: a folder handed over later opens its study, the
+    // first one as every later one.
+    ListLoaded = true;
   }
 
   if (StartPath.empty() && !TextMode) StartPath = GetArchivePath();

@@ -32,3 +32,6 @@ std::string UpServer;
 bool UpAppStart = true;
 std::string UpdateKey;
 bool AutoLoadFromWP = true;
+int32_t MaxFileSizeMB = 4096;
+
+uint64_t MaxPortalFileBytes() { return static_cast<uint64_t>(MaxFileSizeMB > 0 ? MaxFileSizeMB : 4096) << 20; }

@@ -40,3 +40,7 @@ extern std::string UpServer;        // base address of the online update; empty 
 extern bool UpAppStart;
 extern std::string UpdateKey;       // Ed25519 key of the update signatures: base64 of its DER form
 extern bool AutoLoadFromWP;
+extern int32_t MaxFileSizeMB;       // largest portal file in MiB (1 MiB = 1048576 bytes); above 0
+
+// MaxFileSizeMB in bytes.
+uint64_t MaxPortalFileBytes();

@@ -4,6 +4,7 @@
 #include "MediumFiles.h"
 #include "Settings.h"
 #include "SysUtils.h"
+#include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -25,6 +28,8 @@ namespace {
 std::atomic<bool> g_shutDown{false};
 
 constexpr size_t kMaxFileName = 255;
+// How often the main thread looks whether its download has ended.
+constexpr auto kWaitStep = std::chrono::milliseconds(10);
 // Folder names tried after the tick's own before a list gives up.
 constexpr uint32_t kFolderTries = 1000;
 
@@ -93,6 +98,15 @@ F bindEntry(HMODULE module, const char* name) {
   return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
 }
 
+int64_t limitOf(uint64_t maxBytes) {
+  return static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
+}
+
+bool largerThan(const std::string& file, uint64_t maxBytes) {
+  struct stat info {};
+  return stat(file.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > maxBytes;
+}
+
 }  // namespace
 
 TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
@@ -100,6 +114,7 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
   // The start-up has loaded the library from the program folder; the bare name finds it.
   FLibrary = LoadLibrary("download.dll");
   FDownloadFileFromURL = bindEntry<DownloadFileFromURL_t>(FLibrary, "DownloadFileFromURL");
+  FDownloadFileFromURLLimited = bindEntry<DownloadFileFromURLLimited_t>(FLibrary, "DownloadFileFromURLLimited");
   FSetProxyManual = bindEntry<SetProxyManual_t>(FLibrary, "SetProxyManual");
   if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack"))
     setStatus(DownloadStatusCallback);
@@ -116,7 +131,7 @@ TDcmDownLoadThread::~TDcmDownLoadThread() {
   if (FLibrary) FreeLibrary(FLibrary);
 }
 
-void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder) {
+void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize) {
   {
     Locked lock(FProxyLock);
     FNoProxy = NoProxy;
@@ -124,6 +139,7 @@ void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder) {
   }
   Locked lock(FRootLock);
   FRootFolder = RootFolder;
+  FMaxFileSize = MaxFileSize;
 }
 
 void TDcmDownLoadThread::Wake() {
@@ -134,8 +150,32 @@ void TDcmDownLoadThread::AddList(const std::string& ListFile) {
   try {
     Locked lock(FQueueLock);
     FQueue.Add(ListFile);
+    FClaimedLists.erase(ListFile);
   } catch (...) {
   }
+}
+
+bool TDcmDownLoadThread::IsListClaimed(const std::string& ListFile) const {
+  if (FClaimedLists.count(ListFile) != 0) return true;
+  for (int i = 0; i < FQueue.Count(); ++i)
+    if (FQueue[i] == ListFile) return true;
+  return false;
+}
+
+std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const std::string& Name) {
+  Locked lock(FQueueLock);
+  std::string path = inFolder(Folder, Name);
+  for (int n = 2; IsListClaimed(path); ++n) {
+    const std::string numbered = withSuffix(Name, n);
+    path = inFolder(Folder, numbered.size() > kMaxFileName ? withSuffix(numberedName(0), n) : numbered);
+  }
+  FClaimedLists.insert(path);
+  return path;
+}
+
+void TDcmDownLoadThread::ReleaseListFile(const std::string& ListFile) {
+  Locked lock(FQueueLock);
+  FClaimedLists.erase(ListFile);
 }
 
 void TDcmDownLoadThread::Cancel() {
@@ -172,17 +212,11 @@ void TDcmDownLoadThread::Pause(uint32_t Ms) {
 void TDcmDownLoadThread::Execute() {
   while (!Terminated()) {
     std::string listFile;
-    bool taken = false;
     {
       Locked lock(FQueueLock);
-      if (FQueue.Count() > 0) {
-        // Taken off the queue before it is loaded: a list that fails is never retried.
-        listFile = FQueue[0];
-        FQueue.Delete(0);
-        taken = true;
-      }
+      if (FQueue.Count() > 0) listFile = FQueue[0];
     }
-    if (!taken) {
+    if (listFile.empty()) {
       if (FPanelShown) {
         PostCommand("DOWN_HIDE");
         FPanelShown = false;
@@ -192,10 +226,24 @@ void TDcmDownLoadThread::Execute() {
     }
     PostCommand("DOWN_SHOW");
     FPanelShown = true;
+    bool loaded = false;
     try {
       FCurrentList.Clear();
       LoadList(listFile);
       DeleteFile(listFile);
+      loaded = true;
+    } catch (const std::exception& e) {
+      PostCommand(std::string("MESS:Could Not Download List: \n\n") + e.what());
+    } catch (...) {
+      PostCommand("MESS:Could Not Download List: \n\n" + listFile);
+    }
+    {
+      // The name stays the list's until it has been read; a list that fails is never retried.
+      Locked lock(FQueueLock);
+      FQueue.Delete(0);
+    }
+    if (!loaded) continue;
+    try {
       DownloadList();
     } catch (const std::exception& e) {
       PostCommand(std::string("MESS:Could Not Download List: \n\n") + e.what());
@@ -210,14 +258,23 @@ void TDcmDownLoadThread::LoadList(const std::string& ListFile) { FCurrentList.Lo
 void TDcmDownLoadThread::DownloadList() {
   std::string root;
   std::string folder;
+  uint64_t maxFileSize = 0;
   {
     Locked lock(FRootLock);
     root = FRootFolder;
+    maxFileSize = FMaxFileSize;
     folder = MakeListFolder(FRootFolder, GetTickCount());
   }
   if (folder.empty()) throw Exception("Cannot create a download folder in \"" + root + "\"");
   FSecondsPerFile = -1;
   std::set<std::string> used;
+  int32_t failed = 0;
+  std::string firstFailed;
+  // The folder opens, then one box tells of the files that did not arrive.
+  const auto finish = [&] {
+    PostCommand("PATH:" + folder);
+    if (failed > 0 && !Terminated()) PostCommand("MESS:" + FailedFilesText(failed, FFileCount, firstFailed));
+  };
   for (int i = 0; i < FCurrentList.Count(); ++i) {
     FFileIndex = i + 1;
     FFileCount = FCurrentList.Count();
@@ -233,8 +290,8 @@ void TDcmDownLoadThread::DownloadList() {
     {
       Locked lock(FCancelLock);
       if (FCancel) {
-        PostCommand("PATH:" + folder);
         FCancel = false;
+        finish();
         return;
       }
     }
@@ -243,11 +300,15 @@ void TDcmDownLoadThread::DownloadList() {
     const std::string name = takeUnusedName(LocalNameOfUrl(url, FFileIndex), numberedName(FFileIndex), used);
     const std::string localFile = folder + "/" + name;
     if (FileExists(localFile)) DeleteFile(localFile);
-    const bool called = CallLibrary(url, localFile, 0);
-    if (!called || !FileExists(localFile)) Pause(500);
+    const bool called = CallLibrary(url, localFile, 0, maxFileSize);
+    if (!called || !FileExists(localFile)) {
+      if (Terminated()) return;
+      if (failed++ == 0) firstFailed = url;
+      Pause(500);
+    }
     FSecondsPerFile = static_cast<float>(GetTickCount() - started) * 0.001f;
   }
-  PostCommand("PATH:" + folder);
+  finish();
 }
 
 void TDcmDownLoadThread::UpdateProgress() {
@@ -277,35 +338,85 @@ std::vector<std::string> TDcmDownLoadThread::ProgressCommands(int32_t ShownIndex
           "F1o2:" + IntToStr(ShownIndex) + " of " + IntToStr(ShownCount)};
 }
 
-bool TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode) {
+std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl) {
+  return "Could Not Download Files: \n\n" + IntToStr(Failed) + " of " + IntToStr(Count) + "\n" +
+         ShownUrl(FirstFailedUrl);
+}
+
+bool TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode,
+                                     uint64_t MaxBytes) {
   Locked lock(FLibraryLock);
-  if (!FDownloadFileFromURL) return false;
   try {
-    FDownloadFileFromURL(Url.c_str(), LocalFile.c_str(), Mode);
+    if (FDownloadFileFromURLLimited) {
+      FDownloadFileFromURLLimited(Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes));
+    } else if (FDownloadFileFromURL) {
+      // A library without the limit: a file above it is not kept.
+      FDownloadFileFromURL(Url.c_str(), LocalFile.c_str(), Mode);
+      if (largerThan(LocalFile, MaxBytes)) DeleteFile(LocalFile);
+    } else {
+      return false;
+    }
     return true;
   } catch (...) {
     return false;
   }
 }
 
+bool TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode,
+                                            uint64_t MaxBytes) {
+  struct TCall {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool called = false;
+  };
+  const auto call = std::make_shared<TCall>();
+  ++FSynchronousCalls;
+  std::thread transfer([this, call, Url, LocalFile, Mode, MaxBytes] {
+    const bool called = CallLibrary(Url, LocalFile, Mode, MaxBytes);
+    std::lock_guard<std::mutex> lock(call->lock);
+    call->called = called;
+    call->done = true;
+    call->ended.notify_all();
+  });
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(call->lock);
+      if (call->ended.wait_for(lock, kWaitStep, [&] { return call->done; })) break;
+    }
+    // Commands, painting, the list's synchronised calls and the close go on meanwhile.
+    Application->ProcessMessages();
+  }
+  transfer.join();
+  --FSynchronousCalls;
+  return call->called;
+}
+
 void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::string& LocalFile,
                                          const std::string& Folder) {
+  uint64_t maxFileSize = 0;
+  {
+    Locked lock(FRootLock);
+    maxFileSize = FMaxFileSize;
+  }
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
-  CallLibrary(Url, LocalFile, 1);
+  CallLibraryWaiting(Url, LocalFile, 1, maxFileSize);
   if (!FileExists(LocalFile)) {
     PostCommand("MESS:Could Not Download Webfile: \n\n" + ShownUrl(Url));
     return;
   }
   PostCommand("WEBF:" + LocalFile);
   // Tells the portal that the list was taken; the answer is never read.
+  if (g_shutDown) return;
   const std::string answer = inFolder(Folder, "001.tmp");
-  CallLibrary(PortalBaseOfUrl(Url) + "inc/delList.asp?textfile=" + percentEncoded(FileNameOfUrl(Url)), answer, 1);
+  CallLibraryWaiting(PortalBaseOfUrl(Url) + "inc/delList.asp?textfile=" + percentEncoded(FileNameOfUrl(Url)), answer,
+                     1, maxFileSize);
   if (FileExists(answer)) DeleteFile(answer);
 }
 
-void TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string& LocalFile) {
+void TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes) {
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
-  CallLibrary(Url, LocalFile, 1);
+  CallLibraryWaiting(Url, LocalFile, 1, MaxBytes);
   if (FileExists(LocalFile))
     PostCommand("FILE:" + LocalFile);
   else
@@ -396,7 +507,7 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created) {
   Created = DownloadThread == nullptr;
   if (Created) {
     DownloadThread = new TDcmDownLoadThread;
-    DownloadThread->Setup(NeverUseProxy == 1, BaseDir);
+    DownloadThread->Setup(NeverUseProxy == 1, BaseDir, MaxPortalFileBytes());
   }
   return DownloadThread;
 }
@@ -405,6 +516,7 @@ void StopDownloadThread() {
   TDcmDownLoadThread* thread = DownloadThread;
   if (!thread) return;
   DownloadThread = nullptr;
-  // A thread that did not end keeps its reference, so the library stays loaded under it.
-  if (thread->Stop(10000)) delete thread;
+  // A thread that did not end keeps its reference, so the library stays loaded under it;
+  // a synchronous download below on the stack still uses the object.
+  if (thread->Stop(10000) && !thread->InSynchronousDownload()) delete thread;
 }

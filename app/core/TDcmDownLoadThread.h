@@ -2,21 +2,27 @@
 // The download thread and service. In the background it works through queued
 // URL-list files: every URL of a list goes into a new folder below the base folder,
 // progress goes to the main window, and the folder is then handed to the main window
-// to open. On the main thread it offers two synchronous single-file downloads. It
-// never touches a window: it posts command texts, and once per file it runs
-// UpdateProgress on the main thread through a synchronised call. Every call of the
-// download library, from either thread, is made under FLibraryLock.
+// to open. On the main thread it offers two synchronous single-file downloads, during
+// which the main thread goes on with its messages. It never touches a window: it posts
+// command texts, and once per file it runs UpdateProgress on the main thread through a
+// synchronised call. Every call of the download library, from either thread, is made
+// under FLibraryLock.
 #include "DownloadRecords.h"
 #include "TCriticalSection.h"
 #include "TStringList.h"
 #include "TThread.h"
 #include "WinTypes.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
+
+// The largest portal file taken when no other limit is set up: 4 GiB.
+constexpr uint64_t kDefaultMaxPortalFile = uint64_t(4) << 30;
 
 class TDcmDownLoadThread : public TThread {
 public:
@@ -26,21 +32,33 @@ public:
   // Ends the thread first (the transfer in progress aborts) and waits for it.
   ~TDcmDownLoadThread() override;
 
-  // Main thread, once, before Wake.
-  void Setup(bool NoProxy, const std::string& RootFolder);
+  // Main thread, once, before Wake. A portal file (an index file or a file of a list)
+  // larger than MaxFileSize bytes is refused while it arrives.
+  void Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize = kDefaultMaxPortalFile);
   void Wake();
+  // Queues a list file; a claim on it (ClaimListFile) passes to the queue.
   void AddList(const std::string& ListFile);
+  // Main thread: the path in Folder under which one link's index file is kept until
+  // its list has been read: Name, or Name numbered, so that no other link's list,
+  // claimed or queued and not yet read, has it. ReleaseListFile gives up the claim
+  // of a list that is not queued.
+  std::string ClaimListFile(const std::string& Folder, const std::string& Name);
+  void ReleaseListFile(const std::string& ListFile);
   // The running list (or, with none running, the next one) stops before its next file.
   void Cancel();
-  // Synchronous downloads on the calling thread: the portal's index file (posts WEBF
-  // or MESS, then tells the portal that the list was taken) and one update file
-  // (posts FILE or MESS). They wait for the list's current file.
+  // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
+  // MESS, then tells the portal that the list was taken) and one update file of at
+  // most MaxBytes bytes (posts FILE or MESS). They wait for the list's current file;
+  // the main thread's messages are processed meanwhile.
   void DownloadWebFile(const std::string& Url, const std::string& LocalFile, const std::string& Folder);
-  void DownloadFile(const std::string& Url, const std::string& LocalFile);
+  void DownloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes);
   // The shut-down (main thread): the transfer in progress aborts through the progress
   // callback, the pauses end at once, and so does the loop. Waits up to TimeoutMs for the thread, running
   // its synchronised calls meanwhile; true when it has ended.
   bool Stop(uint32_t TimeoutMs);
+  // A synchronous download is under way (the main thread processes messages in it):
+  // the object must not be freed then.
+  bool InSynchronousDownload() const { return FSynchronousCalls > 0; }
 
   // Posts "qorbo:\\" + Command to the main window (either thread).
   static void PostCommand(const std::string& Command);
@@ -64,6 +82,8 @@ public:
   // The commands of UpdateProgress: QUEU, TREM, PREM and F1o2.
   static std::vector<std::string> ProgressCommands(int32_t ShownIndex, int32_t ShownCount,
                                                    int32_t ShownQueueLength, float SecondsPerFile);
+  // The text of the one box after a list some of whose files did not arrive.
+  static std::string FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl);
 
 protected:
   void Execute() override;
@@ -72,8 +92,13 @@ private:
   void DownloadList();
   void LoadList(const std::string& ListFile);
   void UpdateProgress();
-  // The library call under FLibraryLock; false when it could not be made or threw.
-  bool CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode);
+  // The library call under FLibraryLock; false when it could not be made or threw. A
+  // file of more than MaxBytes bytes is refused.
+  bool CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes);
+  // The same for the main thread: the call runs on a thread of its own while the main
+  // thread processes its messages.
+  bool CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes);
+  bool IsListClaimed(const std::string& ListFile) const;
   // Waits, or less when the thread is asked to end.
   void Pause(uint32_t Ms);
   // Flags the shut-down and wakes the waits.
@@ -87,6 +112,10 @@ private:
   bool FPanelShown = false;
   bool FNoProxy = false;
   bool FCancel = false;
+  uint64_t FMaxFileSize = kDefaultMaxPortalFile;
+  // List files claimed by links whose lists are not queued yet (FQueueLock).
+  std::set<std::string> FClaimedLists;
+  std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;
   TCriticalSection FRootLock;
@@ -99,6 +128,7 @@ private:
   int32_t FShownQueueLength = 0;
   // The library's entries; null when missing.
   DownloadFileFromURL_t FDownloadFileFromURL = nullptr;
+  DownloadFileFromURLLimited_t FDownloadFileFromURLLimited = nullptr;
   SetProxyManual_t FSetProxyManual = nullptr;
   std::mutex FWaitLock;
   std::condition_variable FWakeUp;
@@ -118,5 +148,6 @@ int32_t DownloadProgressCallback(const void* Record);
 TDcmDownLoadThread* PortalDownloadThread(bool& Created);
 
 // The shut-down's first step: stops DownloadThread and frees it with its library
-// reference. A thread that has not ended after 10 s is left, and so is the library.
+// reference. A thread that has not ended after 10 s is left, and so is the library;
+// so is one whose synchronous download the shut-down has interrupted.
 void StopDownloadThread();

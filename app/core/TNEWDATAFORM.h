@@ -122,6 +122,9 @@ public:
   TElTreeItem* BuildBrowserTree(TElTree* Tree, const TIndexRow& Row);
   bool HasPatientItem(TElTree* Tree, const TBrowserRow& Values);
   bool HasStudyItem(TElTree* Tree, const TBrowserRow& Values);
+  // The study item of the row's study in Tree (the last monitor's tree when null, as
+  // BuildBrowserTree returns), or null.
+  TElTreeItem* FindStudyItem(TElTree* Tree, const TBrowserRow& Values);
   // True when the row needs no new item: it joined a series item (whose count went up
   // with Update set), or it is a presentation state or structured report.
   bool UpdateSeriesItem(TElTree* Tree, const TIndexRow& Row, bool Update, const TBrowserRow& Values);
@@ -146,7 +149,8 @@ public:
   // lvSelectedList := the rows of lvAllList of the key's series, in their order.
   void SelectSeriesImages(const std::string& Key);
   void SetAllMonitorLayouts(int32_t Code);
-  // Open the newest study of a later scan, or the one study of the first scan.
+  // Open the newest study of a later scan (or the one its images joined), or the one
+  // study of the first scan.
   void OpenTreeItem(TElTreeItem* Item);
   void OpenFirstStudy();
 

@@ -167,7 +167,7 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   const std::string reason = DisabledReason();
   if (!reason.empty()) {
     QV_TRACE("Online update off: " << reason);
-    return NothingNew;
+    return NotSetUp;
   }
   g_checking = true;
   struct Done {
@@ -205,20 +205,25 @@ int32_t TOnlineUpdate::CheckForUpdate() {
 bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& LocalFile, const uint64_t* Size,
                                 std::string& Bytes) {
   Bytes.clear();
-  FDownload(Url, LocalFile);
+  // The notice and the signatures are read whole: they are refused above their limit
+  // while they arrive, and so is a file larger than the notice says.
+  const uint64_t limit = Size ? *Size : MaxNoticeBytes;
+  FDownload(Url, LocalFile, limit);
   if (!FileExists(LocalFile)) return false;  // the download has told the user
   const std::string signatureFile = inFolder(FSetup.BaseDir, "qorboupdate.sig");
-  FDownload(Url + ".sig", signatureFile);
+  FDownload(Url + ".sig", signatureFile, MaxNoticeBytes);
   std::string signature;
-  const bool hasSignature = QVFileWriter::readBytes(signatureFile, signature);
+  struct stat st;
+  const bool hasSignature = lstat(signatureFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                            static_cast<uint64_t>(st.st_size) <= MaxNoticeBytes &&
+                            QVFileWriter::readBytes(signatureFile, signature);
   DeleteFile(signatureFile);
   if (!hasSignature) return false;
 
   // The size first, so that an oversized file is never read.
-  struct stat st;
   const bool ok = lstat(LocalFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                  (!Size || static_cast<uint64_t>(st.st_size) == *Size) && QVFileWriter::readBytes(LocalFile, Bytes) &&
-                  verify(FSetup.UpdateKey, Bytes, signature);
+                  (Size ? static_cast<uint64_t>(st.st_size) == *Size : static_cast<uint64_t>(st.st_size) <= limit) &&
+                  QVFileWriter::readBytes(LocalFile, Bytes) && verify(FSetup.UpdateKey, Bytes, signature);
   if (!ok) {
     Bytes.clear();
     // An update file has a size to check; the notice has none.

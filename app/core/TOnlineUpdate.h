@@ -36,16 +36,20 @@ struct TUpdateSetup {
 
 class TOnlineUpdate {
 public:
-  // Fetches Url into LocalFile, which exists afterwards only when it came whole; tells
-  // the user of a failure itself.
-  using TDownload = std::function<void(const std::string& Url, const std::string& LocalFile)>;
+  // Fetches Url into LocalFile, which exists afterwards only when it came whole and
+  // had at most MaxBytes bytes; tells the user of a failure itself.
+  using TDownload =
+      std::function<void(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes)>;
 
   enum : int32_t {
     Asked = 0,        // the user was asked; "no", or the files are staged
     NoNotice = -5,    // the portal's notice could not be fetched or is not signed
-    NothingNew = -10, // nothing newer, or the update is off
+    NothingNew = -10, // nothing newer
+    NotSetUp = -15,   // the update is off: no request was made
     Failed = -20,     // a file could not be fetched, checked or staged
   };
+  // The largest notice and signature taken.
+  static constexpr uint64_t MaxNoticeBytes = 1048576;
 
   TOnlineUpdate(TUpdateSetup Setup, TDownload Download);
 
@@ -78,7 +82,7 @@ public:
 private:
   std::string InstalledNotice() const;
   // Fetches Url and its signature Url + ".sig"; Bytes holds the file when it came, has
-  // Size bytes (when given) and its signature is valid.
+  // Size bytes (when given; else at most MaxNoticeBytes) and its signature is valid.
   bool FetchSigned(const std::string& Url, const std::string& LocalFile, const uint64_t* Size, std::string& Bytes);
   // Makes Staging the folder UPDATE, keeping the files of an earlier UPDATE that it lacks.
   bool InstallStaging(const std::string& Staging);

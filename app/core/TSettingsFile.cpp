@@ -169,6 +169,9 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   UpServer = ini.ReadString(PortalSection, "UpServer", "");
   UpAppStart = ini.ReadBool(PortalSection, "UpAppStart", true);
   AutoLoadFromWP = ini.ReadBool(PortalSection, "AutoLoadFromWP", true);
+  MaxFileSizeMB = ini.ReadInteger(PortalSection, "MaxFileSizeMB", 4096);
+  // No limit at all is no choice: 0 or less stands for the default.
+  if (MaxFileSizeMB <= 0) MaxFileSizeMB = 4096;
 
   ContentKey = readOwnOrDefault(ini, ViewerSection, "EncryptionKey");
   UpdateKey = readOwnOrDefault(ini, PortalSection, "UpdateKey");

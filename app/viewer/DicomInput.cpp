@@ -8,6 +8,7 @@
 #include "IPrintPage.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
+#include "QVLanguage.h"
 #include "Settings.h"
 #include "TApplication.h"
 #include "TBitmap.h"
@@ -16,6 +17,7 @@
 #include "TImage.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
+#include "TOnlineUpdate.h"
 #include "TPanel.h"
 #include "TPicture.h"
 #include "TScrollBar.h"
@@ -92,8 +94,13 @@ void TFORM_MAIN::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     NEWDATAFORM->ResetAllTools();
     RedrawViewport();
   }
-  if (Key == VK_F10 && NEWDATAFORM->CheckForUpdate() == -10)
-    MessageBox(nullptr, "Kein neues Update verfügbar", "xLumo - Online Update", 0);
+  if (Key == VK_F10) {
+    const int32_t update = NEWDATAFORM->CheckForUpdate();
+    if (update == TOnlineUpdate::NothingNew)
+      MessageBox(nullptr, "Kein neues Update verfügbar", "xLumo - Online Update", 0);
+    else if (update == TOnlineUpdate::NotSetUp)
+      MessageBox(nullptr, LanguageText(263), "xLumo - Online Update", 0);
+  }
   if (Key == VK_DELETE && ctrl && !FLoading && FSeriesSlot != kEmptySlot) {
     store().FreeSeries(FSeriesSlot);
     // An odd slot holds scouts: the next one is another series.

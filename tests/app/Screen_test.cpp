@@ -187,6 +187,28 @@ TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   EXPECT_LT(last, 118);
 }
 
+// Fault guarded: the first folder that a second start handed over was only added to
+// the browser tree; its study opened from the second hand-over on.
+TEST(HandOverXvfb, TheFirstFolderThatASecondStartHandsOverOpensItsStudy) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  medium.makeFolder("empty");
+  // The first start shows nothing; the second start's link reaches it and ends.
+  Session session("1920x1080", "PATH:" + medium / "empty", "test -f '" + medium / "empty/content.xml" + "'", 2,
+                  "./program/xlumo 'qorbo://PATH:" + medium / "CT" + "' >second.log 2>&1\n"
+                  "echo $? >second.status\nsettle settled.bmp");
+  ASSERT_EQ(session.status, 0);
+  ASSERT_FALSE(session.final.isNull());
+  session.Keep(session.final, "hand_over_xvfb.bmp");
+  std::ifstream second(session.folder / "second.status");
+  int secondStatus = -1;
+  second >> secondStatus;
+  EXPECT_EQ(secondStatus, 0);
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(session.final, QRect(267, 82, 826, 499), &why)) << why;
+}
+
 // The mean grey of a rectangle of a screenshot.
 double MeanGrey(const QImage& Image, const QRect& Rect) {
   double sum = 0;

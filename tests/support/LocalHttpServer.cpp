@@ -272,7 +272,10 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
   if (route.delayMs > 0 && waitForStop(route.delayMs)) return false;
 
   std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reasonOf(route.status) + "\r\n";
-  head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+  if (route.unsized)
+    head += "Connection: close\r\n";
+  else
+    head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
   for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
   if (!connection.send(head)) return false;
@@ -288,7 +291,7 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
     }
     return false;
   }
-  return connection.send(route.body);
+  return connection.send(route.body) && !route.unsized;
 }
 
 // An EC key and a certificate that is its own authority, valid for a day.

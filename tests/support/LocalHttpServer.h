@@ -23,6 +23,7 @@ struct HttpRoute {
   int delayMs = 0;        // waited before the answer
   long stallAfter = -1;   // body bytes sent before the server falls silent until it stops
   long closeAfter = -1;   // body bytes sent before the connection is closed (length announced whole)
+  bool unsized = false;   // no length announced: the body ends when the connection closes
 
   static HttpRoute Ok(std::string body) {
     HttpRoute r;

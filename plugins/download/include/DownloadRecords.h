@@ -1,6 +1,6 @@
 #pragma once
 // What the download library and the program that binds it share: the progress
-// record and the types of the four entries, bound by name. C types only.
+// record and the types of the entries, bound by name. C types only.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +22,9 @@ typedef int32_t (*TDownloadProcCallBack)(const void* Record);
 
 // Downloads the URL into the file (blocking); 0 when the file is complete and in place.
 typedef int32_t (*DownloadFileFromURL_t)(const char* Url, const char* File, int32_t Mode);
+// The same, refusing an answer of more than MaxBytes bytes while it arrives (the file
+// is then not written); a negative MaxBytes sets no limit.
+typedef int32_t (*DownloadFileFromURLLimited_t)(const char* Url, const char* File, int32_t Mode, int64_t MaxBytes);
 typedef void (*SetStatusCallBack_t)(TDownloadStatusCallBack Callback);
 typedef void (*SetProcCallBack_t)(TDownloadProcCallBack Callback);
 // 0: never use a proxy; anything else: the proxies of the environment.

@@ -42,13 +42,17 @@ download::HttpDownloader& downloader() {
 }  // namespace
 
 // The mode has no meaning here: every download is the same.
-DL_EXPORT int32_t DownloadFileFromURL(const char* Url, const char* File, int32_t) {
+DL_EXPORT int32_t DownloadFileFromURLLimited(const char* Url, const char* File, int32_t, int64_t MaxBytes) {
   if (!Url || !File || !*File) return -1;
   try {
-    return downloader().fetch(Url, File) ? 0 : -1;
+    return downloader().fetch(Url, File, MaxBytes) ? 0 : -1;
   } catch (...) {
     return -1;
   }
+}
+
+DL_EXPORT int32_t DownloadFileFromURL(const char* Url, const char* File, int32_t Mode) {
+  return DownloadFileFromURLLimited(Url, File, Mode, -1);
 }
 
 DL_EXPORT void SetStatusCallBack(TDownloadStatusCallBack Callback) { g_statusCallBack = Callback; }

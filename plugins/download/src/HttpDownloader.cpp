@@ -53,6 +53,9 @@ struct Transfer {
   FILE* file = nullptr;  // unbuffered: libcurl hands over whole blocks
   const HttpDownloader::StatusSink* status = nullptr;
   const HttpDownloader::ProgressSink* progress = nullptr;
+  int64_t maxBytes = -1;  // below 0: no limit
+  int64_t received = 0;
+  bool tooLarge = false;
   bool writeFailed = false;
   bool aborted = false;
   // A URL of the chain named a user or password: libcurl's own error texts are not shown.
@@ -70,6 +73,12 @@ void tell(const Transfer& t, const std::string& line) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  // Refused as it arrives: an answer without a length (or a false one) stops here.
+  if (t->maxBytes >= 0 && static_cast<uint64_t>(t->received) + bytes > static_cast<uint64_t>(t->maxBytes)) {
+    t->tooLarge = true;
+    return 0;
+  }
+  t->received += static_cast<int64_t>(bytes);
   if (std::fwrite(data, 1, bytes, t->file) != bytes) {
     t->writeFailed = true;
     return 0;
@@ -116,15 +125,18 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return t->aborted ? 1 : 0;
 }
 
-// A fresh part file; an old one (of a transfer that was cut off) goes first. A link in
-// its place is never followed.
-FILE* createPart(const std::string& part) {
-  if (::unlink(part.c_str()) != 0 && errno != ENOENT) return nullptr;
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// A fresh part file of a name of its own beside the target (the folder of a
+// relative name is the working folder): it never takes the place of a file that is
+// there, a downloaded one or a link. The name goes into Part.
+FILE* createPart(const std::string& target, std::string& part) {
+  const size_t slash = target.rfind('/');
+  part = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".xlumo-XXXXXX.part";
+  const int fd = ::mkostemps(&part[0], 5, O_CLOEXEC);
   if (fd < 0) return nullptr;
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     ::close(fd);
+    ::unlink(part.c_str());
     return nullptr;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
@@ -169,7 +181,7 @@ void HttpDownloader::status(const std::string& line) const {
   if (m_status) m_status(line);
 }
 
-bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
+bool HttpDownloader::fetch(const std::string& url, const std::string& file, int64_t maxBytes) {
   std::lock_guard<std::mutex> guard(m_lock);
   // Status lines tell what changed: a steady list from one portal names its host once.
   const std::string previous = m_lastHost;
@@ -186,9 +198,9 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
     return false;
   }
   if (host != previous) status("Connecting to " + host);
-  const std::string part = file + ".part";
+  std::string part;
   Transfer t;
-  t.file = createPart(part);
+  t.file = createPart(file, part);
   if (!t.file) {
     status("Error: cannot write the file (" + std::string(std::strerror(errno)) + ")");
     return false;
@@ -198,6 +210,7 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   t.progress = &m_progress;
   t.credentials = parsed.credentials();
   t.host = previous;
+  t.maxBytes = maxBytes;
 
   char errorText[CURL_ERROR_SIZE] = {};
   // A reset keeps the open connections, so the next file reuses them.
@@ -211,6 +224,8 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+  // An announced length above the limit is refused before the body (0 would mean none).
+  if (maxBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
@@ -241,6 +256,8 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file) {
   std::string reason;
   if (t.aborted || code == CURLE_ABORTED_BY_CALLBACK) {
     reason = "cancelled";
+  } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    reason = "larger than " + std::to_string(maxBytes) + " bytes";
   } else if (t.writeFailed || !closed || whole) {
     reason = "cannot write the file";
   } else if (code == CURLE_HTTP_RETURNED_ERROR || code == CURLE_OK) {

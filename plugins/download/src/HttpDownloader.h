@@ -1,8 +1,9 @@
 #pragma once
 // An HTTP(S) client with one reused handle (its connections stay open between
-// files). A download is written to "file.part" beside the target and renamed onto
-// the target only after a complete 2xx transfer; every failure removes the part,
-// so an existing target always holds a whole download.
+// files). A download is written to a part file of a fresh name beside the target
+// and renamed onto the target only after a complete 2xx transfer; every failure
+// removes the part, so an existing target always holds a whole download.
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,9 +38,10 @@ public:
   void setNoProxy(bool noProxy);
 
   // Blocks until the transfer ends; true when the file is complete and in place.
-  // One transfer at a time: a second caller waits. Status lines and progress are
-  // reported on the calling thread.
-  bool fetch(const std::string& url, const std::string& file);
+  // An answer of more than maxBytes bytes (unless maxBytes is negative) is refused
+  // while it arrives. One transfer at a time: a second caller waits. Status lines and
+  // progress are reported on the calling thread.
+  bool fetch(const std::string& url, const std::string& file, int64_t maxBytes = -1);
 
 private:
   void status(const std::string& line) const;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -357,6 +358,27 @@ INSTANTIATE_TEST_SUITE_P(Table, NothingPruned,
                                          KeepCase{"negative_limit", true, -1}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Fault guarded: after a restart, images that joined a study of a saved folder opened
+// nothing (the saved folders are scanned before studies may open, and only a new study
+// opened).
+TEST_F(PortalScan, ImagesOfAStudyOfASavedFolderOpenThatStudyAfterARestart) {
+  const std::string saved = downloadFolder("4a", "Bekannt^B", 40);
+  ListLoaded = false;
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + saved));
+  ASSERT_TRUE(PumpUntil([] { return ListLoaded; }, 30000));
+  EXPECT_TRUE(form->opened.empty());
+
+  const std::string arrived = BaseDir + "/4b";
+  fs::create_directories(arrived);
+  for (int i = 3; i <= 4; ++i)
+    ASSERT_TRUE(dicomfiles::write(image("Bekannt^B", 40, i), arrived + "/IMG" + std::to_string(i) + ".dcm"));
+  form->AddDownloadedFolder(arrived);
+  EXPECT_EQ(patients(), Texts{"Bekannt"});
+  ASSERT_EQ(form->opened.size(), 1u);
+  EXPECT_TRUE(TNEWDATAFORM::IsStudyKey(form->opened[0]));
+  EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 7), "Bekannt");
+}
+
 TEST_F(PortalScan, AllFilesPresentOpensTheStudyOfTheOldestFolderWithTheTopmostFile) {
   const std::string older = downloadFolder("3a", "Alt^A", 30);
   const std::string newer = downloadFolder("3b", "Neu^B", 31);
@@ -450,16 +472,51 @@ TEST_F(PortalRequest, CancelStopsTheListBeforeItsNextFile) {
   EXPECT_FALSE(fs::exists(form->WebPortalDirList[0] + "/IMG2.dcm"));
 }
 
+// Fault guarded: the index file of a second link of the same file name replaced the
+// first one's before the download thread had read it, so the first list was lost.
+TEST_F(PortalRequest, LinksWithIndexFilesOfOneNameWhileATransferStallsAllArrive) {
+  HttpRoute slow = HttpRoute::Ok(imageBytes("Langsam^L", 60, 1));
+  slow.delayMs = 1500;
+  server.route("/files/pa/A1.dcm", slow);
+  server.route("/files/pb/B1.dcm", HttpRoute::Ok(imageBytes("Bertha^B", 61, 1)));
+  server.route("/files/pc/C1.dcm", HttpRoute::Ok(imageBytes("Carla^C", 62, 1)));
+  for (const std::string link : {"pa", "pb", "pc"}) {
+    const std::string image = link == "pa" ? "A1" : link == "pb" ? "B1" : "C1";
+    server.route("/files/" + link + "/list.txt", HttpRoute::Ok(server.url("/files/" + link + "/" + image + ".dcm")));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const auto text = [&](const std::string& link) {
+    return PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url("/files/" + link + "/list.txt"));
+  };
+  ASSERT_TRUE(text("pa"));
+  ASSERT_TRUE(PumpUntil([&] { return !requested("/files/pa/A1").empty(); }, 30000));
+  ASSERT_TRUE(text("pb"));
+  ASSERT_TRUE(text("pc"));
+  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 3; }, 30000)) << boxes.boxes.size();
+  EXPECT_EQ(requested("/files/pb/"), (Texts{"/files/pb/list.txt", "/files/pb/B1.dcm"}));
+  EXPECT_EQ(requested("/files/pc/"), (Texts{"/files/pc/list.txt", "/files/pc/C1.dcm"}));
+  EXPECT_TRUE(boxes.boxes.empty());
+  Texts names = patients();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Texts{"Bertha", "Carla", "Langsam"}));
+}
+
 class HostileIndexName : public PortalRequest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(HostileIndexName, NeverOverwritesTheFilesOfTheBaseFolder) {
   const std::string name = GetParam();
   WriteTextFile(BaseDir + "/" + name, "own file\r\n");
   server.route("/files/" + name, HttpRoute::Ok("http://h/files/a/IMG1.dcm\r\n"));
+  // The panel's status while the index file comes (the library's lines follow it).
+  std::string status;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] { status = form->DownloadPanel ? form->DownloadPanel->DOWNLOAD_STATUS->Caption() : "no panel"; },
+      Qt::QueuedConnection);
   form->StartPortalDownload(server.url("/files/" + name));
   EXPECT_EQ(ReadTextFile(BaseDir + "/" + name), "own file\r\n");
   EXPECT_EQ(ReadTextFile(BaseDir + "/file00000"), "http://h/files/a/IMG1.dcm\r\n");
-  EXPECT_EQ(form->DownloadPanel->DOWNLOAD_STATUS->Caption(), "Download: Index Datei...");
+  EXPECT_EQ(status, "Download: Index Datei...");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileIndexName, testing::Values("dirs.txt", "DIRS.TXT", "qorboinstall.txt"),

@@ -293,15 +293,16 @@ TEST_F(Scan, CancellingLeavesOneMoreTryAndFiveWrongPasswordsEndTheScan) {
   EXPECT_TRUE(form->lvAllList.empty());
 }
 
-TEST_F(Scan, ALaterScanOpensItsNewestStudyAndAPortalScanThatOnlyJoinsOpensNothing) {
+// Fault guarded: a portal scan whose images only joined a known study opened nothing.
+TEST_F(Scan, ALaterScanOpensItsNewestStudyOrElseTheStudyItsImagesJoined) {
   makeMedium(medium.path(), 1);
   ListLoaded = true;
   scan(medium / "CT");
   scan(medium / "MR");
   EXPECT_EQ(form->opened, (Calls{"CT", "MR"}));
   PortalMode = true;
-  scan(medium / "MR");
-  EXPECT_EQ(form->opened.size(), 2u);
+  scan(medium / "CT");
+  EXPECT_EQ(form->opened, (Calls{"CT", "MR", "CT"}));
 }
 
 // Fault: a PATH that came in during a scan started a second scan inside it.

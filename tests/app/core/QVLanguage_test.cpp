@@ -41,7 +41,7 @@ TEST(QVLanguage, CurrentLanguageTexts) {
 TEST(QVLanguage, ShippedTableHoldsEveryNumberInUse) {
   const std::string file = std::string(XLUMO_DATA_DIR) + "/qvlanguage.dat";
   std::set<std::string> expected;
-  for (int n = 1; n <= 262; ++n) {
+  for (int n = 1; n <= 263; ++n) {
     const bool unused = n == 174 || n == 213 || (n >= 216 && n <= 219) || (n >= 236 && n <= 239);
     if (!unused) expected.insert("$" + std::to_string(n));
   }

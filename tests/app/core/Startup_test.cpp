@@ -139,6 +139,9 @@ TEST_P(CommandLine, StartsTheScanOrTheDownloadOfTheRightPlace) {
   for (const std::string& argument : c.arguments) screen->Arguments.push_back(fill(argument));
   screen->ParseCommandLine();
   EXPECT_EQ(form->calls, Calls{fill(c.expected)});
+  // Nothing is handed over: the first folder that a second start hands over opens, as
+  // every later one does (it was only added to the tree).
+  EXPECT_TRUE(ListLoaded);
   EXPECT_EQ(PortalMode, c.portal);
   EXPECT_EQ(TextMode, c.text);
   EXPECT_EQ(boxes.boxes.size(), c.box223 ? 1u : 0u);

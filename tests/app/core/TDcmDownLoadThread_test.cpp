@@ -10,6 +10,9 @@
 #include "TempFolder.h"
 #include "WinApi.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -144,17 +147,76 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   EXPECT_EQ(form->calls.back(), "add " + folder);
   EXPECT_EQ(form->calls.front(), "panels 0 0.00%%");
   EXPECT_EQ(form->DownloadPanel, nullptr);
+  // One box tells of the file that did not arrive.
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(1, 3, server.url("/files/s/missing")));
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
 }
 
-TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsStillPostsItsEmptyFolder) {
+// Fault guarded: a list whose every file failed opened its empty folder without a word.
+TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsPostsItsEmptyFolderAndSaysHowManyFailed) {
   thread->AddList(list("a.txt", {"/gone1", "/gone2"}));
   thread->Wake();
-  ASSERT_TRUE(waitFor("PATH"));
+  ASSERT_TRUE(waitFor("MESS"));
   const size_t first = form->indexOf("F1o2");
   const size_t path = form->indexOf("PATH");
+  ASSERT_NE(path, std::string::npos);
+  EXPECT_LT(path, form->indexOf("MESS"));
   EXPECT_TRUE(filesIn(payloadOf(path)).empty());
   // A pause of 500 ms after each failed file.
   EXPECT_GE(form->times[path] - form->times[first], std::chrono::milliseconds(950));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Files: \n\n2 of 2\n" + server.url("/gone1"));
+}
+
+TEST_F(DownloadThreadTest, PortalFilesAboveTheLimitAreRefusedAndCountAsFailed) {
+  thread->Setup(true, base.file("portal"), 100);
+  server.route("/small", HttpRoute::Ok(std::string(100, 's')));
+  HttpRoute big = HttpRoute::Ok(std::string(101, 'b'));
+  big.unsized = true;
+  server.route("/big", big);
+  server.route("/files/index.txt", HttpRoute::Ok(std::string(101, 'i')));
+  thread->AddList(list("a.txt", {"/small", "/big"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("MESS"));
+  EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH"))), Texts{"small"});
+  EXPECT_NE(form->indexOf("DSTA:Error: larger than 100 bytes (127.0.0.1)"), std::string::npos);
+  thread->DownloadWebFile(server.url("/files/index.txt"), base.file("index.txt"), base.path());
+  Application->ProcessMessages();
+  EXPECT_EQ(form->only({"MESS", "WEBF"}),
+            (Texts{"MESS:" + TDcmDownLoadThread::FailedFilesText(1, 2, server.url("/big")),
+                   "MESS:Could Not Download Webfile: \n\n" + server.url("/files/index.txt")}));
+  EXPECT_FALSE(FileExists(base.file("index.txt")));
+}
+
+// Fault guarded: the synchronous downloads held the main thread until they ended.
+TEST_F(DownloadThreadTest, TheMainThreadGoesOnWithItsMessagesDuringASynchronousDownload) {
+  HttpRoute slow = HttpRoute::Ok("program");
+  slow.delayMs = 700;
+  server.route("/qorbo/viewer/xlumo", slow);
+  bool ranMeanwhile = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { ranMeanwhile = !FileExists(base.file("xlumo")); }, Qt::QueuedConnection);
+  thread->DownloadFile(server.url("/qorbo/viewer/xlumo"), base.file("xlumo"), 100);
+  EXPECT_TRUE(ranMeanwhile);
+  EXPECT_EQ(base.read("xlumo"), "program");
+}
+
+TEST_F(DownloadThreadTest, AListNameStaysClaimedUntilTheListHasBeenRead) {
+  const std::string first = thread->ClaimListFile(base.path(), "list.txt");
+  const std::string second = thread->ClaimListFile(base.path(), "list.txt");
+  EXPECT_EQ(first, base.file("list.txt"));
+  EXPECT_EQ(second, base.file("list_2.txt"));
+  // Queued (and not yet read), the first keeps its name; a released one is free again.
+  thread->AddList(first);
+  thread->ReleaseListFile(second);
+  EXPECT_EQ(thread->ClaimListFile(base.path(), "list.txt"), base.file("list_2.txt"));
+  EXPECT_EQ(thread->ClaimListFile(base.path(), "list.txt"), base.file("list_3.txt"));
+  // Read by the thread, the name is free.
+  base.write("list.txt", "");
+  thread->Wake();
+  ASSERT_TRUE(waitFor("DOWN_HIDE"));
+  EXPECT_EQ(thread->ClaimListFile(base.path(), "list.txt"), base.file("list.txt"));
 }
 
 TEST_F(DownloadThreadTest, TwoListsRunBackToBackAndThePanelHidesAfterTheSecond) {
@@ -253,7 +315,8 @@ TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
   base.write("old.txt", "stale");
   thread->DownloadWebFile("http://arzt:geheim@127.0.0.1:" + port + "/files/list.txt", base.file("old.txt"),
                           base.path());
-  thread->DownloadFile("http://arzt@127.0.0.1:" + port + "/qorbo/install/qorboinstall.txt", base.file("n.txt"));
+  thread->DownloadFile("http://arzt@127.0.0.1:" + port + "/qorbo/install/qorboinstall.txt", base.file("n.txt"),
+                       1000);
   Application->ProcessMessages();
   const std::string shown = "http://127.0.0.1:" + port;
   EXPECT_EQ(form->only({"MESS", "WEBF", "FILE"}),
@@ -267,7 +330,7 @@ TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
 
 TEST_F(DownloadThreadTest, UpdateFileArrives) {
   server.route("/qorbo/viewer/xlumo", HttpRoute::Ok("program"));
-  thread->DownloadFile(server.url("/qorbo/viewer/xlumo"), base.file("xlumo"));
+  thread->DownloadFile(server.url("/qorbo/viewer/xlumo"), base.file("xlumo"), 7);
   Application->ProcessMessages();
   EXPECT_EQ(form->only({"MESS", "FILE"}), (Texts{"FILE:" + base.file("xlumo")}));
   EXPECT_EQ(base.read("xlumo"), "program");

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -153,9 +154,10 @@ protected:
     return setup;
   }
   TOnlineUpdate Update(const TUpdateSetup& setup) {
-    return TOnlineUpdate(setup, [this](const std::string& Url, const std::string& LocalFile) {
+    return TOnlineUpdate(setup, [this](const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes) {
       fetched.push_back(Url.substr(server.url("").size()));
-      thread->DownloadFile(Url, LocalFile);
+      limits.push_back(MaxBytes);
+      thread->DownloadFile(Url, LocalFile, MaxBytes);
     });
   }
   TOnlineUpdate Update() { return Update(Setup()); }
@@ -212,6 +214,7 @@ protected:
   std::string installed;
   std::string portalNotice;
   Texts fetched;
+  std::vector<uint64_t> limits;  // of each download, in order
 };
 
 TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) {
@@ -219,6 +222,9 @@ TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) 
   ASSERT_EQ(Check(), TOnlineUpdate::Asked);
   EXPECT_EQ(FilesIn(program / "UPDATE"), (Texts{"new.dat", "viewer.exe"}));
   EXPECT_EQ(ReadTextFile(program / "UPDATE/viewer.exe"), "VIEWER");
+  // The notice and the signatures at most 1 MiB, each file the size its notice line says.
+  const uint64_t mib = 1048576;
+  EXPECT_EQ(limits, (std::vector<uint64_t>{mib, mib, 8, mib, 6, mib}));
   EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), portalNotice);
   EXPECT_EQ(Boxes(243), 1);
   ASSERT_EQ(Boxes(245), 1);
@@ -303,8 +309,41 @@ INSTANTIATE_TEST_SUITE_P(
                       s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Status(404));
                     }},
         FailureCase{"notice_not_found", TOnlineUpdate::NoNotice, NoticeTarget,
-                    [](LocalHttpServer& s, const TestKey&) { s.route(NoticeTarget, HttpRoute::Status(404)); }}),
+                    [](LocalHttpServer& s, const TestKey&) { s.route(NoticeTarget, HttpRoute::Status(404)); }},
+        FailureCase{"notice_above_a_mebibyte", TOnlineUpdate::NoNotice, NoticeTarget,
+                    [](LocalHttpServer& s, const TestKey& k) {
+                      const std::string notice(TOnlineUpdate::MaxNoticeBytes + 1, '\n');
+                      s.route(NoticeTarget, HttpRoute::Ok(notice));
+                      s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(k.Sign(notice)));
+                    }},
+        FailureCase{"signature_above_a_mebibyte", TOnlineUpdate::NoNotice, "/qorbo/install/qorboinstall.txt.sig",
+                    [](LocalHttpServer& s, const TestKey&) {
+                      HttpRoute signature = HttpRoute::Ok(std::string(TOnlineUpdate::MaxNoticeBytes + 1, 's'));
+                      signature.unsized = true;
+                      s.route(std::string(NoticeTarget) + ".sig", signature);
+                    }},
+        FailureCase{"file_above_its_size_without_a_length", TOnlineUpdate::Failed, "/qorbo/viewer/lib.so",
+                    [](LocalHttpServer& s, const TestKey& k) {
+                      HttpRoute file = HttpRoute::Ok("LIBRARY and more");
+                      file.unsized = true;
+                      s.route("/qorbo/viewer/lib.so", file);
+                      s.route("/qorbo/viewer/lib.so.sig", HttpRoute::Ok(k.Sign("LIBRARY and more")));
+                    }}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: the notice was read whole before its check, however large.
+TEST_F(OnlineUpdate, AnEndlessNoticeIsRefusedAtItsLimitWithoutWaitingForTheRest) {
+  HttpRoute endless = HttpRoute::Ok(std::string(3 * TOnlineUpdate::MaxNoticeBytes, 'n'));
+  endless.unsized = true;
+  endless.stallAfter = 2 * TOnlineUpdate::MaxNoticeBytes;
+  server.route(NoticeTarget, endless);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Check(), TOnlineUpdate::NoNotice);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(Requested(), Texts{NoticeTarget});
+  EXPECT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(FilesIn(base / "portal"), Texts{});
+}
 
 TEST_F(OnlineUpdate, NamesThatLeaveTheFolderAreNeverFetched) {
   Publish(Viewer + "ok.bin", "OK");
@@ -402,7 +441,7 @@ TEST_P(UpdateOff, MakesNoRequest) {
   PublishFiles({{"viewer.exe", "VIEWER"}});
   TOnlineUpdate update = Update(setup);
   EXPECT_EQ(update.DisabledReason(), GetParam().reason);
-  EXPECT_EQ(update.CheckForUpdate(), TOnlineUpdate::NothingNew);
+  EXPECT_EQ(update.CheckForUpdate(), TOnlineUpdate::NotSetUp);
   EXPECT_TRUE(fetched.empty());
   EXPECT_EQ(server.connections(), 0);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -433,7 +472,7 @@ TEST_F(OnlineUpdate, TheMainWindowRefusesAPlainHttpServer) {
   UpServer = server.url("");
   UpdateKey = key.PublicKey();
   BaseDir = base / "portal";
-  EXPECT_EQ(form->CheckForUpdate(), TOnlineUpdate::NothingNew);
+  EXPECT_EQ(form->CheckForUpdate(), TOnlineUpdate::NotSetUp);
   EXPECT_EQ(server.connections(), 0);
   EXPECT_EQ(DownloadThread, nullptr);
   UpServer.clear();
@@ -454,9 +493,9 @@ TEST_F(OnlineUpdate, AReadOnlyProgramFolderMakesNoRequest) {
         mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
         mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
       _exit(77);
-    TOnlineUpdate update(setup, [](const std::string&, const std::string&) { _exit(2); });
+    TOnlineUpdate update(setup, [](const std::string&, const std::string&, uint64_t) { _exit(2); });
     const bool off = update.DisabledReason() == "the program folder is not writable";
-    _exit(off && update.CheckForUpdate() == TOnlineUpdate::NothingNew ? 0 : 1);
+    _exit(off && update.CheckForUpdate() == TOnlineUpdate::NotSetUp ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -78,6 +78,7 @@ TEST_F(SettingsFile, MissingFileGivesTheDefaults) {
   EXPECT_EQ(UpServer, "");
   EXPECT_TRUE(UpAppStart);
   EXPECT_TRUE(AutoLoadFromWP);
+  EXPECT_EQ(MaxFileSizeMB, 4096);
 
   EXPECT_EQ(MonitorCount, 0);
   for (const auto& record : MonitorList) EXPECT_EQ(record, nullptr);
@@ -137,6 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return text(MaxDownloads) + " " + UpServer; }, "0 https://portal.example"},
         ValueCase{"base_dir_as_given", "[WebPortal]\nBaseDir=/data/portal\n", [] { return BaseDir; },
                   "/data/portal"},
+        ValueCase{"portal_file_limit", "[WebPortal]\nMaxFileSizeMB=2\n",
+                  [] { return text(MaxFileSizeMB) + " " + std::to_string(MaxPortalFileBytes()); }, "2 2097152"},
+        ValueCase{"portal_file_limit_zero_is_the_default", "[WebPortal]\nMaxFileSizeMB=0\n",
+                  [] { return std::to_string(MaxPortalFileBytes()); }, "4294967296"},
         ValueCase{"monitors_at_most_10", "[MonitorSettings]\nMonitorCount=25\n",
                   [] { return text(MonitorCount) + (MonitorList[10] ? " filled" : " empty"); }, "10 filled"},
         ValueCase{"monitors_negative", "[MonitorSettings]\nMonitorCount=-3\n",

@@ -3,6 +3,7 @@
 #include "ViewportTestSupport.h"
 
 #include "IPrintPage.h"
+#include "QVLanguage.h"
 #include "TPanel.h"
 #include "TScrollBar.h"
 #include "TTimer.h"
@@ -109,6 +110,15 @@ TEST_F(KeysTest, EscapeResetsEveryViewportsToolAndF10ReportsNoUpdate) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Kein neues Update verfügbar");
   EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Online Update");
+  // Fault guarded: with the update switched off, F10 told of a check that never ran.
+  QVLanguage language("Deutsch", XLUMO_DATA_DIR "/qvlanguage.dat");
+  CurrentLanguage = &language;
+  form->updateResult = -15;
+  Key(a, Qt::Key_F10);
+  CurrentLanguage = nullptr;
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, "Das Online-Update ist nicht eingerichtet.");
+  EXPECT_EQ(boxes.boxes[1].caption, "xLumo - Online Update");
 }
 
 TEST_F(KeysTest, CtrlDeleteFreesTheSeriesAndOnlyAnEvenSlotsScouts) {

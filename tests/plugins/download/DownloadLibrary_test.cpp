@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -62,14 +64,23 @@ protected:
   bool fetch(const std::string& url, const std::string& name = "image.dcm") {
     return download(url.c_str(), folder.file(name).c_str(), 0) == 0;
   }
-  bool exists(const std::string& name) const { return std::ifstream(folder.file(name)).good(); }
+  bool fetchLimited(const std::string& url, int64_t maxBytes, const std::string& name = "image.dcm") {
+    const auto limited = entry<DownloadFileFromURLLimited_t>("DownloadFileFromURLLimited");
+    return limited && limited(url.c_str(), folder.file(name).c_str(), 1, maxBytes) == 0;
+  }
+  // Every name in the folder, part files included.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) found.insert(e.path().filename());
+    return found;
+  }
 
   LocalHttpServer server;
   TempFolder folder;
   DownloadFileFromURL_t download = nullptr;
 };
 
-TEST_F(DownloadLibrary, ExportsExactlyTheFourEntries) {
+TEST_F(DownloadLibrary, ExportsExactlyItsEntries) {
   std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only " + kLibraryPath).c_str(), "r"), pclose);
   ASSERT_TRUE(nm);
   std::set<std::string> names;
@@ -82,8 +93,8 @@ TEST_F(DownloadLibrary, ExportsExactlyTheFourEntries) {
   }
   names.erase("_init");
   names.erase("_fini");
-  EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "SetStatusCallBack", "SetProcCallBack",
-                                          "SetProxyManual"}));
+  EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "DownloadFileFromURLLimited", "SetStatusCallBack",
+                                          "SetProcCallBack", "SetProxyManual"}));
 }
 
 TEST_F(DownloadLibrary, AnswerOf200GivesTheExactBytesAndFullProgress) {
@@ -91,7 +102,7 @@ TEST_F(DownloadLibrary, AnswerOf200GivesTheExactBytesAndFullProgress) {
   server.route("/files/a/IMG1.dcm", HttpRoute::Ok(body));
   ASSERT_TRUE(fetch(server.url("/files/a/IMG1.dcm")));
   EXPECT_EQ(folder.read("image.dcm"), body);
-  EXPECT_FALSE(exists("image.dcm.part"));
+  EXPECT_EQ(names(), std::set<std::string>{"image.dcm"});
   ASSERT_FALSE(g_percent.empty());
   EXPECT_FLOAT_EQ(g_percent.back(), 100.0f);
 }
@@ -145,8 +156,7 @@ TEST_P(FailedDownload, LeavesNoFile) {
   server.route("/x", c.route);
   server.route("/loop", HttpRoute::Redirect("/loop"));
   EXPECT_FALSE(fetch(c.url(server, folder)));
-  EXPECT_FALSE(exists("image.dcm"));
-  EXPECT_FALSE(exists("image.dcm.part"));
+  EXPECT_EQ(names(), std::set<std::string>{"local.dcm"});
   ASSERT_FALSE(g_status.empty());
   EXPECT_EQ(g_status.back().rfind("Error: ", 0), 0u) << g_status.back();
 }
@@ -168,8 +178,7 @@ TEST_F(DownloadLibrary, SelfSignedCertificateIsRefused) {
   LocalHttpServer tls(LocalHttpServer::Mode::Tls);
   tls.route("/a", HttpRoute::Ok("secret"));
   EXPECT_FALSE(fetch(tls.url("/a")));
-  EXPECT_FALSE(exists("image.dcm"));
-  EXPECT_FALSE(exists("image.dcm.part"));
+  EXPECT_TRUE(names().empty());
   EXPECT_EQ(tls.requests().size(), 0u);
 }
 
@@ -177,9 +186,67 @@ TEST_F(DownloadLibrary, AbortFromTheProgressCallbackLeavesNoFile) {
   server.route("/big", HttpRoute::Ok(bytes(4 << 20)));
   g_abort = true;
   EXPECT_FALSE(fetch(server.url("/big")));
-  EXPECT_FALSE(exists("image.dcm"));
-  EXPECT_FALSE(exists("image.dcm.part"));
+  EXPECT_TRUE(names().empty());
   EXPECT_EQ(g_percent.size(), 1u);
+}
+
+// Fault guarded: the part file of X was "X.part", so fetching X removed a downloaded X.part.
+TEST_F(DownloadLibrary, PartFilesNeverTakeTheNameOfADownloadedFile) {
+  server.route("/a/X.part", HttpRoute::Ok("first"));
+  server.route("/a/X", HttpRoute::Ok("second"));
+  ASSERT_TRUE(fetch(server.url("/a/X.part"), "X.part"));
+  ASSERT_TRUE(fetch(server.url("/a/X"), "X"));
+  EXPECT_EQ(folder.read("X.part"), "first");
+  EXPECT_EQ(folder.read("X"), "second");
+  EXPECT_EQ(names(), (std::set<std::string>{"X", "X.part"}));
+}
+
+struct LimitCase {
+  const char* name;
+  size_t size;
+  int64_t limit;
+  bool unsized;  // no length announced: refused only while the body arrives
+  bool fetched;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class SizeLimit : public DownloadLibrary, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(SizeLimit, RefusesALargerAnswerWithoutKeepingAByteOfIt) {
+  const LimitCase& c = GetParam();
+  HttpRoute route = HttpRoute::Ok(bytes(c.size));
+  route.unsized = c.unsized;
+  server.route("/x", route);
+  EXPECT_EQ(fetchLimited(server.url("/x"), c.limit), c.fetched);
+  if (c.fetched) {
+    EXPECT_EQ(folder.read("image.dcm").size(), c.size);
+  } else {
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(g_status.back().rfind("Error: larger than " + std::to_string(c.limit) + " bytes", 0), 0u)
+        << g_status.back();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SizeLimit,
+                         testing::Values(LimitCase{"at_the_limit", 1000, 1000, false, true},
+                                         LimitCase{"announced_above", 1001, 1000, false, false},
+                                         LimitCase{"arriving_above", 300000, 100000, true, false},
+                                         LimitCase{"unsized_within", 5000, 100000, true, true},
+                                         LimitCase{"empty_with_limit_0", 0, 0, false, true},
+                                         LimitCase{"one_byte_over_0", 1, 0, true, false},
+                                         LimitCase{"no_limit", 300000, -1, true, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The transfer ends at the limit: a server that would go on for ever is not waited for.
+TEST_F(DownloadLibrary, AnEndlessAnswerEndsAtTheLimit) {
+  HttpRoute endless = HttpRoute::Ok(bytes(3 << 20));
+  endless.unsized = true;
+  endless.stallAfter = 2 << 20;
+  server.route("/endless", endless);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(fetchLimited(server.url("/endless"), 1 << 20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(DownloadLibrary, StatusLinesNameTheHostButNeverTheCredentials) {

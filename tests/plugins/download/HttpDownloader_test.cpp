@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
 class HttpClient : public testing::Test {
 protected:
-  bool exists(const std::string& name) const { return std::ifstream(folder.file(name)).good(); }
   // The server's certificate as the one authority to trust.
   void trust(const LocalHttpServer& server) {
     folder.write("ca.pem", server.certificatePem());
@@ -37,8 +37,7 @@ TEST_F(HttpClient, StallBelowTheSpeedLimitAbortsAndLeavesNoFile) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.fetch(server.url("/slow"), folder.file("slow.dcm")));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_FALSE(exists("slow.dcm"));
-  EXPECT_FALSE(exists("slow.dcm.part"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(HttpClient, HttpsWithTheServersAuthorityIsAccepted) {
