@@ -1,6 +1,7 @@
 #include "TDcmDownLoadThread.h"
 
 #include "CommandText.h"
+#include "CoreFlags.h"
 #include "MediumFiles.h"
 #include "Settings.h"
 #include "SysUtils.h"
@@ -386,6 +387,8 @@ bool TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::s
     }
     // Commands, painting, the list's synchronised calls and the close go on meanwhile.
     Application->ProcessMessages();
+    // The program closes: the transfer ends now, so the close need not wait for it.
+    if (AbortFlag) BeginStop();
   }
   transfer.join();
   --FSynchronousCalls;

@@ -11,7 +11,7 @@ namespace {
 // A BDT line: length (the line with its CR LF), field id, content.
 std::string line(const std::string& id, const std::string& content, int length = -1) {
   if (length < 0) length = int(content.size()) + 9;
-  char lll[8];
+  char lll[16];
   std::snprintf(lll, sizeof lll, "%03d", length);
   return std::string(lll) + id + content + "\r\n";
 }
