@@ -6,6 +6,7 @@
 #include "HaloRing.h"
 #include "TNEWDATAFORM.h"
 #include "TransformRecord.h"
+#include "ViewportGeometry.h"
 
 #include <algorithm>
 #include <map>
@@ -53,8 +54,13 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
     height = FPrinterFontHeight;
   else if (FPrintPage || dragPicture)
     height = -4;
+  // The cells of a printed page adjoin: there the margin keeps its size on screen
+  // (at 96 dpi) and nothing of a text reaches into it, so the texts of two cells
+  // never touch.
+  const int32_t margin = FPrinting ? PrinterTextMargin(kTextMargin, record->PrintDpi) : kTextMargin;
 
   const int32_t saved = SaveDC(DC);
+  if (FPrinting) IntersectClipRect(DC, margin, margin, Width - margin, Height - margin);
   // One font per combination of styles.
   std::map<int, std::pair<HFONT, int32_t>> fonts;  // styles -> font, height of "A"
   std::vector<TPlacedText> placed;
@@ -72,9 +78,9 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
     }
     const int32_t lineHeight = found->second.second;
     TPlacedText text{found->second.first, 0, 0, 0, &item.Desc};
-    text.X = TruncToInt32(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * kTextMargin) + kTextMargin);
-    text.Y = item.UpperHalf == 1 ? kTextMargin + item.Row * lineHeight
-                                 : Height - kTextMargin - (layout.Rows - item.Row) * lineHeight;
+    text.X = TruncToInt32(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * margin) + margin);
+    text.Y = item.UpperHalf == 1 ? margin + item.Row * lineHeight
+                                 : Height - margin - (layout.Rows - item.Row) * lineHeight;
     const bool left = item.LeftHalf == 1, upper = item.UpperHalf == 1;
     text.Align = (left ? TA_LEFT : TA_RIGHT) | (upper ? TA_TOP : TA_BOTTOM);
     placed.push_back(text);

@@ -189,3 +189,8 @@ int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi) {
   const float perDot = static_cast<float>(fontSize) / 120.0f;
   return TruncToInt32(static_cast<double>(perDot) * (dpi == 0 ? 300 : dpi));
 }
+
+int32_t PrinterTextMargin(int32_t screenMargin, int32_t dpi) {
+  const int32_t margin = TruncToInt32(screenMargin * (dpi == 0 ? 300 : dpi) / 96.0);
+  return margin > screenMargin ? margin : screenMargin;
+}

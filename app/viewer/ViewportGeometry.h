@@ -91,3 +91,6 @@ int32_t DragZoomTotal(int32_t startTotal, int32_t dy);
 // The font height of printed texts for a layout font size and a printer
 // resolution (0: 300 dpi).
 int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi);
+// A margin of screen pixels (96 dpi) at a printer resolution (0: 300 dpi), never
+// narrower than on screen.
+int32_t PrinterTextMargin(int32_t screenMargin, int32_t dpi);
