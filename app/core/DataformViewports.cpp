@@ -7,7 +7,6 @@
 #include "IPrintPage.h"
 #include "IToolbar.h"
 #include "MonitorList.h"
-#include "QVCommandLine.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -308,14 +307,7 @@ void TNEWDATAFORM::RepaintLinkedViewports() {
 
 int TNEWDATAFORM::ShowHelp() {
   const std::string folder = GetExeFolder();
-  const std::string page = folder + "xLumo.html";
-  if (!FileExists(page)) return 2;
-  const std::vector<std::string> arguments{"xdg-open", page};
-  if (HelpOpener) return HelpOpener(arguments, folder) ? 33 : 31;
-  pid_t pid = 0;
-  if (spawnProgram(arguments, folder, pid) != 0) return 31;
-  reapInBackground(pid);
-  return 33;
+  return HelpOpener.Open(folder + "xLumo.html", folder);
 }
 
 void TNEWDATAFORM::GridPosition(int32_t Columns, int32_t Index, int32_t& Column, int32_t& Row) {

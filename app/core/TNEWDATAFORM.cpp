@@ -6,6 +6,7 @@
 #include "FormTables.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
+#include "QVLanguage.h"
 #include "Mystd.h"
 #include "Settings.h"
 #include "SysUtils.h"
@@ -107,6 +108,10 @@ TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, Re
   wHint1->SetHighLightColor(ThemeColorDark);
   wHint1->SetShadowColor(ThemeColorLight);
   SetCaption("xLumo");
+  HelpOpener.OnFailed = [](const std::string& Page) {
+    MessageBox(nullptr, LanguageText(264, "Die Hilfe kann nicht geöffnet werden:") + "\n" + Page, "xLumo - Err",
+               MB_OK | MB_ICONERROR);
+  };
 }
 
 TNEWDATAFORM::~TNEWDATAFORM() {

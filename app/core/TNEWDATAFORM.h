@@ -8,6 +8,7 @@
 #include "OverlayLayoutFile.h"
 #include "PrintTemplateFile.h"
 #include "TForm.h"
+#include "THelpOpener.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
 #include "TIndexRow.h"
@@ -49,10 +50,6 @@ enum : int {
   DragCodeImageMoved = 3355,
   DragCodeImageDropped = 3356,
 };
-
-// Starts a program with its arguments (the first is the program) in a folder;
-// false when it does not start.
-using TProgramStarter = std::function<bool(const std::vector<std::string>& Arguments, const std::string& Folder)>;
 
 // The main window is also what loading asks for viewports and what releasing
 // series tells.
@@ -215,11 +212,11 @@ public:
   // panel; codes without an indicator change nothing.
   void ShowLayoutButtons(int32_t Monitor, int32_t Code);
   void ShowImageGridButtons(int32_t Code);
-  // Opens xLumo.html of the program folder: 33 when the opener started, 2 when the
-  // file is missing, 31 when no opener starts.
+  // Opens xLumo.html of the program folder through the desktop's handler: 33 when
+  // it started, 2 when the file is missing, 31 when no handler starts. A page that
+  // cannot be opened is reported in a box.
   int ShowHelp();
-  // Runs xdg-open; tests put their own starter here.
-  TProgramStarter HelpOpener;
+  THelpOpener HelpOpener;
   // Column and row (from 1) of the 1-based index in a grid of Columns columns.
   static void GridPosition(int32_t Columns, int32_t Index, int32_t& Column, int32_t& Row);
   // A size designed at 96 dpi at the screen's resolution, truncated.

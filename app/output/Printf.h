@@ -209,6 +209,7 @@ private:
   bool DrawImage(TFORM_MAIN* Viewport, int32_t Image, const TPrintCell& Cell, int X, int Y);
   bool FJobFailed = false;
   std::string FJobError;
+  std::string FJobFile;  // what the last job's document became, for "PDF-Datei"
 };
 
 // The printers in the order of the spooler; entry i belongs to item i of PrinterList.

@@ -116,6 +116,13 @@ void TPrintForm::wColorBtn4Click(TObject*) {
     else PrintTemplatePage();
   }
   if ((status = statusWindow())) status->Close();
+  // A document that became a file says where it went, once the job is over.
+  if (!FJobFile.empty()) {
+    const std::string file = FJobFile;
+    FJobFile.clear();
+    MessageBox(Handle(), LanguageText(265, "Die PDF-Datei wurde gespeichert:") + "\n" + file, "xLumo - Info",
+               MB_OK | MB_ICONINFORMATION);
+  }
 }
 
 bool TPrintForm::StartJob(bool TemplateJob) {
@@ -124,6 +131,7 @@ bool TPrintForm::StartJob(bool TemplateJob) {
   FJobRunning = true;
   FJobFailed = false;
   FJobError.clear();
+  FJobFile.clear();
   PrintedImageCount = 0;
   SetPrinterOrientation(PrinterList->ItemIndex());
   SelectPrinter(PrinterList->ItemIndex());
@@ -167,8 +175,11 @@ void TPrintForm::FinishJob() {
     if (!FJobFailed && PrinterDC) AbortDoc(PrinterDC);
   }
   FJobRunning = false;
-  if (FJobFailed)
+  if (FJobFailed) {
     MessageBox(Handle(), "Der Druck ist fehlgeschlagen.\n" + FJobError, kErrorCaption, MB_OK | MB_ICONERROR);
+  } else if (PrinterDC) {
+    FJobFile = GetDocumentFile(PrinterDC);
+  }
   FJobFailed = false;
 }
 

@@ -6,6 +6,7 @@
 #include "HaloRing.h"
 #include "TNEWDATAFORM.h"
 #include "TransformRecord.h"
+#include "ViewportGeometry.h"
 
 #include <algorithm>
 #include <map>
@@ -54,8 +55,13 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
     height = FontHeightWithin(FPrinterFontHeight, Height);
   else if (FPrintPage || dragPicture)
     height = -4;
+  // The cells of a printed page adjoin: there the margin keeps its size on screen
+  // (at 96 dpi) and nothing of a text reaches into it, so the texts of two cells
+  // never touch.
+  const int32_t margin = FPrinting ? PrinterTextMargin(kTextMargin, record->PrintDpi) : kTextMargin;
 
   const int32_t saved = SaveDC(DC);
+  if (FPrinting) IntersectClipRect(DC, margin, margin, Width - margin, Height - margin);
   // One font per combination of styles.
   std::map<int, std::pair<HFONT, int32_t>> fonts;  // styles -> font, height of "A"
   std::vector<TPlacedText> placed;
@@ -73,11 +79,11 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
     }
     const int32_t lineHeight = found->second.second;
     TPlacedText text{found->second.first, 0, 0, 0, &item.Desc};
-    text.X = TruncToInt32(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * kTextMargin) + kTextMargin);
+    text.X = TruncToInt32(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * margin) + margin);
     // Rows and row lines come from the layout file: in floating point, so no number overflows.
     text.Y = TruncToInt32(item.UpperHalf == 1
-                              ? kTextMargin + static_cast<double>(item.Row) * lineHeight
-                              : Height - kTextMargin - (static_cast<double>(layout.Rows) - item.Row) * lineHeight);
+                              ? margin + static_cast<double>(item.Row) * lineHeight
+                              : Height - margin - (static_cast<double>(layout.Rows) - item.Row) * lineHeight);
     const bool left = item.LeftHalf == 1, upper = item.UpperHalf == 1;
     text.Align = (left ? TA_LEFT : TA_RIGHT) | (upper ? TA_TOP : TA_BOTTOM);
     placed.push_back(text);

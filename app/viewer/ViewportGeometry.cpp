@@ -228,3 +228,8 @@ int32_t FontHeightWithin(int32_t height, int32_t room) {
 int32_t OverlayFontHeight(int32_t fontSize, int32_t room) {
   return FontHeightWithin(TruncToInt32(fontSize * -0.75), room);
 }
+
+int32_t PrinterTextMargin(int32_t screenMargin, int32_t dpi) {
+  const int32_t margin = TruncToInt32(screenMargin * (dpi == 0 ? 300 : dpi) / 96.0);
+  return margin > screenMargin ? margin : screenMargin;
+}

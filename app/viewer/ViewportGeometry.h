@@ -114,3 +114,6 @@ int32_t PrinterFontHeight(int32_t fontSize, int32_t dpi);
 int32_t OverlayFontHeight(int32_t fontSize, int32_t room);
 // A font height (negative: character height) whose size is held to the room.
 int32_t FontHeightWithin(int32_t height, int32_t room);
+// A margin of screen pixels (96 dpi) at a printer resolution (0: 300 dpi), never
+// narrower than on screen.
+int32_t PrinterTextMargin(int32_t screenMargin, int32_t dpi);

@@ -95,11 +95,13 @@ public:
   }
 
   ABORTPROC AbortProc = nullptr;
+  std::string Published;  // the file the last document became
 
   int Start(const DOCINFO& info) {
     if (FPainter) return fail("Ein Druckauftrag läuft bereits.");
     if (info.lpszOutput) return fail("Eine Ausgabedatei wird nicht unterstützt.");
     FDocName = info.lpszDocName ? info.lpszDocName : "";
+    Published.clear();
     const bool toFile = FPrinter == PdfPrinterName;
     FFolder = toFile ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()
                      : QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
@@ -225,6 +227,7 @@ private:
       const std::string target = n == 1 ? base + ".pdf" : base + " (" + std::to_string(n) + ").pdf";
       if (renameNew(FTempFile, target)) {
         FTempFile.clear();
+        Published = target;
         return 1;
       }
       if (errno != EEXIST) break;
@@ -320,3 +323,8 @@ int AbortDoc(HDC dc) {
 }
 
 std::string GetPrintErrorText() { return lastError; }
+
+std::string GetDocumentFile(HDC dc) {
+  PrinterDocument* doc = PrinterDocument::Of(dc);
+  return doc ? doc->Published : std::string();
+}

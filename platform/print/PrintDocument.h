@@ -39,3 +39,6 @@ int AbortDoc(HDC dc);
 
 // Why the last failed call of this thread failed, in the user's words.
 std::string GetPrintErrorText();
+// The file that the last EndDoc on the context wrote for "PDF-Datei"; empty for
+// other printers and while no document has ended well since StartDoc.
+std::string GetDocumentFile(HDC dc);

@@ -4,6 +4,7 @@
 #include "LocalHttpServer.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
+#include "RecordingOpener.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 
@@ -408,6 +409,39 @@ TEST(CloseXvfb, TheXDuringALoadOfAThousandImagesEndsTheProgram) {
     ASSERT_EQ(session.status, 0);
     EXPECT_EQ(session.closedStatus, 0) << session.Output();
   }
+}
+
+// The sample XA, a multi-frame angiography, carries the patient's identification in
+// its upper corners and its frames and window below; the help button of the first page
+// hands the help page of the program folder to the desktop's handler: a recording one
+// first on the PATH, which the session inherits.
+TEST(OverlayXvfb, TheSampleXaShowsItsTextsAndHelpOpensThePage) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  RecordingOpener opener;
+  const int x0 = 267;
+  Session session("1920x1080", "PATH:" + medium / "XA", "test -f '" + medium / "XA/content.xml" + "'", 6,
+                  "settle xa.bmp\nxdotool mousemove " + std::to_string(x0 + 30) + " 55 click 1\nsleep 2");
+  ASSERT_EQ(session.status, 0);
+  const QImage xa(QString::fromStdString(session.folder / "xa.bmp"));
+  ASSERT_FALSE(xa.isNull());
+  session.Keep(xa, "overlay_xa_xvfb.bmp");
+  // The one viewport fills the viewer area from (267, 82); the square image stands in
+  // its middle (about 600 to 1590 across). Bright letters on the black strips beside it,
+  // in all four corners, and none in the middle of a strip.
+  const auto bright = [&](int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += qGray(xa.pixel(x, y)) > 150;
+    return n;
+  };
+  EXPECT_GT(bright(270, 82, 590, 150), 100);     // name, ID, birth date
+  EXPECT_GT(bright(1600, 82, 1920, 150), 100);   // institution, study date and time
+  EXPECT_GT(bright(270, 1010, 590, 1080), 50);   // series, image, frames
+  EXPECT_GT(bright(1600, 1010, 1920, 1080), 30);  // window
+  EXPECT_EQ(bright(270, 300, 590, 900), 0);
+  EXPECT_EQ(opener.Calls(), std::vector<std::string>{session.folder / "program|" + session.folder / "program/xLumo.html"});
 }
 
 TEST(MonitorSetupXvfb, AWideScreenAsksWhichHalvesToUseAtTheFirstStart) {

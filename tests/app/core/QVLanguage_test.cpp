@@ -37,11 +37,12 @@ TEST(QVLanguage, CurrentLanguageTexts) {
   CurrentLanguage = nullptr;
 }
 
-// The shipped table holds exactly the numbers that the program shows.
+// The shipped table holds exactly the numbers that the program shows: 263 (the update
+// not set up), 264 (help) and 265 (a written PDF file) follow the system's own.
 TEST(QVLanguage, ShippedTableHoldsEveryNumberInUse) {
   const std::string file = std::string(XLUMO_DATA_DIR) + "/qvlanguage.dat";
   std::set<std::string> expected;
-  for (int n = 1; n <= 263; ++n) {
+  for (int n = 1; n <= 265; ++n) {
     const bool unused = n == 174 || n == 213 || (n >= 216 && n <= 219) || (n >= 236 && n <= 239);
     if (!unused) expected.insert("$" + std::to_string(n));
   }

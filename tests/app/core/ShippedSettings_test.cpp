@@ -1,6 +1,8 @@
 // The settings files that ship in the program folder.
 #include "CoreTestFiles.h"
 #include "MonitorList.h"
+#include "OverlayLayoutFile.h"
+#include "OverlayTexts.h"
 #include "Settings.h"
 #include "SysUtils.h"
 #include "TIniFile.h"
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -50,35 +54,64 @@ TEST(ShippedSettings, DefaultQorboIniHoldsTheKeyAndTheDefaults) {
   EXPECT_EQ(BaseDir, tmp / "cache/xlumo/portal");
 }
 
+// Every modality of the sample medium and of common CDs has a layout for the screen
+// and one for paper, each with the patient's identification; together they fill the
+// table of 30.
 TEST(ShippedSettings, OverlayLayoutsForScreenAndPrint) {
+  const std::vector<std::string> modalities = {"CT", "MR", "CR", "DX", "MG", "XA", "RF", "US",
+                                               "NM", "PT", "OT", "SC", "SEG", "RTDOSE", "ES"};
+  // Multi-frame images give their number of frames; grey images their window.
+  const std::set<std::string> multiFrame = {"XA", "RF", "US", "NM", "OT", "SC", "SEG", "RTDOSE", "ES"};
+  const std::set<std::string> windowed = {"CT", "MR", "CR", "DX", "MG", "XA", "RF", "NM", "PT", "RTDOSE"};
   const TIniFile ini(DataDir + "/overlay.ini");
   TStringList sections;
   ini.ReadSections(&sections);
   std::set<std::string> names;
   for (int i = 0; i < sections.Count(); ++i) names.insert(sections[i]);
-  EXPECT_EQ(names, (std::set<std::string>{"CT", "MR", "CR", "CT_p", "MR_p", "CR_p"}));
+  std::set<std::string> expected;
+  for (const std::string& m : modalities) expected.insert({m, m + "_p"});
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(sections.Count(), kOverlayLayoutCount);
 
+  std::array<TOverlayLayout, kOverlayLayoutCount> table;
+  ReadOverlayLayouts(DataDir + "/overlay.ini", table);
+  for (const std::string& m : modalities)
+    for (const bool forPrint : {false, true}) {
+      const std::string name = forPrint ? m + "_p" : m;
+      SCOPED_TRACE(name);
+      const TOverlayLayout* layout = FindOverlayLayout(table, m, forPrint);
+      ASSERT_NE(layout, nullptr);
+      EXPECT_EQ(layout->Name, name);
+      EXPECT_GT(layout->FontSize, 0);
+      std::set<std::pair<int32_t, int32_t>> tags;
+      for (const TOverlayItem& item : layout->Items) {
+        if (item.Group == 0 || item.Element == 0) break;
+        tags.insert({item.Group, item.Element});
+        EXPECT_TRUE(item.Row >= 0 && item.Row <= layout->Rows && item.Col >= 0 && item.Col <= layout->Cols)
+            << item.Desc;
+        EXPECT_FALSE(item.Desc.empty());
+      }
+      // Name, ID, birth date, institution, study date and time, series and image.
+      const std::pair<int32_t, int32_t> identification[] = {{0x10, 0x10}, {0x10, 0x20}, {0x10, 0x30}, {0x08, 0x80},
+                                                             {0x08, 0x20}, {0x08, 0x30}, {0x20, 0x11}, {0x20, 0x13}};
+      for (const auto& tag : identification)
+        EXPECT_EQ(tags.count(tag), 1u) << std::hex << tag.first << "," << tag.second;
+      EXPECT_EQ(tags.count({0x28, 0x08}), multiFrame.count(m));
+      EXPECT_EQ(tags.count({0x28, 0x1050}) + tags.count({0x28, 0x1051}), 2 * windowed.count(m));
+    }
+  // Every key of every section reads as written: eight fields, known styles and formats.
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const int cols = ini.ReadInteger(name, "Cols", 0), rows = ini.ReadInteger(name, "Rows", 0);
-    EXPECT_GT(cols, 0);
-    EXPECT_GT(rows, 0);
-    EXPECT_GT(ini.ReadInteger(name, "FontSize", 0), 0);
     int items = 0;
     for (; ini.ValueExists(name, "A" + std::to_string(items)); ++items) {
       const std::string key = "A" + std::to_string(items);
       const auto fields = split(ini.ReadString(name, key, ""), ',');
       ASSERT_EQ(fields.size(), 8u) << key;
-      const int row = StrToIntDef(fields[0], -1), col = StrToIntDef(fields[1], -1);
-      EXPECT_TRUE(row >= 0 && row <= rows && col >= 0 && col <= cols) << key;
-      EXPECT_GT(StrToIntDef(fields[2], 0), 0) << key;
-      EXPECT_GT(StrToIntDef(fields[3], 0), 0) << key;
       EXPECT_TRUE(fields[4] == "0" || fields[4] == "1") << key;
       EXPECT_TRUE(fields[6].empty() || fields[6] == "BOLD") << key;
       EXPECT_TRUE(fields[7].empty() || fields[7] == "DD.MM.YYYY" || fields[7] == "HH:MM:SS") << key;
-      EXPECT_FALSE(ini.ReadString(name, key + "Desc", "").empty()) << key;
     }
-    EXPECT_GE(items, 6);
+    EXPECT_GE(items, 8);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "MonitorList.h"
 #include "ProgramFolder.h"
 #include "QVLanguage.h"
+#include "RecordingOpener.h"
 #include "Settings.h"
 #include "TSpeedButton.h"
 #include "TTimer.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -374,26 +376,55 @@ TEST(GridPosition, CountsColumnsAndRowsFrom1) {
   }
 }
 
-TEST(ShowHelp, OpensTheHelpPageOfTheProgramFolder) {
+struct HelpCase {
+  const char* name;
+  bool page;           // the program folder has xLumo.html
+  bool handler;        // an xdg-open is on the PATH
+  int status;          // how the handler ends
+  const char* script;  // what it does first
+  int result;
+  bool box;
+};
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class ShowHelp : public testing::TestWithParam<HelpCase> {};
+
+// The page goes to the desktop's handler in the program folder; a page that cannot be
+// opened, now or by a handler that soon ends with an error, is reported once.
+TEST_P(ShowHelp, HandsThePageToTheDesktopsHandler) {
+  const HelpCase& c = GetParam();
   ResetCore();
   TempFolder program;
   SetExeFolder(program.path() + "/");
-  TNEWDATAFORM form(nullptr);
-  std::vector<std::string> started;
-  bool starts = true;
-  form.HelpOpener = [&](const std::vector<std::string>& Arguments, const std::string& Folder) {
-    started = Arguments;
-    started.push_back(Folder);
-    return starts;
-  };
-  EXPECT_EQ(form.ShowHelp(), 2);
-  EXPECT_TRUE(started.empty());
-  program.write("xLumo.html", "<html></html>");
-  EXPECT_EQ(form.ShowHelp(), 33);
-  EXPECT_EQ(started, (Calls{"xdg-open", program / "xLumo.html", program.path() + "/"}));
-  starts = false;
-  EXPECT_EQ(form.ShowHelp(), 31);
+  if (c.page) program.write("xLumo.html", "<html></html>");
+  RecordingOpener opener(c.status, c.script);
+  if (!c.handler) setenv("PATH", program.path().c_str(), 1);
+  ScriptedMessageBoxes boxes;
+  {
+    TNEWDATAFORM form(nullptr);
+    form.HelpOpener.WatchTime = std::chrono::milliseconds(300);
+    EXPECT_EQ(form.ShowHelp(), c.result);
+    // Long enough for the handler to end and for the watch to run out.
+    PumpUntil([&] { return !boxes.boxes.empty(); }, 1500);
+  }
   SetExeFolder("");
+  ASSERT_EQ(boxes.boxes.size(), c.box ? 1u : 0u);
+  if (c.box) {
+    EXPECT_EQ(boxes.boxes[0].text, "Die Hilfe kann nicht geöffnet werden:\n" + program / "xLumo.html");
+    EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+    EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK | MB_ICONERROR));
+  }
+  if (c.result == 33) EXPECT_EQ(opener.Calls(), Calls{program.path() + "|" + program / "xLumo.html"});
+  else EXPECT_TRUE(opener.Calls().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShowHelp,
+    testing::Values(HelpCase{"opened", true, true, 0, "", 33, false},
+                    HelpCase{"no_page", false, true, 0, "", 2, true},
+                    HelpCase{"no_handler", true, false, 0, "", 31, true},
+                    HelpCase{"handler_fails", true, true, 4, "", 33, true},
+                    HelpCase{"handler_fails_after_the_watch", true, true, 4, "sleep 1", 33, false}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

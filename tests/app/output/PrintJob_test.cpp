@@ -5,6 +5,7 @@
 
 #include "Druckstatus.h"
 #include "FakePrinterBackend.h"
+#include "OverlayLayoutFile.h"
 #include "PrintDocument.h"
 #include "RunProgram.h"
 #include "TImageRecord.h"
@@ -33,13 +34,13 @@ std::vector<std::string> PrintedFiles() {
 }
 
 // The pages of the one PDF in the documents folder at 30 dpi (a tenth of the
-// printer's 300 dpi); none when there is not exactly one file.
-std::vector<QImage> PrintedPages() {
+// printer's 300 dpi) or another resolution; none when there is not exactly one file.
+std::vector<QImage> PrintedPages(int Dpi = 30) {
   const std::vector<std::string> files = PrintedFiles();
   std::vector<QImage> pages;
   if (files.size() != 1 || files[0].find("xLumo - PaperPrint") == std::string::npos) return pages;
   TempFolder out;
-  if (RunProgram({"pdftoppm", "-r", "30", "-png", files[0], out.file("page")}) != 0) return pages;
+  if (RunProgram({"pdftoppm", "-r", std::to_string(Dpi), "-png", files[0], out.file("page")}) != 0) return pages;
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(out.path())) names.push_back(entry.path().string());
   // page-1.png .. page-N.png, or with leading zeros: by length, then by name.
@@ -96,6 +97,9 @@ protected:
 
   TPrintStat* status = nullptr;
   std::vector<int32_t> printed;  // slot * 100 + image
+  // The box that names the written file is answered; a test that reads the boxes
+  // puts its own in front.
+  ScriptedMessageBoxes answered;
 };
 
 TEST_F(PrintJobTest, SeriesPageBreaksIntoPagesOfItsGrid) {
@@ -103,7 +107,12 @@ TEST_F(PrintJobTest, SeriesPageBreaksIntoPagesOfItsGrid) {
   NineOnTwoByTwo();
   ScriptedMessageBoxes boxes;
   Print();
-  EXPECT_TRUE(boxes.boxes.empty());
+  // The end of the job names the file.
+  ASSERT_EQ(PrintedFiles().size(), 1u);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Die PDF-Datei wurde gespeichert:\n" + PrintedFiles()[0]);
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Info");
+  EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK | MB_ICONINFORMATION));
   const std::vector<QImage> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 3u);
   for (int p = 0; p < 3; ++p)
@@ -122,6 +131,52 @@ TEST_F(PrintJobTest, SeriesPageBreaksIntoPagesOfItsGrid) {
   EXPECT_EQ(SeriesPage()->FShowScale + SeriesPage()->FPrinting, 0);
   EXPECT_EQ(SeriesPage()->FSeriesSlot, 0);
   EXPECT_EQ(form->Store.ImageRecords(0, 9)->PrintDpi, 300);
+}
+
+// The texts of a printed cell stay inside it, short of its edge by the screen's margin
+// at the printer's resolution: a name too long for its cell is cut before the next
+// cell, whose own texts start after the same margin; they ran together before.
+TEST_F(PrintJobTest, CellTextsStopShortOfTheNeighbouringCell) {
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  ReadOverlayLayouts(XLUMO_DATA_DIR "/overlay.ini", form->Store.OverlayLayouts);
+  std::vector<dicomfiles::Image> images = ConstantCts(2);
+  for (dicomfiles::Image& image : images) image.patientName = "Müller-Lüdenscheidt^Jürgen-Maximilian Alexander";
+  LoadSeries(0, images);
+  SeriesPage()->FSeriesSlot = 0;
+  ChooseLayout("4 x 5");
+  ScriptedMessageBoxes boxes;
+  Print();
+  const std::vector<QImage> pages = PrintedPages(150);
+  ASSERT_EQ(pages.size(), 1u);
+  const QImage& page = pages[0];
+  const auto bright = [&](int x, int y) { return qGray(page.pixel(x, y)) > 160; };
+  // The cells' top, and their border: between the last column of image 1 (grey 25) and
+  // the first of image 2 (grey 51) along the middle of the first row of cells (a cell
+  // is about 300 x 345 pixels at 150 dpi).
+  int top = 0;
+  while (top < page.height() / 2 && qGray(page.pixel(20, top)) > 250) ++top;
+  const int middle = top + 172;
+  const auto grey = [&](int x, int value) { return std::abs(qRed(page.pixel(x, middle)) - value) <= 8; };
+  int first51 = 20;
+  while (first51 < page.width() / 2 && !grey(first51, 51)) ++first51;
+  int last25 = first51 - 1;
+  while (last25 > 20 && !grey(last25, 25)) --last25;
+  ASSERT_LT(first51, page.width() / 2);
+  const int border = (last25 + first51 + 1) / 2;
+  EXPECT_NEAR(border, 302, 4);
+  // The name and ID lines at the top: the last ink of cell 1 and the first of cell 2.
+  int lastInk = -1, firstInk = page.width();
+  for (int y = top; y < top + 30; ++y)
+    for (int x = border - 40; x < border + 40; ++x)
+      if (bright(x, y)) {
+        if (x < border) lastInk = std::max(lastInk, x);
+        else firstInk = std::min(firstInk, x);
+      }
+  // Cut short of the border by the margin (4.5 pixels here), not shortened.
+  EXPECT_GE(border - lastInk, 3);
+  EXPECT_LE(border - lastInk, 8);
+  EXPECT_GE(firstInk - border, 3);
+  EXPECT_GE(firstInk - lastInk - 1, 7);  // more than a millimetre between the two cells' texts
 }
 
 TEST_F(PrintJobTest, ScoutsComeFirstAndMakeTheGaugeLonger) {
@@ -282,7 +337,7 @@ TEST_F(PrintJobTest, AFailedRenderingSkipsTheImage) {
   });
   ScriptedMessageBoxes boxes;
   Print();
-  ASSERT_EQ(boxes.boxes.size(), 1u);
+  ASSERT_EQ(boxes.boxes.size(), 2u);  // the skipped image, then the file
   EXPECT_EQ(boxes.boxes[0].text, "Bild 2 kaputt\nDas Bild wird übersprungen.");
   EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
   EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK));

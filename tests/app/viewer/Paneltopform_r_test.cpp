@@ -5,15 +5,20 @@
 
 #include "Blend.h"
 #include "Paneltopform_r.h"
+#include "Folders.h"
 #include "QVLanguage.h"
+#include "RecordingOpener.h"
 #include "TBitBtn.h"
 #include "TBitmap.h"
 #include "TFont.h"
 #include "TPanel.h"
 #include "TSpeedButton.h"
 #include "ThemeColors.h"
+#include "UiTestHelpers.h"
 #include "wAnimate.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -248,6 +253,34 @@ TEST_F(ToolbarForm, QuitReturnsBeforeTheMainWindowCloses) {
   PressAndRelease(toolbar->BitBtn4);
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(PumpUntil([&] { return closes == 1; }, 5000));
+}
+
+// The help page ships in the program folder, and the help button of every page, the
+// hidden scout page's too, hands it to the desktop's handler.
+TEST_F(ToolbarForm, EveryPagesHelpButtonOpensTheShippedHelpPage) {
+  const std::string page = XLUMO_BIN_DIR "/xLumo.html";
+  std::ifstream in(page);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find("<html lang=\"de\">"), std::string::npos);
+  EXPECT_NE(html.find("PDF-Datei"), std::string::npos);
+
+  Make(1920, 1080);
+  SetExeFolder(XLUMO_BIN_DIR "/");
+  RecordingOpener opener;
+  ScriptedMessageBoxes boxes;
+  const std::pair<int32_t, TSpeedButton*> buttons[] = {
+      {1, toolbar->SpeedButton19}, {2, toolbar->SpeedButton16}, {3, toolbar->SpeedButton30},
+      {4, toolbar->SpeedButton34}, {5, toolbar->SpeedButton23}, {6, toolbar->SpeedButton36},
+      {7, toolbar->SpeedButton57}};
+  for (const auto& [number, button] : buttons) {
+    toolbar->ShowMenuPage(number);
+    Application->ProcessMessages();
+    PressAndRelease(button);
+    EXPECT_TRUE(PumpUntil([&] { return opener.Calls().size() == size_t(number); }, 10000)) << "page " << number;
+  }
+  for (const std::string& call : opener.Calls()) EXPECT_EQ(call, XLUMO_BIN_DIR "|" + page);
+  EXPECT_TRUE(boxes.boxes.empty());
+  SetExeFolder("");
 }
 
 }  // namespace

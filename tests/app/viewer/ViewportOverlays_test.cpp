@@ -166,6 +166,43 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlaySkip,
                                          SkipCase{"single_panel_of_200x100", 202, 102, 1, true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+class ShippedLayout : public OverlayTest, public testing::WithParamInterface<const char*> {};
+
+// An image of every modality that ships a layout shows the patient's name and ID in
+// the upper left, on screen and on paper.
+TEST_P(ShippedLayout, ShowsNameAndIdInTheUpperLeft) {
+  dicomfiles::Image image = GreyCt(256);
+  image.modality = GetParam();
+  LoadSeries(0, {image});
+  const TImageRecord& record = Record(0, 1);
+  for (const TOverlayLayout* layout : {&record.ScreenOverlay, &record.PrintOverlay}) {
+    EXPECT_EQ(layout->Items[0].Desc, "Doe^John") << layout->Name;
+    EXPECT_EQ(layout->Items[1].Desc, "ID: P1") << layout->Name;
+  }
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  v->FShowText = 1;
+  const QImage p = Render(v);
+  // Line 0 (the bold name, white) and line 1 (the ID in thin letters, seen by its
+  // halo) below it.
+  const int32_t line0 = HeightOfA(-9, FW_BOLD), line1 = HeightOfA(-9, FW_THIN);
+  EXPECT_GT(Count(p, 3, 3, 120, 3 + line0, IsWhitish), 15);
+  EXPECT_GT(Count(p, 3, 3 + line0 + 1, 120, 3 + line0 + line1, IsDark), 10);
+  v->FPrinting = 1;
+  v->FPrinterFontHeight = 25;  // 10 points at 300 dpi
+  TBitmap paper;
+  Fill(paper, 600, clBlack);
+  v->DrawOverlayTexts(paper.Canvas()->Handle(), 0, 1, 600, 600);
+  v->FPrinting = 0;
+  const QImage printed = Snapshot(paper);
+  EXPECT_GT(Count(printed, 3, 3, 300, 28, IsWhitish), 40);
+  EXPECT_GT(Count(printed, 3, 28, 300, 53, IsWhitish), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modalities, ShippedLayout,
+                         testing::Values("CT", "MR", "CR", "DX", "MG", "XA", "RF", "US", "NM", "PT", "OT", "SC",
+                                         "SEG", "RTDOSE", "ES"),
+                         [](const auto& i) { return std::string(i.param); });
+
 TEST_F(OverlayTest, DragPictureAlwaysHasTextsInTinyLetters) {
   LoadSeries(0, {GreyCt(64), GreyCt(64), GreyCt(64), GreyCt(64)});
   TFORM_MAIN* v = Bare(484, 804, 5, 0);  // panels too small for texts
@@ -229,6 +266,7 @@ TEST_F(OverlayTest, PrintingDrawsTheHaloTwoPixelsWide) {
   LoadSeries(0, {GreyCt(64)});
   TFORM_MAIN* v = Bare(402, 402, 1, 0);
   Record(0, 1).PrintOverlay = OneItemLayout(5, 5);
+  Record(0, 1).PrintDpi = 96;  // the screen's margin
   const auto inkBox = [&](bool printing) {
     v->FPrinting = printing;
     v->FPrinterFontHeight = -9;
@@ -240,6 +278,44 @@ TEST_F(OverlayTest, PrintingDrawsTheHaloTwoPixelsWide) {
   const QRect screen = inkBox(false), printed = inkBox(true);
   v->FPrinting = 0;
   EXPECT_EQ(printed, screen.adjusted(-1, -1, 1, 1));
+}
+
+// The cells of a printed page adjoin: a printed text keeps the screen's margin at the
+// printer's resolution (9 pixels at 300 dpi) and is cut there, so the texts of two
+// neighbouring cells never touch (they ran together as "12.03.2024Müller^Jürgen").
+TEST_F(OverlayTest, PrintedTextsStayInsideTheMarginOfTheirCell) {
+  LoadSeries(0, {GreyCt(64)});
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  TOverlayLayout layout = OneItemLayout(0, 0);
+  layout.Items[0].Desc = std::string(40, 'H');  // wider than the cell
+  TOverlayItem right = layout.Items[0];
+  right.Col = 10;
+  right.Row = 10;
+  right.LeftHalf = right.UpperHalf = 0;
+  right.Desc = "HHHH";
+  layout.Items.push_back(right);
+  Record(0, 1).PrintOverlay = layout;
+  for (const int32_t dpi : {0, 300, 600}) {
+    SCOPED_TRACE(dpi);
+    Record(0, 1).PrintDpi = dpi;
+    const int32_t margin = dpi == 600 ? 18 : 9;
+    v->FPrinting = 1;
+    v->FPrinterFontHeight = 25;
+    TBitmap cell;
+    Fill(cell, 300, clBlack);
+    v->DrawOverlayTexts(cell.Canvas()->Handle(), 0, 1, 300, 300);
+    v->FPrinting = 0;
+    const QImage p = Snapshot(cell);
+    const QRect ink = Box(p, 0, 0, 300, 300, [](QRgb c) { return !IsBlack(c); });
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), margin);
+    EXPECT_GE(ink.top(), margin);
+    EXPECT_EQ(ink.right(), 300 - margin - 1);  // the long text, cut
+    EXPECT_LE(ink.bottom(), 300 - margin - 1);
+    EXPECT_GT(ink.bottom(), 250);  // the lower right item
+  }
+  EXPECT_EQ(PrinterTextMargin(3, 96), 3);
+  EXPECT_EQ(PrinterTextMargin(3, 50), 3);
 }
 
 // ---- orientation letters -----------------------------------------------------------
