@@ -491,6 +491,13 @@ bool TCustomizeOverlayForm::LayoutExists(const std::string& Name) {
   return TIniFile(TNEWDATAFORM::GetOverlayIniPath()).SectionExists(Name);
 }
 
+bool TCustomizeOverlayForm::LayoutTableFull() {
+  if (!NEWDATAFORM) return false;
+  NEWDATAFORM->LoadOverlayLayouts();
+  const TOverlayLayout& last = NEWDATAFORM->Store.OverlayLayouts.back();
+  return last.Cols > 0 && last.Rows > 0;
+}
+
 void TCustomizeOverlayForm::EraseLayoutSection(const std::string& Name) {
   TIniFile(TNEWDATAFORM::GetOverlayIniPath()).EraseSection(Name);
 }
@@ -524,6 +531,10 @@ void TCustomizeOverlayForm::SaveLayout() {
       return;
     }
     EraseLayoutSection(name);
+  } else if (LayoutTableFull()) {
+    // A layout beyond the table would be written and never read.
+    MessageBox(Handle(), LanguageText(152), caption, MB_OK | MB_ICONINFORMATION);
+    return;
   }
   WriteLayout();
   RefillLayoutList();

@@ -62,6 +62,8 @@ public:
   void DeleteItem();
   void SetRoundedRegion();
 
+  // Every record of the layout table is taken: a new name finds no room.
+  static bool LayoutTableFull();
   // overlay.ini of the user folder; section names match without regard to case.
   static bool LayoutExists(const std::string& Name);
   static void EraseLayoutSection(const std::string& Name);

@@ -400,6 +400,21 @@ TEST_F(OverlayEditor, FaceMissingFromTheFontListIsKept) {
   EXPECT_EQ(iniValue("CT", "Font"), "Kein Solcher Font");
 }
 
+TEST_F(OverlayEditor, AFullTableTakesNoNewLayoutButAKnownOneIsOverwritten) {
+  std::string text;
+  for (int n = 0; n < kOverlayLayoutCount; ++n) text += "[L" + std::to_string(n) + "]\nCols=4\nRows=4\n";
+  tmp.write("xlumo/overlay.ini", text);
+  Editor->Show();
+  Save("Einer zu viel");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, LanguageText(152));
+  EXPECT_EQ(tmp.read("xlumo/overlay.ini"), text);
+  boxes.boxes.clear();
+  Save("L7");
+  EXPECT_EQ(iniValue("L7", "Cols"), "30");
+  EXPECT_EQ(Editor->LayoutList->Items()->Count(), kOverlayLayoutCount);
+}
+
 TEST_F(OverlayEditor, SavedLayoutReadsBackItemForItem) {
   tmp.write("xlumo/overlay.ini", FixtureIni);
   Editor->Show();
