@@ -16,6 +16,11 @@ using namespace uidetail;
 
 DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const QString& text,
                                                              bool stencil) {
+  // Far beyond any device a text draws nothing; held there, the arithmetic below
+  // cannot overflow.
+  constexpr int kFar = 1 << 28;
+  x = std::clamp(x, -kFar, kFar);
+  y = std::clamp(y, -kFar, kFar);
   TextRun run;
   run.stencil = stencil;
   const GdiObject::Resolved& font = fontInfo();

@@ -27,8 +27,11 @@ QFont QtFontOf(TFont* Font) {
 class NativeChildFilter : public QObject {
 public:
   explicit NativeChildFilter(TNativeControl* control) : m_control(control) {}
+  // The control goes: the child's last events (a leave while its widget is deleted)
+  // reach it no more.
+  void Detach() { m_control = nullptr; }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) return false;  // the child paints itself
+    if (!m_control || e->type() == QEvent::Paint) return false;  // the child paints itself
     bool taken = false;
     SafeCall(m_control, [&] { taken = m_control->QtEvent(e); });
     return taken;
@@ -42,7 +45,10 @@ TNativeControl::TNativeControl(TComponent* AOwner, QWidget* Widget) : TWinContro
   SetTabStop(true);
 }
 
-TNativeControl::~TNativeControl() = default;
+TNativeControl::~TNativeControl() {
+  for (QObject* object : Widget()->findChildren<QObject*>())
+    if (auto* filter = dynamic_cast<NativeChildFilter*>(object)) filter->Detach();
+}
 
 void TNativeControl::WatchChild(QWidget* Child) {
   if (!Child) return;

@@ -4,6 +4,7 @@
 #include "QVDicomDatasetIteratorImpl.h"
 #include "QVDicomStart.h"
 #include "QVFileWriter.h"
+#include "QVIso2022Text.h"
 #include "QVSingleton.h"
 #include "QVSystemTool_Win32.h"
 #include "QVTagAddress.h"
@@ -71,6 +72,26 @@ DcmObject* searchHere(DcmObject* container, const DcmTagKey& key) {
   DcmStack stack;
   if (container->search(key, stack, ESM_fromHere, OFFalse).bad()) return nullptr;
   return stack.top();
+}
+
+// Converts the texts of the item and its sequences one by one from the declared
+// ISO 2022 multi-byte sets, each group of a person name in its own set; a text
+// that does not convert keeps its bytes. False when no declared set is one of them.
+bool convertIso2022Texts(DcmItem& item, const std::string& declared) {
+  if (!iso2022MultiByteDeclared(declared)) return false;
+  for (unsigned long i = 0; i < item.card(); ++i) {
+    DcmElement* element = item.getElement(i);
+    if (DcmSequenceOfItems* sequence = asSequence(element)) {
+      for (unsigned long k = 0; k < sequence->card(); ++k) convertIso2022Texts(*sequence->getItem(k), declared);
+      continue;
+    }
+    OFString value;
+    if (!element->isAffectedBySpecificCharacterSet() || element->getOFStringArray(value).bad()) continue;
+    std::string text;
+    if (iso2022ToUtf8(std::string(value.c_str(), value.length()), declared, element->ident() == EVR_PN, text))
+      element->putOFStringArray(OFString(text.c_str(), text.size()));
+  }
+  return true;
 }
 
 // Item number of a sequence; items are appended up to it when create is set.
@@ -152,13 +173,19 @@ void QVDicomDataset::load(const TQVString& fileName) {
 }
 
 // Texts become UTF-8 once, from the declared character set (Latin-1 when none
-// is declared). A conversion that fails leaves every byte as it was.
+// is declared). A conversion that fails leaves every byte as it was; the
+// Japanese, Korean and Chinese code extensions, which the toolkit cannot read
+// here, are converted text by text.
 void QVDicomDataset::convertToUtf8() {
   OFString from;
   m_pDataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, from);
   if (from.empty()) from = "ISO_IR 100";
   std::unique_ptr<DcmDataset> converted(new DcmDataset(*m_pDataset));
-  if (converted->convertCharacterSet(from, "ISO_IR 192", 0, OFTrue).bad()) return;
+  if (converted->convertCharacterSet(from, "ISO_IR 192", 0, OFTrue).bad()) {
+    converted.reset(new DcmDataset(*m_pDataset));
+    if (!convertIso2022Texts(*converted, std::string(from.c_str(), from.length()))) return;
+    converted->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+  }
   delete m_pDataset;
   m_pDataset = converted.release();
 }

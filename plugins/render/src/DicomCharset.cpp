@@ -1,7 +1,7 @@
 #include "DicomCharset.h"
 
 #include "DicomText.h"
-#include "Iso2022Text.h"
+#include "QVIso2022Text.h"
 
 #include <dcmtk/dcmdata/dcspchrs.h>
 

@@ -122,6 +122,9 @@ TEST_F(Dataform, ShutDownDuringTheDrainDropsTheRemainingFolders) {
   };
   post(command("PATH:/a"));
   EXPECT_TRUE(AbortFlag);
+  // The close waits until the folder's handler, which handled it in a loop of its
+  // own, has returned; no further folder is added meanwhile.
+  ASSERT_TRUE(PumpUntil([&] { return form->calls.size() >= 2; }));
   EXPECT_EQ(form->calls, (Calls{"add /a", "unload"}));
   EXPECT_EQ(form->PathQueueCount(), 0);
   EXPECT_FALSE(PathQueueBusy);

@@ -206,6 +206,21 @@ TEST_F(DicomDataset, Latin1TextsAreReadAsUtf8) {
   EXPECT_EQ(three.getValue(tags({{0x10, 0x10, 0}})), "M\xFCller");
 }
 
+// The Japanese code extensions, which the toolkit cannot convert here: each component
+// group of a name in its own set (half-width katakana in the first), the institution
+// inside a sequence item as well.
+TEST_F(DicomDataset, JapaneseTextsAreReadAsUtf8GroupByGroup) {
+  DcmDataset source;
+  source.putAndInsertString(DCM_SpecificCharacterSet, "ISO 2022 IR 13\\ISO 2022 IR 87");
+  source.putAndInsertString(DCM_PatientName,
+                            "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\033$B;3ED\033(J^\033$BB@O:\033(J=\033$B$d$^$@\033(J^\033$B$?$m$&\033(J");
+  addSequence(source, DCM_ReferencedImageSequence, {{{DCM_InstitutionName, "\033$B;3ED\033(J"}}});
+  QVDicomDataset dataset{TQVFilename(write(source))};
+  EXPECT_EQ(dataset.getValue(tags({{0x10, 0x10, 0}})), "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^太郎=やまだ^たろう");
+  EXPECT_EQ(dataset.getValue(tags({{0x8, 0x1140, 0}, {0xFFFE, 0xE000, 0}, {0x8, 0x80, 0}})), "山田");
+  EXPECT_EQ(dataset.getValue(tags({{0x08, 0x05, 0}})), "ISO_IR 192");
+}
+
 TEST_F(DicomDataset, SequencesAreAddressedByItem) {
   DcmDataset source;
   source.putAndInsertString(DCM_PatientName, "Top");

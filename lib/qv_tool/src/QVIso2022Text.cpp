@@ -1,4 +1,4 @@
-#include "Iso2022Text.h"
+#include "QVIso2022Text.h"
 
 #include "QVUtf8.h"
 
@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <vector>
-
-namespace render {
 
 namespace {
 
@@ -181,4 +179,4 @@ bool iso2022ToUtf8(const std::string& value, const std::string& declared, bool p
   return true;
 }
 
-}  // namespace render
+bool iso2022MultiByteDeclared(const std::string& declared) { return declaredSets(declared).converter != Converter::None; }
