@@ -9,7 +9,7 @@ packages=(
   libxerces-c-dev zlib1g-dev libloki-dev liblog4cplus-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev
   libcurl4-openssl-dev libssl-dev libcups2-dev cups-daemon cups-client poppler-utils
-  fonts-liberation fonts-dejavu-core fontconfig libfontconfig-dev
+  fonts-liberation fonts-dejavu-core fonts-noto-cjk fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth locales xdotool xdg-utils
 )
