@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int32_t kTextMargin = 3;
+constexpr double kFarOff = 1 << 28;
 constexpr int32_t kDragPictureSize = 150;
 
 TImageStore& store() { return NEWDATAFORM->Store; }
@@ -79,11 +80,12 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
     }
     const int32_t lineHeight = found->second.second;
     TPlacedText text{found->second.first, 0, 0, 0, &item.Desc};
-    text.X = TruncToInt32(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * margin) + margin);
-    // Rows and row lines come from the layout file: in floating point, so no number overflows.
-    text.Y = TruncToInt32(item.UpperHalf == 1
-                              ? margin + static_cast<double>(item.Row) * lineHeight
-                              : Height - margin - (static_cast<double>(layout.Rows) - item.Row) * lineHeight);
+    // Rows and row lines come from the layout file: in floating point, and a place far
+    // off the panel is held where the halo's offsets cannot overflow it.
+    const auto place = [](double value) { return TruncToInt32(std::clamp(value, -kFarOff, kFarOff)); };
+    text.X = place(static_cast<double>(item.Col) / layout.Cols * (Width - 2 * margin) + margin);
+    text.Y = place(item.UpperHalf == 1 ? margin + static_cast<double>(item.Row) * lineHeight
+                                       : Height - margin - (static_cast<double>(layout.Rows) - item.Row) * lineHeight);
     const bool left = item.LeftHalf == 1, upper = item.UpperHalf == 1;
     text.Align = (left ? TA_LEFT : TA_RIGHT) | (upper ? TA_TOP : TA_BOTTOM);
     placed.push_back(text);
