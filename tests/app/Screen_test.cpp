@@ -195,8 +195,13 @@ TEST(HandOverXvfb, TheFirstFolderThatASecondStartHandsOverOpensItsStudy) {
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   medium.makeFolder("empty");
-  // The first start shows nothing; the second start's link reaches it and ends.
-  Session session("1920x1080", "PATH:" + medium / "empty", "test -f '" + medium / "empty/content.xml" + "'", 2,
+  // The first start shows nothing (and writes no index for it): it is ready when its
+  // browser panel shows (the blue of the screenshot's pixel at 130, 700: a bottom-up
+  // BMP of 24 bits). The second start's link reaches it and ends.
+  const std::string panelShows = "'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' \"$XDG_RUNTIME_DIR/probe.bmp\" && "
+                                 "[ $(od -An -tu1 -j " + std::to_string(54 + ((1079 - 700) * 1920 + 130) * 3) +
+                                 " -N1 \"$XDG_RUNTIME_DIR/probe.bmp\") -gt 20 ]";
+  Session session("1920x1080", "PATH:" + medium / "empty", panelShows, 2,
                   "./program/xlumo 'qorbo://PATH:" + medium / "CT" + "' >second.log 2>&1\n"
                   "echo $? >second.status\nsettle settled.bmp");
   ASSERT_EQ(session.status, 0);
