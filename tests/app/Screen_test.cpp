@@ -407,7 +407,7 @@ TEST(CloseXvfb, TheXDuringALoadOfAThousandImagesEndsTheProgram) {
   const std::string afterFirstLoad =
       "i=0\nwhile [ $i -lt 6 ]; do settle idle.bmp; i=$((i + 1)); cmp -s idle.bmp settle.bmp && break; done\n"
       "xdotool mousemove 90 200 click --repeat 2 --delay 80 1\nsleep 1\n";
-  for (const std::string start : {std::string(), afterFirstLoad}) {
+  for (const std::string& start : {std::string(), afterFirstLoad}) {
     SCOPED_TRACE(start.empty() ? "load of the start" : "load from the browser");
     Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 2,
                     start + clickToolbarClose(267), "", true);
