@@ -43,8 +43,11 @@ overall=0
 for half in "${halves[@]}"; do
   case $half in
     asan)
+      # -O1 with line tables: the sanitizers' usual level, traces keep file and line, and
+      # the build takes about half the time of -O2 with full debug information.
       build_and_test "sanitizer build" "${XLUMO_TEST_BUILD_DIR:-$root/build-asan}" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXLUMO_SANITIZE=ON || overall=1 ;;
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DXLUMO_SANITIZE=ON || overall=1 ;;
     release)
       build_and_test "release build" "${XLUMO_RELEASE_BUILD_DIR:-$root/build-release}" \
         -DCMAKE_BUILD_TYPE=Release -DXLUMO_SANITIZE=OFF || overall=1 ;;
