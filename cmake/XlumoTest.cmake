@@ -13,8 +13,11 @@ function(xlumo_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The mains quiet the DICOM toolkit's log (tests/support/TestOutput.h).
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest DCMTK::oflog)
-  # The tests' own code needs no more than -O1: the code under test keeps its flags.
-  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  # The tests' own code is compiled for a quick build, the code under test keeps its
+  # flags: -O1, and -O0 under the sanitizers, where optimising it costs the most.
+  if(XLUMO_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${name} PRIVATE -O1)
   endif()
   # Helpers that suites of several folders share.
