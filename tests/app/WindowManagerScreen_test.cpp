@@ -4,6 +4,7 @@
 // carry their titles. Screenshots are kept in the build folder's screenshots folder.
 #include "ProgramFolder.h"
 #include "RunProgram.h"
+#include "ScreenActions.h"
 #include "TempFolder.h"
 
 #include <QImage>
@@ -20,18 +21,9 @@
 
 namespace {
 
-// As the other screen tests: screenshots a second apart until three in a row are alike.
-constexpr const char* kSettle =
-    "settle() {\n"
-    "  \"$grab\" \"$1\"; i=1; still=0\n"
-    "  while [ $i -le 40 ] && [ $still -lt 2 ]; do\n"
-    "    sleep 1; \"$grab\" settle.bmp\n"
-    "    if cmp -s settle.bmp \"$1\"; then still=$((still + 1)); else still=0; mv settle.bmp \"$1\"; fi\n"
-    "    i=$((i + 1))\n"
-    "  done\n"
-    "}\n"
-    // "click X Y NAME": a click, then a still screen into NAME.bmp and the window that
-    // has the focus then: its id, geometry and title into NAME.id, NAME.geometry, NAME.title.
+// "click X Y NAME": a click, then a still screen into NAME.bmp and the window that has
+// the focus then: its id, geometry and title into NAME.id, NAME.geometry, NAME.title.
+constexpr const char* kClick =
     "click() {\n"
     "  xdotool mousemove \"$1\" \"$2\" click 1; sleep 1; settle \"$3.bmp\"\n"
     "  xdotool getactivewindow >\"$3.id\" 2>/dev/null || :\n"
@@ -68,7 +60,7 @@ public:
                              "n=0\nwhile [ $n -le 240 ] && kill -0 $pid 2>/dev/null && [ ! -f medium/CT/content.xml ]; "
                              "do sleep 0.5; n=$((n + 1)); done\n"
                              "grab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\n"
-                          << kSettle << "sleep 4\nsettle start.bmp\n"
+                          << kSettle << kClick << "sleep 4\nsettle start.bmp\n"
                           << Actions
                           << "\nkill -0 $pid 2>/dev/null || echo gone >ended\nkill $pid; wait $pid\nkill $wm; wait $wm\n"
                              "exit 0\n";
@@ -127,13 +119,6 @@ struct TMonitorCase {
   int ToolbarLeft;
   int ViewerX, ViewerY;
 };
-
-std::string monitorRecord(int Index, int Left, int Menu) {
-  const std::string key = "Monitor" + std::to_string(Index) + "->";
-  return key + "Left=" + std::to_string(Left) + "\n" + key + "Top=0\n" + key + "Rigth=" + std::to_string(Left + 1920) +
-         "\n" + key + "Bottom=1080\n" + key + "Width=1920\n" + key + "Height=1080\n" + key +
-         "MonitorID=" + std::to_string(Index) + "\n" + key + "Menu=" + std::to_string(Menu) + "\n" + key + "Used=1\n";
-}
 
 std::string click(int X, int Y, const std::string& Name) {
   return "click " + std::to_string(X) + " " + std::to_string(Y) + " " + Name + "\n";
