@@ -117,6 +117,7 @@ TStartScreen::TStartScreen(TComponent* AOwner) : TForm(AOwner) {
 
   // The labels stand on the form, painted over the gradients.
   MakerName = newLabel(this, "MakerName", 24, 60, -48, "xLumo");
+  SetTitleControl(MakerName);
   MakerName->Font()->SetStyle(TFontStyles() << fsBold);
   MakerLine = newLabel(this, "MakerLine", 28, 122, -16, "DICOM Viewer");
   PartnerName = newLabel(this, "PartnerName", 194 + 24, 60, -16, "");

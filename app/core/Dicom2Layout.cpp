@@ -69,6 +69,7 @@ void TStartScreen::CreateLayout() {
     HostFormTable[at] = host;
     host->SetColor(clBlack);
     host->SetBorderStyle(bsNone);
+    host->SetCaption("xLumo");
     host->SetBounds(r->Left, r->Top, r->Width, r->Height);
     host->KeyPreview = true;
     host->Tag = -1;

@@ -23,6 +23,7 @@ TwColorBtn* MakeButton(TChangeWWWForm* Form, const char* Name, int Left, const c
 TChangeWWWForm::TChangeWWWForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeWWWForm";
   SetBorderStyle(bsNone);
+  SetPopupMode(pmAuto);
   SetClientWidth(kWidth);
   SetClientHeight(kHeight);
   SetColor(ThemeColorDark);
@@ -33,6 +34,7 @@ TChangeWWWForm::TChangeWWWForm(TComponent* AOwner) : TForm(AOwner) {
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
   Label7 = MakeBoldToolLabel(this, wBlendPaint1, "Label7", 12, 5, "Webportal Einstellungen");
+  SetTitleControl(Label7);
   Label8 = MakeBoldToolLabel(this, wBlendPaint1, "Label8", kWidth - 18, 5, "X");
   wColorBtn1 = MakeButton(this, "wColorBtn1", kWidth - 224, "Abbrechen");
   wColorBtn4 = MakeButton(this, "wColorBtn4", kWidth - 112, "Speichern");

@@ -135,6 +135,7 @@ TColorSet::TColorSet(TComponent* AOwner) : TForm(AOwner) {
   Name = "ColorSet";
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
+  SetPopupMode(pmAuto);
   SetClientWidth(467);
   SetClientHeight(292);
   SetColor(ThemeColorDark);

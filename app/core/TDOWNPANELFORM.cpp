@@ -44,6 +44,7 @@ TwGauge* MakeGauge(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, 
 TDOWNPANELFORM::TDOWNPANELFORM(TComponent* AOwner) : TForm(AOwner) {
   Name = "DOWNPANELFORM";
   SetBorderStyle(bsNone);
+  SetPopupMode(pmAuto);
   SetClientWidth(kWidth);
   SetClientHeight(kHeight);
   SetColor(ThemeColorDark);
@@ -60,6 +61,7 @@ TDOWNPANELFORM::TDOWNPANELFORM(TComponent* AOwner) : TForm(AOwner) {
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
   Label6 = MakeBoldToolLabel(this, wBlendPaint1, "Label6", kMargin, 5, LanguageText(85, "Download Manager"));
+  SetTitleControl(Label6);
   Label7 = MakeBoldToolLabel(this, wBlendPaint1, "Label7", kWidth - 18, 5, "X");
   Label7->SetAnchors(akTop | akRight);
 

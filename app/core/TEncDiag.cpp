@@ -14,6 +14,7 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   Name = "EncDiag";
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
+  SetPopupMode(pmAuto);
   SetClientWidth(480);
   SetClientHeight(193);
   SetColor(ThemeColorDark);
@@ -26,6 +27,7 @@ TEncDiag::TEncDiag(TComponent* AOwner) : TForm(AOwner) {
   wBlendPaint1->SetEndColor(ThemeColorLight);
   labCaption = MakeToolLabel(this, wBlendPaint1, "labCaption", 12, 8);
   labCaption->Font()->SetStyle(TFontStyles() << fsBold);
+  SetTitleControl(labCaption);
   Label1 = MakeToolLabel(this, wBlendPaint1, "Label1", 460, 8);
   Label1->SetCaption("X");
   Label1->Font()->SetStyle(TFontStyles() << fsBold);

@@ -27,6 +27,7 @@ TLabel* MakeLabel(TUpdateForm_* Form, TWinControl* Parent, const char* Name, int
 TUpdateForm_::TUpdateForm_(TComponent* AOwner) : TForm(AOwner) {
   Name = "UpdateForm_";
   SetBorderStyle(bsNone);
+  SetPopupMode(pmAuto);
   SetClientWidth(449);
   SetClientHeight(145);
   SetColor(ThemeColorDark);
@@ -40,6 +41,7 @@ TUpdateForm_::TUpdateForm_(TComponent* AOwner) : TForm(AOwner) {
   wBlendPaint1->SetEndColor(ThemeColorLight);
   Label6 = MakeLabel(this, wBlendPaint1, "Label6", 12, 5);
   Label6->SetCaption("Online Update");
+  SetTitleControl(Label6);
   Label7 = MakeLabel(this, wBlendPaint1, "Label7", 430, 5);
   Label7->SetCaption("X");
 

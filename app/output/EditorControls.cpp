@@ -25,6 +25,7 @@ TPanel* MakePanel(TForm* Form, TWinControl* Parent) {
 TEditorFrame BuildEditorFrame(TForm* Form, const std::string& Title) {
   Form->SetBorderStyle(bsNone);
   Form->SetFormStyle(fsStayOnTop);
+  Form->SetPopupMode(pmAuto);
   Form->SetBounds(0, 0, FormWidth, FormHeight);
   if (Screen->MonitorCount() > 0) {
     const TMonitor primary = Screen->Monitors(0);
@@ -49,6 +50,7 @@ TEditorFrame BuildEditorFrame(TForm* Form, const std::string& Title) {
   frame.TitleLabel = MakeLabel(Form, frame.TitlePanel, FormWidth / 2 - 65 / 2 - 5, 8, "");
   frame.TitleLabel->Font()->SetStyle(TFontStyles() << fsBold);
   frame.TitleLabel->SetCaption(Title);
+  Form->SetTitleControl(frame.TitleLabel);
   frame.CloseLabel = MakeLabel(Form, frame.TitlePanel, FormWidth - 20, 2, "x");
   frame.CloseLabel->Font()->SetSize(12);
   frame.ClientPanel = MakePanel(Form, Form);

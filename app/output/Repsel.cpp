@@ -19,6 +19,7 @@ TReportSelect::TReportSelect(TComponent* AOwner) : TForm(AOwner) {
   Name = "ReportSelect";
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
+  SetPopupMode(pmAuto);
   SetColor(DialogBackColor);
   SetBounds(0, 0, 300, 108);
 
@@ -36,6 +37,7 @@ TReportSelect::TReportSelect(TComponent* AOwner) : TForm(AOwner) {
     return l;
   };
   Label6 = label("Label6", 12, "Befunde");
+  SetTitleControl(Label6);
   // The toolbar closes the list; the "X" has no action of its own.
   Label7 = label("Label7", 280, "X");
   Label7->SetAnchors(akTop | akRight);

@@ -29,19 +29,24 @@ TForm* monitorEntry(const std::array<TForm*, 10>& table, int32_t monitor) {
 // Where a tool window goes.
 enum class TPlace { ViewerArea, Cine, Stay };
 
-// Shows a window of ControlTable beside the browser panel (or where the row says);
-// a window already visible is only moved. Nothing for an empty slot or, when it is to
-// be placed, a control on no toolbar.
-bool showToolWindow(TObject* sender, size_t slot, TPlace place) {
+// Shows a window of ControlTable beside the browser panel (or where the row says),
+// owned by the toolbar's viewer window; a window already visible is moved and brought
+// to the front. Nothing for an empty slot or, when it is to be placed, a control on no
+// toolbar.
+bool showToolWindow(TNEWTOPFORM_R* toolbar, TObject* sender, size_t slot, TPlace place) {
   TForm* window = ControlTable[slot];
   if (!window) return false;
+  window->SetPopupParent(GetParentForm(toolbar));
   if (place != TPlace::Stay) {
     const TMonitorRecord* r = MonitorRecordOf(TNEWTOPFORM_R::MonitorOfSender(sender));
     if (!r) return false;
     const int32_t left = place == TPlace::Cine ? r->Left + (r->Menu == 1 ? 320 : 50) : r->Left + ViewerAreaLeft(r);
     window->SetBounds(left, r->Top + kToolbarHeight, window->Width(), window->Height());
   }
-  if (!window->Visible()) window->Show();
+  if (!window->Visible())
+    window->Show();
+  else
+    window->BringToFront();
   return true;
 }
 
@@ -55,38 +60,43 @@ void placeOverViewerArea(TForm* window, const TMonitorRecord& r) {
 // ---- tool windows ------------------------------------------------------------------------
 
 void TNEWTOPFORM_R::SpeedButton17Click(TObject* Sender) {
-  if (!showToolWindow(Sender, 11, TPlace::ViewerArea)) return;
+  if (!showToolWindow(this, Sender, 11, TPlace::ViewerArea)) return;
   if (NEWDATAFORM) NEWDATAFORM->ShowImageWindow();
   BringToFront();
 }
 
 void TNEWTOPFORM_R::SpeedButton11Click(TObject* Sender) {
-  if (showToolWindow(Sender, 13, TPlace::Cine)) BringToFront();
+  if (showToolWindow(this, Sender, 13, TPlace::Cine)) BringToFront();
 }
 
-void TNEWTOPFORM_R::SpeedButton46Click(TObject* Sender) { showToolWindow(Sender, 14, TPlace::ViewerArea); }
+void TNEWTOPFORM_R::SpeedButton46Click(TObject* Sender) { showToolWindow(this, Sender, 14, TPlace::ViewerArea); }
 
 void TNEWTOPFORM_R::SpeedButton45Click(TObject* Sender) {
-  if (showToolWindow(Sender, 20, TPlace::ViewerArea)) BringToFront();
+  if (showToolWindow(this, Sender, 20, TPlace::ViewerArea)) BringToFront();
 }
 
 void TNEWTOPFORM_R::BlendClick(TObject* Sender) {
-  if (showToolWindow(Sender, 16, TPlace::Stay)) BringToFront();
+  if (showToolWindow(this, Sender, 16, TPlace::Stay)) BringToFront();
 }
 
 void TNEWTOPFORM_R::SpeedButton20Click(TObject* Sender) {
-  if (showToolWindow(Sender, 17, TPlace::Stay)) BringToFront();
+  if (showToolWindow(this, Sender, 17, TPlace::Stay)) BringToFront();
 }
 
 void TNEWTOPFORM_R::SpeedButton58Click(TObject* Sender) {
-  if (showToolWindow(Sender, 19, TPlace::ViewerArea)) BringToFront();
+  if (showToolWindow(this, Sender, 19, TPlace::ViewerArea)) BringToFront();
 }
 
 // ---- editors -----------------------------------------------------------------------------
 
-void TNEWTOPFORM_R::SpeedButton22Click(TObject*) { CreateTableForm(TFormKind::TemplateEditor, this)->Show(); }
+void TNEWTOPFORM_R::SpeedButton22Click(TObject*) { ShowEditor(CreateTableForm(TFormKind::TemplateEditor, this)); }
 
-void TNEWTOPFORM_R::SpeedButton27Click(TObject*) { CreateTableForm(TFormKind::OverlayEditor, this)->Show(); }
+void TNEWTOPFORM_R::SpeedButton27Click(TObject*) { ShowEditor(CreateTableForm(TFormKind::OverlayEditor, this)); }
+
+void TNEWTOPFORM_R::ShowEditor(TForm* Editor) {
+  Editor->SetPopupParent(GetParentForm(this));
+  Editor->Show();
+}
 
 // ---- viewer area -------------------------------------------------------------------------
 

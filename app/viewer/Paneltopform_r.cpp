@@ -470,6 +470,7 @@ void TNEWTOPFORM_R::BitBtn7Click(TObject*) {
   StartScreen->ExitButton->SetVisible(true);
   if (auto* address = dynamic_cast<TControl*>(StartScreen->FindComponent("ElLabel2"))) address->SetLeft(240);
   StartScreen->APP_STATUS->SetCaption("gestartet");
+  StartScreen->SetPopupParent(GetParentForm(this));
   StartScreen->Show();
   const TMonitorRecord* monitor = MonitorRecordOf(FMonitor);
   if (!monitor) return;

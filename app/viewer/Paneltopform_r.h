@@ -97,6 +97,8 @@ public:
   void SpeedButton58Click(TObject* Sender);  // user palette
   void SpeedButton22Click(TObject* Sender);  // a new print-template editor
   void SpeedButton27Click(TObject* Sender);  // a new overlay editor
+  // Shows a new editor, owned by this toolbar's viewer window.
+  void ShowEditor(TForm* Editor);
   void SpeedButton28Click(TObject* Sender);  // report window on or off
   void SpeedButton29Click(TObject* Sender);  // print the shown report
   void SpeedButton5Click(TObject* Sender);   // portal viewer on or off

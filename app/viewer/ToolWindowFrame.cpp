@@ -21,6 +21,7 @@ void SetToolWindowFont(TControl* Control) {
 void MakeToolWindow(TForm* Form, int ClientWidth, int ClientHeight) {
   Form->SetBorderStyle(bsNone);
   Form->SetFormStyle(fsStayOnTop);
+  Form->SetPopupMode(pmAuto);
   Form->SetClientWidth(ClientWidth);
   Form->SetClientHeight(ClientHeight);
   Form->SetColor(DialogBackColor);
@@ -37,6 +38,7 @@ TwBlendPaint* MakeToolWindowTitle(TForm* Form, int Height, TLabel*& Title, TLabe
   title->SetEndColor(DialogAccentColor);
   Title = MakeToolWindowLabel(Form, title, "labCaption", 12, 8, "");
   Title->Font()->SetStyle(TFontStyles() << fsBold);
+  Form->SetTitleControl(Title);
   Close = MakeToolWindowLabel(Form, title, "Label1", Form->ClientWidth() - 20, 8, "X");
   Close->Font()->SetStyle(TFontStyles() << fsBold);
   return title;

@@ -334,6 +334,7 @@ void ForgetControl(TControl* control) {
     TForm* f = Screen->Forms(i);
     if (f->FActiveControl == control) f->FActiveControl = nullptr;
     if (f->FFocusedControl == control) f->FFocusedControl = nullptr;
+    if (f->FTitleControl == control) f->FTitleControl = nullptr;
   }
 }
 

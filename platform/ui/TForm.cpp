@@ -6,12 +6,14 @@
 #include "TApplication.h"
 #include "TScreen.h"
 #include "WinApi.h"
+#include "X11Server.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -25,6 +27,11 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TForm::~TForm() {
   *FAlive = false;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (f->FPopupParent == this) f->FPopupParent = nullptr;
+    if (f->FOwnerForm == this) f->FOwnerForm = nullptr;
+  }
   if (!FGone) {
     FGone = true;
     uidetail::FormGone(this, true);
@@ -50,6 +57,8 @@ void TForm::CreateParams(TCreateParams& Params) {
 void TForm::ApplyWindowFlags() {
   if (Parent()) return;
   Qt::WindowFlags flags = Qt::Window;
+  // Only these window types carry their owner to the window manager.
+  if (FPopupMode != pmNone) flags = Qt::Dialog;
   if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) flags = Qt::Tool;
   if (FBorderStyle == bsNone) flags |= Qt::FramelessWindowHint;
   if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
@@ -75,6 +84,60 @@ void TForm::SetFormStyle(TFormStyle Value) {
   if (Value == FFormStyle) return;
   FFormStyle = Value;
   ApplyWindowFlags();
+}
+
+void TForm::SetPopupMode(TPopupMode Value) {
+  if (Value == FPopupMode) return;
+  FPopupMode = Value;
+  ApplyWindowFlags();
+}
+
+void TForm::SetPopupParent(TForm* Value) {
+  FPopupParent = Value == this ? nullptr : Value;
+  SetPopupMode(FPopupParent ? pmExplicit : pmNone);
+  if (Widget()->isVisible()) ApplyOwner();
+}
+
+void TForm::ApplyOwner() {
+  if (Parent()) return;
+  TForm* owner = FPopupMode == pmExplicit ? FPopupParent : nullptr;
+  if (FPopupMode == pmAuto) {
+    owner = uidetail::ActiveForm();
+    // The root of the active form's owners: the window that the user works in.
+    for (int step = 0; owner && owner->FOwnerForm && step < 8; ++step) owner = owner->FOwnerForm;
+  }
+  if (owner == this || (owner && owner->Parent())) owner = nullptr;
+  FOwnerForm = owner;
+  if (FPopupMode == pmNone && !Widget()->windowHandle()) return;
+  // The owner's window, created now so that it can be named.
+  QWindow* ownerWindow = nullptr;
+  if (owner) {
+    owner->Widget()->winId();
+    ownerWindow = owner->Widget()->windowHandle();
+  }
+  Widget()->winId();
+  QWindow* window = Widget()->windowHandle();
+  if (!window || window->transientParent() == ownerWindow) return;
+  window->setTransientParent(ownerWindow);
+  // The platform names the owner when it maps the window; a mapped one is told now.
+  if (Widget()->isVisible()) uidetail::X11SetTransientFor(window, ownerWindow);
+}
+
+void TForm::SetTitleControl(TControl* Value) {
+  FTitleControl = Value;
+  ApplyTitle();
+}
+
+void TForm::TextChanged() {
+  TWinControl::TextChanged();
+  ApplyTitle();
+}
+
+void TForm::ApplyTitle() {
+  if (Parent()) return;
+  std::string title = Caption();
+  if (title.empty() && FTitleControl) title = FTitleControl->Caption();
+  if (Widget()->windowTitle() != QString::fromStdString(title)) Widget()->setWindowTitle(QString::fromStdString(title));
 }
 
 TWindowState TForm::WindowState() const {
@@ -155,6 +218,10 @@ void TForm::UpdateWidgetVisibility() {
   // X11 cannot map an empty window, so a form of zero size stays unmapped.
   const bool mapped = Visible() && Width() > 0 && Height() > 0;
   if (Widget()->isVisible() == mapped) return;
+  if (mapped) {
+    ApplyOwner();
+    ApplyTitle();
+  }
   Widget()->setVisible(mapped);
   // A window mapped now lies on top of the others, also of an open message box.
   if (mapped) uidetail::RaiseMessageBoxes();

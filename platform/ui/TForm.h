@@ -30,6 +30,10 @@ enum : int {
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+// Which window owns a top-level form while it shows; a window manager keeps an owned
+// window above its owner. pmAuto: the owner of the form active when it shows, or that
+// form itself; pmExplicit: PopupParent.
+enum TPopupMode { pmNone, pmAuto, pmExplicit };
 
 class TForm : public TWinControl {
 public:
@@ -62,6 +66,15 @@ public:
   void BringToFront();
   void SetParent(TWinControl* AParent) override;
   bool QtEvent(QEvent* Event) override;
+
+  TPopupMode PopupMode() const { return FPopupMode; }
+  void SetPopupMode(TPopupMode Value);
+  TForm* PopupParent() const { return FPopupParent; }
+  // Sets pmExplicit (pmNone for nullptr); a shown form changes its owner at once.
+  void SetPopupParent(TForm* Value);
+  // The control whose caption is the window title while the form has none: the
+  // title strip of a borderless form.
+  void SetTitleControl(TControl* Value);
 
   // Whether the form is the active one, and the control that has (or gets) its focus.
   bool Active() const;
@@ -99,6 +112,7 @@ protected:
   void Dispatch(TMessage& Message) override;
   void VisibleChanged() override;
   void UpdateWidgetVisibility() override;
+  void TextChanged() override;
   virtual void DoShow();
   virtual void DoHide();
   virtual void DoClose(TCloseAction& Action);
@@ -111,6 +125,8 @@ protected:
 private:
   void ApplyWindowFlags();
   void ApplyAlpha();
+  void ApplyOwner();
+  void ApplyTitle();
   int FModalResult = mrNone;
   bool FModal = false;
   bool FFreeAfterModal = false;
@@ -122,6 +138,11 @@ private:
   BYTE FAlphaBlendValue = 255;
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
+  TPopupMode FPopupMode = pmNone;
+  TForm* FPopupParent = nullptr;
+  // The owner taken when the form was last mapped.
+  TForm* FOwnerForm = nullptr;
+  TControl* FTitleControl = nullptr;
   // Cleared by the destructor: nested loops learn that the form went away.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   friend void uidetail::SetFocusedControl(TForm*, TWinControl*);

@@ -63,4 +63,17 @@ bool X11CompositorRunning() {
   return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+void X11SetTransientFor(QWindow* Window, QWindow* Owner) {
+  xcb_connection_t* c = connection();
+  if (!c || !Window) return;
+  const auto window = static_cast<xcb_window_t>(Window->winId());
+  if (!Owner) {
+    xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
+  } else {
+    const auto owner = static_cast<xcb_window_t>(Owner->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+  }
+  xcb_flush(c);
+}
+
 }  // namespace uidetail

@@ -1,5 +1,7 @@
 #pragma once
 // What this layer asks the X server directly. Internal to platform/ui.
+class QWindow;
+
 namespace uidetail {
 
 // Whether the application runs on Qt's X11 platform.
@@ -10,5 +12,8 @@ bool X11PointerButtons(unsigned& mk);
 // Whether a compositing manager runs: one owns the selection _NET_WM_CM_S0. False off
 // X11 or when the server gives no answer.
 bool X11CompositorRunning();
+// Names the owner of a mapped top-level window (WM_TRANSIENT_FOR; none for nullptr).
+// Nothing off X11.
+void X11SetTransientFor(QWindow* Window, QWindow* Owner);
 
 }  // namespace uidetail

@@ -5,6 +5,7 @@
 #include "TForm.h"
 #include "TGraphicControl.h"
 #include "THintWindow.h"
+#include "TLabel.h"
 #include "TOutlineWindow.h"
 #include "TTimer.h"
 #include "TempFolder.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -588,6 +590,54 @@ TEST_F(ControlsTest, WindowAlphaIsTheWindowsOpacity) {
   EXPECT_NEAR(form->Widget()->windowOpacity(), 100 / 255.0, 0.01);
   EXPECT_TRUE(SetLayeredWindowAttributes(form->Handle(), 0, 255, LWA_ALPHA));
   EXPECT_NEAR(form->Widget()->windowOpacity(), 1.0, 0.01);
+}
+
+// An owned form names its owner's window to the window system when it maps: the one
+// given, or with pmAuto the owner of the active form (or that form itself). Its window
+// title is its caption, or without one its title control's.
+TEST_F(ControlsTest, OwnedFormsNameTheirOwnersWindowAndTakeTheirTitleStripsText) {
+  form->SetCaption("xLumo");
+  form->Show();
+  EXPECT_EQ(form->Widget()->windowTitle(), "xLumo");
+  TForm tool(nullptr);
+  tool.SetBounds(10, 10, 50, 50);
+  tool.SetPopupMode(pmAuto);
+  auto* strip = new TLabel(&tool);
+  strip->SetParent(&tool);
+  strip->SetCaption("Cine Mode");
+  tool.SetTitleControl(strip);
+  tool.Show();
+  const auto ownerOf = [](TForm& f) { return f.Widget()->windowHandle()->transientParent(); };
+  EXPECT_EQ(ownerOf(tool), form->Widget()->windowHandle());
+  EXPECT_EQ(tool.Widget()->windowTitle(), "Cine Mode");
+  tool.SetCaption("Own");
+  EXPECT_EQ(tool.Widget()->windowTitle(), "Own");
+  tool.SetCaption("");
+  delete strip;  // a title control that goes leaves no title behind
+  tool.Hide();
+  tool.Show();
+  EXPECT_EQ(tool.Widget()->windowTitle(), "");
+
+  // Shown while the tool is active: owned by the tool's owner, not by the tool.
+  ASSERT_EQ(Screen->ActiveForm(), &tool);
+  TForm editor(nullptr);
+  editor.SetBounds(20, 20, 50, 50);
+  editor.SetPopupMode(pmAuto);
+  editor.Show();
+  EXPECT_EQ(ownerOf(editor), form->Widget()->windowHandle());
+  // Given and taken back while shown.
+  editor.SetPopupParent(&tool);
+  EXPECT_EQ(ownerOf(editor), tool.Widget()->windowHandle());
+  editor.SetPopupParent(nullptr);
+  EXPECT_EQ(editor.PopupMode(), pmNone);
+  EXPECT_EQ(ownerOf(editor), nullptr);
+  // A given owner that is freed: the next mapping names none.
+  editor.Hide();
+  tool.SetPopupParent(form);
+  FreeAndNil(form);
+  tool.Hide();
+  tool.Show();
+  EXPECT_EQ(ownerOf(tool), nullptr);
 }
 
 }  // namespace
