@@ -337,8 +337,8 @@ TEST_F(ReportWindow, SampleMediumReportThroughTheProgramTemplate) {
   bindRenderLibrary();
   data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "medium/CR/IM00001", false}});
   ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
-  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND01.BDT");
-  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND02.RTF", "05.04.2024");
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/CT/BEFUND01.BDT");
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/MR/BEFUND02.RTF", "05.04.2024");
   form->SetBounds(0, 0, 1000, 800);
   form->Show();
   EXPECT_EQ(plainText(form->REPORT_EDIT),
