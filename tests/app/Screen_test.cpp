@@ -433,15 +433,15 @@ TEST(OverlayXvfb, TheSampleXaShowsItsTextsAndHelpOpensThePage) {
   ASSERT_FALSE(xa.isNull());
   session.Keep(xa, "overlay_xa_xvfb.bmp");
   // The one viewport fills the viewer area from (267, 82); the square image stands in
-  // its middle (about 600 to 1590 across). Bright letters on the black strips beside it,
-  // in all four corners, and none in the middle of a strip.
+  // its middle (about 600 to 1590 across). Bright letters in all four corners (the
+  // upper left ones beside the scout inset's corner), and none in the middle of a strip.
   const auto bright = [&](int left, int top, int right, int bottom) {
     int n = 0;
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x) n += qGray(xa.pixel(x, y)) > 150;
     return n;
   };
-  EXPECT_GT(bright(270, 82, 590, 150), 100);     // name, ID, birth date
+  EXPECT_GT(bright(750, 82, 1100, 150), 100);    // name, ID, birth date, from column 3 of 10
   EXPECT_GT(bright(1600, 82, 1920, 150), 100);   // institution, study date and time
   EXPECT_GT(bright(270, 1010, 590, 1080), 50);   // series, image, frames
   EXPECT_GT(bright(1600, 1010, 1920, 1080), 30);  // window
