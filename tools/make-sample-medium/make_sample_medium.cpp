@@ -283,9 +283,10 @@ std::string bdtLine(const char* id, const std::string& content) {
   return length + id + content + "\r\n";
 }
 
+// The BDT is written two days after its CT.
 bool writeReports(const std::string& folder) {
   const std::string bdt = bdtLine("8000", "6200") + bdtLine("3101", "M\x81ller") + bdtLine("3102", "J\x81rgen") +
-                          bdtLine("3103", "24111958") + bdtLine("6320", "Befund vom 12.03.2024") +
+                          bdtLine("3103", "24111958") + bdtLine("6320", "Befund vom 14.03.2024") +
                           bdtLine("6220", "CT Thorax: Lunge beidseits frei, kein Nachweis einer Raumforderung.") +
                           bdtLine("6220", "Gr\x94\xE1" "e der Leber regelrecht.");
   const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 {\\b MR Kopf}\\par "

@@ -342,13 +342,13 @@ TEST_F(ReportWindow, SampleMediumReportThroughTheProgramTemplate) {
   form->SetBounds(0, 0, 1000, 800);
   form->Show();
   EXPECT_EQ(plainText(form->REPORT_EDIT),
-            "Befundbericht\nPatient: Mueller, Juergen\nGeburtsdatum: 24.11.1958\nBefunddatum: 12.03.2024\n"
+            "Befundbericht\nPatient: Mueller, Juergen\nGeburtsdatum: 24.11.1958\nBefunddatum: 14.03.2024\n"
             "Befund\nCT Thorax: Lunge beidseits frei, kein Nachweis einer Raumforderung.\n\nGroeße der "
             "Leber regelrecht.\n\n");
   ASSERT_NE(selection(), nullptr);
   TElTreeItems* items = selection()->ReportList->Items();
   ASSERT_EQ(items->Count(), 2);
-  EXPECT_EQ(items->Item(0)->Text(), "Müller Jürgen 12.03.2024");
+  EXPECT_EQ(items->Item(0)->Text(), "Müller Jürgen 14.03.2024");
   EXPECT_EQ(items->Item(1)->Text(), "Müller Jürgen 05.04.2024");
   EXPECT_TRUE(boxes.boxes.empty());
   data->Close();
