@@ -441,7 +441,11 @@ TEST(OverlayXvfb, TheSampleXaShowsItsTextsAndHelpOpensThePage) {
       for (int x = left; x < right; ++x) n += qGray(xa.pixel(x, y)) > 150;
     return n;
   };
-  EXPECT_GT(bright(750, 82, 1100, 150), 100);    // name, ID, birth date, from column 3 of 10
+  // Name, ID and birth date from column 3 of 10, over the bright image: their black halo.
+  int halo = 0;
+  for (int y = 86; y < 125; ++y)
+    for (int x = 750; x < 900; ++x) halo += qGray(xa.pixel(x, y)) < 80;
+  EXPECT_GT(halo, 400);
   EXPECT_GT(bright(1600, 82, 1920, 150), 100);   // institution, study date and time
   EXPECT_GT(bright(270, 1010, 590, 1080), 50);   // series, image, frames
   EXPECT_GT(bright(1600, 1010, 1920, 1080), 30);  // window
