@@ -91,7 +91,9 @@ TEST(ShippedSettings, OverlayLayoutsForScreenAndPrint) {
         EXPECT_TRUE(item.Row >= 0 && item.Row <= layout->Rows && item.Col >= 0 && item.Col <= layout->Cols)
             << item.Desc;
         EXPECT_FALSE(item.Desc.empty());
-        if (item.UpperHalf == 1 && item.LeftHalf == 1) EXPECT_GT(item.Col * 4, layout->Cols) << item.Desc;
+        if (item.UpperHalf == 1 && item.LeftHalf == 1) {
+          EXPECT_GT(item.Col * 4, layout->Cols) << item.Desc;
+        }
       }
       // Name, ID, birth date, institution, study date and time, series and image.
       const std::pair<int32_t, int32_t> identification[] = {{0x10, 0x10}, {0x10, 0x20}, {0x10, 0x30}, {0x08, 0x80},
