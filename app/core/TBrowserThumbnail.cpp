@@ -163,19 +163,24 @@ int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout
   return CreateThumbnail(Path, IsScout, header);
 }
 
-int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header) {
+int32_t TBrowserThumbnail::CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header,
+                                           const std::string& Series, const std::string& Order) {
   if (TNEWDATAFORM::FolderOfPath(Path) == "0") return kThumbnailNotWritten;
+  const std::string target = ThumbnailPath(Path);
+  const std::string series = Series.empty() ? "P" + Path : "S" + Series;
+  const auto kept = FKept.find(series);
+  if (target.empty() && kept != FKept.end() && kept->second.Order <= Order) return kThumbnailNotWritten;
   auto picture = std::make_unique<TBitmap>();
   if (!Draw(FStore.FileMemory(0, 0), IsScout, Header, *picture)) return kThumbnailNoFrame;
-  const std::string target = ThumbnailPath(Path);
   if (!target.empty() && WriteThumbnailFile(target, picture->SaveToBytes())) return kThumbnailOk;
-  FKept[Path] = std::move(picture);
+  if (kept == FKept.end() || Order < kept->second.Order) FKept[series] = TKeptPicture{Order, Path, std::move(picture)};
   return kThumbnailNotWritten;
 }
 
 const TBitmap* TBrowserThumbnail::KeptPicture(const std::string& Path) const {
-  const auto kept = FKept.find(Path);
-  return kept == FKept.end() ? nullptr : kept->second.get();
+  for (const auto& [series, kept] : FKept)
+    if (kept.Path == Path) return kept.Picture.get();
+  return nullptr;
 }
 
 void TBrowserThumbnail::DropKeptPictures() { FKept.clear(); }

@@ -29,11 +29,14 @@ public:
 
   // Draws the file held as the store's scratch image (slot 0, image 0) and
   // writes it for the image file at Path, replacing an older thumbnail; a scout
-  // gets five yellow lines across. Path only names the output. The picture of an
-  // image whose folder takes no file (a read-only medium) is kept in memory.
+  // gets five yellow lines across. Path only names the output. Where the folder
+  // takes no file (a read-only medium) only the picture that the browser shows is
+  // drawn and kept in memory: that of the image that sorts first (lowest Order) of
+  // its series (Series); an image without a series is one of its own.
   int32_t CreateThumbnail(const std::string& Path, bool IsScout);
   // The same with the header the caller already read from the scratch image.
-  int32_t CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header);
+  int32_t CreateThumbnail(const std::string& Path, bool IsScout, const THeaderInfo& Header,
+                          const std::string& Series = std::string(), const std::string& Order = std::string());
 
   // The picture kept for the image file at Path, or null.
   const TBitmap* KeptPicture(const std::string& Path) const;
@@ -59,7 +62,13 @@ private:
   // The folder of the last image and its thumb folder (empty: not writable).
   std::string FFolder;
   std::string FThumbFolder;
-  std::map<std::string, std::unique_ptr<TBitmap>> FKept;
+  // The kept picture of each series, of the image that sorts first in it.
+  struct TKeptPicture {
+    std::string Order;
+    std::string Path;
+    std::unique_ptr<TBitmap> Picture;
+  };
+  std::map<std::string, TKeptPicture> FKept;
   std::unique_ptr<TBitmap> FErrorPicture;
   bool FErrorPictureDrawn = false;
 };

@@ -10,6 +10,7 @@
 #include "StoreFile.h"
 #include "SysUtils.h"
 #include "TApplication.h"
+#include "TBrowserRow.h"
 #include "TBrowserThumbnail.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
@@ -84,19 +85,28 @@ bool isSkippedModality(const std::string& modality) {
   return m == "PR" || m == "ST";
 }
 
-std::string sortKey(const TIndexRow& row) {
-  const std::string& date = row.Column(IndexColumn::StudyDate);
-  std::string scout = row.Column(IndexColumn::IsScout);
-  for (char& c : scout)
-    if (c == '0') c = 'x';
-  std::string key = row.Column(IndexColumn::PatientName) + part(date, 6, 4) + part(date, 3, 2) + part(date, 0, 2) +
-                    row.Column(IndexColumn::Modality) + scout +
-                    TIndexRowReader::PadLeft(row.Column(IndexColumn::SeriesInstanceUid), "0", 10) +
-                    TIndexRowReader::PadLeft(row.Column(IndexColumn::ImageNumber), "0", 10);
+std::string upperAscii(std::string key) {
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return key;
 }
+
+// The part of the sort key that the rows of one series share.
+std::string seriesSortKey(const TIndexRow& row) {
+  const std::string& date = row.Column(IndexColumn::StudyDate);
+  std::string scout = row.Column(IndexColumn::IsScout);
+  for (char& c : scout)
+    if (c == '0') c = 'x';
+  return upperAscii(row.Column(IndexColumn::PatientName) + part(date, 6, 4) + part(date, 3, 2) + part(date, 0, 2) +
+                    row.Column(IndexColumn::Modality) + scout +
+                    TIndexRowReader::PadLeft(row.Column(IndexColumn::SeriesInstanceUid), "0", 10));
+}
+
+std::string imageSortKey(const TIndexRow& row) {
+  return upperAscii(TIndexRowReader::PadLeft(row.Column(IndexColumn::ImageNumber), "0", 10));
+}
+
+std::string sortKey(const TIndexRow& row) { return seriesSortKey(row) + imageSortKey(row); }
 
 // Where the separators of a content.inv record begin, found from left to
 // right; the characters of one are never part of the next.
@@ -243,8 +253,6 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
   const std::string seriesUid = ScanFileValue(DicomTag::SeriesInstanceUID);
   bool scout = false;
   guarded([&] { scout = lib.P_IsScout(file) == 1; });
-  if (FThumbnails) guarded([&] { FThumbnails->CreateThumbnail(Path, scout, *header); });
-  ReleaseScanFile();
 
   const std::string familyName = fixedText(header->LastName, sizeof header->LastName);
   std::string givenName = fixedText(header->FirstName, sizeof header->FirstName);
@@ -282,6 +290,13 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
     row.Column(IndexColumn::IsScout) = "0";
   }
   row.Column(IndexColumn::SeriesInstanceUid) = seriesUid;
+  // Drawn last: a read-only folder keeps only the picture of the first row of each
+  // series item of the browser (each image of a CR, DX or XA is one).
+  if (FThumbnails) {
+    const std::string series = seriesSortKey(row) + (TBrowserRow(row).ImageIsSeries() ? "|" + sopUid : "");
+    guarded([&] { FThumbnails->CreateThumbnail(Path, scout, *header, series, imageSortKey(row)); });
+  }
+  ReleaseScanFile();
   FImages.push_back(std::move(row));
 
   *header = THeaderInfo{};

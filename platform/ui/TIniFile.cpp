@@ -1,12 +1,14 @@
 #include "TIniFile.h"
 
 #include "AtomicFile.h"
+#include "IniFileStat.h"
 #include "SysUtils.h"
 #include "TStrings.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <list>
 #include <memory>
@@ -131,14 +133,23 @@ struct FileStamp {
   }
 };
 
+std::atomic<uidetail::FileStatFunction> fileStat{nullptr};
+
 std::optional<FileStamp> stampOf(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const uidetail::FileStatFunction statFile = fileStat.load();
+  if ((statFile ? statFile(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) return std::nullopt;
   return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-bool before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+// A stamp this much older than the moment of reading is past any file system's tick
+// (whole seconds, or two on FAT).
+constexpr time_t kSettledSeconds = 2;
+
+// Whether a stamp lies at least kSettledSeconds before now.
+bool settled(const timespec& stamp, const timespec& now) {
+  const timespec limit{now.tv_sec - kSettledSeconds, now.tv_nsec};
+  return stamp.tv_sec < limit.tv_sec || (stamp.tv_sec == limit.tv_sec && stamp.tv_nsec <= limit.tv_nsec);
 }
 
 // Parsed files by path, each kept while its stamp on disk stays the same, the
@@ -146,11 +157,11 @@ bool before(const timespec& a, const timespec& b) {
 class ParsedFiles {
 public:
   std::shared_ptr<const IniText> get(const std::string& path) {
-    // A file stamped before this moment of the clock that stamps files gets a later
-    // stamp from any change after it; one stamped in the same tick could change
-    // again unseen, so it is parsed but not kept.
+    // A file whose stamp is settled gets a later stamp from any change after this
+    // read; one stamped within a tick of it (a coarse file system keeps whole or
+    // even seconds) could change again unseen, so it is parsed but not kept.
     timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    clock_gettime(CLOCK_REALTIME, &now);
     const std::optional<FileStamp> stamp = stampOf(path);
     if (!stamp) {
       drop(path);
@@ -171,7 +182,7 @@ public:
     auto text = std::make_shared<IniText>();
     std::string bytes;
     if (uidetail::ReadWholeFile(path, bytes)) text->parse(bytes);
-    if (before(stamp->modified, now) && before(stamp->changed, now)) {
+    if (settled(stamp->modified, now) && settled(stamp->changed, now)) {
       const std::lock_guard<std::mutex> lock(FMutex);
       FEntries.push_front(Entry{path, *stamp, text});
       if (FEntries.size() > kKept) FEntries.pop_back();
@@ -221,6 +232,8 @@ std::string oneLine(std::string s) {
 }
 
 }  // namespace
+
+uidetail::FileStatFunction uidetail::SetIniFileStat(FileStatFunction Stat) { return fileStat.exchange(Stat); }
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
 

@@ -3,7 +3,8 @@
 // matched without regard to case, the first match wins, values trimmed (and one pair
 // of enclosing quotes removed). A file is parsed once and its parse kept, for every
 // TIniFile of that path, until the file changes on disk (size, times or inode) or is
-// written; every write rewrites the whole file at once (temporary file and rename), in
+// written; a file stamped less than 2 s before a read is read again by the next one,
+// as a coarse time stamp could hide a change within its tick. Every write rewrites the whole file at once (temporary file and rename), in
 // UTF-8. A file written on Windows (Windows-1252) reads correctly and is converted by
 // its first write.
 #include "TObject.h"

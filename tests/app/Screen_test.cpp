@@ -438,15 +438,19 @@ TEST(OverlayXvfb, TheSampleXaShowsItsTextsAndHelpOpensThePage) {
   ASSERT_FALSE(xa.isNull());
   session.Keep(xa, "overlay_xa_xvfb.bmp");
   // The one viewport fills the viewer area from (267, 82); the square image stands in
-  // its middle (about 600 to 1590 across). Bright letters on the black strips beside it,
-  // in all four corners, and none in the middle of a strip.
+  // its middle (about 600 to 1590 across). Bright letters in all four corners (the
+  // upper left ones beside the scout inset's corner), and none in the middle of a strip.
   const auto bright = [&](int left, int top, int right, int bottom) {
     int n = 0;
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x) n += qGray(xa.pixel(x, y)) > 150;
     return n;
   };
-  EXPECT_GT(bright(270, 82, 590, 150), 100);     // name, ID, birth date
+  // Name, ID and birth date from column 3 of 10, over the bright image: their black halo.
+  int halo = 0;
+  for (int y = 86; y < 125; ++y)
+    for (int x = 750; x < 900; ++x) halo += qGray(xa.pixel(x, y)) < 80;
+  EXPECT_GT(halo, 400);
   EXPECT_GT(bright(1600, 82, 1920, 150), 100);   // institution, study date and time
   EXPECT_GT(bright(270, 1010, 590, 1080), 50);   // series, image, frames
   EXPECT_GT(bright(1600, 1010, 1920, 1080), 30);  // window
@@ -592,6 +596,49 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
       if (c.green() > c.red() + 15 && std::abs(c.green() - c.blue()) < 8) ++teal;
     }
   EXPECT_GT(teal, all * 8 / 10) << teal << " of " << all;
+}
+
+// A folder with images, a BDT and an RTF report: the report button of the toolbar's
+// third page shows the first report with the list of both beside it, and the list's
+// second entry shows the RTF. Fault: a report met before the first image got no
+// patient in the folder's index and was never listed.
+TEST(ReportsXvfb, BothReportsOfAFolderAreListedAndOpen) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6", "--reports"}), 0);
+  std::filesystem::rename(medium / "MR/BEFUND02.RTF", medium / "CT/BEFUND02.RTF");
+  const int x0 = 267;
+  const std::string actions = "xdotool mousemove " + std::to_string(x0 + 326 + 55) +
+                              " 14 click 1\nsleep 1.5\nxdotool mousemove " + std::to_string(x0 + 62 + 30) +
+                              " 55 click 1\nsettle report.bmp\nxdotool mousemove 330 127 click 1\nsettle second.bmp\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage first(QString::fromStdString(session.folder / "report.bmp"));
+  const QImage second(QString::fromStdString(session.folder / "second.bmp"));
+  ASSERT_FALSE(first.isNull() || second.isNull());
+  session.Keep(first, "reports_first_xvfb.bmp");
+  session.Keep(second, "reports_second_xvfb.bmp");
+  const auto count = [](const QImage& image, int left, int top, int right, int bottom, auto test) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += test(image.pixel(x, y));
+    return n;
+  };
+  const auto white = [](QRgb c) { return qGray(c) > 200; };
+  const auto dark = [](QRgb c) { return qGray(c) < 100; };
+  const auto blue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 100; };
+  // The list "Befunde" at the report window's corner (270, 82): one line per report,
+  // the BDT (written 14.03.2024) and the RTF (of the study of 12.03.2024).
+  EXPECT_GT(count(first, 290, 105, 450, 119, white), 80);
+  EXPECT_GT(count(first, 290, 121, 450, 134, white), 80);
+  EXPECT_EQ(count(first, 290, 137, 450, 180, white), 0);
+  // The report's page from (740, 290): the BDT's seven lines, then the RTF's two in
+  // larger letters; its line is marked in the list.
+  const int bdt = count(first, 740, 290, 1400, 400, dark), rtf = count(second, 740, 290, 1400, 400, dark);
+  EXPECT_GT(rtf, 300);
+  EXPECT_GT(bdt, rtf * 3 / 2);
+  EXPECT_GT(count(second, 272, 121, 560, 134, blue), 1000);
+  EXPECT_EQ(count(first, 272, 105, 560, 134, blue), 0);
 }
 
 // Page 2 of the toolbar opens the 3D view over the viewer area with the CT of the

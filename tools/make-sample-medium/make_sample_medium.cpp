@@ -8,7 +8,8 @@
 // SLICES: 1 to 1000, default 60. --wrap writes every file as a wrapper of the KIND
 // compressed, encrypted or both (encrypted after compression); the encrypted ones
 // with the content key of the password. --reports adds two written reports of the
-// patient in the folder BEFUNDE: a BDT file (umlauts in code page 850) and an RTF file.
+// patient, each in the folder of its study: a BDT file (umlauts in code page 850) of
+// the CT and an RTF file of the MR.
 #include "DicomWrapper.h"
 #include "PasswordKey.h"
 
@@ -282,15 +283,17 @@ std::string bdtLine(const char* id, const std::string& content) {
   return length + id + content + "\r\n";
 }
 
+// The BDT is written two days after its CT.
 bool writeReports(const std::string& folder) {
   const std::string bdt = bdtLine("8000", "6200") + bdtLine("3101", "M\x81ller") + bdtLine("3102", "J\x81rgen") +
-                          bdtLine("3103", "24111958") + bdtLine("6320", "Befund vom 12.03.2024") +
+                          bdtLine("3103", "24111958") + bdtLine("6320", "Befund vom 14.03.2024") +
                           bdtLine("6220", "CT Thorax: Lunge beidseits frei, kein Nachweis einer Raumforderung.") +
                           bdtLine("6220", "Gr\x94\xE1" "e der Leber regelrecht.");
   const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 {\\b MR Kopf}\\par "
                           "Befund vom 05.04.2024: unauff\\'e4lliger Befund.\\par}";
-  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"BEFUND01.BDT", bdt}, {"BEFUND02.RTF", rtf}}) {
-    std::ofstream out(folder + "/BEFUNDE/" + name, std::ios::binary | std::ios::trunc);
+  for (const auto& [name, bytes] :
+       {std::pair<std::string, std::string>{"/CT/BEFUND01.BDT", bdt}, {"/MR/BEFUND02.RTF", rtf}}) {
+    std::ofstream out(folder + name, std::ios::binary | std::ios::trunc);
     if (!(out << bytes << std::flush)) {
       std::fprintf(stderr, "make-sample-medium: cannot write %s\n", name.c_str());
       return false;
@@ -342,8 +345,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-sample-medium: SLICES must be 1 to 1000\n");
     return 2;
   }
-  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA", "/BEFUNDE"}) {
-    if (std::string(sub) == "/BEFUNDE" && !reports) continue;
+  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA"}) {
     const std::string path = folder + sub;
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
       std::fprintf(stderr, "make-sample-medium: cannot create %s\n", path.c_str());

@@ -1,12 +1,15 @@
 #pragma once
 // The first bytes of DICOM data. A file is DICOM data when it has "DICM" behind a
-// 128-byte preamble, or when it starts straight with a plausible element of the
-// meta or identifying group (a bare dataset). Anything else is refused from its
-// first bytes, so that no parser walks a file of zeros or text element by element.
+// 128-byte preamble, or when it starts straight with a plausible element (a bare
+// dataset): an even group up to the pixel data's, in either byte order, with a
+// standard VR or an implicit length that fits the file. Anything else is refused
+// from its first bytes, so that no parser walks a file of zeros or text element by
+// element.
 // Header only: the rendering library shares it without linking this library.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 // The bytes a caller reads to decide.
 inline constexpr size_t kDicomStartBytes = 4096;
@@ -46,16 +49,24 @@ inline bool standardVr(const uint8_t* p, bool& longLength) {
   return false;
 }
 
-// An element header at p, in either byte order: a group other than 0000, and a
-// standard VR or an implicit length that is undefined or even and fits the rest
-// of the file.
-inline bool plausibleElement(const uint8_t* p, size_t available, uint64_t rest) {
-  if (available < 8 || (p[0] == 0 && p[1] == 0)) return false;
+// An element header at p, read in the given byte order: an even group up to the
+// pixel data's, and a standard VR or an implicit length that is undefined or fits
+// the rest of the file. A group length element (xxxx,0000) holds 4 bytes, which
+// refuses a file of zeros.
+inline bool plausibleElement(const uint8_t* p, size_t available, uint64_t rest, bool bigEndian) {
+  if (available < 8) return false;
+  const uint16_t group = bigEndian ? big16(p) : little16(p);
+  const uint16_t element = bigEndian ? big16(p + 2) : little16(p + 2);
+  if (group % 2 != 0 || group > 0x7FE0) return false;
   bool longLength = false;
-  if (standardVr(p + 4, longLength)) return true;
-  for (const uint32_t length : {little32(p + 4), big32(p + 4)})
-    if (length == kUndefinedLength || (length % 2 == 0 && length <= rest - 8)) return true;
-  return false;
+  if (standardVr(p + 4, longLength)) {
+    if (element != 0) return true;
+    const uint16_t length = bigEndian ? big16(p + 6) : little16(p + 6);
+    return p[4] == 'U' && p[5] == 'L' && length == 4;
+  }
+  const uint32_t length = bigEndian ? big32(p + 4) : little32(p + 4);
+  if (element == 0) return length == 4;
+  return length == kUndefinedLength || length <= rest - 8;
 }
 
 }  // namespace qvdicomstart
@@ -121,19 +132,10 @@ inline bool dicomDatasetStart(const uint8_t* bytes, size_t available, uint64_t& 
 }
 
 // Whether the first bytes of a file (available of its fileSize bytes) start DICOM
-// data. A file with preamble whose dataset starts beyond the available bytes, or
-// that ends with its meta header, counts as DICOM data.
+// data: "DICM" behind the preamble, or a plausible first element of a bare dataset.
 inline bool isDicomStart(const uint8_t* bytes, size_t available, uint64_t fileSize) {
   using namespace qvdicomstart;
   if (available > fileSize) available = static_cast<size_t>(fileSize);
-  if (hasDicomPreamble(bytes, available)) {
-    // A deflated dataset is judged by the toolkit once inflated.
-    uint64_t start = 0;
-    bool deflated = false;
-    if (!dicomDatasetStart(bytes, available, start, &deflated) || deflated) return true;
-    return plausibleElement(bytes + start, available - static_cast<size_t>(start), fileSize - start);
-  }
-  if (available < 8) return false;
-  const bool identifyingGroup = little16(bytes) == 0x0002 || little16(bytes) == 0x0008 || big16(bytes) == 0x0008;
-  return identifyingGroup && plausibleElement(bytes, available, fileSize);
+  if (hasDicomPreamble(bytes, available)) return true;
+  return plausibleElement(bytes, available, fileSize, false) || plausibleElement(bytes, available, fileSize, true);
 }

@@ -10,6 +10,7 @@
 #include "TQVFilename.h"
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,11 @@ bool findCaseBlind(TQVFilename& path) {
 TQVString extensionOf(const TQVString& name) {
   const size_t dot = name.find_last_of('.');
   return dot == std::string::npos ? TQVString() : lowerCase(TQVString(name.substr(dot)));
+}
+
+bool isReportName(const TQVString& name) {
+  const TQVString extension = extensionOf(name);
+  return extension == ".rtf" || extension == ".bdt";
 }
 
 // Reads entries of one kind from the cursor on, skipping entries whose file name
@@ -101,6 +107,8 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
   std::string base = TQVFilename(folder);
   base += '/';
   open(TQVString(base + kIndexName));
+  // Reports take the patient and study of dicom entry 0, so they follow every image.
+  std::vector<TQVString> reports;
   QVFindFile search;
   if (search.findFirst(TQVFilename(base + mask))) {
     do {
@@ -110,13 +118,14 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
       if (lower == "content.inv" || lower == kIndexName) continue;
       const TQVString path(base + name);
       if (!isRegularFile(path)) continue;
-      try {
-        addFile(path);
-      } catch (const std::exception& e) {
-        QV_TRACE("No content entry for [" << path << "]: " << e.what());
+      if (isReportName(name)) {
+        reports.push_back(path);
+        continue;
       }
+      addFileEntry(path);
     } while (++search);
   }
+  for (const TQVString& path : reports) addFileEntry(path);
   // An index that lists no image would hide the images copied here later.
   if (!listsImage()) {
     QV_TRACE("Content index of [" << folder << "] not written: no image");
@@ -129,10 +138,17 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
   }
 }
 
+void QVContentXML::addFileEntry(const TQVString& path) {
+  try {
+    addFile(path);
+  } catch (const std::exception& e) {
+    QV_TRACE("No content entry for [" << path << "]: " << e.what());
+  }
+}
+
 void QVContentXML::addFile(const TQVString& path) {
   if (!m_pDataset) return;
-  const TQVString extension = extensionOf(TQVFilename(path).getFileName());
-  if (extension == ".rtf" || extension == ".bdt") {
+  if (isReportName(TQVFilename(path).getFileName())) {
     QVContentReport(path).writeToDataset(m_pDataset.get(), m_nReportCursor);
     ++m_nReportCursor;
   } else {

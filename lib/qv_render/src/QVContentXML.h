@@ -44,6 +44,8 @@ public:
   std::unique_ptr<QVContentReport> getNextReport();
 
 private:
+  // addFile with its error traced and dropped.
+  void addFileEntry(const TQVString& path);
   // The document has a dicom entry; resets the dicom cursor.
   bool listsImage();
   std::unique_ptr<QVContentDICOM> readDICOM();

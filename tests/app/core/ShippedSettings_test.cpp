@@ -55,14 +55,15 @@ TEST(ShippedSettings, DefaultQorboIniHoldsTheKeyAndTheDefaults) {
 }
 
 // Every modality of the sample medium and of common CDs has a layout for the screen
-// and one for paper, each with the patient's identification; together they fill the
-// table of 30.
+// and one for paper, each with the patient's identification, and no text in the upper
+// left quarter's corner where the scout inset stands. They leave room in the table of
+// 30 for at least 4 layouts of the user's own (a full table refused every new one).
 TEST(ShippedSettings, OverlayLayoutsForScreenAndPrint) {
-  const std::vector<std::string> modalities = {"CT", "MR", "CR", "DX", "MG", "XA", "RF", "US",
-                                               "NM", "PT", "OT", "SC", "SEG", "RTDOSE", "ES"};
+  const std::vector<std::string> modalities = {"CT", "MR", "CR", "DX", "MG", "XA",
+                                               "RF", "US", "NM", "PT", "OT", "SC"};
   // Multi-frame images give their number of frames; grey images their window.
-  const std::set<std::string> multiFrame = {"XA", "RF", "US", "NM", "OT", "SC", "SEG", "RTDOSE", "ES"};
-  const std::set<std::string> windowed = {"CT", "MR", "CR", "DX", "MG", "XA", "RF", "NM", "PT", "RTDOSE"};
+  const std::set<std::string> multiFrame = {"XA", "RF", "US", "NM", "OT", "SC"};
+  const std::set<std::string> windowed = {"CT", "MR", "CR", "DX", "MG", "XA", "RF", "NM", "PT"};
   const TIniFile ini(DataDir + "/overlay.ini");
   TStringList sections;
   ini.ReadSections(&sections);
@@ -71,7 +72,7 @@ TEST(ShippedSettings, OverlayLayoutsForScreenAndPrint) {
   std::set<std::string> expected;
   for (const std::string& m : modalities) expected.insert({m, m + "_p"});
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(sections.Count(), kOverlayLayoutCount);
+  EXPECT_LE(sections.Count(), kOverlayLayoutCount - 4);
 
   std::array<TOverlayLayout, kOverlayLayoutCount> table;
   ReadOverlayLayouts(DataDir + "/overlay.ini", table);
@@ -90,6 +91,9 @@ TEST(ShippedSettings, OverlayLayoutsForScreenAndPrint) {
         EXPECT_TRUE(item.Row >= 0 && item.Row <= layout->Rows && item.Col >= 0 && item.Col <= layout->Cols)
             << item.Desc;
         EXPECT_FALSE(item.Desc.empty());
+        if (item.UpperHalf == 1 && item.LeftHalf == 1) {
+          EXPECT_GT(item.Col * 4, layout->Cols) << item.Desc;
+        }
       }
       // Name, ID, birth date, institution, study date and time, series and image.
       const std::pair<int32_t, int32_t> identification[] = {{0x10, 0x10}, {0x10, 0x20}, {0x10, 0x30}, {0x08, 0x80},

@@ -164,4 +164,34 @@ TEST_F(Thumbnails, FileScanWritesThumbnailsWhereItCan) {
   EXPECT_EQ(images.back().Caption, "Doe John");
 }
 
+// A read-only folder used to draw and keep a picture of every file: now only the one
+// that the browser shows, of the first image of each series item (each CR image is one).
+TEST_F(Thumbnails, AReadOnlyFolderKeepsOnePicturePerSeriesItem) {
+  TIndexRowTable images, reports;
+  TIndexRowReader reader(images, reports);
+  reader.Attach(&store, &Library(), &writer);
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "Thumb", "a file"));
+  const auto write = [&](const std::string& name, const std::string& modality, const std::string& number) {
+    Image image;
+    image.modality = modality;
+    image.instanceNumber = number;
+    image.sopUid = "1.2.826.0.1.3680043.9.7433.9.1." + name.substr(2);
+    if (modality == "CR") image.seriesUid = "1.2.826.0.1.3680043.9.7433.10";
+    ASSERT_TRUE(dicomfiles::write(image, folder / name));
+  };
+  write("CT3", "CT", "3");
+  write("CT1", "CT", "1");
+  write("CT2", "CT", "2");
+  write("CR1", "CR", "1");
+  write("CR2", "CR", "2");
+  for (const char* name : {"CT3", "CT1", "CT2", "CR1", "CR2"}) {
+    uint64_t size = 0;
+    EXPECT_EQ(reader.AddFileToList(folder / name, size), kRowsOk) << name;
+  }
+  EXPECT_EQ(images.size(), 5u);
+  for (const auto& [name, kept] : {std::pair<const char*, bool>{"CT1", true}, {"CT2", false}, {"CT3", false},
+                                   {"CR1", true}, {"CR2", true}})
+    EXPECT_EQ(writer.KeptPicture(folder / name) != nullptr, kept) << name;
+}
+
 }  // namespace

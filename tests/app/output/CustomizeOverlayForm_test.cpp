@@ -147,6 +147,19 @@ TEST_F(OverlayEditor, ShippedFileListsItsSections) {
   EXPECT_EQ(listed, sections);
 }
 
+// The shipped file used to fill the table, so a fresh profile refused every new layout.
+TEST_F(OverlayEditor, TheShippedFileTakesFourLayoutsOfTheUsersOwn) {
+  std::filesystem::copy_file(XLUMO_DATA_DIR "/overlay.ini", iniPath());
+  Editor->Show();
+  const int shipped = Editor->LayoutList->Items()->Count();
+  for (const char* name : {"Eigenes 1", "Eigenes 2", "Eigenes 3", "Eigenes 4"}) {
+    Save(name);
+    EXPECT_EQ(iniValue(name, "Cols"), "30") << name;
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Editor->LayoutList->Items()->Count(), shipped + 4);
+}
+
 TEST_F(OverlayEditor, LoadsALayoutUpToItsFirstGap) {
   tmp.write("xlumo/overlay.ini", FixtureIni);
   Editor->Show();

@@ -337,18 +337,18 @@ TEST_F(ReportWindow, SampleMediumReportThroughTheProgramTemplate) {
   bindRenderLibrary();
   data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "medium/CR/IM00001", false}});
   ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
-  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND01.BDT");
-  row("Müller^Jürgen", "24.11.1958", folder / "medium/BEFUNDE/BEFUND02.RTF", "05.04.2024");
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/CT/BEFUND01.BDT");
+  row("Müller^Jürgen", "24.11.1958", folder / "medium/MR/BEFUND02.RTF", "05.04.2024");
   form->SetBounds(0, 0, 1000, 800);
   form->Show();
   EXPECT_EQ(plainText(form->REPORT_EDIT),
-            "Befundbericht\nPatient: Mueller, Juergen\nGeburtsdatum: 24.11.1958\nBefunddatum: 12.03.2024\n"
+            "Befundbericht\nPatient: Mueller, Juergen\nGeburtsdatum: 24.11.1958\nBefunddatum: 14.03.2024\n"
             "Befund\nCT Thorax: Lunge beidseits frei, kein Nachweis einer Raumforderung.\n\nGroeße der "
             "Leber regelrecht.\n\n");
   ASSERT_NE(selection(), nullptr);
   TElTreeItems* items = selection()->ReportList->Items();
   ASSERT_EQ(items->Count(), 2);
-  EXPECT_EQ(items->Item(0)->Text(), "Müller Jürgen 12.03.2024");
+  EXPECT_EQ(items->Item(0)->Text(), "Müller Jürgen 14.03.2024");
   EXPECT_EQ(items->Item(1)->Text(), "Müller Jürgen 05.04.2024");
   EXPECT_TRUE(boxes.boxes.empty());
   data->Close();

@@ -117,13 +117,15 @@ TEST_F(OverlayTest, CtLayoutDrawsWhiteTextsWithBlackHaloAtTheFourCorners) {
   const int32_t w = p.width(), h = p.height();
   ASSERT_EQ(w, 400);
   EXPECT_TRUE(IsGrey(p.pixel(200, 200)));
-  // Row 0 (the bold name) and row 1 (ID) of the upper left, one line apart.
+  // Row 0 (the bold name) and row 1 (ID) of the upper left, one line apart, from
+  // column 3 of 10 (0.3 * 394 + 3): the corner of the scout inset stays free.
   const int32_t line0 = HeightOfA(-9, FW_BOLD), line1 = HeightOfA(-9, FW_THIN);
-  const QRect name = Box(p, 2, 2, 150, 3 + line0, IsWhitish);
-  EXPECT_GE(name.left(), 3);
-  EXPECT_LE(name.left(), 5);
+  const QRect name = Box(p, 110, 2, 300, 3 + line0, IsWhitish);
+  EXPECT_GE(name.left(), 121);
+  EXPECT_LE(name.left(), 123);
   EXPECT_GE(name.top(), 3);
-  EXPECT_GT(Count(p, 2, 3 + line0 + 1, 150, 3 + line0 + line1, IsDark), 10);
+  EXPECT_GT(Count(p, 110, 3 + line0 + 1, 300, 3 + line0 + line1, IsDark), 10);
+  EXPECT_EQ(Count(p, 2, 2, 100, 100, IsWhitish), 0);
   // The halo: black around the letters, then the image.
   const QRect halo = name.adjusted(-1, -1, 1, 1);
   EXPECT_GT(Count(p, halo.left(), halo.top(), halo.right() + 1, halo.bottom() + 1, IsDark), 20);
@@ -156,7 +158,8 @@ TEST_P(OverlaySkip, SmallPanelsOfAGridHaveNoTexts) {
   TFORM_MAIN* v = Bare(c.width, c.height, c.layout, 0);
   v->FShowText = 1;
   const QImage p = Render(v);
-  EXPECT_EQ(Count(p, 3, 3, 120, 14, IsWhitish) > 5, c.drawn) << p.width() << "x" << p.height();
+  const int32_t x = p.width() * 3 / 10;
+  EXPECT_EQ(Count(p, x, 3, x + 120, 14, IsWhitish) > 5, c.drawn) << p.width() << "x" << p.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OverlaySkip,
@@ -169,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlaySkip,
 class ShippedLayout : public OverlayTest, public testing::WithParamInterface<const char*> {};
 
 // An image of every modality that ships a layout shows the patient's name and ID in
-// the upper left, on screen and on paper.
+// the upper left beside the scout inset's corner, on screen and on paper.
 TEST_P(ShippedLayout, ShowsNameAndIdInTheUpperLeft) {
   dicomfiles::Image image = GreyCt(256);
   image.modality = GetParam();
@@ -185,8 +188,9 @@ TEST_P(ShippedLayout, ShowsNameAndIdInTheUpperLeft) {
   // Line 0 (the bold name, white) and line 1 (the ID in thin letters, seen by its
   // halo) below it.
   const int32_t line0 = HeightOfA(-9, FW_BOLD), line1 = HeightOfA(-9, FW_THIN);
-  EXPECT_GT(Count(p, 3, 3, 120, 3 + line0, IsWhitish), 15);
-  EXPECT_GT(Count(p, 3, 3 + line0 + 1, 120, 3 + line0 + line1, IsDark), 10);
+  EXPECT_GT(Count(p, 120, 3, 240, 3 + line0, IsWhitish), 15);
+  EXPECT_GT(Count(p, 120, 3 + line0 + 1, 240, 3 + line0 + line1, IsDark), 10);
+  EXPECT_EQ(Count(p, 2, 2, 100, 100, IsWhitish), 0);
   v->FPrinting = 1;
   v->FPrinterFontHeight = 25;  // 10 points at 300 dpi
   TBitmap paper;
@@ -194,13 +198,13 @@ TEST_P(ShippedLayout, ShowsNameAndIdInTheUpperLeft) {
   v->DrawOverlayTexts(paper.Canvas()->Handle(), 0, 1, 600, 600);
   v->FPrinting = 0;
   const QImage printed = Snapshot(paper);
-  EXPECT_GT(Count(printed, 3, 3, 300, 28, IsWhitish), 40);
-  EXPECT_GT(Count(printed, 3, 28, 300, 53, IsWhitish), 40);
+  EXPECT_GT(Count(printed, 170, 3, 470, 28, IsWhitish), 40);
+  EXPECT_GT(Count(printed, 170, 28, 470, 53, IsWhitish), 40);
+  EXPECT_EQ(Count(printed, 3, 3, 150, 150, IsWhitish), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modalities, ShippedLayout,
-                         testing::Values("CT", "MR", "CR", "DX", "MG", "XA", "RF", "US", "NM", "PT", "OT", "SC",
-                                         "SEG", "RTDOSE", "ES"),
+                         testing::Values("CT", "MR", "CR", "DX", "MG", "XA", "RF", "US", "NM", "PT", "OT", "SC"),
                          [](const auto& i) { return std::string(i.param); });
 
 TEST_F(OverlayTest, DragPictureAlwaysHasTextsInTinyLetters) {

@@ -38,15 +38,17 @@ TEST(ViewportScreen, ImageAppearsAtTheViewportsPlaceOnTheDesktop) {
   }
   for (const QPoint& p : {QPoint(120, 250), QPoint(480, 250), QPoint(300, 450), QPoint(50, 50)})
     EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
-  // The overlay texts of the CT layout: the patient's name at the panel's top
-  // left, white on the black margin, and the window values at its bottom right.
+  // The overlay texts of the CT layout: the patient's name at the panel's top left
+  // from column 3 of 10 (x 121 of 400), beside the scout inset's corner, and the
+  // window values at its bottom right.
   const auto bright = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) n += qRed(screen.pixel(x, y)) > 170 && qBlue(screen.pixel(x, y)) > 170;
     return n;
   };
-  EXPECT_GT(bright(103, 103, 160, 116), 20);
+  EXPECT_GT(bright(221, 103, 290, 116), 20);
+  EXPECT_EQ(bright(103, 103, 200, 150), 0);
   EXPECT_GT(bright(440, 370, 498, 398), 10);
   EXPECT_EQ(bright(103, 150, 150, 240), 0);
 }

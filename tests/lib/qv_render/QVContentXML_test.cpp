@@ -81,10 +81,10 @@ TEST_F(ContentIndex, BuildWritesOneEntryPerReadableFileInSearchOrder) {
   index.open(medium.file("content.xml"));
   EXPECT_EQ(dicomEntries(index),
             (std::vector<std::string>{"a.dcm|Alpha^A", "c|Beta^B", "d.rtf.bak|Gamma^C"}));
-  // A report found before the first DICOM file has no patient; the others take
-  // dicom entry 0's, whatever patient they belong to.
+  // Every report takes dicom entry 0's patient and study, also one found before it
+  // (which used to get none, and so never showed with its patient).
   EXPECT_EQ(reportEntries(index),
-            (std::vector<std::string>{"0early.rtf||", "Befund.BDT|Alpha^A|CT Thorax",
+            (std::vector<std::string>{"0early.rtf|Alpha^A|CT Thorax", "Befund.BDT|Alpha^A|CT Thorax",
                                       "REPORT.RTF|Alpha^A|CT Thorax"}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(ContentIndex, BuildWritesNoIndexThatListsNoImage) {
   QVContentXML index;
   index.open(medium.file("content.xml"));
   EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"image.dcm|Doe^John"}));
-  EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"Befund.rtf||"}));
+  EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"Befund.rtf|Doe^John|"}));
 }
 
 TEST_F(ContentIndex, BuildThatCannotWriteLeavesNoIndexAndReportsNothing) {

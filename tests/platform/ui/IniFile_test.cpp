@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "IniFileStat.h"
 #include "SysUtils.h"
 #include "TIniFile.h"
 #include "TStringList.h"
@@ -253,6 +254,30 @@ TEST(IniFile, EveryChangeOnDiskIsSeenByTheNextRead) {
   EXPECT_EQ(first.ReadInteger("A", "k", 0), 0);
   writeFile(path, "[A]\nk=6\n");
   EXPECT_EQ(first.ReadInteger("A", "k", 0), 6);
+}
+
+// The stat of a file system that keeps whole seconds (ext4 with small inodes, ext3).
+int coarseStat(const char* path, struct stat* st) {
+  const int result = stat(path, st);
+  st->st_mtim.tv_nsec = 0;
+  st->st_ctim.tv_nsec = 0;
+  return result;
+}
+
+// A same-size change within the second of the last read used to stay unseen for good.
+TEST(IniFile, AChangeWithinACoarseTimeStampIsSeen) {
+  const uidetail::FileStatFunction before = uidetail::SetIniFileStat(coarseStat);
+  TempFolder dir;
+  const std::string path = dir.file("r.ini");
+  const TIniFile ini(path);
+  writeFile(path, "[A]\nk=1\n");
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 1);
+  writeFile(path, "[A]\nk=2\n");
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  writeFile(path, "[A]\nk=3\n");
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 3);
+  uidetail::SetIniFileStat(before);
 }
 
 TEST(IniFile, AWriteIsReadBackThroughEveryObjectOfThePath) {
