@@ -383,7 +383,7 @@ bool TFORM_MAIN::ComputeFitRect(int32_t Slot, int32_t Image, int32_t Height, int
   TFitResult fit;
   if (!s.IsImageSlotUsed(Slot, Image) || !header || !record) return false;
   const TPixelAspect aspect = PixelAspect(*record);
-  if (!FitRect(header->Columns * aspect.X, header->Rows * aspect.Y, Height, Width, fit)) return false;
+  if (!FitRect(header->Columns * aspect.X, header->Rows * aspect.Y, Height, Width, fit, !aspect.Square())) return false;
   record->FitPercent = fit.FitPercent;
   if (Rect) *Rect = fit.Rect;
   return true;

@@ -187,7 +187,7 @@ TImageView MakeImageView(const TImageRecord& record, const THeaderInfo& header, 
   TRect placed;
   const TPixelAspect aspect = PixelAspect(record);
   if (ImagePlacement(header.Columns * aspect.X, header.Rows * aspect.Y, height, width, record.ZoomIncrement,
-                     record.PanX, record.PanY, placed)) {
+                     record.PanX, record.PanY, placed, !aspect.Square())) {
     std::copy(std::begin(record.TransformHistory), std::end(record.TransformHistory), view.Slots);
     view.Left = placed.left;
     view.Top = placed.top;

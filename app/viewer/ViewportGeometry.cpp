@@ -32,7 +32,8 @@ int32_t ScrollRangeMax(TGridSize grid, int32_t count) {
   return (count - grid.Panels() + grid.Columns - 1) / grid.Columns;
 }
 
-bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit) {
+bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit,
+             bool keepProportions) {
   if (columns <= 0 || rows <= 0) return false;
   // The scale is a 32-bit float, as the percentages derived from it.
   const float sx = static_cast<float>(areaWidth) / static_cast<float>(columns);
@@ -40,10 +41,15 @@ bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth,
   const double s = sx < sy ? sx : sy;
   const int32_t left = TruncToInt32((areaWidth / 2 + 3) - (columns * s - 3) * 0.5);
   const int32_t top = TruncToInt32((areaHeight / 2 + 3) - (rows * s - 3) * 0.5);
-  const int32_t right = TruncToInt32(columns * s + left - 8);
-  const int32_t bottom = TruncToInt32(rows * s + top - 8);
-  fit.Rect = TRect(left, top, right, bottom);
-  fit.FitPercent = TruncToInt32(static_cast<double>(right - left) / columns * 100);
+  fit.Rect = TRect(left, top, TruncToInt32(columns * s + left - 8), TruncToInt32(rows * s + top - 8));
+  if (keepProportions) {
+    // The same centre, one scale for both sides.
+    const double k = std::max(0.0, s - 8 / std::max(columns, rows));
+    const double cx = (columns * s + left * 2 - 8) / 2, cy = (rows * s + top * 2 - 8) / 2;
+    const int32_t l = TruncToInt32(cx - columns * k / 2), t = TruncToInt32(cy - rows * k / 2);
+    fit.Rect = TRect(l, t, TruncToInt32(l + columns * k), TruncToInt32(t + rows * k));
+  }
+  fit.FitPercent = TruncToInt32(static_cast<double>(fit.Rect.right - fit.Rect.left) / columns * 100);
   return true;
 }
 
@@ -108,9 +114,9 @@ int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY
 }
 
 bool ImagePlacement(double columns, double rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
-                    int32_t panY, TRect& placed) {
+                    int32_t panY, TRect& placed, bool keepProportions) {
   TFitResult fit;
-  if (!FitRect(columns, rows, height, width, fit)) return false;
+  if (!FitRect(columns, rows, height, width, fit, keepProportions)) return false;
   placed = fit.Rect;
   ApplyPanZoom(placed, fit.FitPercent, panX, panY, zoom, width, columns, rows);
   return true;

@@ -27,16 +27,20 @@ int32_t ScrollRangeMax(TGridSize grid, int32_t count);
 struct TPixelAspect {
   double X = 1;
   double Y = 1;
+  bool Square() const { return X == 1 && Y == 1; }
 };
 
 // The fit of an image of columns x rows into an area: the destination
 // rectangle and the fit percentage. False (nothing computed) when either
-// image size is 0 or less.
+// image size is 0 or less. The rectangle is 8 pixels smaller than the scaled
+// image on both sides; with keepProportions only the longer side loses them
+// and the other shrinks in proportion.
 struct TFitResult {
   TRect Rect;
   int32_t FitPercent = 0;
 };
-bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit);
+bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit,
+             bool keepProportions = false);
 
 // Zoom and pan are kept in 1/100000 of the target width W: PercentOf turns a
 // kept value into percentage points or pixels, PercentTo back. W below 1
@@ -59,7 +63,7 @@ int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY
 // rectangle moved by the pan and grown by the zoom. False when the image has
 // no size.
 bool ImagePlacement(double columns, double rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
-                    int32_t panY, TRect& placed);
+                    int32_t panY, TRect& placed, bool keepProportions = false);
 
 // The whole pixels of the columns x rows bitmap (rows counted from its bottom)
 // that cover the W x H target's part of an image placed at dst. dst becomes

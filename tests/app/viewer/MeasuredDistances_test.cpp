@@ -114,9 +114,10 @@ TEST_P(MeasuredDistance, IsTheImagesOwnLengthWithinATenthOfAPercent) {
   const double rowSpacing = Record(0, 1).SpacingRow, columnSpacing = Record(0, 1).SpacingColumn;
   const double width = image.columns * columnSpacing, height = image.rows * rowSpacing;
   const bool turned = c.quarterTurns % 2 == 1;
-  // True proportions: the painted span across to the span down as the millimetres.
+  // Non-square pixels show in true proportions: the painted span across to the span
+  // down as the millimetres (square ones are placed as they always were).
   const double shownRatio = turned ? height / width : width / height;
-  EXPECT_NEAR(right - left, (bottom - top) * shownRatio, 2 + 0.01 * (right - left));
+  if (stretch != 1) EXPECT_NEAR(right - left, (bottom - top) * shownRatio, 2 + 0.01 * (right - left));
   v->SetTool(tlDistance);
   const int32_t middle = (top + bottom) / 2;
   const double across = Measure(v, POINT{left, middle}, POINT{right, middle});

@@ -231,9 +231,15 @@ TEST(ImagePlacement, FitsTheShownExtentsOfNonSquarePixels) {
   // 300 x 300 pixels of 0.976562 x 0.366211 mm: 293 x 110 mm, wider by 2.667.
   const double x = 0.976562 / 0.366211;
   TRect placed;
-  ASSERT_TRUE(ImagePlacement(300 * x, 300, 600, 800, 0, 0, 0, placed));
-  EXPECT_NEAR(double(placed.Width()) / placed.Height(), 293.0 / 110.0, 293.0 / 110.0 * 0.01);
-  EXPECT_LE(placed.right, 800);
+  ASSERT_TRUE(ImagePlacement(300 * x, 300, 600, 800, 0, 0, 0, placed, true));
+  EXPECT_NEAR(double(placed.Width()) / placed.Height(), 293.0 / 110.0, 293.0 / 110.0 * 0.005);
+  // The longer side keeps its border of 8 pixels, in the middle of the panel.
+  EXPECT_NEAR(placed.Width(), 800 - 8, 1);
+  EXPECT_NEAR(placed.left + placed.right, 800, 2);
+  EXPECT_NEAR(placed.top + placed.bottom, 600, 2);
+  // Zoomed, it keeps the proportions.
+  ASSERT_TRUE(ImagePlacement(300 * x, 300, 600, 800, PercentTo(150, 800), 0, 0, placed, true));
+  EXPECT_NEAR(double(placed.Width()) / placed.Height(), 293.0 / 110.0, 293.0 / 110.0 * 0.005);
 }
 
 TEST(ZoomAnchorShift, KeepsThePointUnderTheAnchor) {
