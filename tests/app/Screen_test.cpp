@@ -729,15 +729,16 @@ TEST(NonSquarePixelsXvfb, ARectangleOfTopogramPixelsShowsInItsTrueProportions) {
   session.Keep(measured, "non_square_distance_xvfb.bmp");
   // Viewport 0 of layout 3.
   const QRect viewport(267, 82, 826, 499);
-  std::string why;
-  ASSERT_TRUE(ShowsPicture(shown, viewport, &why)) << why;
+  ASSERT_GT(CountPicture(shown, viewport).nonBlack, 50000);
   const int across = LongestBrightRun(shown, viewport, true), down = LongestBrightRun(shown, viewport, false);
   ASSERT_GT(down, 50) << across << " x " << down;
   EXPECT_NEAR(double(across) / down, 293.0 / 110.0, 293.0 / 110.0 * 0.01) << across << " x " << down;
-  // The distance's line runs across the rectangle's middle and its value stands beside it.
+  // The distance's arrows stand at its ends and its value beside the first one (700
+  // pixels of a rectangle 293 mm wide: 700 x 293 / across millimetres).
   int changed = 0;
-  for (int x = 320; x < 980; ++x) changed += shown.pixel(x, 331) != measured.pixel(x, 331);
-  EXPECT_GT(changed, 500);
+  for (int y = 310; y < 370; ++y)
+    for (int x = 270; x < 1090; ++x) changed += shown.pixel(x, y) != measured.pixel(x, y);
+  EXPECT_GT(changed, 300);
 }
 
 }  // namespace
