@@ -315,11 +315,19 @@ void TPrintForm::PrintImage(TFORM_MAIN* Viewport, int32_t Image, bool ScoutPhase
   int32_t col = 0, row = 0;
   TNEWDATAFORM::GridPosition(v->GridColumns(), templatePage ? Image : pos, col, row);
   const double f = cell.Factor;
+  const double pageWidth = clip.right - clip.left, pageHeight = clip.bottom - clip.top;
   double x = cell.Width * f * (col - 1), y = cell.Height * f * (row - 1);
   if (templatePage) {
     x += v->Left() * sx;
     y += v->Top() * sy;
+  } else {
+    // The series grid in the middle of the printable area: a margin on every side.
+    x += std::max(0.0, (pageWidth - cell.Width * f * v->GridColumns()) / 2);
+    y += std::max(0.0, (pageHeight - cell.Height * f * v->GridRows()) / 2);
   }
+  // No cell reaches past the printable area.
+  x = std::max(0.0, std::min(x, pageWidth - cell.Width * f));
+  y = std::max(0.0, std::min(y, pageHeight - cell.Height * f));
   if (!DrawImage(v, Image, cell, static_cast<int>(x), static_cast<int>(y))) return;
 
   if (TPrintStat* status = statusWindow()) {

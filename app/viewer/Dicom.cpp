@@ -381,8 +381,9 @@ bool TFORM_MAIN::ComputeFitRect(int32_t Slot, int32_t Image, int32_t Height, int
   const THeaderInfo* header = s.HeaderInfos(Slot, Image);
   TImageRecord* record = s.ImageRecords(Slot, Image);
   TFitResult fit;
-  if (!s.IsImageSlotUsed(Slot, Image) || !header || !record || !FitRect(header->Columns, header->Rows, Height, Width, fit))
-    return false;
+  if (!s.IsImageSlotUsed(Slot, Image) || !header || !record) return false;
+  const TPixelAspect aspect = PixelAspect(*record);
+  if (!FitRect(header->Columns * aspect.X, header->Rows * aspect.Y, Height, Width, fit, !aspect.Square())) return false;
   record->FitPercent = fit.FitPercent;
   if (Rect) *Rect = fit.Rect;
   return true;
@@ -539,16 +540,16 @@ int32_t TFORM_MAIN::TextHeightIn(const std::string& Text, HFONT Font) { return t
 // ---- arithmetic ---------------------------------------------------------------
 
 void TFORM_MAIN::ClampPan(int32_t& PanX, int32_t& PanY, int32_t Zoom, int32_t FitPercent, int32_t Height,
-                          int32_t Width, int32_t Rows, int32_t Columns) {
+                          int32_t Width, double Rows, double Columns) {
   FPanClamped = ::ClampPan(PanX, PanY, Zoom, FitPercent, Height, Width, Rows, Columns) ? 1 : 0;
 }
 
-int32_t TFORM_MAIN::ZoomAnchorShiftX(int32_t NewPoints, int32_t OldPoints, int32_t Columns, int32_t PanX,
+int32_t TFORM_MAIN::ZoomAnchorShiftX(int32_t NewPoints, int32_t OldPoints, double Columns, int32_t PanX,
                                      int32_t AnchorX, int32_t FitPercent) const {
   return ZoomAnchorShift(NewPoints, OldPoints, Columns, PanX, AnchorX, FitPercent, ImagePanel(1)->Width());
 }
 
-int32_t TFORM_MAIN::ZoomAnchorShiftY(int32_t NewPoints, int32_t OldPoints, int32_t Rows, int32_t PanY,
+int32_t TFORM_MAIN::ZoomAnchorShiftY(int32_t NewPoints, int32_t OldPoints, double Rows, int32_t PanY,
                                      int32_t AnchorY, int32_t FitPercent) const {
   return ZoomAnchorShift(NewPoints, OldPoints, Rows, PanY, AnchorY, FitPercent, ImagePanel(1)->Height());
 }

@@ -218,14 +218,15 @@ public:
   static int32_t PercentTo(int32_t Value, int32_t Width) { return ::PercentTo(Value, Width); }
   // Limits the pan; writes FPanClamped.
   void ClampPan(int32_t& PanX, int32_t& PanY, int32_t Zoom, int32_t FitPercent, int32_t Height, int32_t Width,
-                int32_t Rows, int32_t Columns);
+                double Rows, double Columns);
   // The magnifier's square around (MagnifierX, MagnifierY) and the part of the
   // image it shows, for an image shown at Scale; false when nothing can be shown.
-  bool DrawMagnifier(int32_t Columns, int32_t Rows, int32_t Height, int32_t Width, int32_t PanYPixels,
-                     int32_t PanXPixels, double Scale, TMagnifierRects& Rects) const;
-  int32_t ZoomAnchorShiftX(int32_t NewPoints, int32_t OldPoints, int32_t Columns, int32_t PanX, int32_t AnchorX,
+  bool DrawMagnifier(int32_t Columns, int32_t Rows, const TPixelAspect& Aspect, int32_t Height, int32_t Width,
+                     int32_t PanYPixels, int32_t PanXPixels, double Scale, TMagnifierRects& Rects) const;
+  // Columns and Rows are the shown extents (pixels times the pixel aspect).
+  int32_t ZoomAnchorShiftX(int32_t NewPoints, int32_t OldPoints, double Columns, int32_t PanX, int32_t AnchorX,
                            int32_t FitPercent) const;
-  int32_t ZoomAnchorShiftY(int32_t NewPoints, int32_t OldPoints, int32_t Rows, int32_t PanY, int32_t AnchorY,
+  int32_t ZoomAnchorShiftY(int32_t NewPoints, int32_t OldPoints, double Rows, int32_t PanY, int32_t AnchorY,
                            int32_t FitPercent) const;
 
   // ---- tools, mouse-up and image coordinates ----
@@ -464,6 +465,7 @@ private:
     int32_t Height = 0;
     int32_t Columns = 0;
     int32_t Rows = 0;
+    TPixelAspect Aspect;             // of the image's pixels as shown
     TImageRecord* Record = nullptr;
     TSeriesRecord* Series = nullptr;
     bool ScoutDisplay = false;       // the series shows scout lines
@@ -473,7 +475,7 @@ private:
     TDisplayRect Src;                // the part of the bitmap shown
     TRect Paint;                     // where Src is painted, at the scale of Full
     int32_t Percent = 0;             // displayed percentage
-    double Scale = 1;                // displayed pixels per image pixel
+    double Scale = 1;                // displayed pixels per shown extent (Aspect per pixel)
     bool ReferenceChanged = false;
   };
 
@@ -639,10 +641,11 @@ private:
   };
   // First and last scout-line image in one walk of the reference series.
   TScoutLineRange ScoutLineRange(int32_t RefSlot, int32_t TargetSlot, int32_t TargetImage);
-  // Fills the record and has the library draw one line into the sink; nothing
-  // when either image is missing.
+  // Fills the record and has the library draw one line into the sink, at Scale
+  // times the target's pixel aspect; nothing when either image is missing.
   void AddScoutLine(const TScanLineSink& Sink, int32_t RefSlot, int32_t RefImage, int32_t TargetSlot,
-                    int32_t TargetImage, bool Highlight, int32_t Size, int32_t Width, double Scale);
+                    int32_t TargetImage, bool Highlight, int32_t Size, int32_t Width, double Scale,
+                    const TPixelAspect& Aspect = TPixelAspect());
   // Paints the image again under the lines when that changes it (smoothing);
   // true when it was smoothed.
   bool RepaintForScoutLines(TRenderPass& Pass, const TDisplayBitmap* Frame);

@@ -108,6 +108,8 @@ void TFORM_MAIN::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     FSeriesSlot = kEmptySlot;
     UpdateScrollBar();
     RedrawViewport();
+    // Scouts elsewhere drop the lines of the series that went.
+    NEWDATAFORM->Loader.RedrawScoutViewports();
     IPrintPage* page = printPage();
     if (FPrintPage && page && page->PageVisible()) page->UpdatePageCount();
     series = nullptr;

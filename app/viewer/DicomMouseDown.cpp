@@ -278,10 +278,11 @@ void TFORM_MAIN::ZoomAbout(int32_t Image, int32_t Zoom, int32_t AnchorX, int32_t
   if (!record || !header) return;
   const int32_t w = ImagePanel(1)->Width();
   const int32_t newPoints = PercentOf(Zoom, w), oldPoints = PercentOf(record->ZoomIncrement, w);
-  const int32_t dx = ZoomAnchorShiftX(newPoints, oldPoints, header->Columns, PercentOf(record->PanX, w), AnchorX,
-                                      record->FitPercent);
-  const int32_t dy = ZoomAnchorShiftY(newPoints, oldPoints, header->Rows, PercentOf(record->PanY, w), AnchorY,
-                                      record->FitPercent);
+  const TPixelAspect aspect = PixelAspect(*record);
+  const int32_t dx = ZoomAnchorShiftX(newPoints, oldPoints, header->Columns * aspect.X, PercentOf(record->PanX, w),
+                                      AnchorX, record->FitPercent);
+  const int32_t dy = ZoomAnchorShiftY(newPoints, oldPoints, header->Rows * aspect.Y, PercentOf(record->PanY, w),
+                                      AnchorY, record->FitPercent);
   const int32_t panX = TruncToInt32(static_cast<double>(PercentTo(dx, w)) + record->PanX);
   const int32_t panY = TruncToInt32(static_cast<double>(PercentTo(dy, w)) + record->PanY);
   ApplyToPanZoomImages(Image, [] { return AbortFlag; }, [&](TImageRecord& r) {

@@ -184,10 +184,11 @@ void TFORM_MAIN::PlaceImage(TRenderPass& Pass) {
   const THeaderInfo* header = NEWDATAFORM->Store.HeaderInfos(Pass.Slot, Pass.Image);
   Pass.Columns = header->Columns;
   Pass.Rows = header->Rows;
-  ClampPan(record.PanX, record.PanY, record.ZoomIncrement, record.FitPercent, Pass.Height, Pass.Width, Pass.Rows,
-           Pass.Columns);
+  Pass.Aspect = PixelAspect(record);
+  const double columns = Pass.Columns * Pass.Aspect.X, rows = Pass.Rows * Pass.Aspect.Y;
+  ClampPan(record.PanX, record.PanY, record.ZoomIncrement, record.FitPercent, Pass.Height, Pass.Width, rows, columns);
   Pass.Percent = ApplyPanZoom(Pass.Dst, record.FitPercent, record.PanX, record.PanY, record.ZoomIncrement,
-                              Pass.Width, Pass.Columns, Pass.Rows);
+                              Pass.Width, columns, rows);
   Pass.Full = Pass.Dst;
   Pass.Paint = Pass.Full;
   Pass.Src = VisibleSourceRect(Pass.Paint, Pass.Columns, Pass.Rows, Pass.Width, Pass.Height);
@@ -233,7 +234,7 @@ void TFORM_MAIN::DrawMagnifierLayer(TRenderPass& Pass) {
   if (MagnifierSlot != Pass.Slot || MagnifierImage != Pass.Image || !FMagnifierDrag || FCompareMember) return;
   const TImageRecord& record = *Pass.Record;
   TMagnifierRects rects;
-  if (!DrawMagnifier(Pass.Columns, Pass.Rows, Pass.Height, Pass.Width, PercentOf(record.PanY, Pass.Width),
+  if (!DrawMagnifier(Pass.Columns, Pass.Rows, Pass.Aspect, Pass.Height, Pass.Width, PercentOf(record.PanY, Pass.Width),
                      PercentOf(record.PanX, Pass.Width), Pass.Scale, rects))
     return;
   const TFrameBitmaps* frames = NEWDATAFORM->Store.FrameBitmaps(Pass.Slot, Pass.Image);
@@ -245,10 +246,11 @@ void TFORM_MAIN::DrawMagnifierLayer(TRenderPass& Pass) {
   DrawFrameRectOutlined(Pass.DC, rects.Square.left, rects.Square.top, rects.Square.right, rects.Square.bottom, 0);
 }
 
-bool TFORM_MAIN::DrawMagnifier(int32_t Columns, int32_t Rows, int32_t Height, int32_t Width, int32_t PanYPixels,
-                               int32_t PanXPixels, double Scale, TMagnifierRects& Rects) const {
-  return MagnifierRects(Columns, Rows, Height, Width, PanYPixels, PanXPixels, Scale, MagnifierWidth, MagnifierHeight,
-                        MagnifierFactor, MagnifierX, MagnifierY, Rects);
+bool TFORM_MAIN::DrawMagnifier(int32_t Columns, int32_t Rows, const TPixelAspect& Aspect, int32_t Height,
+                               int32_t Width, int32_t PanYPixels, int32_t PanXPixels, double Scale,
+                               TMagnifierRects& Rects) const {
+  return MagnifierRects(Columns, Rows, Aspect, Height, Width, PanYPixels, PanXPixels, Scale, MagnifierWidth,
+                        MagnifierHeight, MagnifierFactor, MagnifierX, MagnifierY, Rects);
 }
 
 void TFORM_MAIN::DrawLoadProgressLayer(TRenderPass& Pass) { DrawLoadProgressInto(Pass.DC, Pass.Width, Pass.Height); }

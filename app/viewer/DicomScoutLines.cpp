@@ -230,16 +230,17 @@ bool TFORM_MAIN::IsScoutLinkListed(int32_t Number, const std::array<int32_t, 128
 }
 
 void TFORM_MAIN::AddScoutLine(const TScanLineSink& Sink, int32_t RefSlot, int32_t RefImage, int32_t TargetSlot,
-                              int32_t TargetImage, bool Highlight, int32_t Size, int32_t Width, double Scale) {
+                              int32_t TargetImage, bool Highlight, int32_t Size, int32_t Width, double Scale,
+                              const TPixelAspect& Aspect) {
   TImageStore& s = store();
   TScoutLineRecord* record = s.ScoutLines(0);
   // A line whose image is missing (-1 among them) is neither filled nor drawn.
   if (!record || !s.IsImageSlotUsed(RefSlot, RefImage) || !s.IsImageSlotUsed(TargetSlot, TargetImage)) return;
   FillScoutLineRecord(record, Highlight, RefImage, RefSlot, TargetImage, TargetSlot);
-  const float scale = static_cast<float>(Scale);
+  const float scaleX = static_cast<float>(Scale * Aspect.X), scaleY = static_cast<float>(Scale * Aspect.Y);
   library().P_AddScanLines(&Sink, record, 0, 0, record->Target.HeaderValue, 0, record->Reference.SeriesNumber,
-                           record->Reference.HeaderValue, record->Reference.ImageNumber, Size, 8, Width, 0, scale,
-                           scale, s.NetTransform);
+                           record->Reference.HeaderValue, record->Reference.ImageNumber, Size, 8, Width, 0, scaleX,
+                           scaleY, s.NetTransform);
 }
 
 // ---- the layer of a render ---------------------------------------------------------
@@ -279,16 +280,17 @@ void TFORM_MAIN::DrawScoutLineLayer(TRenderPass& Pass) {
       const TScoutLineRange range = ScoutLineRange(refSlot, Pass.Slot, Pass.Image);
       if (!referenceSeries->ScoutAllLines) {
         for (const int32_t k : {range.First, range.Last})
-          AddScoutLine(sink, refSlot, k, Pass.Slot, Pass.Image, true, kLineSize, width, Pass.Scale);
+          AddScoutLine(sink, refSlot, k, Pass.Slot, Pass.Image, true, kLineSize, width, Pass.Scale, Pass.Aspect);
       } else {
         for (int32_t k = 1; k <= referenceSeries->ImageCount; ++k)
           if (ScoutLineApplies(refSlot, k, Pass.Image, Pass.Slot))
             AddScoutLine(sink, refSlot, k, Pass.Slot, Pass.Image, k == range.First || k == range.Last, kLineSize,
-                         width, Pass.Scale);
+                         width, Pass.Scale, Pass.Aspect);
       }
       TLineColoursGuard::SetActiveLineColours();
       if (ScoutLineApplies(refSlot, refImage, Pass.Image, Pass.Slot))
-        AddScoutLine(sink, refSlot, refImage, Pass.Slot, Pass.Image, true, kActiveLineSize, width + 1, Pass.Scale);
+        AddScoutLine(sink, refSlot, refImage, Pass.Slot, Pass.Image, true, kActiveLineSize, width + 1, Pass.Scale,
+                     Pass.Aspect);
       Pass.Record->RenderMark = 1;
     } else if (onPage) {
       DrawPageScoutLines(sink, Pass, width);
@@ -337,7 +339,7 @@ void TFORM_MAIN::DrawPageScoutLines(const TScanLineSink& Sink, const TRenderPass
     if (linksOnly && !IsScoutLinkListed(index - 1, FScoutLinks)) continue;
     for (int32_t k = 1; k <= series->ImageCount; ++k)
       if (ScoutLineApplies(slot, k, Pass.Image, Pass.Slot))
-        AddScoutLine(Sink, slot, k, Pass.Slot, Pass.Image, true, kActiveLineSize, Width, Pass.Scale);
+        AddScoutLine(Sink, slot, k, Pass.Slot, Pass.Image, true, kActiveLineSize, Width, Pass.Scale, Pass.Aspect);
   }
 }
 

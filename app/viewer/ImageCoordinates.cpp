@@ -1,5 +1,6 @@
 #include "ImageCoordinates.h"
 
+#include "ImageTransforms.h"
 #include "RenderRecords.h"
 #include "TImageRecord.h"
 #include "ViewportGeometry.h"
@@ -169,11 +170,24 @@ double TImageView::Millimetres(double x1, double y1, double x2, double y2) const
   return std::hypot((c2 - c1) * SpacingColumn, (r2 - r1) * SpacingRow);
 }
 
+TPixelAspect PixelAspect(const TImageRecord& record) {
+  TPixelAspect aspect;
+  double row = 0, column = 0;
+  measuringSpacing(record, row, column);
+  if (!(row > 0) || !(column > 0) || row == column) return aspect;
+  const double finer = std::min(row, column);
+  aspect.X = column / finer;
+  aspect.Y = row / finer;
+  if (HasQuarterTurn(record.TransformHistory)) std::swap(aspect.X, aspect.Y);
+  return aspect;
+}
+
 TImageView MakeImageView(const TImageRecord& record, const THeaderInfo& header, int32_t width, int32_t height) {
   TImageView view;
   TRect placed;
-  if (ImagePlacement(header.Columns, header.Rows, height, width, record.ZoomIncrement, record.PanX, record.PanY,
-                     placed)) {
+  const TPixelAspect aspect = PixelAspect(record);
+  if (ImagePlacement(header.Columns * aspect.X, header.Rows * aspect.Y, height, width, record.ZoomIncrement,
+                     record.PanX, record.PanY, placed, !aspect.Square())) {
     std::copy(std::begin(record.TransformHistory), std::end(record.TransformHistory), view.Slots);
     view.Left = placed.left;
     view.Top = placed.top;

@@ -7,6 +7,8 @@
 // header values (already exchanged by a quarter turn), height and width the
 // panel's. The transform slots are the eight entries of the image's record;
 // a slot acts when its mark is 1.
+#include "ViewportGeometry.h"
+
 #include <cstdint>
 
 struct THeaderInfo;
@@ -45,6 +47,11 @@ struct TImageView {
   bool Measurable() const { return SpacingRow > 0 && SpacingColumn > 0; }
 };
 
+// The aspect of the image's pixels along its axes as shown (its spacings,
+// exchanged by a quarter turn); 1 and 1 for square pixels or an image without
+// spacing.
+TPixelAspect PixelAspect(const TImageRecord& record);
+
 // The view of an image in a panel of the given size as the render places it
-// (the fit, the pan and the zoom of its record).
+// (the fit, the pan and the zoom of its record, at its pixel aspect).
 TImageView MakeImageView(const TImageRecord& record, const THeaderInfo& header, int32_t width, int32_t height);

@@ -32,7 +32,8 @@ int32_t ScrollRangeMax(TGridSize grid, int32_t count) {
   return (count - grid.Panels() + grid.Columns - 1) / grid.Columns;
 }
 
-bool FitRect(int32_t columns, int32_t rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit) {
+bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit,
+             bool keepProportions) {
   if (columns <= 0 || rows <= 0) return false;
   // The scale is a 32-bit float, as the percentages derived from it.
   const float sx = static_cast<float>(areaWidth) / static_cast<float>(columns);
@@ -40,10 +41,15 @@ bool FitRect(int32_t columns, int32_t rows, int32_t areaHeight, int32_t areaWidt
   const double s = sx < sy ? sx : sy;
   const int32_t left = TruncToInt32((areaWidth / 2 + 3) - (columns * s - 3) * 0.5);
   const int32_t top = TruncToInt32((areaHeight / 2 + 3) - (rows * s - 3) * 0.5);
-  const int32_t right = TruncToInt32(columns * s + left - 8);
-  const int32_t bottom = TruncToInt32(rows * s + top - 8);
-  fit.Rect = TRect(left, top, right, bottom);
-  fit.FitPercent = TruncToInt32(static_cast<double>(right - left) / columns * 100);
+  fit.Rect = TRect(left, top, TruncToInt32(columns * s + left - 8), TruncToInt32(rows * s + top - 8));
+  if (keepProportions) {
+    // The same centre, one scale for both sides.
+    const double k = std::max(0.0, s - 8 / std::max(columns, rows));
+    const double cx = (columns * s + left * 2 - 8) / 2, cy = (rows * s + top * 2 - 8) / 2;
+    const int32_t l = TruncToInt32(cx - columns * k / 2), t = TruncToInt32(cy - rows * k / 2);
+    fit.Rect = TRect(l, t, TruncToInt32(l + columns * k), TruncToInt32(t + rows * k));
+  }
+  fit.FitPercent = TruncToInt32(static_cast<double>(fit.Rect.right - fit.Rect.left) / columns * 100);
   return true;
 }
 
@@ -56,7 +62,7 @@ int32_t PercentTo(int32_t value, int32_t width) {
 }
 
 bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, int32_t height, int32_t width,
-              int32_t rows, int32_t columns) {
+              double rows, double columns) {
   const double x = (static_cast<double>(fitPercent) + PercentOf(zoom, width)) * 0.01;
   const int32_t g = TruncToInt32(columns * x);
   const int32_t h = TruncToInt32(rows * x);
@@ -86,19 +92,19 @@ bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, in
 }
 
 int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY, int32_t zoom, int32_t width,
-                     int32_t columns, int32_t rows) {
+                     double columns, double rows) {
   const int32_t dx = PercentOf(panX, width);
   const int32_t dy = PercentOf(panY, width);
   dst.left -= dx;
   dst.right -= dx;
   dst.top -= dy;
   dst.bottom -= dy;
-  fitPercent = columns > 0 ? TruncToInt32(static_cast<double>(dst.right - dst.left) / columns * 100) : 0;
+  fitPercent = columns > 0 ? TruncToInt32((dst.right - dst.left) / columns * 100) : 0;
   int32_t z = 0;
   if (zoom != 0) {
     z = PercentOf(zoom, width);
-    const int32_t ew = TruncToInt32(z * static_cast<double>(columns) * 0.01);
-    const int32_t eh = TruncToInt32(z * static_cast<double>(rows) * 0.01);
+    const int32_t ew = TruncToInt32(z * columns * 0.01);
+    const int32_t eh = TruncToInt32(z * rows * 0.01);
     dst.left -= ew / 2;
     dst.right += ew / 2;
     dst.top -= eh / 2;
@@ -107,10 +113,10 @@ int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY
   return TruncToInt32(static_cast<double>(fitPercent) + z);
 }
 
-bool ImagePlacement(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
-                    int32_t panY, TRect& placed) {
+bool ImagePlacement(double columns, double rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
+                    int32_t panY, TRect& placed, bool keepProportions) {
   TFitResult fit;
-  if (!FitRect(columns, rows, height, width, fit)) return false;
+  if (!FitRect(columns, rows, height, width, fit, keepProportions)) return false;
   placed = fit.Rect;
   ApplyPanZoom(placed, fit.FitPercent, panX, panY, zoom, width, columns, rows);
   return true;
@@ -160,15 +166,16 @@ POINT KeepBlockInside(POINT at, int32_t width, int32_t height, const TRect& area
   return p;
 }
 
-bool MagnifierRects(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t panYPixels,
-                    int32_t panXPixels, double scale, int32_t squareWidth, int32_t squareHeight, double factor,
-                    int32_t x, int32_t y, TMagnifierRects& rects) {
+bool MagnifierRects(int32_t columns, int32_t rows, const TPixelAspect& aspect, int32_t height, int32_t width,
+                    int32_t panYPixels, int32_t panXPixels, double scale, int32_t squareWidth, int32_t squareHeight,
+                    double factor, int32_t x, int32_t y, TMagnifierRects& rects) {
   const double enlarged = scale * factor;
-  if (!(scale > 0) || !(enlarged > 0) || !std::isfinite(enlarged)) return false;
-  const int32_t sw = TruncToInt32(squareWidth / enlarged);
-  const int32_t sh = TruncToInt32(squareHeight / enlarged);
-  int32_t cx = TruncToInt32(((columns * scale - width) * 0.5 + panXPixels) / scale + x / scale);
-  int32_t cy = TruncToInt32(((rows * scale - height) * 0.5 + panYPixels) / scale + y / scale);
+  if (!(scale > 0) || !(enlarged > 0) || !std::isfinite(enlarged) || !(aspect.X > 0) || !(aspect.Y > 0)) return false;
+  // Shown extents first, then pixels of the bitmap along each axis.
+  const int32_t sw = TruncToInt32(squareWidth / (enlarged * aspect.X));
+  const int32_t sh = TruncToInt32(squareHeight / (enlarged * aspect.Y));
+  int32_t cx = TruncToInt32((((columns * aspect.X * scale - width) * 0.5 + panXPixels) / scale + x / scale) / aspect.X);
+  int32_t cy = TruncToInt32((((rows * aspect.Y * scale - height) * 0.5 + panYPixels) / scale + y / scale) / aspect.Y);
   cx -= sw / 2;
   cy -= sh / 2;
   rects.Source = TDisplayRect{cx, rows - cy - sh, cx + sw, rows - cy};
@@ -176,7 +183,7 @@ bool MagnifierRects(int32_t columns, int32_t rows, int32_t height, int32_t width
   return true;
 }
 
-int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, int32_t extent, int32_t pan, int32_t anchor,
+int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, double extent, int32_t pan, int32_t anchor,
                         int32_t fitPercent, int32_t panelExtent) {
   double g = (static_cast<double>(newPoints) + fitPercent) * 0.01;
   double h = (static_cast<double>(oldPoints) + fitPercent) * 0.01;

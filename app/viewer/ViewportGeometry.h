@@ -21,14 +21,26 @@ bool PanelPlace(int32_t n, TGridSize grid, int32_t areaWidth, int32_t areaHeight
 // every image fits or the grid is empty.
 int32_t ScrollRangeMax(TGridSize grid, int32_t count);
 
+// How much wider (X) and taller (Y) a pixel of an image shows than its finer
+// side, along the axes as shown: 1 and 1 for square pixels. The extents below
+// are columns x X and rows x Y, so that the image keeps its true proportions.
+struct TPixelAspect {
+  double X = 1;
+  double Y = 1;
+  bool Square() const { return X == 1 && Y == 1; }
+};
+
 // The fit of an image of columns x rows into an area: the destination
 // rectangle and the fit percentage. False (nothing computed) when either
-// image size is 0 or less.
+// image size is 0 or less. The rectangle is 8 pixels smaller than the scaled
+// image on both sides; with keepProportions only the longer side loses them
+// and the other shrinks in proportion.
 struct TFitResult {
   TRect Rect;
   int32_t FitPercent = 0;
 };
-bool FitRect(int32_t columns, int32_t rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit);
+bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth, TFitResult& fit,
+             bool keepProportions = false);
 
 // Zoom and pan are kept in 1/100000 of the target width W: PercentOf turns a
 // kept value into percentage points or pixels, PercentTo back. W below 1
@@ -39,19 +51,19 @@ int32_t PercentTo(int32_t value, int32_t width);
 // Pulls a pan back so that at least a fifth of the target width of the image
 // stays inside the target. True when it changed a pan.
 bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, int32_t height, int32_t width,
-              int32_t rows, int32_t columns);
+              double rows, double columns);
 
 // Moves the fit rectangle by the pan and grows it by the zoom about its
 // centre (all in pixels of a target W wide). Returns the percentage the image
 // is then shown at; fitPercent becomes that of the moved rectangle.
 int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY, int32_t zoom, int32_t width,
-                     int32_t columns, int32_t rows);
+                     double columns, double rows);
 
 // Where an image of columns x rows is drawn in a W x H target: its fit
 // rectangle moved by the pan and grown by the zoom. False when the image has
 // no size.
-bool ImagePlacement(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
-                    int32_t panY, TRect& placed);
+bool ImagePlacement(double columns, double rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,
+                    int32_t panY, TRect& placed, bool keepProportions = false);
 
 // The whole pixels of the columns x rows bitmap (rows counted from its bottom)
 // that cover the W x H target's part of an image placed at dst. dst becomes
@@ -70,21 +82,22 @@ TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_
 POINT KeepBlockInside(POINT at, int32_t width, int32_t height, const TRect& area, const TRect& avoid);
 
 // The magnifier: a square of squareWidth x squareHeight centred on (x, y) of
-// the target showing the image there enlarged factor times more. False when
-// the scale or the factor is not above 0.
+// the target showing the image there enlarged factor times more. The scale is
+// per shown extent; the source is in pixels of the columns x rows bitmap. False
+// when the scale or the factor is not above 0.
 struct TMagnifierRects {
   TRect Square;
   TDisplayRect Source;
 };
-bool MagnifierRects(int32_t columns, int32_t rows, int32_t height, int32_t width, int32_t panYPixels,
-                    int32_t panXPixels, double scale, int32_t squareWidth, int32_t squareHeight, double factor,
-                    int32_t x, int32_t y, TMagnifierRects& rects);
+bool MagnifierRects(int32_t columns, int32_t rows, const TPixelAspect& aspect, int32_t height, int32_t width,
+                    int32_t panYPixels, int32_t panXPixels, double scale, int32_t squareWidth, int32_t squareHeight,
+                    double factor, int32_t x, int32_t y, TMagnifierRects& rects);
 
 // The pan change in pixels that keeps the image point under the anchor in
 // place when the zoom goes from oldPoints to newPoints (percentage points on
 // top of the fit). extent is the image's columns (rows), panelExtent the panel
 // width (height), pan and anchor in pixels along the same axis.
-int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, int32_t extent, int32_t pan, int32_t anchor,
+int32_t ZoomAnchorShift(int32_t newPoints, int32_t oldPoints, double extent, int32_t pan, int32_t anchor,
                         int32_t fitPercent, int32_t panelExtent);
 
 // The window drag: a move from the start point changes a start value (the

@@ -1,6 +1,7 @@
 // The real program on an X server of its own (Xvfb): the start screen, the first
 // picture of a sample medium with the browser panel beside it, and the monitor setup
 // of a first start. Screenshots are kept in the build folder's screenshots folder.
+#include "DicomFiles.h"
 #include "LocalHttpServer.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
@@ -727,6 +728,69 @@ TEST(MessageBoxXvfb, ABoxLeftOpenUnderASecondOneComesBackAboveTheViewer) {
   ASSERT_GT(faceShare(two), 60) << "no message box shows";
   EXPECT_GT(faceShare(one), 60) << "the first box is not in sight after OK on the second";
   EXPECT_NE(one, two);  // the second box, with its own text, is gone
+}
+
+// The longest run of bright pixels along one row (across) or one column of the
+// rectangle of a screenshot.
+int LongestBrightRun(const QImage& Image, const QRect& Rect, bool Across) {
+  int longest = 0;
+  const int lines = Across ? Rect.height() : Rect.width(), length = Across ? Rect.width() : Rect.height();
+  for (int i = 0; i < lines; ++i) {
+    int run = 0;
+    for (int k = 0; k < length; ++k) {
+      const QPoint p = Across ? QPoint(Rect.left() + k, Rect.top() + i) : QPoint(Rect.left() + i, Rect.top() + k);
+      run = qGray(Image.pixel(p)) > 200 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+// An image of pixels 2.67 times as wide as tall, 0.976562 x 0.366211 mm, holding a
+// bright rectangle of 300 x 300 pixels, 293 x 110 mm: it shows at 293:110, and the
+// measuring page's distance tool draws a distance across it.
+TEST(NonSquarePixelsXvfb, ARectangleOfTopogramPixelsShowsInItsTrueProportions) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  dicomfiles::Image image;
+  image.rows = image.columns = 320;
+  image.signedPixels = false;
+  image.pixelSpacing = "0.366211\\0.976562";
+  image.centre = "500";
+  image.width = "1000";
+  image.pixels.assign(size_t{320} * 320, 0);
+  for (int y = 10; y < 310; ++y)
+    for (int x = 10; x < 310; ++x) image.pixels[static_cast<size_t>(y) * 320 + x] = 1000;
+  std::filesystem::create_directories(medium / "TOPO");
+  ASSERT_TRUE(dicomfiles::write(image, medium / "TOPO/topogram.dcm"));
+  // The third tab, "Messen", then its distance button; a distance along the middle
+  // of the first viewport from x 300 to 1000.
+  const std::string actions =
+      "settle shown.bmp\n"
+      "xdotool mousemove 539 14 click 1\nsleep 1\nxdotool mousemove 601 55 click 1\nsleep 1\n"
+      "xdotool mousemove 300 331 click 1\nsleep 0.5\nxdotool mousemove 650 331\nsleep 0.5\n"
+      "xdotool mousemove 1000 331\nsleep 0.5\nxdotool click 1\nsleep 0.5\nxdotool mousemove 1200 700\n"
+      "settle measured.bmp\n";
+  Session session("1920x1080", "PATH:" + medium / "TOPO", "test -f '" + medium / "TOPO/content.xml" + "'", 6,
+                  actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
+  const QImage measured(QString::fromStdString(session.folder / "measured.bmp"));
+  ASSERT_FALSE(shown.isNull() || measured.isNull());
+  session.Keep(shown, "non_square_pixels_xvfb.bmp");
+  session.Keep(measured, "non_square_distance_xvfb.bmp");
+  // Viewport 0 of layout 3.
+  const QRect viewport(267, 82, 826, 499);
+  ASSERT_GT(CountPicture(shown, viewport).nonBlack, 50000);
+  const int across = LongestBrightRun(shown, viewport, true), down = LongestBrightRun(shown, viewport, false);
+  ASSERT_GT(down, 50) << across << " x " << down;
+  EXPECT_NEAR(double(across) / down, 293.0 / 110.0, 293.0 / 110.0 * 0.01) << across << " x " << down;
+  // The distance's arrows stand at its ends and its value beside the first one (700
+  // pixels of a rectangle 293 mm wide: 700 x 293 / across millimetres).
+  int changed = 0;
+  for (int y = 310; y < 370; ++y)
+    for (int x = 270; x < 1090; ++x) changed += shown.pixel(x, y) != measured.pixel(x, y);
+  EXPECT_GT(changed, 300);
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ std::vector<QImage> PrintedPages(int Dpi = 30) {
 }
 
 // A4 at 300 dpi is 2480 x 3508 printer pixels; the series page viewport (344 x 484 of
-// the 352 x 492 page image) gives cells of 1211 x 1725 in a 2 x 2 grid, drawn from
-// the printable corner: at 30 dpi about 121 x 172.5.
+// the 352 x 492 page image) gives cells of 1211 x 1725 in a 2 x 2 grid, in the middle
+// of the printable area: at 30 dpi about 121 x 172.5 from (2.9, 2.8).
 int CellGrey(const QImage& Page, int Column, int Row, double Width = 121.1, double Height = 172.5,
-             double Left = 0, double Top = 0) {
+             double Left = 2.9, double Top = 2.8) {
   return CentreGrey(Page, int(Left + Width * (Column - 1)), int(Top + Height * (Row - 1)), int(Width), int(Height));
 }
 
@@ -133,6 +133,32 @@ TEST_F(PrintJobTest, SeriesPageBreaksIntoPagesOfItsGrid) {
   EXPECT_EQ(form->Store.ImageRecords(0, 9)->PrintDpi, 300);
 }
 
+// The series grid leaves the same margin on every side of the sheet, whose
+// built-in PDF printer prints up to the edge.
+TEST_F(PrintJobTest, SeriesCellsLeaveAMarginOnEverySide) {
+  if (!ProgramInstalled("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  NineOnTwoByTwo();
+  Print();
+  const std::vector<QImage> pages = PrintedPages(60);
+  ASSERT_EQ(pages.size(), 3u);
+  const QImage& page = pages[0];
+  const auto ink = [&](int x, int y) { return qGray(page.pixel(x, y)) < 250; };
+  int left = 0, right = page.width() - 1, top = 0, bottom = page.height() - 1;
+  const int midX = page.width() / 4, midY = page.height() / 4;
+  while (left < page.width() && !ink(left, midY)) ++left;
+  while (right > 0 && !ink(right, midY)) --right;
+  while (top < page.height() && !ink(midX, top)) ++top;
+  while (bottom > 0 && !ink(midX, bottom)) --bottom;
+  // 4 page-image pixels of 352 across 210 mm: about 2.4 mm, 5.7 pixels at 60 dpi.
+  const int margins[] = {left, page.width() - 1 - right, top, page.height() - 1 - bottom};
+  for (const int m : margins) {
+    EXPECT_GE(m, 4);
+    EXPECT_LE(m, 8);
+  }
+  EXPECT_NEAR(margins[0], margins[1], 1.5);
+  EXPECT_NEAR(margins[2], margins[3], 1.5);
+}
+
 // The texts of a printed cell stay inside it, short of its edge by the screen's margin
 // at the printer's resolution: a name too long for its cell is cut before the next
 // cell, whose own texts start after the same margin; they ran together before.
@@ -163,7 +189,7 @@ TEST_F(PrintJobTest, CellTextsStopShortOfTheNeighbouringCell) {
   while (last25 > 20 && !grey(last25, 25)) --last25;
   ASSERT_LT(first51, page.width() / 2);
   const int border = (last25 + first51 + 1) / 2;
-  EXPECT_NEAR(border, 302, 4);
+  EXPECT_NEAR(border, 14 + 302, 4);  // after the grid's margin of 14 pixels
   // The name and ID lines at the top: the last ink of cell 1 and the first of cell 2.
   int lastInk = -1, firstInk = page.width();
   for (int y = top; y < top + 30; ++y)

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -208,6 +209,80 @@ TEST(TransformHistory, OperationsUndoThemselvesAndEachOther) {
   ResetTransformHistory(h);
   PermuteTransformHistory(h, itMirror);
   EXPECT_EQ(std::vector<int16_t>(h, h + 8), (std::vector<int16_t>{3, 2, 1, 8, 7, 6, 5, 4}));
+}
+
+// ---- non-square pixels ----------------------------------------------------------
+
+// A record of 300 x 300 pixels, 0.366211 mm between rows and 0.976562 mm between
+// columns (293 x 110 mm), turned by the given quarter turns.
+struct Topogram {
+  TImageRecord record;
+  THeaderInfo header{};
+  explicit Topogram(int quarterTurns, const char* spacing = "0.366211\\0.976562") {
+    record.SpacingRow = record.PixelSpacing = static_cast<float>(std::atof(spacing));
+    record.SpacingColumn = static_cast<float>(std::atof(std::strchr(spacing, '\\') + 1));
+    header.Columns = header.Rows = 300;
+    for (int k = 0; k < quarterTurns; ++k) PermuteTransformHistory(record.TransformHistory, itRotateRight);
+  }
+};
+
+TEST(PixelAspect, StretchesTheCoarserAxisAsShown) {
+  const struct {
+    const char* spacing;
+    int turns;
+    double x, y;
+  } cases[] = {
+      {"0.5\\0.5", 0, 1, 1},
+      {"0\\0", 0, 1, 1},
+      {"0.366211\\0.976562", 0, 0.976562 / 0.366211, 1},
+      {"0.366211\\0.976562", 1, 1, 0.976562 / 0.366211},
+      {"0.366211\\0.976562", 2, 0.976562 / 0.366211, 1},
+      {"2\\1", 3, 2, 1},
+  };
+  for (const auto& c : cases) {
+    const Topogram t(c.turns, c.spacing);
+    const TPixelAspect a = PixelAspect(t.record);
+    EXPECT_NEAR(a.X, c.x, 1e-5) << c.spacing << " " << c.turns;
+    EXPECT_NEAR(a.Y, c.y, 1e-5) << c.spacing << " " << c.turns;
+  }
+}
+
+// The view shows the image in its true proportions, a horizontal line across it
+// measures its millimetres, and panel and image points map both ways.
+TEST(MakeImageView, ShowsNonSquarePixelsInTrueProportionsAtEveryTurnAndZoom) {
+  for (int turns = 0; turns < 2; ++turns)
+    for (const int32_t zoom : {0, PercentTo(120, 800), PercentTo(-20, 800)}) {
+      Topogram t(turns);
+      t.record.ZoomIncrement = zoom;
+      t.record.PanX = PercentTo(31, 800);
+      const TImageView view = MakeImageView(t.record, t.header, 800, 600);
+      const double shownWidth = 300 * view.ScaleX, shownHeight = 300 * view.ScaleY;
+      const double wide = turns % 2 ? 110.0 : 293.0, high = turns % 2 ? 293.0 : 110.0;
+      EXPECT_NEAR(shownWidth / shownHeight, wide / high, wide / high * 0.01) << turns << " " << zoom;
+      const double across = view.Millimetres(view.Left, view.Top + 5, view.Left + shownWidth, view.Top + 5);
+      EXPECT_NEAR(across, wide, wide * 0.005) << turns << " " << zoom;
+      for (const auto& p : {std::pair<int32_t, int32_t>{17000, 4000}, {29000, 29900}, {150, 15000}}) {
+        int32_t x = p.first, y = p.second;
+        view.ToScreen(x, y);
+        view.ToImage(x, y);
+        const double slack = 100 / std::min(view.ScaleX, view.ScaleY) + 1;
+        EXPECT_NEAR(x, p.first, slack) << turns;
+        EXPECT_NEAR(y, p.second, slack) << turns;
+      }
+    }
+}
+
+TEST(MakeImageView, SquarePixelsPlaceTheImageAsBefore) {
+  Topogram t(0, "0.5\\0.5");
+  t.header.Columns = 512;
+  t.record.ZoomIncrement = PercentTo(77, 900);
+  const TImageView view = MakeImageView(t.record, t.header, 900, 700);
+  TRect placed;
+  ASSERT_TRUE(ImagePlacement(512, 300, 700, 900, t.record.ZoomIncrement, 0, 0, placed));
+  EXPECT_EQ(view.Left, placed.left);
+  EXPECT_EQ(view.Top, placed.top);
+  EXPECT_DOUBLE_EQ(view.ScaleX, placed.Width() / 512.0);
+  EXPECT_DOUBLE_EQ(view.ScaleY, placed.Height() / 300.0);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include "ImageTransforms.h"
 #include "UiTestHelpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -76,6 +79,9 @@ TEST_P(MeasuredDistance, IsTheImagesOwnLengthWithinATenthOfAPercent) {
   const DistanceCase& c = GetParam();
   dicomfiles::Image image = GreyCt(8);
   SizeOf(c.zoom, image.columns, image.rows);
+  // Pixels wider than tall show wider: fewer columns keep the image whole.
+  const double stretch = std::atof(std::strchr(c.spacing, '\\') + 1) / std::atof(c.spacing);
+  image.columns = static_cast<uint16_t>(std::max(1.0, std::round(image.columns / stretch)));
   image.pixelSpacing = c.spacing;
   LoadSeries(0, {image});
   TFORM_MAIN* v = ShowViewport(0, c.layout, 1300);
@@ -108,6 +114,10 @@ TEST_P(MeasuredDistance, IsTheImagesOwnLengthWithinATenthOfAPercent) {
   const double rowSpacing = Record(0, 1).SpacingRow, columnSpacing = Record(0, 1).SpacingColumn;
   const double width = image.columns * columnSpacing, height = image.rows * rowSpacing;
   const bool turned = c.quarterTurns % 2 == 1;
+  // Non-square pixels show in true proportions: the painted span across to the span
+  // down as the millimetres (square ones are placed as they always were).
+  const double shownRatio = turned ? height / width : width / height;
+  if (stretch != 1) EXPECT_NEAR(right - left, (bottom - top) * shownRatio, 2 + 0.01 * (right - left));
   v->SetTool(tlDistance);
   const int32_t middle = (top + bottom) / 2;
   const double across = Measure(v, POINT{left, middle}, POINT{right, middle});

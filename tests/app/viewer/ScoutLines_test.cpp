@@ -8,6 +8,7 @@
 #include "FormTables.h"
 #include "TPanel.h"
 #include "TScrollBar.h"
+#include "UiTestHelpers.h"
 
 #include <QImage>
 
@@ -34,6 +35,7 @@ struct TRecordedLine {
   int32_t Width;
   int32_t HighlightWidth;
   float Scale;
+  float ScaleY;
   int16_t Net[3];
 };
 struct TRecordedColours {
@@ -61,13 +63,12 @@ P_SetDefaultColors_t g_setColours = nullptr;
 int16_t RecordLine(const TScanLineSink* sink, TScoutLineRecord* record, int32_t u0, int32_t u1, int32_t header,
                    int32_t u2, int32_t series, int32_t referenceHeader, int32_t number, int32_t size, int32_t u3,
                    int32_t width, int32_t u4, float sx, float sy, const int16_t* net) {
-  g_lines.push_back({series, number, size, width, record->Target.HighlightWidth, sx, {net[0], net[1], net[2]}});
+  g_lines.push_back({series, number, size, width, record->Target.HighlightWidth, sx, sy, {net[0], net[1], net[2]}});
   g_heapDuringLines = std::max(g_heapDuringLines, HeapInUse());
   EXPECT_EQ(record->Target.HeaderValue, header);
   EXPECT_EQ(record->Reference.HeaderValue, referenceHeader);
   EXPECT_EQ(u3, 8);
   EXPECT_EQ(u0 | u1 | u2 | u4, 0);
-  EXPECT_EQ(sx, sy);
   return g_addScanLines(sink, record, u0, u1, header, u2, series, referenceHeader, number, size, u3, width, u4, sx,
                         sy, net);
 }
@@ -184,6 +185,7 @@ TEST_F(ScoutLineTest, LocalizerShowsFirstLastAndActiveSliceInTheirColours) {
     EXPECT_EQ(g_lines[k].HighlightWidth, 100);
     EXPECT_EQ(g_lines[k].ReferenceSeries, 3);
     EXPECT_FLOAT_EQ(g_lines[k].Scale, 3.92f);
+    EXPECT_FLOAT_EQ(g_lines[k].ScaleY, 3.92f);
   }
   // The drawing starts with the ordinary order and ends with the one the
   // start-up sequence set, the active line's.
@@ -191,6 +193,46 @@ TEST_F(ScoutLineTest, LocalizerShowsFirstLastAndActiveSliceInTheirColours) {
   EXPECT_EQ(g_colours.front().Line, static_cast<uint32_t>(colScanline));
   EXPECT_EQ(g_colours.back().Line, static_cast<uint32_t>(colAktiveScanline));
   EXPECT_EQ(g_colours.back().Other, static_cast<uint32_t>(colScanline));
+}
+
+// A localizer of 100 x 50 pixels, each 2 mm tall: shown square like the one of
+// square pixels, its lines on the rows of their planes.
+TEST_F(ScoutLineTest, NonSquarePixelsOfTheLocalizerKeepTheLinesOnTheirPlanes) {
+  dicomfiles::Image localizer = Localizer();
+  localizer.rows = 50;
+  localizer.pixelSpacing = "2\\1";
+  LoadAxialsAndLocalizer(localizer);
+  TFORM_MAIN* v = LocalizerViewport();
+  v->RedrawViewport();
+  const QImage p = PanelImage(v, 1);
+  const auto near = [&](int32_t y, QRgb colour) {
+    for (int32_t dy = -2; dy <= 2; ++dy)
+      if (RowHas(p, y + dy, colour)) return true;
+    return false;
+  };
+  // 100 x 100 mm at 3.92 pixels per millimetre from (4, 4); z = 50 - 2j at row j.
+  EXPECT_TRUE(near(47, kScanline));   // slice 1, z 40, row 5
+  EXPECT_TRUE(near(345, kScanline));  // slice 20, z -36, row 43
+  EXPECT_TRUE(near(110, kActive));    // slice 5, z 24, row 13
+  EXPECT_FALSE(near(200, kScanline) || near(200, kActive));
+  ASSERT_EQ(g_lines.size(), 3u);
+  for (const TRecordedLine& line : g_lines) {
+    EXPECT_FLOAT_EQ(line.Scale, 3.92f);
+    EXPECT_FLOAT_EQ(line.ScaleY, 7.84f);
+  }
+}
+
+TEST_F(ScoutLineTest, AnUnloadedSeriesTakesItsLinesOffTheLocalizer) {
+  LoadAxialsAndLocalizer();
+  TFORM_MAIN* v = LocalizerViewport();
+  TFORM_MAIN* axials = MakeViewport(202, 202, 1, 0);
+  sink.viewports = {v, axials};
+  v->RedrawViewport();
+  ASSERT_TRUE(RowHas(PanelImage(v, 1), 108, kActive));
+  SendKey(axials->FocusOutline, Qt::Key_Delete, QString(), Qt::ControlModifier);
+  ASSERT_FALSE(form->Store.IsSeriesSlotUsed(0));
+  const QImage p = PanelImage(v, 1);
+  for (const int32_t y : {45, 108, 343}) EXPECT_FALSE(RowHas(p, y, kScanline) || RowHas(p, y, kActive)) << y;
 }
 
 TEST_F(ScoutLineTest, AllLinesWithOnlyFirstAndLastHighlighted) {

@@ -204,14 +204,42 @@ TEST(KeepBlockInsideEdges, AnEmptyAreaLeavesTheBlockAndABigBlockKeepsItsCornerIn
 TEST(MagnifierRects, CentresTheSquareOnThePointer) {
   TMagnifierRects m;
   // 100 x 100 image shown at scale 1 in a 100 x 100 panel, factor 2, square 40.
-  ASSERT_TRUE(MagnifierRects(100, 100, 100, 100, 0, 0, 1.0, 40, 40, 2.0, 50, 30, m));
+  ASSERT_TRUE(MagnifierRects(100, 100, TPixelAspect(), 100, 100, 0, 0, 1.0, 40, 40, 2.0, 50, 30, m));
   EXPECT_EQ(m.Square, TRect(30, 10, 70, 50));
   EXPECT_EQ(m.Source.Left, 40);
   EXPECT_EQ(m.Source.Right, 60);
   EXPECT_EQ(m.Source.Top, 100 - 20 - 20);
   EXPECT_EQ(m.Source.Bottom, 100 - 20);
-  EXPECT_FALSE(MagnifierRects(100, 100, 100, 100, 0, 0, 0.0, 40, 40, 2.0, 50, 30, m));
-  EXPECT_FALSE(MagnifierRects(100, 100, 100, 100, 0, 0, 1.0, 40, 40, 0.0, 50, 30, m));
+  EXPECT_FALSE(MagnifierRects(100, 100, TPixelAspect(), 100, 100, 0, 0, 0.0, 40, 40, 2.0, 50, 30, m));
+  EXPECT_FALSE(MagnifierRects(100, 100, TPixelAspect(), 100, 100, 0, 0, 1.0, 40, 40, 0.0, 50, 30, m));
+}
+
+TEST(MagnifierRects, TakesEachAxisOfNonSquarePixelsAtItsOwnScale) {
+  TMagnifierRects m;
+  // 100 x 40 pixels, each 2.5 times as tall as wide: shown as 100 x 100 at scale 1.
+  ASSERT_TRUE(MagnifierRects(100, 40, TPixelAspect{1, 2.5}, 100, 100, 0, 0, 1.0, 40, 40, 2.0, 50, 30, m));
+  EXPECT_EQ(m.Square, TRect(30, 10, 70, 50));
+  EXPECT_EQ(m.Source.Left, 40);
+  EXPECT_EQ(m.Source.Right, 60);
+  // 8 pixel rows (20 shown) about row 12 (30 shown).
+  EXPECT_EQ(m.Source.Top, 40 - 8 - 8);
+  EXPECT_EQ(m.Source.Bottom, 40 - 8);
+  EXPECT_FALSE(MagnifierRects(100, 40, TPixelAspect{0, 1}, 100, 100, 0, 0, 1.0, 40, 40, 2.0, 50, 30, m));
+}
+
+TEST(ImagePlacement, FitsTheShownExtentsOfNonSquarePixels) {
+  // 300 x 300 pixels of 0.976562 x 0.366211 mm: 293 x 110 mm, wider by 2.667.
+  const double x = 0.976562 / 0.366211;
+  TRect placed;
+  ASSERT_TRUE(ImagePlacement(300 * x, 300, 600, 800, 0, 0, 0, placed, true));
+  EXPECT_NEAR(double(placed.Width()) / placed.Height(), 293.0 / 110.0, 293.0 / 110.0 * 0.005);
+  // The longer side keeps its border of 8 pixels, in the middle of the panel.
+  EXPECT_NEAR(placed.Width(), 800 - 8, 1);
+  EXPECT_NEAR(placed.left + placed.right, 800, 2);
+  EXPECT_NEAR(placed.top + placed.bottom, 600, 2);
+  // Zoomed, it keeps the proportions.
+  ASSERT_TRUE(ImagePlacement(300 * x, 300, 600, 800, PercentTo(150, 800), 0, 0, placed, true));
+  EXPECT_NEAR(double(placed.Width()) / placed.Height(), 293.0 / 110.0, 293.0 / 110.0 * 0.005);
 }
 
 TEST(ZoomAnchorShift, KeepsThePointUnderTheAnchor) {

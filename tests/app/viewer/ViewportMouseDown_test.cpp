@@ -162,6 +162,30 @@ TEST_F(MouseDownTest, HoldingTheButtonZoomsEveryImageOfACtAboutThePointAndRepain
   EXPECT_NEAR(jy, iy, 100);
 }
 
+// Pixels 2.67 times as wide as tall: the zoom keeps the image point under the mouse
+// on both axes, each at its own scale, and the image keeps its proportions.
+TEST_F(MouseDownTest, ZoomingAboutThePointKeepsItOnAnImageOfNonSquarePixels) {
+  dicomfiles::Image image = Image("CT", 1);
+  image.pixelSpacing = "0.366211\\0.976562";
+  LoadSeries(0, {image});
+  TFORM_MAIN* v = Show(0);
+  const TImageView before = View(v, 0, 1);
+  EXPECT_NEAR(before.ScaleX / before.ScaleY, 0.976562 / 0.366211, 0.04);
+  int32_t ix = 190, iy = 160;
+  before.ToImage(ix, iy);
+  v->SetTool(tlZoomIn);
+  HoldFor(MK_LBUTTON, 5);
+  v->FFullRedraw = 0;
+  SendPress(v->ImagePanel(1), 190, 160);
+  const TImageView after = View(v, 0, 1);
+  EXPECT_GT(after.ScaleY, before.ScaleY);
+  EXPECT_NEAR(after.ScaleX / after.ScaleY, 0.976562 / 0.366211, 0.04);
+  int32_t jx = 190, jy = 160;
+  after.ToImage(jx, jy);
+  EXPECT_NEAR(jx, ix, 100);
+  EXPECT_NEAR(jy, iy, 100);
+}
+
 TEST_F(MouseDownTest, ShiftZoomsInWithTheLeftAndOutWithTheRightButtonWhateverTheTool) {
   LoadSeries(0, {Image("CT", 1)});
   TFORM_MAIN* v = Show(0);
