@@ -120,6 +120,17 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return IncludeTrailingPathDelimiter(folder) + name;
 }
 
+// The installed notice's lines; none when it is missing or cannot be read, so that
+// every file of a signed notice counts as new.
+void loadInstalled(const std::string& path, TStringList& lines) {
+  try {
+    lines.LoadFromFile(path);
+  } catch (...) {
+    lines.Clear();
+    QV_TRACE("Online update: no installed notice at " << path);
+  }
+}
+
 void tellUser(const std::string& text, const std::string& url) {
   TDcmDownLoadThread::PostCommand("MESS:" + text + " \n\n" + TDcmDownLoadThread::ShownUrl(url));
 }
@@ -185,7 +196,7 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   }
 
   TStringList installed;
-  installed.LoadFromFile(InstalledNotice());
+  loadInstalled(InstalledNotice(), installed);
   TStringList lines;
   lines.SetText(TextToUtf8(notice));
   const TUpdateList list = ListUpdateFiles(installed, lines);
@@ -291,7 +302,7 @@ bool TOnlineUpdate::InstallStaging(const std::string& Staging) {
 
 TUpdateList TOnlineUpdate::ListUpdateFiles(const std::string& InstalledNotice, const std::string& DownloadedNotice) {
   TStringList installed;
-  installed.LoadFromFile(InstalledNotice);
+  loadInstalled(InstalledNotice, installed);
   TStringList downloaded;
   downloaded.LoadFromFile(DownloadedNotice);
   return ListUpdateFiles(installed, downloaded);
