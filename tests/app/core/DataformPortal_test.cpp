@@ -280,7 +280,9 @@ TEST_P(IndexFileLimit, AListBeyondItsLimitsIsRefusedWithTheListMessage) {
   root.write("base/list.txt", text);
   EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), c.refused ? 0 : c.lines);
   ASSERT_EQ(boxes.boxes.size(), c.refused ? 1u : 0u);
-  if (c.refused) EXPECT_EQ(boxes.boxes[0].text.rfind("Could Not Download Webfile: ", 0), 0u) << boxes.boxes[0].text;
+  if (c.refused) {
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Could Not Download Webfile: ", 0), 0u) << boxes.boxes[0].text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IndexFileLimit,
