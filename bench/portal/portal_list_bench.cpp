@@ -21,6 +21,9 @@
 
 namespace {
 
+using bench::Clock;
+using bench::ms;
+
 constexpr int kFolders = 10;
 constexpr int kFilesPerFolder = 1000;
 constexpr int kLines = 100000;
