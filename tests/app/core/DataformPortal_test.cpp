@@ -530,7 +530,8 @@ TEST_F(PortalRequest, CancelStopsTheListBeforeItsNextFile) {
   ASSERT_TRUE(PumpUntil([&] { return !requested("/files/c/IMG1").empty(); }, 30000));
   ASSERT_NE(form->DownloadPanel, nullptr);
   form->DownloadPanel->wColorBtn1->Click();
-  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 1; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 30000));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
   EXPECT_TRUE(requested("/files/c/IMG2").empty());
   EXPECT_TRUE(fs::exists(form->WebPortalDirList[0] + "/IMG1.dcm"));
   EXPECT_FALSE(fs::exists(form->WebPortalDirList[0] + "/IMG2.dcm"));
@@ -556,7 +557,8 @@ TEST_F(PortalRequest, LinksWithIndexFilesOfOneNameWhileATransferStallsAllArrive)
   ASSERT_TRUE(PumpUntil([&] { return !requested("/files/pa/A1").empty(); }, 30000));
   ASSERT_TRUE(text("pb"));
   ASSERT_TRUE(text("pc"));
-  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 3; }, 30000)) << boxes.boxes.size();
+  // Each folder is listed when it is made, and scanned when its list is done.
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 3; }, 30000)) << boxes.boxes.size();
   EXPECT_EQ(requested("/files/pb/"), (Texts{"/files/pb/list.txt", "/files/pb/B1.dcm"}));
   EXPECT_EQ(requested("/files/pc/"), (Texts{"/files/pc/list.txt", "/files/pc/C1.dcm"}));
   EXPECT_TRUE(boxes.boxes.empty());

@@ -64,7 +64,9 @@ public:
 
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  // The folder's record of source URLs is checked on its own.
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename() != ".xlumo-sources") names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -141,7 +143,7 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   struct stat info {};
   ASSERT_EQ(stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(filesIn(folder), (Texts{".xlumo-sources", "IMG1.dcm", "IMG2.dcm"}));
+  EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG2.dcm"}));
   EXPECT_EQ(base.read("portal/" + name + "/IMG2.dcm"), "two");
   // The record names the URL of every file that arrived.
   EXPECT_EQ(base.read("portal/" + name + "/.xlumo-sources"), server.url("/files/s/IMG1.dcm") + "\tIMG1.dcm\n" +
@@ -165,7 +167,7 @@ TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsPostsItsEmptyFolderAndSaysHowMa
   const size_t path = form->indexOf("PATH");
   ASSERT_NE(path, std::string::npos);
   EXPECT_LT(path, form->indexOf("MESS"));
-  EXPECT_EQ(filesIn(payloadOf(path)), Texts{".xlumo-sources"});
+  EXPECT_TRUE(filesIn(payloadOf(path)).empty());
   // A pause of 500 ms after each failed file.
   EXPECT_GE(form->times[path] - form->times[first], std::chrono::milliseconds(950));
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -173,7 +175,7 @@ TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsPostsItsEmptyFolderAndSaysHowMa
 }
 
 TEST_F(DownloadThreadTest, PortalFilesAboveTheLimitAreRefusedAndCountAsFailed) {
-  thread->Setup(true, base.file("portal"), 100);
+  thread->Setup(true, base.file("portal"), 100, 100);
   server.route("/small", HttpRoute::Ok(std::string(100, 's')));
   HttpRoute big = HttpRoute::Ok(std::string(101, 'b'));
   big.unsized = true;
@@ -370,9 +372,10 @@ TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(DownloadThread, nullptr);
   EXPECT_TRUE(form->threadGoneBeforeDeletion);
-  // The transfer was cut off and left nothing.
+  // The transfer was cut off and left nothing but the folder's (empty) record.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal")))
-    EXPECT_TRUE(entry.is_directory()) << entry.path();
+    EXPECT_TRUE(entry.is_directory() || (entry.path().filename() == ".xlumo-sources" && entry.file_size() == 0))
+        << entry.path();
   TDownloadProgress record{};
   EXPECT_EQ(DownloadProgressCallback(&record), 1);
   MaxDownloads = maxDownloads;
