@@ -1,11 +1,11 @@
-include(GoogleTest)
-
-# xlumo_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NO_MAIN])
+# xlumo_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NO_MAIN] [ISOLATED <suites...>|ALL])
 # One GoogleTest executable per folder of code, registered with CTest test by test.
+# The cases of a test suite share one process; the suites named in ISOLATED (ALL: every
+# suite) and death tests run one process per case, for cases that need a fresh process.
 # GUI suites run on Qt's offscreen platform. NO_MAIN: the suite brings its own main(),
 # which calls the quieting functions of tests/support/TestOutput.h as test_main.cpp does.
 function(xlumo_gtest name)
-  cmake_parse_arguments(T "GUI;NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;NO_MAIN" "" "SOURCES;LIBS;ISOLATED" ${ARGN})
   if(NOT T_NO_MAIN)
     list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   endif()
@@ -13,6 +13,10 @@ function(xlumo_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The mains quiet the DICOM toolkit's log (tests/support/TestOutput.h).
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest DCMTK::oflog)
+  # The tests' own code needs no more than -O1: the code under test keeps its flags.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   # Helpers that suites of several folders share.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   # The headers every test file parses, precompiled once per suite.
@@ -30,14 +34,34 @@ function(xlumo_gtest name)
     XLUMO_BIN_DIR="${XLUMO_BIN_DIR}"
     XLUMO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"
     XLUMO_XVFB_SESSION="${PROJECT_SOURCE_DIR}/tests/support/xvfb-session")
-  # One variable per property: the discovery splits a list value into separate
-  # arguments, which would leave all but the first unset.
-  set(properties ENVIRONMENT "XLUMO_BIN_DIR=${XLUMO_BIN_DIR}")
+  # What every process of the suite gets: the program folder, and the offscreen
+  # platform for GUI suites.
+  set(props "ENVIRONMENT [==[XLUMO_BIN_DIR=${XLUMO_BIN_DIR}]==]")
   if(T_GUI)
-    list(APPEND properties ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+    string(APPEND props " ENVIRONMENT_MODIFICATION [==[QT_QPA_PLATFORM=set:offscreen]==]")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${properties} TIMEOUT 300)
+  # The cases are listed when CTest starts, again only after the program changed
+  # (cmake/XlumoTestDiscovery.cmake).
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(_exe [==[$<TARGET_FILE:${name}>]==])
+set(_working_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(_ctest_file [==[${ctest_file}]==])
+set(_results [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_results]==])
+set(_runner [==[${PROJECT_SOURCE_DIR}/tests/support/gtest-group]==])
+set(_isolated [==[${T_ISOLATED}]==])
+set(_props [===[${props}]===])
+set(_group_timeout 1200)
+set(_case_timeout 300)
+if(NOT EXISTS \"\${_exe}\")
+  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+elseif(NOT EXISTS \"\${_ctest_file}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_ctest_file}\")
+  include([==[${PROJECT_SOURCE_DIR}/cmake/XlumoTestDiscovery.cmake]==])
+  include(\"\${_ctest_file}\")
+else()
+  include(\"\${_ctest_file}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

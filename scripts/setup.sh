@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   libdcmtk-dev dcmtk libgdcm-tools
   libxerces-c-dev zlib1g-dev libloki-dev liblog4cplus-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev

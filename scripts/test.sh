@@ -17,8 +17,12 @@ halves=("$@")
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root"
+  # The compiler's own dependency file names a compilation's inputs: a miss costs no
+  # extra run of the preprocessor.
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+cores=$(nproc)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:max_free_fill_size=1048576:free_fill_byte=190}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -28,13 +32,15 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_s
 build_and_test() {
   local name=$1 dir=$2
   shift 2
-  local start=$SECONDS status=0
+  local start=$SECONDS status=0 built
   # Configure only when the folder is new: a second configure of a built folder redoes nothing.
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja "$@" -DXLUMO_TESTS=ON -DXLUMO_BENCH=OFF "${launcher[@]}" >/dev/null
   fi
-  cmake --build "$dir" && ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=$?
-  durations+=("$name: $((SECONDS - start)) s, exit $status")
+  cmake --build "$dir" || status=$?
+  built=$SECONDS
+  [ $status -ne 0 ] || ctest --test-dir "$dir" --output-on-failure -j "$cores" || status=$?
+  durations+=("$name: $((SECONDS - start)) s (build $((built - start)) s, tests $((SECONDS - built)) s), exit $status")
   return $status
 }
 
@@ -55,5 +61,6 @@ for half in "${halves[@]}"; do
   esac
 done
 
+echo "test.sh: $cores cores"
 for d in "${durations[@]}"; do echo "test.sh: $d"; done
 exit $overall

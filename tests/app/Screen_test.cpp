@@ -215,6 +215,31 @@ TEST(HandOverXvfb, TheFirstFolderThatASecondStartHandsOverOpensItsStudy) {
   EXPECT_TRUE(ShowsPicture(session.final, QRect(267, 82, 826, 499), &why)) << why;
 }
 
+// The suite beside a viewer that a user runs on the same machine: the window and
+// single-instance tests, started with the viewer's runtime folder in their environment,
+// keep to a folder of their own and pass. Fault guarded: FindWindow saw the viewer.
+TEST(BesideAViewerXvfb, TheWindowAndInstanceTestsPassWhileAViewerRuns) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  const std::string index = medium / "CT/content.xml";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + index + "'", 3,
+                  "QT_QPA_PLATFORM=offscreen '" XLUMO_TEST_BIN_DIR "/platform_ui_test' "
+                  "--gtest_filter='Messages.*:SingleInstance.*' >suite.log 2>&1\n"
+                  "echo $? >suite.status");
+  ASSERT_EQ(session.status, 0);
+  ASSERT_FALSE(session.final.isNull());
+  session.Keep(session.final, "beside_a_viewer_xvfb.bmp");
+  // The viewer ran all along, with its picture on the screen.
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(session.final, QRect(267, 82, 826, 499), &why)) << why;
+  std::ifstream statusFile(session.folder / "suite.status");
+  int suiteStatus = -1;
+  statusFile >> suiteStatus;
+  std::ifstream log(session.folder / "suite.log");
+  EXPECT_EQ(suiteStatus, 0) << std::string(std::istreambuf_iterator<char>(log), {});
+}
+
 // The mean grey of a rectangle of a screenshot.
 double MeanGrey(const QImage& Image, const QRect& Rect) {
   double sum = 0;

@@ -1,4 +1,5 @@
 // The test main of the controls: one QApplication on the offscreen platform for all tests.
+#include "PrivateEnvironment.h"
 #include "TestOutput.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  UsePrivateRuntimeFolder();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
   QuietToolkitLog();

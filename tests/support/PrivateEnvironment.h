@@ -8,6 +8,14 @@
 
 #include <cstdlib>
 
+// Gives the test program a runtime folder of its own, where windows, pipes, locks and
+// the single-instance channel are found, so that a viewer running on the same machine
+// (and every other test program) stays out of its sight. Kept until the program ends.
+inline void UsePrivateRuntimeFolder() {
+  static const TempFolder folder;
+  setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+}
+
 inline void UsePrivateEnvironment(const TempFolder& Folder) {
   Folder.makeFolder("home");
   Folder.makeFolder("config");

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "PrivateEnvironment.h"
 #include "TApplication.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -27,6 +28,7 @@ inline std::string ScreenJson(const char* Name, int X, int Width = 1920, int Hei
 
 inline int RunOnSimulatedScreens(int argc, char** argv,
                                  const std::map<std::string, ScreenConfiguration>& Configurations) {
+  UsePrivateRuntimeFolder();
   testing::InitGoogleTest(&argc, argv);
   QuietToolkitLog();
   QuietOffscreenWarnings();
