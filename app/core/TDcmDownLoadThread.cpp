@@ -112,16 +112,6 @@ bool largerThan(const std::string& file, uint64_t maxBytes) {
   return stat(file.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > maxBytes;
 }
 
-// A new empty file of a fresh name in the folder (Prefix + six random characters),
-// made exclusively and private to the user; empty when none can be made.
-std::string makeFreshFile(const std::string& folder, const std::string& prefix) {
-  std::string path = inFolder(folder, prefix + "XXXXXX");
-  const int fd = mkstemp(&path[0]);
-  if (fd < 0) return std::string();
-  close(fd);
-  return path;
-}
-
 }  // namespace
 
 TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
@@ -181,7 +171,7 @@ bool TDcmDownLoadThread::IsListClaimed(const std::string& ListFile) const {
 
 std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const std::string& Url) {
   // Never a name of the URL: the folder may be one the user keeps files in.
-  const std::string path = makeFreshFile(Folder, "xlumo-list-");
+  const std::string path = MakeFreshFile(Folder, "xlumo-list-");
   if (path.empty()) return path;
   Locked lock(FQueueLock);
   FClaimedLists[path] = Url;
@@ -457,7 +447,7 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
   // Tells the portal that the list was taken; the answer is never read.
   if (g_shutDown) return;
   // The answer goes to a fresh file of the program's own, deleted unread.
-  const std::string answer = makeFreshFile(Folder, "xlumo-answer-");
+  const std::string answer = MakeFreshFile(Folder, "xlumo-answer-");
   if (answer.empty()) return;
   DeleteFile(answer);
   CallLibraryWaiting(PortalBaseOfUrl(Url) + "inc/delList.asp?textfile=" + percentEncoded(FileNameOfUrl(Url)), answer,
@@ -502,6 +492,14 @@ std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t I
   for (const std::string& reserved : Reserved)
     if (SameText(name, reserved)) return numberedName(Index);
   return name;
+}
+
+std::string TDcmDownLoadThread::MakeFreshFile(const std::string& Folder, const std::string& Prefix) {
+  std::string path = inFolder(Folder, Prefix + "XXXXXX");
+  const int fd = mkstemp(&path[0]);
+  if (fd < 0) return std::string();
+  close(fd);
+  return path;
 }
 
 std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {

@@ -83,6 +83,9 @@ public:
                                     const std::vector<std::string>& Reserved = {});
   // A tick count in base 32 ("0"-"9", "a"-"v"), most significant digit first.
   static std::string MakeFolderName(uint32_t Tick);
+  // A new empty file of a fresh name in Folder (Prefix + six random characters), made
+  // exclusively and private to the user; empty when none can be made.
+  static std::string MakeFreshFile(const std::string& Folder, const std::string& Prefix);
   // Creates a new folder (mode 0700) below Root named after Tick, or after the next
   // tick values while a name exists; Root is created when missing. Empty on failure.
   static std::string MakeListFolder(const std::string& Root, uint32_t Tick);

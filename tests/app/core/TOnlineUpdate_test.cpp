@@ -196,6 +196,17 @@ protected:
       return box.text.find(LanguageText(Text)) != std::string::npos;
     }));
   }
+  // Files of the user's own in BaseDir, named like the notice and the signature
+  // that were once fetched there: the check must leave them as they are and add none.
+  void PlaceUserFiles() {
+    WriteTextFile(base / "portal/qorboinstall.txt", "mine");
+    WriteTextFile(base / "portal/qorboupdate.sig", "mine too");
+  }
+  void ExpectUserFilesAlone() const {
+    EXPECT_EQ(FilesIn(base / "portal"), (Texts{"qorboinstall.txt", "qorboupdate.sig"}));
+    EXPECT_EQ(ReadTextFile(base / "portal/qorboinstall.txt"), "mine");
+    EXPECT_EQ(ReadTextFile(base / "portal/qorboupdate.sig"), "mine too");
+  }
   Texts Errors() const {
     Texts texts;
     for (const auto& box : boxes.boxes)
@@ -218,8 +229,10 @@ protected:
 };
 
 TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) {
+  PlaceUserFiles();
   PublishFiles({{"viewer.exe", "VIEWER"}, {"new.dat", "new data"}});
   ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  ExpectUserFilesAlone();
   EXPECT_EQ(FilesIn(program / "UPDATE"), (Texts{"new.dat", "viewer.exe"}));
   EXPECT_EQ(ReadTextFile(program / "UPDATE/viewer.exe"), "VIEWER");
   // The notice and the signatures at most 1 MiB, each file the size its notice line says.
@@ -263,10 +276,12 @@ class OnlineUpdateFailure : public OnlineUpdate, public testing::WithParamInterf
 TEST_P(OnlineUpdateFailure, LeavesTheStagingAndTheInstalledNoticeAsTheyWere) {
   const FailureCase& c = GetParam();
   WriteTextFile(program / "UPDATE/earlier.dll", "earlier");
+  PlaceUserFiles();
   PublishFiles({{"viewer.exe", "VIEWER"}, {"lib.so", "LIBRARY"}});
   c.spoil(server, key);
 
   EXPECT_EQ(Check(), c.result);
+  ExpectUserFilesAlone();
   EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"earlier.dll"});
   EXPECT_EQ(FilesIn(program.path()), (Texts{"UPDATE", "qorboinstall.txt", "vavurov"}));
   EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
