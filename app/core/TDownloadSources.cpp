@@ -48,11 +48,6 @@ void TDownloadSources::Add(const std::string& Url, const std::string& Name) {
   FText += key + "\t" + Name + "\n";
 }
 
-std::string TDownloadSources::NameOf(const std::string& Key) const {
-  const auto found = FNames.find(Key);
-  return found == FNames.end() ? std::string() : found->second;
-}
-
 bool TDownloadSources::Load(const std::string& Folder) {
   FNames.clear();
   FText.clear();

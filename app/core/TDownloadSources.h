@@ -19,8 +19,8 @@ public:
 
   void Add(const std::string& Url, const std::string& Name);
   size_t Count() const { return FNames.size(); }
-  // The file of a URL key; empty when the record does not name it.
-  std::string NameOf(const std::string& Key) const;
+  // Each URL key with its file.
+  const std::unordered_map<std::string, std::string>& Names() const { return FNames; }
 
   // Reads Folder's record; false when it has none (or it cannot be read).
   bool Load(const std::string& Folder);

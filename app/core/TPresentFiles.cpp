@@ -1,10 +1,14 @@
 #include "TPresentFiles.h"
 
 #include "TDcmDownLoadThread.h"
+#include "TDownloadSources.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -26,30 +30,33 @@ void listFiles(const std::string& folder, std::unordered_set<std::string>& files
 
 }  // namespace
 
-TPresentFiles::TPresentFiles(const std::vector<std::string>& Folders) {
-  FFolders.reserve(Folders.size());
-  for (const std::string& path : Folders) {
-    FFolders.emplace_back();
-    TFolder& folder = FFolders.back();
-    folder.Path = path;
-    folder.HasRecord = folder.Sources.Load(path);
-    listFiles(path, folder.Files);
+TPresentFiles::TPresentFiles(const std::vector<std::string>& Folders) : FFolders(Folders) {
+  for (size_t k = 0; k < FFolders.size(); ++k) {
+    std::unordered_set<std::string> files;
+    listFiles(FFolders[k], files);
+    TDownloadSources sources;
+    // emplace keeps the entry of an earlier folder.
+    if (sources.Load(FFolders[k])) {
+      for (const auto& entry : sources.Names())
+        if (files.count(entry.second) != 0) FByKey.emplace(entry.first, k);
+    } else {
+      for (const std::string& name : files) FByName.emplace(name, k);
+    }
   }
 }
 
 std::string TPresentFiles::FolderOf(const std::string& Url) const {
-  const std::string key = TDownloadSources::UrlKey(Url);
-  // A generated name says nothing about the file: such a URL counts by its record only.
-  const std::string name = TDcmDownLoadThread::FileNameOfUrl(Url);
-  const bool byName = TDcmDownLoadThread::LocalNameOfUrl(Url, 0) == name;
-  for (const TFolder& folder : FFolders) {
-    if (folder.HasRecord) {
-      if (key.empty()) continue;
-      const std::string stored = folder.Sources.NameOf(key);
-      if (!stored.empty() && folder.Files.count(stored) != 0) return folder.Path;
-    } else if (byName && folder.Files.count(name) != 0) {
-      return folder.Path;
-    }
+  size_t first = FFolders.size();
+  if (!FByKey.empty()) {
+    const auto found = FByKey.find(TDownloadSources::UrlKey(Url));
+    if (found != FByKey.end()) first = found->second;
   }
-  return std::string();
+  if (!FByName.empty()) {
+    // A generated name says nothing about the file: such a URL counts by its record only.
+    const std::string name = TDcmDownLoadThread::FileNameOfUrl(Url);
+    const auto found = FByName.find(name);
+    if (found != FByName.end() && TDcmDownLoadThread::LocalNameOfUrl(Url, 0) == name)
+      first = std::min(first, found->second);
+  }
+  return first < FFolders.size() ? FFolders[first] : std::string();
 }

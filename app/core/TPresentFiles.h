@@ -1,12 +1,10 @@
 #pragma once
 // Which URLs of an index file the known download folders already hold. Each folder
 // is listed once, with its record of source URLs (TDownloadSources); every line is
-// then matched in memory.
-#include "TDownloadSources.h"
-
-#include <memory>
+// then matched in memory, with one look-up by URL and one by file name.
+#include <cstddef>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 class TPresentFiles {
@@ -20,11 +18,9 @@ public:
   std::string FolderOf(const std::string& Url) const;
 
 private:
-  struct TFolder {
-    std::string Path;
-    bool HasRecord = false;
-    TDownloadSources Sources;
-    std::unordered_set<std::string> Files;  // regular files, names as written
-  };
-  std::vector<TFolder> FFolders;
+  std::vector<std::string> FFolders;
+  // URL key -> the first folder with a record that names the URL and holds its file.
+  std::unordered_map<std::string, size_t> FByKey;
+  // File name -> the first folder without a record that holds a file of that name.
+  std::unordered_map<std::string, size_t> FByName;
 };

@@ -66,14 +66,17 @@ public:
   using TNEWDATAFORM::TNEWDATAFORM;
 };
 
-// The best time of ReadUrlList, and the lines it left.
-double readUrlList(BenchDataform& form, const std::string& list, const std::string& text, int& left) {
+// The best time of ReadUrlList, its best processor time, and the lines it left.
+double readUrlList(BenchDataform& form, const std::string& list, const std::string& text, double& cpu, int& left) {
   double best = 1e300;
+  cpu = 1e300;
   for (int round = 0; round < kRounds; ++round) {
     std::ofstream(list, std::ios::binary) << text;
+    const double cpuStart = bench::ownCpuMs();
     const auto start = Clock::now();
     left = form.ReadUrlList(list);
     best = std::min(best, ms(Clock::now() - start));
+    cpu = std::min(cpu, bench::ownCpuMs() - cpuStart);
   }
   return best;
 }
@@ -114,6 +117,7 @@ int main() {
   auto* form = new BenchDataform(nullptr);
   bool ok = true;
   double times[2] = {0, 0};
+  double cpu[2] = {0, 0};
   double baseline = 0;
   for (int variant = 0; variant < 2; ++variant) {
     const std::string base = root + (variant == 0 ? "/recorded" : "/older");
@@ -122,7 +126,7 @@ int main() {
     form->WebPortalDirList.Clear();
     for (const std::string& folder : folders) form->WebPortalDirList.Add(folder);
     int left = 0;
-    times[variant] = readUrlList(*form, base + "/list.txt", text, left);
+    times[variant] = readUrlList(*form, base + "/list.txt", text, cpu[variant], left);
     if (left != kLines - kLines / 5) {
       std::fprintf(stderr, "ReadUrlList left %d lines, not %d\n", left, kLines - kLines / 5);
       ok = false;
@@ -138,9 +142,10 @@ int main() {
   std::printf("portal index file: %d lines against %d folders of %d files, best of %d rounds\n", kLines, kFolders,
               kFilesPerFolder, kRounds);
   std::printf("  one open per line and folder   %9.1f ms (a tenth of the lines, scaled)\n", baseline);
-  std::printf("  ReadUrlList, recorded folders  %9.1f ms   ratio %.3f   goal <= %.0f ms: %s\n", times[0],
-              times[0] / baseline, kGoalMs, times[0] <= kGoalMs ? "met" : "MISSED");
-  std::printf("  ReadUrlList, older folders     %9.1f ms   ratio %.3f   goal <= %.0f ms: %s\n", times[1],
-              times[1] / baseline, kGoalMs, times[1] <= kGoalMs ? "met" : "MISSED");
+  const char* const names[2] = {"recorded folders", "older folders   "};
+  for (int variant = 0; variant < 2; ++variant)
+    std::printf("  ReadUrlList, %s  %9.1f ms (processor %.1f ms)   ratio %.3f   goal <= %.0f ms: %s\n",
+                names[variant], times[variant], cpu[variant], times[variant] / baseline, kGoalMs,
+                times[variant] <= kGoalMs ? "met" : "MISSED");
   return ok ? 0 : 1;
 }
