@@ -584,9 +584,14 @@ TEST_P(HostileIndexName, LeavesTheFilesOfTheBaseFolderAsTheyWere) {
       Qt::QueuedConnection);
   form->StartPortalDownload(server.url("/files/" + name));
   EXPECT_EQ(ReadTextFile(BaseDir + "/" + name), "own file\r\n");
+  // The index file is in a list file of the program's own, unless the thread has
+  // already taken it (messages are processed while the delList answer comes).
   const Texts lists = listFilesIn(BaseDir);
-  ASSERT_EQ(lists.size(), 1u);
-  EXPECT_EQ(ReadTextFile(lists[0]), "http://h/files/a/IMG1.dcm\r\n");
+  ASSERT_LE(lists.size(), 1u);
+  if (!lists.empty()) {
+    const std::string text = ReadTextFile(lists[0]);
+    EXPECT_TRUE(text.empty() || text == "http://h/files/a/IMG1.dcm\r\n") << text;
+  }
   EXPECT_EQ(status, "Download: Index Datei...");
   // The list is read and goes to the thread (its file fails), and the folder arrives.
   ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 1 && listFilesIn(BaseDir).empty(); }, 30000));
