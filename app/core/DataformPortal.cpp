@@ -17,6 +17,7 @@
 #include "TDOWNPANELFORM.h"
 #include "TDcmDownLoadThread.h"
 #include "TElTree.h"
+#include "TPresentFiles.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
@@ -31,9 +32,6 @@
 #include <vector>
 
 namespace {
-
-// Files of BaseDir that an index file must never overwrite.
-const std::vector<std::string> kBaseDirFiles{"dirs.txt", "qorboinstall.txt", "qorboupdate.sig", "001.tmp"};
 
 constexpr char kDirsFile[] = "dirs.txt";
 
@@ -128,6 +126,23 @@ bool isReportName(const std::string& name) {
   return ending == "bdt" || ending == "rtf";
 }
 
+// The message of an index file that did not arrive or is refused.
+void tellListFailed(const std::string& url) {
+  Application->MessageBox("Could Not Download Webfile: \n\n" + TDcmDownLoadThread::ShownUrl(url), "xLumo - Err",
+                          MB_OK | MB_ICONERROR);
+}
+
+// Lines between two looks at the window's messages while an index file is filtered.
+constexpr int kLinesPerMessageLook = 1024;
+
+void saveDirsFile(const TStringList& folders) {
+  if (!DirectoryExists(BaseDir)) return;
+  try {
+    folders.SaveToFile(inFolder(BaseDir, kDirsFile));
+  } catch (...) {
+  }
+}
+
 void showPanelStatus(TNEWDATAFORM* form, const char* text) {
   form->ShowDownloadPanel();
   if (form->DownloadPanel) form->DownloadPanel->DOWNLOAD_STATUS->SetCaption(text);
@@ -139,19 +154,21 @@ void showPanelStatus(TNEWDATAFORM* form, const char* text) {
 // ---- TEXT and WEBF ---------------------------------------------------------------------
 
 void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
-  const std::string name = TDcmDownLoadThread::LocalNameOfUrl(Url, 0, kBaseDirFiles);
   if (BaseDir.empty() || !makeBaseDir(BaseDir)) {
-    Application->MessageBox("Could Not Download Webfile: \n\n" + TDcmDownLoadThread::ShownUrl(Url), "xLumo - Err",
-                            MB_OK | MB_ICONERROR);
+    tellListFailed(Url);
     return;
   }
   showPanelStatus(this, "Download: Index Datei...");
   if (AbortFlag) return;
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
-  // Links of the same file name each keep their list under a name of their own until
-  // the thread has read it.
-  const std::string listFile = thread->ClaimListFile(BaseDir, name);
+  // Every link keeps its list in a file of its own until the thread has read it.
+  const std::string listFile = thread->ClaimListFile(BaseDir, Url);
+  if (listFile.empty()) {
+    tellListFailed(Url);
+    if (created && !AbortFlag) thread->Wake();
+    return;
+  }
   thread->DownloadWebFile(Url, listFile, BaseDir);
   if (!FileExists(listFile)) thread->ReleaseListFile(listFile);
   // The close may have come during the download: the thread is no longer to run.
@@ -182,30 +199,42 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
 int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   TStringList lines;
   PresentPortalFolder.clear();
+  const auto refuse = [&] {
+    const std::string url = DownloadThread ? DownloadThread->UrlOfListFile(ListFile) : std::string();
+    tellListFailed(url.empty() ? ListFile : url);
+    return 0;
+  };
+  struct stat info {};
+  if (stat(ListFile.c_str(), &info) != 0) return 0;
+  if (static_cast<uint64_t>(info.st_size) > MaxPortalListBytes()) return refuse();
   try {
     lines.LoadFromFile(ListFile);
   } catch (...) {
     return 0;
   }
-  for (int i = lines.Count() - 1; i >= 0; --i) {
-    Application->ProcessMessages();
-    // The shut-down may have begun; the file stays as it was.
-    if (AbortFlag) return 0;
-    const std::string line = lines[i];
-    if (LowerCase(line.substr(0, 4)) != "http") {
-      lines.Delete(i);
-      continue;
+  if (lines.Count() > MaxPortalListLines) return refuse();
+  std::vector<std::string> folders;
+  for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
+  const TPresentFiles present(folders);
+  TStringList kept;
+  std::string topmost;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i % kLinesPerMessageLook == 0) {
+      Application->ProcessMessages();
+      // The shut-down may have begun; the file stays as it was.
+      if (AbortFlag) return 0;
     }
-    // A generated name says nothing about the file: such a URL is always fetched.
-    const std::string name = FileNameOfPath(line);
-    if (TDcmDownLoadThread::LocalNameOfUrl(line, 0) != name) continue;
-    for (int k = 0; k < WebPortalDirList.Count(); ++k) {
-      if (!CanOpenFile(inFolder(WebPortalDirList[k], name))) continue;
-      PresentPortalFolder = WebPortalDirList[k];
-      lines.Delete(i);
-      break;
+    const std::string line = lines[i];
+    if (LowerCase(line.substr(0, 4)) != "http") continue;
+    const std::string folder = present.FolderOf(line);
+    if (folder.empty()) {
+      kept.Add(line);
+    } else if (topmost.empty()) {
+      topmost = folder;
     }
   }
+  PresentPortalFolder = topmost;
+  lines.Assign(kept);
   bool onlyReports = true;
   for (int i = lines.Count() - 1; i >= 0 && onlyReports; --i) onlyReports = isReportName(FileNameOfPath(lines[i]));
   if (onlyReports) lines.Clear();
@@ -264,6 +293,13 @@ std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
   return folder;
 }
 
+void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
+  const std::string listed = EligibleDownloadFolder(Folder);
+  if (listed.empty() || indexOfFolder(WebPortalDirList, listed) >= 0) return;
+  WebPortalDirList.Add(listed);
+  saveDirsFile(WebPortalDirList);
+}
+
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // A folder removed meanwhile (a line of an old dirs.txt) is neither listed nor
   // scanned: the scan would read the whole drive in its place.
@@ -286,12 +322,7 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
       }
     }
   }
-  if (DirectoryExists(BaseDir)) {
-    try {
-      WebPortalDirList.SaveToFile(inFolder(BaseDir, kDirsFile));
-    } catch (...) {
-    }
-  }
+  saveDirsFile(WebPortalDirList);
   if (AbortFlag) return;
   StartPath = listed.empty() ? Folder : listed;
   ScanContentFolder();

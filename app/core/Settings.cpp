@@ -33,5 +33,7 @@ bool UpAppStart = true;
 std::string UpdateKey;
 bool AutoLoadFromWP = true;
 int32_t MaxFileSizeMB = 4096;
+int32_t MaxListSizeMB = 16;
 
 uint64_t MaxPortalFileBytes() { return static_cast<uint64_t>(MaxFileSizeMB > 0 ? MaxFileSizeMB : 4096) << 20; }
+uint64_t MaxPortalListBytes() { return static_cast<uint64_t>(MaxListSizeMB > 0 ? MaxListSizeMB : 16) << 20; }

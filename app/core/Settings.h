@@ -41,6 +41,11 @@ extern bool UpAppStart;
 extern std::string UpdateKey;       // Ed25519 key of the update signatures: base64 of its DER form
 extern bool AutoLoadFromWP;
 extern int32_t MaxFileSizeMB;       // largest portal file in MiB (1 MiB = 1048576 bytes); above 0
+extern int32_t MaxListSizeMB;       // largest portal index file (and delList answer) in MiB; above 0
 
 // MaxFileSizeMB in bytes.
 uint64_t MaxPortalFileBytes();
+// MaxListSizeMB in bytes.
+uint64_t MaxPortalListBytes();
+// The most lines a portal index file may have.
+constexpr int32_t MaxPortalListLines = 100000;

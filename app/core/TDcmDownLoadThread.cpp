@@ -5,11 +5,13 @@
 #include "MediumFiles.h"
 #include "Settings.h"
 #include "SysUtils.h"
+#include "TDownloadSources.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -33,6 +35,8 @@ constexpr size_t kMaxFileName = 255;
 constexpr auto kWaitStep = std::chrono::milliseconds(10);
 // Folder names tried after the tick's own before a list gives up.
 constexpr uint32_t kFolderTries = 1000;
+// How often a list's record of source URLs is written while files arrive.
+constexpr uint32_t kRecordEveryMs = 1000;
 
 class Locked {
 public:
@@ -132,7 +136,8 @@ TDcmDownLoadThread::~TDcmDownLoadThread() {
   if (FLibrary) FreeLibrary(FLibrary);
 }
 
-void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize) {
+void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize,
+                               uint64_t MaxListSize) {
   {
     Locked lock(FProxyLock);
     FNoProxy = NoProxy;
@@ -141,6 +146,7 @@ void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder, uint
   Locked lock(FRootLock);
   FRootFolder = RootFolder;
   FMaxFileSize = MaxFileSize;
+  FMaxListSize = MaxListSize;
 }
 
 void TDcmDownLoadThread::Wake() {
@@ -163,20 +169,24 @@ bool TDcmDownLoadThread::IsListClaimed(const std::string& ListFile) const {
   return false;
 }
 
-std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const std::string& Name) {
+std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const std::string& Url) {
+  // Never a name of the URL: the folder may be one the user keeps files in.
+  const std::string path = MakeFreshFile(Folder, "xlumo-list-");
+  if (path.empty()) return path;
   Locked lock(FQueueLock);
-  std::string path = inFolder(Folder, Name);
-  for (int n = 2; IsListClaimed(path); ++n) {
-    const std::string numbered = withSuffix(Name, n);
-    path = inFolder(Folder, numbered.size() > kMaxFileName ? withSuffix(numberedName(0), n) : numbered);
-  }
-  FClaimedLists.insert(path);
+  FClaimedLists[path] = Url;
   return path;
 }
 
 void TDcmDownLoadThread::ReleaseListFile(const std::string& ListFile) {
   Locked lock(FQueueLock);
-  FClaimedLists.erase(ListFile);
+  if (FClaimedLists.erase(ListFile) != 0) DeleteFile(ListFile);
+}
+
+std::string TDcmDownLoadThread::UrlOfListFile(const std::string& ListFile) const {
+  Locked lock(const_cast<TCriticalSection&>(FQueueLock));
+  const auto found = FClaimedLists.find(ListFile);
+  return found == FClaimedLists.end() ? std::string() : found->second;
 }
 
 void TDcmDownLoadThread::Cancel() {
@@ -267,8 +277,24 @@ void TDcmDownLoadThread::DownloadList() {
     folder = MakeListFolder(FRootFolder, GetTickCount());
   }
   if (folder.empty()) throw Exception("Cannot create a download folder in \"" + root + "\"");
+  // The record, empty at first, tells later lists that this folder's files are known
+  // by their URLs. It is written now and then while files arrive, and at the end.
+  TDownloadSources sources;
+  sources.Save(folder);
+  uint32_t recorded = GetTickCount();
+  struct TRecordAtEnd {
+    const TDownloadSources& sources;
+    const std::string& folder;
+    ~TRecordAtEnd() { sources.Save(folder); }
+  } recordAtEnd{sources, folder};
+  // The folder is listed in dirs.txt now, so that a list cut off by the close is
+  // known to the next start (and pruned in time).
+  Synchronize([&folder] {
+    if (NEWDATAFORM) NEWDATAFORM->RecordDownloadFolder(folder);
+  });
+  if (Terminated()) return;
   FSecondsPerFile = -1;
-  std::set<std::string> used;
+  std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
   int32_t failed = 0;
   std::string firstFailed;
   // The folder opens, then one box tells of the files that did not arrive.
@@ -306,9 +332,17 @@ void TDcmDownLoadThread::DownloadList() {
       if (Terminated()) return;
       if (failed++ == 0) firstFailed = url;
       Pause(500);
+    } else {
+      sources.Add(url, name);
+      if (GetTickCount() - recorded >= kRecordEveryMs) {
+        sources.Save(folder);
+        recorded = GetTickCount();
+      }
     }
     FSecondsPerFile = static_cast<float>(GetTickCount() - started) * 0.001f;
   }
+  // Every file has ended: the list is whole.
+  PostCommand("PREM:" + number(100));
   finish();
 }
 
@@ -333,8 +367,9 @@ std::vector<std::string> TDcmDownLoadThread::ProgressCommands(int32_t ShownIndex
     time = number(remaining / 60) + " min";
   else
     time = number(remaining / 3600) + " hour";
+  // The files that have ended: 100 % comes only after the last one.
   const double percent =
-      (ShownIndex - 1 < 1 || ShownCount == 0) ? 0.0 : static_cast<double>(ShownIndex) / ShownCount * 100;
+      (ShownIndex - 1 < 1 || ShownCount == 0) ? 0.0 : static_cast<double>(ShownIndex - 1) / ShownCount * 100;
   return {"QUEU:" + IntToStr(ShownQueueLength), "TREM:" + time, "PREM:" + number(percent),
           "F1o2:" + IntToStr(ShownIndex) + " of " + IntToStr(ShownCount)};
 }
@@ -397,13 +432,13 @@ bool TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::s
 
 void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::string& LocalFile,
                                          const std::string& Folder) {
-  uint64_t maxFileSize = 0;
+  uint64_t maxListSize = 0;
   {
     Locked lock(FRootLock);
-    maxFileSize = FMaxFileSize;
+    maxListSize = FMaxListSize;
   }
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
-  CallLibraryWaiting(Url, LocalFile, 1, maxFileSize);
+  CallLibraryWaiting(Url, LocalFile, 1, maxListSize);
   if (!FileExists(LocalFile)) {
     PostCommand("MESS:Could Not Download Webfile: \n\n" + ShownUrl(Url));
     return;
@@ -411,9 +446,12 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
   PostCommand("WEBF:" + LocalFile);
   // Tells the portal that the list was taken; the answer is never read.
   if (g_shutDown) return;
-  const std::string answer = inFolder(Folder, "001.tmp");
+  // The answer goes to a fresh file of the program's own, deleted unread.
+  const std::string answer = MakeFreshFile(Folder, "xlumo-answer-");
+  if (answer.empty()) return;
+  DeleteFile(answer);
   CallLibraryWaiting(PortalBaseOfUrl(Url) + "inc/delList.asp?textfile=" + percentEncoded(FileNameOfUrl(Url)), answer,
-                     1, maxFileSize);
+                     1, maxListSize);
   if (FileExists(answer)) DeleteFile(answer);
 }
 
@@ -454,6 +492,14 @@ std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t I
   for (const std::string& reserved : Reserved)
     if (SameText(name, reserved)) return numberedName(Index);
   return name;
+}
+
+std::string TDcmDownLoadThread::MakeFreshFile(const std::string& Folder, const std::string& Prefix) {
+  std::string path = inFolder(Folder, Prefix + "XXXXXX");
+  const int fd = mkstemp(&path[0]);
+  if (fd < 0) return std::string();
+  close(fd);
+  return path;
 }
 
 std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {
@@ -510,7 +556,7 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created) {
   Created = DownloadThread == nullptr;
   if (Created) {
     DownloadThread = new TDcmDownLoadThread;
-    DownloadThread->Setup(NeverUseProxy == 1, BaseDir, MaxPortalFileBytes());
+    DownloadThread->Setup(NeverUseProxy == 1, BaseDir, MaxPortalFileBytes(), MaxPortalListBytes());
   }
   return DownloadThread;
 }

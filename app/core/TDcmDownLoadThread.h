@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,6 +24,8 @@
 
 // The largest portal file taken when no other limit is set up: 4 GiB.
 constexpr uint64_t kDefaultMaxPortalFile = uint64_t(4) << 30;
+// The largest index file (and delList answer) taken when no other limit is set up.
+constexpr uint64_t kDefaultMaxPortalList = uint64_t(16) << 20;
 
 class TDcmDownLoadThread : public TThread {
 public:
@@ -32,18 +35,22 @@ public:
   // Ends the thread first (the transfer in progress aborts) and waits for it.
   ~TDcmDownLoadThread() override;
 
-  // Main thread, once, before Wake. A portal file (an index file or a file of a list)
-  // larger than MaxFileSize bytes is refused while it arrives.
-  void Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize = kDefaultMaxPortalFile);
+  // Main thread, once, before Wake. A file of a list larger than MaxFileSize bytes, and
+  // an index file or delList answer larger than MaxListSize bytes, is refused while it
+  // arrives.
+  void Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize = kDefaultMaxPortalFile,
+             uint64_t MaxListSize = kDefaultMaxPortalList);
   void Wake();
   // Queues a list file; a claim on it (ClaimListFile) passes to the queue.
   void AddList(const std::string& ListFile);
-  // Main thread: the path in Folder under which one link's index file is kept until
-  // its list has been read: Name, or Name numbered, so that no other link's list,
-  // claimed or queued and not yet read, has it. ReleaseListFile gives up the claim
-  // of a list that is not queued.
-  std::string ClaimListFile(const std::string& Folder, const std::string& Name);
+  // Main thread: a new file in Folder, made exclusively under a fresh name, that holds
+  // the index file of the link Url until its list has been read; empty when none can
+  // be made. ReleaseListFile gives up the claim of a list that is not queued and
+  // deletes its file; a file not claimed is left alone.
+  std::string ClaimListFile(const std::string& Folder, const std::string& Url);
   void ReleaseListFile(const std::string& ListFile);
+  // The link of a claimed list file; empty for another file.
+  std::string UrlOfListFile(const std::string& ListFile) const;
   // The running list (or, with none running, the next one) stops before its next file.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
@@ -76,6 +83,9 @@ public:
                                     const std::vector<std::string>& Reserved = {});
   // A tick count in base 32 ("0"-"9", "a"-"v"), most significant digit first.
   static std::string MakeFolderName(uint32_t Tick);
+  // A new empty file of a fresh name in Folder (Prefix + six random characters), made
+  // exclusively and private to the user; empty when none can be made.
+  static std::string MakeFreshFile(const std::string& Folder, const std::string& Prefix);
   // Creates a new folder (mode 0700) below Root named after Tick, or after the next
   // tick values while a name exists; Root is created when missing. Empty on failure.
   static std::string MakeListFolder(const std::string& Root, uint32_t Tick);
@@ -113,8 +123,9 @@ private:
   bool FNoProxy = false;
   bool FCancel = false;
   uint64_t FMaxFileSize = kDefaultMaxPortalFile;
-  // List files claimed by links whose lists are not queued yet (FQueueLock).
-  std::set<std::string> FClaimedLists;
+  uint64_t FMaxListSize = kDefaultMaxPortalList;
+  // List files claimed by links whose lists are not queued yet, with their links (FQueueLock).
+  std::map<std::string, std::string> FClaimedLists;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;

@@ -254,9 +254,14 @@ public:
 
   // ---- web-portal mode ----
   // Drops the lines of the index file that are no URLs or whose files lie in a known
-  // download folder (the topmost such folder goes into PresentPortalFolder), empties it
+  // download folder, fetched from the same URL (the topmost such folder goes into
+  // PresentPortalFolder), empties it
   // when only reports remain, writes it back and returns the number of lines left.
+  // An index file above MaxListSizeMB or MaxPortalListLines is refused with the
+  // list's failure message and queues nothing.
   int ReadUrlList(const std::string& ListFile);
+  // Lists a download folder as it is made, in WebPortalDirList and dirs.txt.
+  void RecordDownloadFolder(const std::string& Folder);
   // Opens the study of the first index row of a folder already present.
   void OpenPortalStudy(const std::string& Folder);
   // Deletes the first row of lvAllList whose file is the path (compared case-blind).

@@ -116,26 +116,33 @@ std::string characters(const std::string& text, size_t first, size_t count) {
   return first - 1 < text.size() ? text.substr(first - 1, count) : std::string();
 }
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-  return IncludeTrailingPathDelimiter(folder) + name;
+// The installed notice's lines; none when it is missing or cannot be read, so that
+// every file of a signed notice counts as new.
+void loadInstalled(const std::string& path, TStringList& lines) {
+  try {
+    lines.LoadFromFile(path);
+  } catch (...) {
+    lines.Clear();
+    QV_TRACE("Online update: no installed notice at " << path);
+  }
 }
 
 void tellUser(const std::string& text, const std::string& url) {
   TDcmDownLoadThread::PostCommand("MESS:" + text + " \n\n" + TDcmDownLoadThread::ShownUrl(url));
 }
 
-// Removes the folder with everything in it when the scope ends; a staging folder that
-// became UPDATE is gone from its name by then, and one exchanged with an earlier
-// UPDATE holds the earlier files.
-class TStagingFolder {
+// Removes the file, or the folder with everything in it, when the scope ends; a
+// staging folder that became UPDATE is gone from its name by then, and one exchanged
+// with an earlier UPDATE holds the earlier files.
+class TRemovedAtEnd {
 public:
-  explicit TStagingFolder(std::string Path) : FPath(std::move(Path)) {}
-  ~TStagingFolder() {
+  explicit TRemovedAtEnd(std::string Path) : FPath(std::move(Path)) {}
+  ~TRemovedAtEnd() {
     std::error_code ignored;
     std::filesystem::remove_all(FPath, ignored);
   }
-  TStagingFolder(const TStagingFolder&) = delete;
-  TStagingFolder& operator=(const TStagingFolder&) = delete;
+  TRemovedAtEnd(const TRemovedAtEnd&) = delete;
+  TRemovedAtEnd& operator=(const TRemovedAtEnd&) = delete;
 
 private:
   std::string FPath;
@@ -175,17 +182,19 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   } done;
 
   ForceDirectories(FSetup.BaseDir);
-  const std::string downloaded = inFolder(FSetup.BaseDir, kNoticeName);
-  if (CanOpenFile(downloaded)) DeleteFile(downloaded);
   const std::string url = FSetup.UpServer + "/qorbo/install/" + kNoticeName;
-  std::string notice;
-  if (!FetchSigned(url, downloaded, nullptr, notice)) {
-    DeleteFile(downloaded);
+  // A fresh file of the program's own: BaseDir may be a folder of the user's files.
+  const std::string downloaded = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, "xlumo-notice-");
+  if (downloaded.empty()) {
+    tellUser("Could Not check for Update:", url);
     return NoNotice;
   }
+  const TRemovedAtEnd removeNotice(downloaded);
+  std::string notice;
+  if (!FetchSigned(url, downloaded, nullptr, notice)) return NoNotice;
 
   TStringList installed;
-  installed.LoadFromFile(InstalledNotice());
+  loadInstalled(InstalledNotice(), installed);
   TStringList lines;
   lines.SetText(TextToUtf8(notice));
   const TUpdateList list = ListUpdateFiles(installed, lines);
@@ -210,7 +219,13 @@ bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& Local
   const uint64_t limit = Size ? *Size : MaxNoticeBytes;
   FDownload(Url, LocalFile, limit);
   if (!FileExists(LocalFile)) return false;  // the download has told the user
-  const std::string signatureFile = inFolder(FSetup.BaseDir, "qorboupdate.sig");
+  // An update file has a size to check; the notice has none.
+  const char* const failure = Size ? "Could Not verify Update:" : "Could Not check for Update:";
+  const std::string signatureFile = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, "xlumo-signature-");
+  if (signatureFile.empty()) {
+    tellUser(failure, Url);
+    return false;
+  }
   FDownload(Url + ".sig", signatureFile, MaxNoticeBytes);
   std::string signature;
   struct stat st;
@@ -226,8 +241,7 @@ bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& Local
                   QVFileWriter::readBytes(LocalFile, Bytes) && verify(FSetup.UpdateKey, Bytes, signature);
   if (!ok) {
     Bytes.clear();
-    // An update file has a size to check; the notice has none.
-    tellUser(Size ? "Could Not verify Update:" : "Could Not check for Update:", Url);
+    tellUser(failure, Url);
   }
   return ok;
 }
@@ -241,7 +255,7 @@ bool TOnlineUpdate::DownloadUpdateFiles(const TUpdateList& List, const std::stri
     tellUser("Could Not stage Update:", FSetup.ProgramFolder + "UPDATE");
     return false;
   }
-  const TStagingFolder cleanUp(staging);
+  const TRemovedAtEnd cleanUp(staging);
 
   for (size_t i = 0; i < List.Files.size(); ++i) {
     Application->ProcessMessages();
@@ -291,7 +305,7 @@ bool TOnlineUpdate::InstallStaging(const std::string& Staging) {
 
 TUpdateList TOnlineUpdate::ListUpdateFiles(const std::string& InstalledNotice, const std::string& DownloadedNotice) {
   TStringList installed;
-  installed.LoadFromFile(InstalledNotice);
+  loadInstalled(InstalledNotice, installed);
   TStringList downloaded;
   downloaded.LoadFromFile(DownloadedNotice);
   return ListUpdateFiles(installed, downloaded);

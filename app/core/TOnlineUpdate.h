@@ -61,7 +61,8 @@ public:
   bool DownloadUpdateFiles(const TUpdateList& List, const std::string& Notice, IUpdateProgress& Progress);
 
   // The files of the downloaded notice that are newer than in the installed notice.
-  // Throws EFOpenError when either file cannot be read.
+  // An installed notice that is missing or cannot be read lists nothing as installed;
+  // throws EFOpenError when the downloaded notice cannot be read.
   static TUpdateList ListUpdateFiles(const std::string& InstalledNotice, const std::string& DownloadedNotice);
   static TUpdateList ListUpdateFiles(const TStrings& Installed, const TStrings& Downloaded);
   // True when the installed lines lack the line's file (names matched without regard

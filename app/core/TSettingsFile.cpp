@@ -172,6 +172,8 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   MaxFileSizeMB = ini.ReadInteger(PortalSection, "MaxFileSizeMB", 4096);
   // No limit at all is no choice: 0 or less stands for the default.
   if (MaxFileSizeMB <= 0) MaxFileSizeMB = 4096;
+  MaxListSizeMB = ini.ReadInteger(PortalSection, "MaxListSizeMB", 16);
+  if (MaxListSizeMB <= 0) MaxListSizeMB = 16;
 
   ContentKey = readOwnOrDefault(ini, ViewerSection, "EncryptionKey");
   UpdateKey = readOwnOrDefault(ini, PortalSection, "UpdateKey");

@@ -14,6 +14,7 @@
 #include "QVConfigRepository.h"
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
+#include "TDownloadSources.h"
 #include "TQVPath.h"
 #include "TempFolder.h"
 
@@ -35,16 +36,26 @@ using Texts = std::vector<std::string>;
 
 // The settings and flags a test changes, restored afterwards.
 struct PortalSettings {
-  PortalSettings() : baseDir(BaseDir), maxDownloads(MaxDownloads) {}
+  PortalSettings() : baseDir(BaseDir), maxDownloads(MaxDownloads), maxListSizeMB(MaxListSizeMB) {}
   ~PortalSettings() {
     BaseDir = baseDir;
     MaxDownloads = maxDownloads;
+    MaxListSizeMB = maxListSizeMB;
     PortalMode = false;
     PresentPortalFolder.clear();
   }
   std::string baseDir;
   int32_t maxDownloads;
+  int32_t maxListSizeMB;
 };
+
+// The files of the program's own lists in a folder.
+Texts listFilesIn(const std::string& folder) {
+  Texts names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("xlumo-list-", 0) == 0) names.push_back(entry.path());
+  return names;
+}
 
 // Every file and link below a folder with its bytes (a link with its target).
 std::map<std::string, std::string> snapshot(const std::string& root) {
@@ -226,6 +237,59 @@ TEST_F(IndexFile, ReportsOnlyLeaveAnEmptyListAndOpenNothing) {
   root.write("base/list.txt", "http://h/a/brief.bdt\r\nhttp://h/a/IMG9.dcm\r\n");
   EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), 2);
 }
+
+// Fault guarded: a listed file counted as present when a file of its bare name lay in
+// any known folder, so a CR link opened the CT of another patient (both had IM00001).
+TEST_F(IndexFile, AFolderWithARecordHoldsOnlyTheUrlsItsFilesCameFrom) {
+  TDownloadSources sources;
+  sources.Add("https://user:secret@Portal.Example/files/ct/IM00001?s=1", "IM00001");
+  sources.Add("https://portal.example/files/ct/IM00002", "IM00002");
+  root.write("base/3v/IM00001", "ct");
+  ASSERT_TRUE(sources.Save(root / "base/3v"));
+  EXPECT_EQ(ReadTextFile(root / "base/3v/.xlumo-sources").find("secret"), std::string::npos);
+  // 1a has no record (an older version's folder): its files count by name.
+  form->WebPortalDirList.Add(root / "base/3v");
+  form->WebPortalDirList.Add(root / "base/1a");
+  root.write("base/list.txt",
+             "https://portal.example/files/cr/IM00001\r\n"           // another study's file of that name
+             "https://PORTAL.example/files/ct/IM00001?s=1#top\r\n"   // the same URL
+             "https://portal.example/files/ct/IM00002\r\n"           // recorded, but the file is gone
+             "http://h/files/a/IMG1.dcm\r\n");
+  EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), 2);
+  EXPECT_EQ(ReadTextFile(root / "base/list.txt"),
+            "https://portal.example/files/cr/IM00001\r\nhttps://portal.example/files/ct/IM00002\r\n");
+  EXPECT_EQ(PresentPortalFolder, root / "base/3v");
+}
+
+struct LimitCase {
+  const char* name;
+  int32_t maxListSizeMB;
+  int lines;
+  bool refused;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class IndexFileLimit : public FolderFixture, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(IndexFileLimit, AListBeyondItsLimitsIsRefusedWithTheListMessage) {
+  const LimitCase& c = GetParam();
+  ScriptedMessageBoxes boxes;
+  MaxListSizeMB = c.maxListSizeMB;
+  std::string text;
+  for (int i = 0; i < c.lines; ++i) text += "http://h/files/a/N" + std::to_string(i) + "\r\n";
+  root.write("base/list.txt", text);
+  EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), c.refused ? 0 : c.lines);
+  ASSERT_EQ(boxes.boxes.size(), c.refused ? 1u : 0u);
+  if (c.refused) {
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Could Not Download Webfile: ", 0), 0u) << boxes.boxes[0].text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IndexFileLimit,
+                         testing::Values(LimitCase{"at_the_line_limit", 16, 100000, false},
+                                         LimitCase{"a_line_beyond", 16, 100001, true},
+                                         LimitCase{"beyond_the_size_limit", 1, 50000, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- folders that arrive, with the real scan --------------------------------------------------
 
@@ -466,7 +530,8 @@ TEST_F(PortalRequest, CancelStopsTheListBeforeItsNextFile) {
   ASSERT_TRUE(PumpUntil([&] { return !requested("/files/c/IMG1").empty(); }, 30000));
   ASSERT_NE(form->DownloadPanel, nullptr);
   form->DownloadPanel->wColorBtn1->Click();
-  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 1; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 30000));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
   EXPECT_TRUE(requested("/files/c/IMG2").empty());
   EXPECT_TRUE(fs::exists(form->WebPortalDirList[0] + "/IMG1.dcm"));
   EXPECT_FALSE(fs::exists(form->WebPortalDirList[0] + "/IMG2.dcm"));
@@ -492,7 +557,8 @@ TEST_F(PortalRequest, LinksWithIndexFilesOfOneNameWhileATransferStallsAllArrive)
   ASSERT_TRUE(PumpUntil([&] { return !requested("/files/pa/A1").empty(); }, 30000));
   ASSERT_TRUE(text("pb"));
   ASSERT_TRUE(text("pc"));
-  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 3; }, 30000)) << boxes.boxes.size();
+  // Each folder is listed when it is made, and scanned when its list is done.
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 3; }, 30000)) << boxes.boxes.size();
   EXPECT_EQ(requested("/files/pb/"), (Texts{"/files/pb/list.txt", "/files/pb/B1.dcm"}));
   EXPECT_EQ(requested("/files/pc/"), (Texts{"/files/pc/list.txt", "/files/pc/C1.dcm"}));
   EXPECT_TRUE(boxes.boxes.empty());
@@ -501,12 +567,15 @@ TEST_F(PortalRequest, LinksWithIndexFilesOfOneNameWhileATransferStallsAllArrive)
   EXPECT_EQ(names, (Texts{"Bertha", "Carla", "Langsam"}));
 }
 
+// Fault guarded: the list was kept under its own name in BaseDir and deleted after use,
+// so a link to notes.txt or Befund.pdf deleted the user's file of that name.
 class HostileIndexName : public PortalRequest, public testing::WithParamInterface<const char*> {};
 
-TEST_P(HostileIndexName, NeverOverwritesTheFilesOfTheBaseFolder) {
+TEST_P(HostileIndexName, LeavesTheFilesOfTheBaseFolderAsTheyWere) {
   const std::string name = GetParam();
   WriteTextFile(BaseDir + "/" + name, "own file\r\n");
   server.route("/files/" + name, HttpRoute::Ok("http://h/files/a/IMG1.dcm\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("answer"));
   // The panel's status while the index file comes (the library's lines follow it).
   std::string status;
   QMetaObject::invokeMethod(
@@ -515,16 +584,83 @@ TEST_P(HostileIndexName, NeverOverwritesTheFilesOfTheBaseFolder) {
       Qt::QueuedConnection);
   form->StartPortalDownload(server.url("/files/" + name));
   EXPECT_EQ(ReadTextFile(BaseDir + "/" + name), "own file\r\n");
-  EXPECT_EQ(ReadTextFile(BaseDir + "/file00000"), "http://h/files/a/IMG1.dcm\r\n");
+  // The index file is in a list file of the program's own, unless the thread has
+  // already taken it (messages are processed while the delList answer comes).
+  const Texts lists = listFilesIn(BaseDir);
+  ASSERT_LE(lists.size(), 1u);
+  if (!lists.empty()) {
+    const std::string text = ReadTextFile(lists[0]);
+    EXPECT_TRUE(text.empty() || text == "http://h/files/a/IMG1.dcm\r\n") << text;
+  }
   EXPECT_EQ(status, "Download: Index Datei...");
+  // The list is read and goes to the thread (its file fails), and the folder arrives.
+  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 1 && listFilesIn(BaseDir).empty(); }, 30000));
+  EXPECT_EQ(ReadTextFile(BaseDir + "/" + name), "own file\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileIndexName, testing::Values("dirs.txt", "DIRS.TXT", "qorboinstall.txt"),
+INSTANTIATE_TEST_SUITE_P(Table, HostileIndexName,
+                         testing::Values("notes.txt", "Befund.pdf", "qorboinstall.txt", "001.tmp"),
                          [](const auto& i) {
                            std::string name = i.param;
                            for (char& c : name)
                              if (c == '.') c = '_';
                            return name;
                          });
+
+// Fault guarded: after a CT of files IM00000 to IM00004, a CR link whose only file is
+// IM00001 downloaded nothing and opened the CT again.
+TEST_F(PortalRequest, ACrAfterACtOfTheSameFileNamesIsDownloadedAndOpened) {
+  for (int i = 0; i < 5; ++i)
+    server.route("/files/ct/IM0000" + std::to_string(i), HttpRoute::Ok(imageBytes("Tomo^T", 70, i + 1)));
+  std::string ctList;
+  for (int i = 0; i < 5; ++i) ctList += server.url("/files/ct/IM0000" + std::to_string(i)) + "\r\n";
+  server.route("/files/ct/list.txt", HttpRoute::Ok(ctList));
+  server.route("/files/cr/IM00001", HttpRoute::Ok(imageBytes("Roentgen^R", 71, 1)));
+  server.route("/files/cr/list.txt", HttpRoute::Ok(server.url("/files/cr/IM00001") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+
+  PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url("/files/ct/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return rowsBelow(BaseDir) == 5 && !form->opened.empty(); }, 60000));
+  form->opened.clear();
+  PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url("/files/cr/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return rowsBelow(BaseDir) == 6 && !form->opened.empty(); }, 60000));
+  EXPECT_EQ(requested("/files/cr/"), (Texts{"/files/cr/list.txt", "/files/cr/IM00001"}));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 2);
+  EXPECT_TRUE(fs::exists(form->WebPortalDirList[1] + "/IM00001"));
+  ASSERT_EQ(form->opened.size(), 1u);
+  EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 8), "Roentgen");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PortalRequest, AListOfAMillionLinesIsRefusedWithTheListMessage) {
+  std::string text;
+  text.reserve(47u << 20);
+  for (int i = 0; i < 1000000; ++i) text += "https://portal.example/files/big/IM" + std::to_string(1000000 + i) + "\r\n";
+  server.route("/files/big/list.txt", HttpRoute::Ok(text));
+  form->StartPortalDownload(server.url("/files/big/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
+  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Webfile: \n\n" + server.url("/files/big/list.txt"));
+  EXPECT_TRUE(listFilesIn(BaseDir).empty());
+  EXPECT_EQ(form->WebPortalDirList.Count(), 0);
+}
+
+// Fault guarded: the folder of a list cut off by the close never reached dirs.txt, so
+// it was never pruned.
+TEST_F(PortalRequest, AFolderIsListedInDirsTxtAsSoonAsItIsMade) {
+  HttpRoute slow = HttpRoute::Ok(imageBytes("Langsam^L", 80, 1));
+  slow.delayMs = 1500;
+  server.route("/files/d/IMG1.dcm", slow);
+  server.route("/files/d/list.txt", HttpRoute::Ok(server.url("/files/d/IMG1.dcm") + "\r\n"));
+  form->StartPortalDownload(server.url("/files/d/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return !requested("/files/d/IMG1").empty(); }, 30000));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
+  const std::string folder = form->WebPortalDirList[0];
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), folder + "\r\n");
+  EXPECT_TRUE(form->scanned.empty());
+  // When the list is done, the folder is scanned and stays listed once.
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 30000));
+  EXPECT_EQ(form->scanned, Texts{folder});
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), folder + "\r\n");
+}
 
 }  // namespace

@@ -64,7 +64,9 @@ public:
 
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  // The folder's record of source URLs is checked on its own.
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename() != ".xlumo-sources") names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -128,9 +130,9 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
     c = "TREM:t";
   }
   EXPECT_EQ(shown, (Texts{"DOWN_SHOW", "DOWN_SHOW", "QUEU:0", "TREM:??? sec", "PREM:0.00", "F1o2:1 of 3",
-                          "DOWN_SHOW", "QUEU:0", "TREM:t", "PREM:66.67", "F1o2:2 of 3",
-                          "DOWN_SHOW", "QUEU:0", "TREM:t", "PREM:100.00", "F1o2:3 of 3",
-                          "PATH:" + folder, "DOWN_HIDE"}));
+                          "DOWN_SHOW", "QUEU:0", "TREM:t", "PREM:33.33", "F1o2:2 of 3",
+                          "DOWN_SHOW", "QUEU:0", "TREM:t", "PREM:66.67", "F1o2:3 of 3",
+                          "PREM:100.00", "PATH:" + folder, "DOWN_HIDE"}));
   EXPECT_GT(form->count("DSTA:Connected to 127.0.0.1"), 0);
 
   const std::string name = folder.substr(folder.rfind('/') + 1);
@@ -143,6 +145,9 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG2.dcm"}));
   EXPECT_EQ(base.read("portal/" + name + "/IMG2.dcm"), "two");
+  // The record names the URL of every file that arrived.
+  EXPECT_EQ(base.read("portal/" + name + "/.xlumo-sources"), server.url("/files/s/IMG1.dcm") + "\tIMG1.dcm\n" +
+                                                                 server.url("/files/s/IMG2.dcm") + "\tIMG2.dcm\n");
   EXPECT_FALSE(FileExists(listFile));
   EXPECT_EQ(form->calls.back(), "add " + folder);
   EXPECT_EQ(form->calls.front(), "panels 0 0.00%%");
@@ -170,7 +175,7 @@ TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsPostsItsEmptyFolderAndSaysHowMa
 }
 
 TEST_F(DownloadThreadTest, PortalFilesAboveTheLimitAreRefusedAndCountAsFailed) {
-  thread->Setup(true, base.file("portal"), 100);
+  thread->Setup(true, base.file("portal"), 100, 100);
   server.route("/small", HttpRoute::Ok(std::string(100, 's')));
   HttpRoute big = HttpRoute::Ok(std::string(101, 'b'));
   big.unsized = true;
@@ -202,21 +207,27 @@ TEST_F(DownloadThreadTest, TheMainThreadGoesOnWithItsMessagesDuringASynchronousD
   EXPECT_EQ(base.read("xlumo"), "program");
 }
 
-TEST_F(DownloadThreadTest, AListNameStaysClaimedUntilTheListHasBeenRead) {
-  const std::string first = thread->ClaimListFile(base.path(), "list.txt");
-  const std::string second = thread->ClaimListFile(base.path(), "list.txt");
-  EXPECT_EQ(first, base.file("list.txt"));
-  EXPECT_EQ(second, base.file("list_2.txt"));
-  // Queued (and not yet read), the first keeps its name; a released one is free again.
-  thread->AddList(first);
+TEST_F(DownloadThreadTest, EveryListGetsAFreshFileOfItsOwnAndOnlyClaimedOnesAreReleased) {
+  base.write("list.txt", "own");
+  const std::string link = "http://h/files/a/list.txt";
+  const std::string first = thread->ClaimListFile(base.path(), link);
+  const std::string second = thread->ClaimListFile(base.path(), link);
+  EXPECT_NE(first, second);
+  for (const std::string& claimed : {first, second}) {
+    EXPECT_EQ(claimed.rfind(base.file("xlumo-list-"), 0), 0u) << claimed;
+    EXPECT_EQ(base.read(claimed.substr(claimed.rfind('/') + 1)), "");
+    EXPECT_EQ(thread->UrlOfListFile(claimed), link);
+  }
   thread->ReleaseListFile(second);
-  EXPECT_EQ(thread->ClaimListFile(base.path(), "list.txt"), base.file("list_2.txt"));
-  EXPECT_EQ(thread->ClaimListFile(base.path(), "list.txt"), base.file("list_3.txt"));
-  // Read by the thread, the name is free.
-  base.write("list.txt", "");
-  thread->Wake();
-  ASSERT_TRUE(waitFor("DOWN_HIDE"));
-  EXPECT_EQ(thread->ClaimListFile(base.path(), "list.txt"), base.file("list.txt"));
+  EXPECT_FALSE(FileExists(second));
+  EXPECT_EQ(thread->UrlOfListFile(second), "");
+  // A file the program did not claim is never deleted.
+  thread->ReleaseListFile(base.file("list.txt"));
+  EXPECT_EQ(base.read("list.txt"), "own");
+  // A claim that is queued is no longer released.
+  thread->AddList(first);
+  thread->ReleaseListFile(first);
+  EXPECT_TRUE(FileExists(first));
 }
 
 TEST_F(DownloadThreadTest, TwoListsRunBackToBackAndThePanelHidesAfterTheSecond) {
@@ -307,7 +318,10 @@ TEST_F(DownloadThreadTest, IndexFileArrivesAndThePortalIsTold) {
   EXPECT_EQ(base.read("list+1.txt"), "http://portal/files/a/1.dcm\r\n");
   ASSERT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(server.requests()[1].target, "/x/inc/delList.asp?textfile=list%2B1.txt");
-  EXPECT_FALSE(FileExists(base.file("001.tmp")));
+  // The answer went to a file of the program's own, deleted unread.
+  EXPECT_EQ(form->count("MESS"), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(base.path()))
+    EXPECT_EQ(entry.path().filename(), "list+1.txt");
 }
 
 TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
@@ -358,9 +372,10 @@ TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(DownloadThread, nullptr);
   EXPECT_TRUE(form->threadGoneBeforeDeletion);
-  // The transfer was cut off and left nothing.
+  // The transfer was cut off and left nothing but the folder's (empty) record.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal")))
-    EXPECT_TRUE(entry.is_directory()) << entry.path();
+    EXPECT_TRUE(entry.is_directory() || (entry.path().filename() == ".xlumo-sources" && entry.file_size() == 0))
+        << entry.path();
   TDownloadProgress record{};
   EXPECT_EQ(DownloadProgressCallback(&record), 1);
   MaxDownloads = maxDownloads;
@@ -450,15 +465,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProgressTexts,
     testing::Values(
         RemainingCase{"first_file", 1, 12, 2, -1.0f, {"QUEU:2", "TREM:??? sec", "PREM:0.00", "F1o2:1 of 12"}},
-        RemainingCase{"second_of_four", 2, 4, 0, 2.0f, {"QUEU:0", "TREM:4.00 sec", "PREM:50.00", "F1o2:2 of 4"}},
-        RemainingCase{"third_of_four", 3, 4, 0, 2.0f, {"QUEU:0", "TREM:2.00 sec", "PREM:75.00", "F1o2:3 of 4"}},
+        // The files that have ended: 100 % only after the last one.
+        RemainingCase{"second_of_four", 2, 4, 0, 2.0f, {"QUEU:0", "TREM:4.00 sec", "PREM:25.00", "F1o2:2 of 4"}},
+        RemainingCase{"third_of_four", 3, 4, 0, 2.0f, {"QUEU:0", "TREM:2.00 sec", "PREM:50.00", "F1o2:3 of 4"}},
         RemainingCase{"just_under_a_minute", 1, 2, 0, 59.99f,
                       {"QUEU:0", "TREM:59.99 sec", "PREM:0.00", "F1o2:1 of 2"}},
-        RemainingCase{"a_minute", 2, 3, 0, 60.0f, {"QUEU:0", "TREM:1.00 min", "PREM:66.67", "F1o2:2 of 3"}},
-        RemainingCase{"an_hour", 2, 3, 0, 3600.0f, {"QUEU:0", "TREM:1.00 hour", "PREM:66.67", "F1o2:2 of 3"}},
+        RemainingCase{"a_minute", 2, 3, 0, 60.0f, {"QUEU:0", "TREM:1.00 min", "PREM:33.33", "F1o2:2 of 3"}},
+        RemainingCase{"an_hour", 2, 3, 0, 3600.0f, {"QUEU:0", "TREM:1.00 hour", "PREM:33.33", "F1o2:2 of 3"}},
         RemainingCase{"grouped_hours", 1, 1001, 0, 3600.0f,
                       {"QUEU:0", "TREM:1,000.00 hour", "PREM:0.00", "F1o2:1 of 1001"}},
-        RemainingCase{"last_file", 4, 4, 0, 3.0f, {"QUEU:0", "TREM:0.00 sec", "PREM:100.00", "F1o2:4 of 4"}}),
+        // A stalled last file showed 100 % before it had arrived.
+        RemainingCase{"last_file", 4, 4, 0, 3.0f, {"QUEU:0", "TREM:0.00 sec", "PREM:75.00", "F1o2:4 of 4"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ProgressTextsGerman, UseTheUsersSeparators) {

@@ -196,6 +196,17 @@ protected:
       return box.text.find(LanguageText(Text)) != std::string::npos;
     }));
   }
+  // Files of the user's own in BaseDir, named like the notice and the signature
+  // that were once fetched there: the check must leave them as they are and add none.
+  void PlaceUserFiles() {
+    WriteTextFile(base / "portal/qorboinstall.txt", "mine");
+    WriteTextFile(base / "portal/qorboupdate.sig", "mine too");
+  }
+  void ExpectUserFilesAlone() const {
+    EXPECT_EQ(FilesIn(base / "portal"), (Texts{"qorboinstall.txt", "qorboupdate.sig"}));
+    EXPECT_EQ(ReadTextFile(base / "portal/qorboinstall.txt"), "mine");
+    EXPECT_EQ(ReadTextFile(base / "portal/qorboupdate.sig"), "mine too");
+  }
   Texts Errors() const {
     Texts texts;
     for (const auto& box : boxes.boxes)
@@ -218,8 +229,10 @@ protected:
 };
 
 TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) {
+  PlaceUserFiles();
   PublishFiles({{"viewer.exe", "VIEWER"}, {"new.dat", "new data"}});
   ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  ExpectUserFilesAlone();
   EXPECT_EQ(FilesIn(program / "UPDATE"), (Texts{"new.dat", "viewer.exe"}));
   EXPECT_EQ(ReadTextFile(program / "UPDATE/viewer.exe"), "VIEWER");
   // The notice and the signatures at most 1 MiB, each file the size its notice line says.
@@ -263,10 +276,12 @@ class OnlineUpdateFailure : public OnlineUpdate, public testing::WithParamInterf
 TEST_P(OnlineUpdateFailure, LeavesTheStagingAndTheInstalledNoticeAsTheyWere) {
   const FailureCase& c = GetParam();
   WriteTextFile(program / "UPDATE/earlier.dll", "earlier");
+  PlaceUserFiles();
   PublishFiles({{"viewer.exe", "VIEWER"}, {"lib.so", "LIBRARY"}});
   c.spoil(server, key);
 
   EXPECT_EQ(Check(), c.result);
+  ExpectUserFilesAlone();
   EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"earlier.dll"});
   EXPECT_EQ(FilesIn(program.path()), (Texts{"UPDATE", "qorboinstall.txt", "vavurov"}));
   EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
@@ -375,10 +390,57 @@ TEST_F(OnlineUpdate, NothingNewerAsksNothing) {
   EXPECT_FALSE(std::filesystem::exists(program / "UPDATE"));
 }
 
-TEST_F(OnlineUpdate, AMissingInstalledNoticeIsAFileError) {
-  std::filesystem::remove(program / "qorboinstall.txt");
-  PublishFiles({{"viewer.exe", "VIEWER"}});
-  EXPECT_THROW(Update().CheckForUpdate(), EFOpenError);
+// Fault guarded: a program folder without an installed notice (a fresh build) ended
+// every check in a file error box, so no update could ever be offered.
+struct InstalledCase {
+  const char* name;
+  const char* kind;  // "none", "folder", "built"
+};
+void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.name; }
+
+class InstalledNotice : public OnlineUpdate, public testing::WithParamInterface<InstalledCase> {};
+
+TEST_P(InstalledNotice, ASignedNewerNoticeIsOffered) {
+  const std::string kind = GetParam().kind;
+  const std::string notice = program / "qorboinstall.txt";
+  std::filesystem::remove(notice);
+  if (kind == "folder") std::filesystem::create_directory(notice);
+  if (kind == "built") std::filesystem::copy_file(XLUMO_BIN_DIR "/qorboinstall.txt", notice);
+  // Newer than the build's own xlumo.
+  PublishFiles({{"xlumo", "VIEWER"}}, "31.12.2099");
+  const int32_t result = Check();
+  EXPECT_EQ(Boxes(243), 1);
+  // A folder in the notice's place cannot take the new notice: nothing is staged then.
+  if (kind != "folder") {
+    EXPECT_EQ(result, TOnlineUpdate::Asked);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(ReadTextFile(program / "UPDATE/xlumo"), "VIEWER");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstalledNotice,
+                         testing::Values(InstalledCase{"missing", "none"},
+                                         InstalledCase{"unreadable", "folder"},
+                                         InstalledCase{"made_by_the_build", "built"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The build describes the program folder: every file with its size, in the notice's format.
+TEST(BuiltInstallNotice, DescribesTheFilesOfTheProgramFolder) {
+  TStringList lines;
+  lines.LoadFromFile(XLUMO_BIN_DIR "/qorboinstall.txt");
+  std::map<std::string, std::string> entries;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string line = lines[i];
+    entries[TOnlineUpdate::NoticeField(line, 0)] = line;
+    EXPECT_EQ(TOnlineUpdate::NoticeField(line, 1).size(), 8u) << line;
+    EXPECT_EQ(TOnlineUpdate::NoticeField(line, 2).size(), 6u) << line;
+  }
+  for (const char* name : {"xlumo", "download.so", "CalyxorV.so", "qorbo.ini"}) {
+    ASSERT_EQ(entries.count(name), 1u) << name;
+    EXPECT_EQ(TOnlineUpdate::NoticeSize(entries[name]), std::filesystem::file_size(XLUMO_BIN_DIR "/" + std::string(name)))
+        << name;
+  }
+  EXPECT_EQ(entries.count("qorboinstall.txt"), 0u);
 }
 
 TEST_F(OnlineUpdate, TheShutDownStopsTheDownloadsAndStagesNothing) {
