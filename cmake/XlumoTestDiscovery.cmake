@@ -12,14 +12,30 @@
 # (the properties of a process, as text for set_tests_properties), _group_timeout,
 # _case_timeout.
 
+cmake_policy(PUSH)
+cmake_policy(SET CMP0057 NEW)
+
 function(xlumo_discover_gtests)
+  # The programs that start an application when they only list their cases need no
+  # display; CTest's own environment is left as it was.
+  set(had_platform FALSE)
+  if(DEFINED ENV{QT_QPA_PLATFORM})
+    set(had_platform TRUE)
+    set(platform "$ENV{QT_QPA_PLATFORM}")
+  endif()
+  set(ENV{QT_QPA_PLATFORM} offscreen)
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${_exe}" --gtest_list_tests
+    COMMAND "${_exe}" --gtest_list_tests
     WORKING_DIRECTORY "${_working_dir}"
     TIMEOUT 60
     OUTPUT_VARIABLE output
     ERROR_VARIABLE errors
     RESULT_VARIABLE result)
+  if(had_platform)
+    set(ENV{QT_QPA_PLATFORM} "${platform}")
+  else()
+    unset(ENV{QT_QPA_PLATFORM})
+  endif()
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Cannot list the tests of ${_exe} (${result}):\n${output}${errors}")
   endif()
@@ -77,3 +93,4 @@ function(xlumo_discover_gtests)
 endfunction()
 
 xlumo_discover_gtests()
+cmake_policy(POP)
