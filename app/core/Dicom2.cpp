@@ -425,7 +425,8 @@ void TStartScreen::ParseCommandLine() {
   if (StartPath.empty() && !TextMode) StartPath = GetArchivePath();
   if (TextMode) {
     Screen->SetCursor(crDefault);
-    if (AbortFlag) Application->Terminate();
+    // The close has begun: its shut-down runs once the start has returned.
+    if (AbortFlag) return;
     form.StartPortalDownload(StartPath);
   } else {
     form.ScanContentFolder();

@@ -315,6 +315,8 @@ void TNEWDATAFORM::UnloadLibraries() {
   RenderLib.WireStore(Store);
 }
 
+bool PostDataformClose() { return NEWDATAFORM && PostMessage(NEWDATAFORM->Handle(), WM_CLOSE, 0, 0); }
+
 bool PostDataformCommand(const std::string& Text) {
   auto* block = static_cast<char*>(std::malloc(Text.size() + 1));
   if (!block) return false;

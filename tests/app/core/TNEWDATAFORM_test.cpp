@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -234,6 +235,44 @@ TEST_F(Dataform, NothingActsOnceTheShutDownBegan) {
   EXPECT_EQ(form->DownloadPanel, nullptr);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(form->PathQueueCount(), 0);
+}
+
+// A close that comes while a handler shows a message box waits for the box and the
+// handler: the handler may still use its windows after the box.
+TEST_F(Dataform, ACloseDuringAMessageBoxShutsDownAfterTheHandlerHasReturned) {
+  const auto unloaded = [this] { return std::count(form->calls.begin(), form->calls.end(), "unload") > 0; };
+  class ClosingBox : public IMessageBoxBackend {
+  public:
+    explicit ClosingBox(std::function<void()> during) : m_during(std::move(during)) {}
+    int Show(HWND, const std::string&, const std::string&, UINT) override {
+      m_during();
+      return IDOK;
+    }
+
+  private:
+    std::function<void()> m_during;
+  };
+  bool unloadedInBox = true, unloadedAfterBox = true, done = false;
+  ClosingBox box([&] {
+    SendMessage(window, WM_CLOSE, 0, 0);
+    unloadedInBox = unloaded();
+  });
+  IMessageBoxBackend* previous = SetMessageBoxBackend(&box);
+  TTimer handler(nullptr);
+  handler.SetInterval(1);
+  handler.OnTimer = [&](TObject*) {
+    handler.SetEnabled(false);
+    MessageBox(nullptr, "Fehler", "xLumo - Err", MB_OK | MB_ICONERROR);
+    unloadedAfterBox = unloaded();
+    done = true;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return done; }));
+  SetMessageBoxBackend(previous);
+  EXPECT_TRUE(AbortFlag);
+  EXPECT_FALSE(unloadedInBox);
+  EXPECT_FALSE(unloadedAfterBox);
+  ASSERT_TRUE(PumpUntil(unloaded));
+  EXPECT_EQ(std::count(form->calls.begin(), form->calls.end(), "unload"), 1);
 }
 
 // Forms that log when they are closed and freed.
