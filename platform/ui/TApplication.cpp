@@ -9,6 +9,7 @@
 #include "THintWindow.h"
 #include "TScreen.h"
 #include "WinApi.h"
+#include "X11Server.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -130,6 +131,7 @@ void TApplication::Initialize(int argc, char** argv) {
   FormatSettings = TFormatSettings::System();
   uidetail::AttachInstanceServer();
   uidetail::WatchSystemParameters();
+  uidetail::WatchBlockedWindowCloses();
   if (FTitle.empty()) {
     const std::string exe = ExtractFileName(ExeName());
     FTitle = exe.substr(0, exe.find('.'));

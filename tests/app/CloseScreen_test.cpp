@@ -70,7 +70,7 @@ public:
     fs::permissions(folder / "program/xlumo", fs::perms::owner_all);
     const std::string script = folder / "session.sh";
     std::ofstream(script) << "#!/bin/sh\ncd '" << folder.path() << "'\nexport HOME='" << folder / "home"
-                          << "' XDG_CONFIG_HOME='" << folder / "config" << "' XDG_CACHE_HOME='" << cache()
+                          << "' XDG_CONFIG_HOME='" << folder / "config" << "' XDG_CACHE_HOME='" << cache().string()
                           << "' XDG_STATE_HOME='" << folder / "state" << "' XDG_RUNTIME_DIR='" << folder / "run"
                           << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0\n"
                              "mkdir -p -m 700 \"$XDG_RUNTIME_DIR\" \"$HOME\"\n"

@@ -362,9 +362,13 @@ TEST_P(PortalShutDown, DeletesTheDownloadFoldersOnlyWhenNoneAreKept) {
   MaxDownloads = c.maxDownloads;
   form->WebPortalDirList.Add(base / "a");
   form->WebPortalDirList.Add(base / "b");
+  // Read from dirs.txt, and "c" not yet opened when the close came.
+  form->WebPortalLoadList.Add(base / "a");
+  form->WebPortalLoadList.Add(base / "c");
   form->Close();
   if (c.deleted) {
-    EXPECT_EQ(form->calls, (Calls{"delete " + base / "a", "delete " + base / "b", "unload"}));
+    EXPECT_EQ(form->calls,
+              (Calls{"delete " + base / "a", "delete " + base / "b", "delete " + base / "c", "unload"}));
     EXPECT_FALSE(FileExists(base / "dirs.txt"));
   } else {
     EXPECT_EQ(form->calls, (Calls{"unload"}));
