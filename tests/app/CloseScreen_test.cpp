@@ -145,6 +145,11 @@ struct PortalLeftOver {
 
 constexpr const char* kViewerShown = "[ -n \"$(viewer_window 900)\" ]";
 
+// Ready: the folder's scan has written its index and the viewer shows.
+std::string scannedAndShown(const std::string& Folder) {
+  return "test -f '" + Folder + "/content.xml' && " + kViewerShown;
+}
+
 // The viewer window of either monitor, closed by a WM_DELETE_WINDOW as a window manager
 // sends it, and once through the window manager's own close.
 TEST(CloseScreen, TheWindowManagersCloseOfEitherMonitorsViewerEndsTheProgram) {
@@ -160,7 +165,7 @@ TEST(CloseScreen, TheWindowManagersCloseOfEitherMonitorsViewerEndsTheProgram) {
   for (const Case& c : {Case{900, ""}, Case{2800, ""}, Case{2800, "--wm"}}) {
     SCOPED_TRACE("monitor at " + std::to_string(c.x) + " " + c.how);
     Session session;
-    session.Run("3840x1080", "PATH:" + ct, "test -f '" + ct + "/content.xml' && " + kViewerShown,
+    session.Run("3840x1080", "PATH:" + ct, scannedAndShown(ct),
                     "sleep 2\nclose_window " + std::string(c.how) + " $(viewer_window " + std::to_string(c.x) +
                         ")\nawait_exit",
                     settings);
@@ -175,7 +180,7 @@ TEST(CloseScreen, TheViewersCloseDuringALoadOfAThousandImagesEndsTheProgram) {
   TempFolder medium;
   const std::string ct = sampleMedium(medium, 1000);
   Session session;
-  session.Run("1920x1080", "PATH:" + ct, "test -f '" + ct + "/content.xml' && " + std::string(kViewerShown),
+  session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
               "sleep 1\nclose_window $(viewer_window 900)\nawait_exit");
   ASSERT_EQ(session.status, 0);
   session.ExpectClosedCleanly();
@@ -205,7 +210,7 @@ TEST(CloseScreen, ACloseWhileAnErrorBoxIsOpenEndsTheProgramAfterTheBox) {
   TempFolder medium;
   const std::string ct = sampleMedium(medium, 6);
   Session session;
-  session.Run("1920x1080", "PATH:" + ct, "test -f '" + ct + "/content.xml' && " + std::string(kViewerShown),
+  session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
               "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
               "close_window $(viewer_window 900)\nsleep 1.5\n"
               "if kill -0 $pid 2>/dev/null; then echo open >box; fi\n"
@@ -222,7 +227,7 @@ TEST(CloseScreen, TheWindowManagersCloseOfTheCineWindowHidesIt) {
   const std::string ct = sampleMedium(medium, 6);
   Session session;
   // The cine button: the third of the toolbar's first page, beside the browser panel.
-  session.Run("1920x1080", "PATH:" + ct, "test -f '" + ct + "/content.xml' && " + std::string(kViewerShown),
+  session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
               "sleep 2\nxdotool mousemove 421 55 click 1\nsleep 1.5\ncine=$(small_window)\n"
               "[ -n \"$cine\" ] && echo shown >cine\nclose_window $cine\nsleep 1.5\n"
               "[ -z \"$(small_window)\" ] && echo hidden >>cine\n"
@@ -240,7 +245,7 @@ TEST(CloseScreen, TheSessionsEndRunsTheShutDown) {
   const std::string ct = sampleMedium(medium, 6);
   Session session;
   const PortalLeftOver portal(session.cache());
-  session.Run("1920x1080", "qorbo://PATH:" + ct, "test -f '" + ct + "/content.xml' && " + std::string(kViewerShown),
+  session.Run("1920x1080", "qorbo://PATH:" + ct, scannedAndShown(ct),
               "sleep 2\nkill -TERM $pid\nmark\nawait_exit", PortalLeftOver::kSettings);
   ASSERT_EQ(session.status, 0);
   session.ExpectClosedCleanly();
