@@ -38,7 +38,7 @@ xcb_connection_t* connection() {
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
   auto reply = owned(xcb_intern_atom_reply(
       c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-  return reply ? reply->atom : XCB_ATOM_NONE;
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 class BlockedCloseFilter : public QAbstractNativeEventFilter {
