@@ -260,19 +260,13 @@ TEST(CloseScreen, WithoutADisplayTheProgramSaysSoAndEnds) {
   fs::copy_file(XLUMO_BIN_DIR "/xlumo", folder / "program/xlumo");
   fs::permissions(folder / "program/xlumo", fs::perms::owner_all);
   const std::string script = folder / "run.sh";
-  std::ofstream(script) << "#!/bin/sh
-unset DISPLAY WAYLAND_DISPLAY
-export HOME='" << folder / "home"
+  std::ofstream(script) << "#!/bin/sh\nunset DISPLAY WAYLAND_DISPLAY\nexport HOME='" << folder / "home"
                         << "' XDG_CONFIG_HOME='" << folder / "config" << "' XDG_STATE_HOME='" << folder / "state"
                         << "' XDG_RUNTIME_DIR='" << folder / "run"
-                        << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
-"
-                           "mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-'"
-                        << folder / "program/xlumo" << "' 2>'" << folder / "errors" << "'
-echo $? >'"
-                        << folder / "status" << "'
-";
+                        << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0\n"
+                           "mkdir -p -m 700 \"$XDG_RUNTIME_DIR\" \"$HOME\"\n'"
+                        << folder / "program/xlumo" << "' 2>'" << folder / "errors" << "'\necho $? >'"
+                        << folder / "status" << "'\n";
   ASSERT_EQ(RunProgram({"sh", script}), 0);
   EXPECT_EQ(readFile(folder / "status"), "1\n");
   EXPECT_EQ(readFile(folder / "errors"), "cannot open the X display (DISPLAY is not set)\n");
