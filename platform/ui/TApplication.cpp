@@ -131,7 +131,7 @@ void TApplication::Initialize(int argc, char** argv) {
   FormatSettings = TFormatSettings::System();
   uidetail::AttachInstanceServer();
   uidetail::WatchSystemParameters();
-  uidetail::WatchBlockedWindowCloses();
+  uidetail::WatchWindowCloses();
   if (FTitle.empty()) {
     const std::string exe = ExtractFileName(ExeName());
     FTitle = exe.substr(0, exe.find('.'));

@@ -41,9 +41,9 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-class BlockedCloseFilter : public QAbstractNativeEventFilter {
+class WindowCloseFilter : public QAbstractNativeEventFilter {
 public:
-  BlockedCloseFilter(xcb_atom_t protocols, xcb_atom_t deleteWindow)
+  WindowCloseFilter(xcb_atom_t protocols, xcb_atom_t deleteWindow)
       : m_protocols(protocols), m_delete(deleteWindow) {}
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
@@ -51,11 +51,8 @@ public:
     if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
     auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
     if (client->format != 32 || client->type != m_protocols || client->data.data32[0] != m_delete) return false;
-    QWindow* modal = QGuiApplication::modalWindow();
-    if (!modal) return false;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (widget->internalWinId() != client->window) continue;
-      if (widget->windowHandle() == modal) return false;
       auto* host = dynamic_cast<WidgetHost*>(widget);
       if (!host || !host->Control()) return false;
       PostMessage(host->Control()->Handle(), WM_CLOSE, 0, 0);
@@ -71,11 +68,11 @@ private:
 
 }  // namespace
 
-void WatchBlockedWindowCloses() {
-  static BlockedCloseFilter* filter = nullptr;
+void WatchWindowCloses() {
+  static WindowCloseFilter* filter = nullptr;
   xcb_connection_t* c = connection();
   if (filter || !c) return;
-  filter = new BlockedCloseFilter(internAtom(c, "WM_PROTOCOLS"), internAtom(c, "WM_DELETE_WINDOW"));
+  filter = new WindowCloseFilter(internAtom(c, "WM_PROTOCOLS"), internAtom(c, "WM_DELETE_WINDOW"));
   QCoreApplication::instance()->installNativeEventFilter(filter);
 }
 

@@ -10,9 +10,10 @@ bool X11PointerButtons(unsigned& mk);
 // Whether a compositing manager runs: one owns the selection _NET_WM_CM_S0. False off
 // X11 or when the server gives no answer.
 bool X11CompositorRunning();
-// Qt drops the window manager's close (WM_DELETE_WINDOW) of a window that a modal window
-// blocks; this passes it on as a posted WM_CLOSE, so that a close asked for while a
-// message box is open is not lost. Nothing off X11.
-void WatchBlockedWindowCloses();
+// The window manager's close (WM_DELETE_WINDOW) of a form's window reaches the form as a
+// posted WM_CLOSE. Qt drops it for a window that it counts as blocked by a modal one,
+// also for a moment after the modal window has gone, so a close asked for while a box is
+// open, or while the start-up shows its dialogs, would be lost. Nothing off X11.
+void WatchWindowCloses();
 
 }  // namespace uidetail

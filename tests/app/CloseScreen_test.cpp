@@ -27,7 +27,7 @@ std::string readFile(const fs::path& Path) {
 // Shell functions for the actions. $pid is the program.
 //   viewer_window X      the largest shown window of the program that holds the point
 //                        (X, 10): the viewer window of the monitor there
-//   small_window         a shown window of the program narrower than 1000 pixels
+//   window_of_size W H   a shown window of the program of that size
 //   close_window [--wm] W  WM_DELETE_WINDOW to W, or the window manager's close of W
 //   await_exit           waits at most 30 s for the program's end, then writes its
 //                        status into "closed" and the milliseconds since the last
@@ -42,10 +42,10 @@ constexpr const char* kFunctions =
     "  done\n"
     "  echo $best\n"
     "}\n"
-    "small_window() {\n"
+    "window_of_size() {\n"
     "  for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do\n"
     "    eval $(xdotool getwindowgeometry --shell $w)\n"
-    "    if [ $WIDTH -lt 1000 ] && [ $WIDTH -gt 20 ]; then echo $w; return; fi\n"
+    "    if [ $WIDTH -eq $1 ] && [ $HEIGHT -eq $2 ]; then echo $w; return; fi\n"
     "  done\n"
     "}\n"
     "mark() { start=$(date +%s%N); }\n"
@@ -227,10 +227,11 @@ TEST(CloseScreen, TheWindowManagersCloseOfTheCineWindowHidesIt) {
   const std::string ct = sampleMedium(medium, 6);
   Session session;
   // The cine button: the third of the toolbar's first page, beside the browser panel.
+  // The cine window is the one of 222 x 261 pixels (a button's hint is shown too).
   session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
-              "sleep 2\nxdotool mousemove 421 55 click 1\nsleep 1.5\ncine=$(small_window)\n"
+              "sleep 2\nxdotool mousemove 421 55 click 1\nsleep 1.5\ncine=$(window_of_size 222 261)\n"
               "[ -n \"$cine\" ] && echo shown >cine\nclose_window $cine\nsleep 1.5\n"
-              "[ -z \"$(small_window)\" ] && echo hidden >>cine\n"
+              "[ -z \"$(window_of_size 222 261)\" ] && echo hidden >>cine\n"
               "[ -n \"$(viewer_window 900)\" ] && kill -0 $pid && echo viewer >>cine\n"
               "close_window $(viewer_window 900)\nawait_exit");
   ASSERT_EQ(session.status, 0);
