@@ -340,6 +340,9 @@ void TStartScreen::RunStartup() {
   if (!MonitorList[1]) {
     SetStatus("Suche Monitore ...");
     RunMonitorSetup();
+    // A close (the session's end) cancelled the setup: the start goes no further and
+    // keeps no half-made choice.
+    if (AbortFlag) return;
     SaveMonitorSettings();
   }
 

@@ -8,10 +8,12 @@
 #include "TForm.h"
 #include "THintWindow.h"
 #include "TScreen.h"
+#include "WidgetHost.h"
 #include "WinApi.h"
 #include "X11Server.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -50,9 +52,22 @@ void checkDisplay() {
                                           : std::string("cannot open the X display (DISPLAY is not set)"));
 }
 
+// The dialogs and boxes that are open are answered with Cancel: their loops return, so
+// that a close waiting for them can run.
+void cancelModalWindows() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || !widget->isModal()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+      dialog->reject();
+    } else if (auto* host = dynamic_cast<uidetail::WidgetHost*>(widget)) {
+      if (host->Control()) PostMessage(host->Control()->Handle(), WM_CLOSE, 0, 0);
+    }
+  }
+}
+
 // SIGTERM and SIGINT (the session's end, Ctrl+C) reach the main thread through a
-// pipe; there they close the main form as its close button does, so the program ends
-// through its own close.
+// pipe; there they cancel the open dialogs, as nobody is left to answer them, and close
+// the main form as its close button does, so the program ends through its own close.
 int g_signalPipe[2] = {-1, -1};
 
 void onSessionEndSignal(int) {
@@ -78,6 +93,7 @@ void watchSessionEndSignals(bool Watch) {
       char bytes[64];
       while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
       }
+      cancelModalWindows();
       if (TForm* main = Application->MainForm()) PostMessage(main->Handle(), WM_CLOSE, 0, 0);
     });
   }

@@ -70,8 +70,9 @@ public:
 
   // Runs the message loop until the main form closes or Terminate is called; returns at
   // once without a main form. While it runs, SIGTERM and SIGINT (the session's end,
-  // Ctrl+C) close the main form as its close button does. Afterwards posted messages
-  // and waiting synchronised calls are refused, and the forms are destroyed.
+  // Ctrl+C) cancel the open dialogs and message boxes and close the main form as its
+  // close button does. Afterwards posted messages and waiting synchronised calls are
+  // refused, and the forms are destroyed.
   void Run();
   // Handles every pending event: posted messages, timers, input, paint and the calls
   // that threads wait for. Re-entrant.
