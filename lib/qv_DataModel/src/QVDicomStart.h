@@ -132,10 +132,17 @@ inline bool dicomDatasetStart(const uint8_t* bytes, size_t available, uint64_t& 
 }
 
 // Whether the first bytes of a file (available of its fileSize bytes) start DICOM
-// data: "DICM" behind the preamble, or a plausible first element of a bare dataset.
+// data: "DICM" behind the preamble (and no zeros behind it), or a plausible first
+// element of a bare dataset.
 inline bool isDicomStart(const uint8_t* bytes, size_t available, uint64_t fileSize) {
   using namespace qvdicomstart;
   if (available > fileSize) available = static_cast<size_t>(fileSize);
-  if (hasDicomPreamble(bytes, available)) return true;
+  if (hasDicomPreamble(bytes, available)) {
+    // Anything behind "DICM" but zeros: an element (0000,0000) of no length cannot
+    // start the data, and a parser would walk such a file element by element.
+    if (available < kMetaStart + 8) return true;
+    static const uint8_t kZeros[8] = {};
+    return std::memcmp(bytes + kMetaStart, kZeros, sizeof kZeros) != 0;
+  }
   return plausibleElement(bytes, available, fileSize, false) || plausibleElement(bytes, available, fileSize, true);
 }

@@ -69,6 +69,7 @@ TEST(DicomStart, FilesOfEveryShapeAreTakenAndJunkIsRefused) {
       {"seven bytes", std::string("\x08\x00\x20\x00" "DA\x00", 7), false},
       {"empty", std::string(), false},
       {"\"DICM\" one byte late", std::string(129, '\0') + "DICM", false},
+      {"preamble, then zeros", preamble() + std::string(1 << 16, '\0'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(startsDicom(c.bytes), c.dicom) << c.shape;
 }
