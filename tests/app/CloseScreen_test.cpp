@@ -27,6 +27,7 @@ std::string readFile(const fs::path& Path) {
 // Shell functions for the actions. $pid is the program.
 //   viewer_window X      the largest shown window of the program that holds the point
 //                        (X, 10): the viewer window of the monitor there
+//   await_viewer_window X  the same, waiting for it at most 30 s
 //   window_of_size W H   a shown window of the program of that size
 //   close_window [--wm] W  WM_DELETE_WINDOW to W, or the window manager's close of W
 //   await_exit           waits at most 30 s for the program's end, then writes its
@@ -41,6 +42,11 @@ constexpr const char* kFunctions =
     "       [ $((WIDTH * HEIGHT)) -gt $area ]; then best=$w; area=$((WIDTH * HEIGHT)); fi\n"
     "  done\n"
     "  echo $best\n"
+    "}\n"
+    "await_viewer_window() {\n"
+    "  n=0; w=$(viewer_window $1)\n"
+    "  while [ -z \"$w\" ] && [ $n -lt 120 ]; do sleep 0.25; n=$((n + 1)); w=$(viewer_window $1); done\n"
+    "  echo $w\n"
     "}\n"
     "window_of_size() {\n"
     "  for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do\n"
@@ -166,7 +172,7 @@ TEST(CloseScreen, TheWindowManagersCloseOfEitherMonitorsViewerEndsTheProgram) {
     SCOPED_TRACE("monitor at " + std::to_string(c.x) + " " + c.how);
     Session session;
     session.Run("3840x1080", "PATH:" + ct, scannedAndShown(ct),
-                    "sleep 2\nclose_window " + std::string(c.how) + " $(viewer_window " + std::to_string(c.x) +
+                    "sleep 2\nclose_window " + std::string(c.how) + " $(await_viewer_window " + std::to_string(c.x) +
                         ")\nawait_exit",
                     settings);
     ASSERT_EQ(session.status, 0);
@@ -181,7 +187,7 @@ TEST(CloseScreen, TheViewersCloseDuringALoadOfAThousandImagesEndsTheProgram) {
   const std::string ct = sampleMedium(medium, 1000);
   Session session;
   session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
-              "sleep 1\nclose_window $(viewer_window 900)\nawait_exit");
+              "sleep 1\nclose_window $(await_viewer_window 900)\nawait_exit");
   ASSERT_EQ(session.status, 0);
   session.ExpectClosedCleanly();
 }
@@ -194,7 +200,7 @@ TEST(CloseScreen, TheViewersCloseDuringAFolderScanRunsTheWholeShutDown) {
   const std::string ct = sampleMedium(medium, 500);
   Session session;
   const PortalLeftOver portal(session.cache());
-  session.Run("1920x1080", "qorbo://PATH:" + ct, kViewerShown, "close_window $(viewer_window 900)\nawait_exit",
+  session.Run("1920x1080", "qorbo://PATH:" + ct, kViewerShown, "close_window $(await_viewer_window 900)\nawait_exit",
               PortalLeftOver::kSettings);
   ASSERT_EQ(session.status, 0);
   session.ExpectClosedCleanly();
@@ -212,7 +218,7 @@ TEST(CloseScreen, ACloseWhileAnErrorBoxIsOpenEndsTheProgramAfterTheBox) {
   Session session;
   session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
               "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
-              "close_window $(viewer_window 900)\nsleep 1.5\n"
+              "close_window $(await_viewer_window 900)\nsleep 1.5\n"
               "if kill -0 $pid 2>/dev/null; then echo open >box; fi\n"
               "xdotool mousemove 1025 526 click 1\nmark\nawait_exit");
   ASSERT_EQ(session.status, 0);
@@ -233,7 +239,7 @@ TEST(CloseScreen, TheWindowManagersCloseOfTheCineWindowHidesIt) {
               "[ -n \"$cine\" ] && echo shown >cine\nclose_window $cine\nsleep 1.5\n"
               "[ -z \"$(window_of_size 222 261)\" ] && echo hidden >>cine\n"
               "[ -n \"$(viewer_window 900)\" ] && kill -0 $pid && echo viewer >>cine\n"
-              "close_window $(viewer_window 900)\nawait_exit");
+              "close_window $(await_viewer_window 900)\nawait_exit");
   ASSERT_EQ(session.status, 0);
   EXPECT_EQ(readFile(session.folder / "cine"), "shown\nhidden\nviewer\n") << session.Output();
   session.ExpectClosedCleanly();
