@@ -1,11 +1,12 @@
-# xlumo_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NO_MAIN] [ISOLATED <suites...>|ALL])
+# xlumo_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NO_MAIN] [SERIAL] [ISOLATED <suites...>|ALL])
 # One GoogleTest executable per folder of code, registered with CTest test by test.
 # The cases of a test suite share one process; the suites named in ISOLATED (ALL: every
 # suite) and death tests run one process per case, for cases that need a fresh process.
+# SERIAL: the cases run while no other test runs, for timings that a busy machine spoils.
 # GUI suites run on Qt's offscreen platform. NO_MAIN: the suite brings its own main(),
 # which calls the quieting functions of tests/support/TestOutput.h as test_main.cpp does.
 function(xlumo_gtest name)
-  cmake_parse_arguments(T "GUI;NO_MAIN" "" "SOURCES;LIBS;ISOLATED" ${ARGN})
+  cmake_parse_arguments(T "GUI;NO_MAIN;SERIAL" "" "SOURCES;LIBS;ISOLATED" ${ARGN})
   if(NOT T_NO_MAIN)
     list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   endif()
@@ -42,6 +43,9 @@ function(xlumo_gtest name)
   set(props "ENVIRONMENT [==[XLUMO_BIN_DIR=${XLUMO_BIN_DIR}]==]")
   if(T_GUI)
     string(APPEND props " ENVIRONMENT_MODIFICATION [==[QT_QPA_PLATFORM=set:offscreen]==]")
+  endif()
+  if(T_SERIAL)
+    string(APPEND props " RUN_SERIAL TRUE")
   endif()
   # The cases are listed when CTest starts, again only after the program changed
   # (cmake/XlumoTestDiscovery.cmake).

@@ -125,6 +125,9 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // later are found file by file.
   if (ReadFolderIndex(Folder)) return CompleteScan();
   if (ReadFolderFiles(Folder) < 0) return -1;
+  // A pass cut short by the close writes no index: it would list part of the folder
+  // for good.
+  if (AbortFlag) return CompleteScan();
   sortRows(lvTempList);
   BuildContentXml(Folder);
   // The folder is read again through the index just written, whose rows are the
@@ -242,7 +245,9 @@ int TNEWDATAFORM::CompleteScan() {
   if (OnScanTreeBuilt) OnScanTreeBuilt();
   Sleep(100);
   Screen->SetCursor(crDefault);
-  if (AbortFlag) Application->Terminate();
+  // The close has begun: nothing more opens, and its shut-down runs once the handler
+  // below has returned.
+  if (AbortFlag) return 0;
   if (ScanDone || PortalMode) {
     OpenTreeItem(newest);
   } else {

@@ -341,6 +341,9 @@ void TStartScreen::RunStartup() {
   if (!MonitorList[1]) {
     SetStatus("Suche Monitore ...");
     RunMonitorSetup();
+    // A close (the session's end) cancelled the setup: the start goes no further and
+    // keeps no half-made choice.
+    if (AbortFlag) return;
     SaveMonitorSettings();
   }
 
@@ -426,7 +429,8 @@ void TStartScreen::ParseCommandLine() {
   if (StartPath.empty() && !TextMode) StartPath = GetArchivePath();
   if (TextMode) {
     Screen->SetCursor(crDefault);
-    if (AbortFlag) Application->Terminate();
+    // The close has begun: its shut-down runs once the start has returned.
+    if (AbortFlag) return;
     form.StartPortalDownload(StartPath);
   } else {
     form.ScanContentFolder();

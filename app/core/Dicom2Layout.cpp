@@ -76,6 +76,13 @@ void TStartScreen::CreateLayout() {
     host->OnKeyDown = [](TObject* Sender, WORD& Key, TShiftState Shift) {
       if (NEWDATAFORM) NEWDATAFORM->HostFormKeyDown(Sender, Key, Shift);
     };
+    // The window manager's close of a monitor's window (Alt+F4, a taskbar's "Close")
+    // closes the program, as the toolbar's X does; the shut-down closes it itself.
+    host->OnClose = [](TObject*, TCloseAction& Action) {
+      if (AbortFlag) return;
+      Action = caNone;
+      PostDataformClose();
+    };
 
     TForm* toolbar = CreateTableForm(TFormKind::Toolbar, host, args);
     ControlTable[at] = toolbar;

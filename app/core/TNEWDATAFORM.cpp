@@ -258,9 +258,9 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction& Action) {
   if (FClosing) return;
   AbortFlag = true;
   if (Application->InNestedLoop()) {
-    // A handler below waits in a message loop (a load between two images, started by
-    // a click in a window that goes now): it must return before its windows are
-    // freed. The abort flag ends the load; the close runs again from the main loop.
+    // A handler below waits in a message loop (a load between two images, a scan, a
+    // message box, a dialog): it must return before its windows are freed. The abort
+    // flag ends loads and scans; the close runs again once no loop is nested.
     Action = caNone;
     if (!FCloseRetry) {
       FCloseRetry = new TTimer(this);
@@ -282,6 +282,11 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction& Action) {
   if (MaxDownloads == 0 && PortalMode) {
     std::vector<std::string> folders;
     for (int i = 0; i < WebPortalDirList.Count(); ++i) folders.push_back(WebPortalDirList[i]);
+    // The folders of dirs.txt that a close early in the start left unopened go too:
+    // dirs.txt goes below, and nothing would name them again.
+    for (int i = 0; i < WebPortalLoadList.Count(); ++i)
+      if (std::find(folders.begin(), folders.end(), WebPortalLoadList[i]) == folders.end())
+        folders.push_back(WebPortalLoadList[i]);
     for (const std::string& folder : folders) SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
     if (!BaseDir.empty()) DeleteFile(IncludeTrailingPathDelimiter(BaseDir) + "dirs.txt");
   }
@@ -314,6 +319,8 @@ void TNEWDATAFORM::UnloadLibraries() {
   RenderLib.Unload();
   RenderLib.WireStore(Store);
 }
+
+bool PostDataformClose() { return NEWDATAFORM && PostMessage(NEWDATAFORM->Handle(), WM_CLOSE, 0, 0); }
 
 bool PostDataformCommand(const std::string& Text) {
   auto* block = static_cast<char*>(std::malloc(Text.size() + 1));

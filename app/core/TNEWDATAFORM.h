@@ -435,3 +435,7 @@ extern TNEWDATAFORM* NEWDATAFORM;
 // thread: a heap copy that the window frees. False when there is no main window or the
 // post fails; the copy is freed then.
 bool PostDataformCommand(const std::string& Text);
+// Posts WM_CLOSE to the main window: every way of closing the program ends in its close
+// handler, which runs after the handler that asks for it has returned. False when there
+// is no main window.
+bool PostDataformClose();

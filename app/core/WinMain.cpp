@@ -11,6 +11,7 @@
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,10 @@ int WinMain(int argc, char** argv) {
     Application->SetTitle("xLumo");
     CreateApplicationForms();
     Application->Run();
+  } catch (const EDisplayUnavailable& e) {
+    // Nothing can be shown: one line for the terminal, and no crash.
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   } catch (const Exception& e) {
     Application->ShowException(e);
   }

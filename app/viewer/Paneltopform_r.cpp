@@ -459,8 +459,7 @@ int32_t TNEWTOPFORM_R::MonitorOfSender(TObject* Sender) {
 }
 
 void TNEWTOPFORM_R::BitBtn4Click(TObject*) {
-  // Posted: the close handler runs after this click has returned.
-  if (NEWDATAFORM) PostMessage(NEWDATAFORM->Handle(), WM_CLOSE, 0, 0);
+  PostDataformClose();
 }
 
 void TNEWTOPFORM_R::BitBtn6Click(TObject*) { Application->Minimize(); }

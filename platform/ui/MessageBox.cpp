@@ -2,6 +2,7 @@
 
 #include "InputState.h"
 #include "MainThread.h"
+#include "TApplication.h"
 #include "TForm.h"
 #include "TScreen.h"
 
@@ -133,6 +134,8 @@ IMessageBoxBackend* SetMessageBoxBackend(IMessageBoxBackend* backend) { return g
 int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, UINT uType) {
   int result = 0;
   auto show = [&] {
+    // The box waits in a loop of its own: handlers below it must come back first.
+    const TDialogLoopScope dialog;
     if (IMessageBoxBackend* b = g_backend.load())
       result = b->Show(hWnd, text, caption, uType);
     else

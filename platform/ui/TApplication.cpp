@@ -8,14 +8,25 @@
 #include "TForm.h"
 #include "THintWindow.h"
 #include "TScreen.h"
+#include "WidgetHost.h"
+#include "WinApi.h"
+#include "X11Server.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 TApplication* Application = new TApplication;
@@ -27,7 +38,78 @@ std::vector<std::string>& arguments() {
   return *args;
 }
 
+// Throws EDisplayUnavailable unless the X display that the X11 platform would
+// use accepts a connection: without one Qt aborts the process.
+void checkDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && std::strncmp(platform, "xcb", 3) != 0) return;
+  const char* name = std::getenv("DISPLAY");
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const bool ok = c && !xcb_connection_has_error(c);
+  if (c) xcb_disconnect(c);
+  if (ok) return;
+  throw EDisplayUnavailable(name && *name ? "cannot open the X display \"" + std::string(name) + "\""
+                                          : std::string("cannot open the X display (DISPLAY is not set)"));
+}
+
+// The dialogs and boxes that are open are answered with Cancel: their loops return, so
+// that a close waiting for them can run.
+void cancelModalWindows() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || !widget->isModal()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+      dialog->reject();
+    } else if (auto* host = dynamic_cast<uidetail::WidgetHost*>(widget)) {
+      if (host->Control()) PostMessage(host->Control()->Handle(), WM_CLOSE, 0, 0);
+    }
+  }
+}
+
+// SIGTERM and SIGINT (the session's end, Ctrl+C) reach the main thread through a
+// pipe; there they cancel the open dialogs, as nobody is left to answer them, and close
+// the main form as its close button does, so the program ends through its own close.
+int g_signalPipe[2] = {-1, -1};
+
+void onSessionEndSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  if (write(g_signalPipe[1], &byte, 1) < 0) {
+  }
+  errno = saved;
+}
+
+// While Run's loop runs; outside it the signals end the process as usual.
+void watchSessionEndSignals(bool Watch) {
+  if (!Watch) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    return;
+  }
+  static QSocketNotifier* notifier = nullptr;
+  if (!notifier) {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+      char bytes[64];
+      while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      cancelModalWindows();
+      if (TForm* main = Application->MainForm()) PostMessage(main->Handle(), WM_CLOSE, 0, 0);
+    });
+  }
+  struct sigaction sa {};
+  sa.sa_handler = onSessionEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
 }  // namespace
+
+TDialogLoopScope::TDialogLoopScope() { Application->EnterDialog(); }
+
+TDialogLoopScope::~TDialogLoopScope() { Application->LeaveDialog(); }
 
 int ParamCount() { return arguments().empty() ? 0 : static_cast<int>(arguments().size()) - 1; }
 
@@ -53,6 +135,7 @@ void TApplication::Initialize(int argc, char** argv) {
   if (!QApplication::instance()) {
     // Windows are placed at desktop coordinates, which only X11 honours.
     setenv("QT_QPA_PLATFORM", "xcb", 0);
+    checkDisplay();
     static int qtArgc = 1;
     static std::string program = ExeName().empty() ? std::string("xlumo") : ExeName();
     static char* qtArgv[] = {program.data(), nullptr};
@@ -64,6 +147,7 @@ void TApplication::Initialize(int argc, char** argv) {
   FormatSettings = TFormatSettings::System();
   uidetail::AttachInstanceServer();
   uidetail::WatchSystemParameters();
+  uidetail::WatchWindowCloses();
   if (FTitle.empty()) {
     const std::string exe = ExtractFileName(ExeName());
     FTitle = exe.substr(0, exe.find('.'));
@@ -89,12 +173,14 @@ void TApplication::Run() {
   if (FMainForm && !FTerminated) {
     FRunning = true;
     if (ShowMainForm) FMainForm->Show();
+    if (QCoreApplication::instance()) watchSessionEndSignals(true);
     while (!FTerminated) {
       QEventLoop loop;
       EnterLoop(&loop);
       loop.exec();
       LeaveLoop(&loop);
     }
+    watchSessionEndSignals(false);
     FRunning = false;
   }
   uidetail::ShutDown();

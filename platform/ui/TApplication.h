@@ -1,6 +1,7 @@
 #pragma once
 // The application object: message loop, main form, exception display.
 #include "Colors.h"
+#include "SysUtils.h"
 #include "TComponent.h"
 #include "WinTypes.h"
 
@@ -33,6 +34,12 @@ struct THintInfo {
 using TShowHintEvent = std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 using THintWindowClass = std::function<THintWindow*(TComponent* Owner)>;
 
+// Initialize found no X display to open.
+class EDisplayUnavailable : public Exception {
+public:
+  using Exception::Exception;
+};
+
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
 class TApplication : public TComponent {
@@ -42,7 +49,8 @@ public:
 
   // Creates the Qt application (unless one exists) with the process's arguments, picks
   // the X11 platform unless QT_QPA_PLATFORM is set, keeps LC_NUMERIC at "C" and reads
-  // the user's number separators. Safe to call more than once.
+  // the user's number separators. Safe to call more than once. Throws
+  // EDisplayUnavailable when the X11 platform cannot open its display.
   void Initialize(int argc = 0, char** argv = nullptr);
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value) { FTitle = Value; }
@@ -61,8 +69,10 @@ public:
   bool ShowMainForm = true;
 
   // Runs the message loop until the main form closes or Terminate is called; returns at
-  // once without a main form. Afterwards posted messages and waiting synchronised calls
-  // are refused, and the forms are destroyed.
+  // once without a main form. While it runs, SIGTERM and SIGINT (the session's end,
+  // Ctrl+C) cancel the open dialogs and message boxes and close the main form as its
+  // close button does. Afterwards posted messages and waiting synchronised calls are
+  // refused, and the forms are destroyed.
   void Run();
   // Handles every pending event: posted messages, timers, input, paint and the calls
   // that threads wait for. Re-entrant.
@@ -70,10 +80,12 @@ public:
   // Waits for at least one event and handles what is pending.
   void HandleMessage();
   // An event handler below the current one waits in a message loop of its own
-  // (ProcessMessages, HandleMessage or a modal loop): the windows it runs in must
-  // outlive what is handled now. Each running loop counts once; without Run the
-  // outermost ProcessMessages is the main loop.
-  bool InNestedLoop() const { return FLoops.size() + static_cast<size_t>(FMessageDepth) > 1; }
+  // (ProcessMessages, HandleMessage, a modal form, a message box or a dialog): the
+  // windows it runs in must outlive what is handled now. Each running loop counts
+  // once; without Run the outermost ProcessMessages is the main loop.
+  bool InNestedLoop() const {
+    return FLoops.size() + static_cast<size_t>(FMessageDepth) + static_cast<size_t>(FDialogDepth) > 1;
+  }
   void Terminate();
   bool Terminated() const { return FTerminated; }
 
@@ -110,6 +122,10 @@ public:
   // Nested loops (modal forms, the move loop) register so that Terminate ends them.
   void EnterLoop(QEventLoop* Loop);
   void LeaveLoop(QEventLoop* Loop);
+  // A loop that Qt runs itself (a message box, a system dialog): it counts for
+  // InNestedLoop while it runs.
+  void EnterDialog() { ++FDialogDepth; }
+  void LeaveDialog() { --FDialogDepth; }
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -127,6 +143,16 @@ private:
   friend struct HintAccess;
   std::vector<QEventLoop*> FLoops;
   int FMessageDepth = 0;  // ProcessMessages and HandleMessage running
+  int FDialogDepth = 0;   // message boxes and dialogs open
+};
+
+// Counts a message box or dialog as a nested loop while it lives.
+class TDialogLoopScope {
+public:
+  TDialogLoopScope();
+  ~TDialogLoopScope();
+  TDialogLoopScope(const TDialogLoopScope&) = delete;
+  TDialogLoopScope& operator=(const TDialogLoopScope&) = delete;
 };
 
 // The one application object; it lives until the process ends.

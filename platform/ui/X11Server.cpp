@@ -2,7 +2,12 @@
 #include "X11Server.h"
 
 #include "Messages.h"
+#include "TWinControl.h"
+#include "WidgetHost.h"
+#include "WinApi.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -30,7 +35,46 @@ xcb_connection_t* connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+  auto reply = owned(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+class WindowCloseFilter : public QAbstractNativeEventFilter {
+public:
+  WindowCloseFilter(xcb_atom_t protocols, xcb_atom_t deleteWindow)
+      : m_protocols(protocols), m_delete(deleteWindow) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+    if (client->format != 32 || client->type != m_protocols || client->data.data32[0] != m_delete) return false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->internalWinId() != client->window) continue;
+      auto* host = dynamic_cast<WidgetHost*>(widget);
+      if (!host || !host->Control()) return false;
+      PostMessage(host->Control()->Handle(), WM_CLOSE, 0, 0);
+      return true;
+    }
+    return false;
+  }
+
+private:
+  xcb_atom_t m_protocols;
+  xcb_atom_t m_delete;
+};
+
 }  // namespace
+
+void WatchWindowCloses() {
+  static WindowCloseFilter* filter = nullptr;
+  xcb_connection_t* c = connection();
+  if (filter || !c) return;
+  filter = new WindowCloseFilter(internAtom(c, "WM_PROTOCOLS"), internAtom(c, "WM_DELETE_WINDOW"));
+  QCoreApplication::instance()->installNativeEventFilter(filter);
+}
 
 bool OnX11() {
   return QGuiApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb");

@@ -15,5 +15,10 @@ bool X11CompositorRunning();
 // Names the owner of a mapped top-level window (WM_TRANSIENT_FOR; none for nullptr).
 // Nothing off X11.
 void X11SetTransientFor(QWindow* Window, QWindow* Owner);
+// The window manager's close (WM_DELETE_WINDOW) of a form's window reaches the form as a
+// posted WM_CLOSE. Qt drops it for a window that it counts as blocked by a modal one,
+// also for a moment after the modal window has gone, so a close asked for while a box is
+// open, or while the start-up shows its dialogs, would be lost. Nothing off X11.
+void WatchWindowCloses();
 
 }  // namespace uidetail

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -236,6 +237,44 @@ TEST_F(Dataform, NothingActsOnceTheShutDownBegan) {
   EXPECT_EQ(form->PathQueueCount(), 0);
 }
 
+// A close that comes while a handler shows a message box waits for the box and the
+// handler: the handler may still use its windows after the box.
+TEST_F(Dataform, ACloseDuringAMessageBoxShutsDownAfterTheHandlerHasReturned) {
+  const auto unloaded = [this] { return std::count(form->calls.begin(), form->calls.end(), "unload") > 0; };
+  class ClosingBox : public IMessageBoxBackend {
+  public:
+    explicit ClosingBox(std::function<void()> during) : m_during(std::move(during)) {}
+    int Show(HWND, const std::string&, const std::string&, UINT) override {
+      m_during();
+      return IDOK;
+    }
+
+  private:
+    std::function<void()> m_during;
+  };
+  bool unloadedInBox = true, unloadedAfterBox = true, done = false;
+  ClosingBox box([&] {
+    SendMessage(window, WM_CLOSE, 0, 0);
+    unloadedInBox = unloaded();
+  });
+  IMessageBoxBackend* previous = SetMessageBoxBackend(&box);
+  TTimer handler(nullptr);
+  handler.SetInterval(1);
+  handler.OnTimer = [&](TObject*) {
+    handler.SetEnabled(false);
+    MessageBox(nullptr, "Fehler", "xLumo - Err", MB_OK | MB_ICONERROR);
+    unloadedAfterBox = unloaded();
+    done = true;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return done; }));
+  SetMessageBoxBackend(previous);
+  EXPECT_TRUE(AbortFlag);
+  EXPECT_FALSE(unloadedInBox);
+  EXPECT_FALSE(unloadedAfterBox);
+  ASSERT_TRUE(PumpUntil(unloaded));
+  EXPECT_EQ(std::count(form->calls.begin(), form->calls.end(), "unload"), 1);
+}
+
 // Forms that log when they are closed and freed.
 std::vector<std::string> shutDownLog;
 
@@ -323,9 +362,13 @@ TEST_P(PortalShutDown, DeletesTheDownloadFoldersOnlyWhenNoneAreKept) {
   MaxDownloads = c.maxDownloads;
   form->WebPortalDirList.Add(base / "a");
   form->WebPortalDirList.Add(base / "b");
+  // Read from dirs.txt, and "c" not yet opened when the close came.
+  form->WebPortalLoadList.Add(base / "a");
+  form->WebPortalLoadList.Add(base / "c");
   form->Close();
   if (c.deleted) {
-    EXPECT_EQ(form->calls, (Calls{"delete " + base / "a", "delete " + base / "b", "unload"}));
+    EXPECT_EQ(form->calls,
+              (Calls{"delete " + base / "a", "delete " + base / "b", "delete " + base / "c", "unload"}));
     EXPECT_FALSE(FileExists(base / "dirs.txt"));
   } else {
     EXPECT_EQ(form->calls, (Calls{"unload"}));

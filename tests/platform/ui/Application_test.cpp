@@ -1,3 +1,4 @@
+#include "MessageBox.h"
 #include "SysUtils.h"
 #include "TForm.h"
 #include "TScreen.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,26 @@ TEST_F(ApplicationDeathTest, RunWithoutMainFormReturnsAtOnce) {
         std::_Exit(0);
   };
   EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
+}
+
+// The session's end (SIGTERM) and Ctrl+C (SIGINT) close the main form as its close
+// button does: its close handler runs and the loop ends; after Run they end the
+// process as usual.
+TEST_F(ApplicationDeathTest, SessionEndSignalsCloseTheMainForm) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    auto body = [sig] {
+      TForm* main = nullptr;
+      Application->CreateForm(main);
+      static bool closed = false;
+      main->OnClose = [](TObject*, TCloseAction&) { closed = true; };
+      Script script({[sig] { raise(sig); }});
+      Application->Run();
+      if (!closed) std::_Exit(1);
+      raise(sig);
+      std::_Exit(2);
+    };
+    EXPECT_EXIT(body(), testing::KilledBySignal(sig), "") << sig;
+  }
 }
 
 TEST_F(ApplicationDeathTest, TerminateEndsAModalLoopWithCancel) {
@@ -265,6 +287,70 @@ TEST(Forms, InNestedLoopTellsAHandlerThatAnotherWaitsInAMessageLoopBelowIt) {
   // Without Run, the outermost ProcessMessages is the main loop.
   ASSERT_TRUE(PumpUntil([&] { return nested.size() == 2; }));
   EXPECT_EQ(nested, (std::vector<bool>{false, true}));
+}
+
+// A message box (the test's answering one or Qt's) and a modal form are loops of their
+// own: what runs while they are open learns that a handler waits below it.
+TEST(Forms, InNestedLoopCountsMessageBoxesAndDialogs) {
+  class Recording : public IMessageBoxBackend {
+  public:
+    int Show(HWND, const std::string&, const std::string&, UINT) override {
+      nested = Application->InNestedLoop();
+      return IDOK;
+    }
+    bool nested = false;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> open;  // opens one from a handler; whether it was nested there
+  };
+  const std::vector<Case> cases{
+      {"answered_box",
+       [] {
+         Recording recording;
+         IMessageBoxBackend* previous = SetMessageBoxBackend(&recording);
+         MessageBox(nullptr, "Text", "Caption", MB_OK);
+         SetMessageBoxBackend(previous);
+         return recording.nested;
+       }},
+      {"qt_box",
+       [] {
+         IMessageBoxBackend* previous = SetMessageBoxBackend(nullptr);
+         bool nested = false;
+         QTimer::singleShot(20, [&] {
+           nested = Application->InNestedLoop();
+           if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+         });
+         MessageBox(nullptr, "Text", "Caption", MB_OK);
+         SetMessageBoxBackend(previous);
+         return nested;
+       }},
+      {"modal_form",
+       [] {
+         TForm dialog(nullptr);
+         dialog.SetBounds(0, 0, 40, 40);
+         bool nested = false;
+         QTimer::singleShot(20, [&] {
+           nested = Application->InNestedLoop();
+           dialog.SetModalResult(mrOk);
+         });
+         return dialog.ShowModal() == mrOk && nested;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTimer handler(nullptr);
+    handler.SetInterval(1);
+    bool done = false, nested = false;
+    handler.OnTimer = [&](TObject*) {
+      handler.SetEnabled(false);
+      nested = c.open();
+      done = true;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_TRUE(nested);
+    EXPECT_FALSE(Application->InNestedLoop());
+  }
 }
 
 TEST(Forms, MinimizeAndRestoreActOnTheVisibleForms) {
