@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   const auto window = static_cast<xcb_window_t>(id);
 
   xcb_client_message_event_t event{};
+  xcb_void_cookie_t sent;
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = window;
@@ -62,15 +63,20 @@ int main(int argc, char** argv) {
     event.type = atom(c, "_NET_CLOSE_WINDOW");
     event.data.data32[0] = XCB_CURRENT_TIME;
     event.data.data32[1] = 2;  // from a pager or taskbar, as a user's request
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    sent = xcb_send_event_checked(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                  reinterpret_cast<const char*>(&event));
   } else {
     event.type = atom(c, "WM_PROTOCOLS");
     event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    sent = xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
   }
-  const bool ok = xcb_flush(c) > 0 && !xcb_connection_has_error(c);
+  // Waits for the server to take the request: one that a closing connection leaves
+  // unread can be dropped.
+  xcb_generic_error_t* error = xcb_request_check(c, sent);
+  const bool ok = !error && !xcb_connection_has_error(c);
+  if (error) std::fprintf(stderr, "close-window: the server refused the message (error %d)\n", error->error_code);
+  std::free(error);
   xcb_disconnect(c);
   return ok ? 0 : 1;
 }
