@@ -47,7 +47,7 @@ function(xlumo_gtest name)
   if(T_SERIAL)
     string(APPEND props " RUN_SERIAL TRUE")
   endif()
-  # The cases are listed when CTest starts, again only after the program changed
+  # The cases are listed when CTest starts, again only after the program or the listing changed
   # (cmake/XlumoTestDiscovery.cmake).
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
@@ -63,7 +63,9 @@ set(_group_timeout 1200)
 set(_case_timeout 300)
 if(NOT EXISTS \"\${_exe}\")
   add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
-elseif(NOT EXISTS \"\${_ctest_file}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_ctest_file}\")
+elseif(NOT EXISTS \"\${_ctest_file}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_ctest_file}\" OR
+       [==[${include_file}]==] IS_NEWER_THAN \"\${_ctest_file}\" OR
+       [==[${PROJECT_SOURCE_DIR}/cmake/XlumoTestDiscovery.cmake]==] IS_NEWER_THAN \"\${_ctest_file}\")
   include([==[${PROJECT_SOURCE_DIR}/cmake/XlumoTestDiscovery.cmake]==])
   include(\"\${_ctest_file}\")
 else()

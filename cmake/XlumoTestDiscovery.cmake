@@ -1,6 +1,6 @@
 # Registers the cases of one GoogleTest program with CTest; included by CTest before it
 # runs the tests (the program's include file sets the variables below), and again only
-# when the program is newer than its list.
+# when the program, its settings or this file are newer than its list.
 #
 # Every case keeps a CTest entry of its own, named as GoogleTest names it. The cases of
 # one test suite run together in one process (an entry "group:<program>:<suite>" that the
@@ -61,9 +61,16 @@ function(xlumo_discover_gtests)
       string(APPEND script "add_test(${entry} \"${_exe}\" [==[--gtest_filter=${name}]==])\n"
                            "set_tests_properties(${entry} PROPERTIES DISABLED TRUE)\n")
     elseif(_isolated STREQUAL "ALL" OR plain_suite IN_LIST _isolated OR plain_suite MATCHES "DeathTest$")
+      # Programs whose every case is isolated run the real viewer for many seconds: they
+      # start first, so that no long case is left running alone at the end.
+      if(_isolated STREQUAL "ALL")
+        set(cost 1000)
+      else()
+        set(cost 10)
+      endif()
       string(APPEND script "add_test(${entry} \"${_exe}\" [==[--gtest_filter=${name}]==])\n"
                            "set_tests_properties(${entry} PROPERTIES ${_props} TIMEOUT ${_case_timeout}"
-                           " WORKING_DIRECTORY \"${_working_dir}\" SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] COST 10)\n")
+                           " WORKING_DIRECTORY \"${_working_dir}\" SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] COST ${cost})\n")
     else()
       string(MAKE_C_IDENTIFIER "${suite}" group)
       if(NOT group IN_LIST groups)
