@@ -9,7 +9,11 @@
 // - index mode: a 3,000-row content.inv, tree included, per row, against
 //   gdcmscanner per file over the folder's files;
 // - first picture: from opening the study to the first image painted, against one
-//   LoadImageFile and one RenderViewport of that image.
+//   LoadImageFile and one RenderViewport of that image;
+// - damaged and foreign files: a folder of 100 CT images with a 300 MB RIFF video,
+//   a 100 MB ZIP and a 50 MB file of a meta header and zeros, against the same
+//   folder without them, and the rendering library's header query on each of the
+//   three, held in memory.
 #include "BenchProcess.h"
 #include "BrowserKey.h"
 #include "CoreFlags.h"
@@ -27,6 +31,7 @@
 #include "TIndexRowReader.h"
 #include "TNEWDATAFORM.h"
 #include "TQVPath.h"
+#include "RenderRecords.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -34,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +52,7 @@ namespace {
 constexpr int kSlices = 300;
 constexpr int kRows = 3000;
 constexpr int kRounds = 5;
+constexpr int kMixedImages = 100;
 
 // The least wall and processor time of the rounds of one figure, in ms.
 struct Best {
@@ -133,6 +140,46 @@ void writeContentInv(const std::string& folder, const std::vector<std::string>& 
         << "1.2.826.0.1.3680043.9.7433.2.1.1." << i + 1 << s << "Thorax" << s << "0" << s
         << "1.2.826.0.1.3680043.9.7433.2.1.1\r\n";
   }
+}
+
+// A file of size bytes that starts with head, the rest filled with bytes of no meaning.
+bool writeFile(const std::string& path, const std::string& head, uint64_t size) {
+  std::ofstream out(path, std::ios::binary);
+  out << head;
+  std::string block(1 << 20, '\0');
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(1 + (i * 7) % 250);
+  for (uint64_t left = size - head.size(); left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+    out.write(block.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  return static_cast<bool>(out);
+}
+
+std::string little32(uint32_t v) {
+  return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The damaged and foreign files of the mixed folder: a RIFF video, a ZIP, and an
+// image cut off behind its meta header with zeros in place of the rest.
+std::vector<std::string> writeForeignFiles(const std::string& folder, const std::string& image) {
+  const std::string riff = folder + "/video.avi", zip = folder + "/archive.zip", cut = folder + "/IMCUT";
+  const uint64_t riffSize = uint64_t{300} << 20;
+  const std::string dicom = readFile(image);
+  const uint32_t metaLength = static_cast<uint8_t>(dicom[140]) | static_cast<uint8_t>(dicom[141]) << 8 |
+                              static_cast<uint8_t>(dicom[142]) << 16 | uint32_t{static_cast<uint8_t>(dicom[143])} << 24;
+  const std::string meta = dicom.substr(0, 144 + metaLength);
+  const bool ok = writeFile(riff, "RIFF" + little32(static_cast<uint32_t>(riffSize - 8)) + "AVI LIST", riffSize) &&
+                  writeFile(zip, std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10), uint64_t{100} << 20);
+  std::ofstream out(cut, std::ios::binary);
+  out << meta << std::string((50u << 20) - meta.size(), '\0');
+  if (!ok || !out) return {};
+  return {riff, zip, cut};
 }
 
 }  // namespace
@@ -315,6 +362,55 @@ int main() {
     Application->ProcessMessages();
   }
 
+  // ---- damaged and foreign files ----
+  const std::string plain = folder + "/plain", mixed = folder + "/mixed";
+  fs::create_directories(plain);
+  fs::create_directories(mixed);
+  for (int i = 0; i < kMixedImages; ++i) {
+    const fs::path file = files[static_cast<size_t>(i)];
+    fs::copy_file(file, plain / file.filename());
+    fs::copy_file(file, mixed / file.filename());
+  }
+  const std::vector<std::string> foreign = writeForeignFiles(mixed, files[0]);
+  if (foreign.empty()) {
+    std::fprintf(stderr, "scan_bench: the damaged and foreign files cannot be written\n");
+    return 1;
+  }
+  form->opens = false;
+  size_t plainRows = 0, mixedRows = 0;
+  const auto scanFolder = [&](const std::string& path, size_t& rows) {
+    return [&, path](double&) {
+      removeIndex(path);
+      clearTree();
+      StartPath = path;
+      const bool ok = form->ScanContentFolder() == 0;
+      rows = form->lvAllList.size();
+      return ok;
+    };
+  };
+  Best plainBest, mixedBest;
+  for (int i = 0; i < kRounds; ++i) {
+    if (!timed(plainBest, scanFolder(plain, plainRows), &treeBuilt) ||
+        !timed(mixedBest, scanFolder(mixed, mixedRows), &treeBuilt)) {
+      std::fprintf(stderr, "scan_bench: a round of the mixed folder failed\n");
+      return 1;
+    }
+  }
+  std::vector<Best> queries(foreign.size());
+  std::vector<int16_t> answers(foreign.size());
+  for (size_t k = 0; k < foreign.size(); ++k) {
+    const std::string bytes = readFile(foreign[k]);
+    for (int i = 0; i < kRounds; ++i) {
+      TDatasetHandle handle{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr};
+      THeaderInfo info{};
+      timed(queries[k], [&](double&) {
+        answers[k] = form->RenderLib.P_GetDOHeaderInfoEx(&handle, &info, 0);
+        return true;
+      });
+      form->RenderLib.P_FreeOffisDataset(&handle);
+    }
+  }
+
   std::printf("scan: file mode, %zu files of a CT folder without index (512x512, 16 bit), best of %d rounds\n",
               files.size(), kRounds);
   for (const bool wall : {true, false}) {
@@ -333,8 +429,16 @@ int main() {
                 what, v(firstPaint), v(loadRender));
     std::printf("scan: %s ratio first picture / (load + render) = %.2f (goal: at most 3)\n", what,
                 v(firstPaint) / v(loadRender));
+    std::printf("scan: %s %d CT images %.1f ms (%zu rows); with a 300 MB RIFF, a 100 MB ZIP and a 50 MB meta "
+                "header + zeros %.1f ms (%zu rows)\n",
+                what, kMixedImages, v(plainBest), plainRows, v(mixedBest), mixedRows);
+    std::printf("scan: %s ratio with / without the damaged and foreign files = %.2f (goal: at most 1.1)\n", what,
+                v(mixedBest) / v(plainBest));
   }
 
+  for (size_t k = 0; k < foreign.size(); ++k)
+    std::printf("scan: header query on %s: %.4f ms, answer %d (goal: at most 1 ms, an error)\n",
+                fs::path(foreign[k]).filename().c_str(), queries[k].wall, answers[k]);
   AbortFlag = true;
   form->Store.FreeAllSeries();
   run({"rm", "-rf", folder});

@@ -33,23 +33,108 @@ namespace {
 const char* const kBlanks = " \t\r\n";
 const Uint32 kMaxReadLength = 4096;
 
-// The first bytes of the file: whether they start DICOM data, and whether the
-// meta header names the deflated transfer syntax. A file that cannot be read is
-// left to the toolkit, which tells why.
-bool startsDicom(const std::string& path, bool& deflated) {
-  deflated = false;
+// The header bytes of a file, read through a window for the walk over its
+// element headers.
+class HeaderBytes {
+public:
+  explicit HeaderBytes(const std::string& path) : m_in(path, std::ios::binary) {}
+  bool good() const { return static_cast<bool>(m_in); }
+  bool operator()(uint64_t position, uint8_t* out, size_t count) {
+    if (position < m_start || position + count > m_start + m_size) {
+      m_in.clear();
+      m_in.seekg(static_cast<std::streamoff>(position));
+      m_in.read(reinterpret_cast<char*>(m_window), sizeof m_window);
+      m_start = position;
+      m_size = static_cast<uint64_t>(std::max<std::streamsize>(m_in.gcount(), 0));
+      if (count > m_size) return false;
+    }
+    std::memcpy(out, m_window + (position - m_start), count);
+    return true;
+  }
+
+private:
+  std::ifstream m_in;
+  uint8_t m_window[16384];
+  uint64_t m_start = 0;
+  uint64_t m_size = 0;
+};
+
+// What the first bytes of a file say, and where a parse of it should end.
+struct FileStart {
+  bool dicom = true;
+  bool deflated = false;
+  uint64_t parseEnd = ~uint64_t{0};
+};
+
+// The first bytes of the file. A file that cannot be read is left to the
+// toolkit, which tells why.
+FileStart readFileStart(const std::string& path) {
+  FileStart result;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return true;
+  if (!in) return result;
   const std::streamoff size = in.tellg();
-  if (size < 0) return true;
+  if (size < 0) return result;
   uint8_t bytes[kDicomStartBytes];
   in.seekg(0);
   in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
   const size_t read = static_cast<size_t>(in.gcount());
-  uint64_t start = 0;
-  if (hasDicomPreamble(bytes, read)) dicomDatasetStart(bytes, read, start, &deflated);
-  return isDicomStart(bytes, read, static_cast<uint64_t>(size));
+  const DicomStart start = readDicomStart(bytes, read, static_cast<uint64_t>(size));
+  result.dicom = start.dicom;
+  result.parseEnd = static_cast<uint64_t>(size);
+  DicomMetaFacts facts;
+  if (hasDicomPreamble(bytes, read)) {
+    dicomDatasetStart(bytes, read, facts);
+    result.deflated = facts.deflated;
+  }
+  HeaderBytes headers(path);
+  if (start.judged && headers.good())
+    result.parseEnd = datasetParseEnd(headers, result.parseEnd, start.datasetStart, start.encoding);
+  return result;
 }
+
+// Gives the bytes of a file up to a limit and then ends, as a file of that
+// length would. Values left in the file are loaded from it when used.
+class BoundedFileProducer : public DcmProducer {
+public:
+  BoundedFileProducer(const std::string& path, uint64_t limit) : m_file(path.c_str()), m_left(limit) {}
+  OFBool good() const override { return m_file.good(); }
+  OFCondition status() const override { return m_file.status(); }
+  OFBool eos() override { return m_left == 0 || m_file.eos(); }
+  offile_off_t avail() override { return std::min<offile_off_t>(m_file.avail(), static_cast<offile_off_t>(m_left)); }
+  offile_off_t read(void* buffer, offile_off_t length) override {
+    const offile_off_t done = m_file.read(buffer, std::min<offile_off_t>(length, static_cast<offile_off_t>(m_left)));
+    m_left -= static_cast<uint64_t>(std::max<offile_off_t>(done, 0));
+    return done;
+  }
+  offile_off_t skip(offile_off_t length) override {
+    const offile_off_t done = m_file.skip(std::min<offile_off_t>(length, static_cast<offile_off_t>(m_left)));
+    m_left -= static_cast<uint64_t>(std::max<offile_off_t>(done, 0));
+    return done;
+  }
+  void putback(offile_off_t count) override {
+    m_file.putback(count);
+    m_left += static_cast<uint64_t>(std::max<offile_off_t>(count, 0));
+  }
+
+private:
+  DcmFileProducer m_file;
+  uint64_t m_left;
+};
+
+class BoundedFileStream : public DcmInputStream {
+public:
+  BoundedFileStream(const std::string& path, uint64_t limit)
+      : DcmInputStream(&m_producer), m_producer(path, limit), m_path(path) {}
+  DcmInputStreamFactory* newFactory() const override {
+    // Under a compression filter, positions are not positions in the file.
+    if (currentProducer() != &m_producer) return nullptr;
+    return new DcmInputFileStreamFactory(m_path.c_str(), tell());
+  }
+
+private:
+  BoundedFileProducer m_producer;
+  std::string m_path;
+};
 
 // The file has the header of a pixel data element just before position.
 bool pixelDataHeaderBefore(const std::string& path, uint64_t position, bool bigEndian) {
@@ -149,14 +234,15 @@ void QVDicomDataset::load(const TQVString& fileName) {
   if (!fileName.empty()) m_strName = TQVFilename(fileName);
   if (!QVSingletonHolder<QVSystemTool_Win32>::Instance().fileExists(m_strName))
     throw QVException("File cannot be found[" + m_strName + "]", TQVString(), __FILE__, __LINE__);
-  bool deflated = false;
-  if (!startsDicom(m_strName, deflated)) throw QVException("No DICOM data[" + m_strName + "]");
+  const FileStart start = readFileStart(m_strName);
+  if (!start.dicom) throw QVException("No DICOM data[" + m_strName + "]");
+  const bool deflated = start.deflated;
   // The header only: the toolkit stops behind the header of the pixel data (or of
-  // any later element), so that it never walks what follows (padding, the zeros of
-  // a damaged medium). Positions in a deflated file are not positions in the file:
-  // it is read whole.
+  // any later element), and before the zeros of a damaged medium, so that it never
+  // walks what follows. Positions in a deflated file are not positions in the
+  // file: it is read whole.
   DcmFileFormat file;
-  DcmInputFileStream stream(m_strName.c_str());
+  BoundedFileStream stream(m_strName, start.parseEnd);
   OFCondition status = stream.status();
   if (status.good()) {
     file.transferInit();

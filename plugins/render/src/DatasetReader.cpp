@@ -9,6 +9,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace render {
 
@@ -68,13 +69,13 @@ OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* byte
 
 // The meta header names an explicit VR transfer syntax, but the first element
 // of the dataset carries no VR: some writers put implicit VR data there.
-bool implicitUnderExplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint64_t& start) {
+bool implicitUnderExplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, const DicomMetaFacts& meta) {
   OFString uid;
-  if (!hasDicomPreamble(bytes, size) || file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).bad())
+  if (meta.datasetStart + 8 > size || file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).bad())
     return false;
   const DcmXfer xfer(uid.c_str());
   if (xfer.getXfer() == EXS_Unknown || !xfer.isExplicitVR() || xfer.getStreamCompression() != ESC_none) return false;
-  return dicomDatasetStart(bytes, size, start) && !isStandardVr(bytes + start + 4);
+  return !isStandardVr(bytes + meta.datasetStart + 4);
 }
 
 // Reads the dataset again, from start, as implicit VR little endian.
@@ -90,18 +91,26 @@ bool readImplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint
 
 DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
   DatasetReading reading;
-  if (!isDicomStart(bytes, size, size)) return reading;
+  const DicomStart first = readDicomStart(bytes, static_cast<size_t>(size), size);
+  if (!first.dicom) return reading;
+  DicomMetaFacts meta;
+  const bool preamble = hasDicomPreamble(bytes, static_cast<size_t>(size));
+  if (preamble) dicomDatasetStart(bytes, static_cast<size_t>(size), meta);
+  // Nothing from the zeros of a damaged file on is given to the toolkit.
+  const auto header = [&](uint64_t position, uint8_t* out, size_t count) {
+    if (position + count > size) return false;
+    std::memcpy(out, bytes + position, count);
+    return true;
+  };
+  const uint64_t end = first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding) : size;
   auto file = std::make_unique<DcmFileFormat>();
-  uint64_t start = 0;
-  bool deflated = false;
-  if (hasDicomPreamble(bytes, size)) dicomDatasetStart(bytes, size, start, &deflated);
   uint64_t read = 0;
-  const OFCondition status = readUpToPixels(*file, *file->getDataset(), bytes, size, 0, EXS_Unknown, deflated, read);
+  const OFCondition status = readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read);
   reading.truncated = status.bad();
   reading.lengthBound = std::max(size, read);
-  if (implicitUnderExplicit(*file, bytes, size, start)) {
+  if (preamble && implicitUnderExplicit(*file, bytes, end, meta)) {
     // Never an empty header that passes for a read one.
-    if (!readImplicit(*file, bytes, size, start)) return reading;
+    if (!readImplicit(*file, bytes, end, meta.datasetStart)) return reading;
     reading.truncated = false;
   }
   if (file->getDataset()->card() == 0) return reading;

@@ -117,7 +117,9 @@ TEST_P(MeasuredDistance, IsTheImagesOwnLengthWithinATenthOfAPercent) {
   // Non-square pixels show in true proportions: the painted span across to the span
   // down as the millimetres (square ones are placed as they always were).
   const double shownRatio = turned ? height / width : width / height;
-  if (stretch != 1) EXPECT_NEAR(right - left, (bottom - top) * shownRatio, 2 + 0.01 * (right - left));
+  if (stretch != 1) {
+    EXPECT_NEAR(right - left, (bottom - top) * shownRatio, 2 + 0.01 * (right - left));
+  }
   v->SetTool(tlDistance);
   const int32_t middle = (top + bottom) / 2;
   const double across = Measure(v, POINT{left, middle}, POINT{right, middle});

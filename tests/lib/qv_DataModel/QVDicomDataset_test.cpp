@@ -115,6 +115,17 @@ TEST_F(DicomDataset, TheFirstBytesDecideAndReadingStopsAtThePixelData) {
   EXPECT_FALSE(std::unique_ptr<IQVDataElement>(read.getElement(tags({{0x7FE0, 0x10, 0}}))));
   EXPECT_FALSE(std::unique_ptr<IQVDataElement>(read.getElement(tags({{0xFFFC, 0xFFFC, 0}}))));
   EXPECT_FALSE(standard()->hasPixelData());
+
+  // Cut off behind the header, the rest never written: the header is read and the
+  // zeros are not walked as empty elements (0000,0000).
+  std::ifstream in(bare, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  bytes.resize(bytes.find(std::string("\xE0\x7F\x10\x00", 4)));
+  folder.write("cut.dcm", bytes + std::string(1 << 20, '\0'));
+  QVDicomDataset cut{TQVFilename(folder.file("cut.dcm"))};
+  EXPECT_EQ(cut.getValue(tags({{0x10, 0x10, 0}})), "Müller^Jörg");
+  EXPECT_FALSE(cut.hasPixelData());
+  EXPECT_FALSE(std::unique_ptr<IQVDataElement>(cut.getElement(tags({{0x0000, 0x0000, 0}}))));
 }
 
 TEST_F(DicomDataset, TypedReads) {

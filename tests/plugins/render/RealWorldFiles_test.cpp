@@ -3,9 +3,11 @@
 // explicit VR meta header, and random damage.
 #include "DicomFixture.h"
 #include "RenderRecords.h"
+#include "StderrCapture.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/oflog/oflog.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -305,6 +309,20 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"meta_header_alone",
                   [] { return metaHeaderOf(withCharset(EXS_LittleEndianExplicit, EWM_fileformat)); }, false},
         StartCase{"text", [] { return std::vector<uint8_t>(8 << 20, 'a'); }, false},
+        StartCase{"meta_header_then_zeros",
+                  [] {
+                    std::vector<uint8_t> bytes = metaHeaderOf(withCharset(EXS_LittleEndianExplicit, EWM_fileformat));
+                    bytes.resize(bytes.size() + (8 << 20), 0);
+                    return bytes;
+                  },
+                  false},
+        StartCase{"zip", [] {
+                    std::vector<uint8_t> bytes(8 << 20, 'z');
+                    const uint8_t zip[] = {'P', 'K', 3, 4, 0x14, 0, 0, 0};
+                    std::copy(std::begin(zip), std::end(zip), bytes.begin());
+                    return bytes;
+                  }, false},
+
         StartCase{"bare_explicit_dataset", [] { return withCharset(EXS_LittleEndianExplicit, EWM_dataset); }, true},
         StartCase{"bare_implicit_dataset", [] { return withCharset(EXS_LittleEndianImplicit, EWM_dataset); }, true},
         StartCase{"bare_big_endian_dataset", [] { return withCharset(EXS_BigEndianExplicit, EWM_dataset); }, true},
@@ -316,6 +334,28 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A file cut off behind its header, the rest never written: the header is read,
+// and the zeros are not walked as empty elements (0000,0000).
+TEST(RealWorld, ZerosBehindTheHeaderAreNotParsed) {
+  DcmFileFormat file = fixture::make(fixture::Image{});
+  file.getDataset()->findAndDeleteElement(DCM_PixelData);
+  std::vector<uint8_t> bytes = fixture::bytes(file, EXS_LittleEndianExplicit);
+  bytes.resize(bytes.size() + (64 << 10), 0);
+  Handle h(bytes);
+  THeaderInfo info{};
+  // The toolkit warns of every empty element it reads.
+  dcmtk::log4cplus::Logger root = dcmtk::log4cplus::Logger::getRoot();
+  const dcmtk::log4cplus::LogLevel level = root.getLogLevel();
+  root.setLogLevel(dcmtk::log4cplus::WARN_LOG_LEVEL);
+  StderrCapture terminal;
+  const int16_t rc = P_GetDOHeaderInfoEx(h.get(), &info, 0);
+  const std::string warnings = terminal.text();
+  root.setLogLevel(level);
+  ASSERT_EQ(rc, RL_OK);
+  EXPECT_STREQ(info.PatientName, "Doe^John");
+  EXPECT_EQ(warnings.find("(0000,0000)"), std::string::npos) << warnings.substr(0, 300);
+}
 
 // ---- random damage in bounded memory ---------------------------------------------
 
