@@ -207,7 +207,7 @@ bool TREPORT_FORM::FirstReportLine(std::string& Line) const {
   return true;
 }
 
-void TREPORT_FORM::PrintReport(const std::string& Title) { REPORT_EDIT->Print(Title); }
+std::string TREPORT_FORM::PrintReport(const std::string& Title) { return REPORT_EDIT->Print(Title); }
 
 void TREPORT_FORM::FormShow(TObject*) {
   if (FRendering) return;
