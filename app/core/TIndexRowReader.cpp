@@ -448,7 +448,4 @@ int32_t TIndexRowReader::CountInvSeparators(const std::string& Line) {
   return static_cast<int32_t>(invSeparators(Line).size());
 }
 
-std::string TIndexRowReader::IndexDate(const std::string& Date) {
-  if (Date.empty()) return Date;
-  return part(Date, 6, 2) + "." + part(Date, 4, 2) + "." + part(Date, 0, 4);
-}
+std::string TIndexRowReader::IndexDate(const std::string& Date) { return shownIndexDate(Date); }
