@@ -101,7 +101,7 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
   std::string base = TQVFilename(folder);
   base += '/';
   open(TQVString(base + kIndexName));
-  // Reports take the patient and study of dicom entry 0, so they follow every image.
+  // Reports are filed under the patients of the images, so they follow every image.
   std::vector<TQVString> reports;
   QVFindFile search;
   if (search.findFirst(TQVFilename(base + mask))) {
