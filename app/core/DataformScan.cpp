@@ -221,25 +221,29 @@ void TNEWDATAFORM::ReadDrive(const std::string& Folder) {
 
 int TNEWDATAFORM::CompleteScan() {
   sortRows(lvTempList);
+  // The scan's last row with an item, also when its file was listed before: without a
+  // new study, its study opens, so that a folder handed over again comes forward.
+  TIndexRow lastRow;
+  bool hasLastRow = false;
+  for (auto row = lvTempList.rbegin(); row != lvTempList.rend() && !hasLastRow; ++row)
+    if (!TBrowserRow(*row).NoItem()) {
+      lastRow = *row;
+      hasLastRow = true;
+    }
+  // Every image once: a file that the browser has already, by its full path, is not
+  // added again.
+  TIndexRowReader::DropListedFiles(lvTempList, lvAllList);
   lvAllList.insert(lvAllList.end(), lvTempList.begin(), lvTempList.end());
   sortRows(lvAllList);
   const TIndexRowTable rows = lvTempList;
   TElTreeItem* newest = nullptr;
-  size_t built = 0;
   for (const TIndexRow& row : rows) {
     if (AbortFlag) break;
     if (TElTreeItem* item = BuildBrowserTree(nullptr, row)) newest = item;
-    ++built;
     Application->ProcessMessages();
   }
-  // Without a new study, the study that received the scan's last images opens (looked
-  // up now: the tree may have changed while messages were processed).
-  for (size_t i = built; !newest && i-- > 0;) {
-    const TBrowserRow values(rows[i]);
-    if (values.NoItem()) continue;
-    newest = FindStudyItem(nullptr, values);
-    break;
-  }
+  // Looked up now: the tree may have changed while messages were processed.
+  if (!newest && hasLastRow && !AbortFlag) newest = FindStudyItem(nullptr, TBrowserRow(lastRow));
   lvTempList.clear();
   if (FThumbnails) FThumbnails->DropKeptPictures();
   if (OnScanTreeBuilt) OnScanTreeBuilt();

@@ -40,3 +40,7 @@ std::string LanguageText(int Number, const std::string& Design) {
   std::string text = LanguageText(Number);
   return text.empty() ? Design : text;
 }
+
+std::string PdfSavedText(const std::string& File) {
+  return LanguageText(265, "Die PDF-Datei wurde gespeichert:") + "\n" + File;
+}

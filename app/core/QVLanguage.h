@@ -30,3 +30,5 @@ extern QVLanguage* CurrentLanguage;
 std::string LanguageText(int Number);
 // Text Number of CurrentLanguage; the form's own text while that is empty.
 std::string LanguageText(int Number, const std::string& Design);
+// What a print to the printer "PDF-Datei" tells when it is done: where the file went.
+std::string PdfSavedText(const std::string& File);

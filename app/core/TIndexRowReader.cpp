@@ -23,8 +23,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
 
 int32_t IndexRowNumber = 1;
 int32_t ScanRowNumber = 1;
@@ -314,7 +316,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   const auto keep = [&] {
     if (images.empty()) return false;
     std::move(images.begin(), images.end(), std::back_inserter(FImages));
-    std::move(reports.begin(), reports.end(), std::back_inserter(FReports));
+    for (TIndexRow& report : reports) AddReportRow(std::move(report));
     return true;
   };
   try {
@@ -404,7 +406,7 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
       TIndexRow row = invRow(f, Files.Resolve(Folder, f[kInvFileName]), IndexRowNumber);
       markUnknownReportColumns(row);
       row.Column(IndexColumn::SeriesInstanceUid) = f[kInvSeriesInstanceUid];
-      FReports.push_back(std::move(row));
+      AddReportRow(std::move(row));
     }
     return false;
   }
@@ -416,7 +418,24 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
   return true;
 }
 
+void TIndexRowReader::AddReportRow(TIndexRow Row) {
+  TIndexRowTable rows{std::move(Row)};
+  DropListedFiles(rows, FReports);
+  std::move(rows.begin(), rows.end(), std::back_inserter(FReports));
+}
+
 // ---- helpers -------------------------------------------------------------------
+
+std::string TIndexRowReader::FileKey(const TIndexRow& Row) {
+  return std::filesystem::path(Row.Column(IndexColumn::FileName)).lexically_normal().string();
+}
+
+void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, const TIndexRowTable& Listed) {
+  std::unordered_set<std::string> files;
+  for (const TIndexRow& row : Listed) files.insert(FileKey(row));
+  Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [&](const TIndexRow& row) { return !files.insert(FileKey(row)).second; }),
+             Rows.end());
+}
 
 int TIndexRowReader::CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {
   return sortKey(A).compare(sortKey(B));
@@ -448,7 +467,4 @@ int32_t TIndexRowReader::CountInvSeparators(const std::string& Line) {
   return static_cast<int32_t>(invSeparators(Line).size());
 }
 
-std::string TIndexRowReader::IndexDate(const std::string& Date) {
-  if (Date.empty()) return Date;
-  return part(Date, 6, 2) + "." + part(Date, 4, 2) + "." + part(Date, 0, 4);
-}
+std::string TIndexRowReader::IndexDate(const std::string& Date) { return shownIndexDate(Date); }

@@ -66,6 +66,12 @@ public:
   // line is not a number.
   int32_t ReadContentInv(const std::string& Folder, bool NoReports);
 
+  // The file of a row as the tables tell files apart: its full path, written plainly
+  // ("/a/./b//c" is "/a/b/c").
+  static std::string FileKey(const TIndexRow& Row);
+  // Drops the rows whose file Listed holds already, and every further row of one file.
+  static void DropListedFiles(TIndexRowTable& Rows, const TIndexRowTable& Listed);
+
   // The order of the row tables: negative, 0 or positive.
   static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B);
   // Text with Pad put in front once for every character it is shorter than Width.
@@ -83,6 +89,9 @@ public:
   static std::string IndexDate(const std::string& Date);
 
 private:
+  // A report row, unless the report table lists its file already: an index read
+  // again adds no second copy of its reports.
+  void AddReportRow(TIndexRow Row);
   bool ReadInvLine(const std::string& Folder, std::string Line, bool NoReports, TCaseBlindFolders& Files);
 
   TIndexRowTable& FImages;

@@ -120,8 +120,7 @@ void TPrintForm::wColorBtn4Click(TObject*) {
   if (!FJobFile.empty()) {
     const std::string file = FJobFile;
     FJobFile.clear();
-    MessageBox(Handle(), LanguageText(265, "Die PDF-Datei wurde gespeichert:") + "\n" + file, "xLumo - Info",
-               MB_OK | MB_ICONINFORMATION);
+    MessageBox(Handle(), PdfSavedText(file), "xLumo - Info", MB_OK | MB_ICONINFORMATION);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "Gdi.h"
 #include "MessageBox.h"
 #include "QVLanguage.h"
+#include "QVReportPatient.h"
+#include "QVUtf8.h"
 #include "Repsel.h"
 #include "TApplication.h"
 #include "TBitmap.h"
@@ -19,7 +21,6 @@
 #include "SysUtils.h"
 #include "TStringList.h"
 
-#include <QString>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -34,12 +35,6 @@ const char* const InvalidReportText = "Ungültiger BDT Befund!";
 const char* const InvalidTitle = "fehler: Kein BDT File";
 const char* const NoReportText = "Keinen passenden Befund gefunden!";
 constexpr int SelectionSlot = 10;
-
-// Equal without regard to case, umlauts included.
-bool sameText(const std::string& A, const std::string& B) {
-  return QString::fromUtf8(A.data(), qsizetype(A.size()))
-             .compare(QString::fromUtf8(B.data(), qsizetype(B.size())), Qt::CaseInsensitive) == 0;
-}
 
 // A part of a text; past its end the part is shorter or empty.
 std::string part(const std::string& Text, size_t Start, size_t Length) {
@@ -207,7 +202,7 @@ bool TREPORT_FORM::FirstReportLine(std::string& Line) const {
   return true;
 }
 
-void TREPORT_FORM::PrintReport(const std::string& Title) { REPORT_EDIT->Print(Title); }
+std::string TREPORT_FORM::PrintReport(const std::string& Title) { return REPORT_EDIT->Print(Title); }
 
 void TREPORT_FORM::FormShow(TObject*) {
   if (FRendering) return;
@@ -241,7 +236,7 @@ void TREPORT_FORM::ShowSelection(int Count) {
     std::string title;
     ReportTitle(i, title);
     bool present = false;
-    for (int n = 0; n < items->Count() && !present; ++n) present = sameText(items->Item(n)->Text(), title);
+    for (int n = 0; n < items->Count() && !present; ++n) present = sameTextNoCase(items->Item(n)->Text(), title);
     if (present) continue;
     // The item keeps its report's number: merged titles leave gaps.
     TElTreeItem* item = items->AddItem(nullptr);
@@ -263,15 +258,12 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
   for (int32_t slot = 0; slot < kStoreSlots; ++slot)
     if (store.IsSeriesSlotUsed(slot))
       if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) headers.push_back(header);
-  // A row names the patient as the image does ("Last^First") or as "Last First", and
-  // the birth date long or short.
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
-    const std::string& birth = row.Column(IndexColumn::BirthDate);
+    // A report filed under no patient belongs to no image, nameless ones included.
+    if (row.Caption.empty()) continue;
+    const QVReportPatient patient(row.Caption, row.Column(IndexColumn::BirthDate));
     for (const THeaderInfo* header : headers) {
-      const std::string joined = std::string(header->LastName) + " " + header->FirstName;
-      const bool name = sameText(row.Caption, header->PatientName) || sameText(row.Caption, joined);
-      const bool born = sameText(birth, header->BirthDate) || sameText(birth, ShortDate(header->BirthDate));
-      if (name && born) {
+      if (patient.isPatientOf(header->PatientName, header->LastName, header->FirstName, header->BirthDate)) {
         reports.push_back({&row, header});
         break;
       }
@@ -468,6 +460,4 @@ std::string TREPORT_FORM::ReportDate(TBDTParser* Parser) {
   return FindDate(text);
 }
 
-std::string TREPORT_FORM::ShortDate(const std::string& Date) {
-  return part(Date, 0, 2) + part(Date, 3, 2) + part(Date, 8, 2);
-}
+std::string TREPORT_FORM::ShortDate(const std::string& Date) { return QVReportPatient::shortDate(Date); }

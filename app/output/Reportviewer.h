@@ -43,8 +43,8 @@ public:
 
   // The first line of REPORT_EDIT; false when it holds no text.
   bool FirstReportLine(std::string& Line) const override;
-  // Prints REPORT_EDIT on the current printer.
-  void PrintReport(const std::string& Title) override;
+  // Prints REPORT_EDIT on the current printer; the PDF file written, if any.
+  std::string PrintReport(const std::string& Title) override;
 
   // Renders Report.inf for the parser's report, appending paragraphs to Edit.
   void RenderTemplate(TBDTParser* Parser, TRxRichEdit* Edit);

@@ -158,13 +158,15 @@ void TNEWTOPFORM_R::SpeedButton29Click(TObject* Sender) {
     ShowReportMessage(true, LanguageText(240));
     return;
   }
+  std::string file;
   try {
-    window->PrintReport(LanguageText(242));
+    file = window->PrintReport(LanguageText(242));
   } catch (const std::exception& e) {
     ShowReportMessage(true, e.what());
     return;
   }
-  ShowReportMessage(false, LanguageText(241));
+  // A PDF says where it went, as the image print does.
+  ShowReportMessage(false, file.empty() ? LanguageText(241) : PdfSavedText(file));
 }
 
 void TNEWTOPFORM_R::ShowReportMessage(bool Error, const std::string& Text) {

@@ -166,7 +166,7 @@ void TRxRichEdit::LoadFile(const std::string& FileName) {
   }
 }
 
-void TRxRichEdit::Print(const std::string& Title) {
+std::string TRxRichEdit::Print(const std::string& Title) {
   const std::string printer = DefaultPrinterName();
   HDC dc = CreateDC(nullptr, printer.c_str(), nullptr, nullptr);
   if (!dc) throw Exception(GetPrintErrorText());
@@ -211,4 +211,5 @@ void TRxRichEdit::Print(const std::string& Title) {
     if (EndPage(dc) <= 0) throw Exception(GetPrintErrorText());
   }
   if (EndDoc(dc) <= 0) throw Exception(GetPrintErrorText());
+  return GetDocumentFile(dc);
 }

@@ -37,8 +37,8 @@ public:
   void Clear();
   // Prints the document on the default printer (the print server's default, else
   // "PDF-Datei") as a document of that title; raises Exception with the print layer's
-  // reason when it cannot.
-  void Print(const std::string& Title);
+  // reason when it cannot. Returns the file written for "PDF-Datei", else empty.
+  std::string Print(const std::string& Title);
   QTextEdit* TextEdit() const { return FEdit; }
 
 private:

@@ -1,10 +1,16 @@
 #include "QVContentReport.h"
+#include "Bdt.h"
 #include "QVContentXML.h"
+#include "QVDataModelException.h"
+#include "QVPersonName.h"
+#include "QVReportPatient.h"
 #include "QVTagAddress.h"
+#include "QVUtf8.h"
 #include "TQVFilename.h"
+#include <vector>
 
-// Fields in the order they are written and read; the study is copied from dicom
-// entry 0, the accession number is read only.
+// Fields in the order they are written and read; patient and study are copied from
+// the dicom entry the report is filed under, the accession number is read only.
 struct QVContentReport::Field {
   TQVString QVContentReport::*value;
   const char* path;
@@ -27,18 +33,94 @@ const QVContentReport::Field QVContentReport::kFields[] = {
     {&QVContentReport::m_strFileName, "info/filename", false, true},
 };
 
+namespace {
+
+const char* const kBlanks = " \t";
+
+TQVString trimmed(TQVString text) { return text.trim(kBlanks); }
+
+// A BDT birth date, DDMMYYYY (points allowed), as the index holds dates: yyyymmdd.
+// Any other form stays as it is.
+TQVString indexDateOfBdt(const TQVString& date) {
+  TQVString digits = date;
+  digits.replaceAll(".", "");
+  if (digits.size() != 8 || digits.find_first_not_of("0123456789") != std::string::npos) return date;
+  return TQVString(digits.substr(4, 4) + digits.substr(2, 2) + digits.substr(0, 2));
+}
+
+// A birth date of the index as the report window compares it: yyyymmdd as dd.mm.yyyy;
+// a BDT date of another form as it is.
+std::string comparedDate(const TQVString& date) {
+  const bool indexForm = date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;
+  return indexForm ? shownIndexDate(date) : std::string(date);
+}
+
+// The patient of one dicom entry of the index.
+struct EntryPatient {
+  TQVString name;
+  TQVString birthDate;
+};
+
+// The patients of the dicom entries, in their order, up to the first entry without a
+// patient name.
+std::vector<EntryPatient> entryPatients(IQVDataset* dataset) {
+  std::vector<EntryPatient> patients;
+  try {
+    for (int n = 0;; ++n) {
+      const QVTagAddress entry("dicom", n);
+      EntryPatient patient;
+      if (!readTextValue(dataset, entry + QVTagAddress("patient/name", 0), patient.name)) break;
+      readTextValue(dataset, entry + QVTagAddress("patient/birthdate", 0), patient.birthDate);
+      patients.push_back(patient);
+    }
+  } catch (const QVDataModelException&) {
+    // An index without dicom entries answers a position above 0 with an error.
+  }
+  return patients;
+}
+
+}  // namespace
+
 QVContentReport::QVContentReport() = default;
 
 QVContentReport::QVContentReport(const TQVString& path)
-    : m_strFileName(TQVFilename(path).getFileName()) {}
+    : m_strFileName(TQVFilename(path).getFileName()) {
+  if (fileExtension(m_strFileName) != ".bdt") return;
+  const TBDTParser report(path);
+  const TQVString last = trimmed(report.GetText(3101));
+  const TQVString first = trimmed(report.GetText(3102));
+  m_strPatientName = first.empty() ? last : last + " " + first;
+  m_strPatientBirthDate = indexDateOfBdt(trimmed(report.GetText(3103)));
+}
 
 QVContentReport::~QVContentReport() = default;
 
+int QVContentReport::patientEntry(IQVDataset* dataset) const {
+  const std::vector<EntryPatient> patients = entryPatients(dataset);
+  if (!m_strPatientName.empty() || !m_strPatientBirthDate.empty()) {
+    const QVReportPatient own(m_strPatientName, comparedDate(m_strPatientBirthDate));
+    for (size_t n = 0; n < patients.size(); ++n) {
+      const QVPersonName name(patients[n].name);
+      if (own.isPatientOf(patients[n].name, name.getLastName(), name.getFirstName(),
+                          comparedDate(patients[n].birthDate)))
+        return static_cast<int>(n);
+    }
+    return -1;
+  }
+  if (patients.empty()) return -1;
+  for (const EntryPatient& patient : patients)
+    if (!sameTextNoCase(patient.name, patients[0].name) || patient.birthDate != patients[0].birthDate) return -1;
+  return 0;
+}
+
 void QVContentReport::writeToDataset(IQVDataset* dataset, int position) {
   if (!dataset) return;
-  for (const Field& field : kFields)
-    if (field.fromStudy) readTextValue(dataset, QVTagAddress(std::string("dicom/") + field.path, 0),
-                                       this->*field.value);
+  const int patient = patientEntry(dataset);
+  if (patient >= 0) {
+    const QVTagAddress from("dicom", patient);
+    for (const Field& field : kFields)
+      if (field.fromStudy) readTextValue(dataset, from + QVTagAddress(field.path, 0), this->*field.value);
+  }
   const QVTagAddress entry("report", position);
   for (const Field& field : kFields)
     if (field.written) writeTextValue(dataset, entry + QVTagAddress(field.path, 0), this->*field.value);

@@ -4,20 +4,25 @@
 class IQVDataset;
 class QVTagAddress;
 
-// The content-index entry of one report file (.rtf or .bdt): its file name, and
-// the patient and study of the first DICOM entry of the index, so that the
-// report is listed with that study. The report file itself is never opened.
+// The content-index entry of one report file (.rtf or .bdt): its file name, and the
+// patient and study it is listed with. A report goes to its own patient or to none:
+// a wrong patient would show it with another patient's images.
 class QVContentReport {
 public:
   // An empty entry, for reading.
   QVContentReport();
-  // The entry of the report at path: only the file name is taken.
+  // The entry of the report at path: the file name, and for a BDT report the patient
+  // that it names (name 3101, first name 3102, birth date 3103), as "Last First" and
+  // yyyymmdd. A report that cannot be read names no patient; nothing is raised.
   explicit QVContentReport(const TQVString& path);
   ~QVContentReport();
 
-  // Takes patient and study from dicom entry 0 of the dataset, then writes the
-  // entry at the position. Throws "Element already exists" when the position is
-  // taken.
+  // Files the report under a patient of the dataset's dicom entries, then writes the
+  // entry at the position. A report that names its patient takes the patient and
+  // study of the first dicom entry of that patient (compared as the report window
+  // compares), else keeps its own name and birth date. One that names none takes
+  // those of dicom entry 0 when every dicom entry is of one patient, else none.
+  // Throws "Element already exists" when the position is taken.
   void writeToDataset(IQVDataset* dataset, int position);
   // Reads every field the entry has; true when it has patient/name.
   bool readFromDataset(IQVDataset* dataset, const QVTagAddress& entry);
@@ -34,6 +39,9 @@ public:
 private:
   struct Field;
   static const Field kFields[];
+
+  // The dicom entry whose patient and study the report takes; -1 for none.
+  int patientEntry(IQVDataset* dataset) const;
 
   TQVString m_strPatientName;
   TQVString m_strPatientBirthDate;

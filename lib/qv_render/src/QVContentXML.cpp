@@ -44,14 +44,8 @@ bool findCaseBlind(TQVFilename& path) {
   return true;
 }
 
-// From the last '.' of the name on, in lower case; empty without a dot.
-TQVString extensionOf(const TQVString& name) {
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos ? TQVString() : lowerCase(TQVString(name.substr(dot)));
-}
-
 bool isReportName(const TQVString& name) {
-  const TQVString extension = extensionOf(name);
+  const TQVString extension = fileExtension(name);
   return extension == ".rtf" || extension == ".bdt";
 }
 
@@ -107,7 +101,7 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
   std::string base = TQVFilename(folder);
   base += '/';
   open(TQVString(base + kIndexName));
-  // Reports take the patient and study of dicom entry 0, so they follow every image.
+  // Reports are filed under the patients of the images, so they follow every image.
   std::vector<TQVString> reports;
   QVFindFile search;
   if (search.findFirst(TQVFilename(base + mask))) {
@@ -216,6 +210,19 @@ bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& 
   if (!element) return false;
   value = element->getString();
   return true;
+}
+
+std::string shownIndexDate(const std::string& date) {
+  if (date.empty()) return date;
+  const auto part = [&](size_t start, size_t length) {
+    return start >= date.size() ? std::string() : date.substr(start, length);
+  };
+  return part(6, 2) + "." + part(4, 2) + "." + part(0, 4);
+}
+
+TQVString fileExtension(const TQVString& name) {
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? TQVString() : lowerCase(TQVString(name.substr(dot)));
 }
 
 bool isBareFileName(const TQVString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "TQVString.h"
 #include <memory>
+#include <string>
 
 class IQVDataset;
 class QVContentDICOM;
@@ -64,6 +65,13 @@ private:
 void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVString& value);
 // False, with value unchanged, when nothing is at the address.
 bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& value);
+
+// A date of the index, yyyymmdd, as the index rows show it: dd.mm.yyyy. An empty text
+// stays empty.
+std::string shownIndexDate(const std::string& date);
+
+// From the last '.' of the name on, in lower case; empty without a dot.
+TQVString fileExtension(const TQVString& name);
 
 // True for a name that stays inside its folder: not empty, not "." or "..", and
 // without '/', '\' or ':'.

@@ -29,3 +29,7 @@ inline char32_t windows1252CodePoint(unsigned char byte) {
                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   return byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : byte;
 }
+
+// Equal without regard to case, for UTF-8 texts: umlauts and the letters of other
+// scripts fold as well. A byte that is no valid UTF-8 equals only itself.
+bool sameTextNoCase(const std::string& a, const std::string& b);

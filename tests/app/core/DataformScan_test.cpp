@@ -15,6 +15,7 @@
 #include "TQVPath.h"
 #include "TScreen.h"
 #include "TempFolder.h"
+#include "WinApi.h"
 
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -303,6 +304,52 @@ TEST_F(Scan, ALaterScanOpensItsNewestStudyOrElseTheStudyItsImagesJoined) {
   PortalMode = true;
   scan(medium / "CT");
   EXPECT_EQ(form->opened, (Calls{"CT", "MR", "CT"}));
+}
+
+// Fault: a folder handed over again was added again, every image twice in its series
+// (Bild 3, 3, 4, 4) and its report twice in the list.
+TEST_F(Scan, AFolderHandedOverAgainComesForwardAndAddsOnlyItsNewFiles) {
+  makeMedium(medium.path(), 2, {"--reports"});
+  ListLoaded = true;
+  const auto handOver = [&](const std::string& folder) {
+    std::string text = "qorbo://PATH:" + folder;
+    COPYDATASTRUCT record;
+    record.cbData = static_cast<DWORD>(text.size() + 1);
+    record.lpData = text.data();
+    SendMessage(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+  };
+  // The images of each series item, as the browser counts them.
+  const auto counts = [&] {
+    std::vector<int32_t> result;
+    for (int i = 0; i < items()->Count(); ++i)
+      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items()->Item(i))))
+        result.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items()->Item(i))));
+    return result;
+  };
+  handOver(medium / "CT");
+  ASSERT_EQ(form->lvAllList.size(), 3u);
+  ASSERT_EQ(form->lvBDTList.size(), 1u);
+  // The report names its patient in code page 850; it is filed under the images'.
+  EXPECT_EQ(form->lvBDTList[0].Caption, "Müller^Jürgen");
+  const std::vector<int32_t> first = counts();
+  EXPECT_EQ(first, (std::vector<int32_t>{1, 2}));
+
+  handOver(medium.path() + "/./CT/");
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(form->lvBDTList.size(), 1u);
+  EXPECT_EQ(counts(), first);
+  EXPECT_EQ(form->opened, (Calls{"CT", "CT"}));
+
+  // A file copied in: the folder is read file by file again, and only it is added.
+  std::string slice;
+  for (const TIndexRow& row : form->lvAllList)
+    if (row.Column(IndexColumn::IsScout) == "0") slice = row.Column(IndexColumn::FileName);
+  fs::copy_file(slice, medium / "CT/COPY0001");
+  fs::remove(medium / "CT/content.xml");
+  handOver(medium / "CT");
+  EXPECT_EQ(form->lvAllList.size(), 4u);
+  EXPECT_EQ(counts(), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(form->opened, (Calls{"CT", "CT", "CT"}));
 }
 
 // Fault: a PATH that came in during a scan started a second scan inside it.

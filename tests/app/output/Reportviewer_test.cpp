@@ -312,6 +312,15 @@ TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Zweiter");
 }
 
+// A report filed under no patient is offered with no images, nameless ones included.
+TEST_F(ReportWindow, AReportOfNoPatientGoesWithNoImage) {
+  load(0, "", "", "", "");
+  row("", "", rtf("notes.rtf", "Notiz"));
+  EXPECT_EQ(form->CountReports(), 0);
+  form->ShowFirstReport();
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Keinen passenden Befund gefunden!");
+}
+
 TEST_F(ReportWindow, LoadedLatin1PatientMatchesItsUpperCaseRow) {
   bindRenderLibrary();
   DcmFileFormat file = dicomfiles::make(dicomfiles::Image());

@@ -107,8 +107,8 @@ TEST_F(ToolbarReportPrint, NothingToPrintShowsTheErrorAndPrintsNothing) {
 }
 
 // With no print server the report goes to the built-in PDF printer under its title;
-// the message comes after the job was taken.
-TEST_F(ToolbarReportPrint, AReportPrintsAPdfAndSaysSo) {
+// the message comes after the job was taken and names the file, as the image print's.
+TEST_F(ToolbarReportPrint, AReportPrintsAPdfAndNamesIt) {
   report->REPORT_EDIT->Clear();
   report->REPORT_EDIT->Lines()->Add("Befund vom 01.02.2026");
   report->REPORT_EDIT->Lines()->Add("Keinen passenden Befund gefunden!");
@@ -116,11 +116,14 @@ TEST_F(ToolbarReportPrint, AReportPrintsAPdfAndSaysSo) {
   const std::vector<std::string> files = documents();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].rfind("xLumo Befund ", 0), 0u) << files[0];
-  EXPECT_EQ(shown(), std::vector<std::string>{"xLumo - Info: Der Befund wurde an den Drucker gesendet."});
+  const std::string folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  EXPECT_EQ(shown(), std::vector<std::string>{"xLumo - Info: Die PDF-Datei wurde gespeichert:\n" + folder + "/" +
+                                              files[0]});
   EXPECT_EQ(boxes.boxes[0].type, UINT(MB_OK | MB_ICONINFORMATION));
 }
 
-TEST_F(ToolbarReportPrint, ARefusedJobShowsTheServersReasonInstead) {
+// A printer that refuses the job shows its reason; one that takes it gets the report.
+TEST_F(ToolbarReportPrint, APrinterJobSaysItWasSentOrWhyNot) {
   FakePrinterBackend server;
   FakePrinterBackend::Printer laser;
   laser.IsDefault = true;
@@ -133,6 +136,12 @@ TEST_F(ToolbarReportPrint, ARefusedJobShowsTheServersReasonInstead) {
   EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
   EXPECT_NE(boxes.boxes[0].text.find("server-error-busy"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_TRUE(server.Submissions().empty());
+  server.RefuseJobs("");
+  print();
+  EXPECT_EQ(server.Submissions().size(), 1u);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(shown()[1], "xLumo - Info: Der Befund wurde an den Drucker gesendet.");
+  EXPECT_TRUE(documents().empty());
 }
 
 // A hidden report window makes the button do nothing, without a message.

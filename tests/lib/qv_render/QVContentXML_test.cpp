@@ -7,6 +7,7 @@
 #include "QVXMLDataset.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -81,11 +82,73 @@ TEST_F(ContentIndex, BuildWritesOneEntryPerReadableFileInSearchOrder) {
   index.open(medium.file("content.xml"));
   EXPECT_EQ(dicomEntries(index),
             (std::vector<std::string>{"a.dcm|Alpha^A", "c|Beta^B", "d.rtf.bak|Gamma^C"}));
-  // Every report takes dicom entry 0's patient and study, also one found before it
-  // (which used to get none, and so never showed with its patient).
-  EXPECT_EQ(reportEntries(index),
-            (std::vector<std::string>{"0early.rtf|Alpha^A|CT Thorax", "Befund.BDT|Alpha^A|CT Thorax",
-                                      "REPORT.RTF|Alpha^A|CT Thorax"}));
+  // Reports that name no patient, beside the images of three patients, go to none.
+  EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"0early.rtf||", "Befund.BDT||", "REPORT.RTF||"}));
+}
+
+// A BDT line: length (with CR LF), field id, content.
+std::string bdtLine(const std::string& id, const std::string& content) {
+  char length[4];
+  std::snprintf(length, sizeof length, "%03d", static_cast<int>(content.size() + 9));
+  return length + id + content + "\r\n";
+}
+
+std::string bdtReport(const std::string& last, const std::string& first, const std::string& birth) {
+  return bdtLine("8000", "6200") + bdtLine("3101", last) + bdtLine("3102", first) + bdtLine("3103", birth) +
+         bdtLine("6220", "Befund");
+}
+
+// "file name|patient name|birth date|study description" of every report entry.
+std::vector<std::string> filedReports(QVContentXML& index) {
+  std::vector<std::string> out;
+  for (auto entry = index.getFirstReport(); entry; entry = index.getNextReport())
+    out.push_back(entry->getFileName() + "|" + entry->getPatientName() + "|" + entry->getPatientBirthDate() + "|" +
+                  entry->getStudyDescription());
+  return out;
+}
+
+// A report went with the first DICOM entry's patient, whoever it belonged to: in a
+// folder of two patients, one patient's report was shown with the other's images.
+TEST_F(ContentIndex, AReportGoesToItsOwnPatientOrToNone) {
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Odd^Uid"},
+                                    {DCM_PatientBirthDate, "19500101"},
+                                    {DCM_StudyDescription, "CR Hand"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_SpecificCharacterSet, "ISO_IR 100"},
+                                    {DCM_PatientName, "M\xFCller^J\xFCrgen"},
+                                    {DCM_PatientBirthDate, "19581124"},
+                                    {DCM_StudyDescription, "CT Thorax"}});
+  writeDicom(medium.file("c.dcm"), {{DCM_PatientName, "Odd^Uid"}, {DCM_PatientBirthDate, "19500101"}});
+  // Upper case and the umlauts of code page 850 (0x9A is \xDC, 0x81 \xFC); the date
+  // with or without points.
+  medium.write("meier.bdt", bdtReport("M\x9ALLER", "J\x81rgen", "24.11.1958"));
+  medium.write("odd.bdt", bdtReport("Odd", "Uid", "01011950"));
+  // The name of one patient with the birth date of another, and a stranger.
+  medium.write("other.bdt", bdtReport("Odd", "Uid", "24111958"));
+  medium.write("stranger.BDT", bdtReport("Gast", "Gustav", "05061980"));
+  medium.write("notes.rtf", "{\\rtf1 Notiz}");
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(filedReports(index),
+            (std::vector<std::string>{"meier.bdt|Müller^Jürgen|19581124|CT Thorax", "notes.rtf|||",
+                                      "odd.bdt|Odd^Uid|19500101|CR Hand", "other.bdt|Odd Uid|19581124|",
+                                      "stranger.BDT|Gast Gustav|19800605|"}));
+}
+
+// A report that names no patient takes the folder's patient when every image is of it.
+TEST_F(ContentIndex, AReportNamingNoPatientTakesTheOnlyPatientOfTheFolder) {
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Doe^John"}, {DCM_StudyDescription, "CT"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "DOE^JOHN"}, {DCM_StudyDescription, "MR"}});
+  medium.write("notes.rtf", "{\\rtf1 Notiz}");
+  // A BDT without patient fields.
+  medium.write("plain.bdt", bdtLine("8000", "6200") + bdtLine("6220", "Befund"));
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(filedReports(index), (std::vector<std::string>{"notes.rtf|Doe^John||CT", "plain.bdt|Doe^John||CT"}));
 }
 
 TEST_F(ContentIndex, AControlCharacterInAValueDoesNotCostTheIndex) {
@@ -170,7 +233,7 @@ TEST_F(ContentIndex, OpenFindsTheIndexWithoutRegardToCaseAndSavesUnderTheNameFou
   EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"Report.rtf|Doe^John|"}));
 }
 
-TEST_F(ContentIndex, AReportTakesPatientAndStudyOfDicomEntryZero) {
+TEST_F(ContentIndex, AReportEntryIsWrittenOnceAndWithoutAccessionNumber) {
   QVXMLDataset empty(TQVFilename(medium.file("empty.xml")));
   QVContentReport("/medium/early.rtf").writeToDataset(&empty, 0);
   QVContentReport early;
@@ -182,7 +245,7 @@ TEST_F(ContentIndex, AReportTakesPatientAndStudyOfDicomEntryZero) {
              "<content>" +
                  dicom("<name>Alpha^A</name>", "IM0",
                        "<study><description>CT</description><accnumber>ACC1</accnumber></study>") +
-                 dicom("<name>Beta^B</name>", "IM1") + "</content>");
+                 dicom("<name>Alpha^A</name>", "IM1") + "</content>");
   QVXMLDataset dataset(TQVFilename(medium.file("content.xml")));
   dataset.load("");
   QVContentReport report("/medium/REPORT.RTF");

@@ -166,10 +166,11 @@ TEST_F(RichEdit, PrintsOnThePdfPrinterWithItsText) {
   Load("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24 Befund f\\'fcr M\\'fcller, Stra\\'dfe 5\\par"
        "\\b \\u8364?\\b0  erhalten\\par}");
   for (int i = 0; i < 120; ++i) edit->Lines()->Add("Zeile " + std::to_string(i));
-  edit->Print("Befund");
+  const std::string written = edit->Print("Befund");
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(documentsFolder())) files.push_back(e.path().string());
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(written, files[0]);
   EXPECT_EQ(fs::path(files[0]).filename().string().rfind("Befund ", 0), 0u);
   if (!ProgramInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
   std::string text;
@@ -197,7 +198,7 @@ TEST_F(RichEdit, ARefusedJobRaisesTheServersReason) {
     EXPECT_NE(e.Message().find("server-error-busy"), std::string::npos) << e.Message();
   }
   server.RefuseJobs("");
-  edit->Print("Befund");
+  EXPECT_EQ(edit->Print("Befund"), "");
   ASSERT_EQ(server.Submissions().size(), 1u);
   EXPECT_EQ(server.Submissions()[0].Title, "Befund");
 }

@@ -31,6 +31,33 @@ std::string idText(int id) {
   return s;
 }
 
+// The umlauts and sharp s as code pages 1252 and 850 write them: spelled out for the
+// report's text, kept as letters where names are compared.
+struct TUmlaut {
+  unsigned char Ansi;
+  unsigned char Dos;
+  const char* Spelled;
+  char32_t Letter;
+};
+const TUmlaut Umlauts[] = {{0xE4, 0x84, "ae", 0xE4}, {0xF6, 0x94, "oe", 0xF6}, {0xFC, 0x81, "ue", 0xFC},
+                           {0xD6, 0x99, "Oe", 0xD6}, {0xC4, 0x8E, "Ae", 0xC4}, {0xDC, 0x9A, "Ue", 0xDC},
+                           {0xDF, 0xE1, "\xDF", 0xDF}};
+
+const TUmlaut* umlautOf(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  for (const TUmlaut& u : Umlauts)
+    if (byte == u.Ansi || byte == u.Dos) return &u;
+  return nullptr;
+}
+
+// Windows-1252 bytes as UTF-8.
+void appendAnsi(std::string& out, std::string_view bytes) {
+  for (char c : bytes) appendUtf8(out, windows1252CodePoint(static_cast<unsigned char>(c)));
+}
+
+// Does the line carry the field?
+bool carries(std::string_view line, const std::string& id) { return line.size() >= 7 && line.substr(3, 4) == id; }
+
 }  // namespace
 
 TBDTParser::TBDTParser(const std::string& Path) { LoadFile(Path); }
@@ -57,11 +84,8 @@ int TBDTParser::LoadFile(const std::string& Path) {
   return 1;
 }
 
-int TBDTParser::GetField(int Id, std::string& Text, int Mode, int& Count) const {
-  if (!FLoaded) return -1;
-  Text.clear();
-  int matches = 0;
-  std::string content;
+template <class Visit>
+void TBDTParser::ForEachLine(Visit&& Action) const {
   const char* data = FBlock.data();
   size_t offset = 0;
   while (offset < FSize) {
@@ -72,29 +96,55 @@ int TBDTParser::GetField(int Id, std::string& Text, int Mode, int& Count) const 
     // The line is a text: a zero byte ends it.
     if (const void* zero = std::memchr(line.data(), 0, line.size()))
       line = line.substr(0, size_t(static_cast<const char*>(zero) - line.data()));
-    if (MatchLine(Id, line, content, Mode)) {
-      ++matches;
-      Text += content;
-    }
+    Action(line);
     offset = end;
     if (offset < FSize && data[offset] == '\r') ++offset;
     if (offset < FSize && data[offset] == '\n') ++offset;
   }
+}
+
+int TBDTParser::GetField(int Id, std::string& Text, int Mode, int& Count) const {
+  if (!FLoaded) return -1;
+  Text.clear();
+  int matches = 0;
+  std::string content;
+  ForEachLine([&](std::string_view line) {
+    if (!MatchLine(Id, line, content, Mode)) return;
+    ++matches;
+    Text += content;
+  });
   Count = matches;
   return int(Text.size());
 }
 
 int TBDTParser::MatchLine(int Id, std::string_view Line, std::string& Content, int Mode) const {
-  if (Line.size() < 7 || Line.substr(3, 4) != idText(Id)) return 0;
+  if (!carries(Line, idText(Id))) return 0;
   int length = 0;
   // BDT counts a line's length with its CR LF.
   if (!parseLength(Line.substr(0, 3), length)) length = int(Line.size()) + 2;
   std::string bytes(Line.substr(7));
   ReplaceUmlauts(bytes);
   Content.clear();
-  for (char c : bytes) appendUtf8(Content, windows1252CodePoint(static_cast<unsigned char>(c)));
+  appendAnsi(Content, bytes);
   if (Mode != 0 && length < 78) Content += Mode == 1 ? "<br>" : "\n\n";
   return 1;
+}
+
+std::string TBDTParser::GetText(int Id) const {
+  std::string text;
+  if (!FLoaded) return text;
+  const std::string id = idText(Id);
+  ForEachLine([&](std::string_view line) {
+    if (!carries(line, id)) return;
+    for (char c : line.substr(7)) {
+      const TUmlaut* umlaut = umlautOf(c);
+      if (umlaut)
+        appendUtf8(text, umlaut->Letter);
+      else
+        appendAnsi(text, std::string_view(&c, 1));
+    }
+  });
+  return text;
 }
 
 bool TBDTParser::IsValid() const {
@@ -107,16 +157,11 @@ void TBDTParser::ReplaceUmlauts(std::string& Text) {
   std::string out;
   out.reserve(Text.size() + 8);
   for (char ch : Text) {
-    switch (static_cast<unsigned char>(ch)) {
-      case 0xE4: case 0x84: out += "ae"; break;
-      case 0xF6: case 0x94: out += "oe"; break;
-      case 0xFC: case 0x81: out += "ue"; break;
-      case 0xD6: case 0x99: out += "Oe"; break;
-      case 0xC4: case 0x8E: out += "Ae"; break;
-      case 0xDC: case 0x9A: out += "Ue"; break;
-      case 0xDF: case 0xE1: out += '\xDF'; break;
-      default: out += ch;
-    }
+    const TUmlaut* umlaut = umlautOf(ch);
+    if (umlaut)
+      out += umlaut->Spelled;
+    else
+      out += ch;
   }
   Text.swap(out);
 }

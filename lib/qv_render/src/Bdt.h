@@ -22,6 +22,9 @@ public:
   int GetField(int Id, std::string& Text, int Mode, int& Count) const;
   // 1 when the line carries the id (Content set to its converted content), else 0.
   int MatchLine(int Id, std::string_view Line, std::string& Content, int Mode) const;
+  // The contents of every line of the field joined as UTF-8, with the umlauts and sharp s
+  // of both code pages kept as letters (as names are compared); empty without a block.
+  std::string GetText(int Id) const;
   // Field 8000 is present.
   bool IsValid() const;
   // The umlauts and sharp s of code pages 1252 and 850, byte by byte: ä, ö, ü, Ä, Ö, Ü
@@ -29,6 +32,10 @@ public:
   static void ReplaceUmlauts(std::string& Text);
 
 private:
+  // Calls Action with every line of the block, each cut at a zero byte in it.
+  template <class Visit>
+  void ForEachLine(Visit&& Action) const;
+
   std::string FBlock;  // the file followed by two zero bytes
   size_t FSize = 0;
   bool FLoaded = false;

@@ -89,6 +89,15 @@ TEST_F(Bdt, UmlautsOfBothCodePagesAndUtf8Output) {
   EXPECT_EQ(q.text, "Café € 5");
   EXPECT_EQ(q.length, int(std::string("Café € 5").size()));
 
+  // Names keep their letters, so that they compare with the images' names.
+  EXPECT_EQ(p.GetText(3101), "Müller");
+  EXPECT_EQ(p.GetText(3102), "Müller");
+  EXPECT_EQ(p.GetText(3103), "Straße");
+  EXPECT_EQ(p.GetText(3105), "äöÄÖÜ");
+  EXPECT_EQ(p.GetText(3106), "Café € 5");
+  EXPECT_EQ(p.GetText(4711), "");
+  EXPECT_EQ(TBDTParser(folder / "missing.bdt").GetText(3101), "");
+
   std::string bytes = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\xE1!";
   TBDTParser::ReplaceUmlauts(bytes);
   EXPECT_EQ(bytes, "AeOeUeaeoeue\xDF\xDF!");

@@ -1,0 +1,63 @@
+#include "QVUtf8.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace {
+
+// Bytes that are no valid UTF-8 become code points of their own, apart from all characters.
+constexpr char32_t kStrayByte = 0x110000;
+
+// The next code point of the text from pos on; pos moves past it.
+char32_t nextCodePoint(const std::string& text, size_t& pos) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  size_t length = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4;
+    cp = lead & 0x07;
+  }
+  bool valid = length != 0 && pos + length <= text.size();
+  for (size_t i = 1; valid && i < length; ++i) {
+    valid = (byte(pos + i) & 0xC0) == 0x80;
+    cp = (cp << 6) | (byte(pos + i) & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond U+10FFFF are no characters either.
+  if (valid) valid = !(length == 3 && cp < 0x800) && !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+                     !(cp >= 0xD800 && cp < 0xE000);
+  if (!valid) {
+    ++pos;
+    return kStrayByte + lead;
+  }
+  pos += length;
+  return cp;
+}
+
+// The C locale folds only ASCII; the UTF-8 one (part of every glibc) folds every script.
+// Without it, Latin-1 letters are folded here.
+char32_t lowerCase(char32_t cp) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (cp >= kStrayByte) return cp;
+  if (utf8) return static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
+  if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)) return cp + 0x20;
+  return cp;
+}
+
+}  // namespace
+
+bool sameTextNoCase(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (lowerCase(nextCodePoint(a, i)) != lowerCase(nextCodePoint(b, j))) return false;
+  return i == a.size() && j == b.size();
+}
