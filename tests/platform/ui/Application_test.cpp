@@ -115,8 +115,8 @@ TEST_F(ApplicationDeathTest, RunWithoutMainFormReturnsAtOnce) {
 }
 
 // The session's end (SIGTERM) and Ctrl+C (SIGINT) close the main form as its close
-// button does: its close handler runs and the loop ends; after Run they end the
-// process as usual.
+// button does: the process lives on, its close handler runs and the loop ends; after
+// Run they end the process as usual.
 TEST_F(ApplicationDeathTest, SessionEndSignalsCloseTheMainForm) {
   for (int sig : {SIGTERM, SIGINT}) {
     auto body = [sig] {
@@ -126,11 +126,11 @@ TEST_F(ApplicationDeathTest, SessionEndSignalsCloseTheMainForm) {
       main->OnClose = [](TObject*, TCloseAction&) { closed = true; };
       Script script({[sig] { raise(sig); }});
       Application->Run();
-      if (!closed) std::_Exit(1);
-      raise(sig);
-      std::_Exit(2);
+      struct sigaction after {};
+      sigaction(sig, nullptr, &after);
+      std::_Exit(closed && after.sa_handler == SIG_DFL ? 0 : 1);
     };
-    EXPECT_EXIT(body(), testing::KilledBySignal(sig), "") << sig;
+    EXPECT_EXIT(body(), testing::ExitedWithCode(0), "") << sig;
   }
 }
 

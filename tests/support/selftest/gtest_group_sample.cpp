@@ -5,6 +5,7 @@
 
 namespace {
 int shared = 0;
+bool together = false;
 }
 
 TEST(Sample, Passes) { std::puts("output of a passing case"); }
@@ -12,9 +13,23 @@ TEST(Sample, Fails) { EXPECT_EQ(1, 2) << "the failure's own words"; }
 TEST(Sample, IsSkipped) { GTEST_SKIP() << "nothing to test here"; }
 TEST(Sample, EndsTheProcess) { std::abort(); }
 TEST(Sample, RunsAfterTheEnd) { SUCCEED(); }
-// Passes only in a fresh process: in the group it sees what the case before it left.
+// Pass in a fresh process, fail after the case before them left its state.
 TEST(Sample, LeavesState) { shared = 1; }
-TEST(Sample, NeedsAFreshProcess) { EXPECT_EQ(shared, 0); }
+TEST(Sample, FailsAfterLeavesState) { EXPECT_EQ(shared, 0) << "state another case left"; }
+TEST(Sample, EndsTheProcessAfterLeavesState) {
+  if (shared != 0) std::abort();
+}
+// Fails the process after every verdict, as a leak report does.
+TEST(Sample, FailsAtTheProcessEnd) {
+  std::atexit([] { std::_Exit(3); });
+}
 class SampleParam : public testing::TestWithParam<int> {};
 TEST_P(SampleParam, IsEven) { EXPECT_EQ(GetParam() % 2, 0); }
 INSTANTIATE_TEST_SUITE_P(Numbers, SampleParam, testing::Values(2, 3));
+
+// Fail their process at its end only together: neither fails alone.
+TEST(Together, First) { together = true; }
+TEST(Together, Second) {
+  if (together) std::atexit([] { std::_Exit(3); });
+}
+TEST(Together, Third) { SUCCEED(); }
