@@ -7,6 +7,7 @@
 // that is not finite counts as 0 and one beyond 32 bits as the nearest limit.
 #include "DisplayBitmap.h"
 #include "LayoutCode.h"
+#include "PixelAspect.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -20,15 +21,6 @@ bool PanelPlace(int32_t n, TGridSize grid, int32_t areaWidth, int32_t areaHeight
 // Scroll rows of a series of count images: the rows that do not fit; 0 when
 // every image fits or the grid is empty.
 int32_t ScrollRangeMax(TGridSize grid, int32_t count);
-
-// How much wider (X) and taller (Y) a pixel of an image shows than its finer
-// side, along the axes as shown: 1 and 1 for square pixels. The extents below
-// are columns x X and rows x Y, so that the image keeps its true proportions.
-struct TPixelAspect {
-  double X = 1;
-  double Y = 1;
-  bool Square() const { return X == 1 && Y == 1; }
-};
 
 // The fit of an image of columns x rows into an area: the destination
 // rectangle and the fit percentage. False (nothing computed) when either
