@@ -622,6 +622,14 @@ private:
   TRect ScoutInsetCover(const TRenderPass& Pass) const;
   void DrawFrameLayer(TRenderPass& Pass);
   void DrawTextLayer(TRenderPass& Pass);
+  // How the overlay texts of an image are laid out in a target of Width x Height:
+  // each item's font, anchor and alignment; false when none are drawn there.
+  struct TOverlayTextPlan;
+  bool PlanOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height,
+                        TOverlayTextPlan& Plan) const;
+  // Where the text layer of the render draws, each text with its halo; none when
+  // it draws nothing.
+  std::vector<TRect> OverlayTextBoxes(const TRenderPass& Pass) const;
   void DrawOrientationLayer(TRenderPass& Pass);
   void DrawHistogramLayer(TRenderPass& Pass);
   void DrawLoadProgressLayer(TRenderPass& Pass);

@@ -11,6 +11,7 @@
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 int32_t TruncToInt32(double value);
 
@@ -72,6 +73,11 @@ TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_
 // area leaves it where it is; a block larger than the area keeps its top left
 // corner inside.
 POINT KeepBlockInside(POINT at, int32_t width, int32_t height, const TRect& area, const TRect& avoid);
+
+// Moves a block in one direction ((0, 1) down, (0, -1) up, (1, 0) right or
+// (-1, 0) left) just past each box in its way, until it overlaps none of them.
+// False, the block left where it was, when that would take it out of the area.
+bool MoveBlockClear(TRect& block, int32_t dx, int32_t dy, const std::vector<TRect>& boxes, const TRect& area);
 
 // The magnifier: a square of squareWidth x squareHeight centred on (x, y) of
 // the target showing the image there enlarged factor times more. The scale is

@@ -353,6 +353,47 @@ TEST_F(OverlayTest, OrientationLettersAtTheFourEdgesOnlyForImagesWithOrientation
   for (int n : letters(Render(v))) EXPECT_EQ(n, 0);
 }
 
+// A cell of a printed 4 x 5 page: a long name in its upper left reaches the middle,
+// where the top letter stands. The letters keep clear of the texts, as on screen
+// (the top "A" was drawn over the name).
+TEST_F(OverlayTest, PrintedLettersKeepClearOfTheTexts) {
+  dicomfiles::Image image = GreyCt(512);
+  image.patientName = "M\u00fcller-L\u00fcdenscheidt^J\u00fcrgen-Maximilian";
+  LoadSeries(0, {image});
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  v->FShowText = 1;
+  Record(0, 1).ZoomIncrement = PercentTo(60, 400);  // the image covers the cell: the texts stand on grey
+  Record(0, 1).PrintDpi = 300;
+  const auto print = [&](bool letters) {
+    v->FShowOrientation = letters;
+    v->FPrinting = 1;
+    TBitmap cell;
+    cell.SetPixelFormat(pf32bit);
+    cell.SetSize(600, 690);
+    v->RenderViewport(cell.Canvas()->Handle(), 1, 0, kRenderPrint);
+    v->FPrinting = 0;
+    return Snapshot(cell);
+  };
+  const QImage texts = print(false), both = print(true);
+  ASSERT_GT(Count(texts, 280, 9, 320, 40, IsWhitish), 20);  // the name passes the middle
+  // The letters are what the second print adds; none of it lies on a text or its halo.
+  int letters = 0, onText = 0;
+  QRect top;
+  for (int y = 0; y < texts.height(); ++y)
+    for (int x = 0; x < texts.width(); ++x) {
+      if (both.pixel(x, y) == texts.pixel(x, y)) continue;
+      ++letters;
+      onText += !IsGrey(texts.pixel(x, y));
+      if (y < texts.height() / 4) top |= QRect(x, y, 1, 1);
+    }
+  EXPECT_GT(letters, 4 * 50);
+  EXPECT_EQ(onText, 0);
+  // The top letter stays in the middle, below the name.
+  EXPECT_GE(top.left(), 295);
+  EXPECT_LE(top.right(), 335);
+  EXPECT_GT(top.top(), 30);
+}
+
 // ---- buttons and badges ---------------------------------------------------------
 
 TEST_F(OverlayTest, CtHasThreeButtonsAtTheRightEdgeCrOnlyTheSyncMarker) {
