@@ -51,7 +51,7 @@ TEST(X11Server, KeysTypeTheirCharactersWithTheVirtualKeysOfTheirLayout) {
       {"us", "`[]\\'zy",
        {{'?', VK_OEM_2}, {':', VK_OEM_1}, {'_', VK_OEM_MINUS}, {'"', VK_OEM_7}, {'~', VK_OEM_3}, {'@', '2'},
         {'<', VK_OEM_COMMA}, {'|', VK_OEM_5}, {'z', 'Z'}}},
-      {"de", "\u00e4\u00f6\u00fc\u00c4\u00df\u20ac{}\\zy",
+      {"de", "\u00e4\u00f6\u00fc\u00c4\u00d6\u00dc\u00df\u20ac{}\\zy",
        {{'?', VK_OEM_4}, {':', VK_OEM_PERIOD}, {'_', VK_OEM_MINUS}, {'"', '2'}, {'~', VK_OEM_PLUS}, {'@', 'Q'},
         {'<', VK_OEM_102}, {'|', VK_OEM_102}, {U'\u00df', VK_OEM_4}, {U'\u00e4', VK_OEM_7}, {'z', 'Z'}}},
   };
