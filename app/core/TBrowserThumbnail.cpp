@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
+#include "TImageLoader.h"
 #include "TImageStore.h"
 #include "TNEWDATAFORM.h"
 #include "TRenderLibTable.h"
@@ -133,14 +134,29 @@ TBrowserThumbnail::TBrowserThumbnail(TImageStore& Store, const TRenderLibTable& 
 
 TBrowserThumbnail::~TBrowserThumbnail() = default;
 
-TDisplayRect TBrowserThumbnail::PictureRect(int32_t Columns, int32_t Rows) {
+TDisplayRect TBrowserThumbnail::PictureRect(int32_t Columns, int32_t Rows, const TPixelAspect& Aspect) {
   const double size = kThumbnailSize;
-  const double s = std::min(size / Columns, size / Rows);
-  const double left = std::trunc(28 - (Columns * s - 3) / 2);
-  const double top = std::trunc(28 - (Rows * s - 3) / 2);
-  return TDisplayRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
-                      static_cast<int32_t>(std::trunc(Columns * s + left - 5)),
-                      static_cast<int32_t>(std::trunc(Rows * s + top - 5))};
+  if (Aspect.Square()) {
+    const double s = std::min(size / Columns, size / Rows);
+    const double left = std::trunc(28 - (Columns * s - 3) / 2);
+    const double top = std::trunc(28 - (Rows * s - 3) / 2);
+    return TDisplayRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                        static_cast<int32_t>(std::trunc(Columns * s + left - 5)),
+                        static_cast<int32_t>(std::trunc(Rows * s + top - 5))};
+  }
+  // The longer side spans what a square picture spans, (4, 4) to (49, 49); the
+  // shorter one keeps the proportion, centred alike.
+  const double width = Columns * Aspect.X, height = Rows * Aspect.Y;
+  const double longer = std::max(width, height);
+  const auto span = [&](double extent, int32_t& from, int32_t& to) {
+    const double length = std::max(1.0, std::round(45 * extent / longer));
+    from = static_cast<int32_t>(std::round(26.5 - length / 2));
+    to = from + static_cast<int32_t>(length);
+  };
+  TDisplayRect rect{};
+  span(width, rect.Left, rect.Right);
+  span(height, rect.Top, rect.Bottom);
+  return rect;
 }
 
 std::string TBrowserThumbnail::ThumbnailPath(const std::string& Path) {
@@ -217,6 +233,10 @@ bool TBrowserThumbnail::Draw(TDatasetHandle* File, bool IsScout, const THeaderIn
 
   const int32_t columns = Header.Columns > 0 ? Header.Columns : frame.bitmap.Width;
   const int32_t rows = Header.Rows > 0 ? Header.Rows : frame.bitmap.Height;
+  // Each axis at its own pixel spacing: the picture keeps the image's proportions.
+  float rowSpacing = 0, columnSpacing = 0;
+  TImageLoader::ReadSpacing(FLib, File, rowSpacing, columnSpacing);
+  const TPixelAspect aspect = PixelAspectOfSpacing(rowSpacing, columnSpacing);
   // Grey levels are resampled as they are and coloured afterwards; palette
   // indices only after they became colours.
   TDisplayBitmap& small = frame.bitmap;
@@ -227,7 +247,7 @@ bool TBrowserThumbnail::Draw(TDatasetHandle* File, bool IsScout, const THeaderIn
       ConvertDisplayBitmap(&small, &small, 24) != 0)
     return false;
   TDisplaySurface surface(kThumbnailSize, kThumbnailSize, 0);
-  PaintDisplayBitmap(surface, &small, nullptr, PictureRect(columns, rows));
+  PaintDisplayBitmap(surface, &small, nullptr, PictureRect(columns, rows, aspect));
 
   Picture.SetPixelFormat(pf24bit);
   Picture.SetSize(kThumbnailSize, kThumbnailSize);

@@ -3,6 +3,7 @@
 // palette, on black, in the subfolder Thumb beside the image; the browser shows
 // it as the picture of the series.
 #include "DisplayBitmap.h"
+#include "PixelAspect.h"
 #include "RenderRecords.h"
 
 #include <cstdint>
@@ -46,8 +47,9 @@ public:
   // has no thumbnail; null when that file cannot be drawn.
   const TBitmap* ErrorPicture(const std::string& ErrorImagePath);
 
-  // Where the picture of an image of Columns x Rows lies in the thumbnail.
-  static TDisplayRect PictureRect(int32_t Columns, int32_t Rows);
+  // Where the picture of an image of Columns x Rows, of pixels of that aspect,
+  // lies in the thumbnail.
+  static TDisplayRect PictureRect(int32_t Columns, int32_t Rows, const TPixelAspect& Aspect = TPixelAspect());
   // The thumbnail file of an image: in the folder's existing thumb folder of
   // any letter case, else in a new "Thumb"; empty when that cannot be made.
   // Kept per folder, so a read-only folder is tried once.

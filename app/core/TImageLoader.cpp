@@ -98,6 +98,16 @@ void readValues(const std::string& text, float* out, size_t count) {
   }
 }
 
+// A value of the file as text; empty when the query fails (its result in *result).
+std::string queryText(const TRenderLibTable& lib, TDatasetHandle* file, const TDicomTag& tag, int32_t capacity,
+                      int16_t* result = nullptr) {
+  std::vector<char> buffer(static_cast<size_t>(capacity) + 1, '\0');
+  const int16_t r = lib.P_GetDOString(file, tag.Group, tag.Element, buffer.data(), capacity);
+  if (result) *result = r;
+  if (r < 0) return std::string();
+  return fixedText(buffer.data(), static_cast<size_t>(capacity));
+}
+
 // atoi of a DICOM integer string, held to the int32 range.
 int32_t integerOf(const std::string& text) {
   errno = 0;
@@ -292,11 +302,20 @@ int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool err
 
 std::string TImageLoader::QueryText(TDatasetHandle* file, const TDicomTag& tag, int32_t capacity,
                                     int16_t* result) const {
-  std::vector<char> buffer(static_cast<size_t>(capacity) + 1, '\0');
-  const int16_t r = FLib.P_GetDOString(file, tag.Group, tag.Element, buffer.data(), capacity);
-  if (result) *result = r;
-  if (r < 0) return std::string();
-  return fixedText(buffer.data(), static_cast<size_t>(capacity));
+  return queryText(FLib, file, tag, capacity, result);
+}
+
+void TImageLoader::ReadSpacing(const TRenderLibTable& lib, TDatasetHandle* file, float& row, float& column) {
+  std::string spacing;
+  guarded([&] {
+    int16_t r = 0;
+    spacing = queryText(lib, file, DicomTag::PixelSpacing, kGeometryText, &r);
+    if (r < 0) spacing = queryText(lib, file, DicomTag::ImagerPixelSpacing, kGeometryText);
+  });
+  float spacings[2] = {row, column};
+  readValues(spacing, spacings, 2);
+  row = spacings[0];
+  column = spacings[1];
 }
 
 void TImageLoader::QueryHeader(int32_t slot, int32_t image, bool errorImage) {
@@ -444,7 +463,7 @@ void TImageLoader::ReadImageGeometry(int32_t slot, int32_t image) {
   TImageRecord* record = FStore.ImageRecords(slot, image);
   if (!record) return;
   TDatasetHandle* file = FStore.FileMemory(slot, image);
-  std::string position, orientation, spacing;
+  std::string position, orientation;
   int32_t rows = record->Rows, columns = record->Columns;  // kept when the query fails
   guarded([&] {
     position = QueryText(file, DicomTag::ImagePositionPatient, kGeometryText);
@@ -455,20 +474,12 @@ void TImageLoader::ReadImageGeometry(int32_t slot, int32_t image) {
       orientation = QueryText(file, DicomTag::ImageOrientation, kGeometryText);
     }
   });
-  guarded([&] {
-    int16_t r = 0;
-    spacing = QueryText(file, DicomTag::PixelSpacing, kGeometryText, &r);
-    if (r < 0) spacing = QueryText(file, DicomTag::ImagerPixelSpacing, kGeometryText);
-  });
+  ReadSpacing(FLib, file, record->SpacingRow, record->SpacingColumn);
   guarded([&] { FLib.P_GetDOInt(file, DicomTag::Rows.Group, DicomTag::Rows.Element, &rows); });
   guarded([&] { FLib.P_GetDOInt(file, DicomTag::Columns.Group, DicomTag::Columns.Element, &columns); });
 
   readValues(position, record->ImagePosition, 3);
   readValues(orientation, record->ImageOrientation, 6);
-  float spacings[2] = {record->SpacingRow, record->SpacingColumn};
-  readValues(spacing, spacings, 2);
-  record->SpacingRow = spacings[0];
-  record->SpacingColumn = spacings[1];
   if (record->Reduced) {
     record->SpacingRow *= 4;
     record->SpacingColumn *= 4;

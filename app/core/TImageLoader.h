@@ -82,6 +82,10 @@ public:
   // Repaints the viewports that draw scout lines.
   void RedrawScoutViewports();
 
+  // The spacing between rows and between columns that the file gives (Pixel
+  // Spacing, else Imager Pixel Spacing); each keeps its value where the file
+  // gives none.
+  static void ReadSpacing(const TRenderLibTable& lib, TDatasetHandle* file, float& row, float& column);
   // The first value of a multi-valued spacing text ("0.5\0.5" gives 0.5); 0
   // when there is no separator or no number.
   static float ParsePixelSpacing(const std::string& text);

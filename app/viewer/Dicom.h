@@ -188,10 +188,11 @@ public:
   void DrawSyncMarker(HDC DC, int32_t X, int32_t Y) const;
   void DrawSelectAllButton(HDC DC, int32_t X, int32_t Y) const;
   void DrawPenButton(HDC DC, int32_t X, int32_t Y) const;
-  // Width (Axis "x") or height of the scout inset of a panel; 0 when any size
-  // is 0 or less.
-  static int32_t ScoutInsetSize(const std::string& Axis, int32_t PanelWidth, int32_t BitmapWidth,
-                                int32_t BitmapHeight, int32_t PanelHeight);
+  // Width (Axis "x") or height of the scout inset of a panel, for a scout of
+  // that extent as shown (its bitmap's sizes times its pixel aspect); 0 when
+  // any size is 0 or less.
+  static int32_t ScoutInsetSize(const std::string& Axis, int32_t PanelWidth, double ScoutWidth, double ScoutHeight,
+                                int32_t PanelHeight);
   // Blanks dropped, "." and "," exchanged.
   static std::string SwapDecimalSeparators(const std::string& Text);
 
@@ -533,6 +534,10 @@ private:
   // Width and height of the inset that shows that image of the next slot: 0 x 0
   // without its first frame.
   void ScoutInsetExtent(int32_t ScoutImage, int32_t& Width, int32_t& Height) const;
+  // The same for the series in Slot in a target of PanelWidth x PanelHeight, at
+  // the scout's true proportions; the scout's first frame, or null (0 x 0).
+  const TDisplayBitmap* ScoutInsetExtent(int32_t Slot, int32_t ScoutImage, int32_t PanelWidth, int32_t PanelHeight,
+                                         int32_t& Width, int32_t& Height) const;
   // Zooming while the button is held, a pass per display refresh.
   void ZoomLoop(TObject* Sender, bool In, int32_t X, int32_t Y);
   int16_t ReadZoomButton(bool In, bool Starting) const;
@@ -617,6 +622,14 @@ private:
   TRect ScoutInsetCover(const TRenderPass& Pass) const;
   void DrawFrameLayer(TRenderPass& Pass);
   void DrawTextLayer(TRenderPass& Pass);
+  // How the overlay texts of an image are laid out in a target of Width x Height:
+  // each item's font, anchor and alignment; false when none are drawn there.
+  struct TOverlayTextPlan;
+  bool PlanOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height,
+                        TOverlayTextPlan& Plan) const;
+  // Where the text layer of the render draws, each text with its halo; none when
+  // it draws nothing.
+  std::vector<TRect> OverlayTextBoxes(const TRenderPass& Pass) const;
   void DrawOrientationLayer(TRenderPass& Pass);
   void DrawHistogramLayer(TRenderPass& Pass);
   void DrawLoadProgressLayer(TRenderPass& Pass);
@@ -631,8 +644,9 @@ private:
   // The "Scout" label that stands for the inset while the inset is off.
   static void DrawScoutLabel(HDC DC);
   // The scout lines of the series' images on the inset's scout image, drawn
-  // into the inset's context at Scale.
-  void DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t ScoutImage, double Scale);
+  // into the inset's context at Scale times the scout's pixel aspect.
+  void DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t ScoutImage, double Scale,
+                           const TPixelAspect& Aspect);
 
   // ---- helpers of the scout lines ----
   struct TScoutLineRange {

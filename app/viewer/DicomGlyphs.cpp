@@ -216,11 +216,11 @@ void TFORM_MAIN::DrawPenButton(HDC DC, int32_t X, int32_t Y) const {
   }
 }
 
-int32_t TFORM_MAIN::ScoutInsetSize(const std::string& Axis, int32_t PanelWidth, int32_t BitmapWidth,
-                                   int32_t BitmapHeight, int32_t PanelHeight) {
-  if (PanelWidth <= 0 || BitmapWidth <= 0 || BitmapHeight <= 0 || PanelHeight <= 0) return 0;
+int32_t TFORM_MAIN::ScoutInsetSize(const std::string& Axis, int32_t PanelWidth, double ScoutWidth,
+                                   double ScoutHeight, int32_t PanelHeight) {
+  if (PanelWidth <= 0 || !(ScoutWidth > 0) || !(ScoutHeight > 0) || PanelHeight <= 0) return 0;
   const int32_t width = std::min(TruncToInt32(PanelWidth * 25 * 0.01), 200);
   if (Axis == "x") return width;
   // In floating point: a scout taller than wide has a ratio below 1.
-  return TruncToInt32(static_cast<double>(width) * BitmapHeight / BitmapWidth);
+  return TruncToInt32(width * ScoutHeight / ScoutWidth);
 }

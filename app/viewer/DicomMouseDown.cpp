@@ -113,13 +113,8 @@ bool TFORM_MAIN::ScoutInsetShown(int32_t Image, int32_t& Width) const {
 }
 
 void TFORM_MAIN::ScoutInsetExtent(int32_t ScoutImage, int32_t& Width, int32_t& Height) const {
-  Width = Height = 0;
-  const TFrameBitmaps* frames = store().FrameBitmaps(FSeriesSlot + store().GetScoutSlotOffset(), ScoutImage);
-  const TDisplayBitmap* scout = frames ? frames->Frame(0) : nullptr;
-  if (!scout || !(scout->Flags & DISPLAY_BITMAP_ALLOCATED) || !scout->Data) return;
   const TImage* first = ImagePanel(1);
-  Width = ScoutInsetSize("x", first->Width(), scout->Width, scout->Height, first->Height());
-  Height = ScoutInsetSize("y", first->Width(), scout->Width, scout->Height, first->Height());
+  ScoutInsetExtent(FSeriesSlot, ScoutImage, first->Width(), first->Height(), Width, Height);
 }
 
 TRect TFORM_MAIN::ScoutInsetArea(int32_t Image) const {

@@ -40,16 +40,29 @@ struct TPlacedText {
 
 }  // namespace
 
-void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height) {
+struct TFORM_MAIN::TOverlayTextPlan {
+  TOverlayTextPlan() = default;
+  TOverlayTextPlan(const TOverlayTextPlan&) = delete;
+  TOverlayTextPlan& operator=(const TOverlayTextPlan&) = delete;
+  ~TOverlayTextPlan() {
+    for (const auto& font : Fonts) DeleteObject(font.second.first);
+  }
+  std::map<int, std::pair<HFONT, int32_t>> Fonts;  // styles -> font, height of "A"
+  std::vector<TPlacedText> Placed;
+  int32_t Margin = kTextMargin;
+};
+
+bool TFORM_MAIN::PlanOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height,
+                                  TOverlayTextPlan& Plan) const {
   const bool dragPicture = Width == kDragPictureSize && Height == kDragPictureSize;
   if (!dragPicture && !FPrintPage && !FPrinting && !(Width >= 250 && Height >= 300) &&
       LayoutGrid(FLayout).Panels() != 1)
-    return;
+    return false;
   const TImageRecord* record = store().ImageRecords(Slot, Image);
-  if (!record) return;
+  if (!record) return false;
   const TOverlayLayout& layout = FPrinting || FPrintPage ? record->PrintOverlay : record->ScreenOverlay;
   // A grid without columns or rows places nothing.
-  if (layout.Cols <= 0 || layout.Rows <= 0) return;
+  if (layout.Cols <= 0 || layout.Rows <= 0) return false;
   // A size from the layout file may be any number: letters no taller than the panel.
   int32_t height = OverlayFontHeight(layout.FontSize, Height);
   if (FPrinting)
@@ -60,23 +73,20 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
   // (at 96 dpi) and nothing of a text reaches into it, so the texts of two cells
   // never touch.
   const int32_t margin = FPrinting ? PrinterTextMargin(kTextMargin, record->PrintDpi) : kTextMargin;
+  Plan.Margin = margin;
 
   const int32_t saved = SaveDC(DC);
-  if (FPrinting) IntersectClipRect(DC, margin, margin, Width - margin, Height - margin);
-  // One font per combination of styles.
-  std::map<int, std::pair<HFONT, int32_t>> fonts;  // styles -> font, height of "A"
-  std::vector<TPlacedText> placed;
   for (const TOverlayItem& item : layout.Items) {
     if (item.Group == 0 || item.Element == 0) break;
     const int styles = item.Bold | item.Italic << 1 | item.Underline << 2 | item.StrikeOut << 3;
-    auto found = fonts.find(styles);
-    if (found == fonts.end()) {
+    auto found = Plan.Fonts.find(styles);
+    if (found == Plan.Fonts.end()) {
       const HFONT font = CreateFont(height, 0, 0, 0, item.Bold ? FW_BOLD : FW_THIN, item.Italic, item.Underline,
                                     item.StrikeOut, ANSI_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, layout.Font.c_str());
       SelectObject(DC, font);
       SIZE a{};
       GetTextExtentPoint32(DC, "A", 1, &a);
-      found = fonts.emplace(styles, std::make_pair(font, static_cast<int32_t>(a.cy))).first;
+      found = Plan.Fonts.emplace(styles, std::make_pair(font, static_cast<int32_t>(a.cy))).first;
     }
     const int32_t lineHeight = found->second.second;
     TPlacedText text{found->second.first, 0, 0, 0, &item.Desc};
@@ -88,12 +98,21 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
                                        : Height - margin - (static_cast<double>(layout.Rows) - item.Row) * lineHeight);
     const bool left = item.LeftHalf == 1, upper = item.UpperHalf == 1;
     text.Align = (left ? TA_LEFT : TA_RIGHT) | (upper ? TA_TOP : TA_BOTTOM);
-    placed.push_back(text);
+    Plan.Placed.push_back(text);
   }
+  RestoreDC(DC, saved);
+  return true;
+}
 
+void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height) {
+  TOverlayTextPlan plan;
+  if (!PlanOverlayTexts(DC, Slot, Image, Width, Height, plan)) return;
+  const int32_t saved = SaveDC(DC);
+  const int32_t margin = plan.Margin;
+  if (FPrinting) IntersectClipRect(DC, margin, margin, Width - margin, Height - margin);
   SetBkMode(DC, TRANSPARENT);
   const auto drawAll = [&](int32_t dx, int32_t dy) {
-    for (const TPlacedText& text : placed) {
+    for (const TPlacedText& text : plan.Placed) {
       SelectObject(DC, text.Font);
       SetTextAlign(DC, text.Align);
       TextOut(DC, text.X + dx, text.Y + dy, text.Text->c_str(), static_cast<int>(text.Text->size()));
@@ -105,7 +124,32 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
   drawAll(0, 0);
   SetTextAlign(DC, TA_LEFT | TA_TOP);
   RestoreDC(DC, saved);
-  for (const auto& font : fonts) DeleteObject(font.second.first);
+}
+
+std::vector<TRect> TFORM_MAIN::OverlayTextBoxes(const TRenderPass& Pass) const {
+  std::vector<TRect> boxes;
+  TOverlayTextPlan plan;
+  if (FCompareMember || !FShowText || Pass.Record->PatientProtocol ||
+      !PlanOverlayTexts(Pass.DC, Pass.Slot, Pass.Image, Pass.Width, Pass.Height, plan))
+    return boxes;
+  const int32_t saved = SaveDC(Pass.DC);
+  const int32_t halo = HaloReach(FPrinting);
+  for (const TPlacedText& text : plan.Placed) {
+    SelectObject(Pass.DC, text.Font);
+    SIZE size{};
+    GetTextExtentPoint32(Pass.DC, text.Text->c_str(), static_cast<int>(text.Text->size()), &size);
+    const int32_t left = text.Align & TA_RIGHT ? text.X - size.cx : text.X;
+    const int32_t top = text.Align & TA_BOTTOM ? text.Y - size.cy : text.Y;
+    TRect box(left - halo, top - halo, left + size.cx + halo, top + size.cy + halo);
+    // A printed text is cut at the margin.
+    if (FPrinting)
+      box = TRect(std::max<LONG>(box.left, plan.Margin), std::max<LONG>(box.top, plan.Margin),
+                  std::min<LONG>(box.right, Pass.Width - plan.Margin),
+                  std::min<LONG>(box.bottom, Pass.Height - plan.Margin));
+    if (!box.IsEmpty() && !text.Text->empty()) boxes.push_back(box);
+  }
+  RestoreDC(Pass.DC, saved);
+  return boxes;
 }
 
 void TFORM_MAIN::RotateOrientationLetters(const TImageRecord& Record, char* Letters) {
@@ -139,16 +183,36 @@ void TFORM_MAIN::DrawOrientationLayer(TRenderPass& Pass) {
     if (!isOrientationLetter(letters[8 * k])) return;
 
   const int32_t w = Pass.Width, h = Pass.Height;
-  // Top, left, bottom (standing on its point), right.
+  // Top, left, bottom (standing on its point), right; each moves inward, off
+  // the overlay texts, when it would stand on one (in a narrow printed cell a
+  // long name reaches the middle).
   struct TLetter {
     char Text[2];
     int32_t X, Y;
     UINT Align;
+    int32_t Dx, Dy;
   };
-  const TLetter placed[] = {{{letters[0], 0}, w / 2, 3, TA_LEFT | TA_TOP},
-                            {{letters[16], 0}, 4, h / 2, TA_LEFT | TA_TOP},
-                            {{letters[8], 0}, w / 2, h - 3, TA_LEFT | TA_BOTTOM},
-                            {{letters[24], 0}, w - 13, h / 2, TA_LEFT | TA_TOP}};
+  TLetter placed[] = {{{letters[0], 0}, w / 2, 3, TA_LEFT | TA_TOP, 0, 1},
+                      {{letters[16], 0}, 4, h / 2, TA_LEFT | TA_TOP, 1, 0},
+                      {{letters[8], 0}, w / 2, h - 3, TA_LEFT | TA_BOTTOM, 0, -1},
+                      {{letters[24], 0}, w - 13, h / 2, TA_LEFT | TA_TOP, -1, 0}};
+  const std::vector<TRect> texts = OverlayTextBoxes(Pass);
+  if (!texts.empty()) {
+    // The letter's ink with its halo, drawn one pixel right of and below its place.
+    const int32_t halo = HaloReach(FPrinting);
+    const TRect area(0, 0, w, h);
+    for (TLetter& letter : placed) {
+      SIZE size{};
+      GetTextExtentPoint32(Pass.DC, letter.Text, 1, &size);
+      const int32_t top = letter.Align & TA_BOTTOM ? letter.Y - size.cy : letter.Y;
+      TRect box(letter.X - halo, top - halo, letter.X + size.cx + halo + 1, top + size.cy + halo + 1);
+      const TRect at = box;
+      if (MoveBlockClear(box, letter.Dx, letter.Dy, texts, area)) {
+        letter.X += box.left - at.left;
+        letter.Y += box.top - at.top;
+      }
+    }
+  }
   const int32_t saved = SaveDC(Pass.DC);
   SetBkColor(Pass.DC, 0x000000);
   SetBkMode(Pass.DC, TRANSPARENT);

@@ -4,6 +4,7 @@
 #include "Dicom.h"
 
 #include "DisplayTarget.h"
+#include "ImageCoordinates.h"
 #include "Gdi.h"
 #include "TBitmap.h"
 #include "TImage.h"
@@ -67,16 +68,28 @@ TFORM_MAIN::TScoutInsetPlace TFORM_MAIN::ScoutInsetPlace(const TRenderPass& Pass
     place.Label = ButtonsShown(Pass);
     return place;
   }
-  // The inset shows scout image j itself: it needs j's own first frame.
-  const TDisplayBitmap* scout = allocatedFrame(Pass.Slot + store().GetScoutSlotOffset(), scoutImage, 0);
-  if (!scout) return place;
-  place.Width = ScoutInsetSize("x", Pass.Width, scout->Width, scout->Height, Pass.Height);
-  place.Height = ScoutInsetSize("y", Pass.Width, scout->Width, scout->Height, Pass.Height);
-  if (place.Width <= 0 || place.Height <= 0) return place;
+  const TDisplayBitmap* scout =
+      ScoutInsetExtent(Pass.Slot, scoutImage, Pass.Width, Pass.Height, place.Width, place.Height);
+  if (!scout || place.Width <= 0 || place.Height <= 0) return place;
   place.Scout = scout;
   place.Buttons = ButtonsShown(Pass) && !FPrintPage && !FPrinting;
   place.Strip = place.Buttons ? kScoutInsetStrip : 0;
   return place;
+}
+
+const TDisplayBitmap* TFORM_MAIN::ScoutInsetExtent(int32_t Slot, int32_t ScoutImage, int32_t PanelWidth,
+                                                   int32_t PanelHeight, int32_t& Width, int32_t& Height) const {
+  Width = Height = 0;
+  // The inset shows scout image j itself: it needs j's own first frame.
+  const int32_t scoutSlot = Slot + store().GetScoutSlotOffset();
+  const TDisplayBitmap* scout = allocatedFrame(scoutSlot, ScoutImage, 0);
+  const TImageRecord* record = store().ImageRecords(scoutSlot, ScoutImage);
+  if (!scout || !record) return nullptr;
+  const TPixelAspect aspect = PixelAspect(*record);
+  const double shownWidth = scout->Width * aspect.X, shownHeight = scout->Height * aspect.Y;
+  Width = ScoutInsetSize("x", PanelWidth, shownWidth, shownHeight, PanelHeight);
+  Height = ScoutInsetSize("y", PanelWidth, shownWidth, shownHeight, PanelHeight);
+  return scout;
 }
 
 TRect TFORM_MAIN::ScoutInsetCover(const TRenderPass& Pass) const {
@@ -99,7 +112,9 @@ void TFORM_MAIN::DrawScoutInsetLayer(TRenderPass& Pass) {
   const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
   const HPALETTE palette = SelectRenderPalette(memory, scout);
   PaintInFrameColors(memory, [&] { PaintDisplayBitmap(memory, scout, nullptr, TDisplayRect{0, 0, iw, ih}); });
-  DrawScoutInsetLines(memory, Pass, scoutImage, static_cast<double>(iw) / scout->Width);
+  const TImageRecord* scoutRecord = store().ImageRecords(Pass.Slot + store().GetScoutSlotOffset(), scoutImage);
+  const TPixelAspect aspect = scoutRecord ? PixelAspect(*scoutRecord) : TPixelAspect();
+  DrawScoutInsetLines(memory, Pass, scoutImage, iw / (scout->Width * aspect.X), aspect);
 
   const bool buttons = place.Buttons;
   const int32_t yo = place.Strip;

@@ -345,7 +345,8 @@ void TFORM_MAIN::DrawPageScoutLines(const TScanLineSink& Sink, const TRenderPass
 
 // ---- the inset ----------------------------------------------------------------------
 
-void TFORM_MAIN::DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t ScoutImage, double Scale) {
+void TFORM_MAIN::DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t ScoutImage, double Scale,
+                                     const TPixelAspect& Aspect) {
   TImageStore& s = store();
   const int32_t scoutSlot = Pass.Slot + s.GetScoutSlotOffset();
   const TImageRecord* scout = s.ImageRecords(scoutSlot, ScoutImage);
@@ -360,9 +361,10 @@ void TFORM_MAIN::DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t Sc
   if (sameStudy) {
     const TScoutLineRange range = ScoutLineRange(Pass.Slot, scoutSlot, ScoutImage);
     for (const int32_t k : {range.First, range.Last})
-      AddScoutLine(sink, Pass.Slot, k, scoutSlot, ScoutImage, true, kLineSize, width, Scale);
+      AddScoutLine(sink, Pass.Slot, k, scoutSlot, ScoutImage, true, kLineSize, width, Scale, Aspect);
   }
   TLineColoursGuard::SetActiveLineColours();
   if (sameStudy)
-    AddScoutLine(sink, Pass.Slot, Pass.Image, scoutSlot, ScoutImage, true, kActiveLineSize, width + 1, Scale);
+    AddScoutLine(sink, Pass.Slot, Pass.Image, scoutSlot, ScoutImage, true, kActiveLineSize, width + 1, Scale,
+                 Aspect);
 }

@@ -13,3 +13,5 @@ constexpr THaloOffset kHaloRing[16] = {{-1, 0},  {0, -1}, {1, 0},  {0, 1},  {-1,
                                        {-2, 0},  {0, -2}, {2, 0},  {0, 2},  {-2, -2}, {2, 2},  {2, -2}, {-2, 2}};
 
 constexpr int32_t HaloCount(bool printing) { return printing ? 16 : 8; }
+// How far the ring reaches out from the place.
+constexpr int32_t HaloReach(bool printing) { return printing ? 2 : 1; }

@@ -171,13 +171,9 @@ double TImageView::Millimetres(double x1, double y1, double x2, double y2) const
 }
 
 TPixelAspect PixelAspect(const TImageRecord& record) {
-  TPixelAspect aspect;
   double row = 0, column = 0;
   measuringSpacing(record, row, column);
-  if (!(row > 0) || !(column > 0) || row == column) return aspect;
-  const double finer = std::min(row, column);
-  aspect.X = column / finer;
-  aspect.Y = row / finer;
+  TPixelAspect aspect = PixelAspectOfSpacing(row, column);
   if (HasQuarterTurn(record.TransformHistory)) std::swap(aspect.X, aspect.Y);
   return aspect;
 }

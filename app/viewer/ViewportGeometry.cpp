@@ -166,6 +166,30 @@ POINT KeepBlockInside(POINT at, int32_t width, int32_t height, const TRect& area
   return p;
 }
 
+bool MoveBlockClear(TRect& block, int32_t dx, int32_t dy, const std::vector<TRect>& boxes, const TRect& area) {
+  const auto overlap = [](const TRect& a, const TRect& b) {
+    return !b.IsEmpty() && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  TRect moved = block;
+  // Moving one way, the block passes each box at most once.
+  for (size_t pass = 0; pass <= boxes.size(); ++pass) {
+    const auto hit = std::find_if(boxes.begin(), boxes.end(), [&](const TRect& b) { return overlap(moved, b); });
+    if (hit == boxes.end()) {
+      block = moved;
+      return true;
+    }
+    const LONG shift = dy > 0   ? hit->bottom - moved.top
+                       : dy < 0 ? hit->top - moved.bottom
+                       : dx > 0 ? hit->right - moved.left
+                                : hit->left - moved.right;
+    moved = TRect(moved.left + (dx ? shift : 0), moved.top + (dy ? shift : 0), moved.right + (dx ? shift : 0),
+                  moved.bottom + (dy ? shift : 0));
+    if (moved.left < area.left || moved.top < area.top || moved.right > area.right || moved.bottom > area.bottom)
+      return false;
+  }
+  return false;
+}
+
 bool MagnifierRects(int32_t columns, int32_t rows, const TPixelAspect& aspect, int32_t height, int32_t width,
                     int32_t panYPixels, int32_t panXPixels, double scale, int32_t squareWidth, int32_t squareHeight,
                     double factor, int32_t x, int32_t y, TMagnifierRects& rects) {

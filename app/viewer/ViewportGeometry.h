@@ -7,9 +7,11 @@
 // that is not finite counts as 0 and one beyond 32 bits as the nearest limit.
 #include "DisplayBitmap.h"
 #include "LayoutCode.h"
+#include "PixelAspect.h"
 #include "WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 int32_t TruncToInt32(double value);
 
@@ -20,15 +22,6 @@ bool PanelPlace(int32_t n, TGridSize grid, int32_t areaWidth, int32_t areaHeight
 // Scroll rows of a series of count images: the rows that do not fit; 0 when
 // every image fits or the grid is empty.
 int32_t ScrollRangeMax(TGridSize grid, int32_t count);
-
-// How much wider (X) and taller (Y) a pixel of an image shows than its finer
-// side, along the axes as shown: 1 and 1 for square pixels. The extents below
-// are columns x X and rows x Y, so that the image keeps its true proportions.
-struct TPixelAspect {
-  double X = 1;
-  double Y = 1;
-  bool Square() const { return X == 1 && Y == 1; }
-};
 
 // The fit of an image of columns x rows into an area: the destination
 // rectangle and the fit percentage. False (nothing computed) when either
@@ -80,6 +73,11 @@ TDisplayRect VisibleSourceRect(TRect& dst, int32_t columns, int32_t rows, int32_
 // area leaves it where it is; a block larger than the area keeps its top left
 // corner inside.
 POINT KeepBlockInside(POINT at, int32_t width, int32_t height, const TRect& area, const TRect& avoid);
+
+// Moves a block in one direction ((0, 1) down, (0, -1) up, (1, 0) right or
+// (-1, 0) left) just past each box in its way, until it overlaps none of them.
+// False, the block left where it was, when that would take it out of the area.
+bool MoveBlockClear(TRect& block, int32_t dx, int32_t dy, const std::vector<TRect>& boxes, const TRect& area);
 
 // The magnifier: a square of squareWidth x squareHeight centred on (x, y) of
 // the target showing the image there enlarged factor times more. The scale is

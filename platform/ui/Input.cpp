@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -183,23 +185,8 @@ int16_t asyncButtonState(unsigned bit) {
   return static_cast<int16_t>((down ? 0x8000 : 0) | (since ? 1 : 0));
 }
 
-WORD vkOf(const QKeyEvent* e) {
-  const int k = e->key();
-  const bool keypad = e->modifiers() & Qt::KeypadModifier;
-  if (keypad) {
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>(VK_NUMPAD0 + (k - Qt::Key_0));
-    switch (k) {
-      case Qt::Key_Asterisk: return VK_MULTIPLY;
-      case Qt::Key_Plus: return VK_ADD;
-      case Qt::Key_Minus: return VK_SUBTRACT;
-      case Qt::Key_Slash: return VK_DIVIDE;
-      case Qt::Key_Period:
-      case Qt::Key_Comma: return VK_DECIMAL;
-      default: break;
-    }
-  }
-  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<WORD>('A' + (k - Qt::Key_A));
-  if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>('0' + (k - Qt::Key_0));
+// The virtual key of a key that names no character.
+WORD vkOfNamedKey(int k) {
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (k - Qt::Key_F1));
   switch (k) {
     case Qt::Key_Escape: return VK_ESCAPE;
@@ -232,17 +219,25 @@ WORD vkOf(const QKeyEvent* e) {
     case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_Help: return VK_HELP;
     case Qt::Key_Space: return VK_SPACE;
+    default: return 0;
+  }
+}
+
+// The virtual key of a character key by the character it types without Shift or
+// AltGr, as the US and the German layout name their keys ("ß" is VK_OEM_4 there).
+WORD vkOfUnshifted(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<WORD>('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>('0' + (k - Qt::Key_0));
+  switch (k) {
     case Qt::Key_Comma: return VK_OEM_COMMA;
-    case Qt::Key_Minus: return VK_OEM_MINUS;
     case Qt::Key_Period: return VK_OEM_PERIOD;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: return VK_OEM_PLUS;
-    case Qt::Key_Slash:
-    case Qt::Key_NumberSign: return VK_OEM_2;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return VK_OEM_PLUS;
     case Qt::Key_Semicolon:
     case Qt::Key_Udiaeresis: return VK_OEM_1;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_Adiaeresis: return VK_OEM_7;
+    case Qt::Key_Slash:
+    case Qt::Key_NumberSign: return VK_OEM_2;
     case Qt::Key_QuoteLeft:
     case Qt::Key_Odiaeresis: return VK_OEM_3;
     case Qt::Key_BracketLeft:
@@ -252,14 +247,27 @@ WORD vkOf(const QKeyEvent* e) {
     case Qt::Key_Dead_Circumflex: return VK_OEM_5;
     case Qt::Key_BracketRight:
     case Qt::Key_Dead_Acute: return VK_OEM_6;
-    case Qt::Key_Less:
-    case Qt::Key_Greater:
-    case Qt::Key_Bar: return VK_OEM_102;
-    default: break;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_Adiaeresis: return VK_OEM_7;
+    case Qt::Key_Less: return VK_OEM_102;
+    default: return 0;
   }
-  // A shifted symbol of the digit row ("!" on "1"): the X key codes 10..19 are that row.
-  const quint32 code = e->nativeScanCode();
+}
+
+// The virtual key of a key of the main block by its place (its X key code), as a
+// US layout names that place.
+WORD vkOfPlace(quint32 code) {
+  static const quint32 kOemCodes[] = {20, 21, 34, 35, 47, 48, 49, 51, 59, 60, 61, 94};
+  static const WORD kOem[] = {VK_OEM_MINUS, VK_OEM_PLUS, VK_OEM_4,     VK_OEM_6,      VK_OEM_1, VK_OEM_7,
+                              VK_OEM_3,     VK_OEM_5,    VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2, VK_OEM_102};
+  static const quint32 kLetterRows[] = {24, 38, 52};
+  static const char* const kLetters[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   if (code >= 10 && code <= 19) return static_cast<WORD>(code == 19 ? '0' : '1' + (code - 10));
+  for (size_t i = 0; i < std::size(kOemCodes); ++i)
+    if (code == kOemCodes[i]) return kOem[i];
+  for (size_t row = 0; row < std::size(kLetterRows); ++row)
+    if (code >= kLetterRows[row] && code - kLetterRows[row] < std::strlen(kLetters[row]))
+      return static_cast<WORD>(kLetters[row][code - kLetterRows[row]]);
   return 0;
 }
 
@@ -271,6 +279,34 @@ std::string typedTextOf(const QString& text) {
   const uint c = points.front();
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string();
   return text.toStdString();
+}
+
+// A key has one virtual key whatever Shift or AltGr add to it, named by the character
+// it types without them ("?" and "ß" share the key VK_OEM_4 on a German layout). That
+// character comes from the X server's keyboard map; the key event's own key stands in
+// where there is none (the offscreen platform), then the key's place on a US keyboard.
+// A key that types a character and has none of these is VK_PACKET, as a typed
+// character without a key of its own is on Windows.
+WORD vkOf(const QKeyEvent* e) {
+  const int k = e->key();
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (keypad) {
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<WORD>(VK_NUMPAD0 + (k - Qt::Key_0));
+    switch (k) {
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      case Qt::Key_Period:
+      case Qt::Key_Comma: return VK_DECIMAL;
+      default: break;
+    }
+  }
+  if (const WORD named = vkOfNamedKey(k)) return named;
+  if (const WORD vk = vkOfUnshifted(X11UnshiftedKey(e->nativeScanCode(), e->nativeModifiers()))) return vk;
+  if (const WORD vk = vkOfUnshifted(k)) return vk;
+  if (const WORD vk = vkOfPlace(e->nativeScanCode())) return vk;
+  return typedTextOf(e->text()).empty() ? 0 : VK_PACKET;
 }
 
 }  // namespace

@@ -216,4 +216,5 @@ enum : WORD {
   VK_OEM_6 = 0xDD,
   VK_OEM_7 = 0xDE,
   VK_OEM_102 = 0xE2,
+  VK_PACKET = 0xE7,
 };

@@ -8,6 +8,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QChar>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -93,6 +94,30 @@ bool X11PointerButtons(unsigned& mk) {
   if (r->mask & XCB_BUTTON_MASK_2) mk |= MK_MBUTTON;
   if (r->mask & XCB_BUTTON_MASK_3) mk |= MK_RBUTTON;
   return true;
+}
+
+int X11UnshiftedKey(uint32_t KeyCode, uint32_t State) {
+  if (KeyCode < 8 || KeyCode > 255) return 0;
+  xcb_connection_t* c = connection();
+  if (!c) return 0;
+  const auto code = static_cast<xcb_keycode_t>(KeyCode);
+  auto r = owned(xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, code, 1), nullptr));
+  if (!r || r->keysyms_per_keycode == 0) return 0;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r.get());
+  // The core map lists a key's first group, then its second: level 1 of group g in
+  // column 2g. A group the key lacks falls back to its first, as the server does.
+  const unsigned group = (State >> 13) & 3;
+  xcb_keysym_t sym = syms[0];
+  if (group == 1 && r->keysyms_per_keycode > 2 && syms[2] != 0) sym = syms[2];
+  // A character's key is its upper case, as Qt names it; Latin-1 symbols are their
+  // characters, the others carry theirs above 0x1000000.
+  char32_t ch = 0;
+  if (sym >= 0x20 && sym <= 0xFF && sym != 0x7F) ch = sym;
+  if (sym >= 0x1000100 && sym <= 0x110FFFF) ch = sym - 0x1000000;
+  if (ch) return static_cast<int>(QChar::toUpper(ch));
+  if (sym >= 0xFE50 && sym <= 0xFE62)  // dead keys, which Qt numbers in the same order
+    return static_cast<int>(Qt::Key_Dead_Grave + (sym - 0xFE50));
+  return 0;
 }
 
 bool X11CompositorRunning() {

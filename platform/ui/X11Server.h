@@ -1,5 +1,7 @@
 #pragma once
 // What this layer asks the X server directly. Internal to platform/ui.
+#include <cstdint>
+
 class QWindow;
 
 namespace uidetail {
@@ -9,6 +11,11 @@ bool OnX11();
 // The pointer buttons held down as the X server has them (MK_ bits); false off X11
 // or when the server gives no answer.
 bool X11PointerButtons(unsigned& mk);
+// The Qt key of the symbol that a key (an X key code) types without Shift or AltGr in
+// the keyboard group of the event's state, as the X server's keyboard map has it:
+// "ß" for the key that types "?" with Shift on a German layout. 0 off X11, for key
+// code 0, or when the map gives that key no symbol Qt names.
+int X11UnshiftedKey(uint32_t KeyCode, uint32_t State);
 // Whether a compositing manager runs: one owns the selection _NET_WM_CM_S0. False off
 // X11 or when the server gives no answer.
 bool X11CompositorRunning();

@@ -133,6 +133,16 @@ inline bool writeBytes(const std::string& path, const std::string& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
+// A copy of a DICOM file whose only window lies below all its values: every pixel
+// shows white, so a picture of it shows the image's extent.
+inline bool copyShownWhite(const std::string& from, const std::string& to) {
+  DcmFileFormat file;
+  if (file.loadFile(from.c_str()).bad()) return false;
+  DcmDataset* d = file.getDataset();
+  return d->putAndInsertString(DCM_WindowCenter, "-100000").good() &&
+         d->putAndInsertString(DCM_WindowWidth, "1").good() && file.saveFile(to.c_str()).good();
+}
+
 class TempFolder {
 public:
   TempFolder() {

@@ -79,6 +79,75 @@ inline void SendKey(TWinControl* Control, int QtKey, const QString& Text = QStri
   QApplication::sendEvent(Control->Widget(), &up);
 }
 
+// The key that types a character on a keyboard layout ("us" or "de"), as X delivers
+// it: the X key code, Shift or AltGr, the Qt key and the character as text. Code 0
+// when the layout has no such key.
+struct TLayoutKey {
+  quint32 Code = 0;
+  Qt::KeyboardModifiers Mods;
+  quint32 State = 0;  // the X modifier bits: Shift 0x1, AltGr (Mod5) 0x80
+  int QtKey = 0;
+  QString Text;
+};
+
+inline TLayoutKey LayoutKey(const std::string& Layout, char32_t Ch) {
+  // Per key code: what it types alone, with Shift and with AltGr.
+  struct Key {
+    quint32 code;
+    const char* levels;  // UTF-8, one character per level
+  };
+  static const std::vector<Key> us = {
+      {10, "1!"}, {11, "2@"}, {12, "3#"}, {13, "4$"}, {14, "5%"}, {15, "6^"}, {16, "7&"}, {17, "8*"},
+      {18, "9("}, {19, "0)"}, {20, "-_"}, {21, "=+"}, {34, "[{"}, {35, "]}"}, {47, ";:"}, {48, "'\""},
+      {49, "`~"}, {51, "\\|"}, {59, ",<"}, {60, ".>"}, {61, "/?"}};
+  static const std::vector<Key> de = {
+      {10, "1!"}, {11, "2\"\u00b2"}, {12, "3\u00a7\u00b3"}, {13, "4$"}, {14, "5%"}, {15, "6&"},
+      {16, "7/{"}, {17, "8(["}, {18, "9)]"}, {19, "0=}"}, {20, "\u00df?\\"}, {35, "+*~"},
+      {34, "\u00fc\u00dc"}, {47, "\u00f6\u00d6"}, {48, "\u00e4\u00c4"}, {51, "#'"},
+      {59, ",;"}, {60, ".:"}, {61, "-_"}, {94, "<>|"}, {24, "qQ@"}, {26, "eE\u20ac"}, {58, "mM\u00b5"}};
+  const bool german = Layout == "de";
+  const char* letterRows[3] = {german ? "qwertzuiop" : "qwertyuiop", "asdfghjkl", german ? "yxcvbnm" : "zxcvbnm"};
+  const quint32 firstCodes[3] = {24, 38, 52};
+  TLayoutKey key;
+  int level = -1;
+  for (const Key& k : german ? de : us) {
+    const QList<uint> chars = QString::fromUtf8(k.levels).toUcs4();
+    for (int l = 0; l < chars.size() && level < 0; ++l)
+      if (chars[l] == Ch) {
+        key.Code = k.code;
+        level = l;
+      }
+  }
+  for (int row = 0; row < 3 && level < 0; ++row)
+    for (int i = 0; letterRows[row][i] && level < 0; ++i) {
+      const char32_t c = static_cast<char32_t>(letterRows[row][i]);
+      if (Ch == c || Ch == c - 32) {
+        key.Code = firstCodes[row] + static_cast<quint32>(i);
+        level = Ch == c ? 0 : 1;
+      }
+    }
+  if (level < 0) return key;
+  key.Mods = level == 1 ? Qt::ShiftModifier : level == 2 ? Qt::GroupSwitchModifier : Qt::NoModifier;
+  key.State = level == 1 ? 0x1 : level == 2 ? 0x80 : 0;
+  key.Text = QString::fromUcs4(&Ch, 1);
+  key.QtKey = static_cast<int>(QChar::toUpper(Ch));  // as Qt names the key of a character
+  return key;
+}
+
+// Types a line key by key on a window control as a keyboard of the layout sends it.
+// False when the layout has no key for one of its characters.
+inline bool SendLayoutText(TWinControl* Control, const std::string& Layout, const QString& Line) {
+  for (const char32_t ch : Line.toUcs4()) {
+    const TLayoutKey k = LayoutKey(Layout, ch);
+    if (!k.Code) return false;
+    QKeyEvent down(QEvent::KeyPress, k.QtKey, k.Mods, k.Code, 0, k.State, k.Text);
+    QApplication::sendEvent(Control->Widget(), &down);
+    QKeyEvent up(QEvent::KeyRelease, k.QtKey, k.Mods, k.Code, 0, k.State, k.Text);
+    QApplication::sendEvent(Control->Widget(), &up);
+  }
+  return true;
+}
+
 // A wheel turn over a client point of a control (delta in eighths of a degree,
 // 120 a notch; negative towards the user).
 inline void SendWheel(TControl* Control, int X, int Y, int Delta, Qt::KeyboardModifiers Mods = Qt::NoModifier) {

@@ -1,6 +1,7 @@
 #include "TBrowserThumbnail.h"
 
 #include "DicomFiles.h"
+#include "RunProgram.h"
 #include "RenderLibrary.h"
 #include "StoreFile.h"
 #include "TBitmap.h"
@@ -8,6 +9,7 @@
 #include "TImageStore.h"
 #include "TIndexRowReader.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -37,14 +39,20 @@ protected:
 
   // A white image of columns x rows (every value above its window) held as the
   // scratch image, and its thumbnail written.
-  int32_t Create(uint16_t columns, uint16_t rows, bool scout, const std::string& name = "IM1") {
+  int32_t Create(uint16_t columns, uint16_t rows, bool scout, const std::string& name = "IM1",
+                 const std::string& spacing = "0.5\\0.5") {
     Image image;
     image.columns = columns;
     image.rows = rows;
     image.centre = "0";
     image.width = "10";
+    image.pixelSpacing = spacing;
     const std::string path = folder / name;
     EXPECT_TRUE(dicomfiles::write(image, path));
+    return CreateOf(path, scout);
+  }
+  // The thumbnail of a file written before.
+  int32_t CreateOf(const std::string& path, bool scout) {
     uint64_t size = 0;
     EXPECT_EQ(ReadFileIntoStore(store, 0, 0, path, size), kStoreFileOk);
     return writer.CreateThumbnail(path, scout);
@@ -108,6 +116,37 @@ TEST_F(Thumbnails, LargeWideScoutOnBlack) {
   EXPECT_EQ(c.Pixel(49, 36), kBlack);
   EXPECT_EQ(c.Pixel(48, 37), kBlack);
   for (auto [x, y] : {std::pair{5, 25}, {7, 28}, {9, 31}, {11, 34}, {13, 37}}) EXPECT_EQ(c.Pixel(x, y), kYellow);
+}
+
+// Each axis at its own pixel spacing: a picture keeps the image's shape in
+// millimetres, its longer side as long as a square picture's. The sample medium's
+// topogram (500 x 187.5 mm in 512 x 512 pixels) was drawn square, and an image of
+// 293 x 109 mm in 400 x 16 pixels as a line.
+TEST_F(Thumbnails, NonSquarePixelsKeepTheImagesShape) {
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", folder / "medium"}), 0);
+  ASSERT_TRUE(dicomfiles::copyShownWhite(folder / "medium/CT/IM00000", folder / "topogram"));
+  struct Case {
+    const char* name;
+    double width, height;  // millimetres
+  };
+  for (const Case& c : {Case{"topogram", 500, 187.5}, Case{"flat", 293, 109}, Case{"tall", 50, 90}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const int32_t created = name == "topogram" ? CreateOf(folder / name, false)
+                            : name == "flat"   ? Create(400, 16, false, name, "6.8125\\0.7325")
+                                               : Create(100, 60, false, name, "1.5\\0.5");
+    ASSERT_EQ(created, kThumbnailOk);
+    TBitmap picture;
+    Load(picture, "Thumb", name);
+    const QImage image = picture.Image().convertToFormat(QImage::Format_RGB32);
+    QRect white;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 50; ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) white |= QRect(x, y, 1, 1);
+    EXPECT_EQ(std::max(white.width(), white.height()), 45);
+    EXPECT_NEAR(double(white.width()) / white.height() / (c.width / c.height), 1.0, 0.02)
+        << white.width() << " x " << white.height();
+  }
 }
 
 TEST_F(Thumbnails, ExistingThumbFolderAndFileAreReused) {

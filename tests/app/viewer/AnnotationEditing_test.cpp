@@ -224,6 +224,25 @@ TEST_F(EditingTest, TypedTextAppearsAtTheFirstPointAndEnterWritesIt) {
   EXPECT_GT(Changed(before, Shot(), box), 10);
 }
 
+// Every character of a US and of a German keyboard reaches the text, as the keys of
+// the layout deliver it; "? : _ \" ~" were dropped.
+TEST_F(EditingTest, EveryCharacterTypedOnAUsOrAGermanKeyboardReachesTheText) {
+  const QString line = QString::fromUtf8("A?B!C/D(E)F:G=H+I#J-K_L,M;N\"O%P&Q*R<S>T@U|V~W");
+  const QString german = QString::fromUtf8("\u00e4\u00f6\u00fc\u00c4\u00d6\u00dc\u00df\u20ac\u00b5\u00a7{[]}\\");
+  v->SetTool(tlText);
+  for (const auto& [layout, typed] : {std::pair<std::string, QString>{"us", line}, {"de", line + german}}) {
+    SCOPED_TRACE(layout);
+    Click(50, 60);
+    ASSERT_TRUE(SendLayoutText(v->FocusOutline, layout, typed));
+    EXPECT_EQ(AnnotationState.Text, typed.toStdString());
+    Key(Qt::Key_Return);
+    int32_t x1, y1, x2, y2;
+    std::string text;
+    EXPECT_EQ(v->ParseAnnotation(Entries().back(), x1, y1, x2, y2, text), tlText);
+    EXPECT_EQ(text, typed.toStdString());
+  }
+}
+
 TEST_F(EditingTest, EnterOnAnUntypedTextWritesTheEmptyTextAndEndsTheGesture) {
   v->SetTool(tlText);
   Click(50, 60);

@@ -201,6 +201,24 @@ TEST(KeepBlockInsideEdges, AnEmptyAreaLeavesTheBlockAndABigBlockKeepsItsCornerIn
   EXPECT_EQ(big.y, 30);
 }
 
+// A 10 x 10 letter moved off text boxes in a 200 x 100 panel.
+TEST(MoveBlockClear, PassesEachBoxInItsWayAndStaysWhereItCannotClearThem) {
+  const TRect area(0, 0, 200, 100);
+  const std::vector<TRect> boxes{TRect(50, 0, 150, 20), TRect(90, 20, 130, 35), TRect(0, 80, 40, 100)};
+  TRect down(95, 3, 105, 13);
+  ASSERT_TRUE(MoveBlockClear(down, 0, 1, boxes, area));
+  EXPECT_EQ(down, TRect(95, 35, 105, 45));  // below the second box it met on the way
+  TRect clear(160, 3, 170, 13);
+  ASSERT_TRUE(MoveBlockClear(clear, 0, 1, boxes, area));
+  EXPECT_EQ(clear, TRect(160, 3, 170, 13));
+  TRect left(30, 85, 40, 95);
+  ASSERT_TRUE(MoveBlockClear(left, 1, 0, boxes, area));
+  EXPECT_EQ(left, TRect(40, 85, 50, 95));
+  TRect up(20, 85, 30, 95);
+  EXPECT_FALSE(MoveBlockClear(up, 0, -1, {TRect(0, 0, 200, 100)}, area));  // no room: stays
+  EXPECT_EQ(up, TRect(20, 85, 30, 95));
+}
+
 TEST(MagnifierRects, CentresTheSquareOnThePointer) {
   TMagnifierRects m;
   // 100 x 100 image shown at scale 1 in a 100 x 100 panel, factor 2, square 40.

@@ -6,6 +6,7 @@
 
 #include "DisplayTarget.h"
 #include "OverlayLayoutFile.h"
+#include "RunProgram.h"
 #include "TCanvas.h"
 #include "TScrollBar.h"
 #include "WinApi.h"
@@ -352,6 +353,47 @@ TEST_F(OverlayTest, OrientationLettersAtTheFourEdgesOnlyForImagesWithOrientation
   for (int n : letters(Render(v))) EXPECT_EQ(n, 0);
 }
 
+// A cell of a printed 4 x 5 page: a long name in its upper left reaches the middle,
+// where the top letter stands. The letters keep clear of the texts, as on screen
+// (the top "A" was drawn over the name).
+TEST_F(OverlayTest, PrintedLettersKeepClearOfTheTexts) {
+  dicomfiles::Image image = GreyCt(512);
+  image.patientName = "M\u00fcller-L\u00fcdenscheidt^J\u00fcrgen-Maximilian";
+  LoadSeries(0, {image});
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  v->FShowText = 1;
+  Record(0, 1).ZoomIncrement = PercentTo(60, 400);  // the image covers the cell: the texts stand on grey
+  Record(0, 1).PrintDpi = 300;
+  const auto print = [&](bool letters) {
+    v->FShowOrientation = letters;
+    v->FPrinting = 1;
+    TBitmap cell;
+    cell.SetPixelFormat(pf32bit);
+    cell.SetSize(600, 690);
+    v->RenderViewport(cell.Canvas()->Handle(), 1, 0, kRenderPrint);
+    v->FPrinting = 0;
+    return Snapshot(cell);
+  };
+  const QImage texts = print(false), both = print(true);
+  ASSERT_GT(Count(texts, 280, 9, 320, 40, IsWhitish), 20);  // the name passes the middle
+  // The letters are what the second print adds; none of it lies on a text or its halo.
+  int letters = 0, onText = 0;
+  QRect top;
+  for (int y = 0; y < texts.height(); ++y)
+    for (int x = 0; x < texts.width(); ++x) {
+      if (both.pixel(x, y) == texts.pixel(x, y)) continue;
+      ++letters;
+      onText += !IsGrey(texts.pixel(x, y));
+      if (y < texts.height() / 4) top |= QRect(x, y, 1, 1);
+    }
+  EXPECT_GT(letters, 4 * 50);
+  EXPECT_EQ(onText, 0);
+  // The top letter stays in the middle, below the name.
+  EXPECT_GE(top.left(), 295);
+  EXPECT_LE(top.right(), 335);
+  EXPECT_GT(top.top(), 30);
+}
+
 // ---- buttons and badges ---------------------------------------------------------
 
 TEST_F(OverlayTest, CtHasThreeButtonsAtTheRightEdgeCrOnlyTheSyncMarker) {
@@ -539,6 +581,41 @@ TEST_F(ScoutInsetTest, LandscapeScoutIsLowAndAMissingScoutImageShowsNoInset) {
   FreeDisplayBitmap(form->Store.FrameBitmaps(1, 2)->Frame(0));
   p = Render(v);
   EXPECT_TRUE(IsGrey(p.pixel(50, 40)));
+}
+
+// The sample medium's topogram covers 500 x 187.5 mm in 512 x 512 pixels: the inset
+// shows it at that shape, on screen and on paper (it was drawn about square). Shown
+// white, the topogram's extent is that of the white pixels.
+TEST_F(ScoutInsetTest, TheSampleTopogramKeepsItsShapeOnScreenAndOnPaper) {
+  ASSERT_EQ(RunProgram({XLUMO_SAMPLE_MEDIUM_TOOL, folder / "medium"}), 0);
+  ASSERT_TRUE(dicomfiles::copyShownWhite(folder / "medium/CT/IM00000", folder / "topogram"));
+  LoadSeries(0, {GreyCt(512)});
+  form->Loader.LoadSeries(nullptr, 1, 0, {{folder / "topogram", false}});
+  form->Store.SeriesRecords(0)->ScoutImage = 1;
+  TFORM_MAIN* v = Bare(402, 402, 1, 0);
+  v->FScoutInImage = 1;
+  const double shape = 500 / 187.5;
+  // The inset stands in the corner (on screen the panel's frame covers its first two
+  // rows and columns).
+  const auto inset = [](const QImage& p) {
+    const QRect white =
+        Box(p, 0, 0, p.width() / 2, p.height() / 2, [](QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; });
+    return QSize(white.right() + 1, white.bottom() + 1);
+  };
+  const QSize screen = inset(Render(v));
+  EXPECT_EQ(screen.width(), 100);  // a quarter of the panel
+  EXPECT_NEAR(double(screen.width()) / screen.height() / shape, 1.0, 0.02) << screen.height();
+
+  TBitmap page;
+  page.SetPixelFormat(pf32bit);
+  page.SetSize(1000, 1200);
+  v->FPrinting = 1;
+  v->FPrinterFontHeight = 25;
+  v->RenderViewport(page.Canvas()->Handle(), 1, 0, kRenderPrint);
+  v->FPrinting = 0;
+  const QSize printed = inset(Snapshot(page));
+  EXPECT_EQ(printed.width(), 200);  // at most 200 wide
+  EXPECT_NEAR(double(printed.width()) / printed.height() / shape, 1.0, 0.02) << printed.height();
 }
 
 TEST(ScoutInsetSize, WidthAQuarterOfThePanelAndHeightByTheBitmapsShape) {

@@ -18,6 +18,7 @@
 #include "TScrollBar.h"
 #include "TSpeedButton.h"
 #include "TStrings.h"
+#include "UiTestHelpers.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -35,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -113,6 +116,42 @@ TEST_F(Edits, TypedTextPasswordCharAndKeyHandlers) {
   typeText(edit->Widget(), "xyz");
   EXPECT_EQ(edit->Text(), "abx");
 }
+
+// Every character a US or a German keyboard types reaches an edit, each key with
+// a virtual key of its own: a letter, a digit or an OEM key, never a key that commands
+// (Delete has the code of ".", the arrows those of "%&'(").
+struct LayoutLine {
+  const char* layout;
+  const char* line;
+};
+void PrintTo(const LayoutLine& c, std::ostream* os) { *os << c.layout; }
+
+class TypedOnLayout : public FormFixture, public testing::WithParamInterface<LayoutLine> {};
+
+TEST_P(TypedOnLayout, EveryCharacterReachesTheEditWithAKeyOfItsOwn) {
+  auto* edit = new TEdit(form.get());
+  edit->SetParent(form.get());
+  std::vector<WORD> downs, ups;
+  edit->OnKeyDown = [&](TObject*, WORD& k, TShiftState) { downs.push_back(k); };
+  edit->OnKeyUp = [&](TObject*, WORD& k, TShiftState) { ups.push_back(k); };
+  click(edit->Widget(), QPoint(5, 5));
+  const QString line = QString::fromUtf8(GetParam().line);
+  ASSERT_TRUE(SendLayoutText(edit, GetParam().layout, line));
+  EXPECT_EQ(edit->Text(), GetParam().line);
+  ASSERT_EQ(downs.size(), line.toUcs4().size());
+  EXPECT_EQ(downs, ups);
+  for (const WORD vk : downs)
+    EXPECT_TRUE((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk >= VK_OEM_1) << vk;
+}
+
+// The line of a user's report, then what else each layout types.
+INSTANTIATE_TEST_SUITE_P(Layouts, TypedOnLayout,
+                         testing::Values(LayoutLine{"us", "A?B!C/D(E)F:G=H+I#J-K_L,M;N\"O%P&Q*R<S>T@U|V~W"
+                                                          "`1$^[]{}\\'.zy"},
+                                         LayoutLine{"de", "A?B!C/D(E)F:G=H+I#J-K_L,M;N\"O%P&Q*R<S>T@U|V~W"
+                                                          "\u00e4\u00f6\u00fc\u00c4\u00d6\u00dc\u00df"
+                                                          "\u20ac\u00b5\u00a7\u00b2\u00b3{[]}\\'$.zy"}),
+                         [](const auto& i) { return std::string(i.param.layout); });
 
 // --- painted controls -------------------------------------------------------------
 
