@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -124,9 +125,22 @@ bool isFreshSuffix(const std::string& text) {
   return true;
 }
 
+// The file writer's temporary name beside a file it rewrites: ".tmp" and 12 hex digits.
+bool hasWriterSuffix(const std::string& name, std::string& written) {
+  constexpr size_t kSuffix = 4 + 12;
+  if (name.size() <= kSuffix || name.compare(name.size() - kSuffix, 4, ".tmp") != 0) return false;
+  for (size_t i = name.size() - 12; i < name.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  written = name.substr(0, name.size() - kSuffix);
+  return true;
+}
+
 // A name that only the program gives: one of its prefixes, or the download library's
-// ".xlumo-" of a part file, with the six characters of a fresh name.
+// ".xlumo-" of a part file, with the six characters of a fresh name; or the file
+// writer's temporary file of such a file or of dirs.txt.
 bool isLeftoverName(const std::string& name) {
+  std::string written;
+  if (hasWriterSuffix(name, written)) return written == "dirs.txt" || isLeftoverName(written);
   for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix}) {
     const size_t length = std::strlen(prefix);
     if (name.compare(0, length, prefix) == 0) return isFreshSuffix(name.substr(length));

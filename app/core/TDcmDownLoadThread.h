@@ -99,8 +99,9 @@ public:
   static std::string MakeFreshFile(const std::string& Folder, const std::string& Prefix);
   // Deletes the files that an instance of the program left in Folder when it ended
   // without its close: regular files of the user named by one of the prefixes above
-  // (or the download library's part files) and six characters of MakeFreshFile. Only
-  // for an instance that holds the instance lock: no other one can be using them.
+  // (or the download library's part files) and six characters of MakeFreshFile, and
+  // the file writer's temporary files of these and of dirs.txt. Only for an instance
+  // that holds the instance lock: no other one can be using them.
   static void RemoveLeftovers(const std::string& Folder);
   // Creates a new folder (mode 0700) below Root named after Tick, or after the next
   // tick values while a name exists; Root is created when missing. Empty on failure.

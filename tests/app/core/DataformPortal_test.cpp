@@ -58,17 +58,6 @@ Texts listFilesIn(const std::string& folder) {
   return names;
 }
 
-// The entries of the base folder other than download folders and dirs.txt: what a
-// portal request left behind.
-Texts leftoversIn(const std::string& base) {
-  Texts names;
-  for (const auto& entry : fs::directory_iterator(base)) {
-    const std::string name = entry.path().filename();
-    if (name != "dirs.txt" && !(entry.is_directory() && !entry.is_symlink())) names.push_back(name);
-  }
-  return names;
-}
-
 // Every file and link below a folder with its bytes (a link with its target).
 std::map<std::string, std::string> snapshot(const std::string& root) {
   std::map<std::string, std::string> files;
@@ -775,7 +764,7 @@ TEST_F(PortalClose, WhileAListIsReadNothingIsLeftBehind) {
   ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
   EXPECT_EQ(listsAtTheClose, 1u);
   Close();
-  EXPECT_EQ(leftoversIn(BaseDir), Texts{});
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
 }
 
 TEST_F(PortalClose, WhileThePortalsAnswerStallsNothingIsLeftBehind) {
@@ -790,7 +779,7 @@ TEST_F(PortalClose, WhileThePortalsAnswerStallsNothingIsLeftBehind) {
   });
   form->StartPortalDownload(server.url("/files/d/list.txt"));
   Close();
-  EXPECT_EQ(leftoversIn(BaseDir), Texts{});
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
 }
 
 TEST_F(PortalClose, WithListsQueuedNothingIsLeftBehind) {
@@ -812,7 +801,7 @@ TEST_F(PortalClose, WithListsQueuedNothingIsLeftBehind) {
   ASSERT_TRUE(PumpUntil([&] { return imageRequested() && listFilesIn(BaseDir).size() == 2; }, 30000));
   EXPECT_EQ(form->WebPortalDirList.Count(), 1);
   Close();
-  EXPECT_EQ(leftoversIn(BaseDir), Texts{});
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
 }
 
 }  // namespace

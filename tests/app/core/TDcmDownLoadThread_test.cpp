@@ -583,10 +583,13 @@ TEST(Leftovers, OnlyTheProgramsOwnFilesOfTheBaseFolderGo) {
   for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix})
     ASSERT_FALSE(TDcmDownLoadThread::MakeFreshFile(base.path(), prefix).empty());
   base.write(".xlumo-Ab3dE9.part", "part of a download");
+  // A list and dirs.txt cut off while they were rewritten.
+  base.write("xlumo-list-x0dBxE.tmp64f3e9505386", "http://h/a\r\n");
+  base.write("dirs.txt.tmp00000000abcd", "/x\r\n");
   // Names of the user's, or of another kind; a folder and a link of such a name.
-  const Texts kept = {".xlumo-abcdef.parts", ".xlumo-sources", "dirs.txt",          "notes.txt",
-                      "xlumo-list-Fold12",   "xlumo-list-Link12", "xlumo-list-ab_12c", "xlumo-list-abc",
-                      "xlumo-list-abc1234"};
+  const Texts kept = {".xlumo-abcdef.parts",   ".xlumo-sources",    "dirs.txt",          "notes.txt",
+                      "notes.txt.tmp0123456789ab", "xlumo-list-Fold12", "xlumo-list-Link12", "xlumo-list-ab_12c",
+                      "xlumo-list-abc",          "xlumo-list-abc1234"};
   for (const std::string& name : kept)
     if (name != "xlumo-list-Fold12" && name != "xlumo-list-Link12") base.write(name, "kept");
   base.makeFolder("xlumo-list-Fold12");

@@ -212,18 +212,6 @@ TEST_F(TwoStarts, ASecondStartWhoseHolderEndsWithoutAWindowStartsTheViewerItself
   EXPECT_EQ(second->state(), QProcess::Running);
 }
 
-// The files a portal request keeps in the base folder, apart from its download
-// folders and dirs.txt.
-std::vector<std::string> leftoversIn(const std::string& Base) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(Base, error)) {
-    const std::string name = entry.path().filename();
-    if (name != "dirs.txt" && !(entry.is_directory() && !entry.is_symlink())) names.push_back(name);
-  }
-  return names;
-}
-
 struct EndCase {
   const char* name;
   int signal;
@@ -250,17 +238,17 @@ TEST_P(PortalEnd, LeavesOnlyDownloadFoldersAndDirsTxt) {
   ::kill(static_cast<pid_t>(viewer->processId()), GetParam().signal);
   ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning; }));
   if (GetParam().signal == SIGTERM) {
-    EXPECT_EQ(leftoversIn(base), std::vector<std::string>{});
+    EXPECT_EQ(PortalLeftovers(base), std::vector<std::string>{});
     return;
   }
   // The answer's part file at least; a file of each of the program's kinds besides.
-  ASSERT_FALSE(leftoversIn(base).empty());
+  ASSERT_FALSE(PortalLeftovers(base).empty());
   for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix})
     ASSERT_FALSE(TDcmDownLoadThread::MakeFreshFile(base, prefix).empty());
   CoreTempFolder folder;
   start(kXlumo, {QString::fromStdString("PATH:" + folder.path())});
   ASSERT_TRUE(instanceAnswers());
-  EXPECT_EQ(leftoversIn(base), std::vector<std::string>{});
+  EXPECT_EQ(PortalLeftovers(base), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PortalEnd,
