@@ -5,7 +5,8 @@
 // windows: another process of the same user asks whether a window of a class and
 // caption exists, and sends WM_COPYDATA records to it. The socket is served from the
 // main thread's event loop (nested loops included), so a record is acknowledged only
-// after the window procedure has handled it.
+// after the window procedure has handled it. A holder that is not ready for records
+// yet keeps the socket closed until it opens its link.
 #include "HandleTable.h"
 #include "InstanceLink.h"
 #include "MainThread.h"
