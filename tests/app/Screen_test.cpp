@@ -710,20 +710,23 @@ TEST(MessageBoxXvfb, ABoxLeftOpenUnderASecondOneComesBackAboveTheViewer) {
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   // Two portal links that cannot be fetched reach the running viewer one after the
-  // other: two error boxes, the second over the first. OK on the second must leave
-  // the first one in sight, above the full-screen viewer, to be answered.
+  // other: two error boxes, the second over the first. OK on the second (at the bottom
+  // right of the box, whatever its text) must leave the first one in sight, above the
+  // full-screen viewer, to be answered.
   const std::string actions =
       "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/first.txt' &\nsleep 1\n"
       "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/second.txt' &\n"
       "sleep 3\nsettle two.bmp\n"
-      "xdotool mousemove 1025 526 click 1\nsleep 1\nsettle one.bmp\n";
+      "w=$(xdotool search --onlyvisible --name 'xLumo - Err' | tail -1)\n"
+      "eval $(xdotool getwindowgeometry --shell $w)\n"
+      "xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 26)) click 1\nsleep 1\nsettle one.bmp\n";
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
   const QImage two(QString::fromStdString(session.folder / "two.bmp"));
   const QImage one(QString::fromStdString(session.folder / "one.bmp"));
   ASSERT_FALSE(two.isNull() || one.isNull());
   session.Keep(one, "message_box_xvfb.bmp");
-  // The box, 252 x 100, centred on the screen: its face colour fills most of it.
+  // The middle of the box, centred on the screen: its face colour fills most of it.
   const QRect box(830, 456, 240, 88);
   const QRgb face = two.pixel(box.left() + 2, box.bottom() - 2);
   const auto faceShare = [&](const QImage& shot) {
