@@ -17,6 +17,7 @@
 #include "TDOWNPANELFORM.h"
 #include "TDcmDownLoadThread.h"
 #include "TElTree.h"
+#include "TIndexRowReader.h"
 #include "TPresentFiles.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
@@ -121,16 +122,26 @@ int indexOfFolder(const TStringList& list, const std::string& folder) {
   return -1;
 }
 
-bool isReportName(const std::string& name) {
-  const std::string ending = LowerCase(name.size() >= 3 ? name.substr(name.size() - 3) : name);
-  return ending == "bdt" || ending == "rtf";
+// The message of an index file that did not arrive or is refused, with the reason.
+void tellListFailed(const std::string& url, const std::string& reason = std::string()) {
+  std::string text = "Could Not Download Webfile: \n\n" + TDcmDownLoadThread::ShownUrl(url);
+  if (!reason.empty()) text += "\n\n" + reason;
+  Application->MessageBox(text, "xLumo - Err", MB_OK | MB_ICONERROR);
 }
 
-// The message of an index file that did not arrive or is refused.
-void tellListFailed(const std::string& url) {
-  Application->MessageBox("Could Not Download Webfile: \n\n" + TDcmDownLoadThread::ShownUrl(url), "xLumo - Err",
-                          MB_OK | MB_ICONERROR);
+// A web page in place of a list: its first character (behind a byte order mark and
+// blanks) opens markup, which no line of URLs does.
+bool isMarkup(const TStringList& lines) {
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::string line = lines[i];
+    if (i == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    const size_t first = line.find_first_not_of(" \t\r\f\v");
+    if (first != std::string::npos) return line[first] == '<';
+  }
+  return false;
 }
+
+std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 // Lines between two looks at the window's messages while an index file is filtered.
 constexpr int kLinesPerMessageLook = 1024;
@@ -180,18 +191,22 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
 void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
   // The name of a WEBF payload, as StartPortalDownload stored the file.
   if (!IsBareName(Name)) return;
-  showPanelStatus(this, "Lese Index Datei...");
-  if (AbortFlag) return;
   const std::string listFile = inFolder(BaseDir, Name);
+  // A list that is not queued goes with its file, whatever ends it.
+  const auto release = [&] {
+    if (DownloadThread) DownloadThread->ReleaseListFile(listFile);
+  };
+  showPanelStatus(this, "Lese Index Datei...");
+  if (AbortFlag) return release();
   const int count = ReadUrlList(listFile);
-  if (AbortFlag) return;
+  if (AbortFlag) return release();
   if (count > 0) {
     bool created = false;
     TDcmDownLoadThread* thread = PortalDownloadThread(created);
     thread->AddList(listFile);
     if (created) thread->Wake();
   } else {
-    if (DownloadThread) DownloadThread->ReleaseListFile(listFile);
+    release();
     OpenPortalStudy(PresentPortalFolder);
   }
 }
@@ -199,25 +214,29 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
 int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   TStringList lines;
   PresentPortalFolder.clear();
-  const auto refuse = [&] {
+  const auto refuse = [&](const std::string& reason) {
     const std::string url = DownloadThread ? DownloadThread->UrlOfListFile(ListFile) : std::string();
-    tellListFailed(url.empty() ? ListFile : url);
+    tellListFailed(url.empty() ? ListFile : url, reason);
     return 0;
   };
   struct stat info {};
   if (stat(ListFile.c_str(), &info) != 0) return 0;
-  if (static_cast<uint64_t>(info.st_size) > MaxPortalListBytes()) return refuse();
+  if (static_cast<uint64_t>(info.st_size) > MaxPortalListBytes())
+    return refuse("too large: more than " + megabytes(MaxPortalListBytes()));
   try {
     lines.LoadFromFile(ListFile);
   } catch (...) {
     return 0;
   }
-  if (lines.Count() > MaxPortalListLines) return refuse();
+  if (lines.Count() > MaxPortalListLines)
+    return refuse("too many lines: more than " + std::to_string(MaxPortalListLines));
+  if (isMarkup(lines)) return refuse("a web page, not a list of files");
   std::vector<std::string> folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
   const TPresentFiles present(folders);
   TStringList kept;
   std::string topmost;
+  bool anyUrl = false;
   for (int i = 0; i < lines.Count(); ++i) {
     if (i % kLinesPerMessageLook == 0) {
       Application->ProcessMessages();
@@ -226,6 +245,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     }
     const std::string line = lines[i];
     if (LowerCase(line.substr(0, 4)) != "http") continue;
+    anyUrl = true;
     const std::string folder = present.FolderOf(line);
     if (folder.empty()) {
       kept.Add(line);
@@ -233,10 +253,12 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
       topmost = folder;
     }
   }
+  if (!anyUrl) return refuse("no line of it is a URL");
   PresentPortalFolder = topmost;
   lines.Assign(kept);
   bool onlyReports = true;
-  for (int i = lines.Count() - 1; i >= 0 && onlyReports; --i) onlyReports = isReportName(FileNameOfPath(lines[i]));
+  for (int i = lines.Count() - 1; i >= 0 && onlyReports; --i)
+    onlyReports = TIndexRowReader::IsReportFile(FileNameOfPath(lines[i]));
   if (onlyReports) lines.Clear();
   try {
     lines.SaveToFile(ListFile);

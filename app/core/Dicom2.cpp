@@ -14,8 +14,10 @@
 #include "QVConfigRepository.h"
 #include "QVLanguage.h"
 #include "Settings.h"
+#include "SingleInstance.h"
 #include "SysUtils.h"
 #include "TApplication.h"
+#include "TDcmDownLoadThread.h"
 #include "TFont.h"
 #include "TLabel.h"
 #include "TMemo.h"
@@ -230,6 +232,8 @@ void TStartScreen::StartTimerTimer(TObject*) {
   } catch (const Exception& e) {
     if (!AbortFlag) ShowMessage(e.what(), 0);
   }
+  // A start that failed on its way still takes the arguments of a second start.
+  if (!Application->Terminated()) OpenInstanceLink();
   // A stay-on-top window left on the screen would cover the viewer for good.
   Screen->SetCursor(crDefault);
   Hide();
@@ -305,6 +309,9 @@ void TStartScreen::RunMonitorSetup() {
 void TStartScreen::RunStartup() {
   ControlTable[11] = CreateTableForm(TFormKind::WindowPresets, this);
   LoadSettings();
+  // The files of an instance that ended without its close; while this process holds
+  // the instance lock, no other instance can still use them.
+  if (HoldsInstanceLock()) TDcmDownLoadThread::RemoveLeftovers(BaseDir);
 
   SetStatus("Lade Dll's  ...");
   Screen->SetCursor(crAppStart);
@@ -377,6 +384,8 @@ void TStartScreen::RunStartup() {
   SetStatus("Lade Datei Liste ...");
   Application->ProcessMessages();
   form.SetImageGrid(1);
+  // From here on a second start's arguments are handled as they come.
+  OpenInstanceLink();
   ParseCommandLine();
   if (UpAppStart && PortalMode) form.CheckForUpdate();
 
@@ -446,7 +455,7 @@ bool TStartScreen::HandOverPaths() {
   return posted;
 }
 
-std::string TStartScreen::GetArchivePath() const {
+std::string TStartScreen::GetArchivePath() {
   const std::string drive = MountPointOf(GetExeFolder());
   return (drive == "/" ? std::string() : drive) + "/ARCHIVE";
 }

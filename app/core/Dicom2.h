@@ -34,7 +34,7 @@ public:
   // Posts one PATH command per saved portal folder; false when there is none.
   bool HandOverPaths();
   // The folder ARCHIVE at the mount point that holds the program folder.
-  std::string GetArchivePath() const;
+  static std::string GetArchivePath();
 
   // The settings file and the store, as the sequence runs them.
   void ProvideIniFiles();

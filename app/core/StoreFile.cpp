@@ -49,7 +49,25 @@ uint64_t readUpTo(int fd, uint8_t* bytes, uint64_t size) {
   return done;
 }
 
+// Reads the first bytes of a file of size bytes into start (started of them) and tests them.
+bool readDicomStart(int fd, uint64_t size, uint8_t (&start)[kDicomStartBytes], uint64_t& started) {
+  started = readUpTo(fd, start, std::min<uint64_t>(size, sizeof start));
+  return isDicomStart(start, static_cast<size_t>(started), size);
+}
+
 }  // namespace
+
+bool FileStartsDicom(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  uint8_t start[kDicomStartBytes];
+  uint64_t started = 0;
+  const bool dicom = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     readDicomStart(fd, static_cast<uint64_t>(st.st_size), start, started);
+  ::close(fd);
+  return dicom;
+}
 
 int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
                           uint64_t& size, bool dicomOnly) {
@@ -68,8 +86,8 @@ int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const
   if (size == 0) size = static_cast<uint64_t>(st.st_size);
   // The first bytes decide before the rest of a file of any size is read.
   uint8_t start[kDicomStartBytes];
-  const uint64_t started = dicomOnly ? readUpTo(fd, start, std::min<uint64_t>(size, sizeof start)) : 0;
-  if (dicomOnly && !isDicomStart(start, static_cast<size_t>(started), size)) {
+  uint64_t started = 0;
+  if (dicomOnly && !readDicomStart(fd, size, start, started)) {
     ::close(fd);
     return kStoreFileNotDicom;
   }

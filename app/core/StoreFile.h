@@ -18,3 +18,7 @@ constexpr int32_t kStoreFileNotDicom = -4;
 // them (kStoreFileNotDicom), with no block.
 int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
                           uint64_t& size, bool dicomOnly = false);
+
+// Whether the first bytes of the regular file at path start DICOM data, the test that
+// ReadFileIntoStore makes with dicomOnly.
+bool FileStartsDicom(const std::string& path);

@@ -4,16 +4,21 @@
 #include "CoreFlags.h"
 #include "MediumFiles.h"
 #include "Settings.h"
+#include "StoreFile.h"
 #include "SysUtils.h"
 #include "TDownloadSources.h"
+#include "TIndexRowReader.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +30,16 @@
 
 TDcmDownLoadThread* DownloadThread = nullptr;
 
+const char* const kListFilePrefix = "xlumo-list-";
+const char* const kAnswerFilePrefix = "xlumo-answer-";
+const char* const kNoticeFilePrefix = "xlumo-notice-";
+const char* const kSignatureFilePrefix = "xlumo-signature-";
+
 namespace {
+
+// The reason of the library's last failure on this thread, from its status line.
+thread_local std::string t_libraryError;
+constexpr char kErrorLine[] = "Error: ";
 
 // Set by the shut-down: the progress callback then aborts the transfer in progress.
 std::atomic<bool> g_shutDown{false};
@@ -103,6 +117,43 @@ F bindEntry(HMODULE module, const char* name) {
   return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
 }
 
+// Six characters of mkstemp's alphabet.
+bool isFreshSuffix(const std::string& text) {
+  if (text.size() != 6) return false;
+  for (char c : text)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// The file writer's temporary name beside a file it rewrites: ".tmp" and 12 hex digits.
+bool hasWriterSuffix(const std::string& name, std::string& written) {
+  constexpr size_t kSuffix = 4 + 12;
+  if (name.size() <= kSuffix || name.compare(name.size() - kSuffix, 4, ".tmp") != 0) return false;
+  for (size_t i = name.size() - 12; i < name.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  written = name.substr(0, name.size() - kSuffix);
+  return true;
+}
+
+// A name that only the program gives: one of its prefixes, or the download library's
+// ".xlumo-" of a part file, with the six characters of a fresh name; or the file
+// writer's temporary file of such a file or of dirs.txt.
+bool isLeftoverName(const std::string& name) {
+  std::string written;
+  if (hasWriterSuffix(name, written)) return written == "dirs.txt" || isLeftoverName(written);
+  for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix}) {
+    const size_t length = std::strlen(prefix);
+    if (name.compare(0, length, prefix) == 0) return isFreshSuffix(name.substr(length));
+  }
+  static const std::string kPart = ".part";
+  return name.size() == 7 + 6 + kPart.size() && name.compare(0, 7, ".xlumo-") == 0 &&
+         name.compare(13, kPart.size(), kPart) == 0 && isFreshSuffix(name.substr(7, 6));
+}
+
+std::string withReason(const std::string& text, const std::string& reason) {
+  return reason.empty() ? text : text + "\n\n" + reason;
+}
+
 int64_t limitOf(uint64_t maxBytes) {
   return static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
 }
@@ -130,6 +181,7 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
 TDcmDownLoadThread::~TDcmDownLoadThread() {
   BeginStop();
   WaitFor();
+  DropListFiles();
   // The library may stay loaded under other references: it keeps no callback of ours.
   if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack")) setStatus(nullptr);
   if (auto setProgress = bindEntry<SetProcCallBack_t>(FLibrary, "SetProcCallBack")) setProgress(nullptr);
@@ -171,7 +223,7 @@ bool TDcmDownLoadThread::IsListClaimed(const std::string& ListFile) const {
 
 std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const std::string& Url) {
   // Never a name of the URL: the folder may be one the user keeps files in.
-  const std::string path = MakeFreshFile(Folder, "xlumo-list-");
+  const std::string path = MakeFreshFile(Folder, kListFilePrefix);
   if (path.empty()) return path;
   Locked lock(FQueueLock);
   FClaimedLists[path] = Url;
@@ -204,15 +256,29 @@ void TDcmDownLoadThread::BeginStop() {
 
 bool TDcmDownLoadThread::Stop(uint32_t TimeoutMs) {
   BeginStop();
-  if (Suspended()) return true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!Finished()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+  bool ended = true;
+  while (!Suspended() && !Finished()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ended = false;
+      break;
+    }
     // The thread may wait in a synchronised call for this very thread.
     CheckSynchronize();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return true;
+  // No list is read any more: nothing of them stays behind.
+  DropListFiles();
+  return ended;
+}
+
+void TDcmDownLoadThread::DropListFiles() {
+  Locked lock(FQueueLock);
+  for (const auto& claimed : FClaimedLists) DeleteFile(claimed.first);
+  FClaimedLists.clear();
+  // The list being read stays first in the queue until the thread has read it.
+  for (int i = 0; i < FQueue.Count(); ++i) DeleteFile(FQueue[i]);
+  FQueue.Clear();
 }
 
 void TDcmDownLoadThread::Pause(uint32_t Ms) {
@@ -241,7 +307,6 @@ void TDcmDownLoadThread::Execute() {
     try {
       FCurrentList.Clear();
       LoadList(listFile);
-      DeleteFile(listFile);
       loaded = true;
     } catch (const std::exception& e) {
       PostCommand(std::string("MESS:Could Not Download List: \n\n") + e.what());
@@ -249,9 +314,13 @@ void TDcmDownLoadThread::Execute() {
       PostCommand("MESS:Could Not Download List: \n\n" + listFile);
     }
     {
-      // The name stays the list's until it has been read; a list that fails is never retried.
+      // The name stays the list's until it has been read; a list that fails is never
+      // retried, so its file goes as well. The stop may have taken both meanwhile.
       Locked lock(FQueueLock);
-      FQueue.Delete(0);
+      if (FQueue.Count() > 0 && FQueue[0] == listFile) {
+        DeleteFile(listFile);
+        FQueue.Delete(0);
+      }
     }
     if (!loaded) continue;
     try {
@@ -296,11 +365,12 @@ void TDcmDownLoadThread::DownloadList() {
   FSecondsPerFile = -1;
   std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
   int32_t failed = 0;
-  std::string firstFailed;
+  std::string firstFailed, firstReason;
   // The folder opens, then one box tells of the files that did not arrive.
   const auto finish = [&] {
     PostCommand("PATH:" + folder);
-    if (failed > 0 && !Terminated()) PostCommand("MESS:" + FailedFilesText(failed, FFileCount, firstFailed));
+    if (failed > 0 && !Terminated())
+      PostCommand("MESS:" + FailedFilesText(failed, FFileCount, firstFailed, firstReason));
   };
   for (int i = 0; i < FCurrentList.Count(); ++i) {
     FFileIndex = i + 1;
@@ -327,10 +397,21 @@ void TDcmDownLoadThread::DownloadList() {
     const std::string name = takeUnusedName(LocalNameOfUrl(url, FFileIndex), numberedName(FFileIndex), used);
     const std::string localFile = folder + "/" + name;
     if (FileExists(localFile)) DeleteFile(localFile);
-    const bool called = CallLibrary(url, localFile, 0, maxFileSize);
-    if (!called || !FileExists(localFile)) {
+    std::string reason;
+    bool arrived = CallLibrary(url, localFile, 0, maxFileSize, &reason) && FileExists(localFile);
+    // An error page of the portal, or anything else the viewer cannot show, is no file
+    // of the list: the next run of the link fetches it again.
+    if (arrived && !IsViewableFile(localFile)) {
+      DeleteFile(localFile);
+      arrived = false;
+      reason = "not a DICOM file or report";
+    }
+    if (!arrived) {
       if (Terminated()) return;
-      if (failed++ == 0) firstFailed = url;
+      if (failed++ == 0) {
+        firstFailed = url;
+        firstReason = reason;
+      }
       Pause(500);
     } else {
       sources.Add(url, name);
@@ -374,14 +455,22 @@ std::vector<std::string> TDcmDownLoadThread::ProgressCommands(int32_t ShownIndex
           "F1o2:" + IntToStr(ShownIndex) + " of " + IntToStr(ShownCount)};
 }
 
-std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl) {
-  return "Could Not Download Files: \n\n" + IntToStr(Failed) + " of " + IntToStr(Count) + "\n" +
-         ShownUrl(FirstFailedUrl);
+std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl,
+                                                const std::string& Reason) {
+  return withReason(
+      "Could Not Download Files: \n\n" + IntToStr(Failed) + " of " + IntToStr(Count) + "\n" + ShownUrl(FirstFailedUrl),
+      Reason);
+}
+
+bool TDcmDownLoadThread::IsViewableFile(const std::string& Path) {
+  return TIndexRowReader::IsReportFile(Path) || FileStartsDicom(Path);
 }
 
 bool TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode,
-                                     uint64_t MaxBytes) {
+                                     uint64_t MaxBytes, std::string* Error) {
   Locked lock(FLibraryLock);
+  t_libraryError.clear();
+  bool called = true;
   try {
     if (FDownloadFileFromURLLimited) {
       FDownloadFileFromURLLimited(Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes));
@@ -390,28 +479,32 @@ bool TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& 
       FDownloadFileFromURL(Url.c_str(), LocalFile.c_str(), Mode);
       if (largerThan(LocalFile, MaxBytes)) DeleteFile(LocalFile);
     } else {
-      return false;
+      called = false;
     }
-    return true;
   } catch (...) {
-    return false;
+    called = false;
   }
+  if (Error) *Error = t_libraryError;
+  return called;
 }
 
 bool TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode,
-                                            uint64_t MaxBytes) {
+                                            uint64_t MaxBytes, std::string* Error) {
   struct TCall {
     std::mutex lock;
     std::condition_variable ended;
     bool done = false;
     bool called = false;
+    std::string error;
   };
   const auto call = std::make_shared<TCall>();
   ++FSynchronousCalls;
   std::thread transfer([this, call, Url, LocalFile, Mode, MaxBytes] {
-    const bool called = CallLibrary(Url, LocalFile, Mode, MaxBytes);
+    std::string error;
+    const bool called = CallLibrary(Url, LocalFile, Mode, MaxBytes, &error);
     std::lock_guard<std::mutex> lock(call->lock);
     call->called = called;
+    call->error = error;
     call->done = true;
     call->ended.notify_all();
   });
@@ -427,6 +520,7 @@ bool TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::s
   }
   transfer.join();
   --FSynchronousCalls;
+  if (Error) *Error = call->error;
   return call->called;
 }
 
@@ -438,16 +532,17 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
     maxListSize = FMaxListSize;
   }
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
-  CallLibraryWaiting(Url, LocalFile, 1, maxListSize);
+  std::string reason;
+  CallLibraryWaiting(Url, LocalFile, 1, maxListSize, &reason);
   if (!FileExists(LocalFile)) {
-    PostCommand("MESS:Could Not Download Webfile: \n\n" + ShownUrl(Url));
+    PostCommand("MESS:" + withReason("Could Not Download Webfile: \n\n" + ShownUrl(Url), reason));
     return;
   }
   PostCommand("WEBF:" + LocalFile);
   // Tells the portal that the list was taken; the answer is never read.
   if (g_shutDown) return;
   // The answer goes to a fresh file of the program's own, deleted unread.
-  const std::string answer = MakeFreshFile(Folder, "xlumo-answer-");
+  const std::string answer = MakeFreshFile(Folder, kAnswerFilePrefix);
   if (answer.empty()) return;
   DeleteFile(answer);
   CallLibraryWaiting(PortalBaseOfUrl(Url) + "inc/delList.asp?textfile=" + percentEncoded(FileNameOfUrl(Url)), answer,
@@ -457,11 +552,12 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
 
 void TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes) {
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
-  CallLibraryWaiting(Url, LocalFile, 1, MaxBytes);
+  std::string reason;
+  CallLibraryWaiting(Url, LocalFile, 1, MaxBytes, &reason);
   if (FileExists(LocalFile))
     PostCommand("FILE:" + LocalFile);
   else
-    PostCommand("MESS:Could Not check for Update: \n\n" + ShownUrl(Url));
+    PostCommand("MESS:" + withReason("Could Not check for Update: \n\n" + ShownUrl(Url), reason));
 }
 
 void TDcmDownLoadThread::PostCommand(const std::string& Command) { PostCommandText(Command); }
@@ -502,6 +598,27 @@ std::string TDcmDownLoadThread::MakeFreshFile(const std::string& Folder, const s
   return path;
 }
 
+void TDcmDownLoadThread::RemoveLeftovers(const std::string& Folder) {
+  if (Folder.empty()) return;
+  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat info {};
+    if (isLeftoverName(name) && fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid())
+      names.push_back(name);
+  }
+  for (const std::string& name : names) unlinkat(fd, name.c_str(), 0);
+  closedir(dir);
+}
+
 std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
   std::string name;
@@ -529,6 +646,7 @@ void DownloadStatusCallback(const char* Line) {
   if (!Line) return;
   try {
     const std::string line = Line;
+    if (line.compare(0, sizeof kErrorLine - 1, kErrorLine) == 0) t_libraryError = line.substr(sizeof kErrorLine - 1);
     const std::string lower = LowerCase(line);
     if (lower.compare(0, 11, "downloading") == 0 || lower.compare(0, 10, "ssl status") == 0 ||
         lower.compare(0, 6, "cipher") == 0)

@@ -27,6 +27,14 @@ constexpr uint64_t kDefaultMaxPortalFile = uint64_t(4) << 30;
 // The largest index file (and delList answer) taken when no other limit is set up.
 constexpr uint64_t kDefaultMaxPortalList = uint64_t(16) << 20;
 
+// The program's own files in the download base folder, each made by MakeFreshFile
+// with its prefix and deleted when its use ends: an index file until its list is read,
+// the portal's delList answer, the update notice and a signature being checked.
+extern const char* const kListFilePrefix;
+extern const char* const kAnswerFilePrefix;
+extern const char* const kNoticeFilePrefix;
+extern const char* const kSignatureFilePrefix;
+
 class TDcmDownLoadThread : public TThread {
 public:
   // Created suspended. Takes a reference on the download library (loaded by the
@@ -66,6 +74,9 @@ public:
   // A synchronous download is under way (the main thread processes messages in it):
   // the object must not be freed then.
   bool InSynchronousDownload() const { return FSynchronousCalls > 0; }
+  // Deletes the files of the lists that will not be read now: claimed ones and those
+  // still queued. Stop and the destructor call it.
+  void DropListFiles();
 
   // Posts "qorbo:\\" + Command to the main window (either thread).
   static void PostCommand(const std::string& Command);
@@ -86,14 +97,25 @@ public:
   // A new empty file of a fresh name in Folder (Prefix + six random characters), made
   // exclusively and private to the user; empty when none can be made.
   static std::string MakeFreshFile(const std::string& Folder, const std::string& Prefix);
+  // Deletes the files that an instance of the program left in Folder when it ended
+  // without its close: regular files of the user named by one of the prefixes above
+  // (or the download library's part files) and six characters of MakeFreshFile, and
+  // the file writer's temporary files of these and of dirs.txt. Only for an instance
+  // that holds the instance lock: no other one can be using them.
+  static void RemoveLeftovers(const std::string& Folder);
   // Creates a new folder (mode 0700) below Root named after Tick, or after the next
   // tick values while a name exists; Root is created when missing. Empty on failure.
   static std::string MakeListFolder(const std::string& Root, uint32_t Tick);
   // The commands of UpdateProgress: QUEU, TREM, PREM and F1o2.
   static std::vector<std::string> ProgressCommands(int32_t ShownIndex, int32_t ShownCount,
                                                    int32_t ShownQueueLength, float SecondsPerFile);
-  // The text of the one box after a list some of whose files did not arrive.
-  static std::string FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl);
+  // The text of the one box after a list some of whose files did not arrive, with why
+  // the first one failed when that is known.
+  static std::string FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl,
+                                     const std::string& Reason = std::string());
+  // Whether a file that arrived for a list counts as downloaded: DICOM data by its
+  // first bytes, or a report by its name, as the folder scan takes them.
+  static bool IsViewableFile(const std::string& Path);
 
 protected:
   void Execute() override;
@@ -103,11 +125,14 @@ private:
   void LoadList(const std::string& ListFile);
   void UpdateProgress();
   // The library call under FLibraryLock; false when it could not be made or threw. A
-  // file of more than MaxBytes bytes is refused.
-  bool CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes);
+  // file of more than MaxBytes bytes is refused. Error receives the library's reason
+  // of a failure (empty when it gave none).
+  bool CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
+                   std::string* Error = nullptr);
   // The same for the main thread: the call runs on a thread of its own while the main
   // thread processes its messages.
-  bool CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes);
+  bool CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
+                          std::string* Error = nullptr);
   bool IsListClaimed(const std::string& ListFile) const;
   // Waits, or less when the thread is asked to end.
   void Pause(uint32_t Ms);

@@ -257,8 +257,9 @@ public:
   // download folder, fetched from the same URL (the topmost such folder goes into
   // PresentPortalFolder), empties it
   // when only reports remain, writes it back and returns the number of lines left.
-  // An index file above MaxListSizeMB or MaxPortalListLines is refused with the
-  // list's failure message and queues nothing.
+  // An index file above MaxListSizeMB or MaxPortalListLines, a web page, or one
+  // without a URL line is refused with the list's failure message and its reason, and
+  // queues nothing.
   int ReadUrlList(const std::string& ListFile);
   // Lists a download folder as it is made, in WebPortalDirList and dirs.txt.
   void RecordDownloadFolder(const std::string& Folder);

@@ -127,8 +127,9 @@ void loadInstalled(const std::string& path, TStringList& lines) {
   }
 }
 
-void tellUser(const std::string& text, const std::string& url) {
-  TDcmDownLoadThread::PostCommand("MESS:" + text + " \n\n" + TDcmDownLoadThread::ShownUrl(url));
+void tellUser(const std::string& text, const std::string& url, const std::string& reason = std::string()) {
+  TDcmDownLoadThread::PostCommand("MESS:" + text + " \n\n" + TDcmDownLoadThread::ShownUrl(url) +
+                                  (reason.empty() ? std::string() : "\n\n" + reason));
 }
 
 // Removes the file, or the folder with everything in it, when the scope ends; a
@@ -184,7 +185,7 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   ForceDirectories(FSetup.BaseDir);
   const std::string url = FSetup.UpServer + "/qorbo/install/" + kNoticeName;
   // A fresh file of the program's own: BaseDir may be a folder of the user's files.
-  const std::string downloaded = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, "xlumo-notice-");
+  const std::string downloaded = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, kNoticeFilePrefix);
   if (downloaded.empty()) {
     tellUser("Could Not check for Update:", url);
     return NoNotice;
@@ -221,7 +222,7 @@ bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& Local
   if (!FileExists(LocalFile)) return false;  // the download has told the user
   // An update file has a size to check; the notice has none.
   const char* const failure = Size ? "Could Not verify Update:" : "Could Not check for Update:";
-  const std::string signatureFile = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, "xlumo-signature-");
+  const std::string signatureFile = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, kSignatureFilePrefix);
   if (signatureFile.empty()) {
     tellUser(failure, Url);
     return false;
@@ -236,12 +237,16 @@ bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& Local
   if (!hasSignature) return false;
 
   // The size first, so that an oversized file is never read.
-  const bool ok = lstat(LocalFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                  (Size ? static_cast<uint64_t>(st.st_size) == *Size : static_cast<uint64_t>(st.st_size) <= limit) &&
-                  QVFileWriter::readBytes(LocalFile, Bytes) && verify(FSetup.UpdateKey, Bytes, signature);
+  const bool sized = lstat(LocalFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                     (Size ? static_cast<uint64_t>(st.st_size) == *Size : static_cast<uint64_t>(st.st_size) <= limit);
+  const bool read = sized && QVFileWriter::readBytes(LocalFile, Bytes);
+  const bool ok = read && verify(FSetup.UpdateKey, Bytes, signature);
   if (!ok) {
     Bytes.clear();
-    tellUser(failure, Url);
+    const char* const reason = !sized ? "the size does not match the notice"
+                               : !read ? "cannot read the file"
+                                       : "the signature does not match";
+    tellUser(failure, Url, reason);
   }
   return ok;
 }

@@ -1,11 +1,14 @@
 #include "WinMain.h"
 
-#include "Dicom2.h"
+#include "CommandText.h"
 #include "CoreFlags.h"
+#include "Dicom2.h"
 #include "Folders.h"
 #include "FormConstructors.h"
+#include "MessageBox.h"
 #include "PendingForms.h"
 #include "QVCommandLine.h"
+#include "SingleInstance.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -16,19 +19,105 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int HandOverToRunningInstance(const std::vector<std::string>& Arguments) {
-  const HWND window = FindWindow("TNEWDATAFORM", "xLumo");
-  if (!window) return 10;
-  for (const std::string& argument : Arguments) {
-    std::vector<char> data(argument.begin(), argument.end());
+namespace {
+
+constexpr uint32_t kPollMs = 50;
+const char* const kErrTitle = "xLumo - Err";
+
+std::string absoluteFolder(const std::string& Folder) {
+  if (Folder.empty() || Folder[0] == '/') return Folder;
+  return IncludeTrailingPathDelimiter(GetCurrentDir()) + Folder;
+}
+
+std::string listed(const std::vector<std::string>& Arguments) {
+  std::string text;
+  for (const std::string& argument : Arguments) text += "\n" + argument;
+  return text;
+}
+
+// A second start has no window of its own: the box comes with an application made for
+// it, or, without a display, as a line on the terminal. Both when a display is there.
+void tellStartError(const std::string& Text) {
+  std::fprintf(stderr, "xLumo: %s\n", Text.c_str());
+  try {
+    Application->Initialize(0, nullptr);
+    MessageBox(nullptr, Text, kErrTitle, MB_OK | MB_ICONERROR);
+  } catch (const std::exception&) {
+  }
+}
+
+// Sends the texts from Next on; Next is left at the first one that the window did not
+// take (the instance went away meanwhile).
+void sendTexts(HWND Window, const std::vector<std::string>& Texts, size_t& Next) {
+  for (; Next < Texts.size(); ++Next) {
+    std::vector<char> data(Texts[Next].begin(), Texts[Next].end());
     data.push_back('\0');
     COPYDATASTRUCT record;
     record.dwData = 0;
     record.cbData = static_cast<DWORD>(data.size());
     record.lpData = data.data();
-    SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    SetLastError(ERROR_SUCCESS);
+    SendMessage(Window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    if (GetLastError() != ERROR_SUCCESS) return;
   }
-  return 0;
+}
+
+}  // namespace
+
+THandOver HandOverTexts(const std::vector<std::string>& Arguments) {
+  THandOver handOver;
+  for (const std::string& argument : Arguments) {
+    // A first start reads no argument after an empty one.
+    if (argument.empty()) break;
+    if (LowerCase(argument.substr(0, 6)) == "qorbo:") {
+      const TCommandText link = ParseCommandText(argument);
+      if (link.Command == "text")
+        handOver.Texts.push_back(argument);
+      else if (link.Command == "path")
+        handOver.Texts.push_back(argument.substr(0, 13) + absoluteFolder(link.Payload));
+      else if (link.Command == "run1")
+        handOver.Texts.push_back(std::string(CommandPrefix) + "PATH:" + TStartScreen::GetArchivePath());
+      else
+        handOver.Refused.push_back(argument);
+      continue;
+    }
+    const std::string key = UpperCase(argument.substr(0, 4));
+    const std::string value = argument.size() > 5 ? argument.substr(5) : std::string();
+    if (key == "PATH" && !value.empty() && DirectoryExists(value))
+      handOver.Texts.push_back(std::string(CommandPrefix) + "PATH:" + absoluteFolder(value));
+    else if (key != "DBUG" && key != "VIEW" && key != "CALY")
+      handOver.Refused.push_back(argument);
+  }
+  return handOver;
+}
+
+int TakeLockOrHandOver(const std::vector<std::string>& Arguments, uint32_t WaitMs) {
+  const THandOver handOver = HandOverTexts(Arguments);
+  size_t next = 0;
+  const uint32_t started = GetTickCount();
+  for (;;) {
+    CreateMutex(nullptr, TRUE, "xLumo");
+    const DWORD error = GetLastError();
+    // The lock was free, or its holder has ended: this is the first instance.
+    if (error == ERROR_SUCCESS) return -1;
+    if (next == handOver.Texts.size()) break;
+    // The holder's window answers only once its start can take the arguments.
+    if (const HWND window = FindWindow("TNEWDATAFORM", "xLumo")) {
+      sendTexts(window, handOver.Texts, next);
+      if (next == handOver.Texts.size()) break;
+    }
+    // Without the runtime folder no instance can be reached at all.
+    if (error != ERROR_ALREADY_EXISTS || GetTickCount() - started >= WaitMs) {
+      const std::vector<std::string> lost(handOver.Texts.begin() + static_cast<std::ptrdiff_t>(next),
+                                          handOver.Texts.end());
+      tellStartError("Der Aufruf konnte nicht an den laufenden xLumo übergeben werden:\n" + listed(lost));
+      return kExitNotHandedOver;
+    }
+    Sleep(kPollMs);
+  }
+  if (handOver.Refused.empty()) return 0;
+  tellStartError("Dieser Aufruf wird nicht verstanden und nicht übergeben:\n" + listed(handOver.Refused));
+  return kExitRefused;
 }
 
 bool IsUpdatePending() { return IsUpdatePendingIn(GetExeFolder()); }
@@ -73,8 +162,10 @@ int WinMain(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   try {
-    CreateMutex(nullptr, TRUE, "xLumo");
-    if (GetLastError() != ERROR_SUCCESS) return HandOverToRunningInstance(arguments);
+    // The running instance takes arguments only once its start-up can handle them.
+    HoldInstanceLink();
+    const int handedOver = TakeLockOrHandOver(arguments);
+    if (handedOver >= 0) return handedOver;
 
     // An update waits in the program folder: the updater takes over, unless it is
     // missing or does not start; then the viewer starts as it is.

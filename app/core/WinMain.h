@@ -1,20 +1,42 @@
 #pragma once
 // The process entry: one instance per user, the hand-over of a second start, the
 // updater, and the forms and message loop of the viewer.
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// Returns the exit code: 0; 10 when another instance holds the lock but its main
-// window does not answer; 1 when the start ended for a missing library or monitor.
+// Returns the exit code: 0; that of TakeLockOrHandOver for a second start; 1 when the
+// start ended for a missing library or monitor.
 int WinMain(int argc, char** argv);
 // The forms of a start, in their order; the main window first. The start screen runs
 // the start-up sequence once the message loop runs.
 void CreateApplicationForms();
 
-// Hands each argument, unchanged and in order, to the main window of the running
-// instance; each send returns after that window has handled it. 0, or 10 when the
-// window cannot be found.
-int HandOverToRunningInstance(const std::vector<std::string>& Arguments);
+// Exit codes of a start that hands its arguments over to the running instance.
+constexpr int kExitNotHandedOver = 10;  // no window of the running instance took them
+constexpr int kExitRefused = 2;         // an argument that the running instance cannot read
+// How long a second start waits for the running instance's window.
+constexpr uint32_t kHandOverWaitMs = 30000;
+
+// The command texts that the running instance reads for the arguments of a second
+// start: a link with TEXT or PATH as it is (a relative folder made absolute, since the
+// instance has a working folder of its own), RUN1 as PATH of the archive folder, a
+// PATH switch naming a folder as a PATH link. DBUG, VIEW and CALY have nothing to hand
+// over; every other argument is refused. As in a first start, nothing after an empty
+// argument is read.
+struct THandOver {
+  std::vector<std::string> Texts;
+  std::vector<std::string> Refused;
+};
+THandOver HandOverTexts(const std::vector<std::string>& Arguments);
+
+// Takes the instance lock, or hands the arguments over to the holder's main window,
+// each in turn, each send returning after the window has handled it. While the holder
+// runs without a window for them yet, waits for one for up to WaitMs; when the holder
+// ends meanwhile, takes the lock after all. -1 when this process holds the lock (the
+// first instance); else the exit code: 0; kExitNotHandedOver when no window took the
+// texts, kExitRefused for refused arguments, each after a message that names them.
+int TakeLockOrHandOver(const std::vector<std::string>& Arguments, uint32_t WaitMs = kHandOverWaitMs);
 
 // Whether the folder UPDATE in the program folder holds an entry that is no folder.
 bool IsUpdatePending();

@@ -5,11 +5,13 @@
 // windows: another process of the same user asks whether a window of a class and
 // caption exists, and sends WM_COPYDATA records to it. The socket is served from the
 // main thread's event loop (nested loops included), so a record is acknowledged only
-// after the window procedure has handled it.
+// after the window procedure has handled it. A holder that is not ready for records
+// yet keeps the socket closed until it opens its link.
 #include "HandleTable.h"
 #include "InstanceLink.h"
 #include "MainThread.h"
 #include "QVRuntimeFolder.h"
+#include "SingleInstance.h"
 #include "WinApi.h"
 
 #include <QCoreApplication>
@@ -302,6 +304,7 @@ private:
 struct InstanceState {
   std::mutex lock;
   bool holder = false;  // this process holds an instance lock
+  bool held = false;    // the link stays closed until OpenInstanceLink
   Server* server = nullptr;
   std::map<uintptr_t, std::pair<std::string, std::string>> remote;  // handle -> class, caption
   uintptr_t nextRemote = 1;
@@ -342,7 +345,7 @@ std::string requestHead(char op, const char* cls, const char* caption) {
 void AttachInstanceServer() {
   InstanceState& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  if (s.server) s.server->attach();
+  if (s.server && !s.held) s.server->attach();
 }
 
 void StopInstanceServer() {
@@ -454,4 +457,25 @@ HANDLE CreateMutex(void*, BOOL, const char* lpName) {
   AttachInstanceServer();
   SetLastError(ERROR_SUCCESS);
   return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(fd) + 2);
+}
+
+void HoldInstanceLink() {
+  uidetail::InstanceState& s = uidetail::state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.held = true;
+}
+
+void OpenInstanceLink() {
+  {
+    uidetail::InstanceState& s = uidetail::state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.held = false;
+  }
+  uidetail::AttachInstanceServer();
+}
+
+bool HoldsInstanceLock() {
+  uidetail::InstanceState& s = uidetail::state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.holder;
 }

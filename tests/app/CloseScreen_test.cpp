@@ -30,6 +30,7 @@ std::string readFile(const fs::path& Path) {
 //   await_viewer_window X  the same, waiting for it at most 30 s
 //   window_of_size W H   a shown window of the program of that size
 //   close_window [--wm] W  WM_DELETE_WINDOW to W, or the window manager's close of W
+//   ok_box               answers the program's error box with its default button, OK
 //   await_exit           waits at most 30 s for the program's end, then writes its
 //                        status into "closed" and the milliseconds since the last
 //                        close_window (or mark) into "took"
@@ -53,6 +54,10 @@ constexpr const char* kFunctions =
     "    eval $(xdotool getwindowgeometry --shell $w)\n"
     "    if [ $WIDTH -eq $1 ] && [ $HEIGHT -eq $2 ]; then echo $w; return; fi\n"
     "  done\n"
+    "}\n"
+    "ok_box() {\n"
+    "  w=$(xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1)\n"
+    "  xdotool windowactivate --sync $w; xdotool key Return\n"
     "}\n"
     "mark() { start=$(date +%s%N); }\n"
     "close_window() { \"$tools/close-window\" \"$@\" || echo \"close-window $* failed\" >>actions.log; mark; }\n"
@@ -220,7 +225,7 @@ TEST(CloseScreen, ACloseWhileAnErrorBoxIsOpenEndsTheProgramAfterTheBox) {
               "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
               "close_window $(await_viewer_window 900)\nsleep 1.5\n"
               "if kill -0 $pid 2>/dev/null; then echo open >box; fi\n"
-              "xdotool mousemove 1025 526 click 1\nmark\nawait_exit");
+              "ok_box\nmark\nawait_exit");
   ASSERT_EQ(session.status, 0);
   EXPECT_TRUE(fs::exists(session.folder / "box")) << "the program did not wait for the box";
   session.ExpectClosedCleanly();

@@ -177,25 +177,29 @@ TEST(FirstPictureXvfb, TheRealProgramShowsItsStartScreenThenTheCt) {
   EXPECT_LT(last, 118);
 }
 
+// A second start's folder, as a link and in the form of scripts/run.sh FOLDER.
+class HandOverXvfb : public testing::TestWithParam<const char*> {};
+
 // Fault guarded: the first folder that a second start handed over was only added to
-// the browser tree; its study opened from the second hand-over on.
-TEST(HandOverXvfb, TheFirstFolderThatASecondStartHandsOverOpensItsStudy) {
+// the browser tree; its study opened from the second hand-over on. And a folder handed
+// over without the link prefix was dropped.
+TEST_P(HandOverXvfb, TheFirstFolderThatASecondStartHandsOverOpensItsStudy) {
   if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   medium.makeFolder("empty");
   // The first start shows nothing (and writes no index for it): it is ready when its
   // browser panel shows (the blue of the screenshot's pixel at 130, 700: a bottom-up
-  // BMP of 24 bits). The second start's link reaches it and ends.
+  // BMP of 24 bits). The second start's argument reaches it and ends.
   const std::string panelShows = "'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' \"$XDG_RUNTIME_DIR/probe.bmp\" && "
                                  "[ $(od -An -tu1 -j " + std::to_string(54 + ((1079 - 700) * 1920 + 130) * 3) +
                                  " -N1 \"$XDG_RUNTIME_DIR/probe.bmp\") -gt 20 ]";
   Session session("1920x1080", "PATH:" + medium / "empty", panelShows, 2,
-                  "./program/xlumo 'qorbo://PATH:" + medium / "CT" + "' >second.log 2>&1\n"
+                  "./program/xlumo '" + std::string(GetParam()) + medium / "CT" + "' >second.log 2>&1\n"
                   "echo $? >second.status\nsettle settled.bmp");
   ASSERT_EQ(session.status, 0);
   ASSERT_FALSE(session.final.isNull());
-  session.Keep(session.final, "hand_over_xvfb.bmp");
+  session.Keep(session.final, std::string("hand_over_") + (GetParam()[0] == 'q' ? "link" : "switch") + "_xvfb.bmp");
   std::ifstream second(session.folder / "second.status");
   int secondStatus = -1;
   second >> secondStatus;
@@ -203,6 +207,9 @@ TEST(HandOverXvfb, TheFirstFolderThatASecondStartHandsOverOpensItsStudy) {
   std::string why;
   EXPECT_TRUE(ShowsPicture(session.final, QRect(267, 82, 826, 499), &why)) << why;
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, HandOverXvfb, testing::Values("qorbo://PATH:", "PATH:"),
+                         [](const auto& i) { return std::string(i.param[0] == 'q' ? "link" : "switch"); });
 
 // The suite beside a viewer that a user runs on the same machine: the window and
 // single-instance tests, started with the viewer's runtime folder in their environment,
@@ -703,20 +710,23 @@ TEST(MessageBoxXvfb, ABoxLeftOpenUnderASecondOneComesBackAboveTheViewer) {
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
   // Two portal links that cannot be fetched reach the running viewer one after the
-  // other: two error boxes, the second over the first. OK on the second must leave
-  // the first one in sight, above the full-screen viewer, to be answered.
+  // other: two error boxes, the second over the first. OK on the second (at the bottom
+  // right of the box, whatever its text) must leave the first one in sight, above the
+  // full-screen viewer, to be answered.
   const std::string actions =
       "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/first.txt' &\nsleep 1\n"
       "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/second.txt' &\n"
       "sleep 3\nsettle two.bmp\n"
-      "xdotool mousemove 1025 526 click 1\nsleep 1\nsettle one.bmp\n";
+      "w=$(xdotool search --onlyvisible --name 'xLumo - Err' | tail -1)\n"
+      "eval $(xdotool getwindowgeometry --shell $w)\n"
+      "xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 26)) click 1\nsleep 1\nsettle one.bmp\n";
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
   const QImage two(QString::fromStdString(session.folder / "two.bmp"));
   const QImage one(QString::fromStdString(session.folder / "one.bmp"));
   ASSERT_FALSE(two.isNull() || one.isNull());
   session.Keep(one, "message_box_xvfb.bmp");
-  // The box, 252 x 100, centred on the screen: its face colour fills most of it.
+  // The middle of the box, centred on the screen: its face colour fills most of it.
   const QRect box(830, 456, 240, 88);
   const QRgb face = two.pixel(box.left() + 2, box.bottom() - 2);
   const auto faceShare = [&](const QImage& shot) {

@@ -1,14 +1,17 @@
 // The viewer started in this process as the entry starts it (the same forms in the
 // same order, the real viewer forms from the table), on simulated screens.
 #include "Blendf.h"
+#include "BrowserKey.h"
 #include "CoreFlags.h"
 #include "Custpal.h"
 #include "D3dpalselectionform.h"
+#include "DicomFiles.h"
 #include "Dicom.h"
 #include "Dicom2.h"
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
+#include "LocalHttpServer.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
 #include "Panelform.h"
@@ -19,16 +22,26 @@
 #include "ProgramFolder.h"
 #include "Reportviewer.h"
 #include "RunProgram.h"
+#include "SingleInstance.h"
+#include "TElTree.h"
 #include "TNEWDATAFORM.h"
 #include "TempFolder.h"
 #include "UiTestHelpers.h"
 #include "ViewerForms.h"
 #include "WinMain.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -59,11 +72,13 @@ public:
     SetExeFolder(program.path() + "/");
     FillFormConstructors();
   }
-  // Creates the forms as the entry does and runs the start-up to its end.
-  bool Start() {
+  // Creates the forms as the entry does and runs the start-up to its end; Started runs
+  // once the forms are there.
+  bool Start(const std::function<void()>& Started = {}) {
     CreateApplicationForms();
     NEWDATAFORM->Show();
     StartScreen->Arguments = FArguments;
+    if (Started) Started();
     return PumpUntil([] { return StartScreen->Finished; }, 120000);
   }
 
@@ -196,6 +211,85 @@ TEST(FirstPicture, TheCtOfTheSampleMediumAppearsInAViewport) {
   NEWDATAFORM->Close();
   EXPECT_TRUE(AbortFlag);
   EXPECT_EQ(HostFormTable[0], nullptr);
+}
+
+// Starts the real program with one argument; its process id.
+pid_t startProgram(const std::string& Argument) {
+  std::string program = XLUMO_BIN_DIR "/xlumo";
+  std::string argument = Argument;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+// The family names of the patients of the first browser tree, in tree order.
+std::vector<std::string> patients() {
+  std::vector<std::string> names;
+  const std::vector<TElTree*> trees = NEWDATAFORM->BrowserTrees();
+  if (trees.empty()) return names;
+  TElTreeItems* items = trees.front()->Items();
+  for (int i = 0; i < items->RootCount(); ++i) {
+    const std::string name = SplitBrowserKey(ItemKeyText(items->RootItem(i)))[0];
+    names.push_back(name.substr(0, name.find_first_of("^, ")));
+  }
+  return names;
+}
+
+// Fault guarded: a link handed over while the first start had no main window yet was
+// lost (the second start ended with 10 after 0.4 s, without a word).
+TEST(TenLinks, TenLinksWithinASecondOfAFreshStartAreAllRequestedAndListed) {
+  constexpr int kLinks = 10;
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 240000);
+  TempFolder files;
+  for (int k = 0; k < kLinks; ++k) {
+    dicomfiles::Image image;
+    image.patientName = "Patient" + std::string(1, static_cast<char>('A' + k)) + "^P";
+    image.studyUid = "1.2.826.0.1.3680043.9.7433.91." + std::to_string(k);
+    image.seriesUid = image.studyUid + ".1";
+    image.sopUid = image.seriesUid + ".1";
+    const std::string file = files / ("IM" + std::to_string(k));
+    ASSERT_TRUE(dicomfiles::write(image, file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string link = "/files/s" + std::to_string(k) + "/";
+    server.route(link + "IM00001", HttpRoute::Ok(std::string(std::istreambuf_iterator<char>(in), {})));
+    server.route(link + "list.txt", HttpRoute::Ok(server.url(link + "IM00001") + "\r\n"));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const auto link = [&](int k) { return "qorbo://TEXT:" + server.url("/files/s" + std::to_string(k) + "/list.txt"); };
+
+  // A fresh profile: no settings yet. This process is the first start.
+  StartedViewer viewer("", {link(0)});
+  HoldInstanceLink();
+  ASSERT_EQ(TakeLockOrHandOver({link(0)}), -1);
+  // The other nine starts follow within a second, one every 100 ms, whatever the first
+  // start is doing meanwhile.
+  std::vector<pid_t> seconds;
+  bool startingAll = true;
+  ASSERT_TRUE(viewer.Start([&] {
+    for (int k = 1; k < kLinks; ++k)
+      QTimer::singleShot(100 * (k - 1), QCoreApplication::instance(), [&, k] {
+        seconds.push_back(startProgram(link(k)));
+        startingAll = startingAll && !StartScreen->Finished;
+      });
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return seconds.size() == kLinks - 1 && patients().size() == kLinks; }, 120000))
+      << patients().size();
+  EXPECT_TRUE(startingAll) << "the first start ended before the last link came";
+
+  for (pid_t pid : seconds) {
+    int status = -1;
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  int lists = 0;
+  for (const HttpRequest& request : server.requests()) lists += request.target.find("/list.txt") != std::string::npos;
+  EXPECT_EQ(lists, kLinks);
+  std::vector<std::string> names = patients();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.front(), "PatientA");
+  EXPECT_EQ(names.back(), "PatientJ");
+  EXPECT_TRUE(viewer.boxes.boxes.empty());
 }
 
 }  // namespace

@@ -8,5 +8,6 @@ int main(int argc, char** argv) {
           {"two_screens", {ScreenJson("left", 0) + "," + ScreenJson("right", 1920), "TwoScreens.*"}},
           {"first_start", {ScreenJson("only", 0), "FirstStart.*"}},
           {"FirstPicture_offscreen", {ScreenJson("only", 0), "FirstPicture.*"}},
+          {"ten_links", {ScreenJson("only", 0), "TenLinks.*"}},
       });
 }

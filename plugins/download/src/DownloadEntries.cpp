@@ -41,11 +41,12 @@ download::HttpDownloader& downloader() {
 
 }  // namespace
 
-// The mode has no meaning here: every download is the same.
-DL_EXPORT int32_t DownloadFileFromURLLimited(const char* Url, const char* File, int32_t, int64_t MaxBytes) {
+// Mode 0 fetches a file of a URL list: a web page in its place (a portal's error
+// page) is refused. Any other mode takes whatever comes.
+DL_EXPORT int32_t DownloadFileFromURLLimited(const char* Url, const char* File, int32_t Mode, int64_t MaxBytes) {
   if (!Url || !File || !*File) return -1;
   try {
-    return downloader().fetch(Url, File, MaxBytes) ? 0 : -1;
+    return downloader().fetch(Url, File, MaxBytes, Mode == 0) ? 0 : -1;
   } catch (...) {
     return -1;
   }

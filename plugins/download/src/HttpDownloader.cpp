@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +57,8 @@ struct Transfer {
   int64_t maxBytes = -1;  // below 0: no limit
   int64_t received = 0;
   bool tooLarge = false;
+  bool refuseWebPages = false;
+  bool webPage = false;
   bool writeFailed = false;
   bool aborted = false;
   // A URL of the chain named a user or password: libcurl's own error texts are not shown.
@@ -70,9 +73,31 @@ void tell(const Transfer& t, const std::string& line) {
   if (t.status && *t.status) (*t.status)(line);
 }
 
+// The type of the answer is text/html (parameters and letter case aside).
+bool isWebPage(CURL* curl) {
+  char* type = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type) return false;
+  std::string text(type);
+  text = text.substr(0, text.find(';'));
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text == "text/html";
+}
+
+// Whole mebibytes as such, else bytes.
+std::string sizeText(int64_t bytes) {
+  return bytes > 0 && bytes % 1048576 == 0 ? std::to_string(bytes / 1048576) + " MB"
+                                           : std::to_string(bytes) + " bytes";
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  // The body of the final answer: a portal's error page is refused before it is written.
+  if (t->refuseWebPages && t->received == 0 && isWebPage(t->curl)) {
+    t->webPage = true;
+    return 0;
+  }
   // Refused as it arrives: an answer without a length (or a false one) stops here.
   if (t->maxBytes >= 0 && static_cast<uint64_t>(t->received) + bytes > static_cast<uint64_t>(t->maxBytes)) {
     t->tooLarge = true;
@@ -181,7 +206,7 @@ void HttpDownloader::status(const std::string& line) const {
   if (m_status) m_status(line);
 }
 
-bool HttpDownloader::fetch(const std::string& url, const std::string& file, int64_t maxBytes) {
+bool HttpDownloader::fetch(const std::string& url, const std::string& file, int64_t maxBytes, bool refuseWebPages) {
   std::lock_guard<std::mutex> guard(m_lock);
   // Status lines tell what changed: a steady list from one portal names its host once.
   const std::string previous = m_lastHost;
@@ -211,6 +236,7 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
   t.credentials = parsed.credentials();
   t.host = previous;
   t.maxBytes = maxBytes;
+  t.refuseWebPages = refuseWebPages;
 
   char errorText[CURL_ERROR_SIZE] = {};
   // A reset keeps the open connections, so the next file reuses them.
@@ -256,8 +282,13 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
   std::string reason;
   if (t.aborted || code == CURLE_ABORTED_BY_CALLBACK) {
     reason = "cancelled";
+  } else if (response >= 400) {
+    // An error answer says why, whatever its size.
+    reason = "HTTP " + std::to_string(response);
+  } else if (t.webPage) {
+    reason = "a web page, not a file";
   } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-    reason = "larger than " + std::to_string(maxBytes) + " bytes";
+    reason = "too large: more than " + sizeText(maxBytes);
   } else if (t.writeFailed || !closed || whole) {
     reason = "cannot write the file";
   } else if (code == CURLE_HTTP_RETURNED_ERROR || code == CURLE_OK) {

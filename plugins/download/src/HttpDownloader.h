@@ -39,9 +39,10 @@ public:
 
   // Blocks until the transfer ends; true when the file is complete and in place.
   // An answer of more than maxBytes bytes (unless maxBytes is negative) is refused
-  // while it arrives. One transfer at a time: a second caller waits. Status lines and
-  // progress are reported on the calling thread.
-  bool fetch(const std::string& url, const std::string& file, int64_t maxBytes = -1);
+  // while it arrives, and so is a web page (type text/html) with refuseWebPages. One
+  // transfer at a time: a second caller waits. Status lines and progress are
+  // reported on the calling thread.
+  bool fetch(const std::string& url, const std::string& file, int64_t maxBytes = -1, bool refuseWebPages = false);
 
 private:
   void status(const std::string& line) const;

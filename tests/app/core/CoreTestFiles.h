@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // A fresh folder under /tmp for one test, removed with everything in it.
 class CoreTempFolder {
@@ -46,4 +47,16 @@ inline std::string ReadTextFile(const std::string& path) {
 inline int FileMode(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// The entries of a download base folder other than its download folders and dirs.txt:
+// what a portal request or update check left behind.
+inline std::vector<std::string> PortalLeftovers(const std::string& Base) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Base, error)) {
+    const std::string name = entry.path().filename();
+    if (name != "dirs.txt" && !(entry.is_directory() && !entry.is_symlink())) names.push_back(name);
+  }
+  return names;
 }

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -261,35 +262,52 @@ TEST_F(IndexFile, AFolderWithARecordHoldsOnlyTheUrlsItsFilesCameFrom) {
   EXPECT_EQ(PresentPortalFolder, root / "base/3v");
 }
 
-struct LimitCase {
-  const char* name;
-  int32_t maxListSizeMB;
-  int lines;
-  bool refused;
-};
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
-
-class IndexFileLimit : public FolderFixture, public testing::WithParamInterface<LimitCase> {};
-
-TEST_P(IndexFileLimit, AListBeyondItsLimitsIsRefusedWithTheListMessage) {
-  const LimitCase& c = GetParam();
-  ScriptedMessageBoxes boxes;
-  MaxListSizeMB = c.maxListSizeMB;
+std::string urlLines(int count) {
   std::string text;
-  for (int i = 0; i < c.lines; ++i) text += "http://h/files/a/N" + std::to_string(i) + "\r\n";
-  root.write("base/list.txt", text);
-  EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), c.refused ? 0 : c.lines);
-  ASSERT_EQ(boxes.boxes.size(), c.refused ? 1u : 0u);
-  if (c.refused) {
-    EXPECT_EQ(boxes.boxes[0].text.rfind("Could Not Download Webfile: ", 0), 0u) << boxes.boxes[0].text;
-  }
+  for (int i = 0; i < count; ++i) text += "http://h/files/a/N" + std::to_string(i) + "\r\n";
+  return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IndexFileLimit,
-                         testing::Values(LimitCase{"at_the_line_limit", 16, 100000, false},
-                                         LimitCase{"a_line_beyond", 16, 100001, true},
-                                         LimitCase{"beyond_the_size_limit", 1, 50000, true}),
-                         [](const auto& i) { return std::string(i.param.name); });
+struct RefusedCase {
+  const char* name;
+  int32_t maxListSizeMB;
+  std::string text;
+  const char* reason;  // null: the list is taken
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedIndexFile : public FolderFixture, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedIndexFile, GetsTheListMessageWithItsReason) {
+  const RefusedCase& c = GetParam();
+  ScriptedMessageBoxes boxes;
+  MaxListSizeMB = c.maxListSizeMB;
+  root.write("base/list.txt", c.text);
+  const int taken = form->ReadUrlList(root / "base/list.txt");
+  if (!c.reason) {
+    EXPECT_GT(taken, 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+    return;
+  }
+  EXPECT_EQ(taken, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Webfile: \n\n" + root / "base/list.txt" + "\n\n" + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedIndexFile,
+    testing::Values(RefusedCase{"at_the_line_limit", 16, urlLines(100000), nullptr},
+                    RefusedCase{"a_line_beyond", 16, urlLines(100001), "too many lines: more than 100000"},
+                    RefusedCase{"beyond_the_size_limit", 1, urlLines(50000), "too large: more than 1 MB"},
+                    RefusedCase{"web_page", 16,
+                                "<!DOCTYPE html>\n<html><body>\n<a href=\"http://h/files/a/1.dcm\">Bild</a>\n",
+                                "a web page, not a list of files"},
+                    // A page whose link stands alone on its line is still no list.
+                    RefusedCase{"web_page_after_mark_and_blanks", 16, "\xEF\xBB\xBF \r\n  <html>\nhttp://h/a/1.dcm\n",
+                                "a web page, not a list of files"},
+                    RefusedCase{"text_without_url", 16, "Ihre Sitzung ist abgelaufen.\r\n", "no line of it is a URL"},
+                    RefusedCase{"empty", 16, "", "no line of it is a URL"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // ---- folders that arrive, with the real scan --------------------------------------------------
 
@@ -639,7 +657,8 @@ TEST_F(PortalRequest, AListOfAMillionLinesIsRefusedWithTheListMessage) {
   server.route("/files/big/list.txt", HttpRoute::Ok(text));
   form->StartPortalDownload(server.url("/files/big/list.txt"));
   ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
-  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Webfile: \n\n" + server.url("/files/big/list.txt"));
+  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Webfile: \n\n" + server.url("/files/big/list.txt") +
+                                     "\n\ntoo large: more than 16 MB (127.0.0.1)");
   EXPECT_TRUE(listFilesIn(BaseDir).empty());
   EXPECT_EQ(form->WebPortalDirList.Count(), 0);
 }
@@ -661,6 +680,128 @@ TEST_F(PortalRequest, AFolderIsListedInDirsTxtAsSoonAsItIsMade) {
   ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 30000));
   EXPECT_EQ(form->scanned, Texts{folder});
   EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), folder + "\r\n");
+}
+
+// Fault guarded: a portal whose session had ended answered each file with an error
+// page of status 200; the pages were kept and recorded as the images, the gauge showed
+// 100 % without a word, and the same link never fetched the images again.
+TEST_F(PortalRequest, ErrorPagesCountAsFailedAndTheMendedPortalShowsTheStudy) {
+  HttpRoute page = HttpRoute::Ok("<html><body>Sitzung abgelaufen</body></html>");
+  page.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  std::string index;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string target = "/files/e/IM0000" + std::to_string(i);
+    // The last page comes without a type: its bytes tell.
+    server.route(target, i < 3 ? page : HttpRoute::Ok("<html>Sitzung abgelaufen</html>"));
+    index += server.url(target) + "\r\n";
+  }
+  server.route("/files/e/list.txt", HttpRoute::Ok(index));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  form->StartPortalDownload(server.url("/files/e/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(3, 3, server.url("/files/e/IM00001"),
+                                                                     "a web page, not a file (127.0.0.1)"));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
+  const std::string first = form->WebPortalDirList[0];
+  EXPECT_EQ(ReadTextFile(first + "/.xlumo-sources"), "");
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(fs::exists(first + "/IM0000" + std::to_string(i)));
+  EXPECT_TRUE(patients().empty());
+
+  for (int i = 1; i <= 3; ++i)
+    server.route("/files/e/IM0000" + std::to_string(i), HttpRoute::Ok(imageBytes("Wieder^W", 90, i)));
+  boxes.boxes.clear();
+  form->StartPortalDownload(server.url("/files/e/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return rowsBelow(BaseDir) == 3 && !form->opened.empty(); }, 60000));
+  EXPECT_EQ(patients(), Texts{"Wieder"});
+  EXPECT_EQ(form->WebPortalDirList.Count(), 2);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The close as it reaches the downloads: first the abort flag, then, once the handlers
+// below it have returned, the download thread's stop.
+class PortalClose : public PortalRequest {
+protected:
+  void TearDown() override {
+    timer.stop();
+    PortalRequest::TearDown();
+  }
+  // Runs Step at each pass of the message loop, nested ones included, until it returns
+  // true: a timer comes through where posted messages wait for the handler below.
+  void Repeat(std::function<bool()> Step) {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this, Step] {
+      if (Step()) timer.stop();
+    });
+    timer.start();
+  }
+  void Close() {
+    AbortFlag = true;
+    StopDownloadThread();
+    Application->ProcessMessages();
+  }
+  bool Requested(const std::string& Prefix) const { return !requested(Prefix).empty(); }
+
+  QTimer timer;
+};
+
+// Fault guarded: a close while an index file was read, while the portal's answer to the
+// taken list stalled, or with lists queued left their files in the base folder for good.
+TEST_F(PortalClose, WhileAListIsReadNothingIsLeftBehind) {
+  server.route("/files/r/list.txt", HttpRoute::Ok(urlLines(99999)));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  int passes = 0;
+  size_t listsAtTheClose = 0;
+  Repeat([&] {
+    const bool reading = form->DownloadPanel && form->DownloadPanel->DOWNLOAD_STATUS->Caption() == "Lese Index Datei...";
+    if (passes == 0 && !reading) return false;
+    // The third pass from there is one of the list's own.
+    if (++passes < 3) return false;
+    listsAtTheClose = listFilesIn(BaseDir).size();
+    AbortFlag = true;
+    return true;
+  });
+  form->StartPortalDownload(server.url("/files/r/list.txt"));
+  ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
+  EXPECT_EQ(listsAtTheClose, 1u);
+  Close();
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
+}
+
+TEST_F(PortalClose, WhileThePortalsAnswerStallsNothingIsLeftBehind) {
+  server.route("/files/d/list.txt", HttpRoute::Ok(server.url("/files/d/IM00001") + "\r\n"));
+  HttpRoute stalled = HttpRoute::Ok("ok");
+  stalled.delayMs = 60000;
+  server.route("/inc/delList.asp", stalled);
+  Repeat([&] {
+    if (!Requested("/inc/delList.asp")) return false;
+    AbortFlag = true;
+    return true;
+  });
+  form->StartPortalDownload(server.url("/files/d/list.txt"));
+  Close();
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
+}
+
+TEST_F(PortalClose, WithListsQueuedNothingIsLeftBehind) {
+  // Three links at once: the first list's file stalls, the other two wait in the queue.
+  for (int k = 0; k < 3; ++k) {
+    const std::string link = "/files/q" + std::to_string(k) + "/";
+    HttpRoute slow = HttpRoute::Ok(imageBytes("Langsam^L", 95 + k, 1));
+    slow.delayMs = 60000;
+    server.route(link + "IM00001", slow);
+    server.route(link + "list.txt", HttpRoute::Ok(server.url(link + "IM00001") + "\r\n"));
+    ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url(link + "list.txt")));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const auto imageRequested = [&] {
+    for (const std::string& target : requested("/files/q"))
+      if (target.find("IM00001") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return imageRequested() && listFilesIn(BaseDir).size() == 2; }, 30000));
+  EXPECT_EQ(form->WebPortalDirList.Count(), 1);
+  Close();
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
 }
 
 }  // namespace

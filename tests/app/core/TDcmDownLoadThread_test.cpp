@@ -3,6 +3,7 @@
 #include "DataformTestSupport.h"
 
 #include "CommandText.h"
+#include "CoreTestFiles.h"
 #include "LocalHttpServer.h"
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -61,6 +63,12 @@ public:
   std::vector<Clock::time_point> times;
   bool threadGoneBeforeDeletion = false;
 };
+
+// A file of a list as the portal serves it: DICOM data by its first bytes (a preamble,
+// "DICM" and the meta group's length element), then the text.
+std::string dicom(const std::string& text) {
+  return std::string(128, '\0') + "DICM" + std::string("\x02\x00\x00\x00UL\x04\x00\x04\x00\x00\x00", 12) + text;
+}
 
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -113,8 +121,8 @@ protected:
 };
 
 TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
-  server.route("/files/s/IMG1.dcm", HttpRoute::Ok("one"));
-  server.route("/files/s/IMG2.dcm", HttpRoute::Ok("two"));
+  server.route("/files/s/IMG1.dcm", HttpRoute::Ok(dicom("one")));
+  server.route("/files/s/IMG2.dcm", HttpRoute::Ok(dicom("two")));
   const std::string listFile = list("list7.txt", {"/files/s/IMG1.dcm", "/files/s/missing", "/files/s/IMG2.dcm"});
   thread->AddList(listFile);
   thread->Wake();
@@ -144,7 +152,7 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   ASSERT_EQ(stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG2.dcm"}));
-  EXPECT_EQ(base.read("portal/" + name + "/IMG2.dcm"), "two");
+  EXPECT_EQ(base.read("portal/" + name + "/IMG2.dcm"), dicom("two"));
   // The record names the URL of every file that arrived.
   EXPECT_EQ(base.read("portal/" + name + "/.xlumo-sources"), server.url("/files/s/IMG1.dcm") + "\tIMG1.dcm\n" +
                                                                  server.url("/files/s/IMG2.dcm") + "\tIMG2.dcm\n");
@@ -154,7 +162,8 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   EXPECT_EQ(form->DownloadPanel, nullptr);
   // One box tells of the file that did not arrive.
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(1, 3, server.url("/files/s/missing")));
+  EXPECT_EQ(boxes.boxes[0].text,
+            TDcmDownLoadThread::FailedFilesText(1, 3, server.url("/files/s/missing"), "HTTP 404 (127.0.0.1)"));
   EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
 }
 
@@ -171,13 +180,49 @@ TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsPostsItsEmptyFolderAndSaysHowMa
   // A pause of 500 ms after each failed file.
   EXPECT_GE(form->times[path] - form->times[first], std::chrono::milliseconds(950));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Files: \n\n2 of 2\n" + server.url("/gone1"));
+  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Files: \n\n2 of 2\n" + server.url("/gone1") +
+                                     "\n\nHTTP 404 (127.0.0.1)");
+}
+
+// Fault guarded: a portal's error pages (status 200) were kept as images and recorded
+// as the files of their URLs, so that the link never fetched them again.
+TEST_F(DownloadThreadTest, OnlyFilesTheViewerCanShowCountAsDownloaded) {
+  HttpRoute page = HttpRoute::Ok("<html><body>Sitzung abgelaufen</body></html>");
+  page.headers.emplace_back("Content-Type", "text/html");
+  server.route("/files/e/IM00001", page);
+  server.route("/files/e/IM00002", HttpRoute::Ok("<html>Sitzung abgelaufen</html>"));  // no type: the bytes tell
+  server.route("/files/e/IM00003", HttpRoute::Ok(dicom("image")));
+  server.route("/files/e/Befund.rtf", HttpRoute::Ok("{\\rtf1 Befund}"));
+  server.route("/files/e/IM00004", HttpRoute::Ok(""));
+  thread->AddList(list("e.txt", {"/files/e/IM00001", "/files/e/IM00002", "/files/e/IM00003", "/files/e/Befund.rtf",
+                                 "/files/e/IM00004"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("MESS"));
+  const std::string folder = payloadOf(form->indexOf("PATH"));
+  EXPECT_EQ(filesIn(folder), (Texts{"Befund.rtf", "IM00003"}));
+  EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"), server.url("/files/e/IM00003") + "\tIM00003\n" +
+                                                         server.url("/files/e/Befund.rtf") + "\tBefund.rtf\n");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(3, 5, server.url("/files/e/IM00001"),
+                                                                     "a web page, not a file (127.0.0.1)"));
+}
+
+TEST_F(DownloadThreadTest, TheStopDeletesTheFilesOfTheListsNotRead) {
+  const std::string queued = list("1.txt", {"/a"});
+  thread->AddList(queued);
+  const std::string claimed = thread->ClaimListFile(base.path(), "http://h/files/l.txt");
+  base.write("own.txt", "own");
+  EXPECT_TRUE(thread->Stop(10000));
+  EXPECT_FALSE(FileExists(queued));
+  EXPECT_FALSE(FileExists(claimed));
+  EXPECT_EQ(base.read("own.txt"), "own");
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(DownloadThreadTest, PortalFilesAboveTheLimitAreRefusedAndCountAsFailed) {
-  thread->Setup(true, base.file("portal"), 100, 100);
-  server.route("/small", HttpRoute::Ok(std::string(100, 's')));
-  HttpRoute big = HttpRoute::Ok(std::string(101, 'b'));
+  thread->Setup(true, base.file("portal"), 200, 100);
+  server.route("/small", HttpRoute::Ok(dicom(std::string(56, 's'))));
+  HttpRoute big = HttpRoute::Ok(dicom(std::string(57, 'b')));
   big.unsized = true;
   server.route("/big", big);
   server.route("/files/index.txt", HttpRoute::Ok(std::string(101, 'i')));
@@ -185,12 +230,15 @@ TEST_F(DownloadThreadTest, PortalFilesAboveTheLimitAreRefusedAndCountAsFailed) {
   thread->Wake();
   ASSERT_TRUE(waitFor("MESS"));
   EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH"))), Texts{"small"});
-  EXPECT_NE(form->indexOf("DSTA:Error: larger than 100 bytes (127.0.0.1)"), std::string::npos);
+  const std::string tooLarge = "too large: more than 200 bytes (127.0.0.1)";
+  EXPECT_NE(form->indexOf("DSTA:Error: " + tooLarge), std::string::npos);
   thread->DownloadWebFile(server.url("/files/index.txt"), base.file("index.txt"), base.path());
   Application->ProcessMessages();
+  // Each message names the cause.
   EXPECT_EQ(form->only({"MESS", "WEBF"}),
-            (Texts{"MESS:" + TDcmDownLoadThread::FailedFilesText(1, 2, server.url("/big")),
-                   "MESS:Could Not Download Webfile: \n\n" + server.url("/files/index.txt")}));
+            (Texts{"MESS:" + TDcmDownLoadThread::FailedFilesText(1, 2, server.url("/big"), tooLarge),
+                   "MESS:Could Not Download Webfile: \n\n" + server.url("/files/index.txt") +
+                       "\n\ntoo large: more than 100 bytes (127.0.0.1)"}));
   EXPECT_FALSE(FileExists(base.file("index.txt")));
 }
 
@@ -231,8 +279,8 @@ TEST_F(DownloadThreadTest, EveryListGetsAFreshFileOfItsOwnAndOnlyClaimedOnesAreR
 }
 
 TEST_F(DownloadThreadTest, TwoListsRunBackToBackAndThePanelHidesAfterTheSecond) {
-  server.route("/a", HttpRoute::Ok("a"));
-  server.route("/b", HttpRoute::Ok("b"));
+  server.route("/a", HttpRoute::Ok(dicom("a")));
+  server.route("/b", HttpRoute::Ok(dicom("b")));
   thread->AddList(list("1.txt", {"/a"}));
   thread->AddList(list("2.txt", {"/b"}));
   thread->Wake();
@@ -249,8 +297,8 @@ TEST_F(DownloadThreadTest, TwoListsRunBackToBackAndThePanelHidesAfterTheSecond) 
 }
 
 TEST_F(DownloadThreadTest, CancelDuringTheThirdFileFinishesItAndOpensTheFolder) {
-  for (const char* target : {"/1", "/2", "/4", "/5", "/next"}) server.route(target, HttpRoute::Ok(target));
-  HttpRoute slow = HttpRoute::Ok("/3");
+  for (const char* target : {"/1", "/2", "/4", "/5", "/next"}) server.route(target, HttpRoute::Ok(dicom(target)));
+  HttpRoute slow = HttpRoute::Ok(dicom("/3"));
   slow.delayMs = 500;
   server.route("/3", slow);
   thread->AddList(list("1.txt", {"/1", "/2", "/3", "/4", "/5"}));
@@ -269,23 +317,23 @@ TEST_F(DownloadThreadTest, CancelDuringTheThirdFileFinishesItAndOpensTheFolder) 
 }
 
 TEST_F(DownloadThreadTest, NamesStayInTheFolderAndRepeatedNamesAreNumbered) {
-  server.route("/a/IMG1.dcm", HttpRoute::Ok("a"));
-  server.route("/b/IMG1.dcm", HttpRoute::Ok("b"));
-  server.route("/c/img1.dcm", HttpRoute::Ok("c"));
-  server.route("/", HttpRoute::Ok("root"));
-  server.route("/e/file00004", HttpRoute::Ok("e"));
+  server.route("/a/IMG1.dcm", HttpRoute::Ok(dicom("a")));
+  server.route("/b/IMG1.dcm", HttpRoute::Ok(dicom("b")));
+  server.route("/c/img1.dcm", HttpRoute::Ok(dicom("c")));
+  server.route("/", HttpRoute::Ok(dicom("root")));
+  server.route("/e/file00004", HttpRoute::Ok(dicom("e")));
   thread->AddList(list("1.txt", {"/a/IMG1.dcm", "/b/IMG1.dcm", "/c/img1.dcm", "/d/..", "/e/file00004"}));
   thread->Wake();
   ASSERT_TRUE(waitFor("PATH"));
   const std::string folder = payloadOf(form->indexOf("PATH"));
   EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG1_2.dcm", "file00004", "file00004_2", "img1_3.dcm"}));
-  EXPECT_EQ(base.read(folder.substr(base.path().size() + 1) + "/IMG1_2.dcm"), "b");
-  EXPECT_EQ(base.read(folder.substr(base.path().size() + 1) + "/file00004"), "root");
+  EXPECT_EQ(base.read(folder.substr(base.path().size() + 1) + "/IMG1_2.dcm"), dicom("b"));
+  EXPECT_EQ(base.read(folder.substr(base.path().size() + 1) + "/file00004"), dicom("root"));
   EXPECT_EQ(filesIn(base.file("portal")).size(), 1u);
 }
 
 TEST_F(DownloadThreadTest, AListThatCannotBeReadIsReportedAndTheNextOneRuns) {
-  server.route("/a", HttpRoute::Ok("a"));
+  server.route("/a", HttpRoute::Ok(dicom("a")));
   thread->AddList(base.file("vanished.txt"));
   thread->AddList(list("2.txt", {"/a"}));
   thread->Wake();
@@ -334,8 +382,9 @@ TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
   Application->ProcessMessages();
   const std::string shown = "http://127.0.0.1:" + port;
   EXPECT_EQ(form->only({"MESS", "WEBF", "FILE"}),
-            (Texts{"MESS:Could Not Download Webfile: \n\n" + shown + "/files/list.txt",
-                   "MESS:Could Not check for Update: \n\n" + shown + "/qorbo/install/qorboinstall.txt"}));
+            (Texts{"MESS:Could Not Download Webfile: \n\n" + shown + "/files/list.txt\n\nHTTP 404 (127.0.0.1)",
+                   "MESS:Could Not check for Update: \n\n" + shown +
+                       "/qorbo/install/qorboinstall.txt\n\nHTTP 404 (127.0.0.1)"}));
   for (const std::string& c : form->commands) EXPECT_EQ(c.find("arzt"), std::string::npos) << c;
   // The stale file is gone, and no delete request follows a failure.
   EXPECT_FALSE(FileExists(base.file("old.txt")));
@@ -528,6 +577,33 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"too_long", "http://h/a/" + kLongName, kLongName, "0", "file00007"},
         UrlCase{"longest", "http://h/a/" + kLongName.substr(1), kLongName.substr(1), "0", kLongName.substr(1)}),
     [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Leftovers, OnlyTheProgramsOwnFilesOfTheBaseFolderGo) {
+  TempFolder base;
+  for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix})
+    ASSERT_FALSE(TDcmDownLoadThread::MakeFreshFile(base.path(), prefix).empty());
+  base.write(".xlumo-Ab3dE9.part", "part of a download");
+  // A list and dirs.txt cut off while they were rewritten.
+  base.write("xlumo-list-x0dBxE.tmp64f3e9505386", "http://h/a\r\n");
+  base.write("dirs.txt.tmp00000000abcd", "/x\r\n");
+  // Names of the user's, or of another kind; a folder and a link of such a name.
+  const Texts kept = {".xlumo-abcdef.parts",   ".xlumo-sources",    "dirs.txt",          "notes.txt",
+                      "notes.txt.tmp0123456789ab", "xlumo-list-Fold12", "xlumo-list-Link12", "xlumo-list-ab_12c",
+                      "xlumo-list-abc",          "xlumo-list-abc1234"};
+  for (const std::string& name : kept)
+    if (name != "xlumo-list-Fold12" && name != "xlumo-list-Link12") base.write(name, "kept");
+  base.makeFolder("xlumo-list-Fold12");
+  base.makeFolder("1a");
+  std::filesystem::create_symlink(base.file("notes.txt"), base.file("xlumo-list-Link12"));
+  TDcmDownLoadThread::RemoveLeftovers(base.path());
+  Texts names = filesIn(base.path());
+  names.erase(std::remove(names.begin(), names.end(), "1a"), names.end());
+  Texts expected = kept;
+  expected.erase(std::remove(expected.begin(), expected.end(), ".xlumo-sources"), expected.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(base.read("notes.txt"), "kept");
+}
 
 TEST(FolderNames, TickInBase32) {
   EXPECT_EQ(TDcmDownLoadThread::MakeFolderName(0), "0");

@@ -264,6 +264,7 @@ struct FailureCase {
   const char* name;
   int32_t result;
   const char* failingTarget;
+  const char* reason;  // named after the target in the message
   // Spoils the portal after it was published whole.
   void (*spoil)(LocalHttpServer& Server, const TestKey& Key);
 };
@@ -288,56 +289,64 @@ TEST_P(OnlineUpdateFailure, LeavesTheStagingAndTheInstalledNoticeAsTheyWere) {
   EXPECT_EQ(Boxes(245), 0);
   const Texts errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(server.url(c.failingTarget)), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(server.url(c.failingTarget) + "\n\n" + c.reason), std::string::npos) << errors[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OnlineUpdateFailure,
     testing::Values(
         FailureCase{"bad_file_signature", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+                    "the signature does not match",
                     [](LocalHttpServer& s, const TestKey& k) {
                       s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(k.Sign("VIEWEX")));
                     }},
         FailureCase{"signature_of_another_key", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+                    "the signature does not match",
                     [](LocalHttpServer& s, const TestKey&) {
                       s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(TestKey().Sign("VIEWER")));
                     }},
         FailureCase{"missing_file_signature", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe.sig",
+                    "HTTP 404 (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey&) {
                       s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Status(404));
                     }},
         FailureCase{"wrong_size", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+                    "too large: more than 6 bytes (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey& k) {
                       s.route("/qorbo/viewer/viewer.exe", HttpRoute::Ok("VIEWER!"));
                       s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(k.Sign("VIEWER!")));
                     }},
-        FailureCase{"file_not_found", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
+        FailureCase{"file_not_found", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe", "HTTP 404 (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey&) {
                       s.route("/qorbo/viewer/viewer.exe", HttpRoute::Status(404));
                     }},
-        FailureCase{"bad_notice_signature", TOnlineUpdate::NoNotice, NoticeTarget,
+        FailureCase{"bad_notice_signature", TOnlineUpdate::NoNotice, NoticeTarget, "the signature does not match",
                     [](LocalHttpServer& s, const TestKey& k) {
                       s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(k.Sign("other notice")));
                     }},
         FailureCase{"missing_notice_signature", TOnlineUpdate::NoNotice, "/qorbo/install/qorboinstall.txt.sig",
+                    "HTTP 404 (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey&) {
                       s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Status(404));
                     }},
-        FailureCase{"notice_not_found", TOnlineUpdate::NoNotice, NoticeTarget,
+        FailureCase{"notice_not_found", TOnlineUpdate::NoNotice, NoticeTarget, "HTTP 404 (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey&) { s.route(NoticeTarget, HttpRoute::Status(404)); }},
         FailureCase{"notice_above_a_mebibyte", TOnlineUpdate::NoNotice, NoticeTarget,
+                    "too large: more than 1 MB (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey& k) {
                       const std::string notice(TOnlineUpdate::MaxNoticeBytes + 1, '\n');
                       s.route(NoticeTarget, HttpRoute::Ok(notice));
                       s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(k.Sign(notice)));
                     }},
         FailureCase{"signature_above_a_mebibyte", TOnlineUpdate::NoNotice, "/qorbo/install/qorboinstall.txt.sig",
+                    "too large: more than 1 MB (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey&) {
                       HttpRoute signature = HttpRoute::Ok(std::string(TOnlineUpdate::MaxNoticeBytes + 1, 's'));
                       signature.unsized = true;
                       s.route(std::string(NoticeTarget) + ".sig", signature);
                     }},
         FailureCase{"file_above_its_size_without_a_length", TOnlineUpdate::Failed, "/qorbo/viewer/lib.so",
+                    "too large: more than 7 bytes (127.0.0.1)",
                     [](LocalHttpServer& s, const TestKey& k) {
                       HttpRoute file = HttpRoute::Ok("LIBRARY and more");
                       file.unsized = true;

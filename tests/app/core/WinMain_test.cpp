@@ -1,13 +1,20 @@
 #include "WinMain.h"
 
+#include "CommandText.h"
 #include "CoreTestFiles.h"
 #include "DataformTestSupport.h"
+#include "Dicom2.h"
+#include "LocalHttpServer.h"
+#include "ProgramFolder.h"
+#include "TDcmDownLoadThread.h"
 #include "WinApi.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -44,6 +51,62 @@ INSTANTIATE_TEST_SUITE_P(
                     UpdateCase{"file_in_sub_folder_only", {"data"}, {"data/x.dll"}, true, false},
                     UpdateCase{"file", {"data"}, {"xlumo"}, true, true},
                     UpdateCase{"hidden_file", {}, {".version"}, true, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// ---- what a second start hands over ---------------------------------------------------
+
+struct FormCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  // "{folder}" stands for an existing folder, "{cwd}" for the working folder and
+  // "{archive}" for the archive folder.
+  std::vector<std::string> texts;
+  std::vector<std::string> refused;
+};
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+class HandOverForms : public testing::TestWithParam<FormCase> {};
+
+TEST_P(HandOverForms, EveryFormOfAFirstStartReachesTheInstanceAsItReadsIt) {
+  CoreTempFolder folder;
+  const auto fill = [&](std::vector<std::string> texts) {
+    for (std::string& text : texts) {
+      for (const auto& [mark, value] :
+           {std::pair<std::string, std::string>{"{folder}", folder.path()}, {"{cwd}", GetCurrentDir()},
+            {"{archive}", TStartScreen::GetArchivePath()}}) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), value);
+      }
+    }
+    return texts;
+  };
+  const THandOver handOver = HandOverTexts(fill(GetParam().arguments));
+  EXPECT_EQ(handOver.Texts, fill(GetParam().texts));
+  EXPECT_EQ(handOver.Refused, fill(GetParam().refused));
+}
+
+const std::string kPrefix = CommandPrefix;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandOverForms,
+    testing::Values(
+        FormCase{"text_link", {"qorbo://TEXT:http://h/files/a/list.txt"},
+                 {"qorbo://TEXT:http://h/files/a/list.txt"}, {}},
+        FormCase{"path_link_any_case", {"QORBO://path:/media/cd"}, {"QORBO://path:/media/cd"}, {}},
+        // The instance has a working folder of its own.
+        FormCase{"relative_path_link", {"qorbo://PATH:cd/CT"}, {"qorbo://PATH:{cwd}/cd/CT"}, {}},
+        FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "PATH:{archive}"}, {}},
+        FormCase{"unknown_link", {"qorbo://MESS:x"}, {}, {"qorbo://MESS:x"}},
+        // Fault guarded: the form that scripts/run.sh FOLDER uses was dropped.
+        FormCase{"path_switch", {"PATH:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
+        FormCase{"path_switch_small", {"path:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
+        FormCase{"path_switch_missing_folder", {"PATH:{folder}/gone"}, {}, {"PATH:{folder}/gone"}},
+        FormCase{"switches_without_effect", {"DBUG:1", "VIEW:1", "CALY:1"}, {}, {}},
+        FormCase{"plain_folder", {"{folder}"}, {}, {"{folder}"}},
+        FormCase{"several", {"CALY:1", "PATH:{folder}", "qorbo://TEXT:http://h/l.txt", "Hallo"},
+                 {kPrefix + "PATH:{folder}", "qorbo://TEXT:http://h/l.txt"}, {"Hallo"}},
+        FormCase{"nothing_after_an_empty_one", {"PATH:{folder}", "", "qorbo://TEXT:http://h/l.txt"},
+                 {kPrefix + "PATH:{folder}"}, {}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 const QString kXlumo = QStringLiteral(XLUMO_BIN_DIR "/xlumo");
@@ -96,21 +159,101 @@ TEST_F(TwoStarts, ASecondStartHandsEachArgumentToTheRunningInstance) {
   ASSERT_EQ(GetLastError(), 0u);
   RecordingDataform form(nullptr);
   form.HandleNeeded();
+  CoreTempFolder folder;
 
   EXPECT_EQ(run(kXlumo, {"qorbo://PATH:/media/cd", "qorbo://TEXT:https://portal.example/list7.txt",
-                         "qorbo://MESS:x"}),
+                         QString::fromStdString("PATH:" + folder.path())}),
             0);
-  EXPECT_EQ(form.records, (Calls{"23 0", "46 0", "15 0"}));
-  EXPECT_EQ(form.calls, (Calls{"scan /media/cd", "text https://portal.example/list7.txt"}));
+  EXPECT_EQ(form.records, (Calls{"23 0", "46 0", std::to_string(14 + folder.path().size()) + " 0"}));
+  EXPECT_EQ(form.calls,
+            (Calls{"scan /media/cd", "text https://portal.example/list7.txt", "scan " + folder.path()}));
   // Without arguments nothing is sent.
   EXPECT_EQ(run(kXlumo, {}), 0);
   EXPECT_EQ(form.records.size(), 3u);
 }
 
-TEST_F(TwoStarts, ASecondStartEndsWith10WhileTheInstanceHasNoMainWindow) {
+// Fault guarded: a second start while the instance had no window yet ended at once,
+// and its link was lost without a word.
+TEST_F(TwoStarts, ASecondStartWaitsForTheWindowAndSaysSoWhenNoneComes) {
   ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
-  EXPECT_EQ(run(kXlumo, {"qorbo://PATH:/media/cd"}), 10);
+  ScriptedMessageBoxes boxes;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TakeLockOrHandOver({"qorbo://TEXT:http://h/files/a/list.txt"}, 400), kExitNotHandedOver);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("qorbo://TEXT:http://h/files/a/list.txt"), std::string::npos);
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+  EXPECT_EQ(boxes.boxes[0].type, MB_OK | MB_ICONERROR);
 }
+
+TEST_F(TwoStarts, ArgumentsTheInstanceCannotReadAreRefusedTheOthersHandedOver) {
+  ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
+  RecordingDataform form(nullptr);
+  form.HandleNeeded();
+  ScriptedMessageBoxes boxes;
+  EXPECT_EQ(TakeLockOrHandOver({"qorbo://MESS:x", "qorbo://TEXT:http://h/l.txt", "/eine/Mappe"}, 400), kExitRefused);
+  EXPECT_EQ(form.calls, Calls{"text http://h/l.txt"});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("\nqorbo://MESS:x\n/eine/Mappe"), std::string::npos) << boxes.boxes[0].text;
+}
+
+// The lock of a process that ends without ever showing a window: the second start
+// waits for it, then becomes the instance itself.
+TEST_F(TwoStarts, ASecondStartWhoseHolderEndsWithoutAWindowStartsTheViewerItself) {
+  const std::string lock = m_runtime / "xlumo/xLumo.lock";
+  std::filesystem::create_directories(m_runtime / "xlumo");
+  std::filesystem::permissions(m_runtime / "xlumo", std::filesystem::perms::owner_all);
+  QProcess* holder = start("flock", {QString::fromStdString(lock), "sleep", "1.5"});
+  ASSERT_TRUE(PumpUntil([&] { return run("flock", {"-n", QString::fromStdString(lock), "true"}) == 1; }, 10000));
+  CoreTempFolder folder;
+  QProcess* second = start(kXlumo, {QString::fromStdString("PATH:" + folder.path())});
+  ASSERT_TRUE(instanceAnswers());
+  EXPECT_EQ(holder->state(), QProcess::NotRunning);
+  EXPECT_EQ(second->state(), QProcess::Running);
+}
+
+struct EndCase {
+  const char* name;
+  int signal;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class PortalEnd : public TwoStarts, public testing::WithParamInterface<EndCase> {};
+
+// The viewer ends while the portal's answer to the taken list stalls: its close leaves
+// no file of the request behind; after a kill, the next start removes them.
+TEST_P(PortalEnd, LeavesOnlyDownloadFoldersAndDirsTxt) {
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 120000);
+  server.route("/files/k/list.txt", HttpRoute::Ok(server.url("/files/k/IM00001") + "\r\n"));
+  HttpRoute stalled = HttpRoute::Ok("ok");
+  stalled.delayMs = 60000;
+  server.route("/inc/delList.asp", stalled);
+  const std::string base = m_runtime / "cache/xlumo/portal";
+  QProcess* viewer = start(kXlumo, {QString::fromStdString("qorbo://TEXT:" + server.url("/files/k/list.txt"))});
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const HttpRequest& request : server.requests())
+      if (request.target.rfind("/inc/delList.asp", 0) == 0) return true;
+    return false;
+  }));
+  ::kill(static_cast<pid_t>(viewer->processId()), GetParam().signal);
+  ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning; }));
+  if (GetParam().signal == SIGTERM) {
+    EXPECT_EQ(PortalLeftovers(base), std::vector<std::string>{});
+    return;
+  }
+  // The answer's part file at least; a file of each of the program's kinds besides.
+  ASSERT_FALSE(PortalLeftovers(base).empty());
+  for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix})
+    ASSERT_FALSE(TDcmDownLoadThread::MakeFreshFile(base, prefix).empty());
+  CoreTempFolder folder;
+  start(kXlumo, {QString::fromStdString("PATH:" + folder.path())});
+  ASSERT_TRUE(instanceAnswers());
+  EXPECT_EQ(PortalLeftovers(base), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortalEnd,
+                         testing::Values(EndCase{"closed", SIGTERM}, EndCase{"killed", SIGKILL}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(TwoStarts, TheViewerStartsOnceAndTakesTheArgumentsOfTheNextStart) {
   start(kXlumo, {});
@@ -125,6 +268,8 @@ class UpdateStart : public TwoStarts {
 protected:
   void SetUp() override {
     TwoStarts::SetUp();
+    // The instance answers once its start-up has loaded its libraries.
+    MakeProgramFolder(m_program.path());
     fs::copy_file(XLUMO_BIN_DIR "/xlumo", m_program / "xlumo");
     fs::create_directories(m_program / "UPDATE");
     WriteTextFile(m_program / "UPDATE/xlumo", "neu");

@@ -61,8 +61,8 @@ protected:
     entry<SetStatusCallBack_t>("SetStatusCallBack")(nullptr);
     entry<SetProcCallBack_t>("SetProcCallBack")(nullptr);
   }
-  bool fetch(const std::string& url, const std::string& name = "image.dcm") {
-    return download(url.c_str(), folder.file(name).c_str(), 0) == 0;
+  bool fetch(const std::string& url, const std::string& name = "image.dcm", int32_t mode = 0) {
+    return download(url.c_str(), folder.file(name).c_str(), mode) == 0;
   }
   bool fetchLimited(const std::string& url, int64_t maxBytes, const std::string& name = "image.dcm") {
     const auto limited = entry<DownloadFileFromURLLimited_t>("DownloadFileFromURLLimited");
@@ -201,6 +201,39 @@ TEST_F(DownloadLibrary, PartFilesNeverTakeTheNameOfADownloadedFile) {
   EXPECT_EQ(names(), (std::set<std::string>{"X", "X.part"}));
 }
 
+struct WebPageCase {
+  const char* name;
+  const char* type;  // the answer's Content-Type; none when null
+  int32_t mode;
+  bool fetched;
+};
+void PrintTo(const WebPageCase& c, std::ostream* os) { *os << c.name; }
+
+class WebPages : public DownloadLibrary, public testing::WithParamInterface<WebPageCase> {};
+
+// A portal whose session has ended answers each file of a list with a page of status 200.
+TEST_P(WebPages, AreRefusedAsFilesOfAListOnly) {
+  const WebPageCase& c = GetParam();
+  HttpRoute route = HttpRoute::Ok("<html><body>Sitzung abgelaufen</body></html>");
+  if (c.type) route.headers.emplace_back("Content-Type", c.type);
+  server.route("/files/a/IM00001", route);
+  EXPECT_EQ(fetch(server.url("/files/a/IM00001"), "IM00001", c.mode), c.fetched);
+  if (c.fetched) {
+    EXPECT_EQ(names(), std::set<std::string>{"IM00001"});
+  } else {
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(g_status.back(), "Error: a web page, not a file (127.0.0.1)");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebPages,
+                         testing::Values(WebPageCase{"html_in_a_list", "text/html", 0, false},
+                                         WebPageCase{"html_with_charset", "Text/HTML ; charset=utf-8", 0, false},
+                                         WebPageCase{"single_file_takes_it", "text/html", 1, true},
+                                         WebPageCase{"other_type", "application/dicom", 0, true},
+                                         WebPageCase{"no_type", nullptr, 0, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 struct LimitCase {
   const char* name;
   size_t size;
@@ -222,7 +255,7 @@ TEST_P(SizeLimit, RefusesALargerAnswerWithoutKeepingAByteOfIt) {
     EXPECT_EQ(folder.read("image.dcm").size(), c.size);
   } else {
     EXPECT_TRUE(names().empty());
-    EXPECT_EQ(g_status.back().rfind("Error: larger than " + std::to_string(c.limit) + " bytes", 0), 0u)
+    EXPECT_EQ(g_status.back().rfind("Error: too large: more than " + std::to_string(c.limit) + " bytes", 0), 0u)
         << g_status.back();
   }
 }
