@@ -92,8 +92,10 @@ int main() {
   std::string body(kFileBytes, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 4096);
   // DICOM data by its first bytes, as the thread keeps only such files: the preamble,
-  // "DICM" and the meta group's length element.
-  const std::string start = std::string(128, '\0') + "DICM" + std::string("\x02\x00\x00\x00UL\x04\x00\x04\x00\x00\x00", 12);
+  // "DICM", the meta group's length element and an empty first element of the dataset.
+  const std::string start = std::string(128, '\0') + "DICM" +
+                            std::string("\x02\x00\x00\x00UL\x04\x00\x04\x00\x00\x00", 12) +
+                            std::string("\x10\x00\x10\x00PN\x00\x00", 8);
   body.replace(0, start.size(), start);
   std::vector<std::string> urls;
   for (int i = 0; i < kFiles; ++i) {

@@ -66,8 +66,11 @@ public:
 
 // A file of a list as the portal serves it: DICOM data by its first bytes (a preamble,
 // "DICM" and the meta group's length element), then the text.
+// A file of a meta header and one element (0010,0010) of the text.
 std::string dicom(const std::string& text) {
-  return std::string(128, '\0') + "DICM" + std::string("\x02\x00\x00\x00UL\x04\x00\x04\x00\x00\x00", 12) + text;
+  const char length[2] = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
+  return std::string(128, '\0') + "DICM" + std::string("\x02\x00\x00\x00UL\x04\x00\x04\x00\x00\x00", 12) +
+         std::string("\x10\x00\x10\x00PN", 6) + std::string(length, 2) + text;
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -221,8 +224,8 @@ TEST_F(DownloadThreadTest, TheStopDeletesTheFilesOfTheListsNotRead) {
 
 TEST_F(DownloadThreadTest, PortalFilesAboveTheLimitAreRefusedAndCountAsFailed) {
   thread->Setup(true, base.file("portal"), 200, 100);
-  server.route("/small", HttpRoute::Ok(dicom(std::string(56, 's'))));
-  HttpRoute big = HttpRoute::Ok(dicom(std::string(57, 'b')));
+  server.route("/small", HttpRoute::Ok(dicom(std::string(48, 's'))));
+  HttpRoute big = HttpRoute::Ok(dicom(std::string(49, 'b')));
   big.unsized = true;
   server.route("/big", big);
   server.route("/files/index.txt", HttpRoute::Ok(std::string(101, 'i')));
