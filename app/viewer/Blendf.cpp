@@ -4,6 +4,7 @@
 #include "Dicom.h"
 #include "DragToolWindow.h"
 #include "FormTables.h"
+#include "MonitorList.h"
 #include "QVLanguage.h"
 #include "RoundTopCorners.h"
 #include "SlideBar.h"
@@ -15,7 +16,6 @@
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TPicture.h"
-#include "TScreen.h"
 #include "TScrollBar.h"
 #include "ThemeColors.h"
 #include "ToolWindowFrame.h"
@@ -140,7 +140,7 @@ void TBlendForm::MakeCompareViewport(TPanel* Back, size_t Entry) {
 void TBlendForm::FormShow(TObject*) {
   if (FShownOnce) return;
   FShownOnce = true;
-  SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
+  CenterOnMonitor(this, nullptr);
   for (int n : {1, 2}) {
     TFORM_MAIN* viewport = CompareViewport(n);
     if (!viewport) continue;

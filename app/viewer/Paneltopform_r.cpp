@@ -3,6 +3,7 @@
 
 #include "Blend.h"
 #include "Dicom2.h"
+#include "IViewport.h"
 #include "MonitorList.h"
 #include "MonitorSetupForm.h"
 #include "Mystd.h"
@@ -462,20 +463,25 @@ void TNEWTOPFORM_R::BitBtn4Click(TObject*) {
   PostDataformClose();
 }
 
-void TNEWTOPFORM_R::BitBtn6Click(TObject*) { Application->Minimize(); }
+void TNEWTOPFORM_R::BitBtn6Click(TObject*) {
+  FocusActiveViewport();
+  Application->Minimize();
+}
 
 void TNEWTOPFORM_R::BitBtn7Click(TObject*) {
   if (!StartScreen) return;
+  FocusActiveViewport();
   StartScreen->ExitButton->SetVisible(true);
   if (auto* address = dynamic_cast<TControl*>(StartScreen->FindComponent("ElLabel2"))) address->SetLeft(240);
   StartScreen->APP_STATUS->SetCaption("gestartet");
   StartScreen->SetPopupParent(GetParentForm(this));
   StartScreen->Show();
-  const TMonitorRecord* monitor = MonitorRecordOf(FMonitor);
-  if (!monitor) return;
-  StartScreen->SetBounds(monitor->Left + monitor->Width / 2 - StartScreen->Width() / 2,
-                         monitor->Top + monitor->Height / 2 - StartScreen->Height() / 2, StartScreen->Width(),
-                         StartScreen->Height());
+  if (const TMonitorRecord* monitor = MonitorRecordOf(FMonitor)) CenterOnMonitor(StartScreen, monitor);
+}
+
+void TNEWTOPFORM_R::FocusActiveViewport() {
+  IViewport* viewport = NEWDATAFORM ? NEWDATAFORM->GetCurrentViewport() : nullptr;
+  if (viewport) viewport->FocusKeyList();
 }
 
 void TNEWTOPFORM_R::HelpButtonClick(TObject*) {
@@ -483,10 +489,11 @@ void TNEWTOPFORM_R::HelpButtonClick(TObject*) {
   if (NEWDATAFORM) NEWDATAFORM->ShowHelp();
 }
 
-void TNEWTOPFORM_R::SpeedButton10Click(TObject*) {
+void TNEWTOPFORM_R::SpeedButton10Click(TObject* Sender) {
   std::array<std::unique_ptr<TMonitorRecord>, MaxMonitors> table;
   int32_t count = -1;
   std::unique_ptr<TQRBMonitorForm> setup(new TQRBMonitorForm(this, 2));
+  setup->Monitor = MonitorRecordOf(MonitorOfSender(Sender));
   setup->SetResultBuffers(table.data(), MaxMonitors, &count);
   setup->ShowModal();
   setup->Close();

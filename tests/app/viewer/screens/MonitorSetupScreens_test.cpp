@@ -59,6 +59,13 @@ protected:
   std::unique_ptr<TQRBMonitorForm> Form;
 };
 
+// As on Windows, the screen is the primary monitor; the desktop spans both.
+TEST_F(TwoScreens, TheScreenIsThePrimaryMonitorAndTheDesktopSpansBoth) {
+  EXPECT_EQ(Screen->Width(), 1920);
+  EXPECT_EQ(Screen->Height(), 1080);
+  EXPECT_EQ(Screen->DesktopRect(), Rect(0, 0, 3840, 1080));
+}
+
 TEST_F(TwoScreens, ShowsEachMonitorAsATileWithItsMenuOnTheOuterSide) {
   Form->Show();
   EXPECT_EQ(Form->BoundsRect(), Bounds(660, 350, 600, 380));  // centred on the primary
@@ -165,8 +172,9 @@ TEST_F(TwoScreens, TheTitleDragsTheWindow) {
 // The toolbar's monitor button with what the user does in the window.
 class ToolbarRun : public TwoScreens {
 protected:
-  void Run(std::function<void(TQRBMonitorForm*)> Act) {
+  void Run(std::function<void(TQRBMonitorForm*)> Act, int32_t Monitor = 0) {
     TNEWTOPFORM_R toolbar(nullptr);
+    toolbar.FMonitor = Monitor;
     bool acted = false;
     QTimer::singleShot(0, [&] {
       TQRBMonitorForm* setup = OpenSetupForm();
@@ -202,6 +210,26 @@ TEST_F(ToolbarRun, SpeichernWritesTheChoiceAndKeepsTheKeysOfFurtherMonitors) {
       {"Monitor0->Right", "-"}};
   for (const auto& [key, value] : written) EXPECT_EQ(Profile.Read(key), value) << key;
   EXPECT_EQ(TIniFile(Profile.IniName()).ReadInteger("ViewerSettings", "Lut", 0), 1);
+}
+
+// Fault: opened from the second monitor, the window lay across both. It is centred on
+// the monitor of the toolbar.
+TEST_F(ToolbarRun, TheWindowOpensCentredOnTheToolbarsMonitor) {
+  for (int32_t m = 0; m < 2; ++m) {
+    auto r = std::make_unique<TMonitorRecord>();
+    r->Left = 1920 * m;
+    r->Width = 1920;
+    r->Height = 1080;
+    MonitorList[static_cast<size_t>(m) + 1] = std::move(r);
+  }
+  MonitorCount = 2;
+  TRect placed;
+  Run([&](TQRBMonitorForm* setup) {
+    placed = setup->BoundsRect();
+    PressAndRelease(setup->CloseLabel, Qt::LeftButton);
+  }, 1);
+  FreeMonitorList();
+  EXPECT_EQ(placed, Bounds(1920 + 960 - 300, 540 - 190, 600, 380));
 }
 
 TEST_F(ToolbarRun, ClosingWithTheXWritesNothing) {
