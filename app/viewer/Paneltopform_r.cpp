@@ -23,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -282,13 +283,16 @@ void TNEWTOPFORM_R::BuildTabs() {
     tab->SetVisible(design.Visible);
   }
   MENU1->SetColor(DialogAccentColor);
-  MENU1->OnClick = [this](TObject* Sender) { MENU1Click(Sender); };
-  MENU2->OnClick = [this](TObject* Sender) { MENU2Click(Sender); };
-  MENU3->OnClick = [this](TObject* Sender) { MENU3Click(Sender); };
-  MENU4->OnClick = [this](TObject* Sender) { MENU4Click(Sender); };
-  MENU5->OnClick = [this](TObject* Sender) { MENU5Click(Sender); };
-  MENU6->OnClick = [this](TObject* Sender) { MENU6Click(Sender); };
-  MENU7->OnClick = [this](TObject* Sender) { MENU7Click(Sender); };
+  const std::pair<TwColorBtn* T::*, TClick> clicks[] = {
+      {&T::MENU1, &T::MENU1Click}, {&T::MENU2, &T::MENU2Click}, {&T::MENU3, &T::MENU3Click},
+      {&T::MENU4, &T::MENU4Click}, {&T::MENU5, &T::MENU5Click}, {&T::MENU6, &T::MENU6Click},
+      {&T::MENU7, &T::MENU7Click}};
+  // A pressed tab takes the focus; the image keys stay with the viewport.
+  for (const auto& [tab, handler] : clicks)
+    (this->*tab)->OnClick = [this, handler = handler](TObject* Sender) {
+      (this->*handler)(Sender);
+      FocusActiveViewport();
+    };
 }
 
 void TNEWTOPFORM_R::BuildWindowButtons() {

@@ -50,8 +50,9 @@ public:
   void BitBtn4Click(TObject* Sender);  // quit
   void BitBtn6Click(TObject* Sender);  // minimise
   void BitBtn7Click(TObject* Sender);  // information
-  // The window buttons take the keyboard focus when pressed: it goes back to the active
-  // viewport, whose image keys then work again once the window they open is gone.
+  // The tabs and the window buttons take the keyboard focus when pressed: it goes back
+  // to the active viewport, whose image keys then work on, also once a window that they
+  // open is gone.
   void FocusActiveViewport();
   void HelpButtonClick(TObject* Sender);
 

@@ -2,6 +2,10 @@
 
 #include "TForm.h"
 #include "TScreen.h"
+#include "X11Server.h"
+
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -18,7 +22,19 @@ std::vector<QPointer<QWidget>>& openWindows() {
 
 namespace uidetail {
 
-ModalWindowScope::ModalWindowScope(QWidget* Window) : FWindow(Window) { openWindows().push_back(Window); }
+ModalWindowScope::ModalWindowScope(QWidget* Window) : FWindow(Window) {
+  // A window of the program pressed or focused meanwhile was raised by the window
+  // manager, and Qt keeps the input from it: the modal windows come back in front,
+  // once the window manager has done.
+  [[maybe_unused]] static const bool watching = [] {
+    WatchWindowPresses([](TWinControl* Form) {
+      const QWidget* top = TopModalWindow();
+      if (top && Form->Widget() != top) QTimer::singleShot(0, [] { RaiseModalWindows(); });
+    });
+    return true;
+  }();
+  openWindows().push_back(Window);
+}
 
 ModalWindowScope::~ModalWindowScope() {
   auto& windows = openWindows();
@@ -28,7 +44,30 @@ ModalWindowScope::~ModalWindowScope() {
   RaiseModalWindows();
 }
 
+namespace {
+
+// Whether the window is an open modal window or the owner of one.
+bool modalOrOwner(const QWidget* Window) {
+  for (QWidget* window : openWindows()) {
+    if (!window) continue;
+    const QWindow* handle = window->windowHandle();
+    if (window == Window || (handle && handle->transientParent() == Window->windowHandle())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void RaiseModalWindows() {
+  if (!TopModalWindow()) return;
+  // A window manager raises the owner of a modal window in its place, with the owner's
+  // other windows of its own layer: that cannot lift the modal window over a window that
+  // stays on top. Those go down instead, still above the program's other windows.
+  for (int i = 0; Screen && i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (!f->Parent() && f->FormStyle() == fsStayOnTop && f->Widget()->isVisible() && !modalOrOwner(f->Widget()))
+      f->Widget()->lower();
+  }
   for (QWidget* window : openWindows())
     if (window && window->isVisible()) window->raise();
   // The most recent one keeps the keys: its buttons answer Enter and Esc.

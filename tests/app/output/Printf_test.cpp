@@ -1,8 +1,10 @@
 #include "Printf.h"
 
+#include "CustomizeViewportForm.h"
 #include "FakePrinterBackend.h"
 #include "FlatFrames.h"
 #include "FormTables.h"
+#include "MonitorList.h"
 #include "Printernotifythread.h"
 #include "TPageControl.h"
 #include "ThemeColors.h"
@@ -123,6 +125,28 @@ TEST_F(PrintDialog, ListsThePrintersAndShowsTheChosenOnesStatus) {
   form->SelectPrinter(5);
   form->SelectPrinter(-1);
   EXPECT_EQ(Labels(), "Bereit | 0 | 300 dpi | A4");
+}
+
+// Fault: the editor opened centred on the primary screen, whatever monitor showed the
+// dialog. It opens centred on the monitor under the dialog's centre.
+TEST_F(PrintDialog, ItsTemplateEditorOpensOnTheDialogsMonitor) {
+  for (int32_t m = 0; m < 2; ++m) {
+    auto r = std::make_unique<TMonitorRecord>();
+    r->Left = 1280 * m;
+    r->Width = 1280;
+    r->Height = 1024;
+    MonitorList[static_cast<size_t>(m) + 1] = std::move(r);
+  }
+  MonitorCount = 2;
+  form->SetBounds(1280 + 500, 100, form->Width(), form->Height());
+  form->wColorBtn2->Click();
+  FreeMonitorList();
+  TForm* editor = nullptr;
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* e = dynamic_cast<TCustomizeViewportForm*>(form->Components(i))) editor = e;
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->Visible());
+  EXPECT_EQ(editor->BoundsRect(), Bounds(1280 + 640 - 380, 512 - 285, 760, 570));
 }
 
 TEST_F(PrintDialog, ARemovedPrinterIsReportedAndLeavesTheList) {
