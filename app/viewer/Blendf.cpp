@@ -47,6 +47,8 @@ T* MakeFlatButton(TBlendForm* Form, const char* Name, int Top, const std::string
 TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "BlendForm";
   MakeToolWindow(this, 667, 588);
+  // Centred on the primary screen until the toolbar places it on its own monitor.
+  CenterOnMonitor(this, nullptr);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
   BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, labCaption, Label1);
@@ -140,7 +142,6 @@ void TBlendForm::MakeCompareViewport(TPanel* Back, size_t Entry) {
 void TBlendForm::FormShow(TObject*) {
   if (FShownOnce) return;
   FShownOnce = true;
-  CenterOnMonitor(this, nullptr);
   for (int n : {1, 2}) {
     TFORM_MAIN* viewport = CompareViewport(n);
     if (!viewport) continue;

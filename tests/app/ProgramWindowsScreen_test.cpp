@@ -92,7 +92,7 @@ std::string oneMonitorActions() {
       "settle keys_start.bmp\n";
   const std::vector<TKeyRow> rows = keyRows();
   for (const TKeyRow& row : rows)
-    actions += row.Actions() + "xdotool key Right\nsleep 1\n\"$grab\" keys_" + row.Name + ".bmp\n";
+    actions += row.Actions() + "xdotool key Right\nsleep 0.5\n\"$grab\" keys_" + row.Name + ".bmp\n";
   return actions + "settle keys_end.bmp\nxdotool mousemove 1500 450 click 1\nsleep 0.5\n" +
          "xdotool key --repeat 30 --repeat-delay 50 Left\nxdotool key --repeat " + std::to_string(rows.size()) +
          " --repeat-delay 50 Right\nsettle keys_reference.bmp\n";

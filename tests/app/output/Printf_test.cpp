@@ -4,8 +4,8 @@
 #include "FakePrinterBackend.h"
 #include "FlatFrames.h"
 #include "FormTables.h"
-#include "MonitorList.h"
 #include "Printernotifythread.h"
+#include "SideBySideMonitors.h"
 #include "TPageControl.h"
 #include "ThemeColors.h"
 #include "UiTestHelpers.h"
@@ -130,14 +130,7 @@ TEST_F(PrintDialog, ListsThePrintersAndShowsTheChosenOnesStatus) {
 // Fault: the editor opened centred on the primary screen, whatever monitor showed the
 // dialog. It opens centred on the monitor under the dialog's centre.
 TEST_F(PrintDialog, ItsTemplateEditorOpensOnTheDialogsMonitor) {
-  for (int32_t m = 0; m < 2; ++m) {
-    auto r = std::make_unique<TMonitorRecord>();
-    r->Left = 1280 * m;
-    r->Width = 1280;
-    r->Height = 1024;
-    MonitorList[static_cast<size_t>(m) + 1] = std::move(r);
-  }
-  MonitorCount = 2;
+  UseSideBySideMonitors(2, 1280, 1024);
   form->SetBounds(1280 + 500, 100, form->Width(), form->Height());
   form->wColorBtn2->Click();
   FreeMonitorList();

@@ -3,6 +3,7 @@
 #include "MonitorSetupForm.h"
 #include "MonitorSetupTestSupport.h"
 #include "Paneltopform_r.h"
+#include "SideBySideMonitors.h"
 #include "TScreen.h"
 #include "TTimer.h"
 #include "ThemeColors.h"
@@ -215,14 +216,7 @@ TEST_F(ToolbarRun, SpeichernWritesTheChoiceAndKeepsTheKeysOfFurtherMonitors) {
 // Fault: opened from the second monitor, the window lay across both. It is centred on
 // the monitor of the toolbar.
 TEST_F(ToolbarRun, TheWindowOpensCentredOnTheToolbarsMonitor) {
-  for (int32_t m = 0; m < 2; ++m) {
-    auto r = std::make_unique<TMonitorRecord>();
-    r->Left = 1920 * m;
-    r->Width = 1920;
-    r->Height = 1080;
-    MonitorList[static_cast<size_t>(m) + 1] = std::move(r);
-  }
-  MonitorCount = 2;
+  UseSideBySideMonitors(2, 1920, 1080);
   TRect placed;
   Run([&](TQRBMonitorForm* setup) {
     placed = setup->BoundsRect();
