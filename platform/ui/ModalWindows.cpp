@@ -62,12 +62,20 @@ void RaiseModalWindows() {
   if (!TopModalWindow()) return;
   // A window manager raises the owner of a modal window in its place, with the owner's
   // other windows of its own layer: that cannot lift the modal window over a window that
-  // stays on top. Those go down instead, still above the program's other windows.
+  // stays on top. Those go down instead, still above the program's other windows, the
+  // top one first, so that they keep their order.
+  std::vector<QWidget*> down;
   for (int i = 0; Screen && i < Screen->FormCount(); ++i) {
     TForm* f = Screen->Forms(i);
     if (!f->Parent() && f->FormStyle() == fsStayOnTop && f->Widget()->isVisible() && !modalOrOwner(f->Widget()))
-      f->Widget()->lower();
+      down.push_back(f->Widget());
   }
+  const std::vector<unsigned long> stacking = X11StackingOrder();
+  const auto height = [&](const QWidget* w) {
+    return std::find(stacking.begin(), stacking.end(), static_cast<unsigned long>(w->internalWinId())) - stacking.begin();
+  };
+  std::stable_sort(down.begin(), down.end(), [&](QWidget* a, QWidget* b) { return height(a) > height(b); });
+  for (QWidget* w : down) w->lower();
   for (QWidget* window : openWindows())
     if (window && window->isVisible()) window->raise();
   // The most recent one keeps the keys: its buttons answer Enter and Esc.

@@ -141,6 +141,21 @@ bool X11CompositorRunning() {
   return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+std::vector<unsigned long> X11StackingOrder() {
+  std::vector<unsigned long> order;
+  xcb_connection_t* c = connection();
+  if (!c) return order;
+  const xcb_atom_t stacking = internAtom(c, "_NET_CLIENT_LIST_STACKING");
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (stacking == XCB_ATOM_NONE || !screen) return order;
+  auto reply = owned(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, screen->root, stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+  if (!reply || reply->format != 32) return order;
+  const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+  order.assign(windows, windows + xcb_get_property_value_length(reply.get()) / 4);
+  return order;
+}
+
 void X11SetTransientFor(QWindow* Window, QWindow* Owner) {
   xcb_connection_t* c = connection();
   if (!c || !Window) return;
