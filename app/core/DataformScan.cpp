@@ -188,15 +188,7 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
 
 bool TNEWDATAFORM::AskPassword() {
   std::unique_ptr<TEncDiag> dialog(new TEncDiag(this));
-  int32_t left = 0, top = 0, width = Screen->Width(), height = Screen->Height();
-  if (const TMonitorRecord* monitor = MonitorList[1].get()) {
-    left = monitor->Left;
-    top = monitor->Top;
-    width = monitor->Width;
-    height = monitor->Height;
-  }
-  dialog->SetLeft(left + width / 2 - dialog->Width() / 2);
-  dialog->SetTop(top + height / 2 - dialog->Height() / 2);
+  CenterOnMonitor(dialog.get(), MonitorList[1].get());
   if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
   dialog->ShowModal();
   return dialog->Tag != TEncDiag::Cancelled;

@@ -296,14 +296,11 @@ void TStartScreen::RunMonitorSetup() {
   args.ResultTable = &MonitorList[1];
   args.ResultMaximum = MaxMonitors;
   args.ResultCount = &MonitorCount;
-  // The setup window is no stay-on-top window: the start screen steps aside meanwhile.
-  const bool shown = Visible();
-  Hide();
+  // A dialog of the start screen, above it.
   std::unique_ptr<TForm> setup(CreateTableForm(TFormKind::MonitorSetup, this, args));
   setup->ShowModal();
   setup->Close();
   setup.reset();
-  if (shown) Show();
 }
 
 void TStartScreen::RunStartup() {

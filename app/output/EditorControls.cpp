@@ -1,7 +1,7 @@
 #include "EditorControls.h"
 
 #include "DragToolWindow.h"
-#include "TScreen.h"
+#include "MonitorList.h"
 
 namespace EditorControls {
 
@@ -27,11 +27,7 @@ TEditorFrame BuildEditorFrame(TForm* Form, const std::string& Title) {
   Form->SetFormStyle(fsStayOnTop);
   Form->SetPopupMode(pmAuto);
   Form->SetBounds(0, 0, FormWidth, FormHeight);
-  if (Screen->MonitorCount() > 0) {
-    const TMonitor primary = Screen->Monitors(0);
-    Form->SetBounds(primary.Left() + (primary.Width() - FormWidth) / 2,
-                    primary.Top() + (primary.Height() - FormHeight) / 2, FormWidth, FormHeight);
-  }
+  CenterOnMonitor(Form, nullptr);
   Form->SetColor(DialogBackColor);
   Form->Font()->SetName("MS Sans Serif");
   Form->Font()->SetHeight(-11);

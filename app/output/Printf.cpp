@@ -9,6 +9,7 @@
 #include "FormTables.h"
 #include "LayoutCode.h"
 #include "MessageBox.h"
+#include "MonitorList.h"
 #include "Printernotifythread.h"
 #include "PrintDocument.h"
 #include "PrintTemplateFile.h"
@@ -18,7 +19,6 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPageControl.h"
-#include "TScreen.h"
 #include "ThemeColors.h"
 #include "DragToolWindow.h"
 #include "RoundTopCorners.h"
@@ -193,7 +193,7 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   MakeToolWindow(this, 742, 562);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-11);
-  if (Screen) SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
+  CenterOnMonitor(this, nullptr);
 
   BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, labCaption, Label1);
   labCaption->SetLeft(336);
@@ -826,6 +826,8 @@ void TPrintForm::wColorBtn3Click(TObject*) {
 
 void TPrintForm::wColorBtn2Click(TObject*) {
   auto* editor = new TCustomizeViewportForm(this);
+  // On the monitor that shows the dialog.
+  if (const TMonitorRecord* r = MonitorRecordAt(Left() + Width() / 2, Top() + Height() / 2)) CenterOnMonitor(editor, r);
   editor->Show();
 }
 

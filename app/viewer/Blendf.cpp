@@ -4,6 +4,7 @@
 #include "Dicom.h"
 #include "DragToolWindow.h"
 #include "FormTables.h"
+#include "MonitorList.h"
 #include "QVLanguage.h"
 #include "RoundTopCorners.h"
 #include "SlideBar.h"
@@ -15,7 +16,6 @@
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TPicture.h"
-#include "TScreen.h"
 #include "TScrollBar.h"
 #include "ThemeColors.h"
 #include "ToolWindowFrame.h"
@@ -47,6 +47,8 @@ T* MakeFlatButton(TBlendForm* Form, const char* Name, int Top, const std::string
 TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "BlendForm";
   MakeToolWindow(this, 667, 588);
+  // Centred on the primary screen until the toolbar places it on its own monitor.
+  CenterOnMonitor(this, nullptr);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
   BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, labCaption, Label1);
@@ -140,7 +142,6 @@ void TBlendForm::MakeCompareViewport(TPanel* Back, size_t Entry) {
 void TBlendForm::FormShow(TObject*) {
   if (FShownOnce) return;
   FShownOnce = true;
-  SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
   for (int n : {1, 2}) {
     TFORM_MAIN* viewport = CompareViewport(n);
     if (!viewport) continue;

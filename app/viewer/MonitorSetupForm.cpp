@@ -1,5 +1,6 @@
 #include "MonitorSetupForm.h"
 
+#include "MonitorList.h"
 #include "MonitorSetup.h"
 #include "QVLanguage.h"
 #include "RoundTopCorners.h"
@@ -57,6 +58,7 @@ TQRBMonitorForm::TQRBMonitorForm(TComponent* AOwner, int Flags) : TForm(AOwner),
   TitleLabel->SetCaption("Monitor Setup");
   TitleLabel->SetLeft(FormWidth / 2 - TitleLabel->Width() / 2 - 5);
   TitleLabel->SetCaption(LanguageText(34, "Monitor Setup"));
+  SetTitleControl(TitleLabel);
   CloseLabel = MakeLabel(this, TitleGradient, 580, 2);
   CloseLabel->Font()->SetStyle(TFontStyles() << fsBold);
   CloseLabel->Font()->SetSize(12);
@@ -104,12 +106,8 @@ void TQRBMonitorForm::SetResultBuffers(std::unique_ptr<TMonitorRecord>* Table, i
 void TQRBMonitorForm::FormShow(TObject*) {
   if (FShownOnce) return;
   FShownOnce = true;
-  // Centred on the primary screen, which need not start at the desktop's origin here.
-  if (Screen->MonitorCount() > 0) {
-    const TMonitor primary = Screen->Monitors(0);
-    SetBounds(primary.Left() + primary.Width() / 2 - Width() / 2, primary.Top() + primary.Height() / 2 - Height() / 2,
-              Width(), Height());
-  }
+  // The primary screen need not start at the desktop's origin here.
+  CenterOnMonitor(this, Monitor);
   DetectMonitors();
   BuildTiles();
   if (AutoSave && Monitors.size() == 1) {

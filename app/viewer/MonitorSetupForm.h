@@ -28,8 +28,9 @@ public:
   // leaves both as they are.
   void SetResultBuffers(std::unique_ptr<TMonitorRecord>* Table, int Maximum, int32_t* Count);
 
-  // At the first showing: centres the window on the primary screen, finds the monitors
-  // and shows their tiles; in automatic mode with one monitor, saves and closes.
+  // At the first showing: centres the window on Monitor (on the primary screen without
+  // one), finds the monitors and shows their tiles; in automatic mode with one monitor,
+  // saves and closes.
   void FormShow(TObject* Sender);
   void DetectMonitors();
   void BuildTiles();
@@ -51,6 +52,8 @@ public:
   // The monitors found, halves of wide ones counted; at most MaxMonitors.
   std::vector<TMonitorRecord> Monitors;
   bool AutoSave;
+  // The monitor of the toolbar that opened the window; none at the first start.
+  const TMonitorRecord* Monitor = nullptr;
 
   TPanel* TitlePanel;
   TwBlendPaint* TitleGradient;

@@ -26,20 +26,22 @@ TForm* monitorEntry(const std::array<TForm*, 10>& table, int32_t monitor) {
   return monitor >= 0 && monitor < static_cast<int32_t>(table.size()) ? table[static_cast<size_t>(monitor)] : nullptr;
 }
 
-// Where a tool window goes.
-enum class TPlace { ViewerArea, Cine, Stay };
+// Where a tool window goes: beside the browser panel, where the cine window goes, or
+// centred on the monitor.
+enum class TPlace { ViewerArea, Cine, Centre };
 
-// Shows a window of ControlTable beside the browser panel (or where the row says),
-// owned by the toolbar's viewer window; a window already visible is moved and brought
-// to the front. Nothing for an empty slot or, when it is to be placed, a control on no
-// toolbar.
+// Shows a window of ControlTable on the toolbar's monitor, owned by the toolbar's viewer
+// window; a window already visible is moved and brought to the front. Nothing for an
+// empty slot or a control on no toolbar.
 bool showToolWindow(TNEWTOPFORM_R* toolbar, TObject* sender, size_t slot, TPlace place) {
   TForm* window = ControlTable[slot];
   if (!window) return false;
+  const TMonitorRecord* r = MonitorRecordOf(TNEWTOPFORM_R::MonitorOfSender(sender));
+  if (!r) return false;
   window->SetPopupParent(GetParentForm(toolbar));
-  if (place != TPlace::Stay) {
-    const TMonitorRecord* r = MonitorRecordOf(TNEWTOPFORM_R::MonitorOfSender(sender));
-    if (!r) return false;
+  if (place == TPlace::Centre) {
+    CenterOnMonitor(window, r);
+  } else {
     const int32_t left = place == TPlace::Cine ? r->Left + (r->Menu == 1 ? 320 : 50) : r->Left + ViewerAreaLeft(r);
     window->SetBounds(left, r->Top + kToolbarHeight, window->Width(), window->Height());
   }
@@ -76,11 +78,11 @@ void TNEWTOPFORM_R::SpeedButton45Click(TObject* Sender) {
 }
 
 void TNEWTOPFORM_R::BlendClick(TObject* Sender) {
-  if (showToolWindow(this, Sender, 16, TPlace::Stay)) BringToFront();
+  if (showToolWindow(this, Sender, 16, TPlace::Centre)) BringToFront();
 }
 
 void TNEWTOPFORM_R::SpeedButton20Click(TObject* Sender) {
-  if (showToolWindow(this, Sender, 17, TPlace::Stay)) BringToFront();
+  if (showToolWindow(this, Sender, 17, TPlace::Centre)) BringToFront();
 }
 
 void TNEWTOPFORM_R::SpeedButton58Click(TObject* Sender) {
@@ -89,12 +91,17 @@ void TNEWTOPFORM_R::SpeedButton58Click(TObject* Sender) {
 
 // ---- editors -----------------------------------------------------------------------------
 
-void TNEWTOPFORM_R::SpeedButton22Click(TObject*) { ShowEditor(CreateTableForm(TFormKind::TemplateEditor, this)); }
+void TNEWTOPFORM_R::SpeedButton22Click(TObject* Sender) {
+  ShowEditor(CreateTableForm(TFormKind::TemplateEditor, this), Sender);
+}
 
-void TNEWTOPFORM_R::SpeedButton27Click(TObject*) { ShowEditor(CreateTableForm(TFormKind::OverlayEditor, this)); }
+void TNEWTOPFORM_R::SpeedButton27Click(TObject* Sender) {
+  ShowEditor(CreateTableForm(TFormKind::OverlayEditor, this), Sender);
+}
 
-void TNEWTOPFORM_R::ShowEditor(TForm* Editor) {
+void TNEWTOPFORM_R::ShowEditor(TForm* Editor, TObject* Sender) {
   Editor->SetPopupParent(GetParentForm(this));
+  if (const TMonitorRecord* r = MonitorRecordOf(MonitorOfSender(Sender))) CenterOnMonitor(Editor, r);
   Editor->Show();
 }
 

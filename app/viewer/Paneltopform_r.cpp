@@ -3,6 +3,7 @@
 
 #include "Blend.h"
 #include "Dicom2.h"
+#include "IViewport.h"
 #include "MonitorList.h"
 #include "MonitorSetupForm.h"
 #include "Mystd.h"
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -281,13 +283,16 @@ void TNEWTOPFORM_R::BuildTabs() {
     tab->SetVisible(design.Visible);
   }
   MENU1->SetColor(DialogAccentColor);
-  MENU1->OnClick = [this](TObject* Sender) { MENU1Click(Sender); };
-  MENU2->OnClick = [this](TObject* Sender) { MENU2Click(Sender); };
-  MENU3->OnClick = [this](TObject* Sender) { MENU3Click(Sender); };
-  MENU4->OnClick = [this](TObject* Sender) { MENU4Click(Sender); };
-  MENU5->OnClick = [this](TObject* Sender) { MENU5Click(Sender); };
-  MENU6->OnClick = [this](TObject* Sender) { MENU6Click(Sender); };
-  MENU7->OnClick = [this](TObject* Sender) { MENU7Click(Sender); };
+  const std::pair<TwColorBtn* T::*, TClick> clicks[] = {
+      {&T::MENU1, &T::MENU1Click}, {&T::MENU2, &T::MENU2Click}, {&T::MENU3, &T::MENU3Click},
+      {&T::MENU4, &T::MENU4Click}, {&T::MENU5, &T::MENU5Click}, {&T::MENU6, &T::MENU6Click},
+      {&T::MENU7, &T::MENU7Click}};
+  // A pressed tab takes the focus; the image keys stay with the viewport.
+  for (const auto& [tab, handler] : clicks)
+    (this->*tab)->OnClick = [this, handler = handler](TObject* Sender) {
+      (this->*handler)(Sender);
+      FocusActiveViewport();
+    };
 }
 
 void TNEWTOPFORM_R::BuildWindowButtons() {
@@ -462,20 +467,25 @@ void TNEWTOPFORM_R::BitBtn4Click(TObject*) {
   PostDataformClose();
 }
 
-void TNEWTOPFORM_R::BitBtn6Click(TObject*) { Application->Minimize(); }
+void TNEWTOPFORM_R::BitBtn6Click(TObject*) {
+  FocusActiveViewport();
+  Application->Minimize();
+}
 
 void TNEWTOPFORM_R::BitBtn7Click(TObject*) {
   if (!StartScreen) return;
+  FocusActiveViewport();
   StartScreen->ExitButton->SetVisible(true);
   if (auto* address = dynamic_cast<TControl*>(StartScreen->FindComponent("ElLabel2"))) address->SetLeft(240);
   StartScreen->APP_STATUS->SetCaption("gestartet");
   StartScreen->SetPopupParent(GetParentForm(this));
   StartScreen->Show();
-  const TMonitorRecord* monitor = MonitorRecordOf(FMonitor);
-  if (!monitor) return;
-  StartScreen->SetBounds(monitor->Left + monitor->Width / 2 - StartScreen->Width() / 2,
-                         monitor->Top + monitor->Height / 2 - StartScreen->Height() / 2, StartScreen->Width(),
-                         StartScreen->Height());
+  if (const TMonitorRecord* monitor = MonitorRecordOf(FMonitor)) CenterOnMonitor(StartScreen, monitor);
+}
+
+void TNEWTOPFORM_R::FocusActiveViewport() {
+  IViewport* viewport = NEWDATAFORM ? NEWDATAFORM->GetCurrentViewport() : nullptr;
+  if (viewport) viewport->FocusKeyList();
 }
 
 void TNEWTOPFORM_R::HelpButtonClick(TObject*) {
@@ -483,10 +493,11 @@ void TNEWTOPFORM_R::HelpButtonClick(TObject*) {
   if (NEWDATAFORM) NEWDATAFORM->ShowHelp();
 }
 
-void TNEWTOPFORM_R::SpeedButton10Click(TObject*) {
+void TNEWTOPFORM_R::SpeedButton10Click(TObject* Sender) {
   std::array<std::unique_ptr<TMonitorRecord>, MaxMonitors> table;
   int32_t count = -1;
   std::unique_ptr<TQRBMonitorForm> setup(new TQRBMonitorForm(this, 2));
+  setup->Monitor = MonitorRecordOf(MonitorOfSender(Sender));
   setup->SetResultBuffers(table.data(), MaxMonitors, &count);
   setup->ShowModal();
   setup->Close();

@@ -50,6 +50,10 @@ public:
   void BitBtn4Click(TObject* Sender);  // quit
   void BitBtn6Click(TObject* Sender);  // minimise
   void BitBtn7Click(TObject* Sender);  // information
+  // The tabs and the window buttons take the keyboard focus when pressed: it goes back
+  // to the active viewport, whose image keys then work on, also once a window that they
+  // open is gone.
+  void FocusActiveViewport();
   void HelpButtonClick(TObject* Sender);
 
   // ---- tools ----
@@ -97,8 +101,9 @@ public:
   void SpeedButton58Click(TObject* Sender);  // user palette
   void SpeedButton22Click(TObject* Sender);  // a new print-template editor
   void SpeedButton27Click(TObject* Sender);  // a new overlay editor
-  // Shows a new editor, owned by this toolbar's viewer window.
-  void ShowEditor(TForm* Editor);
+  // Shows a new editor, owned by this toolbar's viewer window and centred on the
+  // monitor of the control that asked for it.
+  void ShowEditor(TForm* Editor, TObject* Sender);
   void SpeedButton28Click(TObject* Sender);  // report window on or off
   void SpeedButton29Click(TObject* Sender);  // print the shown report
   void SpeedButton5Click(TObject* Sender);   // portal viewer on or off

@@ -59,8 +59,4 @@ void FocusControl(TWinControl* control);
 // Finishes a focus change inside a form: exits, enters and the announcement.
 void SetFocusedControl(TForm* form, TWinControl* control);
 
-// Raises the open message boxes over the program's windows, the most recent on
-// top; called whenever one of those windows was raised or mapped.
-void RaiseMessageBoxes();
-
 }  // namespace uidetail

@@ -2,16 +2,15 @@
 
 #include "InputState.h"
 #include "MainThread.h"
+#include "ModalWindows.h"
 #include "TApplication.h"
 #include "TForm.h"
-#include "TScreen.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -19,12 +18,6 @@
 namespace {
 
 std::atomic<IMessageBoxBackend*> g_backend{nullptr};
-
-// The boxes open now, the most recent last (main thread only).
-std::vector<QMessageBox*>& openBoxes() {
-  static std::vector<QMessageBox*> boxes;
-  return boxes;
-}
 
 bool onScreen(const TForm* form) { return form && !form->Parent() && form->Visible() && form->Widget()->isVisible(); }
 
@@ -35,31 +28,6 @@ TForm* ownerForm(HWND owner) {
   if (TForm* active = uidetail::ActiveForm(); onScreen(active)) return active;
   return nullptr;
 }
-
-// Whether a shown window of the program stays on top of others.
-bool anyStayOnTop() {
-  if (!Screen) return false;
-  for (int i = 0; i < Screen->FormCount(); ++i)
-    if (TForm* f = Screen->Forms(i); onScreen(f) && f->FormStyle() == fsStayOnTop) return true;
-  return false;
-}
-
-// Keeps the box in the list of open boxes while it lives.
-class OpenBoxScope {
-public:
-  explicit OpenBoxScope(QMessageBox* box) : FBox(box) { openBoxes().push_back(box); }
-  ~OpenBoxScope() {
-    auto& boxes = openBoxes();
-    boxes.erase(std::remove(boxes.begin(), boxes.end(), FBox), boxes.end());
-    // The box below it, if any, comes up again and takes the keys.
-    uidetail::RaiseMessageBoxes();
-  }
-  OpenBoxScope(const OpenBoxScope&) = delete;
-  OpenBoxScope& operator=(const OpenBoxScope&) = delete;
-
-private:
-  QMessageBox* FBox;
-};
 
 // The standard buttons speak the interface's language, German, as the system's
 // own boxes do on the desktops the program is made for.
@@ -94,7 +62,7 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
   // the program's windows as long as it is open (a modal box behind a window
   // would leave every click ignored).
   QMessageBox box;
-  if (anyStayOnTop()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (uidetail::AnyStayOnTop()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
   switch (type & 0xF0) {
@@ -117,7 +85,7 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
     box.winId();
     if (QWindow* window = box.windowHandle()) window->setTransientParent(form->Widget()->windowHandle());
   }
-  const OpenBoxScope open(&box);
+  const uidetail::ModalWindowScope open(&box);
   const int chosen = box.exec();
   for (const Button& b : buttons)
     if (chosen == b.qt) return b.id;
@@ -147,15 +115,4 @@ int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, U
   else
     uidetail::RunOnMain(show);
   return result;
-}
-
-void uidetail::RaiseMessageBoxes() {
-  QMessageBox* top = nullptr;
-  for (QMessageBox* box : openBoxes()) {
-    if (!box->isVisible()) continue;
-    box->raise();
-    top = box;
-  }
-  // The most recent box keeps the keys: its buttons answer Enter and Esc.
-  if (top) top->activateWindow();
 }

@@ -218,6 +218,7 @@ void TApplication::LeaveLoop(QEventLoop* Loop) {
 }
 
 void TApplication::Minimize() {
+  FMinimized = true;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TForm* f = Screen->Forms(i);
     if (f->Visible() && !f->Parent() && f->Widget()->isVisible()) f->SetWindowState(wsMinimized);
@@ -225,6 +226,8 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Restore() {
+  // Each restored window reports its restore; they are restored once.
+  FMinimized = false;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TForm* f = Screen->Forms(i);
     if (f->WindowState() == wsMinimized) f->SetWindowState(wsNormal);

@@ -89,7 +89,11 @@ public:
   void Terminate();
   bool Terminated() const { return FTerminated; }
 
+  // Minimises every shown window of the program; while they are minimised this way,
+  // the restore of any one of them restores all (Restore).
   void Minimize();
+  bool Minimized() const { return FMinimized; }
+  // Restores every minimised window.
   void Restore();
   void BringToFront();
 
@@ -135,6 +139,7 @@ private:
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
+  bool FMinimized = false;
   bool FRunning = false;
   std::unique_ptr<QApplication> FQtApp;
   bool FShowHint = true;

@@ -2,6 +2,7 @@
 
 #include "InputState.h"
 #include "LayeredWindow.h"
+#include "ModalWindows.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TScreen.h"
@@ -14,8 +15,24 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <memory>
+
+namespace {
+
+// The shown top-level form that the component (or the nearest of its owners) lies on;
+// never Except.
+TForm* shownFormOf(TComponent* Component, const TForm* Except) {
+  for (TComponent* c = Component; c; c = c->Owner()) {
+    auto* control = dynamic_cast<TControl*>(c);
+    TForm* form = control ? GetParentForm(control) : nullptr;
+    if (form && form != Except && form->Visible() && form->Widget()->isVisible()) return form;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
   FVisible = false;
@@ -57,11 +74,13 @@ void TForm::CreateParams(TCreateParams& Params) {
 void TForm::ApplyWindowFlags() {
   if (Parent()) return;
   Qt::WindowFlags flags = Qt::Window;
-  // Only these window types carry their owner to the window manager.
+  // Only these window types carry their owner to the window manager; a modal form is
+  // a dialog, kept above its owner.
   if (FPopupMode != pmNone) flags = Qt::Dialog;
   if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) flags = Qt::Tool;
+  if (FModal) flags = Qt::Dialog;
   if (FBorderStyle == bsNone) flags |= Qt::FramelessWindowHint;
-  if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (FFormStyle == fsStayOnTop || (FModal && FModalOnTop)) flags |= Qt::WindowStaysOnTopHint;
   // Changing the flags unmaps the window; it is mapped again when it was shown.
   Widget()->setWindowFlags(flags);
   ApplyAlpha();
@@ -101,14 +120,16 @@ void TForm::SetPopupParent(TForm* Value) {
 void TForm::ApplyOwner() {
   if (Parent()) return;
   TForm* owner = FPopupMode == pmExplicit ? FPopupParent : nullptr;
-  if (FPopupMode == pmAuto) {
+  // A modal form without an owner window belongs to the form its owner lies on.
+  if (FModal && FPopupMode == pmNone) owner = shownFormOf(Owner(), this);
+  if (FPopupMode == pmAuto || (FModal && !owner)) {
     owner = uidetail::ActiveForm();
     // The root of the active form's owners: the window that the user works in.
     for (int step = 0; owner && owner->FOwnerForm && step < 8; ++step) owner = owner->FOwnerForm;
   }
   if (owner == this || (owner && owner->Parent())) owner = nullptr;
   FOwnerForm = owner;
-  if (FPopupMode == pmNone && !Widget()->windowHandle()) return;
+  if (FPopupMode == pmNone && !FModal && !Widget()->windowHandle()) return;
   // The owner's window, created now so that it can be named.
   QWindow* ownerWindow = nullptr;
   if (owner) {
@@ -197,7 +218,7 @@ void TForm::BringToFront() {
   // The offscreen platform has no stacking order to change.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) Widget()->raise();
   uidetail::ActivateForm(this, false);
-  uidetail::RaiseMessageBoxes();
+  uidetail::RaiseModalWindows();
 }
 
 void TForm::VisibleChanged() {
@@ -223,8 +244,8 @@ void TForm::UpdateWidgetVisibility() {
     ApplyTitle();
   }
   Widget()->setVisible(mapped);
-  // A window mapped now lies on top of the others, also of an open message box.
-  if (mapped) uidetail::RaiseMessageBoxes();
+  // A window mapped now lies on top of the others, also of an open modal window.
+  if (mapped) uidetail::RaiseModalWindows();
 }
 
 void TForm::Paint() {
@@ -252,8 +273,23 @@ void TForm::Deactivate() {
 }
 
 bool TForm::QtEvent(QEvent* Event) {
-  // The window system activated one of our windows (a click on it, say).
-  if (Event->type() == QEvent::WindowActivate && !Parent()) uidetail::ActivateForm(this, true);
+  if (Parent()) return TWinControl::QtEvent(Event);
+  switch (Event->type()) {
+    case QEvent::WindowActivate:
+      // The window system activated one of our windows (a click on it, say). While a
+      // modal window is open, that one comes back in front and keeps the keys.
+      uidetail::ActivateForm(this, true);
+      if (const QWidget* top = uidetail::TopModalWindow(); top && top != Widget()) uidetail::RaiseModalWindows();
+      break;
+    case QEvent::WindowStateChange:
+      // One window of the program restored (by the window manager, a taskbar or a key)
+      // while the program is minimised brings back all of them.
+      if ((static_cast<QWindowStateChangeEvent*>(Event)->oldState() & Qt::WindowMinimized) &&
+          !(Widget()->windowState() & Qt::WindowMinimized) && Application->Minimized())
+        Application->Restore();
+      break;
+    default: break;
+  }
   return TWinControl::QtEvent(Event);
 }
 
@@ -375,7 +411,11 @@ int TForm::ShowModal() {
   FFreeAfterModal = false;
   SetMouseCapture(false);
   SetCaptureControl(nullptr);
+  // A dialog that stays above every window of the program, the stay-on-top ones too.
+  FModalOnTop = uidetail::AnyStayOnTop();
+  ApplyWindowFlags();
   Widget()->setWindowModality(Qt::ApplicationModal);
+  const uidetail::ModalWindowScope open(Widget());
   Show();
   QEventLoop loop;
   FModalLoop = &loop;
@@ -388,6 +428,7 @@ int TForm::ShowModal() {
   FModal = false;
   Hide();
   Widget()->setWindowModality(Qt::NonModal);
+  ApplyWindowFlags();
   const int result = FModalResult;
   if (FFreeAfterModal) Release();
   return result;

@@ -129,6 +129,8 @@ private:
   void ApplyTitle();
   int FModalResult = mrNone;
   bool FModal = false;
+  // The modal form stays on top: a window of the program did when it opened.
+  bool FModalOnTop = false;
   bool FFreeAfterModal = false;
   bool FGone = false;
   QEventLoop* FModalLoop = nullptr;

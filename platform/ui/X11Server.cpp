@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace uidetail {
 namespace {
@@ -42,6 +43,16 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
+// The form of a top-level window of the program, or null.
+TWinControl* formOfWindow(xcb_window_t Window) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->internalWinId() != Window) continue;
+    auto* host = dynamic_cast<WidgetHost*>(widget);
+    return host ? host->Control() : nullptr;
+  }
+  return nullptr;
+}
+
 class WindowCloseFilter : public QAbstractNativeEventFilter {
 public:
   WindowCloseFilter(xcb_atom_t protocols, xcb_atom_t deleteWindow)
@@ -52,14 +63,10 @@ public:
     if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
     auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
     if (client->format != 32 || client->type != m_protocols || client->data.data32[0] != m_delete) return false;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->internalWinId() != client->window) continue;
-      auto* host = dynamic_cast<WidgetHost*>(widget);
-      if (!host || !host->Control()) return false;
-      PostMessage(host->Control()->Handle(), WM_CLOSE, 0, 0);
-      return true;
-    }
-    return false;
+    TWinControl* form = formOfWindow(client->window);
+    if (!form) return false;
+    PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+    return true;
   }
 
 private:
@@ -67,7 +74,34 @@ private:
   xcb_atom_t m_delete;
 };
 
+class WindowPressFilter : public QAbstractNativeEventFilter {
+public:
+  explicit WindowPressFilter(std::function<void(TWinControl*)> Handler) : m_handler(std::move(Handler)) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    switch (event->response_type & 0x7F) {
+      case XCB_BUTTON_PRESS: window = reinterpret_cast<xcb_button_press_event_t*>(event)->event; break;
+      case XCB_FOCUS_IN: window = reinterpret_cast<xcb_focus_in_event_t*>(event)->event; break;
+      default: return false;
+    }
+    if (TWinControl* form = formOfWindow(window)) m_handler(form);
+    return false;
+  }
+
+private:
+  std::function<void(TWinControl*)> m_handler;
+};
+
 }  // namespace
+
+void WatchWindowPresses(std::function<void(TWinControl* Form)> Handler) {
+  static WindowPressFilter* filter = nullptr;
+  if (filter || !connection()) return;
+  filter = new WindowPressFilter(std::move(Handler));
+  QCoreApplication::instance()->installNativeEventFilter(filter);
+}
 
 void WatchWindowCloses() {
   static WindowCloseFilter* filter = nullptr;
@@ -130,6 +164,21 @@ bool X11CompositorRunning() {
   auto owner =
       owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
   return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+std::vector<unsigned long> X11StackingOrder() {
+  std::vector<unsigned long> order;
+  xcb_connection_t* c = connection();
+  if (!c) return order;
+  const xcb_atom_t stacking = internAtom(c, "_NET_CLIENT_LIST_STACKING");
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (stacking == XCB_ATOM_NONE || !screen) return order;
+  auto reply = owned(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, screen->root, stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+  if (!reply || reply->format != 32) return order;
+  const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+  order.assign(windows, windows + xcb_get_property_value_length(reply.get()) / 4);
+  return order;
 }
 
 void X11SetTransientFor(QWindow* Window, QWindow* Owner) {

@@ -1,8 +1,11 @@
 #pragma once
 // What this layer asks the X server directly. Internal to platform/ui.
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class QWindow;
+class TWinControl;
 
 namespace uidetail {
 
@@ -27,5 +30,12 @@ void X11SetTransientFor(QWindow* Window, QWindow* Owner);
 // also for a moment after the modal window has gone, so a close asked for while a box is
 // open, or while the start-up shows its dialogs, would be lost. Nothing off X11.
 void WatchWindowCloses();
+// The window manager's stacking order of the windows it manages, bottom first
+// (_NET_CLIENT_LIST_STACKING); empty off X11 or without a window manager.
+std::vector<unsigned long> X11StackingOrder();
+// Calls Handler with the form whose top-level window a mouse button was pressed in, or
+// that got the focus: Qt reports neither for a window that a modal one blocks, although
+// the window manager raised it. One handler; nothing off X11.
+void WatchWindowPresses(std::function<void(TWinControl* Form)> Handler);
 
 }  // namespace uidetail

@@ -33,6 +33,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -177,13 +178,21 @@ TEST(FirstStart, TheMonitorSetupComesBeforeAnyWindowOfTheViewer) {
   TempFolder empty;
   StartedViewer viewer("", {"PATH:" + empty.path()});
   bool hostsBeforeSetup = true;
+  bool ownedByTheShownStartScreen = false;
   const TFormConstructor setup = FormConstructors[static_cast<size_t>(TFormKind::MonitorSetup)];
   SetFormConstructor(TFormKind::MonitorSetup, [&](TComponent* Owner, const TFormArgs& Args) {
     hostsBeforeSetup = HostFormTable[0] != nullptr || PanelFormTable[0] != nullptr;
-    return setup(Owner, Args);
+    TForm* form = setup(Owner, Args);
+    // A dialog of the start screen, which stays on the screen meanwhile.
+    form->OnHide = [&, form](TObject*) {
+      const QWindow* owner = form->Widget()->windowHandle()->transientParent();
+      ownedByTheShownStartScreen = StartScreen->Visible() && owner == StartScreen->Widget()->windowHandle();
+    };
+    return form;
   });
   ASSERT_TRUE(viewer.Start());
   EXPECT_FALSE(hostsBeforeSetup);
+  EXPECT_TRUE(ownedByTheShownStartScreen);
   // One screen: the setup chose it by itself and saved it for the next start.
   ASSERT_EQ(MonitorCount, 1);
   EXPECT_EQ(boundsOf(HostFormTable[0]), (Rect{0, 0, 1920, 1080}));

@@ -1,9 +1,11 @@
 #include "Printf.h"
 
+#include "CustomizeViewportForm.h"
 #include "FakePrinterBackend.h"
 #include "FlatFrames.h"
 #include "FormTables.h"
 #include "Printernotifythread.h"
+#include "SideBySideMonitors.h"
 #include "TPageControl.h"
 #include "ThemeColors.h"
 #include "UiTestHelpers.h"
@@ -123,6 +125,21 @@ TEST_F(PrintDialog, ListsThePrintersAndShowsTheChosenOnesStatus) {
   form->SelectPrinter(5);
   form->SelectPrinter(-1);
   EXPECT_EQ(Labels(), "Bereit | 0 | 300 dpi | A4");
+}
+
+// Fault: the editor opened centred on the primary screen, whatever monitor showed the
+// dialog. It opens centred on the monitor under the dialog's centre.
+TEST_F(PrintDialog, ItsTemplateEditorOpensOnTheDialogsMonitor) {
+  UseSideBySideMonitors(2, 1280, 1024);
+  form->SetBounds(1280 + 500, 100, form->Width(), form->Height());
+  form->wColorBtn2->Click();
+  FreeMonitorList();
+  TForm* editor = nullptr;
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* e = dynamic_cast<TCustomizeViewportForm*>(form->Components(i))) editor = e;
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->Visible());
+  EXPECT_EQ(editor->BoundsRect(), Bounds(1280 + 640 - 380, 512 - 285, 760, 570));
 }
 
 TEST_F(PrintDialog, ARemovedPrinterIsReportedAndLeavesTheList) {

@@ -173,28 +173,33 @@ protected:
 
 // ---- tool windows ----------------------------------------------------------------------
 
+// A 200 x 150 window centred on monitor 0 or 1.
+constexpr int32_t kCentreLeft0 = 1920 + 640 - 100, kCentreLeft1 = 3200 + 640 - 100, kCentreTop = 512 - 75;
+
 struct ToolRow {
   const char* name;
   Button button;
   size_t slot;
-  int32_t left0, left1;  // left on monitor 0 (panel left) and 1 (panel right); -1: not moved
+  int32_t left0, left1;  // left on monitor 0 (panel left) and 1 (panel right)
+  int32_t top;
   bool toFront;
 };
 
 const ToolRow kToolRows[] = {
-    {"presets", &TNEWTOPFORM_R::SpeedButton17, 11, 1920 + 270, 3200, true},
-    {"cine", &TNEWTOPFORM_R::SpeedButton11, 13, 1920 + 320, 3200 + 50, true},
-    {"smoothing", &TNEWTOPFORM_R::SpeedButton46, 14, 1920 + 270, 3200, false},
-    {"settings", &TNEWTOPFORM_R::SpeedButton45, 20, 1920 + 270, 3200, true},
-    {"compare", &TNEWTOPFORM_R::Blend, 16, -1, -1, true},
-    {"print", &TNEWTOPFORM_R::SpeedButton20, 17, -1, -1, true},
-    {"palette", &TNEWTOPFORM_R::SpeedButton58, 19, 1920 + 270, 3200, true},
+    {"presets", &TNEWTOPFORM_R::SpeedButton17, 11, 1920 + 270, 3200, 80, true},
+    {"cine", &TNEWTOPFORM_R::SpeedButton11, 13, 1920 + 320, 3200 + 50, 80, true},
+    {"smoothing", &TNEWTOPFORM_R::SpeedButton46, 14, 1920 + 270, 3200, 80, false},
+    {"settings", &TNEWTOPFORM_R::SpeedButton45, 20, 1920 + 270, 3200, 80, true},
+    {"compare", &TNEWTOPFORM_R::Blend, 16, kCentreLeft0, kCentreLeft1, kCentreTop, true},
+    {"print", &TNEWTOPFORM_R::SpeedButton20, 17, kCentreLeft0, kCentreLeft1, kCentreTop, true},
+    {"palette", &TNEWTOPFORM_R::SpeedButton58, 19, 1920 + 270, 3200, 80, true},
 };
 
-// Each window goes beside the panel of the monitor whose toolbar was clicked (or stays
-// where it is), top at 80; a visible window is only moved; the rows that say so bring
-// the toolbar in front of a window laid over it.
-TEST_F(ToolbarDialogs, ToolWindowsGoBesideTheBrowserPanel) {
+// Each window goes onto the monitor whose toolbar was clicked: beside the panel, top at
+// 80, or centred there (the windows that would be centred on the screen); a visible
+// window is only moved; the rows that say so bring the toolbar in front of a window
+// laid over it.
+TEST_F(ToolbarDialogs, ToolWindowsGoOntoTheToolbarsMonitor) {
   for (const ToolRow& row : kToolRows) {
     SCOPED_TRACE(row.name);
     TForm* window = toolWindow(row.slot);
@@ -205,16 +210,15 @@ TEST_F(ToolbarDialogs, ToolWindowsGoBesideTheBrowserPanel) {
       ASSERT_FALSE(toolbarOnTop(m));
       click(m, row.button);
       EXPECT_TRUE(window->Visible()) << m;
-      const int32_t left = m == 0 ? row.left0 : row.left1;
-      EXPECT_EQ(window->Left(), left < 0 ? 5 : left) << m;
-      EXPECT_EQ(window->Top(), left < 0 ? 5 : 80) << m;
+      EXPECT_EQ(window->Left(), m == 0 ? row.left0 : row.left1) << m;
+      EXPECT_EQ(window->Top(), row.top) << m;
       EXPECT_EQ(window->Width(), 200);
       EXPECT_EQ(toolbarOnTop(m), row.toFront) << m;
     }
     // Shown already: the other monitor's toolbar moves it there and it stays shown.
     click(0, row.button);
     EXPECT_TRUE(window->Visible());
-    EXPECT_EQ(window->Left(), row.left0 < 0 ? 5 : row.left0);
+    EXPECT_EQ(window->Left(), row.left0);
   }
 }
 
@@ -242,13 +246,14 @@ TEST_F(ToolbarDialogs, PresetsShowTheImagesOwnWindowOnceVisible) {
 
 // ---- editors -----------------------------------------------------------------------------
 
-TEST_F(ToolbarDialogs, EveryEditorClickMakesAnotherWindowOwnedByTheToolbar) {
+TEST_F(ToolbarDialogs, EveryEditorClickMakesAnotherWindowOwnedByTheToolbarOnItsMonitor) {
   const auto saved = FormConstructors;
   std::vector<TForm*> made;
   for (TFormKind kind : {TFormKind::TemplateEditor, TFormKind::OverlayEditor})
     SetFormConstructor(kind, [&made, kind](TComponent* Owner, const TFormArgs&) {
       auto* editor = new TForm(Owner);
       editor->Name = kind == TFormKind::TemplateEditor ? "template" : "overlay";
+      editor->SetBounds(5, 5, 200, 150);
       made.push_back(editor);
       return editor;
     });
@@ -264,6 +269,9 @@ TEST_F(ToolbarDialogs, EveryEditorClickMakesAnotherWindowOwnedByTheToolbar) {
     EXPECT_TRUE(made[i]->Visible());
     EXPECT_EQ(made[i]->Parent(), nullptr);
     EXPECT_EQ(made[i]->Owner(), toolbar(i < 2 ? 0 : 1));
+    // Centred on the toolbar's monitor.
+    EXPECT_EQ(made[i]->Left(), i < 2 ? kCentreLeft0 : kCentreLeft1);
+    EXPECT_EQ(made[i]->Top(), kCentreTop);
   }
 }
 

@@ -363,6 +363,27 @@ TEST(Forms, MinimizeAndRestoreActOnTheVisibleForms) {
   EXPECT_EQ(form.WindowState(), wsNormal);
 }
 
+// Fault: a taskbar's restore of one viewer window left the program's others minimised.
+// Minimised together, the restore of one by the window system brings back all; one
+// minimised by itself comes back alone.
+TEST(Forms, TheRestoreOfOneWindowRestoresAllThatWereMinimisedTogether) {
+  TForm viewer0(nullptr), viewer1(nullptr), tool(nullptr);
+  for (TForm* f : {&viewer0, &viewer1, &tool}) {
+    f->SetBounds(0, 0, 50, 50);
+    f->Show();
+  }
+  Application->Minimize();
+  EXPECT_TRUE(Application->Minimized());
+  viewer1.Widget()->setWindowState(Qt::WindowNoState);  // as the window system reports it
+  for (TForm* f : {&viewer0, &viewer1, &tool}) EXPECT_EQ(f->WindowState(), wsNormal);
+  EXPECT_FALSE(Application->Minimized());
+
+  viewer0.SetWindowState(wsMinimized);
+  tool.SetWindowState(wsMinimized);
+  viewer0.Widget()->setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(tool.WindowState(), wsMinimized);
+}
+
 }  // namespace
 
 // Fault: the standard buttons read "Yes", "No" and "Cancel" in the German interface.

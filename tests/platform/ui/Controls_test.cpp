@@ -7,6 +7,7 @@
 #include "THintWindow.h"
 #include "TLabel.h"
 #include "TOutlineWindow.h"
+#include "TScreen.h"
 #include "TTimer.h"
 #include "TempFolder.h"
 #include "UiTestHelpers.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -793,6 +795,50 @@ TEST_F(ControlsTest, LoadedRunsOnceForEveryComponentWhenTheFormIsFirstShown) {
   form->Hide();
   form->Show();
   EXPECT_EQ(a->loaded, 1);
+}
+
+// Fault: a modal form opened while a stay-on-top tool showed lay under the tool, with no
+// owner, and every click of the program went nowhere. A modal form is a dialog of the
+// shown form that its owner lies on, above the stay-on-top windows; a window of the
+// program activated meanwhile gives the activation back to it; afterwards it is an
+// ordinary window again.
+TEST_F(ControlsTest, AModalFormIsADialogOfItsOwnersWindowAboveStayOnTopTools) {
+  form->Show();
+  auto* toolbar = new TForm(form);  // a form placed in the viewer, as its toolbar is
+  toolbar->SetParent(form);
+  toolbar->Show();
+  TForm tool(nullptr);
+  tool.SetFormStyle(fsStayOnTop);
+  tool.SetBounds(150, 150, 100, 100);
+  tool.Show();
+  ASSERT_EQ(Screen->ActiveForm(), &tool);
+  TForm dialog(toolbar);
+  dialog.SetBounds(120, 120, 80, 60);
+  auto* strip = new TLabel(&dialog);
+  strip->SetParent(&dialog);
+  strip->SetCaption("Monitor Setup");
+  dialog.SetTitleControl(strip);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = dialog.Widget();
+    EXPECT_EQ(w->windowType(), Qt::Dialog);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w->windowHandle()->transientParent(), form->Widget()->windowHandle());
+    EXPECT_EQ(w->windowTitle(), "Monitor Setup");
+    PumpUntil([] { return false; }, 200);  // the activations of the showing come first
+    std::string activations;
+    tool.OnActivate = [&](TObject*) { activations += "tool "; };
+    dialog.OnActivate = [&](TObject*) { activations += "dialog "; };
+    tool.Widget()->activateWindow();  // as a click on it does
+    EXPECT_TRUE(PumpUntil([&] { return activations == "tool dialog "; }, 2000)) << activations;
+    EXPECT_EQ(Screen->ActiveForm(), &dialog);
+    checked = true;
+    dialog.Close();
+  });
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(dialog.Widget()->windowType(), Qt::Window);
+  EXPECT_FALSE(dialog.Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ TEST(X11Server, AnswersFromARealServer) {
   unsigned mk = MK_LBUTTON | MK_RBUTTON;
   ASSERT_TRUE(uidetail::X11PointerButtons(mk));
   EXPECT_EQ(mk, 0u);  // nobody holds a button on the virtual server
+  EXPECT_TRUE(uidetail::X11StackingOrder().empty());  // no window manager lists windows
 }
 
 TEST(X11Server, OffX11NothingIsAsked) {
@@ -33,6 +34,7 @@ TEST(X11Server, OffX11NothingIsAsked) {
   EXPECT_FALSE(uidetail::X11PointerButtons(mk));
   EXPECT_EQ(mk, unsigned(MK_MBUTTON));
   EXPECT_FALSE(uidetail::X11CompositorRunning());
+  EXPECT_TRUE(uidetail::X11StackingOrder().empty());
 }
 
 // Keys typed on a real server with a US and a German layout: every character of the

@@ -3,6 +3,7 @@
 #include "MonitorSetupForm.h"
 #include "MonitorSetupTestSupport.h"
 #include "Paneltopform_r.h"
+#include "SideBySideMonitors.h"
 #include "TScreen.h"
 #include "TTimer.h"
 #include "ThemeColors.h"
@@ -58,6 +59,13 @@ protected:
   int32_t Count = -1;
   std::unique_ptr<TQRBMonitorForm> Form;
 };
+
+// As on Windows, the screen is the primary monitor; the desktop spans both.
+TEST_F(TwoScreens, TheScreenIsThePrimaryMonitorAndTheDesktopSpansBoth) {
+  EXPECT_EQ(Screen->Width(), 1920);
+  EXPECT_EQ(Screen->Height(), 1080);
+  EXPECT_EQ(Screen->DesktopRect(), Rect(0, 0, 3840, 1080));
+}
 
 TEST_F(TwoScreens, ShowsEachMonitorAsATileWithItsMenuOnTheOuterSide) {
   Form->Show();
@@ -165,8 +173,9 @@ TEST_F(TwoScreens, TheTitleDragsTheWindow) {
 // The toolbar's monitor button with what the user does in the window.
 class ToolbarRun : public TwoScreens {
 protected:
-  void Run(std::function<void(TQRBMonitorForm*)> Act) {
+  void Run(std::function<void(TQRBMonitorForm*)> Act, int32_t Monitor = 0) {
     TNEWTOPFORM_R toolbar(nullptr);
+    toolbar.FMonitor = Monitor;
     bool acted = false;
     QTimer::singleShot(0, [&] {
       TQRBMonitorForm* setup = OpenSetupForm();
@@ -202,6 +211,19 @@ TEST_F(ToolbarRun, SpeichernWritesTheChoiceAndKeepsTheKeysOfFurtherMonitors) {
       {"Monitor0->Right", "-"}};
   for (const auto& [key, value] : written) EXPECT_EQ(Profile.Read(key), value) << key;
   EXPECT_EQ(TIniFile(Profile.IniName()).ReadInteger("ViewerSettings", "Lut", 0), 1);
+}
+
+// Fault: opened from the second monitor, the window lay across both. It is centred on
+// the monitor of the toolbar.
+TEST_F(ToolbarRun, TheWindowOpensCentredOnTheToolbarsMonitor) {
+  UseSideBySideMonitors(2, 1920, 1080);
+  TRect placed;
+  Run([&](TQRBMonitorForm* setup) {
+    placed = setup->BoundsRect();
+    PressAndRelease(setup->CloseLabel, Qt::LeftButton);
+  }, 1);
+  FreeMonitorList();
+  EXPECT_EQ(placed, Bounds(1920 + 960 - 300, 540 - 190, 600, 380));
 }
 
 TEST_F(ToolbarRun, ClosingWithTheXWritesNothing) {

@@ -1,0 +1,240 @@
+// The real program's windows under a window manager (Openbox on Xvfb), on one monitor
+// and on the second of two: a modal window stays above the program's stay-on-top tools
+// as a titled dialog of its viewer, the windows opened from a monitor lie on it, the
+// image keys work after every window that the toolbar opens, and the restore of one
+// viewer window brings back the whole program. Two sessions, one per screen, run once
+// for all cases; screenshots are kept in the build folder's screenshots folder.
+#include "WindowManagerSession.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The window's id as the window manager's lists write it.
+std::string hexId(const std::string& Id) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", std::strtoul(Id.c_str(), nullptr, 10));
+  return text;
+}
+
+size_t countOf(const std::string& Text, const std::string& Word) {
+  size_t n = 0;
+  for (size_t at = Text.find(Word); at != std::string::npos; at = Text.find(Word, at + 1)) ++n;
+  return n;
+}
+
+// A window that the toolbar opens: a click at X, Y (after the click on a tab at TabX
+// when it stands on another page), then the window manager's close, or a click at
+// CloseX, CloseY of the window.
+struct TKeyRow {
+  const char* Name;
+  int X, Y;
+  int TabX = 0;
+  int CloseX = 0, CloseY = 0;
+  // The session's actions: the window opened and closed; its facts as keys_NAME.
+  std::string Actions() const {
+    const std::string facts = std::string("keys_") + Name;
+    std::string a = TabX ? "xdotool mousemove " + std::to_string(TabX) + " 13 click 1\nsleep 1\n" : "";
+    a += OpenWindow(X, Y, facts);
+    if (!CloseX) return a + "close_it\n";
+    return a + "eval $(xdotool getwindowgeometry --shell \"$(cat " + facts + ".id)\")\nxdotool mousemove $((X + " +
+           std::to_string(CloseX) + ")) $((Y + " + std::to_string(CloseY) +
+           ")) click 1\nawait_active != \"$viewer\"\n";
+  }
+};
+
+// Every window that the toolbar of the one monitor opens, each closed by the window
+// manager's close, the About box also by its own button; the palette choice of the 3D
+// view on the second page.
+std::vector<TKeyRow> keyRows() {
+  const TMonitorCase& c = kOneMonitor;
+  return {
+      {"about_by_its_button", 1860, 13, 0, 337, 267},
+      {"about", 1860, 13},
+      {"presets", c.Button(1), 55},
+      {"cine", c.Button(2), 55},
+      {"monitor_setup", c.Button(3), 55},
+      {"settings", c.Button(4), 55},
+      {"print", c.Button(5), 55},
+      {"template_editor", c.Button(6), 55},
+      {"overlay_editor", c.Button(7), 55},
+      {"palette", c.ToolbarLeft + 9 * 62 + 13, 40, c.ToolbarLeft + 163},
+  };
+}
+
+// The lines "Serie" and "Bild" of the CT's viewport on the one monitor.
+const QRect kImageLines(1096, 530, 104, 30);
+
+// On the one monitor: Monitor Setup over the Printer Tool, then a press on the tool's X;
+// then the image keys: a click on the CT, each window of the table opened and closed
+// followed by the Right key, and as the reference the same number of Right keys after a
+// click on the CT and a return to its first image.
+std::string oneMonitorActions() {
+  const TMonitorCase& c = kOneMonitor;
+  std::string actions =
+      "xdotool mousemove " + std::to_string(c.ToolbarLeft + 1300) +
+      " 55 click 1\nsleep 0.5\nfacts \"$(xdotool getactivewindow)\" viewer\n" + Click(c.Button(5), 55, "print") +
+      Click(c.Button(3), 55, "monitor_setup") +
+      "eval $(xdotool getwindowgeometry --shell \"$(cat print.id)\")\nclick $((X + 714)) $((Y + 14)) pressed\n"
+      "xprop -root _NET_CLIENT_LIST_STACKING >stacking\nviewer=$(cat viewer.id)\nclose_it\n"
+      "xdotool mousemove $((X + 714)) $((Y + 14)) click 1\nsleep 1\n"
+      "xdotool mousemove 1500 450 click 1\nsleep 1\nviewer=$(xdotool getactivewindow)\necho $viewer >keys_viewer.id\n"
+      "settle keys_start.bmp\n";
+  const std::vector<TKeyRow> rows = keyRows();
+  for (const TKeyRow& row : rows)
+    actions += row.Actions() + "xdotool key Right\nsleep 0.5\n\"$grab\" keys_" + row.Name + ".bmp\n";
+  return actions + "settle keys_end.bmp\nxdotool mousemove 1500 450 click 1\nsleep 0.5\n" +
+         "xdotool key --repeat 30 --repeat-delay 50 Left\nxdotool key --repeat " + std::to_string(rows.size()) +
+         " --repeat-delay 50 Right\nsettle keys_reference.bmp\n";
+}
+
+// On the second monitor: the Printer Tool and both editors, then Monitor Setup over them
+// and a press on the overlay editor; then the toolbar's minimise and the activation of
+// this monitor's viewer window, as a taskbar does it.
+std::string secondMonitorActions() {
+  const TMonitorCase& c = kSecondOfTwo;
+  return "xdotool mousemove " + std::to_string(c.ToolbarLeft + 1300) +
+         " 55 click 1\nsleep 0.5\nfacts \"$(xdotool getactivewindow)\" viewer\n" +
+         OpenWindow(c.Button(5), 55, "print") + OpenWindow(c.Button(6), 55, "template_editor") +
+         OpenWindow(c.Button(7), 55, "overlay_editor") + "settle before.bmp\n" +
+         OpenWindow(c.Button(3), 55, "monitor_setup") +
+         "settle monitor_setup.bmp\n"
+         "eval $(xdotool getwindowgeometry --shell \"$(cat overlay_editor.id)\")\nclick $((X + 10)) $((Y + 50)) pressed\n"
+         "xprop -root _NET_CLIENT_LIST_STACKING >stacking\nviewer=$(cat viewer.id)\nclose_it\n"
+         "for w in $(xdotool search --onlyvisible --pid $pid); do\n"
+         "  eval $(xdotool getwindowgeometry --shell $w)\n"
+         "  if [ $WIDTH -eq 1920 ] && [ $HEIGHT -eq 1080 ]; then echo $w >>shown; [ $X -eq 1920 ] && echo $w >second; fi\n"
+         "done\n"
+         "cat print.id template_editor.id overlay_editor.id >>shown\n"
+         "states() { for w in $(cat shown); do xprop -id $w WM_STATE | grep 'window state' >>\"$1\"; done; }\n"
+         // The minimise button: the second of the window buttons at the toolbar's right end.
+         "xdotool mousemove " +
+         std::to_string(c.ToolbarLeft + 1609) + " 13 click 1\nsleep 2\nstates minimised\n"
+         "xdotool windowactivate \"$(cat second)\" 2>/dev/null\nsleep 2\nstates restored\n\"$grab\" restored.bmp\n";
+}
+
+class ProgramWindowsUnderOpenbox : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!CanRunWindowManagerSession()) return;
+    One = std::make_unique<WindowManagerSession>(kOneMonitor.Screen, kOneMonitor.Settings, oneMonitorActions(), 16);
+    Second = std::make_unique<WindowManagerSession>(kSecondOfTwo.Screen, kSecondOfTwo.Settings, secondMonitorActions());
+    std::thread second([] { Second->Run(); });
+    One->Run();
+    second.join();
+    One->Prefix = "windows_one_";
+    Second->Prefix = "windows_second_";
+  }
+  static void TearDownTestSuite() {
+    One.reset();
+    Second.reset();
+  }
+  void SetUp() override {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    ASSERT_EQ(One->status, 0);
+    ASSERT_EQ(Second->status, 0);
+  }
+
+  static std::unique_ptr<WindowManagerSession> One, Second;
+};
+
+std::unique_ptr<WindowManagerSession> ProgramWindowsUnderOpenbox::One;
+std::unique_ptr<WindowManagerSession> ProgramWindowsUnderOpenbox::Second;
+
+// Fault: Monitor Setup opened inside the stay-on-top Printer Tool and below it, with no
+// owner, no title and no dialog type, and as a modal window it left every click of the
+// program ignored. It is a titled dialog of the viewer whose toolbar opened it, drawn
+// above the program's stay-on-top tools, also after a press on one of them, and it
+// keeps the keys.
+TEST_F(ProgramWindowsUnderOpenbox, MonitorSetupIsATitledDialogOfItsViewerAboveTheTools) {
+  struct Case {
+    const TMonitorCase& Monitor;
+    const WindowManagerSession& Session;
+    std::vector<std::string> Tools;  // open below it, the last one pressed
+    const char* Before;              // the shot before it opened
+  };
+  for (const Case& c : {Case{kOneMonitor, *One, {"print"}, "print"},
+                        Case{kSecondOfTwo, *Second, {"print", "template_editor", "overlay_editor"}, "before"}}) {
+    SCOPED_TRACE(c.Monitor.Name);
+    const WindowManagerSession& s = c.Session;
+    const std::string setupId = s.Text("monitor_setup.id");
+    ASSERT_NE(setupId, s.Text(c.Tools.back() + ".id")) << "Monitor Setup did not take the focus";
+    EXPECT_NE(s.Text("monitor_setup.title").find("= \"Monitor Setup\""), std::string::npos)
+        << s.Text("monitor_setup.title");
+    const std::string props = s.Text("monitor_setup.props");
+    EXPECT_NE(props.find("= _NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << props;
+    EXPECT_NE(props.find("window id # " + hexId(s.Text("viewer.id"))), std::string::npos)
+        << "not owned by its viewer: " << props;
+    const QRect setup = s.Geometry("monitor_setup");
+    const QImage before = s.Shot(c.Before), shown = s.Shot("monitor_setup"), pressed = s.Shot("pressed");
+    ASSERT_FALSE(before.isNull() || shown.isNull() || pressed.isNull()) << s.Output();
+    EXPECT_GT(Differing(before, shown, setup), 0.3) << "Monitor Setup did not show";
+    EXPECT_LT(Differing(shown, pressed, setup), 0.02) << "Monitor Setup went behind the tool pressed";
+    EXPECT_EQ(s.Text("pressed.id"), setupId);
+    const std::string stacking = s.Text("stacking");
+    for (const std::string& tool : c.Tools) {
+      const size_t toolAt = stacking.find(hexId(s.Text(tool + ".id")));
+      ASSERT_NE(toolAt, std::string::npos) << tool << " is not listed: " << stacking;
+      EXPECT_GT(stacking.find(hexId(setupId)), toolAt) << "stacked below " << tool << ": " << stacking;
+    }
+  }
+}
+
+// Fault: opened from the second monitor's toolbar, these windows were centred on the
+// whole desktop and lay half on each monitor. They lie whole on the second one.
+TEST_F(ProgramWindowsUnderOpenbox, WindowsOpenedFromTheSecondMonitorLieOnIt) {
+  std::set<std::string> ids;
+  for (const char* name : {"print", "template_editor", "overlay_editor", "monitor_setup"}) {
+    SCOPED_TRACE(name);
+    ids.insert(Second->Text(std::string(name) + ".id"));
+    const QRect r = Second->Geometry(name);
+    EXPECT_GT(r.width(), 500) << "no window of its own took the focus";
+    EXPECT_TRUE(kSecondOfTwo.Monitor.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+  }
+  EXPECT_EQ(ids.size(), 4u);
+}
+
+// Fault: after the About box closed, the arrow keys did nothing until the viewport was
+// clicked again. After every window that the toolbar opens has closed, the Right key
+// steps the image of the viewport clicked at the start: at the end it shows the image
+// that as many Right keys show after a click on it.
+TEST_F(ProgramWindowsUnderOpenbox, TheImageKeysWorkAfterEveryWindowTheToolbarOpens) {
+  const std::string viewer = One->Text("keys_viewer.id");
+  QImage before = One->Shot("keys_start");
+  const QImage end = One->Shot("keys_end"), reference = One->Shot("keys_reference");
+  ASSERT_FALSE(before.isNull() || end.isNull() || reference.isNull()) << One->Output();
+  std::string stuck;
+  for (const TKeyRow& row : keyRows()) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_NE(One->Text(std::string("keys_") + row.Name + ".id"), viewer) << "no window opened";
+    // Taken without waiting for a still screen: only to name the windows after which
+    // the key did nothing.
+    const QImage after = One->Shot(std::string("keys_") + row.Name);
+    if (!after.isNull() && Differing(before, after, kImageLines) == 0) stuck += std::string(" ") + row.Name;
+    before = after;
+  }
+  EXPECT_GT(Differing(One->Shot("keys_start"), end, kImageLines), 0.002) << "no step at all";
+  EXPECT_EQ(Differing(end, reference, kImageLines), 0) << "the keys stopped after:" << stuck;
+}
+
+// Fault: after the toolbar's minimise, activating the second monitor's viewer window, as
+// a taskbar does, restored only that one. Both viewer windows come back, and the tool
+// windows shown with them.
+TEST_F(ProgramWindowsUnderOpenbox, RestoringOneViewerWindowRestoresTheWholeProgram) {
+  Second->Shot("restored");
+  ASSERT_EQ(countOf(Second->Text("shown"), "\n"), 5u) << Second->Text("shown");
+  EXPECT_EQ(countOf(Second->Text("minimised"), "Iconic"), 5u) << Second->Text("minimised");
+  EXPECT_EQ(countOf(Second->Text("restored"), "Normal"), 5u) << Second->Text("restored");
+}
+
+}  // namespace
