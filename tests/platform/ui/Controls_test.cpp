@@ -807,6 +807,8 @@ TEST_F(ControlsTest, AModalFormIsADialogOfItsOwnersWindowAboveStayOnTopTools) {
   auto* toolbar = new TForm(form);  // a form placed in the viewer, as its toolbar is
   toolbar->SetParent(form);
   toolbar->Show();
+  // Outlives the forms: their activations go on being counted after the dialog closed.
+  std::string activations;
   TForm tool(nullptr);
   tool.SetFormStyle(fsStayOnTop);
   tool.SetBounds(150, 150, 100, 100);
@@ -826,7 +828,6 @@ TEST_F(ControlsTest, AModalFormIsADialogOfItsOwnersWindowAboveStayOnTopTools) {
     EXPECT_EQ(w->windowHandle()->transientParent(), form->Widget()->windowHandle());
     EXPECT_EQ(w->windowTitle(), "Monitor Setup");
     PumpUntil([] { return false; }, 200);  // the activations of the showing come first
-    std::string activations;
     tool.OnActivate = [&](TObject*) { activations += "tool "; };
     dialog.OnActivate = [&](TObject*) { activations += "dialog "; };
     tool.Widget()->activateWindow();  // as a click on it does
