@@ -24,6 +24,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -33,19 +34,24 @@ namespace {
 const char* const kBlanks = " \t\r\n";
 const Uint32 kMaxReadLength = 4096;
 
-// The header bytes of a file, read through a window for the walk over its
-// element headers.
+// The bytes of a file, read through a window: its first bytes, and its header
+// bytes for the walk over its element headers.
 class HeaderBytes {
 public:
-  explicit HeaderBytes(const std::string& path) : m_in(path, std::ios::binary) {}
-  bool good() const { return static_cast<bool>(m_in); }
+  explicit HeaderBytes(const std::string& path) : m_in(path, std::ios::binary | std::ios::ate) {
+    if (m_in) m_fileSize = m_in.tellg();
+  }
+  // Negative when the file cannot be read.
+  std::streamoff fileSize() const { return m_fileSize; }
+  // The first bytes of the file, at most count; count is set to how many there are.
+  const uint8_t* first(size_t& count) {
+    load(0);
+    count = static_cast<size_t>(std::min<uint64_t>(count, m_size));
+    return m_window;
+  }
   bool operator()(uint64_t position, uint8_t* out, size_t count) {
     if (position < m_start || position + count > m_start + m_size) {
-      m_in.clear();
-      m_in.seekg(static_cast<std::streamoff>(position));
-      m_in.read(reinterpret_cast<char*>(m_window), sizeof m_window);
-      m_start = position;
-      m_size = static_cast<uint64_t>(std::max<std::streamsize>(m_in.gcount(), 0));
+      load(position);
       if (count > m_size) return false;
     }
     std::memcpy(out, m_window + (position - m_start), count);
@@ -53,11 +59,21 @@ public:
   }
 
 private:
+  void load(uint64_t position) {
+    m_in.clear();
+    m_in.seekg(static_cast<std::streamoff>(position));
+    m_in.read(reinterpret_cast<char*>(m_window), sizeof m_window);
+    m_start = position;
+    m_size = static_cast<uint64_t>(std::max<std::streamsize>(m_in.gcount(), 0));
+  }
+
   std::ifstream m_in;
+  std::streamoff m_fileSize = -1;
   uint8_t m_window[16384];
   uint64_t m_start = 0;
   uint64_t m_size = 0;
 };
+static_assert(kDicomStartBytes <= 16384, "the first bytes fit the window");
 
 // What the first bytes of a file say, and where a parse of it should end.
 struct FileStart {
@@ -70,25 +86,15 @@ struct FileStart {
 // toolkit, which tells why.
 FileStart readFileStart(const std::string& path) {
   FileStart result;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return result;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return result;
-  uint8_t bytes[kDicomStartBytes];
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-  const size_t read = static_cast<size_t>(in.gcount());
-  const DicomStart start = readDicomStart(bytes, read, static_cast<uint64_t>(size));
-  result.dicom = start.dicom;
-  result.parseEnd = static_cast<uint64_t>(size);
-  DicomMetaFacts facts;
-  if (hasDicomPreamble(bytes, read)) {
-    dicomDatasetStart(bytes, read, facts);
-    result.deflated = facts.deflated;
-  }
   HeaderBytes headers(path);
-  if (start.judged && headers.good())
-    result.parseEnd = datasetParseEnd(headers, result.parseEnd, start.datasetStart, start.encoding);
+  if (headers.fileSize() < 0) return result;
+  const uint64_t size = static_cast<uint64_t>(headers.fileSize());
+  size_t read = kDicomStartBytes;
+  const uint8_t* bytes = headers.first(read);
+  const DicomStart start = readDicomStart(bytes, read, size);
+  result.dicom = start.dicom;
+  result.deflated = start.meta.deflated;
+  result.parseEnd = start.judged ? datasetParseEnd(headers, size, start.datasetStart, start.encoding) : size;
   return result;
 }
 
@@ -96,7 +102,9 @@ FileStart readFileStart(const std::string& path) {
 // length would. Values left in the file are loaded from it when used.
 class BoundedFileProducer : public DcmProducer {
 public:
-  BoundedFileProducer(const std::string& path, uint64_t limit) : m_file(path.c_str()), m_left(limit) {}
+  // A limit beyond the largest file offset counts as none.
+  BoundedFileProducer(const std::string& path, uint64_t limit)
+      : m_file(path.c_str()), m_left(std::min<uint64_t>(limit, std::numeric_limits<offile_off_t>::max())) {}
   OFBool good() const override { return m_file.good(); }
   OFCondition status() const override { return m_file.status(); }
   OFBool eos() override { return m_left == 0 || m_file.eos(); }

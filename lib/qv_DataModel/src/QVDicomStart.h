@@ -226,6 +226,9 @@ struct DicomStart {
   bool judged = false;
   uint64_t datasetStart = 0;
   qvdicomstart::Encoding encoding;
+  // A file with preamble: what its meta header says (as far as the bytes read go).
+  bool preamble = false;
+  DicomMetaFacts meta;
 };
 
 // Reads the first bytes of a file (available of its fileSize bytes): DICOM data
@@ -250,8 +253,9 @@ inline DicomStart readDicomStart(const uint8_t* bytes, size_t available, uint64_
   // Zeros behind "DICM": an element (0000,0000) of no length cannot start the
   // meta header, and a parser would walk such a file element by element.
   static const uint8_t kZeros[8] = {};
+  start.preamble = true;
   if (available >= kMetaStart + 8 && std::memcmp(bytes + kMetaStart, kZeros, sizeof kZeros) == 0) return start;
-  DicomMetaFacts facts;
+  DicomMetaFacts& facts = start.meta;
   if (!dicomDatasetStart(bytes, available, facts) || facts.deflated) {
     start.dicom = true;
     return start;

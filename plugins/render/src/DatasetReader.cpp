@@ -93,9 +93,7 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
   DatasetReading reading;
   const DicomStart first = readDicomStart(bytes, static_cast<size_t>(size), size);
   if (!first.dicom) return reading;
-  DicomMetaFacts meta;
-  const bool preamble = hasDicomPreamble(bytes, static_cast<size_t>(size));
-  if (preamble) dicomDatasetStart(bytes, static_cast<size_t>(size), meta);
+  const DicomMetaFacts& meta = first.meta;
   // Nothing from the zeros of a damaged file on is given to the toolkit.
   const auto header = [&](uint64_t position, uint8_t* out, size_t count) {
     if (position + count > size) return false;
@@ -108,7 +106,7 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
   const OFCondition status = readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read);
   reading.truncated = status.bad();
   reading.lengthBound = std::max(size, read);
-  if (preamble && implicitUnderExplicit(*file, bytes, end, meta)) {
+  if (first.preamble && implicitUnderExplicit(*file, bytes, end, meta)) {
     // Never an empty header that passes for a read one.
     if (!readImplicit(*file, bytes, end, meta.datasetStart)) return reading;
     reading.truncated = false;
