@@ -100,7 +100,7 @@ int TakeLockOrHandOver(const std::vector<std::string>& Arguments, uint32_t WaitM
     const DWORD error = GetLastError();
     // The lock was free, or its holder has ended: this is the first instance.
     if (error == ERROR_SUCCESS) return -1;
-    if (next == handOver.Texts.size()) break;
+    if (next == handOver.Texts.size() && error == ERROR_ALREADY_EXISTS) break;
     // The holder's window answers only once its start can take the arguments.
     if (const HWND window = FindWindow("TNEWDATAFORM", "xLumo")) {
       sendTexts(window, handOver.Texts, next);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +185,18 @@ TEST_F(TwoStarts, ASecondStartWaitsForTheWindowAndSaysSoWhenNoneComes) {
   EXPECT_NE(boxes.boxes[0].text.find("qorbo://TEXT:http://h/files/a/list.txt"), std::string::npos);
   EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
   EXPECT_EQ(boxes.boxes[0].type, MB_OK | MB_ICONERROR);
+}
+
+// Fault: without a usable runtime folder a start without arguments ended with status 0
+// and without a word, as if it had handed over.
+TEST_F(TwoStarts, AStartWithoutAUsableRuntimeFolderSaysSo) {
+  const std::string runtime = m_runtime / "not_a_folder";
+  std::filesystem::create_directories(runtime);
+  std::ofstream(runtime + "/xlumo") << "a file where the runtime folder belongs";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ScriptedMessageBoxes boxes;
+  EXPECT_EQ(TakeLockOrHandOver({}, 400), kExitNotHandedOver);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 TEST_F(TwoStarts, ArgumentsTheInstanceCannotReadAreRefusedTheOthersHandedOver) {
