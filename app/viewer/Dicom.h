@@ -169,8 +169,10 @@ public:
 
   // ---- overlay texts, orientation letters, the scale and on-image glyphs ----
   // The texts of the image's filled overlay layout over a Width x Height area,
-  // anchored to the grid of the layout; left out in small panels of a grid.
-  void DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height);
+  // anchored to the grid of the layout; left out in small panels of a grid. Boxes, when
+  // given, gets where each text is drawn with its halo.
+  void DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height,
+                        std::vector<TRect>* Boxes = nullptr);
   // Moves the first characters of the four 8-byte labels top, bottom, left,
   // right (Letters[0], [8], [16], [24]) by the image's flips and rotations.
   static void RotateOrientationLetters(const TImageRecord& Record, char* Letters);
@@ -478,6 +480,7 @@ private:
     int32_t Percent = 0;             // displayed percentage
     double Scale = 1;                // displayed pixels per shown extent (Aspect per pixel)
     bool ReferenceChanged = false;
+    std::vector<TRect> TextBoxes;    // where the text layer drew, each text with its halo
   };
 
   void BuildControls();
@@ -627,9 +630,8 @@ private:
   struct TOverlayTextPlan;
   bool PlanOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height,
                         TOverlayTextPlan& Plan) const;
-  // Where the text layer of the render draws, each text with its halo; none when
-  // it draws nothing.
-  std::vector<TRect> OverlayTextBoxes(const TRenderPass& Pass) const;
+  // Where the planned texts are drawn in a target of Width x Height, each with its halo.
+  std::vector<TRect> OverlayTextBoxes(HDC DC, const TOverlayTextPlan& Plan, int32_t Width, int32_t Height) const;
   void DrawOrientationLayer(TRenderPass& Pass);
   void DrawHistogramLayer(TRenderPass& Pass);
   void DrawLoadProgressLayer(TRenderPass& Pass);

@@ -104,9 +104,11 @@ bool TFORM_MAIN::PlanOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
   return true;
 }
 
-void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height) {
+void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t Width, int32_t Height,
+                                  std::vector<TRect>* Boxes) {
   TOverlayTextPlan plan;
   if (!PlanOverlayTexts(DC, Slot, Image, Width, Height, plan)) return;
+  if (Boxes) *Boxes = OverlayTextBoxes(DC, plan, Width, Height);
   const int32_t saved = SaveDC(DC);
   const int32_t margin = plan.Margin;
   if (FPrinting) IntersectClipRect(DC, margin, margin, Width - margin, Height - margin);
@@ -126,29 +128,25 @@ void TFORM_MAIN::DrawOverlayTexts(HDC DC, int32_t Slot, int32_t Image, int32_t W
   RestoreDC(DC, saved);
 }
 
-std::vector<TRect> TFORM_MAIN::OverlayTextBoxes(const TRenderPass& Pass) const {
+std::vector<TRect> TFORM_MAIN::OverlayTextBoxes(HDC DC, const TOverlayTextPlan& Plan, int32_t Width,
+                                                int32_t Height) const {
   std::vector<TRect> boxes;
-  TOverlayTextPlan plan;
-  if (FCompareMember || !FShowText || Pass.Record->PatientProtocol ||
-      !PlanOverlayTexts(Pass.DC, Pass.Slot, Pass.Image, Pass.Width, Pass.Height, plan))
-    return boxes;
-  const int32_t saved = SaveDC(Pass.DC);
+  const int32_t saved = SaveDC(DC);
   const int32_t halo = HaloReach(FPrinting);
-  for (const TPlacedText& text : plan.Placed) {
-    SelectObject(Pass.DC, text.Font);
+  for (const TPlacedText& text : Plan.Placed) {
+    SelectObject(DC, text.Font);
     SIZE size{};
-    GetTextExtentPoint32(Pass.DC, text.Text->c_str(), static_cast<int>(text.Text->size()), &size);
+    GetTextExtentPoint32(DC, text.Text->c_str(), static_cast<int>(text.Text->size()), &size);
     const int32_t left = text.Align & TA_RIGHT ? text.X - size.cx : text.X;
     const int32_t top = text.Align & TA_BOTTOM ? text.Y - size.cy : text.Y;
     TRect box(left - halo, top - halo, left + size.cx + halo, top + size.cy + halo);
     // A printed text is cut at the margin.
     if (FPrinting)
-      box = TRect(std::max<LONG>(box.left, plan.Margin), std::max<LONG>(box.top, plan.Margin),
-                  std::min<LONG>(box.right, Pass.Width - plan.Margin),
-                  std::min<LONG>(box.bottom, Pass.Height - plan.Margin));
+      box = TRect(std::max<LONG>(box.left, Plan.Margin), std::max<LONG>(box.top, Plan.Margin),
+                  std::min<LONG>(box.right, Width - Plan.Margin), std::min<LONG>(box.bottom, Height - Plan.Margin));
     if (!box.IsEmpty() && !text.Text->empty()) boxes.push_back(box);
   }
-  RestoreDC(Pass.DC, saved);
+  RestoreDC(DC, saved);
   return boxes;
 }
 
@@ -169,7 +167,9 @@ std::string TFORM_MAIN::SwapDecimalSeparators(const std::string& Text) {
 
 void TFORM_MAIN::DrawTextLayer(TRenderPass& Pass) {
   if (FCompareMember || !FShowText || Pass.Record->PatientProtocol) return;
-  DrawOverlayTexts(Pass.DC, Pass.Slot, Pass.Image, Pass.Width, Pass.Height);
+  // The orientation letters keep clear of the texts.
+  DrawOverlayTexts(Pass.DC, Pass.Slot, Pass.Image, Pass.Width, Pass.Height,
+                   FShowOrientation ? &Pass.TextBoxes : nullptr);
 }
 
 void TFORM_MAIN::DrawOrientationLayer(TRenderPass& Pass) {
@@ -196,7 +196,7 @@ void TFORM_MAIN::DrawOrientationLayer(TRenderPass& Pass) {
                       {{letters[16], 0}, 4, h / 2, TA_LEFT | TA_TOP, 1, 0},
                       {{letters[8], 0}, w / 2, h - 3, TA_LEFT | TA_BOTTOM, 0, -1},
                       {{letters[24], 0}, w - 13, h / 2, TA_LEFT | TA_TOP, -1, 0}};
-  const std::vector<TRect> texts = OverlayTextBoxes(Pass);
+  const std::vector<TRect>& texts = Pass.TextBoxes;
   if (!texts.empty()) {
     // The letter's ink with its halo, drawn one pixel right of and below its place.
     const int32_t halo = HaloReach(FPrinting);
