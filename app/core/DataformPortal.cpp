@@ -124,9 +124,8 @@ int indexOfFolder(const TStringList& list, const std::string& folder) {
 
 // The message of an index file that did not arrive or is refused, with the reason.
 void tellListFailed(const std::string& url, const std::string& reason = std::string()) {
-  std::string text = "Could Not Download Webfile: \n\n" + TDcmDownLoadThread::ShownUrl(url);
-  if (!reason.empty()) text += "\n\n" + reason;
-  Application->MessageBox(text, "xLumo - Err", MB_OK | MB_ICONERROR);
+  const std::string text = "Could Not Download Webfile: \n\n" + TDcmDownLoadThread::ShownUrl(url);
+  Application->MessageBox(TDcmDownLoadThread::WithReason(text, reason), "xLumo - Err", MB_OK | MB_ICONERROR);
 }
 
 // A web page in place of a list: its first character (behind a byte order mark and

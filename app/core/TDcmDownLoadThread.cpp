@@ -150,10 +150,6 @@ bool isLeftoverName(const std::string& name) {
          name.compare(13, kPart.size(), kPart) == 0 && isFreshSuffix(name.substr(7, 6));
 }
 
-std::string withReason(const std::string& text, const std::string& reason) {
-  return reason.empty() ? text : text + "\n\n" + reason;
-}
-
 int64_t limitOf(uint64_t maxBytes) {
   return static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
 }
@@ -457,7 +453,7 @@ std::vector<std::string> TDcmDownLoadThread::ProgressCommands(int32_t ShownIndex
 
 std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl,
                                                 const std::string& Reason) {
-  return withReason(
+  return WithReason(
       "Could Not Download Files: \n\n" + IntToStr(Failed) + " of " + IntToStr(Count) + "\n" + ShownUrl(FirstFailedUrl),
       Reason);
 }
@@ -535,7 +531,7 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
   std::string reason;
   CallLibraryWaiting(Url, LocalFile, 1, maxListSize, &reason);
   if (!FileExists(LocalFile)) {
-    PostCommand("MESS:" + withReason("Could Not Download Webfile: \n\n" + ShownUrl(Url), reason));
+    PostCommand("MESS:" + WithReason("Could Not Download Webfile: \n\n" + ShownUrl(Url), reason));
     return;
   }
   PostCommand("WEBF:" + LocalFile);
@@ -557,10 +553,14 @@ void TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string&
   if (FileExists(LocalFile))
     PostCommand("FILE:" + LocalFile);
   else
-    PostCommand("MESS:" + withReason("Could Not check for Update: \n\n" + ShownUrl(Url), reason));
+    PostCommand("MESS:" + WithReason("Could Not check for Update: \n\n" + ShownUrl(Url), reason));
 }
 
 void TDcmDownLoadThread::PostCommand(const std::string& Command) { PostCommandText(Command); }
+
+std::string TDcmDownLoadThread::WithReason(const std::string& Text, const std::string& Reason) {
+  return Reason.empty() ? Text : Text + "\n\n" + Reason;
+}
 
 std::string TDcmDownLoadThread::ShownUrl(const std::string& Url) {
   const size_t scheme = Url.find("://");

@@ -82,6 +82,8 @@ public:
   static void PostCommand(const std::string& Command);
   // A URL as it may be shown: without the user and password of its authority.
   static std::string ShownUrl(const std::string& Url);
+  // A message with its reason, when there is one, in a paragraph of its own.
+  static std::string WithReason(const std::string& Text, const std::string& Reason);
   // The text after the last '\' or '/' (a trailing one dropped first); "0" when none.
   static std::string FileNameOfUrl(const std::string& Text);
   // The text up to and including the first "\files", "/files", "\qorbo" or "/qorbo"

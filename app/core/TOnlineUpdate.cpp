@@ -128,8 +128,8 @@ void loadInstalled(const std::string& path, TStringList& lines) {
 }
 
 void tellUser(const std::string& text, const std::string& url, const std::string& reason = std::string()) {
-  TDcmDownLoadThread::PostCommand("MESS:" + text + " \n\n" + TDcmDownLoadThread::ShownUrl(url) +
-                                  (reason.empty() ? std::string() : "\n\n" + reason));
+  TDcmDownLoadThread::PostCommand(
+      "MESS:" + TDcmDownLoadThread::WithReason(text + " \n\n" + TDcmDownLoadThread::ShownUrl(url), reason));
 }
 
 // Removes the file, or the folder with everything in it, when the scope ends; a
