@@ -208,12 +208,16 @@ struct TTabDesign {
   int Text;
   int32_t Left;
   bool Visible;
+  TClick Click;
 };
 const TTabDesign kTabs[] = {
-    {&T::MENU1, "MENU1", "Hauptmenü", 6, -1, V},      {&T::MENU2, "MENU2", "Bildverarbeitung", 7, 108, V},
-    {&T::MENU3, "MENU3", "Befunde", 9, 326, V},       {&T::MENU4, "MENU4", "Scout", 0, 707, H},
-    {&T::MENU5, "MENU5", "Anzeige", 10, 435, V},      {&T::MENU6, "MENU6", "Zoom", 11, 544, V},
-    {&T::MENU7, "MENU7", "Messen", 8, 217, V},
+    {&T::MENU1, "MENU1", "Hauptmenü", 6, -1, V, &T::MENU1Click},
+    {&T::MENU2, "MENU2", "Bildverarbeitung", 7, 108, V, &T::MENU2Click},
+    {&T::MENU3, "MENU3", "Befunde", 9, 326, V, &T::MENU3Click},
+    {&T::MENU4, "MENU4", "Scout", 0, 707, H, &T::MENU4Click},
+    {&T::MENU5, "MENU5", "Anzeige", 10, 435, V, &T::MENU5Click},
+    {&T::MENU6, "MENU6", "Zoom", 11, 544, V, &T::MENU6Click},
+    {&T::MENU7, "MENU7", "Messen", 8, 217, V, &T::MENU7Click},
 };
 
 // The small layout's tabs in the order they stand: member and left (MENU1 keeps its left).
@@ -281,18 +285,13 @@ void TNEWTOPFORM_R::BuildTabs() {
     tab->Font()->SetColor(clWhite);
     tab->Font()->SetStyle(design.Tab == &T::MENU4 ? TFontStyles() : TFontStyles() << fsBold);
     tab->SetVisible(design.Visible);
-  }
-  MENU1->SetColor(DialogAccentColor);
-  const std::pair<TwColorBtn* T::*, TClick> clicks[] = {
-      {&T::MENU1, &T::MENU1Click}, {&T::MENU2, &T::MENU2Click}, {&T::MENU3, &T::MENU3Click},
-      {&T::MENU4, &T::MENU4Click}, {&T::MENU5, &T::MENU5Click}, {&T::MENU6, &T::MENU6Click},
-      {&T::MENU7, &T::MENU7Click}};
-  // A pressed tab takes the focus; the image keys stay with the viewport.
-  for (const auto& [tab, handler] : clicks)
-    (this->*tab)->OnClick = [this, handler = handler](TObject* Sender) {
+    // A pressed tab takes the focus; the image keys stay with the viewport.
+    tab->OnClick = [this, handler = design.Click](TObject* Sender) {
       (this->*handler)(Sender);
       FocusActiveViewport();
     };
+  }
+  MENU1->SetColor(DialogAccentColor);
 }
 
 void TNEWTOPFORM_R::BuildWindowButtons() {
