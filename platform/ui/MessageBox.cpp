@@ -19,13 +19,11 @@ namespace {
 
 std::atomic<IMessageBoxBackend*> g_backend{nullptr};
 
-bool onScreen(const TForm* form) { return form && !form->Parent() && form->Visible() && form->Widget()->isVisible(); }
-
 // The window a box belongs to: the one named when it is a shown window, else
 // the active form; none when neither is shown.
 TForm* ownerForm(HWND owner) {
-  if (TForm* named = dynamic_cast<TForm*>(TWinControl::FindControl(owner)); onScreen(named)) return named;
-  if (TForm* active = uidetail::ActiveForm(); onScreen(active)) return active;
+  if (TForm* named = dynamic_cast<TForm*>(TWinControl::FindControl(owner)); uidetail::ShownWindow(named)) return named;
+  if (TForm* active = uidetail::ActiveForm(); uidetail::ShownWindow(active)) return active;
   return nullptr;
 }
 

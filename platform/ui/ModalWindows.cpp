@@ -89,11 +89,15 @@ QWidget* TopModalWindow() {
   return nullptr;
 }
 
+bool ShownWindow(const TForm* Form) {
+  return Form && !Form->Parent() && Form->Visible() && Form->Widget()->isVisible();
+}
+
 bool AnyStayOnTop() {
   if (!Screen) return false;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     const TForm* f = Screen->Forms(i);
-    if (!f->Parent() && f->Visible() && f->Widget()->isVisible() && f->FormStyle() == fsStayOnTop) return true;
+    if (ShownWindow(f) && f->FormStyle() == fsStayOnTop) return true;
   }
   return false;
 }

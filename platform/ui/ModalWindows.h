@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class TForm;
+
 namespace uidetail {
 
 // Keeps the window in the list of open modal windows while the scope lives.
@@ -26,6 +28,8 @@ private:
 void RaiseModalWindows();
 // The most recent open modal window that is shown, or null.
 QWidget* TopModalWindow();
+// Whether the form is a top-level window of the program that is shown now.
+bool ShownWindow(const TForm* Form);
 // Whether a shown window of the program stays on top of others; a modal window opened
 // now must then stay on top as well to be seen.
 bool AnyStayOnTop();
