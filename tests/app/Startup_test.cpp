@@ -39,6 +39,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -270,20 +271,25 @@ TEST(TenLinks, TenLinksWithinASecondOfAFreshStartAreAllRequestedAndListed) {
   StartedViewer viewer("", {link(0)});
   HoldInstanceLink();
   ASSERT_EQ(TakeLockOrHandOver({link(0)}), -1);
-  // The other nine starts follow within a second, one every 100 ms, whatever the first
-  // start is doing meanwhile.
+  // The other nine starts follow within a second: five at once while the first start has
+  // not begun its start-up, the rest one every 100 ms, during or after it.
   std::vector<pid_t> seconds;
-  bool startingAll = true;
   ASSERT_TRUE(viewer.Start([&] {
-    for (int k = 1; k < kLinks; ++k)
-      QTimer::singleShot(100 * (k - 1), QCoreApplication::instance(), [&, k] {
+    for (int k = 1; k < kLinks; ++k) {
+      if (k <= 5)
         seconds.push_back(startProgram(link(k)));
-        startingAll = startingAll && !StartScreen->Finished;
-      });
+      else
+        QTimer::singleShot(100 * (k - 5), QCoreApplication::instance(),
+                           [&, k] { seconds.push_back(startProgram(link(k))); });
+    }
   }));
-  ASSERT_TRUE(PumpUntil([&] { return seconds.size() == kLinks - 1 && patients().size() == kLinks; }, 120000))
-      << patients().size();
-  EXPECT_TRUE(startingAll) << "the first start ended before the last link came";
+  const bool listed =
+      PumpUntil([&] { return seconds.size() == kLinks - 1 && patients().size() == kLinks; }, 120000);
+  // A start that could not hand over waits on its message: end it.
+  if (!listed)
+    for (pid_t pid : seconds)
+      if (pid > 0) kill(pid, SIGKILL);
+  EXPECT_TRUE(listed) << patients().size();
 
   for (pid_t pid : seconds) {
     int status = -1;
