@@ -27,7 +27,7 @@ TForm* shownFormOf(TComponent* Component, const TForm* Except) {
   for (TComponent* c = Component; c; c = c->Owner()) {
     auto* control = dynamic_cast<TControl*>(c);
     TForm* form = control ? GetParentForm(control) : nullptr;
-    if (form && form != Except && form->Visible() && form->Widget()->isVisible()) return form;
+    if (form != Except && uidetail::ShownWindow(form)) return form;
   }
   return nullptr;
 }
