@@ -128,6 +128,26 @@ TEST_F(DicomDataset, TheFirstBytesDecideAndReadingStopsAtThePixelData) {
   EXPECT_FALSE(std::unique_ptr<IQVDataElement>(cut.getElement(tags({{0x0000, 0x0000, 0}}))));
 }
 
+// Refused behind the meta header: a dataset that starts with a private creator and
+// its private sequence.
+TEST_F(DicomDataset, APrivateElementFirstIsRead) {
+  for (const E_TransferSyntax xfer : {EXS_LittleEndianImplicit, EXS_LittleEndianExplicit}) {
+    SCOPED_TRACE(DcmXfer(xfer).getXferName());
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    d->putAndInsertString(DcmTag(0x3F03, 0x0010, EVR_LO), "ACME 1.1");
+    auto* sequence = new DcmSequenceOfItems(DcmTag(0x3F03, 0x1010, EVR_SQ));
+    auto* item = new DcmItem();
+    item->putAndInsertString(DcmTag(0x3F03, 0x1011, EVR_LO), "private value");
+    sequence->append(item);
+    d->insert(sequence);
+    const std::string path = folder.file("private.dcm");
+    ASSERT_TRUE(file.saveFile(path.c_str(), xfer).good());
+    QVDicomDataset read{TQVFilename(path)};
+    EXPECT_EQ(read.getValue(tags({{0x3F03, 0x0010, 0}})), "ACME 1.1");
+  }
+}
+
 TEST_F(DicomDataset, TypedReads) {
   auto dataset = standard();
   TQVString text;

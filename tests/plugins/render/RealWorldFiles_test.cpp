@@ -7,6 +7,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/oflog/oflog.h>
 #include <gtest/gtest.h>
 
@@ -334,6 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Such files were refused behind their meta header: a dataset that starts with a
+// private creator and its private sequence, as some writers make it.
+TEST(RealWorld, APrivateElementFirstIsReadWithItsTransferSyntax) {
+  for (const E_TransferSyntax xfer : {EXS_LittleEndianImplicit, EXS_LittleEndianExplicit}) {
+    SCOPED_TRACE(DcmXfer(xfer).getXferName());
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    d->putAndInsertString(DcmTag(0x3F03, 0x0010, EVR_LO), "ACME 1.1");
+    auto* sequence = new DcmSequenceOfItems(DcmTag(0x3F03, 0x1010, EVR_SQ));
+    auto* item = new DcmItem();
+    item->putAndInsertString(DcmTag(0x3F03, 0x1011, EVR_LO), "private value");
+    sequence->append(item);
+    d->insert(sequence);
+    Handle h(fixture::bytes(file, xfer));
+    THeaderInfo info{};
+    EXPECT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, 0), RL_OK);
+    char text[80] = {};
+    EXPECT_GT(P_GetDOString(h.get(), 0x0002, 0x0010, text, sizeof text), 0);
+    EXPECT_STREQ(text, DcmXfer(xfer).getXferID());
+    EXPECT_GT(P_GetDOString(h.get(), 0x3F03, 0x0010, text, sizeof text), 0);
+    EXPECT_STREQ(text, "ACME 1.1");
+  }
+}
 
 // A file cut off behind its header, the rest never written: the header is read,
 // and the zeros are not walked as empty elements (0000,0000).
