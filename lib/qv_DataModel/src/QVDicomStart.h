@@ -254,7 +254,8 @@ struct DicomStart {
 };
 
 // Reads the first bytes of a file (available of its fileSize bytes): DICOM data
-// has "DICM" behind the preamble and an element behind the meta header (a deflated dataset is judged once inflated), or is a bare dataset. A
+// has "DICM" behind the preamble and an element behind the meta header (a
+// deflated dataset is judged once inflated), or is a bare dataset. A
 // file with preamble whose dataset starts beyond the available bytes, or that ends
 // with its meta header, counts as DICOM data.
 inline DicomStart readDicomStart(const uint8_t* bytes, size_t available, uint64_t fileSize) {

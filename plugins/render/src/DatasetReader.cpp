@@ -102,7 +102,8 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
     std::memcpy(out, bytes + position, count);
     return true;
   };
-  const uint64_t end = first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding, dictionarySequence) : size;
+  const uint64_t end =
+      first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding, dictionarySequence) : size;
   auto file = std::make_unique<DcmFileFormat>();
   uint64_t read = 0;
   const OFCondition status = readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read);

@@ -1,3 +1,4 @@
+#include "DicomFiles.h"
 #include "QVDataModelException.h"
 #include "QVDatasetIterator.h"
 #include "QVDicomDataElement.h"
@@ -134,13 +135,7 @@ TEST_F(DicomDataset, APrivateElementFirstIsRead) {
   for (const E_TransferSyntax xfer : {EXS_LittleEndianImplicit, EXS_LittleEndianExplicit}) {
     SCOPED_TRACE(DcmXfer(xfer).getXferName());
     DcmFileFormat file;
-    DcmDataset* d = file.getDataset();
-    d->putAndInsertString(DcmTag(0x3F03, 0x0010, EVR_LO), "ACME 1.1");
-    auto* sequence = new DcmSequenceOfItems(DcmTag(0x3F03, 0x1010, EVR_SQ));
-    auto* item = new DcmItem();
-    item->putAndInsertString(DcmTag(0x3F03, 0x1011, EVR_LO), "private value");
-    sequence->append(item);
-    d->insert(sequence);
+    dicomfiles::putPrivateSequence(*file.getDataset());
     const std::string path = folder.file("private.dcm");
     ASSERT_TRUE(file.saveFile(path.c_str(), xfer).good());
     QVDicomDataset read{TQVFilename(path)};

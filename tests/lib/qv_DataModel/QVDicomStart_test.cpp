@@ -1,4 +1,5 @@
 #include "QVDicomStart.h"
+#include "DicomFiles.h"
 #include "QVDicomSequenceTag.h"
 #include "TempFolder.h"
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -45,17 +46,6 @@ std::string withMeta(const TempFolder& folder, E_TransferSyntax syntax, Fill&& f
   return readAll(path);
 }
 
-// A dataset of a private creator (3F03,0010) and its private sequence, as some
-// writers put it first.
-void privateFirst(DcmDataset& dataset) {
-  dataset.putAndInsertString(DcmTag(0x3F03, 0x0010, EVR_LO), "ACME 1.1");
-  auto* sequence = new DcmSequenceOfItems(DcmTag(0x3F03, 0x1010, EVR_SQ));
-  auto* item = new DcmItem();
-  item->putAndInsertString(DcmTag(0x3F03, 0x1011, EVR_LO), "private value");
-  sequence->append(item);
-  dataset.insert(sequence);
-}
-
 std::string preamble() { return std::string(128, '\0') + "DICM"; }
 
 // Bytes that no header reads from, to fill a file to a size.
@@ -93,9 +83,12 @@ TEST(DicomStart, FilesOfEveryShapeAreTakenAndJunkIsRefused) {
       {"preamble, implicit element of odd length", preamble() + ts + oddImplicit, true},
       {"preamble, dataset at group 0000", preamble() + ts + commandGroup, true},
       {"preamble only", preamble(), true},
-      {"preamble, implicit, private creator first", withMeta(folder, EXS_LittleEndianImplicit, privateFirst), true},
-      {"preamble, explicit, private creator first", withMeta(folder, EXS_LittleEndianExplicit, privateFirst), true},
-      {"preamble, big endian, private creator first", withMeta(folder, EXS_BigEndianExplicit, privateFirst), true},
+      {"preamble, implicit, private creator first",
+       withMeta(folder, EXS_LittleEndianImplicit, dicomfiles::putPrivateSequence), true},
+      {"preamble, explicit, private creator first",
+       withMeta(folder, EXS_LittleEndianExplicit, dicomfiles::putPrivateSequence), true},
+      {"preamble, big endian, private creator first",
+       withMeta(folder, EXS_BigEndianExplicit, dicomfiles::putPrivateSequence), true},
       {"preamble, group 0040 first",
        withMeta(folder, EXS_LittleEndianExplicit,
                 [](DcmDataset& d) { d.putAndInsertString(DCM_PerformedProcedureStepStartDate, "20240312"); }),
@@ -430,8 +423,8 @@ TEST_P(CutAtEveryByte, TheParseEndsWhereTheToolkitWouldBeginOnTheZeros) {
                            std::string(2, '\0') + le32(kUndefined) + item + kSequenceEnd;
     file.insert(pixelHeader, un);
   }
-  const DicomStart first =
-      readDicomStart(reinterpret_cast<const uint8_t*>(file.data()), std::min(file.size(), kDicomStartBytes), file.size());
+  const auto* data = reinterpret_cast<const uint8_t*>(file.data());
+  const DicomStart first = readDicomStart(data, std::min(file.size(), kDicomStartBytes), file.size());
   ASSERT_TRUE(first.judged);
   EXPECT_EQ(parseEnd(file), file.size());
   const size_t start = static_cast<size_t>(first.datasetStart);
@@ -543,8 +536,8 @@ TEST(ParseEnd, LengthsThatDoNotAddUp) {
   EXPECT_EQ(parseEnd(overrun), overrun.size() - 4096);
   EXPECT_EQ(agreement(overrun, parseEnd(overrun)), "");
   // An element longer than the rest of its item of known length: the toolkit stops there.
-  const std::string prefix =
-      explicitFile(shortElement(0x0008, 0x0060, "CS", "CT") + sequenceHeader(0x0008, 0x1140, kUndefined) + itemHeader(10));
+  const std::string prefix = explicitFile(shortElement(0x0008, 0x0060, "CS", "CT") +
+                                          sequenceHeader(0x0008, 0x1140, kUndefined) + itemHeader(10));
   const std::string tooLong = prefix + uid + kItemEnd + kSequenceEnd + name + std::string(4096, '\0');
   EXPECT_EQ(parseEnd(tooLong), prefix.size());
   EXPECT_EQ(agreement(tooLong, parseEnd(tooLong)), "");

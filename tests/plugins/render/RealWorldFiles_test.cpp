@@ -1,6 +1,7 @@
 // Files as real scanners and archives write them: deflated, truncated, with
 // headers that claim more than the file holds, implicit VR data under an
 // explicit VR meta header, and random damage.
+#include "DicomFiles.h"
 #include "DicomFixture.h"
 #include "RenderRecords.h"
 #include "StderrCapture.h"
@@ -342,13 +343,7 @@ TEST(RealWorld, APrivateElementFirstIsReadWithItsTransferSyntax) {
   for (const E_TransferSyntax xfer : {EXS_LittleEndianImplicit, EXS_LittleEndianExplicit}) {
     SCOPED_TRACE(DcmXfer(xfer).getXferName());
     DcmFileFormat file;
-    DcmDataset* d = file.getDataset();
-    d->putAndInsertString(DcmTag(0x3F03, 0x0010, EVR_LO), "ACME 1.1");
-    auto* sequence = new DcmSequenceOfItems(DcmTag(0x3F03, 0x1010, EVR_SQ));
-    auto* item = new DcmItem();
-    item->putAndInsertString(DcmTag(0x3F03, 0x1011, EVR_LO), "private value");
-    sequence->append(item);
-    d->insert(sequence);
+    dicomfiles::putPrivateSequence(*file.getDataset());
     Handle h(fixture::bytes(file, xfer));
     THeaderInfo info{};
     EXPECT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, 0), RL_OK);
