@@ -523,6 +523,16 @@ TEST(ParseEnd, TheDepthLimitEndsTheParseThere) {
   }
 }
 
+// Some writers leave out the VRs of the meta header too: the dataset starts behind it.
+TEST(ParseEnd, AMetaHeaderWithoutVrs) {
+  const std::string uid = std::string("1.2.840.10008.1.2") + '\0';
+  const std::string meta = le16(0x0002) + le16(0x0000) + le32(4) + le32(static_cast<uint32_t>(8 + uid.size())) +
+                           le16(0x0002) + le16(0x0010) + le32(static_cast<uint32_t>(uid.size())) + uid;
+  const std::string dataset = le16(0x0010) + le16(0x0010) + le32(8) + "Doe^John";
+  const std::string file = preamble() + meta + dataset + std::string(4096, '\0');
+  EXPECT_EQ(parseEnd(file), file.size() - 4096);
+}
+
 // Where the toolkit goes on past a length, the parse goes on; where the toolkit
 // stops, the parse may stop.
 TEST(ParseEnd, LengthsThatDoNotAddUp) {
