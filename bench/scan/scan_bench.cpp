@@ -452,9 +452,11 @@ int main() {
                 v(mixedBest) / v(plainBest));
   }
 
+  // The image cut in a header gives the header up to its cut; the others are no DICOM data.
   for (size_t k = 0; k < foreign.size(); ++k)
-    std::printf("scan: header query on %s: %.4f ms, answer %d (goal: at most 1 ms, an error)\n",
-                fs::path(foreign[k]).filename().c_str(), queries[k].wall, answers[k]);
+    std::printf("scan: header query on %s: %.4f ms, answer %d (goal: at most 1 ms, %s)\n",
+                fs::path(foreign[k]).filename().c_str(), queries[k].wall, answers[k],
+                k + 1 == foreign.size() ? "the header up to the cut" : "an error");
   AbortFlag = true;
   form->Store.FreeAllSeries();
   run({"rm", "-rf", folder});
