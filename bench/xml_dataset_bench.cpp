@@ -1,6 +1,7 @@
 // Building and reading a content index of n entries through the XML dataset:
 // time per entry for 200 and 2000 entries, and their ratio (about 1 when the
 // cost grows linearly with the number of entries).
+#include "BenchMode.h"
 #include "IQVDataElement.h"
 #include "QVTagAddress.h"
 #include "QVXMLDataset.h"
@@ -100,7 +101,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> arguments = bench::benchmarkArguments(argc, argv);
+  int count = static_cast<int>(arguments.size()) - 1;
+  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();

@@ -28,14 +28,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:max_free_fil
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 
-# build_and_test NAME DIR CMAKE-FLAGS...
+# build_and_test NAME DIR BENCH CMAKE-FLAGS...   (BENCH: ON builds the benchmarks, OFF not)
 build_and_test() {
-  local name=$1 dir=$2
-  shift 2
+  local name=$1 dir=$2 bench=$3
+  shift 3
   local start=$SECONDS status=0 built
-  # Configure only when the folder is new: a second configure of a built folder redoes nothing.
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "$@" -DXLUMO_TESTS=ON -DXLUMO_BENCH=OFF "${launcher[@]}" >/dev/null
+  # Configure only when the folder is new, or when its benchmarks are to change: a second
+  # configure of a built folder redoes nothing.
+  if [ ! -f "$dir/build.ninja" ] || ! grep -qx "XLUMO_BENCH:BOOL=$bench" "$dir/CMakeCache.txt"; then
+    cmake -S . -B "$dir" -G Ninja "$@" -DXLUMO_TESTS=ON -DXLUMO_BENCH="$bench" "${launcher[@]}" >/dev/null
   fi
   cmake --build "$dir" || status=$?
   built=$SECONDS
@@ -51,11 +52,13 @@ for half in "${halves[@]}"; do
     asan)
       # -O1 with line tables: the sanitizers' usual level, traces keep file and line, and
       # the build takes about half the time of -O2 with full debug information.
-      build_and_test "sanitizer build" "${XLUMO_TEST_BUILD_DIR:-$root/build-asan}" \
+      build_and_test "sanitizer build" "${XLUMO_TEST_BUILD_DIR:-$root/build-asan}" OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DXLUMO_SANITIZE=ON || overall=1 ;;
     release)
-      build_and_test "release build" "${XLUMO_RELEASE_BUILD_DIR:-$root/build-release}" \
+      # The benchmarks measure release code: this half builds them, and its suite runs
+      # each once in its quick mode (the entry benchmarks_quick).
+      build_and_test "release build" "${XLUMO_RELEASE_BUILD_DIR:-$root/build-release}" ON \
         -DCMAKE_BUILD_TYPE=Release -DXLUMO_SANITIZE=OFF || overall=1 ;;
     *) echo "test.sh: unknown build '$half' (asan or release)" >&2; exit 2 ;;
   esac

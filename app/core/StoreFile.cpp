@@ -50,7 +50,7 @@ uint64_t readUpTo(int fd, uint8_t* bytes, uint64_t size) {
 }
 
 // Reads the first bytes of a file of size bytes into start (started of them) and tests them.
-bool readDicomStart(int fd, uint64_t size, uint8_t (&start)[kDicomStartBytes], uint64_t& started) {
+bool readStartBytes(int fd, uint64_t size, uint8_t (&start)[kDicomStartBytes], uint64_t& started) {
   started = readUpTo(fd, start, std::min<uint64_t>(size, sizeof start));
   return isDicomStart(start, static_cast<size_t>(started), size);
 }
@@ -64,7 +64,7 @@ bool FileStartsDicom(const std::string& path) {
   uint8_t start[kDicomStartBytes];
   uint64_t started = 0;
   const bool dicom = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     readDicomStart(fd, static_cast<uint64_t>(st.st_size), start, started);
+                     readStartBytes(fd, static_cast<uint64_t>(st.st_size), start, started);
   ::close(fd);
   return dicom;
 }
@@ -87,7 +87,7 @@ int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const
   // The first bytes decide before the rest of a file of any size is read.
   uint8_t start[kDicomStartBytes];
   uint64_t started = 0;
-  if (dicomOnly && !readDicomStart(fd, size, start, started)) {
+  if (dicomOnly && !readStartBytes(fd, size, start, started)) {
     ::close(fd);
     return kStoreFileNotDicom;
   }

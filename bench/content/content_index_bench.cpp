@@ -1,7 +1,9 @@
 // Builds a content index for a folder of small DICOM files and reads it back,
 // for 500 and 2,000 files, and prints the time per entry. Baselines in the same
 // run: DCMTK loading every file twice (what a build reads at the least) and the
-// XML library parsing the written index.
+// XML library parsing the written index. A quick run (XLUMO_BENCH_QUICK=1) takes
+// 50 and 200 files.
+#include "BenchMode.h"
 #include "QVConfigRepository.h"
 #include "QVContentDICOM.h"
 #include "QVContentXML.h"
@@ -42,6 +44,17 @@ void writeSeries(const std::string& folder, int count) {
     d->putAndInsertString(DCM_ImagePositionPatient, ("-125.5\\-130\\" + n).c_str());
     d->putAndInsertString(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
     d->putAndInsertString(DCM_PixelSpacing, "0.48828125\\0.48828125");
+    // An image: a file without pixel data gets no entry.
+    d->putAndInsertUint16(DCM_Rows, 4);
+    d->putAndInsertUint16(DCM_Columns, 4);
+    d->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    d->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    d->putAndInsertUint16(DCM_BitsAllocated, 16);
+    d->putAndInsertUint16(DCM_BitsStored, 12);
+    d->putAndInsertUint16(DCM_HighBit, 11);
+    d->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    const Uint16 pixels[16] = {};
+    d->putAndInsertUint16Array(DCM_PixelData, pixels, 16);
     format.saveFile((folder + "/IM" + n).c_str(), EXS_LittleEndianExplicit);
   }
 }
@@ -89,10 +102,11 @@ int main() {
   const std::string root = pattern;
   QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_DATA_DIR));
 
-  const Figures small = measure(root + "/small", 500);
-  const Figures large = measure(root + "/large", 2000);
+  const int smallCount = bench::orQuick(500, 50), largeCount = bench::orQuick(2000, 200);
+  const Figures small = measure(root + "/small", smallCount);
+  const Figures large = measure(root + "/large", largeCount);
   if (!std::getenv("KEEP")) fs::remove_all(root);
-  if (small.entries != 500 || large.entries != 2000) {
+  if (small.entries != smallCount || large.entries != largeCount) {
     std::fprintf(stderr, "content_index_bench: read %d and %d entries\n", small.entries, large.entries);
     return 1;
   }
@@ -100,13 +114,13 @@ int main() {
   const auto perEntry = [](double total, int n) { return 1000.0 * total / n; };
   std::printf("content index of %d entries\n", large.entries);
   std::printf("  build: %8.1f ms, %7.1f us per entry; DCMTK loading each file twice %7.1f us (ratio %.2f)\n",
-              large.build, perEntry(large.build, 2000), perEntry(large.load, 2000),
+              large.build, perEntry(large.build, largeCount), perEntry(large.load, largeCount),
               large.build / large.load);
   std::printf("  read:  %8.1f ms, %7.1f us per entry; parse alone %7.1f us (ratio %.2f)\n",
-              large.read, perEntry(large.read, 2000), perEntry(large.parse, 2000),
+              large.read, perEntry(large.read, largeCount), perEntry(large.parse, largeCount),
               large.read / large.parse);
-  std::printf("linearity, per-entry time of 2,000 over 500 entries: build %.2f, read %.2f\n",
-              perEntry(large.build, 2000) / perEntry(small.build, 500),
-              perEntry(large.read, 2000) / perEntry(small.read, 500));
+  std::printf("linearity, per-entry time of %d over %d entries: build ratio %.2f, read ratio %.2f\n", largeCount,
+              smallCount, perEntry(large.build, largeCount) / perEntry(small.build, smallCount),
+              perEntry(large.read, largeCount) / perEntry(small.read, smallCount));
   return 0;
 }

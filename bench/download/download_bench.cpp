@@ -2,7 +2,7 @@
 // download library file by file, (b) the whole list through the download thread
 // (commands posted to the main window, progress synchronised), each against a bare
 // libcurl loop with one reused handle that writes the same files. Best of five
-// rounds each, in the same run.
+// rounds each, in the same run. A quick run (XLUMO_BENCH_QUICK=1): one round of 30 files.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
 #include "LocalHttpServer.h"
@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kFiles = 300;
+const int kFiles = bench::orQuick(300, 30);
 constexpr size_t kFileBytes = 512 * 1024;
-constexpr int kRounds = 5;
+const int kRounds = bench::orQuick(5, 1);
 
 std::string fileName(int i) {
   char name[32];

@@ -1,7 +1,7 @@
 // Loads a 300-slice CT series of 512x512 images into the store through the
 // rendering library, and compares per image with DCMTK's dcm2pnm converting
 // the same files with their window in the same run. Prints the time and the
-// peak memory per image.
+// peak memory per image. A quick run (XLUMO_BENCH_QUICK=1): one round of 10 slices.
 #include "BenchProcess.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int kSlices = 300;
+using namespace bench;
+
+const int kSlices = orQuick(300, 10);
 
 }  // namespace
-
-using namespace bench;
 
 int main() {
   char folderTemplate[] = "/tmp/xlumo_load_bench_XXXXXX";
@@ -58,7 +58,7 @@ int main() {
 
   // Three rounds, each side's best taken, so that other work on the machine
   // weighs as little as possible on the ratio.
-  constexpr int kRounds = 3;
+  const int kRounds = orQuick(3, 1);
   double loadMs = 1e300, loadCpuMs = 1e300, toolMs = 1e300, toolCpuMs = 1e300;
   long before = 0, peak = 0;
   uint64_t bitmapBytes = 0;

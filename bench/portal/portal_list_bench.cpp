@@ -2,7 +2,8 @@
 // each (every fifth line names a file of one of them): TNEWDATAFORM::ReadUrlList,
 // once with folders that record their source URLs and once with folders of an older
 // version (matched by name), against the baseline of one open per line and folder
-// (timed on a tenth of the lines and scaled). Best of three rounds each.
+// (timed on a tenth of the lines and scaled). Best of three rounds each. A quick run
+// (XLUMO_BENCH_QUICK=1): one round, a tenth of the lines and files.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
 #include "Folders.h"
@@ -25,9 +26,9 @@ using bench::Clock;
 using bench::ms;
 
 constexpr int kFolders = 10;
-constexpr int kFilesPerFolder = 1000;
-constexpr int kLines = 100000;
-constexpr int kRounds = 3;
+const int kFilesPerFolder = bench::orQuick(1000, 100);
+const int kLines = bench::orQuick(100000, 10000);
+const int kRounds = bench::orQuick(3, 1);
 constexpr double kGoalMs = 500;
 
 std::string fileName(int folder, int file) { return "IM" + std::to_string(folder * 100000 + file); }

@@ -9,6 +9,7 @@
 //   (goal: at most 64 MiB).
 // - layout 1 x 1 at 1200 dpi (a printer of the bench's own print server): the
 //   larger side of the bitmap in the PDF (goal: at most 3000) and the memory added.
+// A quick run (XLUMO_BENCH_QUICK=1): one round, 60 images (3 pages).
 #include "BenchProcess.h"
 #include "Dicom.h"
 #include "FakePrinterBackend.h"
@@ -38,11 +39,14 @@ namespace {
 using namespace bench;
 namespace fs = std::filesystem;
 
-constexpr int kSlices = 300;
-constexpr int kRounds = 3;
+const int kSlices = orQuick(300, 60);
+const int kPages = kSlices / 20;
+const int kRounds = orQuick(3, 1);
 
+// Counts the boxes that tell of a failure; the note that names a saved PDF is none.
 struct CountingBoxes : IMessageBoxBackend {
-  int Show(HWND, const std::string& text, const std::string&, UINT) override {
+  int Show(HWND, const std::string& text, const std::string&, UINT type) override {
+    if ((type & 0xF0) == MB_ICONINFORMATION) return IDOK;
     std::fprintf(stderr, "print_bench: message box: %s\n", text.c_str());
     ++shown;
     return IDOK;
@@ -189,7 +193,9 @@ int main() {
   };
   // Pages of the series' middle and end, as one-page jobs: later slices hold more
   // detail and make larger pages than the first ones.
-  if (!load(0, 20) || !load(2, kSlices) || !load(4, 1) || !load(6, 20, 140) || !load(8, 20, 280)) {
+  const size_t middle = static_cast<size_t>(kSlices / 2 - 10), end = static_cast<size_t>(kSlices - 20);
+  if (!load(0, 20) || !load(2, static_cast<size_t>(kSlices)) || !load(4, 1) || !load(6, 20, middle) ||
+      !load(8, 20, end)) {
     std::fprintf(stderr, "print_bench: the series do not load\n");
     return 1;
   }
@@ -223,7 +229,7 @@ int main() {
   const JobFigures base = peer(cells, 4, cw, ch, folder + "/peer.pdf");
   cells.clear();
 
-  // 300 images: 15 pages, against one page each of its start, middle and end.
+  // The whole series (300 images, 15 pages), against one page each of its start, middle and end.
   double onePage = one.ms, onePageCpu = one.cpuMs;
   for (int32_t slot : {6, 8}) {
     page->FSeriesSlot = slot;
@@ -234,8 +240,8 @@ int main() {
   onePage /= 3;
   onePageCpu /= 3;
   page->FSeriesSlot = 2;
-  const JobFigures many = printJob(dialog, 2);
-  const double perPage = many.ms / 15;
+  const JobFigures many = printJob(dialog, orQuick(2, 1));
+  const double perPage = many.ms / kPages;
 
   // One image on a 1200-dpi printer.
   dialog->FillPrinterList();
@@ -264,12 +270,12 @@ int main() {
   std::printf("  ratio job / peer:    %8.2f   (goal <= 1.5)\n", one.ms / base.ms);
   std::printf("  processor time:      job %.1f ms, peer %.1f ms, ratio %.2f\n", one.cpuMs, base.cpuMs,
               one.cpuMs / base.cpuMs);
-  std::printf("  300 images, 15 pages:%8.1f ms per page, PDF %lld bytes per page, peak +%ld KiB (goal <= 65536)\n",
-              perPage, many.pdfBytes / 15, many.peakKb);
+  std::printf("  %d images, %d pages: %8.1f ms per page, PDF %lld bytes per page, peak +%ld KiB (goal <= 65536)\n",
+              kSlices, kPages, perPage, many.pdfBytes / kPages, many.peakKb);
   std::printf("  one page of its start, middle, end: %.1f ms on average; ratio %.2f (goal <= 1.2)\n", onePage,
               perPage / onePage);
-  std::printf("  processor time:      %.1f ms per page of 15, %.1f ms per one-page job; ratio %.2f\n",
-              many.cpuMs / 15, onePageCpu, many.cpuMs / 15 / onePageCpu);
+  std::printf("  processor time:      %.1f ms per page of %d, %.1f ms per one-page job; ratio %.2f\n",
+              many.cpuMs / kPages, kPages, onePageCpu, many.cpuMs / kPages / onePageCpu);
   std::printf("  1 x 1 at 1200 dpi:   bitmap %d px on its larger side (goal <= 3000), peak +%ld KiB (goal <= 65536)\n",
               side, fineKb);
   const int status = boxes.shown == 0 ? 0 : 1;

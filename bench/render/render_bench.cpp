@@ -1,6 +1,7 @@
 // Converts every frame of the sample CT series into display bitmaps with a
 // window through the rendering library, and compares per image with DCMTK's
-// dcm2pnm doing the same work on the same files in the same run.
+// dcm2pnm doing the same work on the same files in the same run. A quick run
+// (XLUMO_BENCH_QUICK=1) takes 10 slices.
 #include "BenchProcess.h"
 #include "RenderRecords.h"
 
@@ -19,7 +20,9 @@ int main() {
   char folderTemplate[] = "/tmp/xlumo_render_bench_XXXXXX";
   if (!mkdtemp(folderTemplate)) return 1;
   const std::string folder = folderTemplate;
-  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, folder + "/medium"}) != 0) {
+  std::vector<std::string> sample = {XLUMO_SAMPLE_MEDIUM_TOOL, folder + "/medium"};
+  if (quickRun()) sample.push_back("10");
+  if (run(sample) != 0) {
     std::fprintf(stderr, "render_bench: make-sample-medium failed\n");
     return 1;
   }

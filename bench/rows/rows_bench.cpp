@@ -27,9 +27,11 @@ using namespace bench;
 
 namespace {
 
-constexpr int kSlices = 300;
-constexpr int kRounds = 5;
-constexpr int kRefusals = 200;  // of each non-DICOM file in a round
+// A quick run (XLUMO_BENCH_QUICK=1): one round, 20 slices, 20 refusals of files of a tenth of the size.
+const int kSlices = orQuick(300, 20);
+const int kRounds = orQuick(5, 1);
+const int kRefusals = orQuick(200, 20);  // of each non-DICOM file in a round
+const int kRefusedMiB = orQuick(20, 2);  // the text; the zeros are ten times as large
 
 // The tags a row of the file scan is made of.
 const char* const kTags[] = {"0010,0020", "0010,0010", "0010,0040", "0010,0030", "0008,0060",
@@ -124,14 +126,14 @@ int main() {
   {
     // Sparse: its zeros cost no disk, and reading them costs what reading any file does.
     const int fd = ::open(zeros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || ftruncate(fd, off_t{200} << 20) != 0) return 1;
+    if (fd < 0 || ftruncate(fd, off_t{10} * kRefusedMiB << 20) != 0) return 1;
     ::close(fd);
     std::string line = "Patienten-CD, bitte mit dem Viewer öffnen.\n";
     std::string block;
     while (block.size() < (1 << 20)) block += line;
     FILE* out = std::fopen(text.c_str(), "wb");
     if (!out) return 1;
-    for (int i = 0; i < 20; ++i) std::fwrite(block.data(), 1, block.size(), out);
+    for (int i = 0; i < kRefusedMiB; ++i) std::fwrite(block.data(), 1, block.size(), out);
     std::fclose(out);
   }
   QVContentXML index;
@@ -169,7 +171,9 @@ int main() {
     std::string path;
     Best read, scan;
   };
-  Refusal refusals[] = {{"200 MB of zeros", zeros, {}, {}}, {"20 MB of text", text, {}, {}}};
+  const std::string zerosWhat = std::to_string(10 * kRefusedMiB) + " MB of zeros",
+                    textWhat = std::to_string(kRefusedMiB) + " MB of text";
+  Refusal refusals[] = {{zerosWhat.c_str(), zeros, {}, {}}, {textWhat.c_str(), text, {}, {}}};
   for (Refusal& r : refusals) {
     r.read = best(nothing, firstBytes(r.path), kRefusals);
     r.scan = best(nothing, refused(r.path), kRefusals);

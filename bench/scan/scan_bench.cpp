@@ -6,14 +6,17 @@
 // - file mode: a 300-slice CT folder without an index until the browser tree holds
 //   the study, per file, against AddFileToList with thumbnail + building content.xml
 //   + reading it back;
-// - index mode: a 3,000-row content.inv, tree included, per row, against
+// - index mode: a content.inv of one row per file, tree included, per row, against
 //   gdcmscanner per file over the folder's files;
 // - first picture: from opening the study to the first image painted, against one
 //   LoadImageFile and one RenderViewport of that image;
 // - damaged and foreign files: a folder of 100 CT images with a 300 MB RIFF video,
-//   a 100 MB ZIP and a 50 MB file of a meta header and zeros, against the same
-//   folder without them, and the rendering library's header query on each of the
-//   three, held in memory.
+//   a 100 MB ZIP, a 50 MB file of a meta header and zeros and a 50 MB image cut
+//   inside an element header with zeros behind, against the same folder without
+//   them, and the rendering library's header query on each of the four, held in
+//   memory.
+// A quick run (XLUMO_BENCH_QUICK=1) takes one round of 20 slices and a tenth of the
+// sizes.
 #include "BenchProcess.h"
 #include "BrowserKey.h"
 #include "CoreFlags.h"
@@ -49,10 +52,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSlices = 300;
-constexpr int kRows = 3000;
-constexpr int kRounds = 5;
-constexpr int kMixedImages = 100;
+const int kSlices = orQuick(300, 20);
+const int kRounds = orQuick(5, 1);
+const int kMixedImages = orQuick(100, 10);
+// The sizes of the foreign and damaged files: a tenth in a quick run.
+const uint64_t kMiB = orQuick(uint64_t{1} << 20, (uint64_t{1} << 20) / 10);
 
 // The least wall and processor time of the rounds of one figure, in ms.
 struct Best {
@@ -128,13 +132,13 @@ void removeIndex(const std::string& folder) {
   fs::remove_all(folder + "/Thumb", ignored);
 }
 
-// A content.inv of Rows rows over the files: one patient, one study, one series.
-void writeContentInv(const std::string& folder, const std::vector<std::string>& files, int rows) {
+// A content.inv of one row per file: one patient, one study, one series.
+void writeContentInv(const std::string& folder, const std::vector<std::string>& files) {
   std::ofstream out(folder + "/content.inv", std::ios::binary);
-  out << rows << "\r\n";
+  out << files.size() << "\r\n";
   const char* s = ";;;";
-  for (int i = 0; i < rows; ++i) {
-    const std::string name = fs::path(files[static_cast<size_t>(i) % files.size()]).filename().string();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string name = fs::path(files[i]).filename().string();
     out << "MUELLER^JUERGEN" << s << "XL-0815" << s << "12.03.2024\xA7" "1.2.826.0.1.3680043.9.7433.2.1" << s << "2"
         << s << i + 1 << s << name << s << "24.11.1958" << s << "CT" << s << "M" << s << "CT Thorax" << s
         << "1.2.826.0.1.3680043.9.7433.2.1.1." << i + 1 << s << "Thorax" << s << "0" << s
@@ -165,21 +169,31 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The damaged and foreign files of the mixed folder: a RIFF video, a ZIP, and an
-// image cut off behind its meta header with zeros in place of the rest.
+// A file of head and zeros up to size bytes, sparse.
+bool writeZerosBehind(const std::string& path, const std::string& head, uint64_t size) {
+  std::ofstream(path, std::ios::binary) << head;
+  std::error_code error;
+  fs::resize_file(path, size, error);
+  return !error;
+}
+
+// The damaged and foreign files of the mixed folder: a RIFF video, a ZIP, an image
+// cut off behind its meta header, and one cut at byte 5 of the header of its
+// patient's name, zeros in place of the rest.
 std::vector<std::string> writeForeignFiles(const std::string& folder, const std::string& image) {
-  const std::string riff = folder + "/video.avi", zip = folder + "/archive.zip", cut = folder + "/IMCUT";
-  const uint64_t riffSize = uint64_t{300} << 20;
+  const std::string riff = folder + "/video.avi", zip = folder + "/archive.zip", cut = folder + "/IMCUT",
+                    cutHeader = folder + "/IMCUTHEADER";
+  const uint64_t riffSize = 300 * kMiB;
   const std::string dicom = readFile(image);
   const uint32_t metaLength = static_cast<uint8_t>(dicom[140]) | static_cast<uint8_t>(dicom[141]) << 8 |
                               static_cast<uint8_t>(dicom[142]) << 16 | uint32_t{static_cast<uint8_t>(dicom[143])} << 24;
-  const std::string meta = dicom.substr(0, 144 + metaLength);
+  const size_t name = dicom.find(std::string("\x10\x00\x10\x00PN", 6), 144 + metaLength);
   const bool ok = writeFile(riff, "RIFF" + little32(static_cast<uint32_t>(riffSize - 8)) + "AVI LIST", riffSize) &&
-                  writeFile(zip, std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10), uint64_t{100} << 20);
-  std::ofstream out(cut, std::ios::binary);
-  out << meta << std::string((50u << 20) - meta.size(), '\0');
-  if (!ok || !out) return {};
-  return {riff, zip, cut};
+                  writeFile(zip, std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10), 100 * kMiB) &&
+                  writeZerosBehind(cut, dicom.substr(0, 144 + metaLength), 50 * kMiB) &&
+                  name != std::string::npos && writeZerosBehind(cutHeader, dicom.substr(0, name + 5), 50 * kMiB);
+  if (!ok) return {};
+  return {riff, zip, cut, cutHeader};
 }
 
 }  // namespace
@@ -280,7 +294,7 @@ int main() {
 
   // ---- index mode ----
   removeIndex(ct);
-  writeContentInv(ct, files, kRows);
+  writeContentInv(ct, files);
   std::vector<std::string> scanner = {"gdcmscanner", "-d", ct};
   for (const char* tag : {"0010,0010", "0010,0020", "0010,0030", "0010,0040", "0008,0020", "0008,0060", "0008,1030",
                           "0008,0018", "0008,103e", "0020,000d", "0020,000e", "0020,0011", "0020,0013"}) {
@@ -293,7 +307,7 @@ int main() {
                           [&](double&) {
                             clearTree();
                             StartPath = ct;
-                            return form->ScanContentFolder() == 0 && form->lvAllList.size() == kRows;
+                            return form->ScanContentFolder() == 0 && form->lvAllList.size() == files.size();
                           },
                           &treeBuilt) &&
                     timed(gdcmBest, [&](double& cpu) { return run(scanner, &cpu, true) == 0; });
@@ -302,7 +316,7 @@ int main() {
       return 1;
     }
   }
-  const Best indexScan = indexBest.per(kRows), gdcm = gdcmBest.per(n);
+  const Best indexScan = indexBest.per(n), gdcm = gdcmBest.per(n);
 
   // ---- first picture ----
   fs::remove(ct + "/content.inv");
@@ -420,25 +434,29 @@ int main() {
                 "read back %.3f)\n",
                 what, v(scanPerFile), v(pieces), v(add), v(build), v(read));
     std::printf("scan: %s ratio scan / pieces = %.2f (goal: at most 1.2)\n", what, v(scanPerFile) / v(pieces));
-    std::printf("scan: %s index mode, content.inv of %d rows, tree included: %.4f ms per row; gdcmscanner %.3f ms "
+    std::printf("scan: %s index mode, content.inv of %zu rows, tree included: %.4f ms per row; gdcmscanner %.3f ms "
                 "per file\n",
-                what, kRows, v(indexScan), v(gdcm));
+                what, files.size(), v(indexScan), v(gdcm));
     std::printf("scan: %s ratio index row / gdcmscanner file = %.2f (goal: at most 0.5)\n", what,
                 v(indexScan) / v(gdcm));
     std::printf("scan: %s first picture %.2f ms from opening the study; one LoadImageFile + RenderViewport %.2f ms\n",
                 what, v(firstPaint), v(loadRender));
     std::printf("scan: %s ratio first picture / (load + render) = %.2f (goal: at most 3)\n", what,
                 v(firstPaint) / v(loadRender));
-    std::printf("scan: %s %d CT images %.1f ms (%zu rows); with a 300 MB RIFF, a 100 MB ZIP and a 50 MB meta "
-                "header + zeros %.1f ms (%zu rows)\n",
-                what, kMixedImages, v(plainBest), plainRows, v(mixedBest), mixedRows);
+    std::printf("scan: %s %d CT images %.1f ms (%zu rows); with a RIFF, a ZIP, a meta header + zeros and an image "
+                "cut in a header + zeros (%d, %d, %d, %d MB) %.1f ms (%zu rows)\n",
+                what, kMixedImages, v(plainBest), plainRows, static_cast<int>(300 * kMiB >> 20),
+                static_cast<int>(100 * kMiB >> 20), static_cast<int>(50 * kMiB >> 20),
+                static_cast<int>(50 * kMiB >> 20), v(mixedBest), mixedRows);
     std::printf("scan: %s ratio with / without the damaged and foreign files = %.2f (goal: at most 1.1)\n", what,
                 v(mixedBest) / v(plainBest));
   }
 
+  // The image cut in a header gives the header up to its cut; the others are no DICOM data.
   for (size_t k = 0; k < foreign.size(); ++k)
-    std::printf("scan: header query on %s: %.4f ms, answer %d (goal: at most 1 ms, an error)\n",
-                fs::path(foreign[k]).filename().c_str(), queries[k].wall, answers[k]);
+    std::printf("scan: header query on %s: %.4f ms, answer %d (goal: at most 1 ms, %s)\n",
+                fs::path(foreign[k]).filename().c_str(), queries[k].wall, answers[k],
+                k + 1 == foreign.size() ? "the header up to the cut" : "an error");
   AbortFlag = true;
   form->Store.FreeAllSeries();
   run({"rm", "-rf", folder});

@@ -23,7 +23,8 @@ namespace {
 
 constexpr int kTemplates = 100;
 constexpr int kViewports = 49;
-constexpr int kRounds = 9;
+// A quick run (XLUMO_BENCH_QUICK=1): one round.
+const int kRounds = orQuick(9, 1);
 constexpr double kGoalMs = 50;
 
 const char* const kWords[] = {"Left",            "Top",           "Bottom",          "Right",

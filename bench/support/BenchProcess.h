@@ -1,6 +1,8 @@
 #pragma once
 // Timing, child programs and memory figures of the benchmarks that compare with
 // a command-line tool in the same run.
+#include "BenchMode.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>

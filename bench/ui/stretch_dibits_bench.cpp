@@ -1,6 +1,7 @@
 // The viewport's display path: a 512 x 512 8-bit bottom-up image with a colour table
 // stretched into a 1024 x 1024 target by StretchDIBits, against QPainter::drawImage
 // of the same image scaled to the same size, measured in the same run.
+#include "BenchMode.h"
 #include "Gdi.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
@@ -98,7 +99,9 @@ public:
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> arguments = bench::benchmarkArguments(argc, argv);
+  int count = static_cast<int>(arguments.size()) - 1;
+  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ours = reporter.microseconds.find("StretchDIBits8To1024");

@@ -1,6 +1,7 @@
 #pragma once
 // The set-up of the viewer benchmarks: a sample medium of CT slices loaded into
-// slot 0 by the image loader, and viewports on Qt's offscreen platform.
+// slot 0 by the image loader, and viewports on Qt's offscreen platform. A quick
+// run (XLUMO_BENCH_QUICK=1) takes one round and at most 12 slices.
 #include "BenchProcess.h"
 #include "Dicom.h"
 #include "TApplication.h"
@@ -15,7 +16,7 @@
 
 namespace viewerbench {
 
-constexpr int kRounds = 5;
+const int kRounds = bench::orQuick(5, 1);
 constexpr double kFrameMs = 1000.0 / 60;
 
 // Best of the rounds of a timed run of n repetitions, per repetition.
@@ -54,6 +55,7 @@ public:
     if (!mkdtemp(folder)) return;
     FFolder = folder;
     const std::string medium = FFolder + "/medium";
+    slices = bench::orQuick(slices, std::min(slices, 12));
     if (bench::run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(slices)}) != 0) return;
     std::vector<TLoadRow> rows;
     for (const std::string& path : bench::sampleCtFiles(medium)) rows.push_back({path, false});

@@ -24,7 +24,7 @@ namespace {
 
 using namespace viewerbench;
 
-constexpr int kFrames = 100;
+const int kFrames = bench::orQuick(100, 10);
 
 // A CT of 100 frames of 512x512 signed 16-bit values, a ramp that differs per frame.
 bool writeMultiFrame(const std::string& path) {

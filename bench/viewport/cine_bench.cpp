@@ -7,6 +7,8 @@
 //   best of three runs;
 // - a delay of 500 ms: steps per second;
 // - the resident size after 1000 steps against the size after 10.
+// A quick run (XLUMO_BENCH_QUICK=1): 12 slices, 10 frames, one paced run of 10 steps,
+// two slow steps, 100 steps for the memory.
 #include "BenchProcess.h"
 #include "Dicom.h"
 #include "TApplication.h"
@@ -27,8 +29,8 @@ namespace {
 
 using namespace bench;
 
-constexpr int kSlices = 300;
-constexpr int kFrames = 100;
+const int kSlices = orQuick(300, 12);
+const int kFrames = orQuick(100, 10);
 constexpr int kSide = 512;
 
 // A 100-frame CT-like image whose frames differ.
@@ -118,8 +120,8 @@ Run play(BenchViewport* v, int32_t delay, int paints) {
 // three, each figure on its own.
 Run bestPaced(BenchViewport* v) {
   Run best;
-  for (int round = 0; round < 3; ++round) {
-    const Run r = play(v, 40, 50);
+  for (int round = 0; round < orQuick(3, 1); ++round) {
+    const Run r = play(v, 40, orQuick(50, 10));
     if (round == 0 || r.wallMs < best.wallMs) {
       best.wallMs = r.wallMs;
       best.paints = r.paints;
@@ -134,9 +136,9 @@ Run bestPaced(BenchViewport* v) {
 
 void report(const char* what, const Run& fast, const Run& paced, const Run& slow) {
   const double fps = fast.paints * 1000.0 / fast.wallMs;
-  std::printf("cine: %s, delay 0: %d repaints in %.0f ms = %.0f painted frames/s, %.2f ms per repaint (goal: at "
-              "least 60 frames/s)\n",
-              what, fast.paints, fast.wallMs, fps, fast.paintMs / fast.paints);
+  std::printf("cine: %s, delay 0: %d repaints in %.0f ms = %.0f painted frames/s, %.2f ms per repaint; ratio to "
+              "the monitor's 60 Hz = %.2f (goal: at least 1)\n",
+              what, fast.paints, fast.wallMs, fps, fast.paintMs / fast.paints, fps / 60);
   const double period = paced.wallMs / paced.paints;
   const double cpuPerStep = paced.cpuMs / paced.paints;
   const double paint = paced.paintCpuMs / paced.paints;
@@ -191,26 +193,28 @@ int main() {
 
   const Run framesFast = play(frames, 0, 3 * kFrames);
   const Run framesPaced = bestPaced(frames);
-  const Run framesSlow = play(frames, 500, 4);
+  const int slowSteps = orQuick(4, 2);
+  const Run framesSlow = play(frames, 500, slowSteps);
   const Run slicesFast = play(slices, 0, 2 * kSlices);
   const Run slicesPaced = bestPaced(slices);
-  const Run slicesSlow = play(slices, 500, 4);
+  const Run slicesSlow = play(slices, 500, slowSteps);
 
-  // Memory: the frames played 10 steps, then 1000.
+  // Memory: the frames played 10 steps, then 1000 (100 in a quick run).
+  const int longRun = orQuick(1000, 100);
   long after10 = 0;
   frames->onPaint = [&] {
     if (frames->paints == 10) after10 = statusKb("VmRSS");
   };
-  play(frames, 0, 1000);
+  play(frames, 0, longRun);
   const long after1000 = statusKb("VmRSS");
   frames->onPaint = nullptr;
 
   std::printf("cine: 1x1 viewport with a 1024x1024 panel, offscreen\n");
-  report("100 frames of 512x512", framesFast, framesPaced, framesSlow);
-  report("300 CT slices of 512x512", slicesFast, slicesPaced, slicesSlow);
-  std::printf("cine: resident size after 10 steps %ld KiB, after 1000 steps %ld KiB, growth %ld KiB (goal: at most "
+  report((std::to_string(kFrames) + " frames of 512x512").c_str(), framesFast, framesPaced, framesSlow);
+  report((std::to_string(kSlices) + " CT slices of 512x512").c_str(), slicesFast, slicesPaced, slicesSlow);
+  std::printf("cine: resident size after 10 steps %ld KiB, after %d steps %ld KiB, growth %ld KiB (goal: at most "
               "1024)\n",
-              after10, after1000, after1000 - after10);
+              after10, longRun, after1000, after1000 - after10);
 
   delete slices;
   delete frames;

@@ -16,6 +16,7 @@
 //   lines, against the same render without scout lines; then the CT stepped in
 //   the 1x1 viewport while the localizer repaints its lines on every step,
 //   against the monitor's 60 Hz, and the parses held afterwards.
+// A quick run (XLUMO_BENCH_QUICK=1): one round of 12 slices.
 #include "BenchProcess.h"
 #include "Dicom.h"
 #include "OverlayLayoutFile.h"
@@ -40,11 +41,11 @@
 
 namespace {
 
-constexpr int kSlices = 300;
-constexpr int kRounds = 3;
-constexpr double kFrameMs = 1000.0 / 60;
-
 using namespace bench;
+
+const int kSlices = orQuick(300, 12);
+const int kRounds = orQuick(3, 1);
+constexpr double kFrameMs = 1000.0 / 60;
 
 // One timed run of n repetitions, per repetition.
 template <class F>

@@ -1,6 +1,7 @@
 // The 3D library on a 512 x 512 x 300 phantom drawn at 1010 x 944 (the viewer area of a
 // 1280 x 1024 monitor), with a multithreaded streaming read of the volume as the
-// bandwidth limit, and the compute-bound renders again on one worker.
+// bandwidth limit, and the compute-bound renders again on one worker. A quick run
+// (XLUMO_BENCH_QUICK=1): one round on 30 slices, without the read from memory.
 #include "BenchProcess.h"
 #include "Palette3d.h"
 #include "Scene.h"
@@ -21,7 +22,10 @@ using namespace volume3d;
 
 namespace {
 
-constexpr int kSize = 512, kSlices = 300, kWidth = 1010, kHeight = 944;
+constexpr int kSize = 512, kWidth = 1010, kHeight = 944;
+const int kSlices = bench::orQuick(300, 30);
+// Rounds of a figure: the full run's count, or one.
+int rounds(int full) { return bench::orQuick(full, 1); }
 constexpr uint64_t kHugePageBytes = uint64_t(2) << 20;
 
 struct Series {
@@ -35,7 +39,7 @@ struct Series {
       for (int y = 0; y < kSize; ++y) {
         uint8_t* row = b->Data + size_t(kSize - 1 - y) * b->BytesPerLine;
         for (int x = 0; x < kSize; ++x) {
-          const double dx = x - 300, dy = y - 220, dz = (z - 150) * 2.0;
+          const double dx = x - 300, dy = y - 220, dz = (z - kSlices / 2) * 2.0;
           const bool sphere = dx * dx + dy * dy + dz * dz < 90 * 90;
           const bool rod = std::abs(x - 150) < 12 && std::abs(y - 350) < 12;
           const bool body = (x - 256) * (x - 256) + (y - 256) * (y - 256) < 230 * 230;
@@ -68,7 +72,7 @@ double bestMs(int rounds, F&& f) {
 
 double streamingReadMs(const Volume& v) {
   std::atomic<uint64_t> sink{0};
-  return bestMs(3, [&] {
+  return bestMs(rounds(3), [&] {
     ParallelFor(v.nz, [&](int32_t z0, int32_t z1) {
       uint64_t acc = 0;
       const auto* p = reinterpret_cast<const uint64_t*>(v.Slice(z0));
@@ -84,7 +88,7 @@ double streamingReadMs(const Volume& v) {
 template <class F>
 void bothTimes(F&& f, double& full, double& single) {
   full = single = 1e30;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < rounds(5); ++round) {
     full = std::min(full, bestMs(1, f));
     SetWorkerLimit(1);
     single = std::min(single, bestMs(1, f));
@@ -130,7 +134,7 @@ int main() {
   double readMs = 1e30, firstMs = 1e30, refillMs = 1e30, newPagesMs = 1e30;
   {
     const Volume probe = addSeries();
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < rounds(9); ++round) {
       readMs = std::min(readMs, streamingReadMs(probe));
       ReleaseSpareVoxels();
       firstMs = std::min(firstMs, bestMs(1, [&] { addSeries(); }));
@@ -158,7 +162,7 @@ int main() {
   scene.SetPalette(1, GreyRamp());
   // Interleaved with the read, which it is measured against.
   double mipAxis = 1e30;
-  for (int round = 0; round < 9; ++round) {
+  for (int round = 0; round < rounds(9); ++round) {
     readMs = std::min(readMs, streamingReadMs(scene.GetVolume()));
     mipAxis = std::min(mipAxis, bestMs(1, [&] { scene.RenderFull(frame, kWidth, kHeight); }));
   }
@@ -180,7 +184,7 @@ int main() {
     double full = 0, single = 0;
     bothTimes([&] { scene.RenderFull(frame, kWidth, kHeight); }, full, single);
     scene.Input(D3D_INPUT_PRESS, 10, 10, D3D_BUTTON_LEFT, 0, kWidth, kHeight);  // a drag runs
-    const double draft = bestMs(3, [&] { scene.Render(frame, kWidth, kHeight); });
+    const double draft = bestMs(rounds(3), [&] { scene.Render(frame, kWidth, kHeight); });
     scene.Input(D3D_INPUT_RELEASE, 10, 10, 0, 0, kWidth, kHeight);
     const double speedUp = single / full;
     std::printf("%-30s full %8.2f ms (%.1f x read)  drag %7.2f ms (goal <= 100)  speed-up %.2f on %d workers "
@@ -191,7 +195,7 @@ int main() {
   scene.SetRotation(Rotation());
   scene.SetMode(kMpr2d);
   scene.SetPalette(1, GreyRamp());
-  const double mpr = bestMs(5, [&] { scene.RenderFull(frame, kWidth, kHeight); });
+  const double mpr = bestMs(rounds(5), [&] { scene.RenderFull(frame, kWidth, kHeight); });
   std::printf("2D MPR                         %8.2f ms  (goal <= 8)\n", mpr);
   const long peak = peakKb() - before;
   const double budget = (double(volumeBytes) * 1.2 + 2.0 * kWidth * kHeight * 4) / 1024;
@@ -203,7 +207,7 @@ int main() {
   const long cache = std::max(sysconf(_SC_LEVEL3_CACHE_SIZE), 64L << 20);
   const uint64_t blockBytes = std::min<uint64_t>(uint64_t(cache) * 4, VolumeMemoryLimit() / 2) / kHugePageBytes *
                               kHugePageBytes;
-  if (blockBytes >= volumeBytes) {
+  if (blockBytes >= volumeBytes && !bench::quickRun()) {
     VoxelBuffer block = AllocateVoxels(blockBytes);
     if (block) {
       std::memset(block.get(), 1, blockBytes);

@@ -2,7 +2,8 @@
 // viewport on Qt's offscreen platform (every image converted, its window texts
 // rewritten, the one on screen repainted), per image, against one P_ChangeCW of
 // the same image with the same window in the same run. Both alternate between two
-// windows, so every conversion changes the pixels.
+// windows, so every conversion changes the pixels. A quick run (XLUMO_BENCH_QUICK=1):
+// one round of 12 slices.
 #include "BenchProcess.h"
 #include "Dicom.h"
 #include "FormTables.h"
@@ -18,11 +19,11 @@
 
 namespace {
 
-constexpr int kSlices = 300;
-constexpr int kRounds = 9;
-constexpr int32_t kWindows[2][2] = {{40, 400}, {300, 1500}};  // centre, width
-
 using namespace bench;
+
+const int kSlices = orQuick(300, 12);
+const int kRounds = orQuick(9, 1);
+constexpr int32_t kWindows[2][2] = {{40, 400}, {300, 1500}};  // centre, width
 
 // The active viewport for the core.
 class BenchDataform : public TNEWDATAFORM {

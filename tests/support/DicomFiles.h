@@ -3,6 +3,7 @@
 // temporary folder that removes itself.
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <ftw.h>
@@ -119,6 +120,17 @@ inline DcmFileFormat make(const Image& image) {
     d->putAndInsertUint16Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
   }
   return file;
+}
+
+// A private creator (3F03,0010) and its private sequence of one item: the datasets of
+// some writers start with them.
+inline void putPrivateSequence(DcmItem& dataset) {
+  dataset.putAndInsertString(DcmTag(0x3F03, 0x0010, EVR_LO), "ACME 1.1");
+  auto* sequence = new DcmSequenceOfItems(DcmTag(0x3F03, 0x1010, EVR_SQ));
+  auto* item = new DcmItem();
+  item->putAndInsertString(DcmTag(0x3F03, 0x1011, EVR_LO), "private value");
+  sequence->append(item);
+  dataset.insert(sequence);
 }
 
 inline bool write(const Image& image, const std::string& path, E_TransferSyntax xfer = EXS_LittleEndianExplicit) {

@@ -2,6 +2,7 @@
 #include "QVDataModelException.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDatasetIteratorImpl.h"
+#include "QVDicomSequenceTag.h"
 #include "QVDicomStart.h"
 #include "QVFileWriter.h"
 #include "QVIso2022Text.h"
@@ -94,7 +95,7 @@ FileStart readFileStart(const std::string& path) {
   const DicomStart start = readDicomStart(bytes, read, size);
   result.dicom = start.dicom;
   result.deflated = start.meta.deflated;
-  result.parseEnd = start.judged ? datasetParseEnd(headers, size, start.datasetStart, start.encoding) : size;
+  result.parseEnd = start.judged ? datasetParseEnd(headers, size, start.datasetStart, start.encoding, dictionarySequence) : size;
   return result;
 }
 

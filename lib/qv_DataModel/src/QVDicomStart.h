@@ -1,15 +1,16 @@
 #pragma once
 // The first bytes of DICOM data, and how far a parse of its header may go.
-// A file is DICOM data when it has "DICM" behind a 128-byte preamble and a
-// plausible first element behind its meta header, or when it starts straight
-// with two elements of a dataset (a bare dataset). Anything else is refused from
-// its first bytes, so that no parser walks a foreign or damaged file element by
-// element. Behind the first bytes, datasetParseEnd finds where the zeros of a
-// damaged file begin, so that a parse stops there.
+// A file is DICOM data when it has "DICM" behind a 128-byte preamble and an
+// element behind its meta header, or when it starts straight with two elements
+// of a dataset (a bare dataset). Anything else is refused from its first bytes,
+// so that no parser walks a foreign or damaged file element by element. Behind
+// the first bytes, datasetParseEnd reads the headers as the toolkit does and finds
+// where the zeros of a damaged file begin, so that a parse stops there.
 // Header only: the rendering library shares it without linking this library.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 // The bytes a caller reads to decide.
 inline constexpr size_t kDicomStartBytes = 4096;
@@ -49,26 +50,60 @@ inline bool standardVr(const uint8_t* p, bool& longLength) {
   return false;
 }
 
+inline constexpr uint32_t kPixelDataTag = 0x7FE00010;
+
+// What the toolkit makes of an element, by its header.
+enum class ValueKind : uint8_t {
+  value,      // a value of its length; of undefined length, one the toolkit cannot read
+  sequence,   // SQ: items of elements
+  unknown,    // UN or a VR still to come: of undefined length, items in implicit VR little endian
+  binary,     // OB, OW and the toolkit's own kin: of undefined length, items of fragments
+  implicit,   // written without VR: the dictionary decides
+  invalid,    // a VR the toolkit makes no element of: its parse ends there
+  delimiter,  // an item or a delimiter (FFFE,E000), (FFFE,E00D), (FFFE,E0DD), which carry no VR
+};
+
+// The toolkit's reading of the two VR bytes at p of an explicit VR header of the
+// given tag: a standard VR; one of its own lower-case VRs; two upper-case letters,
+// a VR still to come, with a 32-bit length; anything else with a 16-bit length.
+inline ValueKind explicitVrKind(const uint8_t* p, uint32_t tag, bool& longLength) {
+  const auto is = [p](const char* vr) { return p[0] == vr[0] && p[1] == vr[1]; };
+  if (standardVr(p, longLength)) {
+    if (is("SQ")) return ValueKind::sequence;
+    if (is("UN")) return ValueKind::unknown;
+    return is("OB") || is("OW") ? ValueKind::binary : ValueKind::value;
+  }
+  longLength = is("ox") || is("px") || is("lt");
+  if (longLength) return is("lt") ? ValueKind::value : ValueKind::binary;
+  if (is("xs") || is("up")) return ValueKind::value;
+  if (is("na") || is("pi")) return ValueKind::invalid;
+  const auto upper = [](uint8_t c) { return c >= 'A' && c <= 'Z'; };
+  longLength = upper(p[0]) && upper(p[1]);
+  // The toolkit takes "OX" of the pixel data for OW.
+  if (tag == kPixelDataTag && is("OX")) return ValueKind::binary;
+  return ValueKind::unknown;
+}
+
 // How the elements of a dataset are written.
 struct Encoding {
   bool bigEndian = false;
   bool explicitVr = true;
 };
 
-// One element header. Items and delimiters (group FFFE) have no VR; under an
-// explicit VR, an element without a standard VR is read as an implicit one.
+// One element header, read as the toolkit reads it.
 struct ElementHeader {
   uint16_t group = 0;
   uint16_t element = 0;
   uint32_t length = 0;
   uint32_t size = 0;  // bytes of the header itself
   bool standardVr = false;
-  bool unknownVr = false;  // "UN": items of undefined length hold implicit VR little endian
-  bool sequenceVr = false;
+  ValueKind kind = ValueKind::implicit;
   uint32_t tag() const { return uint32_t{group} << 16 | element; }
 };
 
 // The header at p, of which available bytes are there; false when they end first.
+// Items and delimiters carry no VR; under an explicit VR, two bytes that name no
+// standard VR are read as the toolkit reads them (see explicitVrKind).
 inline bool readHeader(const uint8_t* p, size_t available, Encoding encoding, ElementHeader& header) {
   if (available < 8) return false;
   const bool big = encoding.bigEndian;
@@ -76,42 +111,25 @@ inline bool readHeader(const uint8_t* p, size_t available, Encoding encoding, El
   header.group = big ? big16(p) : little16(p);
   header.element = big ? big16(p + 2) : little16(p + 2);
   header.size = 8;
-  bool longLength = false;
-  if (header.group != 0xFFFE && encoding.explicitVr && standardVr(p + 4, longLength)) {
-    header.standardVr = true;
-    header.unknownVr = p[4] == 'U' && p[5] == 'N';
-    header.sequenceVr = p[4] == 'S' && p[5] == 'Q';
-    if (!longLength) {
-      header.length = big ? big16(p + 6) : little16(p + 6);
-      return true;
-    }
-    if (available < 12) return false;
-    header.size = 12;
-    header.length = big ? big32(p + 8) : little32(p + 8);
+  const bool delimiter =
+      header.group == 0xFFFE && (header.element == 0xE000 || header.element == 0xE00D || header.element == 0xE0DD);
+  if (delimiter || !encoding.explicitVr) {
+    header.kind = delimiter ? ValueKind::delimiter : ValueKind::implicit;
+    header.length = big ? big32(p + 4) : little32(p + 4);
     return true;
   }
-  header.length = big ? big32(p + 4) : little32(p + 4);
-  return true;
-}
-
-// An element header at p, read in the given byte order: an even group up to the
-// pixel data's, and a standard VR or an implicit length that is undefined or fits
-// the rest of the file. A group length element (xxxx,0000) holds 4 bytes, which
-// refuses a file of zeros.
-inline bool plausibleElement(const uint8_t* p, size_t available, uint64_t rest, bool bigEndian) {
-  if (available < 8) return false;
-  const uint16_t group = bigEndian ? big16(p) : little16(p);
-  const uint16_t element = bigEndian ? big16(p + 2) : little16(p + 2);
-  if (group % 2 != 0 || group > 0x7FE0) return false;
   bool longLength = false;
-  if (standardVr(p + 4, longLength)) {
-    if (element != 0) return true;
-    const uint16_t length = bigEndian ? big16(p + 6) : little16(p + 6);
-    return p[4] == 'U' && p[5] == 'L' && length == 4;
+  header.standardVr = standardVr(p + 4, longLength);
+  header.kind = explicitVrKind(p + 4, header.tag(), longLength);
+  if (header.kind == ValueKind::invalid) return true;
+  if (!longLength) {
+    header.length = big ? big16(p + 6) : little16(p + 6);
+    return true;
   }
-  const uint32_t length = bigEndian ? big32(p + 4) : little32(p + 4);
-  if (element == 0) return length == 4;
-  return length == kUndefinedLength || length <= rest - 8;
+  if (available < 12) return false;
+  header.size = 12;
+  header.length = big ? big32(p + 8) : little32(p + 8);
+  return true;
 }
 
 // The groups that datasets start with: meta, identifying, patient, acquisition,
@@ -121,9 +139,10 @@ inline bool datasetStartGroup(uint16_t group) {
          group == 0x0028;
 }
 
-// An element of the encoding at offset of a file of fileSize bytes: a standard VR
-// under an explicit VR, else a length that is undefined or fits the file. A group
-// length element (xxxx,0000) holds 4 bytes.
+// The header, read at offset of a file of fileSize bytes, reads as an element of the
+// encoding: no item or delimiter; a standard VR under an explicit VR, else a length
+// that is undefined or fits the file. A group length element (xxxx,0000) holds 4
+// bytes, which refuses a file of zeros.
 inline bool elementOfEncoding(const ElementHeader& header, uint64_t offset, uint64_t fileSize, Encoding encoding) {
   if (header.group == 0xFFFE || (header.element == 0 && header.length != 4)) return false;
   if (encoding.explicitVr) return header.standardVr;
@@ -162,16 +181,18 @@ inline bool isStandardVr(const uint8_t* p, bool* longLength = nullptr) {
 
 // The length of the header of a pixel data element (7FE0,0010) that ends where
 // the count bytes at before end: 12 with an explicit VR of a 32-bit length, 8
-// with an implicit VR; 0 when they end with no such header. Told to stop at the
-// pixel data, the toolkit stops behind this header.
+// with an implicit VR or one of a 16-bit length; 0 when they end with no such
+// header. Told to stop at the pixel data, the toolkit stops behind this header.
 inline size_t pixelDataHeaderLength(const uint8_t* before, size_t count, bool bigEndian) {
   using namespace qvdicomstart;
   const auto isPixelTag = [&](const uint8_t* p) {
     return (bigEndian ? big16(p) : little16(p)) == 0x7FE0 && (bigEndian ? big16(p + 2) : little16(p + 2)) == 0x0010;
   };
   bool longLength = false;
-  if (count >= 12 && isPixelTag(before + count - 12) && standardVr(before + count - 8, longLength) && longLength)
-    return 12;
+  if (count >= 12 && isPixelTag(before + count - 12)) {
+    explicitVrKind(before + count - 8, kPixelDataTag, longLength);
+    if (longLength) return 12;
+  }
   return count >= 8 && isPixelTag(before + count - 8) ? 8 : 0;
 }
 
@@ -203,7 +224,8 @@ inline bool dicomDatasetStart(const uint8_t* bytes, size_t available, DicomMetaF
   uint64_t pos = kMetaStart;
   while (pos + 8 <= available && little16(bytes + pos) == 0x0002) {
     ElementHeader header;
-    if (!readHeader(bytes + pos, available - static_cast<size_t>(pos), Encoding{}, header)) return false;
+    const Encoding encoding{false, isStandardVr(bytes + pos + 4)};
+    if (!readHeader(bytes + pos, available - static_cast<size_t>(pos), encoding, header)) return false;
     const uint64_t value = pos + header.size;
     if (header.element == 0x0010 && value + header.length <= available) {
       const uint8_t* uid = bytes + value;
@@ -232,8 +254,8 @@ struct DicomStart {
 };
 
 // Reads the first bytes of a file (available of its fileSize bytes): DICOM data
-// has "DICM" behind the preamble and a plausible first element behind the meta
-// header (a deflated dataset is judged once inflated), or is a bare dataset. A
+// has "DICM" behind the preamble and an element behind the meta header (a
+// deflated dataset is judged once inflated), or is a bare dataset. A
 // file with preamble whose dataset starts beyond the available bytes, or that ends
 // with its meta header, counts as DICOM data.
 inline DicomStart readDicomStart(const uint8_t* bytes, size_t available, uint64_t fileSize) {
@@ -260,14 +282,22 @@ inline DicomStart readDicomStart(const uint8_t* bytes, size_t available, uint64_
     start.dicom = true;
     return start;
   }
+  // Its first element may be of any group, a private one included; either byte
+  // order is taken, as some writers name the wrong one.
   const uint8_t* first = bytes + facts.datasetStart;
   const size_t rest = available - static_cast<size_t>(facts.datasetStart);
-  const uint64_t fileRest = fileSize - facts.datasetStart;
-  start.dicom = plausibleElement(first, rest, fileRest, facts.bigEndian) ||
-                plausibleElement(first, rest, fileRest, !facts.bigEndian);
+  for (const bool bigEndian : {facts.bigEndian, !facts.bigEndian}) {
+    const Encoding encoding{bigEndian, isStandardVr(first + 4)};
+    ElementHeader header;
+    if (readHeader(first, rest, encoding, header) && elementOfEncoding(header, facts.datasetStart, fileSize, encoding))
+      start.dicom = true;
+  }
   start.judged = start.dicom;
   start.datasetStart = facts.datasetStart;
-  start.encoding = Encoding{facts.bigEndian, !facts.implicitVr && isStandardVr(first + 4)};
+  // A first element without a standard VR under an explicit VR: data written without
+  // VRs, as some writers make it, which is little endian.
+  const bool explicitVr = !facts.implicitVr && isStandardVr(first + 4);
+  start.encoding = Encoding{explicitVr && facts.bigEndian, explicitVr};
   return start;
 }
 
@@ -277,71 +307,120 @@ inline bool isDicomStart(const uint8_t* bytes, size_t available, uint64_t fileSi
 }
 
 // Where a parse of the dataset that starts at start (of a file of size bytes, in
-// the encoding) should end: before the first empty element, eight zero bytes where
-// a header belongs, which starts the zeros of a damaged or never filled file; else
-// at size, also where the headers stop making sense (the toolkit then fails at
-// once) or the dataset reaches its pixel data (where the parse stops anyway). Only
-// headers are read, by read(position, bytes, count), false when it cannot; values
-// and items of known length are stepped over.
-template <class Read>
-uint64_t datasetParseEnd(Read&& read, uint64_t size, uint64_t start, qvdicomstart::Encoding encoding) {
+// the encoding) should end, so that the toolkit never walks the zeros of a damaged
+// or never filled file: the headers are read as the toolkit reads them, and the
+// walk ends before the first eight zero bytes where a header belongs, which the
+// toolkit would read as an empty element and the next one after it; or where the
+// toolkit's parse ends with an error; or at the depth limit. It ends at size at
+// the pixel data (where the parse stops anyway) or where fewer bytes are left than
+// a header takes. Only headers are read, by read(position, bytes, count), false
+// when it cannot; values and fragments are stepped over. isSequence(group,
+// element) tells whether the toolkit reads an element of known length written
+// without VR as a sequence.
+template <class Read, class IsSequence>
+uint64_t datasetParseEnd(Read&& read, uint64_t size, uint64_t start, qvdicomstart::Encoding encoding,
+                         IsSequence&& isSequence) {
   using namespace qvdicomstart;
   constexpr uint64_t kOpen = ~uint64_t{0};
-  constexpr int kMaxDepth = 32;
-  constexpr uint32_t kPixelData = 0x7FE00010;
+  // Sequences and items: 64 nested sequences.
+  constexpr int kMaxDepth = 128;
+  enum class Holds : uint8_t { elements, items, fragments };
   struct Level {
-    uint64_t end;       // of a sequence or item of known length; kOpen else
-    bool sequence;      // holds items, not elements
-    Encoding outside;   // the encoding around it
+    uint64_t end;      // of a sequence or item of known length; kOpen else
+    Holds holds;
+    bool unchecked;    // items of directory records, or an element of them: no length check
+    Encoding outside;  // the encoding around it
   };
   Level levels[kMaxDepth];
   int depth = 0;
   uint64_t pos = start;
+  const auto enter = [&](uint64_t end, Holds holds, bool unchecked, Encoding inside) {
+    if (depth == kMaxDepth) return false;
+    levels[depth++] = Level{end, holds, unchecked, encoding};
+    encoding = inside;
+    return true;
+  };
+  const auto leave = [&] { encoding = levels[--depth].outside; };
   for (;;) {
-    while (depth > 0 && levels[depth - 1].end != kOpen && pos >= levels[depth - 1].end) {
-      if (pos > levels[depth - 1].end) return size;
-      encoding = levels[--depth].outside;
-    }
+    // A sequence or item of known length ends at its end, or behind what overran it.
+    while (depth > 0 && levels[depth - 1].end != kOpen && pos >= levels[depth - 1].end) leave();
     if (pos + 8 > size) return size;
     uint8_t bytes[12];
     const size_t count = static_cast<size_t>(size - pos < 12 ? size - pos : 12);
-    if (!read(pos, bytes, count)) return size;
+    if (!read(pos, bytes, count)) return pos;
     static const uint8_t kZeros[8] = {};
     if (std::memcmp(bytes, kZeros, sizeof kZeros) == 0) return pos;
     ElementHeader header;
     if (!readHeader(bytes, count, encoding, header)) return size;
-    const bool delimiter = header.group == 0xFFFE;
-    if (depth > 0 && levels[depth - 1].sequence) {
-      if (!delimiter) return size;
-      pos += 8;
+    const bool delimiter = header.kind == ValueKind::delimiter;
+    const bool undefined = header.length == kUndefinedLength;
+    const Level* level = depth > 0 ? &levels[depth - 1] : nullptr;
+    if (level && level->holds != Holds::elements) {
+      // The items of a sequence, up to its delimiter; the toolkit takes nothing else.
+      if (!delimiter || header.element == 0xE00D) return pos;
       if (header.element == 0xE0DD) {
-        encoding = levels[--depth].outside;
-      } else if (header.element != 0xE000) {
-        return size;
-      } else if (header.length != kUndefinedLength) {
-        pos += header.length;
+        pos += 8;
+        leave();
+      } else if (level->holds == Holds::fragments) {
+        if (undefined) return pos;
+        pos += 8 + uint64_t{header.length};
       } else {
-        if (depth == kMaxDepth) return size;
-        levels[depth++] = Level{kOpen, false, encoding};
+        if (!enter(undefined ? kOpen : pos + 8 + header.length, Holds::elements, level->unchecked, encoding))
+          return pos;
+        pos += 8;
       }
       continue;
     }
+    // The toolkit stops at the pixel data, or at any later tag.
+    if (depth == 0 && header.tag() >= kPixelDataTag) return size;
+    if (level && level->end != kOpen && !level->unchecked) {
+      // An item of known length: the toolkit ends its parse at an element longer
+      // than the rest of the item, and at a sequence delimiter beyond its end.
+      const uint64_t value = pos + header.size;
+      if (value > level->end) {
+        if (delimiter && header.element == 0xE0DD) return pos;
+      } else if (!undefined && header.length > level->end - value) {
+        return pos;
+      }
+    }
     if (delimiter) {
-      if (header.element != 0xE00D || depth == 0) return size;
+      // The end of an item; an item or a sequence delimiter ends the toolkit's parse.
+      if (header.element != 0xE00D) return pos;
       pos += 8;
-      encoding = levels[--depth].outside;
+      leave();
       continue;
     }
-    if (depth == 0 && header.tag() >= kPixelData) return size;
-    if (encoding.explicitVr && !header.standardVr) return size;
-    pos += header.size;
-    if (header.length == kUndefinedLength || header.sequenceVr) {
-      if (depth == kMaxDepth) return size;
-      const uint64_t end = header.length == kUndefinedLength ? kOpen : pos + header.length;
-      levels[depth++] = Level{end, true, encoding};
-      if (header.unknownVr) encoding = Encoding{false, false};
+    bool nested = false;
+    Holds holds = Holds::items;
+    Encoding inside = encoding;
+    switch (header.kind) {
+      case ValueKind::sequence:
+        nested = true;
+        break;
+      case ValueKind::unknown:
+        nested = undefined;
+        inside = Encoding{false, false};
+        break;
+      case ValueKind::binary:
+        nested = undefined;
+        holds = Holds::fragments;
+        break;
+      case ValueKind::implicit:
+        nested = undefined || isSequence(header.group, header.element);
+        if (undefined && header.tag() == kPixelDataTag) holds = Holds::fragments;
+        break;
+      case ValueKind::value:
+        if (undefined) return pos;
+        break;
+      default:
+        return pos;
+    }
+    const uint64_t value = pos + header.size;
+    if (!nested) {
+      pos = value + header.length;
       continue;
     }
-    pos += header.length;
+    if (!enter(undefined ? kOpen : value + header.length, holds, header.tag() == 0x00041220, inside)) return pos;
+    pos = value;
   }
 }

@@ -1,6 +1,7 @@
 #include "DatasetReader.h"
 
 #include "MemoryInputStream.h"
+#include "QVDicomSequenceTag.h"
 #include "QVDicomStart.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -19,7 +20,6 @@ namespace {
 constexpr Uint32 kMaxReadLength = 4096;
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
 
-using qvdicomstart::big32;
 using qvdicomstart::little16;
 using qvdicomstart::little32;
 
@@ -53,11 +53,13 @@ OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* byte
   read = static_cast<uint64_t>(stream.tell());
   if (status.bad() || deflated || stream.compressed()) return status;
   // The toolkit stopped behind the header of the pixel data element, if there is one.
-  const bool big = DcmXfer(data.getOriginalXfer()).isBigEndian();
+  const DcmXfer original(data.getOriginalXfer());
+  const qvdicomstart::Encoding encoding{original.isBigEndian(), original.isExplicitVR()};
   const uint64_t value = stream.position();
-  const size_t header = pixelDataHeaderLength(bytes, static_cast<size_t>(value), big);
-  if (header == 0) return status;
-  const uint64_t end = pixelDataEnd(bytes, size, value, big ? big32(bytes + value - 4) : little32(bytes + value - 4));
+  const size_t header = pixelDataHeaderLength(bytes, static_cast<size_t>(value), encoding.bigEndian);
+  qvdicomstart::ElementHeader pixelHeader;
+  if (header == 0 || !qvdicomstart::readHeader(bytes + value - header, header, encoding, pixelHeader)) return status;
+  const uint64_t end = pixelDataEnd(bytes, size, value, pixelHeader.length);
   DcmDataset pixels;
   MemoryInputStream pixelStream(bytes, end, value - header);
   pixels.transferInit();
@@ -100,7 +102,8 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
     std::memcpy(out, bytes + position, count);
     return true;
   };
-  const uint64_t end = first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding) : size;
+  const uint64_t end =
+      first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding, dictionarySequence) : size;
   auto file = std::make_unique<DcmFileFormat>();
   uint64_t read = 0;
   const OFCondition status = readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read);

@@ -285,7 +285,9 @@ TEST_P(RefusedIndexFile, GetsTheListMessageWithItsReason) {
   root.write("base/list.txt", c.text);
   const int taken = form->ReadUrlList(root / "base/list.txt");
   if (!c.reason) {
-    EXPECT_GT(taken, 0);
+    // No known folder holds a listed file: every line is kept.
+    EXPECT_EQ(taken, static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')));
+    EXPECT_EQ(ReadTextFile(root / "base/list.txt"), c.text);
     EXPECT_TRUE(boxes.boxes.empty());
     return;
   }

@@ -1,3 +1,4 @@
+#include "DicomFiles.h"
 #include "QVDataModelException.h"
 #include "QVDatasetIterator.h"
 #include "QVDicomDataElement.h"
@@ -126,6 +127,20 @@ TEST_F(DicomDataset, TheFirstBytesDecideAndReadingStopsAtThePixelData) {
   EXPECT_EQ(cut.getValue(tags({{0x10, 0x10, 0}})), "Müller^Jörg");
   EXPECT_FALSE(cut.hasPixelData());
   EXPECT_FALSE(std::unique_ptr<IQVDataElement>(cut.getElement(tags({{0x0000, 0x0000, 0}}))));
+}
+
+// Refused behind the meta header: a dataset that starts with a private creator and
+// its private sequence.
+TEST_F(DicomDataset, APrivateElementFirstIsRead) {
+  for (const E_TransferSyntax xfer : {EXS_LittleEndianImplicit, EXS_LittleEndianExplicit}) {
+    SCOPED_TRACE(DcmXfer(xfer).getXferName());
+    DcmFileFormat file;
+    dicomfiles::putPrivateSequence(*file.getDataset());
+    const std::string path = folder.file("private.dcm");
+    ASSERT_TRUE(file.saveFile(path.c_str(), xfer).good());
+    QVDicomDataset read{TQVFilename(path)};
+    EXPECT_EQ(read.getValue(tags({{0x3F03, 0x0010, 0}})), "ACME 1.1");
+  }
 }
 
 TEST_F(DicomDataset, TypedReads) {

@@ -1,14 +1,20 @@
 #include "QVDicomStart.h"
+#include "DicomFiles.h"
+#include "QVDicomSequenceTag.h"
 #include "TempFolder.h"
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -27,6 +33,16 @@ std::string bareDataset(const TempFolder& folder, E_TransferSyntax syntax, Value
   for (const auto& [tag, value] : values) dataset.putAndInsertString(tag, value);
   const std::string path = folder.file("bare.dcm");
   EXPECT_TRUE(dataset.saveFile(path.c_str(), syntax).good());
+  return readAll(path);
+}
+
+// A file with preamble and meta header, written by the toolkit, of the dataset that fill makes.
+template <class Fill>
+std::string withMeta(const TempFolder& folder, E_TransferSyntax syntax, Fill&& fill) {
+  DcmFileFormat file;
+  fill(*file.getDataset());
+  const std::string path = folder.file("meta.dcm");
+  EXPECT_TRUE(file.saveFile(path.c_str(), syntax).good());
   return readAll(path);
 }
 
@@ -67,6 +83,20 @@ TEST(DicomStart, FilesOfEveryShapeAreTakenAndJunkIsRefused) {
       {"preamble, implicit element of odd length", preamble() + ts + oddImplicit, true},
       {"preamble, dataset at group 0000", preamble() + ts + commandGroup, true},
       {"preamble only", preamble(), true},
+      {"preamble, implicit, private creator first",
+       withMeta(folder, EXS_LittleEndianImplicit, dicomfiles::putPrivateSequence), true},
+      {"preamble, explicit, private creator first",
+       withMeta(folder, EXS_LittleEndianExplicit, dicomfiles::putPrivateSequence), true},
+      {"preamble, big endian, private creator first",
+       withMeta(folder, EXS_BigEndianExplicit, dicomfiles::putPrivateSequence), true},
+      {"preamble, group 0040 first",
+       withMeta(folder, EXS_LittleEndianExplicit,
+                [](DcmDataset& d) { d.putAndInsertString(DCM_PerformedProcedureStepStartDate, "20240312"); }),
+       true},
+      {"preamble, implicit, group above the pixel data's first",
+       withMeta(folder, EXS_LittleEndianImplicit,
+                [](DcmDataset& d) { d.putAndInsertString(DcmTag(0x7FE1, 0x0010, EVR_LO), "ACME 1.1"); }),
+       true},
       {"bare, group 0008 explicit", bareDataset(folder, EXS_LittleEndianExplicit, {{DCM_StudyDate, "20050131"}}), true},
       {"bare, group 0008 implicit, two elements",
        bareDataset(folder, EXS_LittleEndianImplicit, {{DCM_SpecificCharacterSet, "ISO_IR 100"}, {DCM_Modality, "CT"}}),
@@ -162,7 +192,7 @@ uint64_t parseEnd(const std::string& bytes) {
         std::memcpy(out, data + position, count);
         return true;
       },
-      bytes.size(), start.datasetStart, start.encoding);
+      bytes.size(), start.datasetStart, start.encoding, dictionarySequence);
 }
 
 DcmItem* appendItem(DcmDataset& dataset, const DcmTagKey& sequence) {
@@ -244,6 +274,283 @@ TEST(ParseEnd, ZerosInsideAnItemAndFragmentsOfZeros) {
                           std::string("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
   const std::string withFragments = valid + fragments;
   EXPECT_EQ(parseEnd(withFragments), withFragments.size());
+}
+
+// ---- the walk and the toolkit agree ------------------------------------------------
+
+// What the toolkit reads of the bytes up to end, as the program reads a header: the
+// elements it takes, at every depth, and whether it took an empty element
+// (0000,0000), which it reads only from zeros.
+struct ToolkitRead {
+  size_t elements = 0;
+  bool emptyElement = false;
+};
+
+void countElements(DcmItem& item, ToolkitRead& read) {
+  for (unsigned long i = 0; i < item.card(); ++i) {
+    DcmElement* element = item.getElement(i);
+    if (element->getTag() == DcmTagKey(0, 0))
+      read.emptyElement = true;
+    else
+      ++read.elements;
+    if (element->ident() != EVR_SQ) continue;
+    auto* sequence = static_cast<DcmSequenceOfItems*>(element);
+    for (unsigned long k = 0; k < sequence->card(); ++k) countElements(*sequence->getItem(k), read);
+  }
+}
+
+ToolkitRead toolkitRead(const std::string& bytes, uint64_t end) {
+  DcmInputBufferStream stream;
+  stream.setBuffer(bytes.data(), static_cast<offile_off_t>(end));
+  stream.setEos();
+  DcmFileFormat file;
+  file.transferInit();
+  file.readUntilTag(stream, EXS_Unknown, EGL_noChange, 4096, DCM_PixelData);
+  file.transferEnd();
+  ToolkitRead read;
+  countElements(*file.getDataset(), read);
+  return read;
+}
+
+// The parse end of a file that its first bytes take; none for one they refuse.
+std::optional<uint64_t> takenParseEnd(const std::string& bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const DicomStart start = readDicomStart(data, std::min(bytes.size(), kDicomStartBytes), bytes.size());
+  if (!start.dicom) return std::nullopt;
+  return parseEnd(bytes);
+}
+
+// The toolkit reads up to the parse end what it reads of the whole file, and no
+// empty element: the parse ends where the toolkit would begin on the zeros. "" when
+// so, else what differs.
+std::string agreement(const std::string& bytes, uint64_t end) {
+  const ToolkitRead bounded = toolkitRead(bytes, end), whole = toolkitRead(bytes, bytes.size());
+  std::string differs;
+  if (bounded.emptyElement) differs += " an empty element read up to the end";
+  if (bounded.elements != whole.elements)
+    differs += " " + std::to_string(bounded.elements) + " of " + std::to_string(whole.elements) + " elements read";
+  return differs;
+}
+
+std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16)); }
+std::string be16(uint16_t v) { return std::string{char(v >> 8), char(v & 0xFF)}; }
+
+// Raw explicit VR little endian pieces.
+std::string shortElement(uint16_t group, uint16_t element, const char* vr, const std::string& value) {
+  return le16(group) + le16(element) + vr + le16(static_cast<uint16_t>(value.size())) + value;
+}
+std::string sequenceHeader(uint16_t group, uint16_t element, uint32_t length) {
+  return le16(group) + le16(element) + "SQ" + std::string(2, '\0') + le32(length);
+}
+std::string itemHeader(uint32_t length) { return std::string("\xFE\xFF\x00\xE0", 4) + le32(length); }
+const std::string kItemEnd("\xFE\xFF\x0D\xE0\0\0\0\0", 8);
+const std::string kSequenceEnd("\xFE\xFF\xDD\xE0\0\0\0\0", 8);
+constexpr uint32_t kUndefined = 0xFFFFFFFF;
+
+// Preamble and meta header of explicit VR little endian, then the raw dataset.
+std::string explicitFile(const std::string& dataset) {
+  TempFolder folder;
+  const std::string file = withMeta(folder, EXS_LittleEndianExplicit,
+                                    [](DcmDataset& d) { d.putAndInsertString(DCM_Modality, "CT"); });
+  const DicomStart start = readDicomStart(reinterpret_cast<const uint8_t*>(file.data()), file.size(), file.size());
+  return file.substr(0, start.datasetStart) + dataset;
+}
+
+// A header as the program's images carry it, with the shapes real files add: a
+// private creator and an unknown private element, a sequence nested in an item,
+// an icon with pixel data of its own (zeros in a value), group lengths.
+void fillCutFixture(DcmDataset& d) {
+  d.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+  d.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+  d.putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7433.2.1.1.7");
+  d.putAndInsertString(DCM_Modality, "CT");
+  d.putAndInsertString(DCM_PatientName, "M\xFCller^J\xFCrgen");
+  d.putAndInsertString(DcmTag(0x0029, 0x0010, EVR_LO), "XLUMO TEST");
+  const Uint8 opaque[6] = {1, 2, 3, 4, 5, 6};
+  d.putAndInsertUint8Array(DcmTag(0x0029, 0x1010, EVR_UN), opaque, 6);
+  DcmItem* first = appendItem(d, DCM_ReferencedImageSequence);
+  first->putAndInsertString(DCM_ReferencedSOPClassUID, UID_CTImageStorage);
+  first->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3");
+  DcmItem* code = nullptr;
+  first->findOrCreateSequenceItem(DCM_PurposeOfReferenceCodeSequence, code);
+  code->putAndInsertString(DCM_CodeValue, "121311");
+  code->putAndInsertString(DCM_CodingSchemeDesignator, "DCM");
+  code->putAndInsertString(DCM_CodeMeaning, "Localizer");
+  appendItem(d, DCM_ReferencedImageSequence)->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.4");
+  DcmItem* icon = nullptr;
+  d.findOrCreateSequenceItem(DCM_IconImageSequence, icon);
+  icon->putAndInsertUint16(DCM_Rows, 2);
+  icon->putAndInsertUint16(DCM_Columns, 2);
+  icon->putAndInsertUint16(DCM_BitsAllocated, 8);
+  const Uint8 iconPixels[4] = {};
+  icon->putAndInsertUint8Array(DCM_PixelData, iconPixels, 4);
+  d.putAndInsertString(DCM_SeriesDescription, "Thorax 1.0 B31f mit Kontrastmittel");
+  d.putAndInsertUint16(DCM_Rows, 2);
+  d.putAndInsertUint16(DCM_Columns, 2);
+  const Uint16 pixels[4] = {1, 2, 3, 4};
+  d.putAndInsertUint16Array(DCM_PixelData, pixels, 4);
+}
+
+struct CutCase {
+  const char* name;
+  E_TransferSyntax syntax;
+  E_EncodingType sequences;
+};
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class CutAtEveryByte : public testing::TestWithParam<CutCase> {};
+
+// A header cut at its byte 1 to 5 and zeros behind it read as an element without a
+// standard VR, and the parse went on to the file's end: the toolkit then walked the
+// zeros, one empty element per 8 bytes (over 20 s for 20 MB).
+TEST_P(CutAtEveryByte, TheParseEndsWhereTheToolkitWouldBeginOnTheZeros) {
+  const CutCase& c = GetParam();
+  TempFolder folder;
+  DcmDataset dataset;
+  fillCutFixture(dataset);
+  DcmFileFormat format(&dataset);
+  const std::string path = folder.file("cut.dcm");
+  ASSERT_TRUE(format.saveFile(path.c_str(), c.syntax, c.sequences, EGL_recalcGL).good());
+  std::string file = readAll(path);
+  const bool big = c.syntax == EXS_BigEndianExplicit;
+  const size_t pixelHeader = file.rfind(big ? std::string("\x7F\xE0\x00\x10", 4) : std::string("\xE0\x7F\x10\x00", 4));
+  ASSERT_NE(pixelHeader, std::string::npos);
+  if (c.syntax != EXS_LittleEndianImplicit) {
+    // A private element of VR UN and undefined length, its item in implicit VR little endian.
+    const std::string item = itemHeader(kUndefined) + le16(0x0010) + le16(0x0020) + le32(4) + "ID12" + kItemEnd;
+    const std::string un = (big ? be16(0x0009) + be16(0x1011) : le16(0x0009) + le16(0x1011)) + "UN" +
+                           std::string(2, '\0') + le32(kUndefined) + item + kSequenceEnd;
+    file.insert(pixelHeader, un);
+  }
+  const auto* data = reinterpret_cast<const uint8_t*>(file.data());
+  const DicomStart first = readDicomStart(data, std::min(file.size(), kDicomStartBytes), file.size());
+  ASSERT_TRUE(first.judged);
+  EXPECT_EQ(parseEnd(file), file.size());
+  const size_t start = static_cast<size_t>(first.datasetStart);
+  const size_t last = file.rfind(big ? std::string("\x7F\xE0\x00\x10", 4) : std::string("\xE0\x7F\x10\x00", 4)) + 12;
+  std::string failures;
+  int refused = 0;
+  for (size_t cut = start; cut <= last; ++cut) {
+    const std::string bytes = file.substr(0, cut) + std::string(file.size() + 256 - cut, '\0');
+    const std::optional<uint64_t> end = takenParseEnd(bytes);
+    if (!end) {
+      ++refused;
+      continue;
+    }
+    if (c.syntax != EXS_LittleEndianImplicit && cut < start + 6) {
+      // A first element without a standard VR under an explicit VR is read as data
+      // written without VRs, as some writers make it: cut in its VR, it leaves the
+      // toolkit the zeros of one value to read, 255 bytes at the most.
+      EXPECT_LE(*end, cut + 8 + 255) << cut;
+      continue;
+    }
+    const std::string differs = agreement(bytes, *end);
+    if (!differs.empty() && failures.size() < 2000)
+      failures += "cut at " + std::to_string(cut) + " (end " + std::to_string(*end) + "):" + differs + "\n";
+  }
+  EXPECT_EQ(failures, "");
+  // Only a cut in the first element leaves nothing that reads as one.
+  EXPECT_LE(refused, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutAtEveryByte,
+    testing::Values(CutCase{"explicit_little_endian", EXS_LittleEndianExplicit, EET_UndefinedLength},
+                    CutCase{"explicit_little_endian_known_lengths", EXS_LittleEndianExplicit, EET_ExplicitLength},
+                    CutCase{"implicit_little_endian", EXS_LittleEndianImplicit, EET_UndefinedLength},
+                    CutCase{"implicit_little_endian_known_lengths", EXS_LittleEndianImplicit, EET_ExplicitLength},
+                    CutCase{"explicit_big_endian", EXS_BigEndianExplicit, EET_UndefinedLength},
+                    CutCase{"explicit_big_endian_known_lengths", EXS_BigEndianExplicit, EET_ExplicitLength}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct VrCase {
+  const char* name;
+  std::string vr;
+  size_t header;  // as the toolkit reads it; 0: it reads no element from it
+};
+void PrintTo(const VrCase& c, std::ostream* os) { *os << c.name; }
+
+class VrBytes : public testing::TestWithParam<VrCase> {};
+
+// Two VR bytes that name no standard VR, as a cut or a writer leaves them: the
+// header is read with the length the toolkit reads, and the parse ends at the
+// zeros behind its value, or at the header where the toolkit makes no element.
+TEST_P(VrBytes, AreReadAsTheToolkitReadsThem) {
+  const VrCase& c = GetParam();
+  const std::string length = c.header == 12 ? std::string(2, '\0') + le32(4) : le16(4);
+  const std::string before = shortElement(0x0008, 0x0060, "CS", "CT");
+  const std::string file =
+      explicitFile(before + le16(0x0010) + le16(0x0020) + c.vr + length + "ABCD" + std::string(4096, '\0'));
+  const size_t header = file.size() - 4096 - 4 - c.vr.size() - length.size() - 4;
+  const uint64_t end = parseEnd(file);
+  EXPECT_EQ(end, c.header ? header + c.header + 4 : header);
+  EXPECT_EQ(agreement(file, end), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VrBytes,
+                         testing::Values(VrCase{"zeros", std::string(2, '\0'), 8},
+                                         VrCase{"a_letter_and_a_zero", std::string("O\0", 2), 8},
+                                         VrCase{"question_marks", "??", 8},
+                                         VrCase{"lower_case_unknown", "ob", 8},
+                                         VrCase{"upper_case_unknown", "XY", 12},
+                                         VrCase{"OX", "OX", 12},
+                                         VrCase{"toolkit_ox", "ox", 12},
+                                         VrCase{"toolkit_lt", "lt", 12},
+                                         VrCase{"toolkit_xs", "xs", 8},
+                                         VrCase{"toolkit_up", "up", 8},
+                                         VrCase{"toolkit_na", "na", 0},
+                                         VrCase{"toolkit_pi", "pi", 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// At the depth limit the parse ends at that header instead of going on to the file's
+// end; 40 nested sequences, deeper than real files nest, are walked whole.
+TEST(ParseEnd, TheDepthLimitEndsTheParseThere) {
+  for (const int nested : {40, 500}) {
+    SCOPED_TRACE(nested);
+    std::string dataset = shortElement(0x0008, 0x0060, "CS", "CT");
+    for (int i = 0; i < nested; ++i) dataset += sequenceHeader(0x0008, 0x1115, kUndefined) + itemHeader(kUndefined);
+    const std::string file = explicitFile(dataset + std::string(1 << 16, '\0'));
+    const uint64_t zeros = file.size() - (1 << 16);
+    const uint64_t end = parseEnd(file);
+    if (nested == 40) {
+      EXPECT_EQ(end, zeros);
+      EXPECT_EQ(agreement(file, end), "");
+    } else {
+      EXPECT_LT(end, zeros);
+      EXPECT_GT(end, zeros - 20 * (nested - 40));
+    }
+  }
+}
+
+// Some writers leave out the VRs of the meta header too: the dataset starts behind it.
+TEST(ParseEnd, AMetaHeaderWithoutVrs) {
+  const std::string uid = std::string("1.2.840.10008.1.2") + '\0';
+  const std::string meta = le16(0x0002) + le16(0x0000) + le32(4) + le32(static_cast<uint32_t>(8 + uid.size())) +
+                           le16(0x0002) + le16(0x0010) + le32(static_cast<uint32_t>(uid.size())) + uid;
+  const std::string dataset = le16(0x0010) + le16(0x0010) + le32(8) + "Doe^John";
+  const std::string file = preamble() + meta + dataset + std::string(4096, '\0');
+  EXPECT_EQ(parseEnd(file), file.size() - 4096);
+}
+
+// Where the toolkit goes on past a length, the parse goes on; where the toolkit
+// stops, the parse may stop.
+TEST(ParseEnd, LengthsThatDoNotAddUp) {
+  const std::string name = shortElement(0x0010, 0x0010, "PN", "Doe^John");
+  const std::string uid = shortElement(0x0008, 0x1155, "UI", std::string("1.2.3\0", 6));
+  // An item that overruns its sequence of known length: the toolkit reads it whole
+  // and goes on behind it.
+  const std::string overrun = explicitFile(shortElement(0x0008, 0x0060, "CS", "CT") +
+                                           sequenceHeader(0x0008, 0x1140, 16) + itemHeader(14) + uid + name +
+                                           std::string(4096, '\0'));
+  EXPECT_EQ(parseEnd(overrun), overrun.size() - 4096);
+  EXPECT_EQ(agreement(overrun, parseEnd(overrun)), "");
+  // An element longer than the rest of its item of known length: the toolkit stops there.
+  const std::string prefix = explicitFile(shortElement(0x0008, 0x0060, "CS", "CT") +
+                                          sequenceHeader(0x0008, 0x1140, kUndefined) + itemHeader(10));
+  const std::string tooLong = prefix + uid + kItemEnd + kSequenceEnd + name + std::string(4096, '\0');
+  EXPECT_EQ(parseEnd(tooLong), prefix.size());
+  EXPECT_EQ(agreement(tooLong, parseEnd(tooLong)), "");
 }
 
 }  // namespace

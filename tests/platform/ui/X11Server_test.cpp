@@ -57,6 +57,10 @@ TEST(X11Server, KeysTypeTheirCharactersWithTheVirtualKeysOfTheirLayout) {
        {{'?', VK_OEM_4}, {':', VK_OEM_PERIOD}, {'_', VK_OEM_MINUS}, {'"', '2'}, {'~', VK_OEM_PLUS}, {'@', 'Q'},
         {'<', VK_OEM_102}, {'|', VK_OEM_102}, {U'\u00df', VK_OEM_4}, {U'\u00e4', VK_OEM_7}, {'z', 'Z'}}},
   };
+  // The US layout comes back however a case ends, so that no later case runs on another.
+  struct UsLayoutAtTheEnd {
+    ~UsLayoutAtTheEnd() { EXPECT_EQ(RunProgram({"setxkbmap", "us"}), 0); }
+  } usLayoutAtTheEnd;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
     ASSERT_EQ(RunProgram({"setxkbmap", c.layout}), 0);
@@ -78,5 +82,4 @@ TEST(X11Server, KeysTypeTheirCharactersWithTheVirtualKeysOfTheirLayout) {
     EXPECT_TRUE(PumpUntil([&] { return edit->Text() == line; }, 5000)) << edit->Text();
     for (const auto& [ch, vk] : c.keys) EXPECT_EQ(seen[ch], vk) << QString::fromUcs4(&ch, 1).toStdString();
   }
-  RunProgram({"setxkbmap", "us"});
 }

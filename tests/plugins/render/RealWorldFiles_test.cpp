@@ -1,12 +1,14 @@
 // Files as real scanners and archives write them: deflated, truncated, with
 // headers that claim more than the file holds, implicit VR data under an
 // explicit VR meta header, and random damage.
+#include "DicomFiles.h"
 #include "DicomFixture.h"
 #include "RenderRecords.h"
 #include "StderrCapture.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/oflog/oflog.h>
 #include <gtest/gtest.h>
 
@@ -334,6 +336,24 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Such files were refused behind their meta header: a dataset that starts with a
+// private creator and its private sequence, as some writers make it.
+TEST(RealWorld, APrivateElementFirstIsReadWithItsTransferSyntax) {
+  for (const E_TransferSyntax xfer : {EXS_LittleEndianImplicit, EXS_LittleEndianExplicit}) {
+    SCOPED_TRACE(DcmXfer(xfer).getXferName());
+    DcmFileFormat file;
+    dicomfiles::putPrivateSequence(*file.getDataset());
+    Handle h(fixture::bytes(file, xfer));
+    THeaderInfo info{};
+    EXPECT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, 0), RL_OK);
+    char text[80] = {};
+    EXPECT_GT(P_GetDOString(h.get(), 0x0002, 0x0010, text, sizeof text), 0);
+    EXPECT_STREQ(text, DcmXfer(xfer).getXferID());
+    EXPECT_GT(P_GetDOString(h.get(), 0x3F03, 0x0010, text, sizeof text), 0);
+    EXPECT_STREQ(text, "ACME 1.1");
+  }
+}
 
 // A file cut off behind its header, the rest never written: the header is read,
 // and the zeros are not walked as empty elements (0000,0000).

@@ -1,6 +1,7 @@
 // Cases of every verdict, for the test of tests/support/gtest-group.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -9,6 +10,8 @@ bool together = false;
 }
 
 TEST(Sample, Passes) { std::puts("output of a passing case"); }
+// GoogleTest's verdict line follows on the same line.
+TEST(Sample, PassesWithoutANewline) { std::printf("output without a line break"); }
 TEST(Sample, Fails) { EXPECT_EQ(1, 2) << "the failure's own words"; }
 TEST(Sample, IsSkipped) { GTEST_SKIP() << "nothing to test here"; }
 TEST(Sample, EndsTheProcess) { std::abort(); }
@@ -33,3 +36,10 @@ TEST(Together, Second) {
   if (together) std::atexit([] { std::_Exit(3); });
 }
 TEST(Together, Third) { SUCCEED(); }
+
+// Its set-up's output stands on the line where the case begins.
+class GluedSetUp : public testing::Test {
+protected:
+  static void SetUpTestSuite() { std::printf("set-up output without a line break"); }
+};
+TEST_F(GluedSetUp, Passes) { std::puts("output after a glued beginning"); }
