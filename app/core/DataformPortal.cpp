@@ -7,6 +7,7 @@
 // descriptors, so a folder swapped for a link after the check deletes nothing elsewhere.
 #include "BrowserKey.h"
 #include "CoreFlags.h"
+#include "DownloadBase.h"
 #include "Folders.h"
 #include "MediumFiles.h"
 #include "MessageBox.h"
@@ -48,14 +49,6 @@ bool isDownloadFolderName(const std::string& name) {
   return true;
 }
 
-std::string canonical(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return std::string();
-  std::string result = real;
-  std::free(real);
-  return result;
-}
-
 // The messages of the window go on while a loop runs, but not during the shut-down,
 // which runs these loops itself.
 void processMessages() {
@@ -77,35 +70,6 @@ public:
 private:
   int FFd;
 };
-
-// A folder below an open one, never through a link.
-int openFolderAt(int at, const std::string& name) {
-  return openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The entries of an open folder: everything but folders (links included, never
-// followed), and the sub-folders named "thumb" in any case.
-void listEntries(int fd, std::vector<std::string>& files, std::vector<std::string>& thumbs) {
-  const int copy = dup(fd);
-  if (copy < 0) return;
-  DIR* dir = fdopendir(copy);
-  if (!dir) {
-    close(copy);
-    return;
-  }
-  rewinddir(dir);
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(info.st_mode))
-      files.push_back(name);
-    else if (LowerCase(name) == "thumb")
-      thumbs.push_back(name);
-  }
-  closedir(dir);
-}
 
 // Creates the base folder when it is missing, private to the user; its parents as usual.
 bool makeBaseDir(const std::string& folder) {
@@ -304,10 +268,10 @@ std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
   const size_t slash = path.rfind('/');
   const std::string name = path.substr(slash + 1);
   if (!isDownloadFolderName(name)) return std::string();
-  const std::string base = canonical(BaseDir);
+  const std::string base = CanonicalPath(BaseDir);
   // Never the children of the root.
   if (base.empty() || base == "/") return std::string();
-  if (canonical(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
+  if (CanonicalPath(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
   const std::string folder = base + "/" + name;
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
@@ -360,21 +324,21 @@ void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIn
   const TFolderHandle base(open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!base.valid()) return;
   const std::string name = folder.substr(slash + 1);
-  const TFolderHandle own(openFolderAt(base.fd(), name));
+  const TFolderHandle own(OpenFolderAt(base.fd(), name));
   if (!own.valid()) return;
 
   std::vector<std::string> files, thumbs;
-  listEntries(own.fd(), files, thumbs);
+  ListFolderEntries(own.fd(), files, thumbs);
   for (const std::string& file : files) {
     const bool gone = unlinkat(own.fd(), file.c_str(), 0) == 0 || errno == ENOENT;
     if (gone && WithIndexRows) RemoveIndexRowOfFile(folder + "/" + file);
     processMessages();
   }
   for (const std::string& thumb : thumbs) {
-    const TFolderHandle thumbFolder(openFolderAt(own.fd(), thumb));
+    const TFolderHandle thumbFolder(OpenFolderAt(own.fd(), thumb));
     if (!thumbFolder.valid()) continue;
     std::vector<std::string> pictures, nested;
-    listEntries(thumbFolder.fd(), pictures, nested);
+    ListFolderEntries(thumbFolder.fd(), pictures, nested);
     for (const std::string& picture : pictures) {
       unlinkat(thumbFolder.fd(), picture.c_str(), 0);
       processMessages();

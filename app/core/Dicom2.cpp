@@ -3,6 +3,7 @@
 #include "Blend.h"
 #include "CommandText.h"
 #include "CoreFlags.h"
+#include "DownloadBase.h"
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
@@ -17,7 +18,6 @@
 #include "SingleInstance.h"
 #include "SysUtils.h"
 #include "TApplication.h"
-#include "TDcmDownLoadThread.h"
 #include "TFont.h"
 #include "TLabel.h"
 #include "TMemo.h"
@@ -306,9 +306,9 @@ void TStartScreen::RunMonitorSetup() {
 void TStartScreen::RunStartup() {
   ControlTable[11] = CreateTableForm(TFormKind::WindowPresets, this);
   LoadSettings();
-  // The files of an instance that ended without its close; while this process holds
-  // the instance lock, no other instance can still use them.
-  if (HoldsInstanceLock()) TDcmDownLoadThread::RemoveLeftovers(BaseDir);
+  // The files of an instance that ended without its close, unless another instance
+  // uses the download folder.
+  SweepDownloadBase(BaseDir);
 
   SetStatus("Lade Dll's  ...");
   Screen->SetCursor(crAppStart);

@@ -1,5 +1,7 @@
 #include "HttpDownloader.h"
 
+#include "QVTempNames.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -150,13 +152,17 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return t->aborted ? 1 : 0;
 }
 
+// The transfer got as far as a connection (and its TLS handshake).
+bool connected(CURL* curl) {
+  curl_off_t connect = 0;
+  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0;
+}
+
 // A fresh part file of a name of its own beside the target (the folder of a
 // relative name is the working folder): it never takes the place of a file that is
 // there, a downloaded one or a link. The name goes into Part.
 FILE* createPart(const std::string& target, std::string& part) {
-  const size_t slash = target.rfind('/');
-  part = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".xlumo-XXXXXX.part";
-  const int fd = ::mkostemps(&part[0], 5, O_CLOEXEC);
+  const int fd = QVTempNames::createPart(target, part);
   if (fd < 0) return nullptr;
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
