@@ -129,6 +129,7 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
   FDownloadFileFromURL = bindEntry<DownloadFileFromURL_t>(FLibrary, "DownloadFileFromURL");
   FDownloadFileFromURLLimited = bindEntry<DownloadFileFromURLLimited_t>(FLibrary, "DownloadFileFromURLLimited");
   FSetProxyManual = bindEntry<SetProxyManual_t>(FLibrary, "SetProxyManual");
+  FSetLowSpeedLimit = bindEntry<SetLowSpeedLimit_t>(FLibrary, "SetLowSpeedLimit");
   if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack"))
     setStatus(DownloadStatusCallback);
   if (auto setProgress = bindEntry<SetProcCallBack_t>(FLibrary, "SetProcCallBack"))
@@ -146,11 +147,15 @@ TDcmDownLoadThread::~TDcmDownLoadThread() {
 }
 
 void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize,
-                               uint64_t MaxListSize) {
+                               uint64_t MaxListSize, int32_t LowSpeedSeconds) {
   {
     Locked lock(FProxyLock);
     FNoProxy = NoProxy;
     if (FNoProxy && FSetProxyManual) FSetProxyManual(0);
+  }
+  if (FSetLowSpeedLimit) {
+    Locked lock(FLibraryLock);
+    FSetLowSpeedLimit(kLowSpeedBytesPerSecond, LowSpeedSeconds);
   }
   Locked lock(FRootLock);
   FRootFolder = RootFolder;
@@ -617,7 +622,7 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created) {
   Created = DownloadThread == nullptr;
   if (Created) {
     DownloadThread = new TDcmDownLoadThread;
-    DownloadThread->Setup(NeverUseProxy == 1, BaseDir, MaxPortalFileBytes(), MaxPortalListBytes());
+    DownloadThread->Setup(NeverUseProxy == 1, BaseDir, MaxPortalFileBytes(), MaxPortalListBytes(), LowSpeedSeconds);
   }
   return DownloadThread;
 }

@@ -41,9 +41,10 @@ public:
 
   // Main thread, once, before Wake. A file of a list larger than MaxFileSize bytes, and
   // an index file or delList answer larger than MaxListSize bytes, is refused while it
-  // arrives.
+  // arrives; every transfer fails that stays below kLowSpeedBytesPerSecond for
+  // LowSpeedSeconds.
   void Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize = kDefaultMaxPortalFile,
-             uint64_t MaxListSize = kDefaultMaxPortalList);
+             uint64_t MaxListSize = kDefaultMaxPortalList, int32_t LowSpeedSeconds = kDefaultLowSpeedSeconds);
   void Wake();
   // Queues a list file; a claim on it (ClaimListFile) passes to the queue.
   void AddList(const std::string& ListFile);
@@ -160,6 +161,7 @@ private:
   DownloadFileFromURL_t FDownloadFileFromURL = nullptr;
   DownloadFileFromURLLimited_t FDownloadFileFromURLLimited = nullptr;
   SetProxyManual_t FSetProxyManual = nullptr;
+  SetLowSpeedLimit_t FSetLowSpeedLimit = nullptr;
   std::mutex FWaitLock;
   std::condition_variable FWakeUp;
 };

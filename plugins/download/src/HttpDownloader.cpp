@@ -86,6 +86,12 @@ bool isWebPage(CURL* curl) {
   return text == "text/html";
 }
 
+// "1 KiB/s" for whole kibibytes, else bytes.
+std::string speedText(long bytesPerSecond) {
+  return bytesPerSecond > 0 && bytesPerSecond % 1024 == 0 ? std::to_string(bytesPerSecond / 1024) + " KiB/s"
+                                                          : std::to_string(bytesPerSecond) + " bytes/s";
+}
+
 // Whole mebibytes as such, else bytes.
 std::string sizeText(int64_t bytes) {
   return bytes > 0 && bytes % 1048576 == 0 ? std::to_string(bytes / 1048576) + " MB"
@@ -198,6 +204,11 @@ void HttpDownloader::setLimits(const Limits& limits) {
   m_limits = limits;
 }
 
+Limits HttpDownloader::limits() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_limits;
+}
+
 void HttpDownloader::setCaFile(const std::string& path) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_caFile = path;
@@ -299,6 +310,10 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
     reason = "cannot write the file";
   } else if (code == CURLE_HTTP_RETURNED_ERROR || code == CURLE_OK) {
     reason = "HTTP " + std::to_string(response);
+  } else if (code == CURLE_OPERATION_TIMEDOUT && connected(curl)) {
+    // Connected, and then too slow: the low-speed limit ended it.
+    reason = "too slow: less than " + speedText(m_limits.lowSpeedBytesPerSecond) + " for " +
+             std::to_string(m_limits.lowSpeedSeconds) + " s";
   } else if (errorText[0] && !t.credentials) {
     reason = errorText;
   } else {
