@@ -132,10 +132,12 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
     tellListFailed(Url);
     return;
   }
-  showPanelStatus(this, "Download: Index Datei...");
-  if (AbortFlag) return;
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
+  // Once per link: a repeat while its list is on its way fetches nothing; the folder's
+  // scan opens its study when it arrives. The claim comes before any message is
+  // processed, so that a repeat handed over meanwhile finds it.
+  if (thread->IsLinkPending(Url)) return;
   // Every link keeps its list in a file of its own until the thread has read it.
   const std::string listFile = thread->ClaimListFile(BaseDir, Url);
   if (listFile.empty()) {
@@ -143,6 +145,8 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
     if (created && !AbortFlag) thread->Wake();
     return;
   }
+  showPanelStatus(this, "Download: Index Datei...");
+  if (AbortFlag) return thread->ReleaseListFile(listFile);
   thread->DownloadWebFile(Url, listFile, BaseDir);
   if (!FileExists(listFile)) thread->ReleaseListFile(listFile);
   // The close may have come during the download: the thread is no longer to run.
@@ -285,26 +289,36 @@ void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   saveDirsFile(WebPortalDirList);
 }
 
+void TNEWDATAFORM::ListSavedDownloadFolders() {
+  for (int i = 0; i < WebPortalLoadList.Count(); ++i) {
+    const std::string listed = EligibleDownloadFolder(WebPortalLoadList[i]);
+    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
+  }
+}
+
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // A folder removed meanwhile (a line of an old dirs.txt) is neither listed nor
   // scanned: the scan would read the whole drive in its place.
   if (!DirectoryExists(Folder)) return;
   const std::string listed = EligibleDownloadFolder(Folder);
+  // A folder pruned in this run stays gone, also when something of it was left.
+  if (!listed.empty() && FPrunedFolders.count(listed) != 0) return;
   if (!listed.empty()) {
     if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
-    // Only a positive limit prunes; 0 keeps the folders until the close.
-    if (MaxDownloads >= 1 && PortalMode && WebPortalDirList.Count() > MaxDownloads) {
+    // Only a positive limit prunes; 0 keeps the folders until the close. The list is in
+    // order of download, so the oldest go first, never one younger than this folder.
+    while (MaxDownloads >= 1 && PortalMode && WebPortalDirList.Count() > MaxDownloads &&
+           WebPortalDirList[0] != listed) {
       while (SeriesBusy && !AbortFlag) {
         Application->ProcessMessages();
         Sleep(100);
       }
       // The list may have changed while messages were processed.
-      if (WebPortalDirList.Count() > MaxDownloads && WebPortalDirList[0] != listed) {
-        const std::string oldest = WebPortalDirList[0];
-        DeleteDownloadedFolder(oldest, true);
-        const int at = indexOfFolder(WebPortalDirList, oldest);
-        if (at >= 0) WebPortalDirList.Delete(at);
-      }
+      if (WebPortalDirList.Count() <= MaxDownloads || WebPortalDirList[0] == listed) break;
+      const std::string oldest = WebPortalDirList[0];
+      FPrunedFolders.insert(oldest);
+      WebPortalDirList.Delete(0);
+      DeleteDownloadedFolder(oldest, true);
     }
   }
   saveDirsFile(WebPortalDirList);

@@ -396,10 +396,14 @@ void TStartScreen::RunStartup() {
 void TStartScreen::ParseCommandLine() {
   TNEWDATAFORM& form = *NEWDATAFORM;
   const std::string first = Arguments.empty() ? std::string() : Arguments.front();
+  // A folder that a PATH link or switch names; a missing one is reported.
+  bool named = false;
   if (!first.empty() && LowerCase(first.substr(0, 6)) == "qorbo:") {
     PortalMode = true;
     const std::string dirs = IncludeTrailingPathDelimiter(BaseDir) + "dirs.txt";
     if (FileExists(dirs)) form.WebPortalLoadList.LoadFromFile(dirs);
+    // Listed before any folder of this run can be.
+    form.ListSavedDownloadFolders();
     if (HandOverPaths()) {
       while (!ListLoaded && !AbortFlag) {
         Application->ProcessMessages();

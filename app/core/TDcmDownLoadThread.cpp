@@ -171,7 +171,11 @@ void TDcmDownLoadThread::AddList(const std::string& ListFile) {
   try {
     Locked lock(FQueueLock);
     FQueue.Add(ListFile);
-    FClaimedLists.erase(ListFile);
+    const auto claimed = FClaimedLists.find(ListFile);
+    if (claimed != FClaimedLists.end()) {
+      FQueuedLinks[ListFile] = claimed->second;
+      FClaimedLists.erase(claimed);
+    }
   } catch (...) {
   }
 }
@@ -195,6 +199,18 @@ std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const s
 void TDcmDownLoadThread::ReleaseListFile(const std::string& ListFile) {
   Locked lock(FQueueLock);
   if (FClaimedLists.erase(ListFile) != 0) DeleteFile(ListFile);
+}
+
+bool TDcmDownLoadThread::IsLinkPending(const std::string& Url) const {
+  const std::string key = TDownloadSources::UrlKey(Url);
+  const auto same = [&](const std::string& Link) {
+    return Link == Url || (!key.empty() && TDownloadSources::UrlKey(Link) == key);
+  };
+  Locked lock(const_cast<TCriticalSection&>(FQueueLock));
+  for (const auto* links : {&FClaimedLists, &FQueuedLinks})
+    for (const auto& link : *links)
+      if (same(link.second)) return true;
+  return !FCurrentLink.empty() && same(FCurrentLink);
 }
 
 std::string TDcmDownLoadThread::UrlOfListFile(const std::string& ListFile) const {
@@ -241,6 +257,7 @@ void TDcmDownLoadThread::DropListFiles() {
   // The list being read stays first in the queue until the thread has read it.
   for (int i = 0; i < FQueue.Count(); ++i) DeleteFile(FQueue[i]);
   FQueue.Clear();
+  FQueuedLinks.clear();
 }
 
 void TDcmDownLoadThread::Pause(uint32_t Ms) {
@@ -282,6 +299,12 @@ void TDcmDownLoadThread::Execute() {
       if (FQueue.Count() > 0 && FQueue[0] == listFile) {
         DeleteFile(listFile);
         FQueue.Delete(0);
+        // The link stays pending while its list is downloaded.
+        const auto link = FQueuedLinks.find(listFile);
+        if (link != FQueuedLinks.end()) {
+          if (loaded) FCurrentLink = link->second;
+          FQueuedLinks.erase(link);
+        }
       }
     }
     if (!loaded) continue;
@@ -292,6 +315,9 @@ void TDcmDownLoadThread::Execute() {
     } catch (...) {
       PostCommand("MESS:Could Not Download List: \n\n" + listFile);
     }
+    // Its folder and record of sources are written: a repeat now finds its files.
+    Locked lock(FQueueLock);
+    FCurrentLink.clear();
   }
 }
 

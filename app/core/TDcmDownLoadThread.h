@@ -56,6 +56,9 @@ public:
   void ReleaseListFile(const std::string& ListFile);
   // The link of a claimed list file; empty for another file.
   std::string UrlOfListFile(const std::string& ListFile) const;
+  // Whether the list of the link (by its URL key) is claimed, queued or being
+  // downloaded: a repeat of the link then fetches nothing.
+  bool IsLinkPending(const std::string& Url) const;
   // The running list (or, with none running, the next one) stops before its next file.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
@@ -144,8 +147,11 @@ private:
   bool FCancel = false;
   uint64_t FMaxFileSize = kDefaultMaxPortalFile;
   uint64_t FMaxListSize = kDefaultMaxPortalList;
-  // List files claimed by links whose lists are not queued yet, with their links (FQueueLock).
+  // List files claimed by links whose lists are not queued yet, and those queued, with
+  // their links; the link of the list being downloaded (FQueueLock).
   std::map<std::string, std::string> FClaimedLists;
+  std::map<std::string, std::string> FQueuedLinks;
+  std::string FCurrentLink;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;

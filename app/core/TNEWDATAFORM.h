@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,9 @@ public:
   int ReadUrlList(const std::string& ListFile);
   // Lists a download folder as it is made, in WebPortalDirList and dirs.txt.
   void RecordDownloadFolder(const std::string& Folder);
+  // Lists the folders of dirs.txt (WebPortalLoadList) at start-up, before any folder of
+  // this run, so that WebPortalDirList stays in order of download, oldest first.
+  void ListSavedDownloadFolders();
   // Opens the study of the first index row of a folder already present.
   void OpenPortalStudy(const std::string& Folder);
   // Deletes the first row of lvAllList whose file is the path (compared case-blind).
@@ -425,6 +429,8 @@ private:
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
+  // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
+  std::set<std::string> FPrunedFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };
