@@ -117,6 +117,17 @@ int TNEWDATAFORM::ScanContentFolder() {
   return result;
 }
 
+int TNEWDATAFORM::ScanNamedFolder(const std::string& Folder) {
+  if (!DirectoryExists(Folder)) {
+    // The start screen stays on top of every window: it would hide the message.
+    if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
+    MessageBox(nullptr, "Der Ordner existiert nicht: " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
+    return -1;
+  }
+  StartPath = Folder;
+  return ScanContentFolder();
+}
+
 int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   if (!DirectoryExists(Folder)) {
     ReadDrive(Folder);

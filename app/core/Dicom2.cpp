@@ -415,6 +415,7 @@ void TStartScreen::ParseCommandLine() {
     const TCommandText link = ParseCommandText(first);
     if (link.Command == "path") {
       StartPath = link.Payload;
+      named = !StartPath.empty();
     } else if (link.Command == "run1") {
       StartPath.clear();
     } else if (link.Command == "text") {
@@ -429,7 +430,10 @@ void TStartScreen::ParseCommandLine() {
       const std::string key = UpperCase(argument.substr(0, 4));
       const std::string value = argument.size() > 5 ? argument.substr(5) : std::string();
       if (key == "DBUG") DebugSwitch = value == "1" ? 1 : 0;
-      if (key == "PATH") StartPath = DirectoryExists(value) ? value : std::string("Bad");
+      if (key == "PATH") {
+        StartPath = value.empty() ? std::string("Bad") : value;
+        named = !value.empty();
+      }
     }
     // No saved folders to wait for: a folder handed over later opens its study, the
     // first one as every later one.
@@ -442,6 +446,8 @@ void TStartScreen::ParseCommandLine() {
     // The close has begun: its shut-down runs once the start has returned.
     if (AbortFlag) return;
     form.StartPortalDownload(StartPath);
+  } else if (named) {
+    form.ScanNamedFolder(StartPath);
   } else {
     form.ScanContentFolder();
   }

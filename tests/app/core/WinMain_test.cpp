@@ -96,12 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"path_link_any_case", {"QORBO://path:/media/cd"}, {"QORBO://path:/media/cd"}, {}},
         // The instance has a working folder of its own.
         FormCase{"relative_path_link", {"qorbo://PATH:cd/CT"}, {"qorbo://PATH:{cwd}/cd/CT"}, {}},
-        FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "PATH:{archive}"}, {}},
+        FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "RUN1:{archive}"}, {}},
         FormCase{"unknown_link", {"qorbo://MESS:x"}, {}, {"qorbo://MESS:x"}},
         // Fault guarded: the form that scripts/run.sh FOLDER uses was dropped.
         FormCase{"path_switch", {"PATH:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
         FormCase{"path_switch_small", {"path:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
-        FormCase{"path_switch_missing_folder", {"PATH:{folder}/gone"}, {}, {"PATH:{folder}/gone"}},
+        // The instance says that it does not exist; "not understood" misstated the cause.
+        FormCase{"path_switch_missing_folder", {"PATH:{folder}/gone"}, {kPrefix + "PATH:{folder}/gone"}, {}},
         FormCase{"switches_without_effect", {"DBUG:1", "VIEW:1", "CALY:1"}, {}, {}},
         FormCase{"plain_folder", {"{folder}"}, {}, {"{folder}"}},
         FormCase{"several", {"CALY:1", "PATH:{folder}", "qorbo://TEXT:http://h/l.txt", "Hallo"},
@@ -161,14 +162,16 @@ TEST_F(TwoStarts, ASecondStartHandsEachArgumentToTheRunningInstance) {
   ASSERT_EQ(GetLastError(), 0u);
   RecordingDataform form(nullptr);
   form.HandleNeeded();
-  CoreTempFolder folder;
+  CoreTempFolder folder, cd;
 
-  EXPECT_EQ(run(kXlumo, {"qorbo://PATH:/media/cd", "qorbo://TEXT:https://portal.example/list7.txt",
+  EXPECT_EQ(run(kXlumo, {QString::fromStdString("qorbo://PATH:" + cd.path()),
+                         "qorbo://TEXT:https://portal.example/list7.txt",
                          QString::fromStdString("PATH:" + folder.path())}),
             0);
-  EXPECT_EQ(form.records, (Calls{"23 0", "46 0", std::to_string(14 + folder.path().size()) + " 0"}));
+  EXPECT_EQ(form.records, (Calls{std::to_string(14 + cd.path().size()) + " 0", "46 0",
+                                 std::to_string(14 + folder.path().size()) + " 0"}));
   EXPECT_EQ(form.calls,
-            (Calls{"scan /media/cd", "text https://portal.example/list7.txt", "scan " + folder.path()}));
+            (Calls{"scan " + cd.path(), "text https://portal.example/list7.txt", "scan " + folder.path()}));
   // Without arguments nothing is sent.
   EXPECT_EQ(run(kXlumo, {}), 0);
   EXPECT_EQ(form.records.size(), 3u);
