@@ -215,6 +215,12 @@ TEST(CloseScreen, TheViewersCloseDuringAFolderScanRunsTheWholeShutDown) {
   EXPECT_FALSE(fs::exists(ct + "/content.xml")) << "the close came after the scan, or the scan wrote a partial index";
 }
 
+// An error box (of a portal link that cannot be fetched), then the close of the viewer
+// through the window manager, which waits for the box.
+constexpr const char* kCloseWhileABoxIsOpen =
+    "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
+    "close_window $(await_viewer_window 900)\nsleep 1.5\n";
+
 // A close while an error box is open (a portal link that cannot be fetched) waits for
 // the box: the program ends once it is answered, and nothing reads freed memory.
 TEST(CloseScreen, ACloseWhileAnErrorBoxIsOpenEndsTheProgramAfterTheBox) {
@@ -223,9 +229,7 @@ TEST(CloseScreen, ACloseWhileAnErrorBoxIsOpenEndsTheProgramAfterTheBox) {
   const std::string ct = sampleMedium(medium, 6);
   Session session;
   session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
-              "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
-              "close_window $(await_viewer_window 900)\nsleep 1.5\n"
-              "if kill -0 $pid 2>/dev/null; then echo open >box; fi\n"
+              std::string(kCloseWhileABoxIsOpen) + "if kill -0 $pid 2>/dev/null; then echo open >box; fi\n"
               "ok_box\nmark\nawait_exit");
   ASSERT_EQ(session.status, 0);
   EXPECT_TRUE(fs::exists(session.folder / "box")) << "the program did not wait for the box";
@@ -245,9 +249,8 @@ TEST(CloseScreen, ALinkDuringADeferredCloseIsCarriedOutOnceTheViewerHasEnded) {
   const std::string ct = sampleMedium(medium, 6);
   Session session;
   session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
-              "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
-              "close_window $(await_viewer_window 900)\nsleep 1.5\n"
-              "./program/xlumo 'qorbo://TEXT:" + server.url("/files/d/list.txt") + "' >second.log 2>&1 &\n"
+              kCloseWhileABoxIsOpen + ("./program/xlumo 'qorbo://TEXT:" + server.url("/files/d/list.txt")) +
+                  "' >second.log 2>&1 &\n"
               "second=$!\nsleep 2\n"
               "if kill -0 $second 2>/dev/null; then echo waiting >second.state; fi\n"
               "ok_box\nmark\nawait_exit\n"

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -246,6 +247,44 @@ std::vector<std::string> patients() {
   return names;
 }
 
+// The nine second starts of ten links within a second: five at once while the first
+// start has not begun its start-up, the rest one every 100 ms, during or after it.
+class NineSecondStarts {
+public:
+  explicit NineSecondStarts(std::function<std::string(int)> Link) : FLink(std::move(Link)) {}
+  void Start() {
+    for (int k = 1; k <= 9; ++k) {
+      if (k <= 5)
+        pids.push_back(startProgram(FLink(k)));
+      else
+        QTimer::singleShot(100 * (k - 5), QCoreApplication::instance(),
+                           [this, k] { pids.push_back(startProgram(FLink(k))); });
+    }
+  }
+  // Pumps until all have started and Done holds. A start that could not hand over
+  // waits on its message: it is ended then.
+  bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
+    const bool done = PumpUntil([&] { return pids.size() == 9 && Done(); }, TimeoutMs);
+    if (!done)
+      for (pid_t pid : pids)
+        if (pid > 0) kill(pid, SIGKILL);
+    return done;
+  }
+  void ExpectEachHandedOver() {
+    for (pid_t pid : pids) {
+      int status = -1;
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+  }
+
+  std::vector<pid_t> pids;
+
+private:
+  std::function<std::string(int)> FLink;
+};
+
 // Fault guarded: a link handed over while the first start had no main window yet was
 // lost (the second start ended with 10 after 0.4 s, without a word).
 TEST(TenLinks, TenLinksWithinASecondOfAFreshStartAreAllRequestedAndListed) {
@@ -272,32 +311,10 @@ TEST(TenLinks, TenLinksWithinASecondOfAFreshStartAreAllRequestedAndListed) {
   StartedViewer viewer("", {link(0)});
   HoldInstanceLink();
   ASSERT_EQ(TakeLockOrHandOver({link(0)}), -1);
-  // The other nine starts follow within a second: five at once while the first start has
-  // not begun its start-up, the rest one every 100 ms, during or after it.
-  std::vector<pid_t> seconds;
-  ASSERT_TRUE(viewer.Start([&] {
-    for (int k = 1; k < kLinks; ++k) {
-      if (k <= 5)
-        seconds.push_back(startProgram(link(k)));
-      else
-        QTimer::singleShot(100 * (k - 5), QCoreApplication::instance(),
-                           [&, k] { seconds.push_back(startProgram(link(k))); });
-    }
-  }));
-  const bool listed =
-      PumpUntil([&] { return seconds.size() == kLinks - 1 && patients().size() == kLinks; }, 120000);
-  // A start that could not hand over waits on its message: end it.
-  if (!listed)
-    for (pid_t pid : seconds)
-      if (pid > 0) kill(pid, SIGKILL);
-  EXPECT_TRUE(listed) << patients().size();
-
-  for (pid_t pid : seconds) {
-    int status = -1;
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  NineSecondStarts seconds(link);
+  ASSERT_TRUE(viewer.Start([&] { seconds.Start(); }));
+  EXPECT_TRUE(seconds.WaitUntil([&] { return patients().size() == kLinks; }, 120000)) << patients().size();
+  seconds.ExpectEachHandedOver();
   int lists = 0;
   for (const HttpRequest& request : server.requests()) lists += request.target.find("/list.txt") != std::string::npos;
   EXPECT_EQ(lists, kLinks);
@@ -354,36 +371,20 @@ TEST(FullProfile, TenLinksWithinASecondKeepTheTenNewStudiesOldestFirst) {
 
   HoldInstanceLink();
   ASSERT_EQ(TakeLockOrHandOver({link(0)}), -1);
-  // The other nine starts: five while the saved folders are not back yet, the rest one
-  // every 100 ms.
-  std::vector<pid_t> seconds;
-  ASSERT_TRUE(viewer.Start([&] {
-    for (int k = 1; k < kLinks; ++k) {
-      if (k <= 5)
-        seconds.push_back(startProgram(link(k)));
-      else
-        QTimer::singleShot(100 * (k - 5), QCoreApplication::instance(),
-                           [&, k] { seconds.push_back(startProgram(link(k))); });
-    }
-  }));
+  // Five of the other starts come while the saved folders are not back yet.
+  NineSecondStarts seconds(link);
+  ASSERT_TRUE(viewer.Start([&] { seconds.Start(); }));
   // Done: every link's study listed, and nothing of the old ones left in the list.
   const auto done = [&] {
     const TStringList& listed = NEWDATAFORM->WebPortalDirList;
-    if (seconds.size() != kLinks - 1 || listed.Count() != kLinks || patients().size() != kLinks) return false;
+    if (listed.Count() != kLinks || patients().size() != kLinks) return false;
     for (int i = 0; i < listed.Count(); ++i)
       if (std::find(saved.begin(), saved.end(), listed[i]) != saved.end()) return false;
     return true;
   };
-  const bool finished = PumpUntil(done, 180000);
-  if (!finished)
-    for (pid_t pid : seconds)
-      if (pid > 0) kill(pid, SIGKILL);
-  ASSERT_TRUE(finished) << patients().size() << " patients, " << NEWDATAFORM->WebPortalDirList.Text();
-  for (pid_t pid : seconds) {
-    int status = -1;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  ASSERT_TRUE(seconds.WaitUntil(done, 180000)) << patients().size() << " patients, "
+                                                 << NEWDATAFORM->WebPortalDirList.Text();
+  seconds.ExpectEachHandedOver();
 
   std::vector<std::string> names = patients();
   std::sort(names.begin(), names.end());
