@@ -23,13 +23,11 @@
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
