@@ -7,6 +7,7 @@
 // descriptors, so a folder swapped for a link after the check deletes nothing elsewhere.
 #include "BrowserKey.h"
 #include "CoreFlags.h"
+#include "DownloadBase.h"
 #include "Folders.h"
 #include "MediumFiles.h"
 #include "MessageBox.h"
@@ -22,13 +23,11 @@
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,14 +45,6 @@ bool isDownloadFolderName(const std::string& name) {
   for (char c : name)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'))) return false;
   return true;
-}
-
-std::string canonical(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return std::string();
-  std::string result = real;
-  std::free(real);
-  return result;
 }
 
 // The messages of the window go on while a loop runs, but not during the shut-down,
@@ -77,35 +68,6 @@ public:
 private:
   int FFd;
 };
-
-// A folder below an open one, never through a link.
-int openFolderAt(int at, const std::string& name) {
-  return openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The entries of an open folder: everything but folders (links included, never
-// followed), and the sub-folders named "thumb" in any case.
-void listEntries(int fd, std::vector<std::string>& files, std::vector<std::string>& thumbs) {
-  const int copy = dup(fd);
-  if (copy < 0) return;
-  DIR* dir = fdopendir(copy);
-  if (!dir) {
-    close(copy);
-    return;
-  }
-  rewinddir(dir);
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(info.st_mode))
-      files.push_back(name);
-    else if (LowerCase(name) == "thumb")
-      thumbs.push_back(name);
-  }
-  closedir(dir);
-}
 
 // Creates the base folder when it is missing, private to the user; its parents as usual.
 bool makeBaseDir(const std::string& folder) {
@@ -168,10 +130,12 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
     tellListFailed(Url);
     return;
   }
-  showPanelStatus(this, "Download: Index Datei...");
-  if (AbortFlag) return;
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
+  // Once per link: a repeat while its list is on its way fetches nothing; the folder's
+  // scan opens its study when it arrives. The claim comes before any message is
+  // processed, so that a repeat handed over meanwhile finds it.
+  if (thread->IsLinkPending(Url)) return;
   // Every link keeps its list in a file of its own until the thread has read it.
   const std::string listFile = thread->ClaimListFile(BaseDir, Url);
   if (listFile.empty()) {
@@ -179,6 +143,8 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
     if (created && !AbortFlag) thread->Wake();
     return;
   }
+  showPanelStatus(this, "Download: Index Datei...");
+  if (AbortFlag) return thread->ReleaseListFile(listFile);
   thread->DownloadWebFile(Url, listFile, BaseDir);
   if (!FileExists(listFile)) thread->ReleaseListFile(listFile);
   // The close may have come during the download: the thread is no longer to run.
@@ -304,10 +270,10 @@ std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
   const size_t slash = path.rfind('/');
   const std::string name = path.substr(slash + 1);
   if (!isDownloadFolderName(name)) return std::string();
-  const std::string base = canonical(BaseDir);
+  const std::string base = CanonicalPath(BaseDir);
   // Never the children of the root.
   if (base.empty() || base == "/") return std::string();
-  if (canonical(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
+  if (CanonicalPath(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
   const std::string folder = base + "/" + name;
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
@@ -321,26 +287,36 @@ void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   saveDirsFile(WebPortalDirList);
 }
 
+void TNEWDATAFORM::ListSavedDownloadFolders() {
+  for (int i = 0; i < WebPortalLoadList.Count(); ++i) {
+    const std::string listed = EligibleDownloadFolder(WebPortalLoadList[i]);
+    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
+  }
+}
+
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // A folder removed meanwhile (a line of an old dirs.txt) is neither listed nor
   // scanned: the scan would read the whole drive in its place.
   if (!DirectoryExists(Folder)) return;
   const std::string listed = EligibleDownloadFolder(Folder);
+  // A folder pruned in this run stays gone, also when something of it was left.
+  if (!listed.empty() && FPrunedFolders.count(listed) != 0) return;
   if (!listed.empty()) {
     if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
-    // Only a positive limit prunes; 0 keeps the folders until the close.
-    if (MaxDownloads >= 1 && PortalMode && WebPortalDirList.Count() > MaxDownloads) {
+    // Only a positive limit prunes; 0 keeps the folders until the close. The list is in
+    // order of download, so the oldest go first, never one younger than this folder.
+    while (MaxDownloads >= 1 && PortalMode && WebPortalDirList.Count() > MaxDownloads &&
+           WebPortalDirList[0] != listed) {
       while (SeriesBusy && !AbortFlag) {
         Application->ProcessMessages();
         Sleep(100);
       }
       // The list may have changed while messages were processed.
-      if (WebPortalDirList.Count() > MaxDownloads && WebPortalDirList[0] != listed) {
-        const std::string oldest = WebPortalDirList[0];
-        DeleteDownloadedFolder(oldest, true);
-        const int at = indexOfFolder(WebPortalDirList, oldest);
-        if (at >= 0) WebPortalDirList.Delete(at);
-      }
+      if (WebPortalDirList.Count() <= MaxDownloads || WebPortalDirList[0] == listed) break;
+      const std::string oldest = WebPortalDirList[0];
+      FPrunedFolders.insert(oldest);
+      WebPortalDirList.Delete(0);
+      DeleteDownloadedFolder(oldest, true);
     }
   }
   saveDirsFile(WebPortalDirList);
@@ -360,21 +336,21 @@ void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIn
   const TFolderHandle base(open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!base.valid()) return;
   const std::string name = folder.substr(slash + 1);
-  const TFolderHandle own(openFolderAt(base.fd(), name));
+  const TFolderHandle own(OpenFolderAt(base.fd(), name));
   if (!own.valid()) return;
 
   std::vector<std::string> files, thumbs;
-  listEntries(own.fd(), files, thumbs);
+  ListFolderEntries(own.fd(), files, thumbs);
   for (const std::string& file : files) {
     const bool gone = unlinkat(own.fd(), file.c_str(), 0) == 0 || errno == ENOENT;
     if (gone && WithIndexRows) RemoveIndexRowOfFile(folder + "/" + file);
     processMessages();
   }
   for (const std::string& thumb : thumbs) {
-    const TFolderHandle thumbFolder(openFolderAt(own.fd(), thumb));
+    const TFolderHandle thumbFolder(OpenFolderAt(own.fd(), thumb));
     if (!thumbFolder.valid()) continue;
     std::vector<std::string> pictures, nested;
-    listEntries(thumbFolder.fd(), pictures, nested);
+    ListFolderEntries(thumbFolder.fd(), pictures, nested);
     for (const std::string& picture : pictures) {
       unlinkat(thumbFolder.fd(), picture.c_str(), 0);
       processMessages();

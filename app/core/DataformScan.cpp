@@ -12,6 +12,7 @@
 #include "MessageBox.h"
 #include "MonitorList.h"
 #include "QVContentXML.h"
+#include "QVTempNames.h"
 #include "Settings.h"
 #include "SysUtils.h"
 #include "TApplication.h"
@@ -43,8 +44,8 @@ bool caseBlindLess(const std::string& a, const std::string& b) {
   return la != lb ? la < lb : a < b;
 }
 
-// The entries of a folder that pass the test, in case-blind name order; false when
-// the folder cannot be read.
+// The entries of a folder that pass the test (of name and status), in case-blind name
+// order; false when the folder cannot be read.
 template <class Keep>
 bool listFolder(const std::string& folder, Keep keep, std::vector<std::string>& names) {
   DIR* dir = opendir(folder.c_str());
@@ -53,7 +54,7 @@ bool listFolder(const std::string& folder, Keep keep, std::vector<std::string>& 
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat info {};
-    if (stat((folder + "/" + name).c_str(), &info) == 0 && keep(info)) names.push_back(name);
+    if (stat((folder + "/" + name).c_str(), &info) == 0 && keep(name, info)) names.push_back(name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), caseBlindLess);
@@ -116,6 +117,17 @@ int TNEWDATAFORM::ScanContentFolder() {
   return result;
 }
 
+int TNEWDATAFORM::ScanNamedFolder(const std::string& Folder) {
+  if (!DirectoryExists(Folder)) {
+    // The start screen stays on top of every window: it would hide the message.
+    if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
+    MessageBox(nullptr, "Der Ordner existiert nicht: " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
+    return -1;
+  }
+  StartPath = Folder;
+  return ScanContentFolder();
+}
+
 int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   if (!DirectoryExists(Folder)) {
     ReadDrive(Folder);
@@ -147,7 +159,12 @@ bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder) {
 
 int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
   std::vector<std::string> files;
-  if (!listFolder(Folder, [](const struct stat& info) { return S_ISREG(info.st_mode); }, files)) {
+  // The program's own temporary files (a download's part file, a file being rewritten)
+  // are never files of the folder.
+  const auto isFile = [](const std::string& name, const struct stat& info) {
+    return S_ISREG(info.st_mode) && !QVTempNames::isTempName(name);
+  };
+  if (!listFolder(Folder, isFile, files)) {
     MessageBox(nullptr, "Verzeichnis nicht gefunden:  " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
     return -1;
   }
@@ -204,7 +221,10 @@ void TNEWDATAFORM::ReadDrive(const std::string& Folder) {
   // Other mounts below the root are other drives; this keeps automounts and /proc out.
   std::vector<std::string> folders;
   listFolder(
-      root, [&](const struct stat& info) { return S_ISDIR(info.st_mode) && info.st_dev == rootInfo.st_dev; },
+      root,
+      [&](const std::string&, const struct stat& info) {
+        return S_ISDIR(info.st_mode) && info.st_dev == rootInfo.st_dev;
+      },
       folders);
   for (const std::string& name : folders)
     if (name != "DICOM VIEWER") ContentListBox.Add(base + "/" + name);

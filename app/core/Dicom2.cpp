@@ -3,6 +3,7 @@
 #include "Blend.h"
 #include "CommandText.h"
 #include "CoreFlags.h"
+#include "DownloadBase.h"
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
@@ -17,7 +18,6 @@
 #include "SingleInstance.h"
 #include "SysUtils.h"
 #include "TApplication.h"
-#include "TDcmDownLoadThread.h"
 #include "TFont.h"
 #include "TLabel.h"
 #include "TMemo.h"
@@ -306,9 +306,9 @@ void TStartScreen::RunMonitorSetup() {
 void TStartScreen::RunStartup() {
   ControlTable[11] = CreateTableForm(TFormKind::WindowPresets, this);
   LoadSettings();
-  // The files of an instance that ended without its close; while this process holds
-  // the instance lock, no other instance can still use them.
-  if (HoldsInstanceLock()) TDcmDownLoadThread::RemoveLeftovers(BaseDir);
+  // The files of an instance that ended without its close, unless another instance
+  // uses the download folder.
+  SweepDownloadBase(BaseDir);
 
   SetStatus("Lade Dll's  ...");
   Screen->SetCursor(crAppStart);
@@ -396,10 +396,14 @@ void TStartScreen::RunStartup() {
 void TStartScreen::ParseCommandLine() {
   TNEWDATAFORM& form = *NEWDATAFORM;
   const std::string first = Arguments.empty() ? std::string() : Arguments.front();
+  // A folder that a PATH link or switch names; a missing one is reported.
+  bool named = false;
   if (!first.empty() && LowerCase(first.substr(0, 6)) == "qorbo:") {
     PortalMode = true;
     const std::string dirs = IncludeTrailingPathDelimiter(BaseDir) + "dirs.txt";
     if (FileExists(dirs)) form.WebPortalLoadList.LoadFromFile(dirs);
+    // Listed before any folder of this run can be.
+    form.ListSavedDownloadFolders();
     if (HandOverPaths()) {
       while (!ListLoaded && !AbortFlag) {
         Application->ProcessMessages();
@@ -411,6 +415,7 @@ void TStartScreen::ParseCommandLine() {
     const TCommandText link = ParseCommandText(first);
     if (link.Command == "path") {
       StartPath = link.Payload;
+      named = !StartPath.empty();
     } else if (link.Command == "run1") {
       StartPath.clear();
     } else if (link.Command == "text") {
@@ -425,7 +430,10 @@ void TStartScreen::ParseCommandLine() {
       const std::string key = UpperCase(argument.substr(0, 4));
       const std::string value = argument.size() > 5 ? argument.substr(5) : std::string();
       if (key == "DBUG") DebugSwitch = value == "1" ? 1 : 0;
-      if (key == "PATH") StartPath = DirectoryExists(value) ? value : std::string("Bad");
+      if (key == "PATH") {
+        StartPath = value.empty() ? std::string("Bad") : value;
+        named = !value.empty();
+      }
     }
     // No saved folders to wait for: a folder handed over later opens its study, the
     // first one as every later one.
@@ -438,6 +446,8 @@ void TStartScreen::ParseCommandLine() {
     // The close has begun: its shut-down runs once the start has returned.
     if (AbortFlag) return;
     form.StartPortalDownload(StartPath);
+  } else if (named) {
+    form.ScanNamedFolder(StartPath);
   } else {
     form.ScanContentFolder();
   }

@@ -51,6 +51,14 @@ std::string GetUserFolder() { return xdgFolder("XDG_CONFIG_HOME", "/.config") + 
 
 std::string GetDefaultDownloadFolder() { return xdgFolder("XDG_CACHE_HOME", "/.cache") + "/xlumo/portal"; }
 
+std::string CanonicalPath(const std::string& Path) {
+  char* real = realpath(Path.c_str(), nullptr);
+  if (!real) return std::string();
+  std::string result = real;
+  std::free(real);
+  return result;
+}
+
 std::string MountPointOf(const std::string& Path) {
   namespace fs = std::filesystem;
   if (Path.empty() || Path[0] != '/') return std::string();

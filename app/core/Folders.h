@@ -17,6 +17,9 @@ std::string GetUserFolder();
 // ~/.cache/xlumo/portal.
 std::string GetDefaultDownloadFolder();
 
+// The path with every link, "." and ".." resolved; empty when it does not exist.
+std::string CanonicalPath(const std::string& Path);
+
 // The "drive" of a path: the mount point that holds its nearest existing folder,
 // without a trailing '/' ("/" for the root). Empty for a relative path.
 std::string MountPointOf(const std::string& Path);

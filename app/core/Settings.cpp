@@ -34,6 +34,7 @@ std::string UpdateKey;
 bool AutoLoadFromWP = true;
 int32_t MaxFileSizeMB = 4096;
 int32_t MaxListSizeMB = 16;
+int32_t LowSpeedSeconds = 60;
 
 uint64_t MaxPortalFileBytes() { return static_cast<uint64_t>(MaxFileSizeMB > 0 ? MaxFileSizeMB : 4096) << 20; }
 uint64_t MaxPortalListBytes() { return static_cast<uint64_t>(MaxListSizeMB > 0 ? MaxListSizeMB : 16) << 20; }

@@ -42,6 +42,7 @@ extern std::string UpdateKey;       // Ed25519 key of the update signatures: bas
 extern bool AutoLoadFromWP;
 extern int32_t MaxFileSizeMB;       // largest portal file in MiB (1 MiB = 1048576 bytes); above 0
 extern int32_t MaxListSizeMB;       // largest portal index file (and delList answer) in MiB; above 0
+extern int32_t LowSpeedSeconds;     // a portal transfer below 1 KiB/s for this long fails; above 0
 
 // MaxFileSizeMB in bytes.
 uint64_t MaxPortalFileBytes();

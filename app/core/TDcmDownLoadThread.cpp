@@ -2,7 +2,9 @@
 
 #include "CommandText.h"
 #include "CoreFlags.h"
+#include "DownloadBase.h"
 #include "MediumFiles.h"
+#include "QVTempNames.h"
 #include "Settings.h"
 #include "StoreFile.h"
 #include "SysUtils.h"
@@ -12,28 +14,20 @@
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
 #include <thread>
 
 TDcmDownLoadThread* DownloadThread = nullptr;
-
-const char* const kListFilePrefix = "xlumo-list-";
-const char* const kAnswerFilePrefix = "xlumo-answer-";
-const char* const kNoticeFilePrefix = "xlumo-notice-";
-const char* const kSignatureFilePrefix = "xlumo-signature-";
 
 namespace {
 
@@ -117,39 +111,6 @@ F bindEntry(HMODULE module, const char* name) {
   return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
 }
 
-// Six characters of mkstemp's alphabet.
-bool isFreshSuffix(const std::string& text) {
-  if (text.size() != 6) return false;
-  for (char c : text)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  return true;
-}
-
-// The file writer's temporary name beside a file it rewrites: ".tmp" and 12 hex digits.
-bool hasWriterSuffix(const std::string& name, std::string& written) {
-  constexpr size_t kSuffix = 4 + 12;
-  if (name.size() <= kSuffix || name.compare(name.size() - kSuffix, 4, ".tmp") != 0) return false;
-  for (size_t i = name.size() - 12; i < name.size(); ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
-  written = name.substr(0, name.size() - kSuffix);
-  return true;
-}
-
-// A name that only the program gives: one of its prefixes, or the download library's
-// ".xlumo-" of a part file, with the six characters of a fresh name; or the file
-// writer's temporary file of such a file or of dirs.txt.
-bool isLeftoverName(const std::string& name) {
-  std::string written;
-  if (hasWriterSuffix(name, written)) return written == "dirs.txt" || isLeftoverName(written);
-  for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix}) {
-    const size_t length = std::strlen(prefix);
-    if (name.compare(0, length, prefix) == 0) return isFreshSuffix(name.substr(length));
-  }
-  static const std::string kPart = ".part";
-  return name.size() == 7 + 6 + kPart.size() && name.compare(0, 7, ".xlumo-") == 0 &&
-         name.compare(13, kPart.size(), kPart) == 0 && isFreshSuffix(name.substr(7, 6));
-}
-
 int64_t limitOf(uint64_t maxBytes) {
   return static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
 }
@@ -168,6 +129,7 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
   FDownloadFileFromURL = bindEntry<DownloadFileFromURL_t>(FLibrary, "DownloadFileFromURL");
   FDownloadFileFromURLLimited = bindEntry<DownloadFileFromURLLimited_t>(FLibrary, "DownloadFileFromURLLimited");
   FSetProxyManual = bindEntry<SetProxyManual_t>(FLibrary, "SetProxyManual");
+  FSetLowSpeedLimit = bindEntry<SetLowSpeedLimit_t>(FLibrary, "SetLowSpeedLimit");
   if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack"))
     setStatus(DownloadStatusCallback);
   if (auto setProgress = bindEntry<SetProcCallBack_t>(FLibrary, "SetProcCallBack"))
@@ -185,11 +147,15 @@ TDcmDownLoadThread::~TDcmDownLoadThread() {
 }
 
 void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize,
-                               uint64_t MaxListSize) {
+                               uint64_t MaxListSize, int32_t LowSpeedSeconds) {
   {
     Locked lock(FProxyLock);
     FNoProxy = NoProxy;
     if (FNoProxy && FSetProxyManual) FSetProxyManual(0);
+  }
+  if (FSetLowSpeedLimit) {
+    Locked lock(FLibraryLock);
+    FSetLowSpeedLimit(kLowSpeedBytesPerSecond, LowSpeedSeconds);
   }
   Locked lock(FRootLock);
   FRootFolder = RootFolder;
@@ -205,7 +171,11 @@ void TDcmDownLoadThread::AddList(const std::string& ListFile) {
   try {
     Locked lock(FQueueLock);
     FQueue.Add(ListFile);
-    FClaimedLists.erase(ListFile);
+    const auto claimed = FClaimedLists.find(ListFile);
+    if (claimed != FClaimedLists.end()) {
+      FQueuedLinks[ListFile] = claimed->second;
+      FClaimedLists.erase(claimed);
+    }
   } catch (...) {
   }
 }
@@ -219,7 +189,7 @@ bool TDcmDownLoadThread::IsListClaimed(const std::string& ListFile) const {
 
 std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const std::string& Url) {
   // Never a name of the URL: the folder may be one the user keeps files in.
-  const std::string path = MakeFreshFile(Folder, kListFilePrefix);
+  const std::string path = MakeFreshFile(Folder, QVTempNames::ListPrefix);
   if (path.empty()) return path;
   Locked lock(FQueueLock);
   FClaimedLists[path] = Url;
@@ -229,6 +199,18 @@ std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const s
 void TDcmDownLoadThread::ReleaseListFile(const std::string& ListFile) {
   Locked lock(FQueueLock);
   if (FClaimedLists.erase(ListFile) != 0) DeleteFile(ListFile);
+}
+
+bool TDcmDownLoadThread::IsLinkPending(const std::string& Url) const {
+  const std::string key = TDownloadSources::UrlKey(Url);
+  const auto same = [&](const std::string& Link) {
+    return Link == Url || (!key.empty() && TDownloadSources::UrlKey(Link) == key);
+  };
+  Locked lock(const_cast<TCriticalSection&>(FQueueLock));
+  for (const auto* links : {&FClaimedLists, &FQueuedLinks})
+    for (const auto& link : *links)
+      if (same(link.second)) return true;
+  return !FCurrentLink.empty() && same(FCurrentLink);
 }
 
 std::string TDcmDownLoadThread::UrlOfListFile(const std::string& ListFile) const {
@@ -275,6 +257,7 @@ void TDcmDownLoadThread::DropListFiles() {
   // The list being read stays first in the queue until the thread has read it.
   for (int i = 0; i < FQueue.Count(); ++i) DeleteFile(FQueue[i]);
   FQueue.Clear();
+  FQueuedLinks.clear();
 }
 
 void TDcmDownLoadThread::Pause(uint32_t Ms) {
@@ -316,6 +299,12 @@ void TDcmDownLoadThread::Execute() {
       if (FQueue.Count() > 0 && FQueue[0] == listFile) {
         DeleteFile(listFile);
         FQueue.Delete(0);
+        // The link stays pending while its list is downloaded.
+        const auto link = FQueuedLinks.find(listFile);
+        if (link != FQueuedLinks.end()) {
+          if (loaded) FCurrentLink = link->second;
+          FQueuedLinks.erase(link);
+        }
       }
     }
     if (!loaded) continue;
@@ -326,6 +315,9 @@ void TDcmDownLoadThread::Execute() {
     } catch (...) {
       PostCommand("MESS:Could Not Download List: \n\n" + listFile);
     }
+    // Its folder and record of sources are written: a repeat now finds its files.
+    Locked lock(FQueueLock);
+    FCurrentLink.clear();
   }
 }
 
@@ -538,7 +530,7 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
   // Tells the portal that the list was taken; the answer is never read.
   if (g_shutDown) return;
   // The answer goes to a fresh file of the program's own, deleted unread.
-  const std::string answer = MakeFreshFile(Folder, kAnswerFilePrefix);
+  const std::string answer = MakeFreshFile(Folder, QVTempNames::AnswerPrefix);
   if (answer.empty()) return;
   DeleteFile(answer);
   CallLibraryWaiting(PortalBaseOfUrl(Url) + "inc/delList.asp?textfile=" + percentEncoded(FileNameOfUrl(Url)), answer,
@@ -584,39 +576,21 @@ std::string TDcmDownLoadThread::PortalBaseOfUrl(const std::string& Text) {
 std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t Index,
                                                const std::vector<std::string>& Reserved) {
   const std::string name = FileNameOfUrl(Url);
-  if (!IsBareName(name)) return numberedName(Index);
+  // A name of the program's temporary files would be skipped by the scan and swept.
+  if (!IsBareName(name) || QVTempNames::isTempName(name)) return numberedName(Index);
   for (const std::string& reserved : Reserved)
     if (SameText(name, reserved)) return numberedName(Index);
   return name;
 }
 
 std::string TDcmDownLoadThread::MakeFreshFile(const std::string& Folder, const std::string& Prefix) {
-  std::string path = inFolder(Folder, Prefix + "XXXXXX");
-  const int fd = mkstemp(&path[0]);
+  // Another instance's start-up sweep must not take it.
+  HoldDownloadBase(Folder);
+  std::string path;
+  const int fd = QVTempNames::createFresh(Folder, Prefix, path);
   if (fd < 0) return std::string();
   close(fd);
   return path;
-}
-
-void TDcmDownLoadThread::RemoveLeftovers(const std::string& Folder) {
-  if (Folder.empty()) return;
-  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    struct stat info {};
-    if (isLeftoverName(name) && fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == geteuid())
-      names.push_back(name);
-  }
-  for (const std::string& name : names) unlinkat(fd, name.c_str(), 0);
-  closedir(dir);
 }
 
 std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {
@@ -674,7 +648,7 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created) {
   Created = DownloadThread == nullptr;
   if (Created) {
     DownloadThread = new TDcmDownLoadThread;
-    DownloadThread->Setup(NeverUseProxy == 1, BaseDir, MaxPortalFileBytes(), MaxPortalListBytes());
+    DownloadThread->Setup(NeverUseProxy == 1, BaseDir, MaxPortalFileBytes(), MaxPortalListBytes(), LowSpeedSeconds);
   }
   return DownloadThread;
 }

@@ -27,13 +27,9 @@ constexpr uint64_t kDefaultMaxPortalFile = uint64_t(4) << 30;
 // The largest index file (and delList answer) taken when no other limit is set up.
 constexpr uint64_t kDefaultMaxPortalList = uint64_t(16) << 20;
 
-// The program's own files in the download base folder, each made by MakeFreshFile
-// with its prefix and deleted when its use ends: an index file until its list is read,
-// the portal's delList answer, the update notice and a signature being checked.
-extern const char* const kListFilePrefix;
-extern const char* const kAnswerFilePrefix;
-extern const char* const kNoticeFilePrefix;
-extern const char* const kSignatureFilePrefix;
+// A transfer below this speed for the low-speed time (LowSpeedSeconds) fails.
+constexpr int32_t kLowSpeedBytesPerSecond = 1024;
+constexpr int32_t kDefaultLowSpeedSeconds = 60;
 
 class TDcmDownLoadThread : public TThread {
 public:
@@ -45,9 +41,10 @@ public:
 
   // Main thread, once, before Wake. A file of a list larger than MaxFileSize bytes, and
   // an index file or delList answer larger than MaxListSize bytes, is refused while it
-  // arrives.
+  // arrives; every transfer fails that stays below kLowSpeedBytesPerSecond for
+  // LowSpeedSeconds.
   void Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize = kDefaultMaxPortalFile,
-             uint64_t MaxListSize = kDefaultMaxPortalList);
+             uint64_t MaxListSize = kDefaultMaxPortalList, int32_t LowSpeedSeconds = kDefaultLowSpeedSeconds);
   void Wake();
   // Queues a list file; a claim on it (ClaimListFile) passes to the queue.
   void AddList(const std::string& ListFile);
@@ -59,6 +56,9 @@ public:
   void ReleaseListFile(const std::string& ListFile);
   // The link of a claimed list file; empty for another file.
   std::string UrlOfListFile(const std::string& ListFile) const;
+  // Whether the list of the link (by its URL key) is claimed, queued or being
+  // downloaded: a repeat of the link then fetches nothing.
+  bool IsLinkPending(const std::string& Url) const;
   // The running list (or, with none running, the next one) stops before its next file.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
@@ -90,21 +90,17 @@ public:
   // separator; "0" when there is none.
   static std::string PortalBaseOfUrl(const std::string& Text);
   // The name under which a URL of a list is stored: FileNameOfUrl when that is a bare
-  // file name not among Reserved (compared without regard to case), else "file" + the
-  // index in five digits. Never leaves the folder.
+  // file name, no name of the program's temporary files (QVTempNames) and not among
+  // Reserved (compared without regard to case), else "file" + the index in five
+  // digits. Never leaves the folder.
   static std::string LocalNameOfUrl(const std::string& Url, int32_t Index,
                                     const std::vector<std::string>& Reserved = {});
   // A tick count in base 32 ("0"-"9", "a"-"v"), most significant digit first.
   static std::string MakeFolderName(uint32_t Tick);
-  // A new empty file of a fresh name in Folder (Prefix + six random characters), made
-  // exclusively and private to the user; empty when none can be made.
+  // A new empty file of a fresh name in Folder, the download base folder (a prefix of
+  // QVTempNames + six random characters), made exclusively and private to the user,
+  // with the folder held (HoldDownloadBase); empty when none can be made.
   static std::string MakeFreshFile(const std::string& Folder, const std::string& Prefix);
-  // Deletes the files that an instance of the program left in Folder when it ended
-  // without its close: regular files of the user named by one of the prefixes above
-  // (or the download library's part files) and six characters of MakeFreshFile, and
-  // the file writer's temporary files of these and of dirs.txt. Only for an instance
-  // that holds the instance lock: no other one can be using them.
-  static void RemoveLeftovers(const std::string& Folder);
   // Creates a new folder (mode 0700) below Root named after Tick, or after the next
   // tick values while a name exists; Root is created when missing. Empty on failure.
   static std::string MakeListFolder(const std::string& Root, uint32_t Tick);
@@ -151,8 +147,11 @@ private:
   bool FCancel = false;
   uint64_t FMaxFileSize = kDefaultMaxPortalFile;
   uint64_t FMaxListSize = kDefaultMaxPortalList;
-  // List files claimed by links whose lists are not queued yet, with their links (FQueueLock).
+  // List files claimed by links whose lists are not queued yet, and those queued, with
+  // their links; the link of the list being downloaded (FQueueLock).
   std::map<std::string, std::string> FClaimedLists;
+  std::map<std::string, std::string> FQueuedLinks;
+  std::string FCurrentLink;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;
@@ -168,6 +167,7 @@ private:
   DownloadFileFromURL_t FDownloadFileFromURL = nullptr;
   DownloadFileFromURLLimited_t FDownloadFileFromURLLimited = nullptr;
   SetProxyManual_t FSetProxyManual = nullptr;
+  SetLowSpeedLimit_t FSetLowSpeedLimit = nullptr;
   std::mutex FWaitLock;
   std::condition_variable FWakeUp;
 };

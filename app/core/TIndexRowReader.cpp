@@ -7,6 +7,7 @@
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
 #include "QVContentXML.h"
+#include "QVTempNames.h"
 #include "StoreFile.h"
 #include "SysUtils.h"
 #include "TApplication.h"
@@ -32,6 +33,13 @@ int32_t IndexRowNumber = 1;
 int32_t ScanRowNumber = 1;
 
 namespace {
+
+// An index entry of one of the program's temporary files (an index written while a
+// download was under way) names no file of the medium.
+bool namesTempFile(const std::string& Relative) {
+  const size_t slash = Relative.find_last_of("\\/");
+  return QVTempNames::isTempName(slash == std::string::npos ? Relative : Relative.substr(slash + 1));
+}
 
 constexpr char kSection[] = "\xC2\xA7";  // "§"
 constexpr char kInvSeparator[] = ";;;";
@@ -323,7 +331,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
     QVContentXML xml;
     xml.open(index);
     for (auto entry = xml.getFirstDICOM(); entry; entry = xml.getNextDICOM()) {
-      if (isSkippedModality(entry->getModality())) continue;
+      if (isSkippedModality(entry->getModality()) || namesTempFile(entry->getFileName())) continue;
       TIndexRow row;
       row.Caption = entry->getPatientName();
       row.Column(IndexColumn::PatientId) = entry->getPatientID();
@@ -344,6 +352,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
       ++IndexRowNumber;
     }
     for (auto entry = xml.getFirstReport(); entry; entry = xml.getNextReport()) {
+      if (namesTempFile(entry->getFileName())) continue;
       TIndexRow row;
       row.Caption = entry->getPatientName();
       row.Column(IndexColumn::PatientId) = entry->getPatientID();
@@ -399,8 +408,9 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
     const size_t section = studyDate.find(kSection);
     studyDate = section == std::string::npos ? studyDate + kSection + "1" : studyDate.substr(0, section + 2) + "1";
   }
-  // A file name that would lead out of the folder gives no row.
-  const bool inside = IsPathInsideFolder(f[kInvFileName]);
+  // A file name that would lead out of the folder, or names a temporary file of the
+  // program, gives no row.
+  const bool inside = IsPathInsideFolder(f[kInvFileName]) && !namesTempFile(f[kInvFileName]);
   if (f[kInvStudyDescription] == "BEFUND_BDT") {
     if (!NoReports && inside) {
       TIndexRow row = invRow(f, Files.Resolve(Folder, f[kInvFileName]), IndexRowNumber);

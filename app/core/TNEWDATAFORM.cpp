@@ -140,9 +140,17 @@ void TNEWDATAFORM::WndProc(TMessage& Message) {
       break;
     }
     case WM_COPYDATA:
-      // Copy data comes only from a second start, through the instance link.
-      if (!HandleCommand(CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam)), true)) return;
-      break;
+      // Copy data comes only from a second start, through the instance link. Its text is
+      // taken (TRUE) unless the close has begun: then it is refused before it is
+      // acknowledged, and the start tries again until this instance has ended.
+      if (AbortFlag) {
+        Message.Result = FALSE;
+        return;
+      }
+      if (HandleCommand(CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam)), true))
+        TForm::WndProc(Message);
+      Message.Result = TRUE;
+      return;
     default:
       break;
   }
@@ -153,12 +161,17 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
   if (AbortFlag) return true;
   const TCommandText command = ParseCommandText(Text);
   if (command.Command.empty()) return true;
-  // A second start may only open a folder or start a portal download.
-  if (FromOutside && command.Command != "path" && command.Command != "text") return true;
+  // A second start may only open a folder (its own archive folder as well) or start a
+  // portal download.
+  if (FromOutside && command.Command != "path" && command.Command != "run1" && command.Command != "text") return true;
+  if (!FromOutside && command.Command == "run1") return true;
 
   const std::string& payload = command.Payload;
-  if (command.Command == "path") {
-    FPathQueue.push_back({payload, FromOutside});
+  if (command.Command == "path" || command.Command == "run1") {
+    const TPathOrigin origin = !FromOutside                 ? TPathOrigin::Download
+                               : command.Command == "path" ? TPathOrigin::NamedFolder
+                                                           : TPathOrigin::ArchiveFolder;
+    FPathQueue.push_back({payload, origin});
     // A running drain takes the new entry; a running scan drains when it is done.
     if (PathQueueBusy || FScanning) return false;
     DrainPathQueue();
@@ -211,11 +224,17 @@ void TNEWDATAFORM::DrainPathQueue() {
 }
 
 void TNEWDATAFORM::OpenQueuedPath(const TQueuedPath& Entry) {
-  if (Entry.FromOutside) {
-    StartPath = Entry.Folder;
-    ScanContentFolder();
-  } else {
-    AddDownloadedFolder(Entry.Folder);
+  switch (Entry.Origin) {
+    case TPathOrigin::Download:
+      AddDownloadedFolder(Entry.Folder);
+      break;
+    case TPathOrigin::NamedFolder:
+      ScanNamedFolder(Entry.Folder);
+      break;
+    case TPathOrigin::ArchiveFolder:
+      StartPath = Entry.Folder;
+      ScanContentFolder();
+      break;
   }
 }
 

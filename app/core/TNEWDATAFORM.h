@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,10 @@ public:
   // The folder scan of StartPath: 0 when it completed, -1 when the folder cannot be
   // listed or the password was given up.
   virtual int ScanContentFolder();
+  // The scan of a folder that a PATH link or switch names: a folder that does not
+  // exist is reported ("Der Ordner existiert nicht: " and the folder) and scanned not
+  // at all (-1); else StartPath is set to it and scanned.
+  int ScanNamedFolder(const std::string& Folder);
   virtual void StartPortalDownload(const std::string& Url);
   virtual void QueuePortalDownloads(const std::string& Name);
   virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
@@ -263,6 +268,9 @@ public:
   int ReadUrlList(const std::string& ListFile);
   // Lists a download folder as it is made, in WebPortalDirList and dirs.txt.
   void RecordDownloadFolder(const std::string& Folder);
+  // Lists the folders of dirs.txt (WebPortalLoadList) at start-up, before any folder of
+  // this run, so that WebPortalDirList stays in order of download, oldest first.
+  void ListSavedDownloadFolders();
   // Opens the study of the first index row of a folder already present.
   void OpenPortalStudy(const std::string& Folder);
   // Deletes the first row of lvAllList whose file is the path (compared case-blind).
@@ -374,9 +382,14 @@ protected:
   virtual void UnloadLibraries();
 
 private:
+  // Where a queued folder came from: a download folder of this program (listed in
+  // dirs.txt and pruned), or a second start's folder or archive folder (opened, never
+  // enrolled for deletion; a named folder that is missing is reported, a missing
+  // archive folder stands for its drive).
+  enum class TPathOrigin { Download, NamedFolder, ArchiveFolder };
   struct TQueuedPath {
     std::string Folder;
-    bool FromOutside;  // came with a second start: opened, never enrolled for deletion
+    TPathOrigin Origin;
   };
   // Acts on a command text; false when the message must not be passed on.
   bool HandleCommand(const std::string& Text, bool FromOutside);
@@ -425,6 +438,8 @@ private:
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
+  // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
+  std::set<std::string> FPrunedFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };

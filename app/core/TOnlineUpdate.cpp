@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "QVFileWriter.h"
 #include "QVLanguage.h"
+#include "QVTempNames.h"
 #include "QVTrace.h"
 #include "SysUtils.h"
 #include "TApplication.h"
@@ -185,7 +186,7 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   ForceDirectories(FSetup.BaseDir);
   const std::string url = FSetup.UpServer + "/qorbo/install/" + kNoticeName;
   // A fresh file of the program's own: BaseDir may be a folder of the user's files.
-  const std::string downloaded = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, kNoticeFilePrefix);
+  const std::string downloaded = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, QVTempNames::NoticePrefix);
   if (downloaded.empty()) {
     tellUser("Could Not check for Update:", url);
     return NoNotice;
@@ -222,7 +223,7 @@ bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& Local
   if (!FileExists(LocalFile)) return false;  // the download has told the user
   // An update file has a size to check; the notice has none.
   const char* const failure = Size ? "Could Not verify Update:" : "Could Not check for Update:";
-  const std::string signatureFile = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, kSignatureFilePrefix);
+  const std::string signatureFile = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, QVTempNames::SignaturePrefix);
   if (signatureFile.empty()) {
     tellUser(failure, Url);
     return false;

@@ -174,6 +174,8 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   if (MaxFileSizeMB <= 0) MaxFileSizeMB = 4096;
   MaxListSizeMB = ini.ReadInteger(PortalSection, "MaxListSizeMB", 16);
   if (MaxListSizeMB <= 0) MaxListSizeMB = 16;
+  LowSpeedSeconds = ini.ReadInteger(PortalSection, "LowSpeedSeconds", 60);
+  if (LowSpeedSeconds <= 0) LowSpeedSeconds = 60;
 
   ContentKey = readOwnOrDefault(ini, ViewerSection, "EncryptionKey");
   UpdateKey = readOwnOrDefault(ini, PortalSection, "UpdateKey");

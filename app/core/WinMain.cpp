@@ -47,7 +47,7 @@ void tellStartError(const std::string& Text) {
 }
 
 // Sends the texts from Next on; Next is left at the first one that the window did not
-// take (the instance went away meanwhile).
+// take (the instance went away meanwhile, or refused it while it closes).
 void sendTexts(HWND Window, const std::vector<std::string>& Texts, size_t& Next) {
   for (; Next < Texts.size(); ++Next) {
     std::vector<char> data(Texts[Next].begin(), Texts[Next].end());
@@ -57,8 +57,8 @@ void sendTexts(HWND Window, const std::vector<std::string>& Texts, size_t& Next)
     record.cbData = static_cast<DWORD>(data.size());
     record.lpData = data.data();
     SetLastError(ERROR_SUCCESS);
-    SendMessage(Window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
-    if (GetLastError() != ERROR_SUCCESS) return;
+    const LRESULT taken = SendMessage(Window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    if (GetLastError() != ERROR_SUCCESS || !taken) return;
   }
 }
 
@@ -76,14 +76,15 @@ THandOver HandOverTexts(const std::vector<std::string>& Arguments) {
       else if (link.Command == "path")
         handOver.Texts.push_back(argument.substr(0, 13) + absoluteFolder(link.Payload));
       else if (link.Command == "run1")
-        handOver.Texts.push_back(std::string(CommandPrefix) + "PATH:" + TStartScreen::GetArchivePath());
+        handOver.Texts.push_back(std::string(CommandPrefix) + "RUN1:" + TStartScreen::GetArchivePath());
       else
         handOver.Refused.push_back(argument);
       continue;
     }
     const std::string key = UpperCase(argument.substr(0, 4));
     const std::string value = argument.size() > 5 ? argument.substr(5) : std::string();
-    if (key == "PATH" && !value.empty() && DirectoryExists(value))
+    // A folder that does not exist is the running instance's to report.
+    if (key == "PATH" && !value.empty())
       handOver.Texts.push_back(std::string(CommandPrefix) + "PATH:" + absoluteFolder(value));
     else if (key != "DBUG" && key != "VIEW" && key != "CALY")
       handOver.Refused.push_back(argument);

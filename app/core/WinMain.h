@@ -20,10 +20,10 @@ constexpr uint32_t kHandOverWaitMs = 30000;
 
 // The command texts that the running instance reads for the arguments of a second
 // start: a link with TEXT or PATH as it is (a relative folder made absolute, since the
-// instance has a working folder of its own), RUN1 as PATH of the archive folder, a
-// PATH switch naming a folder as a PATH link. DBUG, VIEW and CALY have nothing to hand
-// over; every other argument is refused. As in a first start, nothing after an empty
-// argument is read.
+// instance has a working folder of its own), RUN1 with this start's archive folder, a
+// PATH switch with a folder as a PATH link (whether the folder exists is the
+// instance's to tell). DBUG, VIEW and CALY have nothing to hand over; every other
+// argument is refused. As in a first start, nothing after an empty argument is read.
 struct THandOver {
   std::vector<std::string> Texts;
   std::vector<std::string> Refused;
@@ -32,8 +32,8 @@ THandOver HandOverTexts(const std::vector<std::string>& Arguments);
 
 // Takes the instance lock, or hands the arguments over to the holder's main window,
 // each in turn, each send returning after the window has handled it. While the holder
-// runs without a window for them yet, waits for one for up to WaitMs; when the holder
-// ends meanwhile, takes the lock after all. -1 when this process holds the lock (the
+// runs without a window for them yet, or refuses them because it closes, tries again
+// for up to WaitMs; when the holder ends meanwhile, takes the lock after all. -1 when this process holds the lock (the
 // first instance); else the exit code: 0; kExitNotHandedOver when no window took the
 // texts, kExitRefused for refused arguments, each after a message that names them.
 int TakeLockOrHandOver(const std::vector<std::string>& Arguments, uint32_t WaitMs = kHandOverWaitMs);

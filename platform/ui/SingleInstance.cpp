@@ -473,9 +473,3 @@ void OpenInstanceLink() {
   }
   uidetail::AttachInstanceServer();
 }
-
-bool HoldsInstanceLock() {
-  uidetail::InstanceState& s = uidetail::state();
-  std::lock_guard<std::mutex> g(s.lock);
-  return s.holder;
-}

@@ -8,5 +8,3 @@
 void HoldInstanceLink();
 // Opens the link of the lock this process holds (served once the application runs).
 void OpenInstanceLink();
-// Whether this process holds the instance lock: no other instance of the user runs.
-bool HoldsInstanceLock();

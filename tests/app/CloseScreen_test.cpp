@@ -4,6 +4,7 @@
 // open, the close of a tool window, the session's end (SIGTERM), and a start without
 // a display. Each close ends the program with status 0 within 2 s, after its whole
 // shut-down (portal folders that MaxDownloads=0 says to delete are gone).
+#include "LocalHttpServer.h"
 #include "ProgramFolder.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
@@ -214,6 +215,12 @@ TEST(CloseScreen, TheViewersCloseDuringAFolderScanRunsTheWholeShutDown) {
   EXPECT_FALSE(fs::exists(ct + "/content.xml")) << "the close came after the scan, or the scan wrote a partial index";
 }
 
+// An error box (of a portal link that cannot be fetched), then the close of the viewer
+// through the window manager, which waits for the box.
+constexpr const char* kCloseWhileABoxIsOpen =
+    "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
+    "close_window $(await_viewer_window 900)\nsleep 1.5\n";
+
 // A close while an error box is open (a portal link that cannot be fetched) waits for
 // the box: the program ends once it is answered, and nothing reads freed memory.
 TEST(CloseScreen, ACloseWhileAnErrorBoxIsOpenEndsTheProgramAfterTheBox) {
@@ -222,13 +229,42 @@ TEST(CloseScreen, ACloseWhileAnErrorBoxIsOpenEndsTheProgramAfterTheBox) {
   const std::string ct = sampleMedium(medium, 6);
   Session session;
   session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
-              "sleep 2\n./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/list.txt' &\nsleep 3\n"
-              "close_window $(await_viewer_window 900)\nsleep 1.5\n"
-              "if kill -0 $pid 2>/dev/null; then echo open >box; fi\n"
+              std::string(kCloseWhileABoxIsOpen) + "if kill -0 $pid 2>/dev/null; then echo open >box; fi\n"
               "ok_box\nmark\nawait_exit");
   ASSERT_EQ(session.status, 0);
   EXPECT_TRUE(fs::exists(session.folder / "box")) << "the program did not wait for the box";
   session.ExpectClosedCleanly();
+}
+
+// Fault guarded: a link handed over while the close waited for an error box was taken
+// and dropped (its start ended with 0, its list was never fetched, and the viewer ended
+// with the box). Now the closing viewer refuses it; its start tries again, and once the
+// viewer has ended, it starts the viewer itself and carries the link out.
+TEST(CloseScreen, ALinkDuringADeferredCloseIsCarriedOutOnceTheViewerHasEnded) {
+  SKIP_WITHOUT_DESKTOP();
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 240000);
+  server.route("/files/d/list.txt", HttpRoute::Ok(server.url("/files/d/IM00001") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  TempFolder medium;
+  const std::string ct = sampleMedium(medium, 6);
+  Session session;
+  session.Run("1920x1080", "PATH:" + ct, scannedAndShown(ct),
+              kCloseWhileABoxIsOpen + ("./program/xlumo 'qorbo://TEXT:" + server.url("/files/d/list.txt")) +
+                  "' >second.log 2>&1 &\n"
+              "second=$!\nsleep 2\n"
+              "if kill -0 $second 2>/dev/null; then echo waiting >second.state; fi\n"
+              "ok_box\nmark\nawait_exit\n"
+              // The second start is the viewer now: it fetches the list, whose folder it lists.
+              "n=0\nwhile [ $n -lt 240 ] && [ ! -f \"$XDG_CACHE_HOME/xlumo/portal/dirs.txt\" ]; do\n"
+              "  sleep 0.25; n=$((n + 1))\ndone\n"
+              "kill -0 $second 2>/dev/null && echo viewer >>second.state\n"
+              "kill -TERM $second 2>/dev/null; wait $second");
+  ASSERT_EQ(session.status, 0);
+  session.ExpectClosedCleanly();
+  EXPECT_EQ(readFile(session.folder / "second.state"), "waiting\nviewer\n") << session.Output();
+  bool fetched = false;
+  for (const HttpRequest& request : server.requests()) fetched = fetched || request.target == "/files/d/list.txt";
+  EXPECT_TRUE(fetched) << readFile(session.folder / "second.log");
 }
 
 // The window manager's close of the cine window hides it; the viewer stays.

@@ -40,8 +40,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -245,6 +247,44 @@ std::vector<std::string> patients() {
   return names;
 }
 
+// The nine second starts of ten links within a second: five at once while the first
+// start has not begun its start-up, the rest one every 100 ms, during or after it.
+class NineSecondStarts {
+public:
+  explicit NineSecondStarts(std::function<std::string(int)> Link) : FLink(std::move(Link)) {}
+  void Start() {
+    for (int k = 1; k <= 9; ++k) {
+      if (k <= 5)
+        pids.push_back(startProgram(FLink(k)));
+      else
+        QTimer::singleShot(100 * (k - 5), QCoreApplication::instance(),
+                           [this, k] { pids.push_back(startProgram(FLink(k))); });
+    }
+  }
+  // Pumps until all have started and Done holds. A start that could not hand over
+  // waits on its message: it is ended then.
+  bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
+    const bool done = PumpUntil([&] { return pids.size() == 9 && Done(); }, TimeoutMs);
+    if (!done)
+      for (pid_t pid : pids)
+        if (pid > 0) kill(pid, SIGKILL);
+    return done;
+  }
+  void ExpectEachHandedOver() {
+    for (pid_t pid : pids) {
+      int status = -1;
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+  }
+
+  std::vector<pid_t> pids;
+
+private:
+  std::function<std::string(int)> FLink;
+};
+
 // Fault guarded: a link handed over while the first start had no main window yet was
 // lost (the second start ended with 10 after 0.4 s, without a word).
 TEST(TenLinks, TenLinksWithinASecondOfAFreshStartAreAllRequestedAndListed) {
@@ -271,32 +311,10 @@ TEST(TenLinks, TenLinksWithinASecondOfAFreshStartAreAllRequestedAndListed) {
   StartedViewer viewer("", {link(0)});
   HoldInstanceLink();
   ASSERT_EQ(TakeLockOrHandOver({link(0)}), -1);
-  // The other nine starts follow within a second: five at once while the first start has
-  // not begun its start-up, the rest one every 100 ms, during or after it.
-  std::vector<pid_t> seconds;
-  ASSERT_TRUE(viewer.Start([&] {
-    for (int k = 1; k < kLinks; ++k) {
-      if (k <= 5)
-        seconds.push_back(startProgram(link(k)));
-      else
-        QTimer::singleShot(100 * (k - 5), QCoreApplication::instance(),
-                           [&, k] { seconds.push_back(startProgram(link(k))); });
-    }
-  }));
-  const bool listed =
-      PumpUntil([&] { return seconds.size() == kLinks - 1 && patients().size() == kLinks; }, 120000);
-  // A start that could not hand over waits on its message: end it.
-  if (!listed)
-    for (pid_t pid : seconds)
-      if (pid > 0) kill(pid, SIGKILL);
-  EXPECT_TRUE(listed) << patients().size();
-
-  for (pid_t pid : seconds) {
-    int status = -1;
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  NineSecondStarts seconds(link);
+  ASSERT_TRUE(viewer.Start([&] { seconds.Start(); }));
+  EXPECT_TRUE(seconds.WaitUntil([&] { return patients().size() == kLinks; }, 120000)) << patients().size();
+  seconds.ExpectEachHandedOver();
   int lists = 0;
   for (const HttpRequest& request : server.requests()) lists += request.target.find("/list.txt") != std::string::npos;
   EXPECT_EQ(lists, kLinks);
@@ -304,6 +322,89 @@ TEST(TenLinks, TenLinksWithinASecondOfAFreshStartAreAllRequestedAndListed) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names.front(), "PatientA");
   EXPECT_EQ(names.back(), "PatientJ");
+  EXPECT_TRUE(viewer.boxes.boxes.empty());
+}
+
+// A study of one image as the portal serves it.
+std::string studyBytes(const TempFolder& Files, const std::string& Patient, const std::string& Study) {
+  dicomfiles::Image image;
+  image.patientName = Patient + "^P";
+  image.studyUid = "1.2.826.0.1.3680043.9.7433.97." + Study;
+  image.seriesUid = image.studyUid + ".1";
+  image.sopUid = image.seriesUid + ".1";
+  const std::string file = Files / "image.dcm";
+  EXPECT_TRUE(dicomfiles::write(image, file));
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Fault guarded: with a full profile (MaxDownloads 10, ten saved downloads), ten links
+// within a second kept only some of the new studies and old ones instead; dirs.txt
+// put a new folder first, so the next link deleted a new study.
+TEST(FullProfile, TenLinksWithinASecondKeepTheTenNewStudiesOldestFirst) {
+  constexpr int kLinks = 10;
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 240000);
+  TempFolder files;
+  for (int k = 0; k < kLinks; ++k) {
+    const std::string link = "/files/s" + std::to_string(k) + "/";
+    const std::string image = "IM" + std::to_string(k);
+    server.route(link + image, HttpRoute::Ok(studyBytes(files, "Patient" + std::string(1, char('A' + k)),
+                                                        std::to_string(k))));
+    server.route(link + "list.txt", HttpRoute::Ok(server.url(link + image) + "\r\n"));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const auto link = [&](int k) { return "qorbo://TEXT:" + server.url("/files/s" + std::to_string(k) + "/list.txt"); };
+
+  StartedViewer viewer("", {link(0)});
+  // Ten saved downloads of earlier runs, in dirs.txt oldest first.
+  const std::string base = viewer.home / "cache/xlumo/portal";
+  std::string dirs;
+  std::vector<std::string> saved;
+  for (int k = 0; k < kLinks; ++k) {
+    saved.push_back(base + "/a" + std::to_string(k));
+    std::filesystem::create_directories(saved.back());
+    std::ofstream(saved.back() + "/IM00001", std::ios::binary)
+        << studyBytes(files, "Alt" + std::string(1, char('A' + k)), "100" + std::to_string(k));
+    dirs += saved.back() + "\r\n";
+  }
+  std::ofstream(base + "/dirs.txt", std::ios::binary) << dirs;
+
+  HoldInstanceLink();
+  ASSERT_EQ(TakeLockOrHandOver({link(0)}), -1);
+  // Five of the other starts come while the saved folders are not back yet.
+  NineSecondStarts seconds(link);
+  ASSERT_TRUE(viewer.Start([&] { seconds.Start(); }));
+  // Done: every link's study listed, and nothing of the old ones left in the list.
+  const auto done = [&] {
+    const TStringList& listed = NEWDATAFORM->WebPortalDirList;
+    if (listed.Count() != kLinks || patients().size() != kLinks) return false;
+    for (int i = 0; i < listed.Count(); ++i)
+      if (std::find(saved.begin(), saved.end(), listed[i]) != saved.end()) return false;
+    return true;
+  };
+  ASSERT_TRUE(seconds.WaitUntil(done, 180000)) << patients().size() << " patients, "
+                                                 << NEWDATAFORM->WebPortalDirList.Text();
+  seconds.ExpectEachHandedOver();
+
+  std::vector<std::string> names = patients();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.front(), "PatientA");
+  EXPECT_EQ(names.back(), "PatientJ");
+  for (const std::string& folder : saved) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+  // dirs.txt lists the new folders in the order they were downloaded, oldest first.
+  std::vector<std::string> order;
+  for (const HttpRequest& request : server.requests())
+    if (request.target.find("/IM") != std::string::npos)
+      order.push_back(request.target.substr(request.target.rfind('/') + 1));
+  ASSERT_EQ(order.size(), size_t(kLinks));
+  std::string expected;
+  const TStringList& listed = NEWDATAFORM->WebPortalDirList;
+  for (int i = 0; i < listed.Count(); ++i) {
+    EXPECT_TRUE(std::filesystem::exists(listed[i] + "/" + order[static_cast<size_t>(i)])) << listed[i];
+    expected += listed[i] + "\r\n";
+  }
+  std::ifstream in(base + "/dirs.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
   EXPECT_TRUE(viewer.boxes.boxes.empty());
 }
 

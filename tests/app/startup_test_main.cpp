@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
           {"first_start", {ScreenJson("only", 0), "FirstStart.*"}},
           {"FirstPicture_offscreen", {ScreenJson("only", 0), "FirstPicture.*"}},
           {"ten_links", {ScreenJson("only", 0), "TenLinks.*"}},
+          {"full_profile", {ScreenJson("only", 0), "FullProfile.*"}},
       });
 }

@@ -285,6 +285,11 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
     connection.send(route.body.data(), std::min(route.body.size(), static_cast<size_t>(route.closeAfter)));
     return false;
   }
+  if (route.trickleMs > 0) {
+    for (char byte : route.body)
+      if (!connection.send(&byte, 1) || waitForStop(route.trickleMs)) return false;
+    return !route.unsized;
+  }
   if (route.stallAfter >= 0) {
     connection.send(route.body.data(), std::min(route.body.size(), static_cast<size_t>(route.stallAfter)));
     while (!waitForStop(1000)) {

@@ -24,6 +24,7 @@ struct HttpRoute {
   long stallAfter = -1;   // body bytes sent before the server falls silent until it stops
   long closeAfter = -1;   // body bytes sent before the connection is closed (length announced whole)
   bool unsized = false;   // no length announced: the body ends when the connection closes
+  int trickleMs = 0;      // the body sent one byte at a time, this many ms apart
 
   static HttpRoute Ok(std::string body) {
     HttpRoute r;

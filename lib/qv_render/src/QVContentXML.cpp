@@ -5,6 +5,7 @@
 #include "QVDataModelException.h"
 #include "QVFindFile.h"
 #include "QVTagAddress.h"
+#include "QVTempNames.h"
 #include "QVTrace.h"
 #include "QVXMLDataset.h"
 #include "TQVFilename.h"
@@ -110,6 +111,8 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
       if (search.isDirectory() || name == "." || name == "..") continue;
       const TQVString lower = lowerCase(name);
       if (lower == "content.inv" || lower == kIndexName) continue;
+      // The program's own temporary files (a download's part file) are no entries.
+      if (QVTempNames::isTempName(name)) continue;
       const TQVString path(base + name);
       if (!isRegularFile(path)) continue;
       if (isReportName(name)) {

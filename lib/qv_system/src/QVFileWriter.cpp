@@ -1,11 +1,12 @@
 #include "QVFileWriter.h"
 
+#include "QVTempNames.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,20 +42,6 @@ bool resolveTarget(const std::string& path, bool followLink, std::string& target
   target = resolved;
   std::free(resolved);
   return true;
-}
-
-// A new, empty file beside the target, opened for writing; -1 with errno.
-int createTemp(const std::string& target, mode_t mode, std::string& temp) {
-  static thread_local std::mt19937_64 random(std::random_device{}());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".tmp%012llx",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    temp = target + suffix;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
 }
 
 // Moves the finished file into place; without replacing anything when asked.
@@ -121,7 +108,7 @@ bool QVFileWriter::replace(const std::string& path, const Writer& write,
   const mode_t mode = options.privateMode ? 0600 : keep ? (named.st_mode & 0777) : 0;
 
   std::string temp;
-  const int fd = createTemp(target, options.privateMode ? 0600 : options.newFileMode & 0777, temp);
+  const int fd = QVTempNames::createWriterTemp(target, options.privateMode ? 0600 : options.newFileMode & 0777, temp);
   if (fd < 0) return false;
   QVFileSink sink(fd, temp);
   errno = 0;

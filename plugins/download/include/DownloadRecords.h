@@ -27,6 +27,9 @@ typedef int32_t (*DownloadFileFromURL_t)(const char* Url, const char* File, int3
 typedef int32_t (*DownloadFileFromURLLimited_t)(const char* Url, const char* File, int32_t Mode, int64_t MaxBytes);
 typedef void (*SetStatusCallBack_t)(TDownloadStatusCallBack Callback);
 typedef void (*SetProcCallBack_t)(TDownloadProcCallBack Callback);
+// A transfer that stays below BytesPerSecond for Seconds fails (0 or less: the
+// library's default, 1024 bytes per second for 60 s).
+typedef void (*SetLowSpeedLimit_t)(int32_t BytesPerSecond, int32_t Seconds);
 // 0: never use a proxy; anything else: the proxies of the environment.
 typedef void (*SetProxyManual_t)(int32_t Manual);
 

@@ -60,6 +60,17 @@ DL_EXPORT void SetStatusCallBack(TDownloadStatusCallBack Callback) { g_statusCal
 
 DL_EXPORT void SetProcCallBack(TDownloadProcCallBack Callback) { g_procCallBack = Callback; }
 
+DL_EXPORT void SetLowSpeedLimit(int32_t BytesPerSecond, int32_t Seconds) {
+  try {
+    download::Limits limits = downloader().limits();
+    const download::Limits defaults;
+    limits.lowSpeedBytesPerSecond = BytesPerSecond > 0 ? BytesPerSecond : defaults.lowSpeedBytesPerSecond;
+    limits.lowSpeedSeconds = Seconds > 0 ? Seconds : defaults.lowSpeedSeconds;
+    downloader().setLimits(limits);
+  } catch (...) {
+  }
+}
+
 DL_EXPORT void SetProxyManual(int32_t Manual) {
   try {
     downloader().setNoProxy(Manual == 0);

@@ -1,5 +1,7 @@
 #include "HttpDownloader.h"
 
+#include "QVTempNames.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,6 +86,12 @@ bool isWebPage(CURL* curl) {
   return text == "text/html";
 }
 
+// "1 KiB/s" for whole kibibytes, else bytes.
+std::string speedText(long bytesPerSecond) {
+  return bytesPerSecond > 0 && bytesPerSecond % 1024 == 0 ? std::to_string(bytesPerSecond / 1024) + " KiB/s"
+                                                          : std::to_string(bytesPerSecond) + " bytes/s";
+}
+
 // Whole mebibytes as such, else bytes.
 std::string sizeText(int64_t bytes) {
   return bytes > 0 && bytes % 1048576 == 0 ? std::to_string(bytes / 1048576) + " MB"
@@ -150,13 +158,17 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return t->aborted ? 1 : 0;
 }
 
+// The transfer got as far as a connection (and its TLS handshake).
+bool connected(CURL* curl) {
+  curl_off_t connect = 0;
+  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0;
+}
+
 // A fresh part file of a name of its own beside the target (the folder of a
 // relative name is the working folder): it never takes the place of a file that is
 // there, a downloaded one or a link. The name goes into Part.
 FILE* createPart(const std::string& target, std::string& part) {
-  const size_t slash = target.rfind('/');
-  part = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".xlumo-XXXXXX.part";
-  const int fd = ::mkostemps(&part[0], 5, O_CLOEXEC);
+  const int fd = QVTempNames::createPart(target, part);
   if (fd < 0) return nullptr;
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
@@ -190,6 +202,11 @@ void HttpDownloader::setProgressSink(ProgressSink sink) {
 void HttpDownloader::setLimits(const Limits& limits) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_limits = limits;
+}
+
+Limits HttpDownloader::limits() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_limits;
 }
 
 void HttpDownloader::setCaFile(const std::string& path) {
@@ -293,6 +310,10 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
     reason = "cannot write the file";
   } else if (code == CURLE_HTTP_RETURNED_ERROR || code == CURLE_OK) {
     reason = "HTTP " + std::to_string(response);
+  } else if (code == CURLE_OPERATION_TIMEDOUT && connected(curl)) {
+    // Connected, and then too slow: the low-speed limit ended it.
+    reason = "too slow: less than " + speedText(m_limits.lowSpeedBytesPerSecond) + " for " +
+             std::to_string(m_limits.lowSpeedSeconds) + " s";
   } else if (errorText[0] && !t.credentials) {
     reason = errorText;
   } else {

@@ -12,9 +12,10 @@ namespace download {
 
 struct Limits {
   long connectTimeoutMs = 20000;
-  // A transfer slower than this many bytes per second for lowSpeedSeconds is aborted.
-  long lowSpeedBytesPerSecond = 1;
-  long lowSpeedSeconds = 30;
+  // A transfer slower than this many bytes per second for lowSpeedSeconds fails, so
+  // that a server that trickles or falls silent never holds the downloads after it.
+  long lowSpeedBytesPerSecond = 1024;
+  long lowSpeedSeconds = 60;
   long maxRedirects = 10;
 };
 
@@ -32,6 +33,7 @@ public:
   void setStatusSink(StatusSink sink);
   void setProgressSink(ProgressSink sink);
   void setLimits(const Limits& limits);
+  Limits limits() const;
   // Certificates trusted in place of the system's; empty for the system's.
   void setCaFile(const std::string& path);
   // true: no proxy at all; false: the proxies of the environment.
@@ -47,7 +49,7 @@ public:
 private:
   void status(const std::string& line) const;
 
-  std::mutex m_lock;
+  mutable std::mutex m_lock;
   void* m_curl = nullptr;
   StatusSink m_status;
   ProgressSink m_progress;

@@ -1,5 +1,7 @@
 #pragma once
 // Temporary folders and small files for the app/core tests.
+#include "DownloadBase.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,14 +51,15 @@ inline int FileMode(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-// The entries of a download base folder other than its download folders and dirs.txt:
-// what a portal request or update check left behind.
+// The entries of a download base folder other than its download folders, dirs.txt and
+// the folder's lock file: what a portal request or update check left behind.
 inline std::vector<std::string> PortalLeftovers(const std::string& Base) {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(Base, error)) {
     const std::string name = entry.path().filename();
-    if (name != "dirs.txt" && !(entry.is_directory() && !entry.is_symlink())) names.push_back(name);
+    if (name != "dirs.txt" && name != DownloadBaseLockName && !(entry.is_directory() && !entry.is_symlink()))
+      names.push_back(name);
   }
   return names;
 }

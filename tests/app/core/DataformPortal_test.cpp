@@ -26,9 +26,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -37,17 +39,20 @@ using Texts = std::vector<std::string>;
 
 // The settings and flags a test changes, restored afterwards.
 struct PortalSettings {
-  PortalSettings() : baseDir(BaseDir), maxDownloads(MaxDownloads), maxListSizeMB(MaxListSizeMB) {}
+  PortalSettings()
+      : baseDir(BaseDir), maxDownloads(MaxDownloads), maxListSizeMB(MaxListSizeMB), lowSpeedSeconds(LowSpeedSeconds) {}
   ~PortalSettings() {
     BaseDir = baseDir;
     MaxDownloads = maxDownloads;
     MaxListSizeMB = maxListSizeMB;
+    LowSpeedSeconds = lowSpeedSeconds;
     PortalMode = false;
     PresentPortalFolder.clear();
   }
   std::string baseDir;
   int32_t maxDownloads;
   int32_t maxListSizeMB;
+  int32_t lowSpeedSeconds;
 };
 
 // The files of the program's own lists in a folder.
@@ -208,6 +213,65 @@ INSTANTIATE_TEST_SUITE_P(Table, FolderSwappedDuringDeletion,
                          testing::Values(SwapCase{"download_folder", "base/1a"},
                                          SwapCase{"thumbnail_folder", "base/1a/Thumb"}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// ---- the order of the download folders -------------------------------------------------------
+
+// Fault guarded: with a full profile, links that arrived while the saved folders came
+// back at start-up put new folders before old ones in dirs.txt; the pruning then deleted
+// new studies and kept old ones.
+TEST(FolderOrder, TheNewestFoldersRemainWhateverTheOrderOfArrival) {
+  constexpr int kSaved = 3, kNew = 4;
+  PortalSettings settings;
+  TempFolder root;
+  std::mt19937 random(97);
+  for (int run = 0; run < 150; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ResetCore();
+    PortalMode = true;
+    MaxDownloads = kSaved;
+    BaseDir = root / ("b" + std::to_string(run));
+    Texts saved, arrived;
+    for (int i = 0; i < kSaved; ++i) saved.push_back(BaseDir + "/s" + std::to_string(i));
+    for (int i = 0; i < kNew; ++i) arrived.push_back(BaseDir + "/n" + std::to_string(i));
+    for (const Texts* folders : {&saved, &arrived})
+      for (const std::string& folder : *folders) {
+        fs::create_directories(folder);
+        WriteTextFile(folder + "/IM00001", "image");
+      }
+    PortalDataform form(nullptr);
+    // At start-up: dirs.txt is read, its folders come back as PATH commands, in order.
+    for (const std::string& folder : saved) form.WebPortalLoadList.Add(folder);
+    form.ListSavedDownloadFolders();
+    // Meanwhile each new list's folder is made (and listed), and its PATH follows later.
+    Texts paths = saved;
+    paths.insert(paths.end(), arrived.begin(), arrived.end());
+    size_t made = 0, opened = 0;
+    while (opened < paths.size()) {
+      const bool pathDue = opened >= saved.size() && made <= opened - saved.size();
+      if (made < arrived.size() && (pathDue || random() % 2 == 0)) {
+        form.RecordDownloadFolder(arrived[made++]);
+      } else {
+        form.AddDownloadedFolder(paths[opened++]);
+      }
+      // A folder of this run is never deleted while an older one stays.
+      for (size_t i = 0; i < arrived.size(); ++i) {
+        if (fs::exists(arrived[i])) continue;
+        for (const Texts* folders : {&saved, &arrived})
+          for (const std::string& older : *folders) {
+            if (folders == &arrived && older >= arrived[i]) break;
+            EXPECT_FALSE(fs::exists(older)) << arrived[i] << " went before " << older;
+          }
+      }
+    }
+    const Texts kept(arrived.end() - kSaved, arrived.end());
+    EXPECT_EQ(form.WebPortalDirList.Text(), kept[0] + "\n" + kept[1] + "\n" + kept[2] + "\n");
+    EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), kept[0] + "\r\n" + kept[1] + "\r\n" + kept[2] + "\r\n");
+    for (const std::string& folder : saved) EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(arrived[0]));
+    for (const std::string& folder : kept) EXPECT_TRUE(fs::exists(folder + "/IM00001"));
+    if (HasFailure()) break;
+  }
+}
 
 // ---- index files ----------------------------------------------------------------------------
 
@@ -494,6 +558,32 @@ protected:
     PortalScan::SetUp();
     ASSERT_TRUE(LoadDownloadLibraryOnce());
   }
+  void TearDown() override {
+    timer.stop();
+    PortalScan::TearDown();
+  }
+  // Runs Step at each pass of the message loop, nested ones included, until it returns
+  // true: a timer comes through where posted messages wait for the handler below.
+  void Repeat(std::function<bool()> Step) {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this, Step] {
+      if (Step()) timer.stop();
+    });
+    timer.start();
+  }
+  bool Requested(const std::string& Prefix) const { return !requested(Prefix).empty(); }
+  bool PostText(const std::string& Target) {
+    return PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url(Target));
+  }
+  // The image counts of the series items, as the browser shows them.
+  std::vector<int32_t> seriesCounts() const {
+    std::vector<int32_t> counts;
+    TElTreeItems* items = panel.tree->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))))
+        counts.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items->Item(i))));
+    return counts;
+  }
   // The bytes of a DICOM image, as the portal serves them.
   std::string imageBytes(const std::string& patient, int study, int number) {
     const std::string file = home / "image.dcm";
@@ -509,6 +599,7 @@ protected:
   }
 
   LocalHttpServer server{LocalHttpServer::Mode::Plain, 120000};
+  QTimer timer;
 };
 
 TEST_F(PortalRequest, TheIndexIsFetchedItsImagesDownloadedListedAndScanned) {
@@ -684,6 +775,95 @@ TEST_F(PortalRequest, AFolderIsListedInDirsTxtAsSoonAsItIsMade) {
   EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), folder + "\r\n");
 }
 
+struct RepeatCase {
+  const char* name;
+  const char* when;  // the first link's request that the repeat comes after; "scanned": its study has opened
+};
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class RepeatedLink : public PortalRequest, public testing::WithParamInterface<RepeatCase> {};
+
+// Fault guarded: the same link twice within 150 ms downloaded its study twice, into two
+// folders, and its series showed 4 images instead of 2.
+TEST_P(RepeatedLink, FetchesTheStudyOnceAndShowsItsTrueCount) {
+  const RepeatCase& c = GetParam();
+  HttpRoute index = HttpRoute::Ok(server.url("/files/r/IMG1.dcm") + "\r\n" + server.url("/files/r/IMG2.dcm") + "\r\n");
+  index.delayMs = 300;
+  server.route("/files/r/list.txt", index);
+  HttpRoute slow = HttpRoute::Ok(imageBytes("Einmal^E", 110, 1));
+  slow.delayMs = 500;
+  server.route("/files/r/IMG1.dcm", slow);
+  server.route("/files/r/IMG2.dcm", HttpRoute::Ok(imageBytes("Einmal^E", 110, 2)));
+  // A later link of another study, after the first one's folder has opened: a second
+  // download of the first would be pending until the end.
+  server.route("/files/z/IMG1.dcm", HttpRoute::Ok(imageBytes("Zuletzt^Z", 111, 1)));
+  server.route("/files/z/list.txt", HttpRoute::Ok(server.url("/files/z/IMG1.dcm") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string link = server.url("/files/r/list.txt"), later = server.url("/files/z/list.txt");
+  const auto pending = [&](const std::string& Url) { return DownloadThread && DownloadThread->IsLinkPending(Url); };
+  const std::string when = c.when;
+  ASSERT_TRUE(PostText("/files/r/list.txt"));
+  if (when.empty()) {
+    ASSERT_TRUE(PostText("/files/r/list.txt"));
+  }
+  bool repeated = when.empty();
+  Repeat([&] {
+    if (!repeated) {
+      const bool due = when == "scanned" ? !form->opened.empty() && !pending(link) : Requested(when);
+      if (due) repeated = PostText("/files/r/list.txt");
+      return false;
+    }
+    return !form->scanned.empty() && PostText("/files/z/list.txt");
+  });
+  ASSERT_TRUE(PumpUntil([&] { return patients().size() == 2 && !pending(link) && !pending(later); }, 60000))
+      << boxes.boxes.size();
+  EXPECT_EQ(requested("/files/r/IMG"), (Texts{"/files/r/IMG1.dcm", "/files/r/IMG2.dcm"}));
+  // Only a repeat after its folder opened reads the index again, to find its files there.
+  EXPECT_EQ(requested("/files/r/list").size(), when == "scanned" ? 2u : 1u);
+  EXPECT_EQ(form->scanned.size(), 2u);
+  ASSERT_EQ(form->WebPortalDirList.Count(), 2);
+  size_t rows = 0;
+  for (int i = 0; i < 2; ++i) rows = std::max(rows, rowsBelow(form->WebPortalDirList[i]));
+  EXPECT_EQ(rows, 2u);
+  std::vector<int32_t> counts = seriesCounts();
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(boxes.boxes.empty());
+  // The study of the link comes forward when it arrives, and again for a late repeat.
+  const auto opensOfTheLink = std::count_if(form->opened.begin(), form->opened.end(), [](const std::string& key) {
+    return SplitBrowserKey(key)[0].substr(0, 7) == "Einmal^";
+  });
+  EXPECT_EQ(opensOfTheLink, when == "scanned" ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RepeatedLink,
+                         testing::Values(RepeatCase{"both_at_once", ""},
+                                         RepeatCase{"while_its_index_comes", "/files/r/list.txt"},
+                                         RepeatCase{"while_its_list_is_fetched", "/files/r/IMG1.dcm"},
+                                         RepeatCase{"after_its_folder_opened", "scanned"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: an index file that came one byte every 0.8 s held every later link
+// for good; only a close ended it, and the later link was never fetched.
+TEST_F(PortalRequest, ATricklingIndexFailsWithinTheLowSpeedLimitAndTheNextLinkIsFetched) {
+  LowSpeedSeconds = 2;
+  HttpRoute trickle = HttpRoute::Ok(server.url("/files/t/IMG1.dcm") + "\r\n");
+  trickle.trickleMs = 800;
+  server.route("/files/t/list.txt", trickle);
+  server.route("/files/n/IMG1.dcm", HttpRoute::Ok(imageBytes("Danach^D", 120, 1)));
+  server.route("/files/n/list.txt", HttpRoute::Ok(server.url("/files/n/IMG1.dcm") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PostText("/files/t/list.txt"));
+  Repeat([&] { return Requested("/files/t/list.txt") && PostText("/files/n/list.txt"); });
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty() && !boxes.boxes.empty(); }, 60000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2 + 8));
+  EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Webfile: \n\n" + server.url("/files/t/list.txt") +
+                                     "\n\ntoo slow: less than 1 KiB/s for 2 s (127.0.0.1)");
+  EXPECT_EQ(patients(), Texts{"Danach"});
+  EXPECT_TRUE(requested("/files/t/IMG").empty());
+}
+
 // Fault guarded: a portal whose session had ended answered each file with an error
 // page of status 200; the pages were kept and recorded as the images, the gauge showed
 // 100 % without a word, and the same link never fetched the images again.
@@ -723,27 +903,11 @@ TEST_F(PortalRequest, ErrorPagesCountAsFailedAndTheMendedPortalShowsTheStudy) {
 // below it have returned, the download thread's stop.
 class PortalClose : public PortalRequest {
 protected:
-  void TearDown() override {
-    timer.stop();
-    PortalRequest::TearDown();
-  }
-  // Runs Step at each pass of the message loop, nested ones included, until it returns
-  // true: a timer comes through where posted messages wait for the handler below.
-  void Repeat(std::function<bool()> Step) {
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [this, Step] {
-      if (Step()) timer.stop();
-    });
-    timer.start();
-  }
   void Close() {
     AbortFlag = true;
     StopDownloadThread();
     Application->ProcessMessages();
   }
-  bool Requested(const std::string& Prefix) const { return !requested(Prefix).empty(); }
-
-  QTimer timer;
 };
 
 // Fault guarded: a close while an index file was read, while the portal's answer to the

@@ -189,6 +189,48 @@ TEST_F(Scan, AFolderWithoutImagesGetsNoIndexAndFindsTheImagesCopiedLater) {
   EXPECT_EQ(index.find("<dicom>"), index.rfind("<dicom>"));
 }
 
+// Fault guarded: the part file of a download cut off by a kill was listed as an image,
+// by the scan and in the content.xml it wrote: the series showed "2 Bilder", one of
+// them "BILD NICHT VERFÜGBAR".
+TEST_F(Scan, TheProgramsTemporaryFilesAreNeverListed) {
+  const auto image = [](int number) {
+    dicomfiles::Image image;
+    image.sopUid += "." + std::to_string(number);
+    image.instanceNumber = std::to_string(number);
+    return image;
+  };
+  medium.makeFolder("1a");
+  ASSERT_TRUE(dicomfiles::write(image(1), medium / "1a/IM00001"));
+  // A download's part file, a file being rewritten and a list, all of DICOM bytes.
+  ASSERT_TRUE(dicomfiles::write(image(2), medium / "1a/.xlumo-Ab3dE9.part"));
+  ASSERT_TRUE(dicomfiles::write(image(3), medium / "1a/IM00003.tmp0123456789ab"));
+  ASSERT_TRUE(dicomfiles::write(image(4), medium / "1a/xlumo-list-x0dBxE"));
+  EXPECT_EQ(scan(medium / "1a"), 0);
+  ASSERT_EQ(form->lvAllList.size(), 1u);
+  EXPECT_EQ(form->lvAllList[0].Column(IndexColumn::FileName), medium / "1a/IM00001");
+  std::ifstream in(medium / "1a/content.xml");
+  const std::string index{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(index.find("<dicom>"), index.rfind("<dicom>")) << index;
+  EXPECT_NE(index.find("<filename>IM00001</filename>"), std::string::npos);
+
+  // An index written before, with an entry of such a file, gives it no row.
+  medium.makeFolder("1b");
+  for (int n = 1; n <= 2; ++n)
+    ASSERT_TRUE(dicomfiles::write(image(n), medium / ("1b/IM0000" + std::to_string(n))));
+  form->BuildContentXml(medium / "1b");
+  std::ifstream written(medium / "1b/content.xml");
+  std::string text{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+  const size_t at = text.find("<filename>IM00002</filename>");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 28, "<filename>.xlumo-Qw3rT9.part</filename>");
+  medium.write("1b/content.xml", text);
+  fs::rename(medium / "1b/IM00002", medium / "1b/.xlumo-Qw3rT9.part");
+  EXPECT_EQ(form->ReadContentIndex(medium / "1b", false), 0);
+  ASSERT_EQ(form->lvTempList.size(), 1u);
+  EXPECT_EQ(form->lvTempList[0].Column(IndexColumn::FileName), medium / "1b/IM00001");
+  form->lvTempList.clear();
+}
+
 // Fault: a folder that takes no content.xml was read file by file without end.
 TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
   makeMedium(medium.path(), 2);

@@ -42,8 +42,8 @@ TEST(ShippedSettings, DefaultQorboIniHoldsTheKeyAndTheDefaults) {
   EXPECT_EQ(Language, "Deutsch");
   EXPECT_EQ(std::vector<int32_t>({Lut, VPstart, VPCTMR, VPOTH, colAktiveScanline, colScanline, colAnnotationMove,
                                   colAnnotation, colTmpRahmen, SyncType, EdgeDivisor, EdgeMatrixBase, MaxDownloads,
-                                  NeverUseProxy, MonitorCount, MaxFileSizeMB}),
-            std::vector<int32_t>({0, 3, 3, 0, 65280, 32896, 55295, 3145645, 65535, 1, 12, 1, 10, 0, 0, 4096}));
+                                  NeverUseProxy, MonitorCount, MaxFileSizeMB, LowSpeedSeconds}),
+            std::vector<int32_t>({0, 3, 3, 0, 65280, 32896, 55295, 3145645, 65535, 1, 12, 1, 10, 0, 0, 4096, 60}));
   EXPECT_EQ(std::vector<bool>({UseLinearInter, SyncCW, SyncZoomMove, ScoutOrientation4, ScoutAllLines,
                                ScoutImageInImage, ScoutHidden, ScoutScanlinesAllImages, RedrawScoutsAsynchrone,
                                UpAppStart, AutoLoadFromWP}),

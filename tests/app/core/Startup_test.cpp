@@ -123,8 +123,9 @@ TEST_F(StartScreenTest, TheArchiveFolderLiesAtTheMountPointOfTheProgramFolder) {
 struct LineCase {
   const char* name;
   std::vector<std::string> arguments;  // "<dir>" stands for an existing folder
-  std::string expected;                // the call; "<dir>" and "<archive>" as above
+  std::string expected;                // the call, if any; "<dir>" and "<archive>" as above
   bool portal, text, box223;
+  const char* missing = nullptr;       // the folder reported as missing
 };
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
@@ -140,22 +141,30 @@ TEST_P(CommandLine, StartsTheScanOrTheDownloadOfTheRightPlace) {
   };
   for (const std::string& argument : c.arguments) screen->Arguments.push_back(fill(argument));
   screen->ParseCommandLine();
-  EXPECT_EQ(form->calls, Calls{fill(c.expected)});
+  EXPECT_EQ(form->calls, c.expected.empty() ? Calls{} : Calls{fill(c.expected)});
   // Nothing is handed over: the first folder that a second start hands over opens, as
   // every later one does (it was only added to the tree).
   EXPECT_TRUE(ListLoaded);
   EXPECT_EQ(PortalMode, c.portal);
   EXPECT_EQ(TextMode, c.text);
-  EXPECT_EQ(boxes.boxes.size(), c.box223 ? 1u : 0u);
-  if (c.box223) {
+  EXPECT_EQ(boxes.boxes.size(), c.box223 || c.missing ? 1u : 0u);
+  if (c.box223 || c.missing) {
     EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+  }
+  if (c.missing && !boxes.boxes.empty()) {
+    EXPECT_EQ(boxes.boxes[0].text, std::string("Der Ordner existiert nicht: ") + c.missing);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
     testing::Values(LineCase{"path_switch_then_caly", {"PATH:<dir>", "CALY:1"}, "scan <dir>", false, false, false},
-                    LineCase{"path_switch_of_missing_folder", {"PATH:/no/such/folder"}, "scan Bad", false, false, false},
+                    // Fault guarded: a missing folder was read as a drive, without a word.
+                    LineCase{"path_switch_of_missing_folder", {"PATH:/no/such/folder"}, "", false, false, false,
+                             "/no/such/folder"},
+                    LineCase{"path_link_of_missing_folder", {"qorbo://PATH:/no/such/folder"}, "", true, false, false,
+                             "/no/such/folder"},
+                    LineCase{"path_switch_without_folder", {"PATH:"}, "scan Bad", false, false, false},
                     LineCase{"plain_folder", {"<dir>"}, "scan <archive>", false, false, false},
                     LineCase{"no_argument", {}, "scan <archive>", false, false, false},
                     LineCase{"run1_any_case", {"qorbo://rUn1:"}, "scan <archive>", true, false, false},

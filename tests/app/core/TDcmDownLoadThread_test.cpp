@@ -372,7 +372,9 @@ TEST_F(DownloadThreadTest, IndexFileArrivesAndThePortalIsTold) {
   // The answer went to a file of the program's own, deleted unread.
   EXPECT_EQ(form->count("MESS"), 0);
   for (const auto& entry : std::filesystem::directory_iterator(base.path()))
-    EXPECT_EQ(entry.path().filename(), "list+1.txt");
+    if (entry.path().filename() != DownloadBaseLockName) {
+      EXPECT_EQ(entry.path().filename(), "list+1.txt");
+    }
 }
 
 TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
@@ -580,33 +582,6 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"too_long", "http://h/a/" + kLongName, kLongName, "0", "file00007"},
         UrlCase{"longest", "http://h/a/" + kLongName.substr(1), kLongName.substr(1), "0", kLongName.substr(1)}),
     [](const auto& i) { return std::string(i.param.name); });
-
-TEST(Leftovers, OnlyTheProgramsOwnFilesOfTheBaseFolderGo) {
-  TempFolder base;
-  for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix})
-    ASSERT_FALSE(TDcmDownLoadThread::MakeFreshFile(base.path(), prefix).empty());
-  base.write(".xlumo-Ab3dE9.part", "part of a download");
-  // A list and dirs.txt cut off while they were rewritten.
-  base.write("xlumo-list-x0dBxE.tmp64f3e9505386", "http://h/a\r\n");
-  base.write("dirs.txt.tmp00000000abcd", "/x\r\n");
-  // Names of the user's, or of another kind; a folder and a link of such a name.
-  const Texts kept = {".xlumo-abcdef.parts",   ".xlumo-sources",    "dirs.txt",          "notes.txt",
-                      "notes.txt.tmp0123456789ab", "xlumo-list-Fold12", "xlumo-list-Link12", "xlumo-list-ab_12c",
-                      "xlumo-list-abc",          "xlumo-list-abc1234"};
-  for (const std::string& name : kept)
-    if (name != "xlumo-list-Fold12" && name != "xlumo-list-Link12") base.write(name, "kept");
-  base.makeFolder("xlumo-list-Fold12");
-  base.makeFolder("1a");
-  std::filesystem::create_symlink(base.file("notes.txt"), base.file("xlumo-list-Link12"));
-  TDcmDownLoadThread::RemoveLeftovers(base.path());
-  Texts names = filesIn(base.path());
-  names.erase(std::remove(names.begin(), names.end(), "1a"), names.end());
-  Texts expected = kept;
-  expected.erase(std::remove(expected.begin(), expected.end(), ".xlumo-sources"), expected.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
-  EXPECT_EQ(base.read("notes.txt"), "kept");
-}
 
 TEST(FolderNames, TickInBase32) {
   EXPECT_EQ(TDcmDownLoadThread::MakeFolderName(0), "0");

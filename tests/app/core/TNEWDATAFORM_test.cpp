@@ -41,14 +41,14 @@ protected:
     ASSERT_TRUE(PostDataformCommand(text));
     Application->ProcessMessages();
   }
-  // Sends a text as a second start does.
-  void sendFromOutside(const std::string& text) {
+  // Sends a text as a second start does; whether the window took it.
+  LRESULT sendFromOutside(const std::string& text) {
     std::vector<char> data(text.begin(), text.end());
     data.push_back('\0');
     COPYDATASTRUCT record;
     record.cbData = static_cast<DWORD>(data.size());
     record.lpData = data.data();
-    SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    return SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
   }
 
   ScriptedMessageBoxes boxes;
@@ -133,29 +133,52 @@ TEST_F(Dataform, ShutDownDuringTheDrainDropsTheRemainingFolders) {
 }
 
 TEST_F(Dataform, ASecondStartMayOnlyOpenAFolderOrStartAPortalDownload) {
-  sendFromOutside("qorbo://PATH:/media/cd");
-  sendFromOutside("qorbo://TEXT:https://portal.example/inc/list7.txt");
+  CoreTempFolder cd;
+  EXPECT_EQ(sendFromOutside("qorbo://PATH:" + cd.path()), TRUE);
+  EXPECT_EQ(sendFromOutside("qorbo://TEXT:https://portal.example/inc/list7.txt"), TRUE);
+  // The archive folder of the second start, which stands for its drive when it is missing.
+  EXPECT_EQ(sendFromOutside(command("RUN1:/media/cd/ARCHIVE")), TRUE);
   for (const char* refused : {"qorbo://MESS:Hallo", "qorbo://WEBF:/tmp/list.txt", "qorbo://DOWN_SHOW",
-                              "qorbo://QUEU:3", "qorbo://FDON:50", "qorbo://RUN1:"})
+                              "qorbo://QUEU:3", "qorbo://FDON:50"})
     sendFromOutside(refused);
   // The folder of a second start is scanned, never enrolled as a download folder.
-  EXPECT_EQ(form->calls, (Calls{"scan /media/cd", "text https://portal.example/inc/list7.txt"}));
-  EXPECT_EQ(StartPath, "/media/cd");
+  EXPECT_EQ(form->calls, (Calls{"scan " + cd.path(), "text https://portal.example/inc/list7.txt",
+                                "scan /media/cd/ARCHIVE"}));
+  EXPECT_EQ(StartPath, "/media/cd/ARCHIVE");
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(form->DownloadPanel, nullptr);
   EXPECT_EQ(form->WebPortalDirList.Count(), 0);
+  // Only a second start has an archive folder of its own to hand over.
+  post(command("RUN1:/media/cd/ARCHIVE"));
+  EXPECT_EQ(form->calls.size(), 3u);
+}
+
+// Fault guarded: a folder that does not exist got no word from a link, and the word
+// "not understood" from the PATH switch.
+TEST_F(Dataform, AFolderThatDoesNotExistIsReportedAndNotScanned) {
+  CoreTempFolder folder;
+  for (const std::string& text : {"qorbo://PATH:" + folder / "fehlt", command("PATH:" + folder / "fehlt")}) {
+    boxes.boxes.clear();
+    EXPECT_EQ(sendFromOutside(text), TRUE);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << text;
+    EXPECT_EQ(boxes.boxes[0].text, "Der Ordner existiert nicht: " + folder / "fehlt");
+    EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+    EXPECT_EQ(boxes.boxes[0].type, MB_OK | MB_ICONERROR);
+  }
+  EXPECT_TRUE(form->calls.empty());
 }
 
 TEST_F(Dataform, ACopyDataTextEndsAtItsByteCount) {
   // Guards against reading past cbData when the record's text has no terminating zero.
-  const std::string text = "qorbo://PATH:/x/y";
+  CoreTempFolder folder;
+  const std::string text = "qorbo://PATH:" + folder.path() + "/y";
   std::unique_ptr<char[]> data(new char[text.size()]);
   std::memcpy(data.get(), text.data(), text.size());
   COPYDATASTRUCT record;
   record.cbData = static_cast<DWORD>(text.size() - 2);
   record.lpData = data.get();
   SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
-  EXPECT_EQ(form->calls, (Calls{"scan /x"}));
+  EXPECT_EQ(form->calls, (Calls{"scan " + folder.path()}));
 }
 
 TEST_F(Dataform, DownloadPanelCommands) {
@@ -229,7 +252,8 @@ TEST_F(Dataform, NothingActsOnceTheShutDownBegan) {
   post(command("PATH:/a"));
   post(command("DOWN_SHOW"));
   post(command("MESS:spät"));
-  sendFromOutside("qorbo://TEXT:https://portal.example/x.txt");
+  // A second start's link is refused, not taken and dropped: the start tries again.
+  EXPECT_EQ(sendFromOutside("qorbo://TEXT:https://portal.example/x.txt"), FALSE);
   SendMessage(window, WM_DATAFORM_SERIESDROP, 0, MAKELPARAM(1, 1));
   EXPECT_TRUE(form->calls.empty());
   EXPECT_EQ(form->DownloadPanel, nullptr);

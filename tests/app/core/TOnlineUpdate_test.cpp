@@ -96,10 +96,12 @@ private:
   EVP_PKEY* FKey;
 };
 
+// The files of a folder; the lock that a download base folder keeps is left out.
 Texts FilesIn(const std::string& Folder) {
   Texts names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder, error)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(Folder, error))
+    if (entry.path().filename() != DownloadBaseLockName) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -79,6 +79,7 @@ TEST_F(SettingsFile, MissingFileGivesTheDefaults) {
   EXPECT_TRUE(UpAppStart);
   EXPECT_TRUE(AutoLoadFromWP);
   EXPECT_EQ(MaxFileSizeMB, 4096);
+  EXPECT_EQ(LowSpeedSeconds, 60);
 
   EXPECT_EQ(MonitorCount, 0);
   for (const auto& record : MonitorList) EXPECT_EQ(record, nullptr);
@@ -146,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return text(MaxListSizeMB) + " " + std::to_string(MaxPortalListBytes()); }, "1 1048576"},
         ValueCase{"portal_list_limit_zero_is_the_default", "[WebPortal]\nMaxListSizeMB=0\n",
                   [] { return std::to_string(MaxPortalListBytes()); }, "16777216"},
+        ValueCase{"portal_low_speed_time", "[WebPortal]\nLowSpeedSeconds=3\n", [] { return text(LowSpeedSeconds); },
+                  "3"},
+        ValueCase{"portal_low_speed_time_zero_is_the_default", "[WebPortal]\nLowSpeedSeconds=0\n",
+                  [] { return text(LowSpeedSeconds); }, "60"},
         ValueCase{"monitors_at_most_10", "[MonitorSettings]\nMonitorCount=25\n",
                   [] { return text(MonitorCount) + (MonitorList[10] ? " filled" : " empty"); }, "10 filled"},
         ValueCase{"monitors_negative", "[MonitorSettings]\nMonitorCount=-3\n",

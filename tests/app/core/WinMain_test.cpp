@@ -6,7 +6,7 @@
 #include "Dicom2.h"
 #include "LocalHttpServer.h"
 #include "ProgramFolder.h"
-#include "TDcmDownLoadThread.h"
+#include "QVTempNames.h"
 #include "WinApi.h"
 
 #include <QProcess>
@@ -96,12 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"path_link_any_case", {"QORBO://path:/media/cd"}, {"QORBO://path:/media/cd"}, {}},
         // The instance has a working folder of its own.
         FormCase{"relative_path_link", {"qorbo://PATH:cd/CT"}, {"qorbo://PATH:{cwd}/cd/CT"}, {}},
-        FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "PATH:{archive}"}, {}},
+        FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "RUN1:{archive}"}, {}},
         FormCase{"unknown_link", {"qorbo://MESS:x"}, {}, {"qorbo://MESS:x"}},
         // Fault guarded: the form that scripts/run.sh FOLDER uses was dropped.
         FormCase{"path_switch", {"PATH:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
         FormCase{"path_switch_small", {"path:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
-        FormCase{"path_switch_missing_folder", {"PATH:{folder}/gone"}, {}, {"PATH:{folder}/gone"}},
+        // The instance says that it does not exist; "not understood" misstated the cause.
+        FormCase{"path_switch_missing_folder", {"PATH:{folder}/gone"}, {kPrefix + "PATH:{folder}/gone"}, {}},
         FormCase{"switches_without_effect", {"DBUG:1", "VIEW:1", "CALY:1"}, {}, {}},
         FormCase{"plain_folder", {"{folder}"}, {}, {"{folder}"}},
         FormCase{"several", {"CALY:1", "PATH:{folder}", "qorbo://TEXT:http://h/l.txt", "Hallo"},
@@ -127,10 +128,11 @@ protected:
       }
     }
   }
-  QProcess* start(const QString& program, const QStringList& args) {
+  // Runtime: the runtime folder of the process, when not the test's.
+  QProcess* start(const QString& program, const QStringList& args, const std::string& runtime = std::string()) {
     auto* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime.path()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.empty() ? m_runtime.path() : runtime));
     // The viewer's settings go to a folder of the test, never to the user's.
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(m_runtime / "config"));
     env.insert("XDG_CACHE_HOME", QString::fromStdString(m_runtime / "cache"));
@@ -160,14 +162,16 @@ TEST_F(TwoStarts, ASecondStartHandsEachArgumentToTheRunningInstance) {
   ASSERT_EQ(GetLastError(), 0u);
   RecordingDataform form(nullptr);
   form.HandleNeeded();
-  CoreTempFolder folder;
+  CoreTempFolder folder, cd;
 
-  EXPECT_EQ(run(kXlumo, {"qorbo://PATH:/media/cd", "qorbo://TEXT:https://portal.example/list7.txt",
+  EXPECT_EQ(run(kXlumo, {QString::fromStdString("qorbo://PATH:" + cd.path()),
+                         "qorbo://TEXT:https://portal.example/list7.txt",
                          QString::fromStdString("PATH:" + folder.path())}),
             0);
-  EXPECT_EQ(form.records, (Calls{"23 0", "46 0", std::to_string(14 + folder.path().size()) + " 0"}));
+  EXPECT_EQ(form.records, (Calls{std::to_string(14 + cd.path().size()) + " 0", "46 0",
+                                 std::to_string(14 + folder.path().size()) + " 0"}));
   EXPECT_EQ(form.calls,
-            (Calls{"scan /media/cd", "text https://portal.example/list7.txt", "scan " + folder.path()}));
+            (Calls{"scan " + cd.path(), "text https://portal.example/list7.txt", "scan " + folder.path()}));
   // Without arguments nothing is sent.
   EXPECT_EQ(run(kXlumo, {}), 0);
   EXPECT_EQ(form.records.size(), 3u);
@@ -234,45 +238,111 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class PortalEnd : public TwoStarts, public testing::WithParamInterface<EndCase> {};
 
-// The viewer ends while the portal's answer to the taken list stalls: its close leaves
-// no file of the request behind; after a kill, the next start removes them.
+// The files of the program's own below a download base folder: in it, and in its
+// download folders and their thumb folders.
+std::vector<std::string> temporaryFiles(const std::string& Base) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(Base, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (QVTempNames::isTempName(it->path().filename())) found.push_back(it->path());
+  return found;
+}
+
+// The part file of an image stands in a download folder.
+bool imageArriving(const std::string& Base) {
+  for (const std::string& file : temporaryFiles(Base))
+    if (QVTempNames::isPartName(fs::path(file).filename()) && fs::path(file).parent_path() != Base) return true;
+  return false;
+}
+
+// A link whose image stalls after its first bytes: its part file stays while it waits.
+void routeStalledImage(LocalHttpServer& Server, const std::string& Link) {
+  HttpRoute stalled = HttpRoute::Ok(std::string(100000, 'x'));
+  stalled.stallAfter = 1000;
+  Server.route("/files/" + Link + "/IM00001", stalled);
+  Server.route("/files/" + Link + "/list.txt", HttpRoute::Ok(Server.url("/files/" + Link + "/IM00001") + "\r\n"));
+  Server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+}
+
+// The viewer ends during a download: its close leaves no file of the request behind;
+// after a kill, the next start removes them, the image's part file in the download
+// folder as well.
 TEST_P(PortalEnd, LeavesOnlyDownloadFoldersAndDirsTxt) {
   LocalHttpServer server(LocalHttpServer::Mode::Plain, 120000);
-  server.route("/files/k/list.txt", HttpRoute::Ok(server.url("/files/k/IM00001") + "\r\n"));
-  HttpRoute stalled = HttpRoute::Ok("ok");
-  stalled.delayMs = 60000;
-  server.route("/inc/delList.asp", stalled);
+  routeStalledImage(server, "k");
   const std::string base = m_runtime / "cache/xlumo/portal";
   QProcess* viewer = start(kXlumo, {QString::fromStdString("qorbo://TEXT:" + server.url("/files/k/list.txt"))});
-  ASSERT_TRUE(PumpUntil([&] {
-    for (const HttpRequest& request : server.requests())
-      if (request.target.rfind("/inc/delList.asp", 0) == 0) return true;
-    return false;
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return imageArriving(base); }));
   ::kill(static_cast<pid_t>(viewer->processId()), GetParam().signal);
   ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning; }));
   if (GetParam().signal == SIGTERM) {
     EXPECT_EQ(PortalLeftovers(base), std::vector<std::string>{});
+    EXPECT_EQ(temporaryFiles(base), std::vector<std::string>{});
     return;
   }
-  // The answer's part file at least; a file of each of the program's kinds besides.
-  ASSERT_FALSE(PortalLeftovers(base).empty());
-  for (const char* prefix : {kListFilePrefix, kAnswerFilePrefix, kNoticeFilePrefix, kSignatureFilePrefix})
-    ASSERT_FALSE(TDcmDownLoadThread::MakeFreshFile(base, prefix).empty());
+  // The image's part file at least; a file of each of the program's kinds besides.
+  ASSERT_FALSE(temporaryFiles(base).empty());
+  for (const char* prefix : {QVTempNames::ListPrefix, QVTempNames::AnswerPrefix, QVTempNames::NoticePrefix,
+                             QVTempNames::SignaturePrefix}) {
+    std::string path;
+    const int fd = QVTempNames::createFresh(base, prefix, path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
   CoreTempFolder folder;
   start(kXlumo, {QString::fromStdString("PATH:" + folder.path())});
   ASSERT_TRUE(instanceAnswers());
   EXPECT_EQ(PortalLeftovers(base), std::vector<std::string>{});
+  EXPECT_EQ(temporaryFiles(base), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PortalEnd,
                          testing::Values(EndCase{"closed", SIGTERM}, EndCase{"killed", SIGKILL}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Fault guarded: two instances of one home with runtime folders of their own (a start
+// over ssh or from cron) each trusted its instance lock, and the start-up of the second
+// deleted the files that the first was downloading.
+TEST_F(TwoStarts, AnInstanceOfAnotherRuntimeFolderLeavesTheFilesOfADownloadAlone) {
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 120000);
+  routeStalledImage(server, "s");
+  const std::string base = m_runtime / "cache/xlumo/portal";
+  QProcess* first = start(kXlumo, {QString::fromStdString("qorbo://TEXT:" + server.url("/files/s/list.txt"))});
+  ASSERT_TRUE(PumpUntil([&] { return imageArriving(base); }));
+  const std::vector<std::string> live = temporaryFiles(base);
+  CoreTempFolder otherRuntime, folder;
+  fs::permissions(otherRuntime.path(), fs::perms::owner_all);
+  start(kXlumo, {QString::fromStdString("PATH:" + folder.path())}, otherRuntime.path());
+  // It answers in its runtime folder once its start-up has swept.
+  setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
+  const bool answers = instanceAnswers();
+  setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1);
+  ASSERT_TRUE(answers);
+  EXPECT_EQ(temporaryFiles(base), live);
+  EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// Fault guarded: a link handed over while the close waited for a message box was taken
+// and dropped; the second start ended with 0 and its list was never requested.
+TEST_F(TwoStarts, AClosingInstanceRefusesALinkAndTheStartSaysSo) {
+  ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
+  RecordingDataform form(nullptr);
+  form.HandleNeeded();
+  ScriptedMessageBoxes boxes;
+  AbortFlag = true;
+  EXPECT_EQ(TakeLockOrHandOver({"qorbo://TEXT:http://h/files/a/list.txt"}, 400), kExitNotHandedOver);
+  EXPECT_TRUE(form.calls.empty());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("qorbo://TEXT:http://h/files/a/list.txt"), std::string::npos);
+  AbortFlag = false;
+}
+
 TEST_F(TwoStarts, TheViewerStartsOnceAndTakesTheArgumentsOfTheNextStart) {
   start(kXlumo, {});
   ASSERT_TRUE(instanceAnswers());
-  EXPECT_EQ(run(kXlumo, {"qorbo://PATH:/media/cd"}), 0);
+  CoreTempFolder cd;
+  EXPECT_EQ(run(kXlumo, {QString::fromStdString("qorbo://PATH:" + cd.path())}), 0);
   EXPECT_EQ(run(kXlumo, {}), 0);
   EXPECT_EQ(m_processes.front()->state(), QProcess::Running);
 }

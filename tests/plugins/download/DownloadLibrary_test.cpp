@@ -94,7 +94,7 @@ TEST_F(DownloadLibrary, ExportsExactlyItsEntries) {
   names.erase("_init");
   names.erase("_fini");
   EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "DownloadFileFromURLLimited", "SetStatusCallBack",
-                                          "SetProcCallBack", "SetProxyManual"}));
+                                          "SetProcCallBack", "SetProxyManual", "SetLowSpeedLimit"}));
 }
 
 TEST_F(DownloadLibrary, AnswerOf200GivesTheExactBytesAndFullProgress) {
@@ -280,6 +280,30 @@ TEST_F(DownloadLibrary, AnEndlessAnswerEndsAtTheLimit) {
   EXPECT_FALSE(fetchLimited(server.url("/endless"), 1 << 20));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(names().empty());
+}
+
+// Fault guarded: a server that answered one byte every 0.8 s held the list, and every
+// link after it, for ever.
+TEST_F(DownloadLibrary, ATransferBelowTheLowSpeedLimitFailsWithItsCause) {
+  const auto setLimit = entry<SetLowSpeedLimit_t>("SetLowSpeedLimit");
+  ASSERT_NE(setLimit, nullptr);
+  HttpRoute trickle = HttpRoute::Ok("http://h/files/a/IM00001\r\n");
+  trickle.trickleMs = 800;
+  server.route("/files/a/list.txt", trickle);
+  server.route("/files/a/IM00001", HttpRoute::Ok(bytes(200000)));
+  setLimit(1024, 2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(fetch(server.url("/files/a/list.txt"), "list.txt", 1));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::seconds(2));
+  EXPECT_LT(took, std::chrono::seconds(8));
+  EXPECT_TRUE(names().empty());
+  ASSERT_FALSE(g_status.empty());
+  EXPECT_EQ(g_status.back(), "Error: too slow: less than 1 KiB/s for 2 s (127.0.0.1)");
+  // A file that comes at speed is not cut.
+  EXPECT_TRUE(fetch(server.url("/files/a/IM00001"), "IM00001"));
+  // Back to the library's default for the other tests of this process.
+  setLimit(0, 0);
 }
 
 TEST_F(DownloadLibrary, StatusLinesNameTheHostButNeverTheCredentials) {
