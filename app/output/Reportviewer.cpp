@@ -414,10 +414,14 @@ void TREPORT_FORM::RenderTemplate(TBDTParser* Parser, TRxRichEdit* Edit) {
         std::string text;
         int count = 0;
         Parser->GetField(id, text, field.Mode, count);
-        if (field.Open == FieldTags[1].Open)
+        if (field.Open == FieldTags[1].Open) {
+          // A date written with points reads as one written without.
+          const std::string digits = TBDTParser::DateDigits(text);
+          if (!digits.empty()) text = digits;
           text = part(text, 0, 2) + "." + part(text, 2, 2) + "." + part(text, 4, 4);
-        else if (field.Open == FieldTags[2].Open)
+        } else if (field.Open == FieldTags[2].Open) {
           text = FindDate(text);
+        }
         out += text;
         i = close + 9;
         break;

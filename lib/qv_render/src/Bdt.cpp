@@ -147,6 +147,16 @@ std::string TBDTParser::GetText(int Id) const {
   return text;
 }
 
+std::string TBDTParser::DateDigits(const std::string& Text) {
+  const size_t first = Text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  std::string date = Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
+  if (date.size() == 10 && date[2] == '.' && date[5] == '.')
+    date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6);
+  const bool digits = date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? date : std::string();
+}
+
 bool TBDTParser::IsValid() const {
   std::string text;
   int count = 0;

@@ -148,6 +148,7 @@ TEST_P(TemplateLine, RendersAsTheTagsSay) {
   folder.write("r.bdt", bdt({{"8000", "6200"},
                              {"3101", "Mustermann"},
                              {"3103", "24121999"},
+                             {"3104", "24.11.1958"},
                              {"6320", "Befund vom 03.01.2001"},
                              {"6321", "am 03.01.01 um 10 Uhr"},
                              {"6322", "am 3.1.2001"}}));
@@ -165,6 +166,8 @@ const TemplateCase TemplateCases[] = {
     {"LineFeedDropsTheNextCharacter", "A<line>BC", "A\nC"},
     {"Date1", "<date_1> 3103</date_1>", "24.12.1999"},
     {"Date1OfMissingField", "<date_1> 4711</date_1>", ".."},
+    // Fault: shown as "24..1.1.19".
+    {"Date1WithPoints", "<date_1> 3104</date_1>", "24.11.1958"},
     {"InDateLong", "<indate> 6320</indate>", "03.01.2001"},
     {"InDateShort", "<indate> 6321</indate>", "03.01.01"},
     {"InDateSingleDigits", "<indate> 6322</indate>", "unbekannt"},
