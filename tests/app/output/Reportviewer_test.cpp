@@ -315,6 +315,28 @@ TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Zweiter");
 }
 
+// Fault: a report was offered only with images of its exact name and birth date. It is
+// offered with the patient it names, and never with another one.
+TEST_F(ReportWindow, AReportIsOfferedWithThePatientItNames) {
+  load(0, "Meier^Hans", "Meier", "Hans", "");
+  load(1, "MUELLER^JUERGEN", "MUELLER", "JUERGEN", "24.11.1958");
+  load(3, "Meier^Hans", "Meier", "Hans", "24.11.1958");
+  load(4, "Meier^Anna", "Meier", "Anna", "02.02.1962");
+  row("Meier^Hans", "", rtf("filed.rtf", "Meier abgelegt"), "01.01.2001");
+  row("Müller Jürgen", "24.11.1958", rtf("own.rtf", "Mueller eigen"), "02.02.2002");
+  row("Meier", "", rtf("surname.rtf", "Nur Nachname"), "03.03.2003");
+  row("Meier Anna", "020262", rtf("anna.rtf", "Anna kurz"), "04.04.2004");
+  row("Schulz Anna", "", rtf("other.rtf", "Fremd"), "05.05.2005");
+  row("Müller Jürgen", "01.01.1960", rtf("born.rtf", "Anderes Datum"), "06.06.2006");
+  ASSERT_EQ(form->CountReports(), 3);
+  const char* const titles[] = {"Meier Hans 01.01.2001", "MUELLER JUERGEN 02.02.2002", "Meier Anna 04.04.2004"};
+  for (int i = 0; i < 3; ++i) {
+    std::string title;
+    form->ReportTitle(i, title);
+    EXPECT_EQ(title, titles[i]);
+  }
+}
+
 // A report filed under no patient is offered with no images, nameless ones included.
 TEST_F(ReportWindow, AReportOfNoPatientGoesWithNoImage) {
   load(0, "", "", "", "");
