@@ -2,6 +2,7 @@
 
 #include "QVFileWriter.h"
 #include "QVUtf8.h"
+#include "TQVString.h"
 
 #include <cerrno>
 #include <cstring>
@@ -148,9 +149,7 @@ std::string TBDTParser::GetText(int Id) const {
 }
 
 std::string TBDTParser::DateDigits(const std::string& Text) {
-  const size_t first = Text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  std::string date = Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
+  std::string date = TQVString(Text).trim(" \t");
   if (date.size() == 10 && date[2] == '.' && date[5] == '.')
     date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6);
   const bool digits = date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;

@@ -1,5 +1,6 @@
 #include "QVReportPatient.h"
 #include "QVUtf8.h"
+#include "TQVString.h"
 #include <utility>
 
 namespace {
@@ -11,11 +12,7 @@ std::string part(const std::string& text, size_t start, size_t length) {
   return start >= text.size() ? std::string() : text.substr(start, length);
 }
 
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+std::string trimmed(const std::string& text) { return TQVString(text).trim(kBlanks); }
 
 bool isSeparator(char c) { return c == '^' || c == ',' || c == ' ' || c == '\t'; }
 

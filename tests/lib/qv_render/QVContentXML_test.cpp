@@ -93,9 +93,11 @@ std::string bdtLine(const std::string& id, const std::string& content) {
   return length + id + content + "\r\n";
 }
 
+// A BDT report of surname, first name and birth date; without field 3103 for an empty
+// birth date.
 std::string bdtReport(const std::string& last, const std::string& first, const std::string& birth) {
-  return bdtLine("8000", "6200") + bdtLine("3101", last) + bdtLine("3102", first) + bdtLine("3103", birth) +
-         bdtLine("6220", "Befund");
+  return bdtLine("8000", "6200") + bdtLine("3101", last) + bdtLine("3102", first) +
+         (birth.empty() ? std::string() : bdtLine("3103", birth)) + bdtLine("6220", "Befund");
 }
 
 // "file name|patient name|birth date|study description" of every report entry.
@@ -125,8 +127,8 @@ const Folder kTwoPatients{
 const Folder kTwoOfOneName{{"Meier^Hans", "19581124", "CT"}, {"Meier^Hans", "19600101", "MR"}};
 
 // A folder and its report: a BDT report of surname, first name and birth date (code
-// page 850; without field 3103 for an empty birth date), or an RTF report without
-// patient; and where it is filed: "patient name|birth date|study description".
+// page 850), or an RTF report without patient; and where it is filed: "patient
+// name|birth date|study description".
 struct FilingCase {
   const char* name;
   const Folder* folder;
@@ -151,13 +153,10 @@ TEST_P(ReportFiling, AReportGoesToThePatientItNames) {
                 {DCM_PatientName, image.name},
                 {DCM_PatientBirthDate, image.birth},
                 {DCM_StudyDescription, image.study}});
-  if (c.rtf) {
+  if (c.rtf)
     medium.write("report.rtf", "{\\rtf1 Notiz}");
-  } else {
-    std::string report = bdtLine("8000", "6200") + bdtLine("3101", c.last) + bdtLine("3102", c.first);
-    if (*c.birth) report += bdtLine("3103", c.birth);
-    medium.write("report.bdt", report + bdtLine("6220", "Befund"));
-  }
+  else
+    medium.write("report.bdt", bdtReport(c.last, c.first, c.birth));
   QVContentXML builder;
   builder.buildIndex(medium.path(), "*.*");
   QVContentXML index;
