@@ -128,13 +128,17 @@ void removeIndex(const std::string& folder) {
   fs::remove_all(folder + "/Thumb", ignored);
 }
 
-// A content.inv of Rows rows over the files: one patient, one study, one series.
+// A content.inv of Rows rows, one file and one image each, the first ones the files
+// of the folder, the others named as further files of the series: one patient, one
+// study, one series. The browser lists a file and an image once, and the index's rows
+// are not opened.
 void writeContentInv(const std::string& folder, const std::vector<std::string>& files, int rows) {
   std::ofstream out(folder + "/content.inv", std::ios::binary);
   out << rows << "\r\n";
   const char* s = ";;;";
   for (int i = 0; i < rows; ++i) {
-    const std::string name = fs::path(files[static_cast<size_t>(i) % files.size()]).filename().string();
+    const size_t n = static_cast<size_t>(i);
+    const std::string name = n < files.size() ? fs::path(files[n]).filename().string() : "IX" + std::to_string(n);
     out << "MUELLER^JUERGEN" << s << "XL-0815" << s << "12.03.2024\xA7" "1.2.826.0.1.3680043.9.7433.2.1" << s << "2"
         << s << i + 1 << s << name << s << "24.11.1958" << s << "CT" << s << "M" << s << "CT Thorax" << s
         << "1.2.826.0.1.3680043.9.7433.2.1.1." << i + 1 << s << "Thorax" << s << "0" << s
