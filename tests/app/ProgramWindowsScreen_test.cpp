@@ -2,8 +2,9 @@
 // and on the second of two: a modal window stays above the program's stay-on-top tools
 // as a titled dialog of its viewer, the windows opened from a monitor lie on it, the
 // image keys work after every window that the toolbar opens, and the restore of one
-// viewer window brings back the whole program with the keys where they were. Two sessions, one per screen, run once
-// for all cases; screenshots are kept in the build folder's screenshots folder.
+// viewer window brings back the whole program with the keys where they were. Two
+// sessions, one per screen, run once for all cases; screenshots are kept in the build
+// folder's screenshots folder.
 #include "WindowManagerSession.h"
 
 #include <QImage>
