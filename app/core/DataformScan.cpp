@@ -242,8 +242,8 @@ int TNEWDATAFORM::CompleteScan() {
       lastRow = *row;
       hasLastRow = true;
     }
-  // Every image once: a file that the browser has already, by its full path, is not
-  // added again.
+  // Every image once: a file that the browser has already, by its real path, or an
+  // image that its series lists already, is not added again.
   TIndexRowReader::DropListedFiles(lvTempList, lvAllList);
   lvAllList.insert(lvAllList.end(), lvTempList.begin(), lvTempList.end());
   sortRows(lvAllList);

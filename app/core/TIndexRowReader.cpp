@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 int32_t IndexRowNumber = 1;
@@ -178,6 +179,37 @@ bool readFile(const std::string& path, std::string& bytes) {
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+// The real paths of files, with links resolved; each folder is resolved once.
+class TRealPaths {
+public:
+  std::string Of(const std::string& Path) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(Path).lexically_normal();
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error))) return real(path);
+    auto folder = FFolders.try_emplace(path.parent_path().string());
+    if (folder.second) folder.first->second = real(path.parent_path());
+    return (fs::path(folder.first->second) / path.filename()).string();
+  }
+
+private:
+  // A path that cannot be resolved stays as it is written.
+  static std::string real(const std::filesystem::path& Path) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(Path, error);
+    return error ? Path.string() : resolved.string();
+  }
+  std::unordered_map<std::string, std::string> FFolders;
+};
+
+// An image row's image within its series: Series and SOP Instance UID; empty for a row
+// without SOP Instance UID and for a report row ("UN").
+std::string imageKey(const TIndexRow& Row) {
+  const std::string sop = Trim(Row.Column(IndexColumn::SopInstanceUid));
+  if (sop.empty() || sop == "UN") return std::string();
+  return Trim(Row.Column(IndexColumn::SeriesInstanceUid)) + '\n' + sop;
 }
 
 }  // namespace
@@ -437,14 +469,26 @@ void TIndexRowReader::AddReportRow(TIndexRow Row) {
 // ---- helpers -------------------------------------------------------------------
 
 std::string TIndexRowReader::FileKey(const TIndexRow& Row) {
-  return std::filesystem::path(Row.Column(IndexColumn::FileName)).lexically_normal().string();
+  return TRealPaths().Of(Row.Column(IndexColumn::FileName));
 }
 
 void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, const TIndexRowTable& Listed) {
-  std::unordered_set<std::string> files;
-  for (const TIndexRow& row : Listed) files.insert(FileKey(row));
-  Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [&](const TIndexRow& row) { return !files.insert(FileKey(row)).second; }),
-             Rows.end());
+  TRealPaths paths;
+  std::unordered_set<std::string> files, images;
+  for (const TIndexRow& row : Listed) {
+    files.insert(paths.Of(row.Column(IndexColumn::FileName)));
+    images.insert(imageKey(row));
+  }
+  images.erase(std::string());
+  const auto listed = [&](const TIndexRow& row) {
+    std::string file = paths.Of(row.Column(IndexColumn::FileName));
+    std::string image = imageKey(row);
+    if (files.count(file) || (!image.empty() && images.count(image))) return true;
+    files.insert(std::move(file));
+    if (!image.empty()) images.insert(std::move(image));
+    return false;
+  };
+  Rows.erase(std::remove_if(Rows.begin(), Rows.end(), listed), Rows.end());
 }
 
 int TIndexRowReader::CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {

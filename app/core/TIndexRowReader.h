@@ -66,10 +66,12 @@ public:
   // line is not a number.
   int32_t ReadContentInv(const std::string& Folder, bool NoReports);
 
-  // The file of a row as the tables tell files apart: its full path, written plainly
-  // ("/a/./b//c" is "/a/b/c").
+  // The file of a row as the tables tell files apart: its real path, with links
+  // resolved ("/a/./b//c" is "/a/b/c"; a link to /a/b names its files /a/b/...).
   static std::string FileKey(const TIndexRow& Row);
-  // Drops the rows whose file Listed holds already, and every further row of one file.
+  // Every file and every image once: drops the rows whose file Listed holds already
+  // (by FileKey), or whose SOP Instance UID Listed holds in the same series, and every
+  // further row of one file or image; the first row stays.
   static void DropListedFiles(TIndexRowTable& Rows, const TIndexRowTable& Listed);
 
   // The order of the row tables: negative, 0 or positive.

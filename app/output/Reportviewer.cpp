@@ -255,19 +255,20 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
   if (!NEWDATAFORM) return reports;
   TImageStore& store = NEWDATAFORM->Store;
   std::vector<const THeaderInfo*> headers;
+  std::vector<QVReportPatient> patients;
   for (int32_t slot = 0; slot < kStoreSlots; ++slot)
     if (store.IsSeriesSlotUsed(slot))
-      if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) headers.push_back(header);
+      if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) {
+        headers.push_back(header);
+        const std::string whole = header->PatientName;
+        patients.emplace_back(whole.empty() ? std::string(header->LastName) + " " + header->FirstName : whole,
+                              header->BirthDate);
+      }
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
     // A report filed under no patient belongs to no image, nameless ones included.
     if (row.Caption.empty()) continue;
-    const QVReportPatient patient(row.Caption, row.Column(IndexColumn::BirthDate));
-    for (const THeaderInfo* header : headers) {
-      if (patient.isPatientOf(header->PatientName, header->LastName, header->FirstName, header->BirthDate)) {
-        reports.push_back({&row, header});
-        break;
-      }
-    }
+    const int patient = QVReportPatient(row.Caption, row.Column(IndexColumn::BirthDate)).patientAmong(patients);
+    if (patient >= 0) reports.push_back({&row, headers[size_t(patient)]});
   }
   return reports;
 }
@@ -414,10 +415,14 @@ void TREPORT_FORM::RenderTemplate(TBDTParser* Parser, TRxRichEdit* Edit) {
         std::string text;
         int count = 0;
         Parser->GetField(id, text, field.Mode, count);
-        if (field.Open == FieldTags[1].Open)
+        if (field.Open == FieldTags[1].Open) {
+          // A date written with points reads as one written without.
+          const std::string digits = TBDTParser::DateDigits(text);
+          if (!digits.empty()) text = digits;
           text = part(text, 0, 2) + "." + part(text, 2, 2) + "." + part(text, 4, 4);
-        else if (field.Open == FieldTags[2].Open)
+        } else if (field.Open == FieldTags[2].Open) {
           text = FindDate(text);
+        }
         out += text;
         i = close + 9;
         break;

@@ -225,13 +225,17 @@ void TApplication::Minimize() {
   }
 }
 
-void TApplication::Restore() {
+void TApplication::Restore(TForm* Activated) {
   // Each restored window reports its restore; they are restored once.
   FMinimized = false;
+  bool activatedListed = false;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TForm* f = Screen->Forms(i);
+    if (f == Activated) activatedListed = true;
     if (f->WindowState() == wsMinimized) f->SetWindowState(wsNormal);
   }
+  // Asked after the others were mapped, so the window manager handles it after theirs.
+  if (activatedListed) Activated->BringToFront();
 }
 
 void TApplication::BringToFront() {

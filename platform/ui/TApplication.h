@@ -93,8 +93,10 @@ public:
   // the restore of any one of them restores all (Restore).
   void Minimize();
   bool Minimized() const { return FMinimized; }
-  // Restores every minimised window.
-  void Restore();
+  // Restores every minimised window. The window manager activates each window it
+  // brings back: Activated, the one the user brought back, takes the activation back
+  // and stands above the others.
+  void Restore(TForm* Activated = nullptr);
   void BringToFront();
 
   // Shows the exception being handled (OnException when set); the catch-all of every

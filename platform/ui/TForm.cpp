@@ -286,7 +286,7 @@ bool TForm::QtEvent(QEvent* Event) {
       // while the program is minimised brings back all of them.
       if ((static_cast<QWindowStateChangeEvent*>(Event)->oldState() & Qt::WindowMinimized) &&
           !(Widget()->windowState() & Qt::WindowMinimized) && Application->Minimized())
-        Application->Restore();
+        Application->Restore(this);
       break;
     default: break;
   }

@@ -2,8 +2,9 @@
 // and on the second of two: a modal window stays above the program's stay-on-top tools
 // as a titled dialog of its viewer, the windows opened from a monitor lie on it, the
 // image keys work after every window that the toolbar opens, and the restore of one
-// viewer window brings back the whole program. Two sessions, one per screen, run once
-// for all cases; screenshots are kept in the build folder's screenshots folder.
+// viewer window brings back the whole program with the keys where they were. Two
+// sessions, one per screen, run once for all cases; screenshots are kept in the build
+// folder's screenshots folder.
 #include "WindowManagerSession.h"
 
 #include <QImage>
@@ -98,9 +99,14 @@ std::string oneMonitorActions() {
          " --repeat-delay 50 Right\nsettle keys_reference.bmp\n";
 }
 
+// The lines "Serie" and "Bild" of the upper left viewport of each of two monitors.
+const QRect kFirstImageLines(1096, 530, 104, 30), kSecondImageLines(1922, 530, 104, 30);
+
 // On the second monitor: the Printer Tool and both editors, then Monitor Setup over them
-// and a press on the overlay editor; then the toolbar's minimise and the activation of
-// this monitor's viewer window, as a taskbar does it.
+// and a press on the overlay editor; then the CT's slices in the upper left viewport,
+// the toolbar's minimise, the activation of this monitor's viewer window, as a taskbar
+// does it, and the Right key. Then the same from the first monitor: a click on its
+// slices, its toolbar's minimise, the activation of its viewer and the Right key.
 std::string secondMonitorActions() {
   const TMonitorCase& c = kSecondOfTwo;
   return "xdotool mousemove " + std::to_string(c.ToolbarLeft + 1300) +
@@ -113,14 +119,24 @@ std::string secondMonitorActions() {
          "xprop -root _NET_CLIENT_LIST_STACKING >stacking\nviewer=$(cat viewer.id)\nclose_it\n"
          "for w in $(xdotool search --onlyvisible --pid $pid); do\n"
          "  eval $(xdotool getwindowgeometry --shell $w)\n"
-         "  if [ $WIDTH -eq 1920 ] && [ $HEIGHT -eq 1080 ]; then echo $w >>shown; [ $X -eq 1920 ] && echo $w >second; fi\n"
+         "  if [ $WIDTH -eq 1920 ] && [ $HEIGHT -eq 1080 ]; then\n"
+         "    echo $w >>shown; [ $X -eq 1920 ] && echo $w >second; [ $X -eq 0 ] && echo $w >first\n"
+         "  fi\n"
          "done\n"
          "cat print.id template_editor.id overlay_editor.id >>shown\n"
          "states() { for w in $(cat shown); do xprop -id $w WM_STATE | grep 'window state' >>\"$1\"; done; }\n"
+         // The slices by a double click on their row of this monitor's browser.
+         "xdotool mousemove 2100 300 click 1 mousemove 3650 203 click --repeat 2 --delay 80 1\nsleep 2\n"
+         "xdotool mousemove 2100 300 click 1\nsettle second_before.bmp\n"
          // The minimise button: the second of the window buttons at the toolbar's right end.
          "xdotool mousemove " +
          std::to_string(c.ToolbarLeft + 1609) + " 13 click 1\nsleep 2\nstates minimised\n"
-         "xdotool windowactivate \"$(cat second)\" 2>/dev/null\nsleep 2\nstates restored\n\"$grab\" restored.bmp\n";
+         "xdotool windowactivate \"$(cat second)\" 2>/dev/null\nsleep 2\nstates restored\n\"$grab\" restored.bmp\n"
+         "xdotool key Right\nsettle second_right.bmp\n"
+         "xdotool mousemove 1500 450 click 1\nsettle first_before.bmp\n"
+         "xdotool mousemove " +
+         std::to_string(kOneMonitor.ToolbarLeft + 1609) + " 13 click 1\nsleep 2\n"
+         "xdotool windowactivate \"$(cat first)\" 2>/dev/null\nsleep 2\nxdotool key Right\nsettle first_right.bmp\n";
 }
 
 class ProgramWindowsUnderOpenbox : public testing::Test {
@@ -238,6 +254,23 @@ TEST_F(ProgramWindowsUnderOpenbox, RestoringOneViewerWindowRestoresTheWholeProgr
   ASSERT_EQ(countOf(Second->Text("shown"), "\n"), 5u) << Second->Text("shown");
   EXPECT_EQ(countOf(Second->Text("minimised"), "Iconic"), 5u) << Second->Text("minimised");
   EXPECT_EQ(countOf(Second->Text("restored"), "Normal"), 5u) << Second->Text("restored");
+}
+
+// Fault: on two monitors, after the restore the other monitor's viewer, or the Printer
+// Tool, had the keys, and the image keys did nothing until a click. The viewer activated
+// keeps them: Right steps the image clicked before the minimise, from either monitor.
+TEST_F(ProgramWindowsUnderOpenbox, AfterTheRestoreFromEitherMonitorRightStepsItsImage) {
+  struct Case {
+    const char* Monitor;
+    QRect Lines;
+  };
+  for (const Case& c : {Case{"second", kSecondImageLines}, Case{"first", kFirstImageLines}}) {
+    SCOPED_TRACE(c.Monitor);
+    const QImage before = Second->Shot(std::string(c.Monitor) + "_before");
+    const QImage after = Second->Shot(std::string(c.Monitor) + "_right");
+    ASSERT_FALSE(before.isNull() || after.isNull()) << Second->Output();
+    EXPECT_GT(Differing(before, after, c.Lines), 0.002) << "Right did not step the image";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "QVFileWriter.h"
 #include "QVUtf8.h"
+#include "TQVString.h"
 
 #include <cerrno>
 #include <cstring>
@@ -145,6 +146,14 @@ std::string TBDTParser::GetText(int Id) const {
     }
   });
   return text;
+}
+
+std::string TBDTParser::DateDigits(const std::string& Text) {
+  std::string date = TQVString(Text).trim(" \t");
+  if (date.size() == 10 && date[2] == '.' && date[5] == '.')
+    date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6);
+  const bool digits = date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? date : std::string();
 }
 
 bool TBDTParser::IsValid() const {

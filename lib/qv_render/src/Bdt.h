@@ -25,6 +25,9 @@ public:
   // The contents of every line of the field joined as UTF-8, with the umlauts and sharp s
   // of both code pages kept as letters (as names are compared); empty without a block.
   std::string GetText(int Id) const;
+  // A date written DDMMYYYY or DD.MM.YYYY (blanks around it allowed), as the eight
+  // digits DDMMYYYY; empty for any other text.
+  static std::string DateDigits(const std::string& Text);
   // Field 8000 is present.
   bool IsValid() const;
   // The umlauts and sharp s of code pages 1252 and 850, byte by byte: ä, ö, ü, Ä, Ö, Ü

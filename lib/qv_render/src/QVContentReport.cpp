@@ -2,10 +2,8 @@
 #include "Bdt.h"
 #include "QVContentXML.h"
 #include "QVDataModelException.h"
-#include "QVPersonName.h"
 #include "QVReportPatient.h"
 #include "QVTagAddress.h"
-#include "QVUtf8.h"
 #include "TQVFilename.h"
 #include <vector>
 
@@ -39,39 +37,24 @@ const char* const kBlanks = " \t";
 
 TQVString trimmed(TQVString text) { return text.trim(kBlanks); }
 
-// A BDT birth date, DDMMYYYY (points allowed), as the index holds dates: yyyymmdd.
-// Any other form stays as it is.
+// A BDT birth date as the index holds dates, yyyymmdd; a text that is no date stays
+// as it is.
 TQVString indexDateOfBdt(const TQVString& date) {
-  TQVString digits = date;
-  digits.replaceAll(".", "");
-  if (digits.size() != 8 || digits.find_first_not_of("0123456789") != std::string::npos) return date;
-  return TQVString(digits.substr(4, 4) + digits.substr(2, 2) + digits.substr(0, 2));
+  const std::string digits = TBDTParser::DateDigits(date);
+  return digits.empty() ? date : TQVString(digits.substr(4, 4) + digits.substr(2, 2) + digits.substr(0, 2));
 }
-
-// A birth date of the index as the report window compares it: yyyymmdd as dd.mm.yyyy;
-// a BDT date of another form as it is.
-std::string comparedDate(const TQVString& date) {
-  const bool indexForm = date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;
-  return indexForm ? shownIndexDate(date) : std::string(date);
-}
-
-// The patient of one dicom entry of the index.
-struct EntryPatient {
-  TQVString name;
-  TQVString birthDate;
-};
 
 // The patients of the dicom entries, in their order, up to the first entry without a
 // patient name.
-std::vector<EntryPatient> entryPatients(IQVDataset* dataset) {
-  std::vector<EntryPatient> patients;
+std::vector<QVReportPatient> entryPatients(IQVDataset* dataset) {
+  std::vector<QVReportPatient> patients;
   try {
     for (int n = 0;; ++n) {
       const QVTagAddress entry("dicom", n);
-      EntryPatient patient;
-      if (!readTextValue(dataset, entry + QVTagAddress("patient/name", 0), patient.name)) break;
-      readTextValue(dataset, entry + QVTagAddress("patient/birthdate", 0), patient.birthDate);
-      patients.push_back(patient);
+      TQVString name, birthDate;
+      if (!readTextValue(dataset, entry + QVTagAddress("patient/name", 0), name)) break;
+      readTextValue(dataset, entry + QVTagAddress("patient/birthdate", 0), birthDate);
+      patients.emplace_back(name, birthDate);
     }
   } catch (const QVDataModelException&) {
     // An index without dicom entries answers a position above 0 with an error.
@@ -89,28 +72,15 @@ QVContentReport::QVContentReport(const TQVString& path)
   const TBDTParser report(path);
   const TQVString last = trimmed(report.GetText(3101));
   const TQVString first = trimmed(report.GetText(3102));
-  m_strPatientName = first.empty() ? last : last + " " + first;
+  // A first name without surname keeps the surname's place empty.
+  m_strPatientName = first.empty() ? last : last.empty() ? TQVString("^") + first : last + " " + first;
   m_strPatientBirthDate = indexDateOfBdt(trimmed(report.GetText(3103)));
 }
 
 QVContentReport::~QVContentReport() = default;
 
 int QVContentReport::patientEntry(IQVDataset* dataset) const {
-  const std::vector<EntryPatient> patients = entryPatients(dataset);
-  if (!m_strPatientName.empty() || !m_strPatientBirthDate.empty()) {
-    const QVReportPatient own(m_strPatientName, comparedDate(m_strPatientBirthDate));
-    for (size_t n = 0; n < patients.size(); ++n) {
-      const QVPersonName name(patients[n].name);
-      if (own.isPatientOf(patients[n].name, name.getLastName(), name.getFirstName(),
-                          comparedDate(patients[n].birthDate)))
-        return static_cast<int>(n);
-    }
-    return -1;
-  }
-  if (patients.empty()) return -1;
-  for (const EntryPatient& patient : patients)
-    if (!sameTextNoCase(patient.name, patients[0].name) || patient.birthDate != patients[0].birthDate) return -1;
-  return 0;
+  return QVReportPatient(m_strPatientName, m_strPatientBirthDate).patientOfFolder(entryPatients(dataset));
 }
 
 void QVContentReport::writeToDataset(IQVDataset* dataset, int position) {

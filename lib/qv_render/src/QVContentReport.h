@@ -18,10 +18,9 @@ public:
   ~QVContentReport();
 
   // Files the report under a patient of the dataset's dicom entries, then writes the
-  // entry at the position. A report that names its patient takes the patient and
-  // study of the first dicom entry of that patient (compared as the report window
-  // compares), else keeps its own name and birth date. One that names none takes
-  // those of dicom entry 0 when every dicom entry is of one patient, else none.
+  // entry at the position: the report takes the patient and study of the dicom entry
+  // that QVReportPatient::patientOfFolder finds for it (the rule the report window
+  // offers it by); without one it keeps its own name and birth date.
   // Throws "Element already exists" when the position is taken.
   void writeToDataset(IQVDataset* dataset, int position);
   // Reads every field the entry has; true when it has patient/name.

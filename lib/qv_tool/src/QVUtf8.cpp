@@ -61,3 +61,17 @@ bool sameTextNoCase(const std::string& a, const std::string& b) {
     if (lowerCase(nextCodePoint(a, i)) != lowerCase(nextCodePoint(b, j))) return false;
   return i == a.size() && j == b.size();
 }
+
+std::string lowerCaseText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    const char32_t cp = nextCodePoint(text, pos);
+    if (cp >= kStrayByte)
+      out.append(text, start, pos - start);
+    else
+      appendUtf8(out, lowerCase(cp));
+  }
+  return out;
+}

@@ -33,3 +33,7 @@ inline char32_t windows1252CodePoint(unsigned char byte) {
 // Equal without regard to case, for UTF-8 texts: umlauts and the letters of other
 // scripts fold as well. A byte that is no valid UTF-8 equals only itself.
 bool sameTextNoCase(const std::string& a, const std::string& b);
+
+// The text in small letters, every script folded as sameTextNoCase folds it; bytes that
+// are no valid UTF-8 stay as they are.
+std::string lowerCaseText(const std::string& text);

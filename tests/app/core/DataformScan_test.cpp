@@ -121,6 +121,14 @@ protected:
     }
     return nullptr;
   }
+  // The images of each series item, as the browser counts them.
+  std::vector<int32_t> seriesCounts() const {
+    std::vector<int32_t> result;
+    for (int i = 0; i < items()->Count(); ++i)
+      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items()->Item(i))))
+        result.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items()->Item(i))));
+    return result;
+  }
   std::vector<int32_t> viewportSlots() const {
     std::vector<int32_t> result;
     for (const TestViewport& v : viewports) result.push_back(v.slot);
@@ -251,7 +259,9 @@ QImage seriesPicture(TElTreeItems* items) {
 
 // A JPEG 2000 image, which the toolkit here cannot decode.
 bool writeUndecodable(const std::string& path) {
-  DcmFileFormat file = dicomfiles::make(dicomfiles::Image());
+  dicomfiles::Image image;
+  image.sopUid += ".99";
+  DcmFileFormat file = dicomfiles::make(image);
   auto* sequence = new DcmPixelSequence(DcmTag(DCM_PixelSequenceTag));
   sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
   auto* fragment = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
@@ -264,14 +274,27 @@ bool writeUndecodable(const std::string& path) {
   return file.saveFile(path.c_str(), EXS_JPEG2000LosslessOnly).good();
 }
 
+// A copy of a DICOM file as another image: its SOP Instance UID ends in Suffix.
+void copyAsNewImage(const std::string& From, const std::string& To, const std::string& Suffix) {
+  DcmFileFormat file;
+  ASSERT_TRUE(file.loadFile(From.c_str()).good()) << From;
+  OFString uid;
+  file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
+  file.getDataset()->putAndInsertString(DCM_SOPInstanceUID, (uid + Suffix.c_str()).c_str());
+  ASSERT_TRUE(file.saveFile(To.c_str()).good()) << To;
+}
+
 // Faults: the series of a folder that takes no thumbnail, or whose image cannot be
 // decoded, had a blank row.
 TEST_F(Scan, EverySeriesItemHasAPicture) {
   medium.makeFolder("written");
   medium.makeFolder("readonly");
   medium.makeFolder("undecodable");
-  for (const char* folder : {"written", "readonly"})
-    ASSERT_TRUE(dicomfiles::write(dicomfiles::Image(), medium / (std::string(folder) + "/IM1")));
+  // The same picture, of two images.
+  dicomfiles::Image image;
+  ASSERT_TRUE(dicomfiles::write(image, medium / "written/IM1"));
+  image.sopUid += ".2";
+  ASSERT_TRUE(dicomfiles::write(image, medium / "readonly/IM1"));
   // A file in place of the thumb folder: no thumbnail can be written there.
   medium.write("readonly/Thumb", "");
   ASSERT_TRUE(writeUndecodable(medium / "undecodable/IM1"));
@@ -297,8 +320,10 @@ TEST_F(Scan, AMissingFolderReadsTheIndexedFirstLevelFoldersOfItsDrive) {
   for (const char* name : {"A", "DICOM VIEWER", "dicom viewer", "plain"}) {
     fs::create_directories(home / (std::string("drive/") + name));
     if (std::string(name) == "plain") continue;
+    // Each folder a study of its own.
     for (const fs::directory_entry& f : fs::directory_iterator(medium / "CT"))
-      fs::copy_file(f.path(), home / (std::string("drive/") + name + "/" + f.path().filename().string()));
+      copyAsNewImage(f.path(), home / (std::string("drive/") + name + "/" + f.path().filename().string()),
+                     std::string(".") + std::to_string(name[0]));
     form->BuildContentXml(home / (std::string("drive/") + name));
   }
   form->lvTempList.clear();
@@ -360,38 +385,62 @@ TEST_F(Scan, AFolderHandedOverAgainComesForwardAndAddsOnlyItsNewFiles) {
     record.lpData = text.data();
     SendMessage(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
   };
-  // The images of each series item, as the browser counts them.
-  const auto counts = [&] {
-    std::vector<int32_t> result;
-    for (int i = 0; i < items()->Count(); ++i)
-      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items()->Item(i))))
-        result.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items()->Item(i))));
-    return result;
-  };
   handOver(medium / "CT");
   ASSERT_EQ(form->lvAllList.size(), 3u);
   ASSERT_EQ(form->lvBDTList.size(), 1u);
   // The report names its patient in code page 850; it is filed under the images'.
   EXPECT_EQ(form->lvBDTList[0].Caption, "Müller^Jürgen");
-  const std::vector<int32_t> first = counts();
+  const std::vector<int32_t> first = seriesCounts();
   EXPECT_EQ(first, (std::vector<int32_t>{1, 2}));
 
   handOver(medium.path() + "/./CT/");
   EXPECT_EQ(form->lvAllList.size(), 3u);
   EXPECT_EQ(form->lvBDTList.size(), 1u);
-  EXPECT_EQ(counts(), first);
+  EXPECT_EQ(seriesCounts(), first);
   EXPECT_EQ(form->opened, (Calls{"CT", "CT"}));
 
-  // A file copied in: the folder is read file by file again, and only it is added.
+  // A new image copied in: the folder is read file by file again, and only it is added.
   std::string slice;
   for (const TIndexRow& row : form->lvAllList)
     if (row.Column(IndexColumn::IsScout) == "0") slice = row.Column(IndexColumn::FileName);
-  fs::copy_file(slice, medium / "CT/COPY0001");
+  copyAsNewImage(slice, medium / "CT/COPY0001", ".99");
   fs::remove(medium / "CT/content.xml");
   handOver(medium / "CT");
   EXPECT_EQ(form->lvAllList.size(), 4u);
-  EXPECT_EQ(counts(), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(seriesCounts(), (std::vector<int32_t>{1, 3}));
   EXPECT_EQ(form->opened, (Calls{"CT", "CT", "CT"}));
+}
+
+// Fault: a link to an open folder, and a copy of its study in another folder, listed
+// every image again: "2 Bilder" for one topogram, every slice twice on the wheel and two
+// topograms in the scout inset.
+TEST_F(Scan, AFolderItsLinkAndCopiesOfItsStudyShowEachImageOnce) {
+  makeMedium(medium.path(), 2);
+  ListLoaded = true;
+  scan(medium / "CT");
+  ASSERT_EQ(form->lvAllList.size(), 3u);
+  ASSERT_EQ(seriesCounts(), (std::vector<int32_t>{1, 2}));
+  fs::create_directory_symlink(medium / "CT", medium / "link");
+  // One copy read through its content.xml, one file by file.
+  fs::copy(medium / "CT", medium / "copy", fs::copy_options::recursive);
+  fs::copy(medium / "CT", medium / "files", fs::copy_options::recursive);
+  fs::remove(medium / "files/content.xml");
+  for (const char* folder : {"link", "copy", "files"}) {
+    SCOPED_TRACE(folder);
+    scan(medium / folder);
+    EXPECT_EQ(form->lvAllList.size(), 3u);
+    EXPECT_EQ(seriesCounts(), (std::vector<int32_t>{1, 2}));
+    for (const TIndexRow& row : form->lvAllList)
+      EXPECT_EQ(row.Column(IndexColumn::FileName).rfind(medium / "CT/", 0), 0u) << row.Column(IndexColumn::FileName);
+  }
+  // The study loads each image once.
+  form->openForReal = true;
+  form->OpenBrowserItem(study("CT"), nullptr);
+  // The topogram series, then the slices with their topogram for the inset.
+  ASSERT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 199}));
+  EXPECT_EQ(form->Store.SeriesRecords(0)->ImageCount, 1);
+  EXPECT_EQ(form->Store.SeriesRecords(2)->ImageCount, 2);
+  EXPECT_EQ(form->Store.SeriesRecords(3)->ImageCount, 1);
 }
 
 // Fault: a PATH that came in during a scan started a second scan inside it.

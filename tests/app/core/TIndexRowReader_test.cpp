@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <initializer_list>
@@ -93,6 +94,40 @@ TEST(IndexRowHelpers, CompareIndexRows) {
   EXPECT_EQ(TNEWDATAFORM::CompareIndexRows(nine, row("DOE", "31.01.2012\xC2\xA7" "other", "ct", "0", "5", "9")), 0);
   EXPECT_LT(TNEWDATAFORM::CompareIndexRows(row("Doe", "", "", "", "", "99999"), row("Doe", "", "", "", "", "100000")), 0);
   EXPECT_LT(TNEWDATAFORM::CompareIndexRows(row("Do", "", "", "", "", ""), row("Doe", "", "", "", "", "")), 0);
+}
+
+// Fault: a folder and a link to it, or a study in two folders, listed every image twice.
+TEST(IndexRowHelpers, EveryFileAndEveryImageOfASeriesIsListedOnce) {
+  TempFolder folder;
+  ASSERT_EQ(mkdir((folder / "CT").c_str(), 0700), 0);
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "CT/IM1", "x"));
+  ASSERT_EQ(symlink((folder / "CT").c_str(), (folder / "link").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "CT/IM1").c_str(), (folder / "file").c_str()), 0);
+  auto row = [](const std::string& path, const std::string& series, const std::string& sop) {
+    TIndexRow r;
+    r.Column(IndexColumn::FileName) = path;
+    r.Column(IndexColumn::SeriesInstanceUid) = series;
+    r.Column(IndexColumn::SopInstanceUid) = sop;
+    return r;
+  };
+  const std::string real = folder / "CT/IM1";
+  for (const std::string& path : {real, folder / "link/IM1", folder / "./link//IM1", folder / "file"})
+    EXPECT_EQ(TIndexRowReader::FileKey(row(path, "", "")), real) << path;
+  // A file that is not there keeps its path, written plainly.
+  EXPECT_EQ(TIndexRowReader::FileKey(row(folder / "CT/../CT/gone", "", "")), folder / "CT/gone");
+
+  const TIndexRowTable listed{row(real, "S", "1")};
+  TIndexRowTable rows{row(folder / "link/IM1", "S", "9"),  // the listed file through a link
+                      row(folder / "copy/IM1", "S", "1"),  // the listed image in another folder
+                      row(folder / "copy/IM2", "S", "2"), row(folder / "again/IM2", "S", "2"),
+                      row(folder / "copy/IM3", "T", "1"),  // the same UID in another series
+                      row(folder / "copy/IM4", "S", ""),   row(folder / "copy/IM5", "S", " "),
+                      row(folder / "copy/a.bdt", "7", "UN"), row(folder / "copy/b.bdt", "7", "UN")};
+  TIndexRowReader::DropListedFiles(rows, listed);
+  std::vector<std::string> kept;
+  for (const TIndexRow& r : rows) kept.push_back(r.Column(IndexColumn::FileName).substr(folder.Path().size()));
+  EXPECT_EQ(kept, (std::vector<std::string>{"/copy/IM2", "/copy/IM3", "/copy/IM4", "/copy/IM5", "/copy/a.bdt",
+                                            "/copy/b.bdt"}));
 }
 
 // ---- content.inv ---------------------------------------------------------------

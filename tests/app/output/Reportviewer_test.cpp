@@ -148,6 +148,7 @@ TEST_P(TemplateLine, RendersAsTheTagsSay) {
   folder.write("r.bdt", bdt({{"8000", "6200"},
                              {"3101", "Mustermann"},
                              {"3103", "24121999"},
+                             {"3104", "24.11.1958"},
                              {"6320", "Befund vom 03.01.2001"},
                              {"6321", "am 03.01.01 um 10 Uhr"},
                              {"6322", "am 3.1.2001"}}));
@@ -165,6 +166,8 @@ const TemplateCase TemplateCases[] = {
     {"LineFeedDropsTheNextCharacter", "A<line>BC", "A\nC"},
     {"Date1", "<date_1> 3103</date_1>", "24.12.1999"},
     {"Date1OfMissingField", "<date_1> 4711</date_1>", ".."},
+    // Fault: shown as "24..1.1.19".
+    {"Date1WithPoints", "<date_1> 3104</date_1>", "24.11.1958"},
     {"InDateLong", "<indate> 6320</indate>", "03.01.2001"},
     {"InDateShort", "<indate> 6321</indate>", "03.01.01"},
     {"InDateSingleDigits", "<indate> 6322</indate>", "unbekannt"},
@@ -310,6 +313,28 @@ TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Erster\n\n");
   form->ShowReport(1);
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Zweiter");
+}
+
+// Fault: a report was offered only with images of its exact name and birth date. It is
+// offered with the patient it names, and never with another one.
+TEST_F(ReportWindow, AReportIsOfferedWithThePatientItNames) {
+  load(0, "Meier^Hans", "Meier", "Hans", "");
+  load(1, "MUELLER^JUERGEN", "MUELLER", "JUERGEN", "24.11.1958");
+  load(3, "Meier^Hans", "Meier", "Hans", "24.11.1958");
+  load(4, "Meier^Anna", "Meier", "Anna", "02.02.1962");
+  row("Meier^Hans", "", rtf("filed.rtf", "Meier abgelegt"), "01.01.2001");
+  row("Müller Jürgen", "24.11.1958", rtf("own.rtf", "Mueller eigen"), "02.02.2002");
+  row("Meier", "", rtf("surname.rtf", "Nur Nachname"), "03.03.2003");
+  row("Meier Anna", "020262", rtf("anna.rtf", "Anna kurz"), "04.04.2004");
+  row("Schulz Anna", "", rtf("other.rtf", "Fremd"), "05.05.2005");
+  row("Müller Jürgen", "01.01.1960", rtf("born.rtf", "Anderes Datum"), "06.06.2006");
+  ASSERT_EQ(form->CountReports(), 3);
+  const char* const titles[] = {"Meier Hans 01.01.2001", "MUELLER JUERGEN 02.02.2002", "Meier Anna 04.04.2004"};
+  for (int i = 0; i < 3; ++i) {
+    std::string title;
+    form->ReportTitle(i, title);
+    EXPECT_EQ(title, titles[i]);
+  }
 }
 
 // A report filed under no patient is offered with no images, nameless ones included.

@@ -170,4 +170,13 @@ TEST_F(Bdt, AZeroByteEndsALine) {
   EXPECT_EQ(field(p, 3102, 0).text, "ok");
 }
 
+// Fault: a birth date written with points was shown as "24..1.1.19".
+TEST(BdtDate, EightDigitsOrDayMonthYearWithPoints) {
+  EXPECT_EQ(TBDTParser::DateDigits("24111958"), "24111958");
+  EXPECT_EQ(TBDTParser::DateDigits("24.11.1958"), "24111958");
+  EXPECT_EQ(TBDTParser::DateDigits(" 24.11.1958\t"), "24111958");
+  for (const char* other : {"", "24.11.58", "241158", "1958", "24-11-1958", "24.11.195x", "2411.1958."})
+    EXPECT_EQ(TBDTParser::DateDigits(other), "") << other;
+}
+
 }  // namespace

@@ -93,9 +93,11 @@ std::string bdtLine(const std::string& id, const std::string& content) {
   return length + id + content + "\r\n";
 }
 
+// A BDT report of surname, first name and birth date; without field 3103 for an empty
+// birth date.
 std::string bdtReport(const std::string& last, const std::string& first, const std::string& birth) {
-  return bdtLine("8000", "6200") + bdtLine("3101", last) + bdtLine("3102", first) + bdtLine("3103", birth) +
-         bdtLine("6220", "Befund");
+  return bdtLine("8000", "6200") + bdtLine("3101", last) + bdtLine("3102", first) +
+         (birth.empty() ? std::string() : bdtLine("3103", birth)) + bdtLine("6220", "Befund");
 }
 
 // "file name|patient name|birth date|study description" of every report entry.
@@ -107,35 +109,97 @@ std::vector<std::string> filedReports(QVContentXML& index) {
   return out;
 }
 
-// A report went with the first DICOM entry's patient, whoever it belonged to: in a
-// folder of two patients, one patient's report was shown with the other's images.
-TEST_F(ContentIndex, AReportGoesToItsOwnPatientOrToNone) {
-  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Odd^Uid"},
-                                    {DCM_PatientBirthDate, "19500101"},
-                                    {DCM_StudyDescription, "CR Hand"}});
-  writeDicom(medium.file("b.dcm"), {{DCM_SpecificCharacterSet, "ISO_IR 100"},
-                                    {DCM_PatientName, "M\xFCller^J\xFCrgen"},
-                                    {DCM_PatientBirthDate, "19581124"},
-                                    {DCM_StudyDescription, "CT Thorax"}});
-  writeDicom(medium.file("c.dcm"), {{DCM_PatientName, "Odd^Uid"}, {DCM_PatientBirthDate, "19500101"}});
-  // Upper case and the umlauts of code page 850 (0x9A is \xDC, 0x81 \xFC); the date
-  // with or without points.
-  medium.write("meier.bdt", bdtReport("M\x9ALLER", "J\x81rgen", "24.11.1958"));
-  medium.write("odd.bdt", bdtReport("Odd", "Uid", "01011950"));
-  // The name of one patient with the birth date of another, and a stranger.
-  medium.write("other.bdt", bdtReport("Odd", "Uid", "24111958"));
-  medium.write("stranger.BDT", bdtReport("Gast", "Gustav", "05061980"));
-  medium.write("notes.rtf", "{\\rtf1 Notiz}");
+// The images of a folder: patient name (Latin-1), birth date, study description.
+struct FolderImage {
+  const char* name;
+  const char* birth;
+  const char* study;
+};
+using Folder = std::vector<FolderImage>;
+const Folder kMeierWithoutBirthDate{{"Meier^Hans", "", "CT"}};
+const Folder kMeier{{"Meier^Hans", "19581124", "CT"}};
+const Folder kMeierSecondGivenName{{"Meier^Hans Peter", "19581124", "CT"}};
+const Folder kUpperCaseMueller{{"MUELLER^JUERGEN", "19581124", "CT"}};
+const Folder kMuellerInTwoForms{{"MUELLER^JUERGEN", "19581124", "CT"}, {"M\xFCller^J\xFCrgen", "", "MR"}};
+// Two patients, the first one's images before and after the other's.
+const Folder kTwoPatients{
+    {"Odd^Uid", "19500101", "CR Hand"}, {"M\xFCller^J\xFCrgen", "19581124", "CT Thorax"}, {"Odd^Uid", "19500101", ""}};
+const Folder kTwoOfOneName{{"Meier^Hans", "19581124", "CT"}, {"Meier^Hans", "19600101", "MR"}};
+
+// A folder and its report: a BDT report of surname, first name and birth date (code
+// page 850), or an RTF report without patient; and where it is filed: "patient
+// name|birth date|study description".
+struct FilingCase {
+  const char* name;
+  const Folder* folder;
+  bool rtf;
+  const char* last;
+  const char* first;
+  const char* birth;
+  const char* filed;
+};
+void PrintTo(const FilingCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportFiling : public ContentIndex, public testing::WithParamInterface<FilingCase> {};
+
+// A report went with the first DICOM entry's patient, whoever it belonged to; then only
+// with a patient of its exact name and birth date, and a one-patient medium lost it.
+TEST_P(ReportFiling, AReportGoesToThePatientItNames) {
+  const FilingCase& c = GetParam();
+  int n = 0;
+  for (const FolderImage& image : *c.folder)
+    writeDicom(medium.file("im" + std::to_string(n++) + ".dcm"),
+               {{DCM_SpecificCharacterSet, "ISO_IR 100"},
+                {DCM_PatientName, image.name},
+                {DCM_PatientBirthDate, image.birth},
+                {DCM_StudyDescription, image.study}});
+  if (c.rtf)
+    medium.write("report.rtf", "{\\rtf1 Notiz}");
+  else
+    medium.write("report.bdt", bdtReport(c.last, c.first, c.birth));
   QVContentXML builder;
   builder.buildIndex(medium.path(), "*.*");
-
   QVContentXML index;
   index.open(medium.file("content.xml"));
-  EXPECT_EQ(filedReports(index),
-            (std::vector<std::string>{"meier.bdt|Müller^Jürgen|19581124|CT Thorax", "notes.rtf|||",
-                                      "odd.bdt|Odd^Uid|19500101|CR Hand", "other.bdt|Odd Uid|19581124|",
-                                      "stranger.BDT|Gast Gustav|19800605|"}));
+  const std::vector<std::string> filed = filedReports(index);
+  ASSERT_EQ(filed.size(), 1u);
+  EXPECT_EQ(filed[0].substr(filed[0].find('|') + 1), c.filed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportFiling,
+    testing::Values(
+        FilingCase{"images_without_birth_date", &kMeierWithoutBirthDate, false, "Meier", "Hans", "24111958",
+                   "Meier^Hans||CT"},
+        // Upper-case ASCII in the images, umlauts in the report (0x81 is ü in code page 850).
+        FilingCase{"umlauts_and_their_spelling", &kUpperCaseMueller, false, "M\x81ller", "J\x81rgen", "24111958",
+                   "MUELLER^JUERGEN|19581124|CT"},
+        FilingCase{"report_without_birth_date", &kMeier, false, "Meier", "Hans", "", "Meier^Hans|19581124|CT"},
+        FilingCase{"second_given_name_in_the_images", &kMeierSecondGivenName, false, "Meier", "Hans", "24111958",
+                   "Meier^Hans Peter|19581124|CT"},
+        FilingCase{"birth_date_with_points", &kMeier, false, "MEIER", "hans", "24.11.1958", "Meier^Hans|19581124|CT"},
+        FilingCase{"another_surname_alone", &kMeier, false, "Schulz", "Anna", "", "Meier^Hans|19581124|CT"},
+        FilingCase{"another_birth_date_alone", &kMeier, false, "Meier", "Hans", "01011960", "Meier^Hans|19581124|CT"},
+        FilingCase{"plainly_another_patient", &kMeier, false, "Schulz", "Anna", "01011960", "Schulz Anna|19600101|"},
+        FilingCase{"no_patient_one_patient_in_two_forms", &kMuellerInTwoForms, true, "", "", "",
+                   "MUELLER^JUERGEN|19581124|CT"},
+        // The two-patient folder; 0x9A is Ü in code page 850.
+        FilingCase{"two_patients_name_and_birth_date", &kTwoPatients, false, "M\x9ALLER", "J\x81rgen", "24.11.1958",
+                   "Müller^Jürgen|19581124|CT Thorax"},
+        FilingCase{"two_patients_first_entry_of_its_patient", &kTwoPatients, false, "Odd", "Uid", "01011950",
+                   "Odd^Uid|19500101|CR Hand"},
+        FilingCase{"two_patients_spelled_name_alone", &kTwoPatients, false, "Mueller", "Juergen", "",
+                   "Müller^Jürgen|19581124|CT Thorax"},
+        FilingCase{"two_patients_name_of_one_birth_date_of_the_other", &kTwoPatients, false, "Odd", "Uid",
+                   "24111958", "Odd Uid|19581124|"},
+        FilingCase{"two_patients_stranger", &kTwoPatients, false, "Gast", "Gustav", "05061980",
+                   "Gast Gustav|19800605|"},
+        FilingCase{"two_patients_no_patient", &kTwoPatients, true, "", "", "", "||"},
+        FilingCase{"one_name_told_apart_by_birth_date", &kTwoOfOneName, false, "Meier", "Hans", "01011960",
+                   "Meier^Hans|19600101|MR"},
+        FilingCase{"one_name_without_birth_date_stays_its_own", &kTwoOfOneName, false, "Meier", "Hans", "",
+                   "Meier Hans||"}),
+    [](const testing::TestParamInfo<FilingCase>& i) { return std::string(i.param.name); });
 
 // A report that names no patient takes the folder's patient when every image is of it.
 TEST_F(ContentIndex, AReportNamingNoPatientTakesTheOnlyPatientOfTheFolder) {

@@ -363,8 +363,9 @@ TEST(Forms, MinimizeAndRestoreActOnTheVisibleForms) {
   EXPECT_EQ(form.WindowState(), wsNormal);
 }
 
-// Fault: a taskbar's restore of one viewer window left the program's others minimised.
-// Minimised together, the restore of one by the window system brings back all; one
+// Fault: a taskbar's restore of one viewer window left the program's others minimised;
+// then the others took the activation from it. Minimised together, the restore of one
+// by the window system brings back all, and that one keeps the activation; one
 // minimised by itself comes back alone.
 TEST(Forms, TheRestoreOfOneWindowRestoresAllThatWereMinimisedTogether) {
   TForm viewer0(nullptr), viewer1(nullptr), tool(nullptr);
@@ -377,6 +378,7 @@ TEST(Forms, TheRestoreOfOneWindowRestoresAllThatWereMinimisedTogether) {
   viewer1.Widget()->setWindowState(Qt::WindowNoState);  // as the window system reports it
   for (TForm* f : {&viewer0, &viewer1, &tool}) EXPECT_EQ(f->WindowState(), wsNormal);
   EXPECT_FALSE(Application->Minimized());
+  EXPECT_EQ(Screen->ActiveForm(), &viewer1);
 
   viewer0.SetWindowState(wsMinimized);
   tool.SetWindowState(wsMinimized);

@@ -1,0 +1,77 @@
+#include "QVReportPatient.h"
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two patients as a report and an image name them, and what the rule says of them.
+struct PairCase {
+  const char* name;
+  const char* nameA;
+  const char* birthA;
+  const char* nameB;
+  const char* birthB;
+  bool namesAgree;
+  bool datesAgree;
+  bool datesDiffer;
+};
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportPatientPair : public testing::TestWithParam<PairCase> {};
+
+TEST_P(ReportPatientPair, ComparesNamesAndBirthDatesBothWays) {
+  const PairCase& c = GetParam();
+  const QVReportPatient a(c.nameA, c.birthA), b(c.nameB, c.birthB);
+  for (const auto& [x, y] : {std::make_pair(&a, &b), std::make_pair(&b, &a)}) {
+    EXPECT_EQ(x->nameAgrees(*y), c.namesAgree);
+    EXPECT_EQ(x->birthDateAgrees(*y), c.datesAgree);
+    EXPECT_EQ(x->birthDateDiffers(*y), c.datesDiffer);
+    EXPECT_EQ(x->isSamePatient(*y), c.namesAgree && !c.datesDiffer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportPatientPair,
+    testing::Values(
+        PairCase{"separators_are_one", "Meier^Hans", "", "MEIER,  hans", "", true, false, false},
+        PairCase{"blank_form", "Meier^Hans", "", "Meier Hans", "", true, false, false},
+        PairCase{"umlauts_and_their_spelling", "MUELLER^JUERGEN", "", "Müller Jürgen", "", true, false, false},
+        PairCase{"capital_umlauts", "MÜLLER^JÜRGEN", "", "mueller juergen", "", true, false, false},
+        PairCase{"sharp_s", "Strauß^Eva", "", "STRAUSS^EVA", "", true, false, false},
+        PairCase{"second_given_name", "Meier^Hans Peter", "", "Meier Hans", "", true, false, false},
+        PairCase{"prefix_and_suffix", "Meier^Hans^^Dr.^jun.", "", "Meier, Hans", "", true, false, false},
+        PairCase{"given_name_on_one_side", "Meier", "", "Meier^Hans", "", true, false, false},
+        PairCase{"other_given_name", "Meier^Hans", "", "Meier^Anna", "", false, false, false},
+        PairCase{"other_surname", "Meier^Hans", "", "Maier^Hans", "", false, false, false},
+        PairCase{"given_name_alone", "^Hans", "", "Hans", "", false, false, false},
+        PairCase{"no_names", "", "", "", "", false, false, false},
+        PairCase{"digits_and_points", "", "19581124", "", "24.11.1958", false, true, false},
+        PairCase{"short_form", "", "241158", "", "24.11.1958", false, true, false},
+        PairCase{"short_form_with_points", "", "24.11.58", "", "19581124", false, true, false},
+        PairCase{"blanks_around", "", " 19581124 ", "", "24.11.1958", false, true, false},
+        PairCase{"missing_on_one_side", "", "", "", "24.11.1958", false, false, false},
+        PairCase{"another_day", "", "19581124", "", "25.11.1958", false, false, true},
+        PairCase{"another_century", "", "19581124", "", "24.11.2058", false, false, true},
+        PairCase{"same_text_no_date", "", "unbekannt", "", "UNBEKANNT", false, true, false},
+        PairCase{"no_date_and_a_date", "", "1958", "", "24.11.1958", false, false, true}),
+    [](const testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+
+// The report window's choice among loaded patients: one patient, in any number of
+// series, or the one whose birth date agrees; never one of two it cannot tell apart.
+TEST(ReportPatient, AmongPatientsTheOneItNamesOrNone) {
+  const std::vector<QVReportPatient> loaded{{"Meier^Hans", "24.11.1958"}, {"Schulz^Anna", "01.01.1960"},
+                                            {"MEIER^HANS", ""},           {"Meier^Hans", "24.11.1958"},
+                                            {"", ""},                     {"Meier^Hans", "02.02.1962"}};
+  EXPECT_EQ(QVReportPatient("Meier Hans", "24.11.1958").patientAmong(loaded), 0);
+  EXPECT_EQ(QVReportPatient("Meier Hans", "").patientAmong(loaded), -1);
+  EXPECT_EQ(QVReportPatient("Schulz Anna", "").patientAmong(loaded), 1);
+  EXPECT_EQ(QVReportPatient("Schulz Anna", "02.02.1962").patientAmong(loaded), -1);
+  EXPECT_EQ(QVReportPatient("", "").patientAmong(loaded), -1);
+  const std::vector<QVReportPatient> one{{"MEIER^HANS", ""}, {"Meier^Hans", "24.11.1958"}};
+  EXPECT_EQ(QVReportPatient("Meier Hans", "").patientAmong(one), 0);
+  EXPECT_EQ(QVReportPatient("Meier Hans", "241158").patientAmong(one), 0);
+}
+
+}  // namespace
