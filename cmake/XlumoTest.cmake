@@ -1,3 +1,37 @@
+# The flags of the tests' own code: compiled for a quick build, while the code under
+# test keeps its flags. -fPIC for every test file, as Qt asks of the files that use it,
+# so that all of them can share the precompiled headers.
+function(xlumo_test_code_options target)
+  target_compile_options(${target} PRIVATE -O0 -fPIC)
+endfunction()
+
+# ccache caches compilations with a precompiled header only when told to.
+function(xlumo_test_pch_launcher target)
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  endif()
+endfunction()
+
+# The precompiled headers of the suites, built once: one set for every suite, and one
+# with Qt's for the suites that paint (GUI). A suite takes them over from these
+# programs, which have its flags and nothing else.
+# xlumo_test_pch(<name> [GUI])
+function(xlumo_test_pch name)
+  cmake_parse_arguments(P "GUI" "" "" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/precompiled_headers.cpp)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest)
+  xlumo_test_code_options(${name})
+  set(pch <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional> <memory>)
+  if(P_GUI)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    list(APPEND pch <QApplication> <QImage> <QPainter> <QString> <QWidget>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${pch})
+  xlumo_test_pch_launcher(${name})
+endfunction()
+
 # xlumo_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [NO_MAIN] [SERIAL] [ISOLATED <suites...>|ALL])
 # One GoogleTest executable per folder of code, registered with CTest test by test.
 # The cases of a test suite share one process; the suites named in ISOLATED (ALL: every
@@ -14,26 +48,16 @@ function(xlumo_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The mains quiet the DICOM toolkit's log (tests/support/TestOutput.h).
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest DCMTK::oflog)
-  # The tests' own code is compiled for a quick build, the code under test keeps its
-  # flags: -O1, and -O0 under the sanitizers, where optimising it costs the most.
-  if(XLUMO_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
-  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_compile_options(${name} PRIVATE -O1)
-  endif()
+  xlumo_test_code_options(${name})
   # Helpers that suites of several folders share.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  # The headers every test file parses, precompiled once per suite.
-  set(pch <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional> <memory>)
+  # The headers every test file parses, precompiled once for all suites.
   if(T_GUI)
-    list(APPEND pch <QApplication> <QImage> <QPainter> <QString> <QWidget>)
+    target_precompile_headers(${name} REUSE_FROM xlumo_test_gui_pch)
+  else()
+    target_precompile_headers(${name} REUSE_FROM xlumo_test_pch)
   endif()
-  target_precompile_headers(${name} PRIVATE ${pch})
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    # ccache caches compilations with a precompiled header only when told to.
-    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CMAKE_CXX_COMPILER_LAUNCHER}")
-  endif()
+  xlumo_test_pch_launcher(${name})
   target_compile_definitions(${name} PRIVATE
     XLUMO_BIN_DIR="${XLUMO_BIN_DIR}"
     XLUMO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"

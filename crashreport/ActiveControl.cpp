@@ -8,7 +8,7 @@ namespace {
 const char* const kStateNames[] = {"Loading",   "Reading", "Writing", "Destroying",       "Designing", "Ancestor",
                                    "Updating",  "Fixups",  "FreeNotification", "Inline", "DesignInstance"};
 
-TReportModule& module() {
+TReportModule& activeControlModule() {
   static TReportModule m("active control", "active control hierarchy information", GetActiveControlReport);
   return m;
 }
@@ -36,6 +36,6 @@ std::string JoinStateName(const std::string& List, const std::string& Name) {
 }
 
 namespace Activecontrol {
-void initialization() { module().Start(); }
-void Finalization() { module().Exit(); }
+void initialization() { activeControlModule().Start(); }
+void Finalization() { activeControlModule().Exit(); }
 }  // namespace Activecontrol

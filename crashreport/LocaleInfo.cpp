@@ -207,7 +207,7 @@ private:
   const TPublished* FAbbrMonthNamesView = FAbbrMonthNames.get();
 };
 
-TReportModule& module() {
+TReportModule& localeModule() {
   static TReportModule m("locale info", "extended locale information", GetLocaleReport);
   return m;
 }
@@ -220,6 +220,6 @@ std::string GetLocaleReport() {
 }
 
 namespace Localeinfo {
-void initialization() { module().Start(); }
-void Finalization() { module().Exit(); }
+void initialization() { localeModule().Start(); }
+void Finalization() { localeModule().Exit(); }
 }  // namespace Localeinfo

@@ -77,7 +77,7 @@ private:
   mutable TMemoryStatus FStatus;
 };
 
-TReportModule& module() {
+TReportModule& memoryModule() {
   static TReportModule m("memory info", "extended memory information", GetExtendedMemoryReport);
   return m;
 }
@@ -119,6 +119,6 @@ std::string GetExtendedMemoryReport() {
 }
 
 namespace Memoryinfo {
-void initialization() { module().Start(); }
-void Finalization() { module().Exit(); }
+void initialization() { memoryModule().Start(); }
+void Finalization() { memoryModule().Exit(); }
 }  // namespace Memoryinfo

@@ -584,7 +584,7 @@ private:
   SpiWindows9xInfo FWindows9x;
 };
 
-TReportModule& module() {
+TReportModule& systemSettingsModule() {
   static TReportModule m("system settings", "extended system settings report", GetSystemSettingsInfo);
   return m;
 }
@@ -597,6 +597,6 @@ std::string GetSystemSettingsInfo() {
 }
 
 namespace Systeminfo {
-void initialization() { module().Start(); }
-void Finalization() { module().Exit(); }
+void initialization() { systemSettingsModule().Start(); }
+void Finalization() { systemSettingsModule().Exit(); }
 }  // namespace Systeminfo

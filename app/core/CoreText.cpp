@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+
+std::string FixedText(const char* text, size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
 std::string Utf8Prefix(const std::string& text, size_t bytes) {
   if (text.size() <= bytes) return text;

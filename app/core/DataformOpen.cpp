@@ -5,6 +5,7 @@
 #include "BrowserKey.h"
 #include "CoreFlags.h"
 #include "FormTables.h"
+#include "Guarded.h"
 #include "MonitorList.h"
 #include "Settings.h"
 #include "SysUtils.h"
@@ -20,15 +21,6 @@
 namespace {
 
 constexpr int32_t kScoutImagesLoaded = 20;
-
-// Runs one step of the opening; a failure leaves what was loaded and opening goes on.
-template <class F>
-void guarded(F&& step) {
-  try {
-    step();
-  } catch (...) {
-  }
-}
 
 bool isTopVisible(TForm* form) { return form && form->Visible(); }
 

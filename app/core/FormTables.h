@@ -2,6 +2,7 @@
 // The process-wide tables of the per-monitor windows and of the tool windows. Every
 // entry is null until its window exists; the main window's shut-down empties them.
 #include <array>
+#include <cstddef>
 
 class TForm;
 
@@ -15,3 +16,7 @@ extern std::array<TForm*, 10> PortalViewerTable;
 extern std::array<TForm*, 10> D3DFormTable;
 // Entries 0 to 9: the toolbar of each monitor; 10 to 23: the tool windows.
 extern std::array<TForm*, 24> ControlTable;
+// Tool windows of ControlTable used by more than one unit.
+constexpr size_t kPrintDialogSlot = 17;
+constexpr size_t kPrintStatusSlot = 18;
+constexpr size_t kSeriesViewportSlot = 23;

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int kWidth = 483;
-constexpr int kHeight = 197;
+constexpr int kWindowWidth = 483;
+constexpr int kWindowHeight = 197;
 
 TwColorBtn* MakeButton(TChangeWWWForm* Form, const char* Name, int Left, const char* Caption) {
-  TwColorBtn* button = MakeBoldToolControl<TwColorBtn>(Form, Form, Name, Left, kHeight - 36, 100, 24);
+  TwColorBtn* button = MakeBoldToolControl<TwColorBtn>(Form, Form, Name, Left, kWindowHeight - 36, 100, 24);
   button->SetColor(ThemeColorButton);
   button->SetCaption(Caption);
   return button;
@@ -24,20 +24,20 @@ TChangeWWWForm::TChangeWWWForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeWWWForm";
   SetBorderStyle(bsNone);
   SetPopupMode(pmAuto);
-  SetClientWidth(kWidth);
-  SetClientHeight(kHeight);
+  SetClientWidth(kWindowWidth);
+  SetClientHeight(kWindowHeight);
   SetColor(ThemeColorDark);
 
-  wBlendPaint1 = MakeBoldToolControl<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, kWidth, 24);
+  wBlendPaint1 = MakeBoldToolControl<TwBlendPaint>(this, this, "wBlendPaint1", 0, 0, kWindowWidth, 24);
   wBlendPaint1->SetAlign(alTop);
   wBlendPaint1->SetFillType(gHorz);
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
   Label7 = MakeBoldToolLabel(this, wBlendPaint1, "Label7", 12, 5, "Webportal Einstellungen");
   SetTitleControl(Label7);
-  Label8 = MakeBoldToolLabel(this, wBlendPaint1, "Label8", kWidth - 18, 5, "X");
-  wColorBtn1 = MakeButton(this, "wColorBtn1", kWidth - 224, "Abbrechen");
-  wColorBtn4 = MakeButton(this, "wColorBtn4", kWidth - 112, "Speichern");
+  Label8 = MakeBoldToolLabel(this, wBlendPaint1, "Label8", kWindowWidth - 18, 5, "X");
+  wColorBtn1 = MakeButton(this, "wColorBtn1", kWindowWidth - 224, "Abbrechen");
+  wColorBtn4 = MakeButton(this, "wColorBtn4", kWindowWidth - 112, "Speichern");
 
   wBlendPaint1->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
     Label7MouseDown(S, B, Sh, X, Y);

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr int kWidth = 284;
-constexpr int kHeight = 224;
+constexpr int kPanelWidth = 284;
+constexpr int kPanelHeight = 224;
 constexpr int kMargin = 12;
 // The value texts end at the right margin.
 constexpr int kValueLeft = 170;
-constexpr int kValueWidth = kWidth - kMargin - kValueLeft;
+constexpr int kValueWidth = kPanelWidth - kMargin - kValueLeft;
 
 // A value right-aligned at the right margin, which it follows when the panel widens.
 TLabel* MakeValue(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, int Top, const char* Caption) {
@@ -30,7 +30,7 @@ TLabel* MakeValue(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, i
 // A white bar on the button colour with the percentage as its caption ("%%" shows one
 // percent sign).
 TwGauge* MakeGauge(TDOWNPANELFORM* Form, TWinControl* Parent, const char* Name, int Top) {
-  TwGauge* gauge = MakeBoldToolControl<TwGauge>(Form, Parent, Name, kMargin, Top, kWidth - 2 * kMargin, 18);
+  TwGauge* gauge = MakeBoldToolControl<TwGauge>(Form, Parent, Name, kMargin, Top, kPanelWidth - 2 * kMargin, 18);
   gauge->SetParentColor(false);
   gauge->SetColor(ThemeColorButton);
   gauge->SetBarColor(clWhite);
@@ -45,24 +45,24 @@ TDOWNPANELFORM::TDOWNPANELFORM(TComponent* AOwner) : TForm(AOwner) {
   Name = "DOWNPANELFORM";
   SetBorderStyle(bsNone);
   SetPopupMode(pmAuto);
-  SetClientWidth(kWidth);
-  SetClientHeight(kHeight);
+  SetClientWidth(kPanelWidth);
+  SetClientHeight(kPanelHeight);
   SetColor(ThemeColorDark);
 
-  PAN_DOWNLOAD_NEW = NewDialogControl<TPanel>(this, this, "PAN_DOWNLOAD_NEW", 0, 0, kWidth, kHeight);
+  PAN_DOWNLOAD_NEW = NewDialogControl<TPanel>(this, this, "PAN_DOWNLOAD_NEW", 0, 0, kPanelWidth, kPanelHeight);
   PAN_DOWNLOAD_NEW->SetAlign(alClient);
   PAN_DOWNLOAD_NEW->SetBevelOuter(bvNone);
   PAN_DOWNLOAD_NEW->SetCaption("");
   PAN_DOWNLOAD_NEW->SetColor(ThemeColorDark);
 
-  wBlendPaint1 = MakeBoldToolControl<TwBlendPaint>(this, PAN_DOWNLOAD_NEW, "wBlendPaint1", 0, 0, kWidth, 24);
+  wBlendPaint1 = MakeBoldToolControl<TwBlendPaint>(this, PAN_DOWNLOAD_NEW, "wBlendPaint1", 0, 0, kPanelWidth, 24);
   wBlendPaint1->SetAlign(alTop);
   wBlendPaint1->SetFillType(gHorz);
   wBlendPaint1->SetColor(ThemeColorDark);
   wBlendPaint1->SetEndColor(ThemeColorLight);
   Label6 = MakeBoldToolLabel(this, wBlendPaint1, "Label6", kMargin, 5, LanguageText(85, "Download Manager"));
   SetTitleControl(Label6);
-  Label7 = MakeBoldToolLabel(this, wBlendPaint1, "Label7", kWidth - 18, 5, "X");
+  Label7 = MakeBoldToolLabel(this, wBlendPaint1, "Label7", kPanelWidth - 18, 5, "X");
   Label7->SetAnchors(akTop | akRight);
 
   GAU_FILE = MakeGauge(this, PAN_DOWNLOAD_NEW, "GAU_FILE", 34);
@@ -71,7 +71,7 @@ TDOWNPANELFORM::TDOWNPANELFORM(TComponent* AOwner) : TForm(AOwner) {
       MakeBoldToolLabel(this, PAN_DOWNLOAD_NEW, "DOWNLOAD_STATUS", kMargin, 84, LanguageText(86, "Status"));
   // A long status line is cut off at the margin.
   DOWNLOAD_STATUS->SetAutoSize(false);
-  DOWNLOAD_STATUS->SetBounds(kMargin, 84, kWidth - 2 * kMargin, 16);
+  DOWNLOAD_STATUS->SetBounds(kMargin, 84, kPanelWidth - 2 * kMargin, 16);
 
   Label73 =
       MakeBoldToolLabel(this, PAN_DOWNLOAD_NEW, "Label73", kMargin, 108, LanguageText(87, "Aktuelle Geschwindigkeit:"));
@@ -85,7 +85,7 @@ TDOWNPANELFORM::TDOWNPANELFORM(TComponent* AOwner) : TForm(AOwner) {
   DOWNLOAD_QUEUE = MakeValue(this, PAN_DOWNLOAD_NEW, "DOWNLOAD_QUEUE", 168, "0");
 
   wColorBtn1 =
-      MakeBoldToolControl<TwColorBtn>(this, PAN_DOWNLOAD_NEW, "wColorBtn1", kWidth - kMargin - 100, 192, 100, 24);
+      MakeBoldToolControl<TwColorBtn>(this, PAN_DOWNLOAD_NEW, "wColorBtn1", kPanelWidth - kMargin - 100, 192, 100, 24);
   wColorBtn1->SetColor(ThemeColorLight);
   wColorBtn1->SetCaption(LanguageText(91, "Abbrechen"));
 

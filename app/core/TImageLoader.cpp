@@ -1,6 +1,8 @@
 #include "TImageLoader.h"
 
+#include "CoreText.h"
 #include "DicomTags.h"
+#include "Guarded.h"
 #include "MessageBox.h"
 #include "StoreFile.h"
 #include "TImageStore.h"
@@ -20,7 +22,7 @@ static_assert(kLoadCannotOpen == kStoreFileCannotOpen && kLoadCannotSize == kSto
 
 namespace {
 
-ILoadSink NoSink;
+ILoadSink NoLoadSink;
 
 constexpr int32_t kShortText = 60;   // body part, description, numbers, spacing
 constexpr int32_t kLongText = 120;   // UIDs and slice location
@@ -33,15 +35,6 @@ constexpr char kStorageClassPrefix[] = "1.2.840.10008.5.1.4.1.1";
 constexpr int32_t kPetCentre = 4096;
 constexpr int32_t kPetWidth = 8192;
 constexpr int32_t kConvertFlags = 0x40;
-
-template <typename F>
-void guarded(F&& step) noexcept {
-  try {
-    step();
-  } catch (...) {
-    // One failed step never ends the load.
-  }
-}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -58,8 +51,6 @@ std::string trim(const std::string& text) {
   if (first == std::string::npos) return std::string();
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
-
-std::string fixedText(const char* text, size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
 // The number at the start of text in the C locale, as strtod reads it; 0 when
 // there is none.
@@ -105,7 +96,7 @@ std::string queryText(const TRenderLibTable& lib, TDatasetHandle* file, const TD
   const int16_t r = lib.P_GetDOString(file, tag.Group, tag.Element, buffer.data(), capacity);
   if (result) *result = r;
   if (r < 0) return std::string();
-  return fixedText(buffer.data(), static_cast<size_t>(capacity));
+  return FixedText(buffer.data(), static_cast<size_t>(capacity));
 }
 
 // atoi of a DICOM integer string, held to the int32 range.
@@ -178,9 +169,9 @@ std::string rawText(const uint8_t* bytes, uint64_t size, const RawElement& e) {
 }  // namespace
 
 TImageLoader::TImageLoader(TImageStore& store, const TRenderLibTable& renderLib, std::string programFolder)
-    : FStore(store), FLib(renderLib), FProgramFolder(std::move(programFolder)), FSink(&NoSink) {}
+    : FStore(store), FLib(renderLib), FProgramFolder(std::move(programFolder)), FSink(&NoLoadSink) {}
 
-void TImageLoader::SetSink(ILoadSink* sink) { FSink = sink ? sink : &NoSink; }
+void TImageLoader::SetSink(ILoadSink* sink) { FSink = sink ? sink : &NoLoadSink; }
 
 // ---- a series ------------------------------------------------------------------
 
@@ -413,7 +404,7 @@ void TImageLoader::ConvertFrames(int32_t slot, int32_t image, bool errorImage) {
     if (!record || !frames || !header || !window || !convert || f >= record->FrameCount) return;
     TDisplayBitmap* bitmap = frames->Frame(f);
     TDatasetHandle* file = FStore.FileMemory(slot, image);
-    const std::string modality = upper(fixedText(header->Modality, sizeof header->Modality));
+    const std::string modality = upper(FixedText(header->Modality, sizeof header->Modality));
 
     convert->Rotation = convert->Mirrored = convert->Inverted = 0;
     convert->Flags = kConvertFlags;
@@ -522,7 +513,7 @@ bool TImageLoader::OrientationLabelsDiffer(int32_t slotA, int32_t imageA, int32_
 bool TImageLoader::IsSliceModality(int32_t slot, int32_t image) {
   const THeaderInfo* header = FStore.HeaderInfos(slot, image);
   if (!header) return false;
-  const std::string modality = upper(fixedText(header->Modality, sizeof header->Modality));
+  const std::string modality = upper(FixedText(header->Modality, sizeof header->Modality));
   return modality == "MR" || modality == "CT" || modality == "PT";
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-IStoreSink NoSink;
+IStoreSink NoStoreSink;
 
 // The records of one image before anything is loaded into them.
 constexpr uint64_t kRecordBytes = sizeof(TFrameBitmaps) + sizeof(TDisplayBitmap) + sizeof(THeaderInfo) +
@@ -23,11 +23,11 @@ constexpr int32_t kMaxVoiLutEntries = 50000;
 TImageStore::TImageStore()
     : FEntries(static_cast<size_t>(kStoreSlots) * kStoreImages),
       FMemoryBudget(MachineMemoryShare()),
-      FSink(&NoSink) {}
+      FSink(&NoStoreSink) {}
 
 TImageStore::~TImageStore() { ClearStore(); }
 
-void TImageStore::SetSink(IStoreSink* sink) { FSink = sink ? sink : &NoSink; }
+void TImageStore::SetSink(IStoreSink* sink) { FSink = sink ? sink : &NoStoreSink; }
 
 void TImageStore::AddSink(IStoreSink* sink) {
   if (sink && std::find(FSinks.begin(), FSinks.end(), sink) == FSinks.end()) FSinks.push_back(sink);

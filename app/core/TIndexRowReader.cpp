@@ -3,6 +3,7 @@
 #include "CoreText.h"
 #include "DicomTags.h"
 #include "Folders.h"
+#include "Guarded.h"
 #include "MediumFiles.h"
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
@@ -58,17 +59,6 @@ constexpr size_t kLongDescription = 10;
 
 // Every entry null: the calls fail as with a library that is not loaded.
 const TRenderLibTable NoLibrary;
-
-template <typename F>
-void guarded(F&& step) noexcept {
-  try {
-    step();
-  } catch (...) {
-    // One failed call never ends the reading of the file.
-  }
-}
-
-std::string fixedText(const char* text, size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
 // Characters pos .. pos + count - 1 (from 0), as far as the text reaches.
 std::string part(const std::string& text, size_t pos, size_t count) {
@@ -256,7 +246,7 @@ std::string TIndexRowReader::ScanFileValue(const TDicomTag& Tag) const {
   guarded([&] {
     char buffer[kQueryCapacity + 1] = {};
     if (lib.P_GetDOString(FStore->FileMemory(0, 0), Tag.Group, Tag.Element, buffer, kQueryCapacity) >= 0)
-      text = fixedText(buffer, sizeof buffer);
+      text = FixedText(buffer, sizeof buffer);
   });
   return text;
 }
@@ -296,9 +286,9 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
   bool scout = false;
   guarded([&] { scout = lib.P_IsScout(file) == 1; });
 
-  const std::string familyName = fixedText(header->LastName, sizeof header->LastName);
-  std::string givenName = fixedText(header->FirstName, sizeof header->FirstName);
-  if (givenName.empty()) FillGivenName(fixedText(header->PatientName, sizeof header->PatientName), givenName);
+  const std::string familyName = FixedText(header->LastName, sizeof header->LastName);
+  std::string givenName = FixedText(header->FirstName, sizeof header->FirstName);
+  if (givenName.empty()) FillGivenName(FixedText(header->PatientName, sizeof header->PatientName), givenName);
 
   int32_t seriesNumber = LeadingInt32(seriesNumberText, true);
   if (seriesNumber == 0) seriesNumber = SeriesNumberFromUid(seriesUid);
@@ -312,15 +302,15 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
   TIndexRow row;
   const bool named = !familyName.empty() || !givenName.empty();
   row.Caption = named ? familyName + " " + givenName : "UNKNOWN";
-  row.Column(IndexColumn::PatientId) = fixedText(header->PatientID, sizeof header->PatientID);
-  row.Column(IndexColumn::StudyDate) = fixedText(header->StudyDate, sizeof header->StudyDate) + kSection + studyUid;
+  row.Column(IndexColumn::PatientId) = FixedText(header->PatientID, sizeof header->PatientID);
+  row.Column(IndexColumn::StudyDate) = FixedText(header->StudyDate, sizeof header->StudyDate) + kSection + studyUid;
   row.Column(IndexColumn::SeriesNumber) = std::to_string(seriesNumber);
   row.Column(IndexColumn::ImageNumber) = numberText(imageNumber);
   row.Column(IndexColumn::FileName) = Path;
-  row.Column(IndexColumn::BirthDate) = fixedText(header->BirthDate, sizeof header->BirthDate);
-  row.Column(IndexColumn::Modality) = fixedText(header->Modality, sizeof header->Modality);
-  row.Column(IndexColumn::Sex) = fixedText(header->Sex, sizeof header->Sex);
-  row.Column(IndexColumn::StudyDescription) = fixedText(header->StudyDescription, sizeof header->StudyDescription);
+  row.Column(IndexColumn::BirthDate) = FixedText(header->BirthDate, sizeof header->BirthDate);
+  row.Column(IndexColumn::Modality) = FixedText(header->Modality, sizeof header->Modality);
+  row.Column(IndexColumn::Sex) = FixedText(header->Sex, sizeof header->Sex);
+  row.Column(IndexColumn::StudyDescription) = FixedText(header->StudyDescription, sizeof header->StudyDescription);
   row.Column(IndexColumn::RowNumber) = std::to_string(ScanRowNumber++);
   row.Column(IndexColumn::SopInstanceUid) = sopUid;
   if (named) {

@@ -447,6 +447,11 @@ private:
 // The one main window.
 extern TNEWDATAFORM* NEWDATAFORM;
 
+namespace dataform {
+// The image and series store of the main window.
+inline TImageStore& store() { return NEWDATAFORM->Store; }
+}  // namespace dataform
+
 // Posts a command text to the main window as the process's own senders do, from any
 // thread: a heap copy that the window frees. False when there is no main window or the
 // post fails; the copy is freed then.

@@ -13,11 +13,6 @@
 #include "wAnimate.h"
 #include "wGauge.h"
 
-namespace {
-constexpr size_t PrintStatusSlot = 18;
-constexpr size_t PrintFormSlot = 17;
-}  // namespace
-
 TPrintStat::TPrintStat(TComponent* AOwner) : TForm(AOwner) {
   Name = "PrintStat";
   MakeToolWindow(this, 370, 136);
@@ -49,11 +44,11 @@ TPrintStat::TPrintStat(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TPrintStat::~TPrintStat() {
-  if (ControlTable[PrintStatusSlot] == this) ControlTable[PrintStatusSlot] = nullptr;
+  if (ControlTable[kPrintStatusSlot] == this) ControlTable[kPrintStatusSlot] = nullptr;
 }
 
 void TPrintStat::wColorBtn4Click(TObject*) {
-  if (auto* dialog = dynamic_cast<TPrintForm*>(ControlTable[PrintFormSlot])) dialog->FJobRunning = false;
+  if (auto* dialog = dynamic_cast<TPrintForm*>(ControlTable[kPrintDialogSlot])) dialog->FJobRunning = false;
 }
 
 void TPrintStat::Label1Click(TObject*) { Close(); }

@@ -37,8 +37,6 @@ TPrinterNotifythread* PrinterWatcher = nullptr;
 
 namespace {
 
-constexpr size_t PrintFormSlot = 17;
-constexpr size_t SeriesViewportSlot = 23;
 
 // The image grids of both layout lists: the text "c x r" (columns x rows) and its code.
 struct LayoutItem {
@@ -50,7 +48,7 @@ constexpr LayoutItem kLayoutItems[] = {{"1 x 1", 1},  {"1 x 2", 3},  {"2 x 1", 2
                                        {"4 x 3", 8},  {"4 x 4", 14}, {"4 x 5", 15}, {"5 x 4", 9}};
 constexpr int kDefaultLayoutItem = 10;  // "4 x 5"
 
-TImageStore* store() { return NEWDATAFORM ? &NEWDATAFORM->Store : nullptr; }
+TImageStore* storeOrNull() { return NEWDATAFORM ? &NEWDATAFORM->Store : nullptr; }
 
 void setWhiteBold(TControl* control, const TFont& font) {
   control->SetParentFont(false);
@@ -324,10 +322,10 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TPrintForm::~TPrintForm() {
-  if (ControlTable[PrintFormSlot] == this) ControlTable[PrintFormSlot] = nullptr;
+  if (ControlTable[kPrintDialogSlot] == this) ControlTable[kPrintDialogSlot] = nullptr;
   // The series page viewport goes with the dialog.
-  if (ControlTable[SeriesViewportSlot] && ControlTable[SeriesViewportSlot]->Owner() == this)
-    ControlTable[SeriesViewportSlot] = nullptr;
+  if (ControlTable[kSeriesViewportSlot] && ControlTable[kSeriesViewportSlot]->Owner() == this)
+    ControlTable[kSeriesViewportSlot] = nullptr;
   stopWatcher();
   // Each watcher's destructor waits for its thread; a callback queued meanwhile finds
   // it ending and does nothing.
@@ -458,14 +456,14 @@ std::string TPrintForm::PaperFormatText(const DEVMODE& DevMode) {
 }
 
 void PrinterChangedCallback() {
-  auto* form = dynamic_cast<TPrintForm*>(ControlTable[PrintFormSlot]);
+  auto* form = dynamic_cast<TPrintForm*>(ControlTable[kPrintDialogSlot]);
   if (!form || form->FJobRunning) return;
   form->SelectPrinter(form->PrinterList->ItemIndex());
 }
 
 // ---- the dialog and the series page ----------------------------------------------------
 
-TFORM_MAIN* TPrintForm::SeriesViewport() { return dynamic_cast<TFORM_MAIN*>(ControlTable[SeriesViewportSlot]); }
+TFORM_MAIN* TPrintForm::SeriesViewport() { return dynamic_cast<TFORM_MAIN*>(ControlTable[kSeriesViewportSlot]); }
 
 void TPrintForm::FormShow(TObject*) {
   if (FShownOnce) return;
@@ -481,7 +479,7 @@ void TPrintForm::FormActivate(TObject*) {
   LoadInsertScouts();
   Application->ProcessMessages();
   auto* v = new TFORM_MAIN(this, 1, -1, 5, 5, VP_Back->Width() - 8, VP_Back->Height() - 8);
-  ControlTable[SeriesViewportSlot] = v;
+  ControlTable[kSeriesViewportSlot] = v;
   v->SetParent(VP_Back);
   v->FSeriesSlot = kEmptySlot;
   v->FLayout = 1;
@@ -561,7 +559,7 @@ void TPrintForm::wkComboBox1Change(TObject*) {
 }
 
 void TPrintForm::ReleaseSeries(int32_t Slot, const TFORM_MAIN* Except) {
-  TImageStore* s = store();
+  TImageStore* s = storeOrNull();
   if (!s || Slot < 0 || Slot >= kEmptySlot) return;
   std::vector<ILoadViewport*> others = NEWDATAFORM->Viewports();
   const ILoadViewport* self = Except;
@@ -718,7 +716,7 @@ TFORM_MAIN* TPrintForm::MakeTemplateViewport(int32_t Id, int32_t Left, int32_t T
 }
 
 void TPrintForm::ApplyTemplate(int Index) {
-  TImageStore* s = store();
+  TImageStore* s = storeOrNull();
   if (Index < 0 || Index >= kPrintTemplateCount || !s) return;
   const TPrintTemplate& t = s->PrintTemplates[static_cast<size_t>(Index)];
   FBuildingPage = true;
@@ -801,7 +799,7 @@ void TPrintForm::rbVorPorClick(TObject*) {
 void TPrintForm::rbVorLanClick(TObject* Sender) { rbVorPorClick(Sender); }
 
 void TPrintForm::ClearPrintViewports() {
-  TImageStore* s = store();
+  TImageStore* s = storeOrNull();
   for (int i = VP_Back->ControlCount() - 1; i >= 0; --i) {
     auto* v = dynamic_cast<TFORM_MAIN*>(VP_Back->Controls(i));
     if (!v || v == SeriesViewport()) continue;
@@ -811,7 +809,7 @@ void TPrintForm::ClearPrintViewports() {
 }
 
 void TPrintForm::wColorBtn3Click(TObject*) {
-  TImageStore* s = store();
+  TImageStore* s = storeOrNull();
   if (FJobRunning || !s) return;
   const std::vector<TFORM_MAIN*> page = TemplateViewports();
   for (auto it = page.rbegin(); it != page.rend(); ++it) {
@@ -832,13 +830,13 @@ void TPrintForm::wColorBtn2Click(TObject*) {
 }
 
 int32_t TPrintForm::SlotImageCount(int32_t Slot) {
-  TImageStore* s = store();
+  TImageStore* s = storeOrNull();
   const TSeriesRecord* series = s && Slot >= 0 && Slot < kEmptySlot ? s->SeriesRecords(Slot) : nullptr;
   return series ? series->ImageCount : 0;
 }
 
 int32_t TPrintForm::ScoutSlotOf(int32_t Slot) {
-  TImageStore* s = store();
+  TImageStore* s = storeOrNull();
   const int32_t scouts = Slot + (s ? s->GetScoutSlotOffset() : 1);
   return Slot < 0 || Slot >= kEmptySlot || scouts >= kEmptySlot ? kEmptySlot : scouts;
 }

@@ -28,15 +28,13 @@ int PrintedPageCount = 0;
 
 namespace {
 
-constexpr size_t PrintFormSlot = 17;
-constexpr size_t PrintStatusSlot = 18;
 constexpr int32_t kMaxBitmapSide = 3000;
 constexpr size_t kHeaderBlockSize = 1068;
 constexpr const char* kErrorCaption = "xLumo - Err";
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
-TPrintStat* statusWindow() { return dynamic_cast<TPrintStat*>(ControlTable[PrintStatusSlot]); }
+TPrintStat* statusWindow() { return dynamic_cast<TPrintStat*>(ControlTable[kPrintStatusSlot]); }
 
 // The viewport's fields that the job changes, back on every way out.
 class TViewportRestore {
@@ -91,7 +89,7 @@ std::string lastErrorText(int error) {
 }  // namespace
 
 BOOL PrintAbortProc(HDC, int) {
-  auto* dialog = dynamic_cast<TPrintForm*>(ControlTable[PrintFormSlot]);
+  auto* dialog = dynamic_cast<TPrintForm*>(ControlTable[kPrintDialogSlot]);
   return dialog && dialog->FJobRunning ? TRUE : FALSE;
 }
 

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kWidth = 222;
-constexpr int kHeight = 261;
+constexpr int kCineWidth = 222;
+constexpr int kCineHeight = 261;
 constexpr int kGlyph = 32;
 
 // The start glyph is a triangle pointing right, the stop glyph a square; white on
@@ -67,7 +67,7 @@ TFORM_MAIN* ShownActiveViewport() {
 
 TCineForm::TCineForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "CineForm";
-  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, "Cine Mode", "Label7", wBlendPaint1, Label6, Label7);
+  Panel1 = MakeToolWindowFrame(this, kCineWidth, kCineHeight, "Cine Mode", "Label7", wBlendPaint1, Label6, Label7);
 
   SpeedButton27 = MakeCineButton(this, "SpeedButton27", 50, true);
   SpeedButton20 = MakeCineButton(this, "SpeedButton20", 130, false);

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kWidth = 218;
-constexpr int kHeight = 255;
+constexpr int kChangeWidth = 218;
+constexpr int kChangeHeight = 255;
 
 TwkEdit* MakeEdit(TChangeCWFormSave* Form, const char* Name, int Top) {
   auto* edit = new TwkEdit(Form);
@@ -40,8 +40,8 @@ TwkEdit* MakeEdit(TChangeCWFormSave* Form, const char* Name, int Top) {
 
 TChangeCWFormSave::TChangeCWFormSave(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeCWFormSave";
-  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, LanguageText(28, "Werte ändern"), "Label4", wBlendPaint1, Label6,
-                               Label4);
+  Panel1 = MakeToolWindowFrame(this, kChangeWidth, kChangeHeight, LanguageText(28, "Werte ändern"), "Label4",
+                               wBlendPaint1, Label6, Label4);
 
   Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 10, LanguageText(22, "Beschreibung:"));
   ed_CWDesc = MakeEdit(this, "ed_CWDesc", 28);

@@ -20,8 +20,8 @@ TChangeCWFormSave* PresetEditor = nullptr;
 
 namespace {
 
-constexpr int kWidth = 268;
-constexpr int kHeight = 370;
+constexpr int kPresetWidth = 268;
+constexpr int kPresetHeight = 370;
 constexpr int kRowLeft = 8;
 constexpr int kRowWidth = 209;
 constexpr int kRowHeight = 22;
@@ -60,8 +60,8 @@ TwColorBtn* MakeEditButton(TChangeCWForm* Form, const std::string& Name, int Top
 
 TChangeCWForm::TChangeCWForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeCWForm";
-  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, LanguageText(25, "Center / Window"), "Label7", wBlendPaint1,
-                               Label6, Label7);
+  Panel1 = MakeToolWindowFrame(this, kPresetWidth, kPresetHeight, LanguageText(25, "Center / Window"), "Label7",
+                               wBlendPaint1, Label6, Label7);
 
   Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 12, 14, LanguageText(22, "Beschreibung:"));
   Label2 = MakeToolWindowLabel(this, Panel1, "Label2", 112, 14, LanguageText(23, "Window:"));

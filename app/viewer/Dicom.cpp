@@ -30,7 +30,7 @@ constexpr const char* kToolCursors[] = {"ZOOMIN", "ZOOMOUT", "POINTER", "PAN",  
                                         "RECTANGLE", "ARROW", "ANGLE", "TEXT", "DIST", "DENSITY"};
 constexpr TCursor kFirstToolCursor = 20;
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 SIZE textExtentIn(const std::string& text, HFONT font) {
   TBitmap scratch;

@@ -42,6 +42,8 @@ constexpr int32_t kImagePanels = 20;
 // Render modes besides the panel numbers 1..20.
 constexpr int32_t kRenderDragPicture = -2;
 constexpr int32_t kRenderPrint = 1;
+// Side of the picture that follows the pointer while a series or image is dragged.
+constexpr int32_t kDragPictureSize = 150;
 
 // Height of the button strip above the scout inset while the buttons show.
 constexpr int32_t kScoutInsetStrip = 16;

@@ -19,7 +19,7 @@
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 bool isAnnotationTool(int32_t tool) { return (tool >= tlLine && tool <= tlDensity) || tool == tlSelectAnnotation; }
 

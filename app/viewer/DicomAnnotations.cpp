@@ -14,7 +14,7 @@
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 // Picking draws in the moving colour; a black one would be the pick
 // picture's own background and hit everywhere.

@@ -22,14 +22,13 @@
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 // The point of a move the coordinator forwards to end a drag.
 constexpr int32_t kForwardedMove = -333;
 // A drag-out starts beyond this distance, an edge drag at it.
 constexpr int32_t kDragOutDistance = 10;
 constexpr int32_t kEdgeDragDistance = 10;
-constexpr int32_t kDragPictureSize = 150;
 
 int32_t widthOf(const TObject* Sender) {
   const auto* control = dynamic_cast<const TControl*>(Sender);

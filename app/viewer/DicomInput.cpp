@@ -32,7 +32,7 @@
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 // The print dialog as the viewer reaches it, or null.
 IPrintPage* printPage() { return dynamic_cast<IPrintPage*>(ControlTable[17]); }

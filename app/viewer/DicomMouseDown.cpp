@@ -22,7 +22,7 @@
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 // The on-image buttons at the right edge: select all, then the scout-line pen.
 constexpr int32_t kButtonsRight = 4;

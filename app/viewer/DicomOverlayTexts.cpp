@@ -18,9 +18,8 @@ namespace {
 
 constexpr int32_t kTextMargin = 3;
 constexpr double kFarOff = 1 << 28;
-constexpr int32_t kDragPictureSize = 150;
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 bool isOrientationLetter(char c) {
   switch (c) {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int32_t kButtonX = 12;  // the buttons' centre, from the right edge
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 const TDisplayBitmap* allocatedFrame(int32_t slot, int32_t image, int32_t frame) {
   const TFrameBitmaps* frames = store().FrameBitmaps(slot, image);

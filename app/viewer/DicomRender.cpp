@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kDragPictureSize = 150;
 const char* const kUnavailableText = "Bild nicht verfügbar";
 
 bool allocated(const TDisplayBitmap* bitmap) {

@@ -25,7 +25,7 @@ constexpr int32_t kActiveLineSize = 16;
 constexpr size_t kPrintDialogEntry = 17;
 constexpr size_t kPageViewportEntry = 23;
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 const TRenderLibTable& library() { return NEWDATAFORM->RenderLib; }
 
 uint32_t colourOf(TColor color) { return static_cast<uint32_t>(color); }

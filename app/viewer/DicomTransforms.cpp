@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 // Help programs started and not yet reaped.
 std::vector<pid_t> HelpPids;

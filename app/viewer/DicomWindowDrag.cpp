@@ -16,7 +16,7 @@
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 // The image is loaded and holds its file; a key may unload it in mid-drag.
 bool holdsFile(int32_t slot, int32_t image) {

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kWidth = 222;
-constexpr int kHeight = 331;
+constexpr int kMagnifierWidth = 222;
+constexpr int kMagnifierHeight = 331;
 constexpr TColor kChosen = DialogAccentColor;
 constexpr TColor kNotChosen = DialogBackColor;
 
@@ -43,7 +43,8 @@ TPanel* MakeChoice(TChangeMagGlasForm* Form, const char* PanelName, const char* 
 
 TChangeMagGlasForm::TChangeMagGlasForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "ChangeMagGlasForm";
-  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, "Lupe", "Label3", wBlendPaint1, Label6, Label3);
+  Panel1 = MakeToolWindowFrame(this, kMagnifierWidth, kMagnifierHeight, "Lupe", "Label3", wBlendPaint1, Label6,
+                               Label3);
 
   Label1 = MakeToolWindowLabel(this, Panel1, "Label1", 16, 8, "Zoom Faktor");
   PAN_2x = MakeChoice(this, "PAN_2x", "SpeedButton3", 30, 26, "2x", SpeedButton3);

@@ -19,7 +19,7 @@
 
 namespace {
 
-TImageStore& store() { return NEWDATAFORM->Store; }
+using dataform::store;
 
 TFORM_MAIN* activeViewport() {
   return NEWDATAFORM ? dynamic_cast<TFORM_MAIN*>(NEWDATAFORM->GetCurrentViewport()) : nullptr;

@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr int kWidth = 278;
-constexpr int kHeight = 143;
+constexpr int kSmoothWidth = 278;
+constexpr int kSmoothHeight = 143;
 constexpr TColor kEditColor = static_cast<TColor>(0x636332);
 
 }  // namespace
 
 TSmoothForm::TSmoothForm(TComponent* AOwner) : TForm(AOwner) {
   Name = "SmoothForm";
-  Panel1 = MakeToolWindowFrame(this, kWidth, kHeight, "Smooth", "Label7", wBlendPaint1, Label6, Label7);
+  Panel1 = MakeToolWindowFrame(this, kSmoothWidth, kSmoothHeight, "Smooth", "Label7", wBlendPaint1, Label6, Label7);
 
   Label72 = MakeToolWindowLabel(this, Panel1, "Label72", 16, 12, "Bilder glätten wenn Zoom-Faktor größer als:");
   edSmoothFak = new TEdit(this);

@@ -26,7 +26,6 @@ constexpr size_t kChunk = size_t(1) << 16;
 constexpr char kMagic[8] = {'x', 'L', 'u', 'm', 'o', 'I', 'm', 'g'};
 constexpr int kPlaceholderWidth = 4;
 
-std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 bool allGrey(const DeviceContext::PixelRows& rows) {
   for (int y = 0; y < rows.Height; ++y) {
@@ -249,6 +248,8 @@ uint32_t placeholderId(const std::string& file, const PdfText& pdf, const PdfLay
 
 }  // namespace
 
+std::string SystemErrorText(const std::string& What, int Error) { return What + ": " + std::strerror(Error); }
+
 struct PdfImageSpool::Deflater {
   z_stream Stream{};
   bool Ready = false;
@@ -272,7 +273,7 @@ bool PdfImageSpool::Open(const std::string& Folder, std::string& Error) {
     if (FFd >= 0) ::unlink(name.c_str());
   }
   if (FFd < 0) {
-    Error = systemError("Datei in " + Folder, errno);
+    Error = SystemErrorText("Datei in " + Folder, errno);
     return false;
   }
   if (::deflateInit(&FDeflater->Stream, kLevel) != Z_OK) {
@@ -286,7 +287,7 @@ bool PdfImageSpool::Open(const std::string& Folder, std::string& Error) {
 
 bool PdfImageSpool::Write(const void* Data, size_t Size) {
   if (!writeAt(FFd, FSize, static_cast<const char*>(Data), Size)) {
-    FFailure = systemError("Bildspeicher", errno ? errno : ENOSPC);
+    FFailure = SystemErrorText("Bildspeicher", errno ? errno : ENOSPC);
     return false;
   }
   FSize += int64_t(Size);
@@ -361,9 +362,9 @@ bool PdfImageSpool::AppendTo(int PdfFd, std::string& Error) {
     return false;
   };
   struct stat st{};
-  if (::fstat(PdfFd, &st) != 0) return fail(systemError("PDF-Datei", errno));
+  if (::fstat(PdfFd, &st) != 0) return fail(SystemErrorText("PDF-Datei", errno));
   std::string file(size_t(st.st_size), '\0');
-  if (!readAt(PdfFd, 0, file.data(), file.size())) return fail(systemError("PDF-Datei", errno ? errno : EIO));
+  if (!readAt(PdfFd, 0, file.data(), file.size())) return fail(SystemErrorText("PDF-Datei", errno ? errno : EIO));
 
   const PdfText pdf(file);
   PdfLayout layout;
@@ -407,13 +408,13 @@ bool PdfImageSpool::AppendTo(int PdfFd, std::string& Error) {
             std::to_string(image.Height) + "\n/BitsPerComponent 8\n/ColorSpace " +
             (image.Grey ? "/DeviceGray" : "/DeviceRGB") + "\n/Length " + std::to_string(image.Length) +
             "\n/Filter /FlateDecode\n" + (image.Interpolate ? "/Interpolate true\n" : "") + ">>\nstream\n";
-    if (!put(text)) return fail(systemError("PDF-Datei", errno ? errno : ENOSPC));
+    if (!put(text)) return fail(SystemErrorText("PDF-Datei", errno ? errno : ENOSPC));
     for (int64_t done = 0; done < image.Length;) {
       const size_t n = size_t(std::min<int64_t>(int64_t(kChunk), image.Length - done));
       chunk.resize(n);
       if (!readAt(FFd, image.Offset + done, chunk.data(), n))
-        return fail(systemError("Bildspeicher", errno ? errno : EIO));
-      if (!put(chunk)) return fail(systemError("PDF-Datei", errno ? errno : ENOSPC));
+        return fail(SystemErrorText("Bildspeicher", errno ? errno : EIO));
+      if (!put(chunk)) return fail(SystemErrorText("PDF-Datei", errno ? errno : ENOSPC));
       done += int64_t(n);
     }
     text = "\nendstream\nendobj\n";
@@ -434,6 +435,6 @@ bool PdfImageSpool::AppendTo(int PdfFd, std::string& Error) {
     if (it != layout.Trailer.end()) text += std::string(key) + " " + it->second + "\n";
   }
   text += "/Prev " + std::to_string(layout.Xref) + "\n>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  if (!put(text)) return fail(systemError("PDF-Datei", errno ? errno : ENOSPC));
+  if (!put(text)) return fail(SystemErrorText("PDF-Datei", errno ? errno : ENOSPC));
   return true;
 }

@@ -13,6 +13,9 @@
 
 class QImage;
 
+// "what: " and the system's text for the error number.
+std::string SystemErrorText(const std::string& What, int Error);
+
 class PdfImageSpool {
 public:
   PdfImageSpool();

@@ -35,7 +35,6 @@ int fail(const std::string& why) {
 
 int dots(int hundredthsMm, int dpi) { return int(std::lround(double(hundredthsMm) * dpi / 2540.0)); }
 
-std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // The folder and every missing parent, the new ones readable by the user alone.
 bool makeFolder(const std::string& path) {
@@ -105,10 +104,11 @@ public:
     const bool toFile = FPrinter == PdfPrinterName;
     FFolder = toFile ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()
                      : QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
-    if (FFolder.empty() || !makeFolder(FFolder)) return fail(systemError("Ordner " + FFolder, errno ? errno : ENOENT));
+    if (FFolder.empty() || !makeFolder(FFolder))
+      return fail(SystemErrorText("Ordner " + FFolder, errno ? errno : ENOENT));
     std::string pattern = FFolder + "/.xLumo-XXXXXX.pdf";
     const int fd = ::mkstemps(pattern.data(), 4);  // 0600
-    if (fd < 0) return fail(systemError("Datei in " + FFolder, errno));
+    if (fd < 0) return fail(SystemErrorText("Datei in " + FFolder, errno));
     FTempFile = pattern;
     FFile = std::make_unique<QFile>();
     if (!FFile->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -234,7 +234,7 @@ private:
     }
     const int error = errno;
     Discard();
-    return fail(systemError("Die PDF-Datei in " + FFolder + " kann nicht angelegt werden", error));
+    return fail(SystemErrorText("Die PDF-Datei in " + FFolder + " kann nicht angelegt werden", error));
   }
 
   DeviceContext* FDc;

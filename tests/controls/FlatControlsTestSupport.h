@@ -15,6 +15,10 @@
 
 #include <string>
 
+// The shadow colours that the suites give their controls, apart from every other colour.
+constexpr TColor kShadow = 0x0000A0;
+constexpr TColor kNonShadow = 0x00A000;
+
 // The pointer to a client position of a control (enter and leave follow).
 inline void MovePointerTo(TControl* Control, int X, int Y) {
   const TPoint p = Control->ClientToScreen(TPoint(X, Y));

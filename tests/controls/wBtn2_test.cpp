@@ -13,8 +13,6 @@ constexpr TColor kBack = 0x37371C;
 constexpr TColor kGlyphBack = 0x717139;
 constexpr TColor kFrame = 0x00C0FF;
 constexpr TColor kMark = 0xFF80FF;
-constexpr TColor kShadow = 0x0000A0;
-constexpr TColor kNonShadow = 0x00A000;
 
 // The program's look, with distinct colours for frame and mark.
 template <class T>

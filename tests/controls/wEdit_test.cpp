@@ -24,8 +24,6 @@
 namespace {
 
 constexpr TColor kField = 0x636332;
-constexpr TColor kShadow = 0x0000A0;
-constexpr TColor kNonShadow = 0x00A000;
 
 // The height of a line of the font.
 int ScreenTextHeight(TFont* Font) {
@@ -48,21 +46,21 @@ void ExpectOutline(const QImage& Image, TColor Color) {
 }
 
 // A pixel of the frame band: x and y below 0 count from the right and bottom edge.
-struct Spot {
+struct EditSpot {
   int x, y;
   TColor color;
 };
 
-struct FrameCase {
+struct EditFrameCase {
   const char* name;
   TwkEditType style;
   TwkEditFrameType where;
   bool active;
-  std::vector<Spot> spots;
+  std::vector<EditSpot> spots;
 };
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditFrameCase& c, std::ostream* os) { *os << c.name; }
 
-const FrameCase kFrameCases[] = {
+const EditFrameCase kEditFrameCases[] = {
     {"normal", wketNormal, wkefBottom, false,
      {{0, 0, clBtnShadow}, {-1, -1, clBtnHighlight}, {1, 1, clBlack}, {-2, -2, cl3DLight}, {2, 2, kField}}},
     {"flat_inactive", wketFlat, wkefBottom, false, {{0, 0, kField}, {-1, -1, kField}, {1, 1, kField}}},
@@ -89,10 +87,10 @@ const FrameCase kFrameCases[] = {
      {{5, -1, clWhite}, {5, -2, clWhite}, {5, -3, kField}, {-2, 5, clWhite}, {-3, 1, kField}}},
 };
 
-class EditFrames : public FlatControlsTest, public testing::WithParamInterface<FrameCase> {};
+class EditFrames : public FlatControlsTest, public testing::WithParamInterface<EditFrameCase> {};
 
 TEST_P(EditFrames, DrawTheBandAroundTheField) {
-  const FrameCase& c = GetParam();
+  const EditFrameCase& c = GetParam();
   for (int kind = 0; kind < 2; ++kind) {
     SCOPED_TRACE(kind == 0 ? "edit" : "combo box");
     TWinControl* control;
@@ -116,7 +114,7 @@ TEST_P(EditFrames, DrawTheBandAroundTheField) {
     else
       other->SetFocus();
     const QImage image = GrabWidget(control);
-    for (const Spot& s : c.spots) {
+    for (const EditSpot& s : c.spots) {
       const int x = s.x < 0 ? image.width() + s.x : s.x;
       const int y = s.y < 0 ? image.height() + s.y : s.y;
       EXPECT_TRUE(HasColor(image, x, y, s.color));
@@ -126,7 +124,7 @@ TEST_P(EditFrames, DrawTheBandAroundTheField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditFrames, testing::ValuesIn(kFrameCases),
+INSTANTIATE_TEST_SUITE_P(Table, EditFrames, testing::ValuesIn(kEditFrameCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 using FlatEdit = FlatControlsTest;

@@ -10,7 +10,7 @@ namespace {
 
 using Spectrum = PaintedForm;
 
-const COLORREF Green = RGB(0, 255, 0), Yellow = RGB(255, 255, 0), Black = RGB(0, 0, 0);
+const COLORREF Green = RGB(0, 255, 0), Yellow = RGB(255, 255, 0), SpectrumBlack = RGB(0, 0, 0);
 
 TEST_F(Spectrum, ChannelsAreClampedWhenSetAndWhenTheRangeChanges) {
   auto* s = Make<TwkSpectrum>(0, 0, 100, 100);
@@ -99,11 +99,11 @@ TEST_F(Spectrum, FullBarsReachTheTopAndEmptyOnesShowNothing) {
   EXPECT_EQ(At(img, 0, 56), Green);
   EXPECT_EQ(At(img, 153, 0), Yellow);
   // Half: 57 - 50 * 57 div 100 = 29.
-  EXPECT_EQ(At(img, 2, 28), Black);
+  EXPECT_EQ(At(img, 2, 28), SpectrumBlack);
   EXPECT_EQ(At(img, 2, 29), Yellow);
   EXPECT_EQ(At(img, 2, 32), Green);
   // Empty: neither bar nor cap.
-  EXPECT_EQ(At(img, 6, 56), Black);
+  EXPECT_EQ(At(img, 6, 56), SpectrumBlack);
   // No cap with TopSize 0.
   s->SetTopSize(0);
   img = Grab(s);
@@ -119,8 +119,8 @@ TEST_F(Spectrum, LedLookDrawsEverySecondRowInTheFaceColour) {
   const QImage img = Grab(s);
   for (int y = 0; y < 40; ++y) {
     SCOPED_TRACE(y);
-    EXPECT_EQ(At(img, 5, y), y % 2 ? Black : Green);
-    EXPECT_EQ(At(img, 30, y), y % 2 ? Black : RGB(0, 128, 0));  // the off colour
+    EXPECT_EQ(At(img, 5, y), y % 2 ? SpectrumBlack : Green);
+    EXPECT_EQ(At(img, 30, y), y % 2 ? SpectrumBlack : RGB(0, 128, 0));  // the off colour
   }
 }
 

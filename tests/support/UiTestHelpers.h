@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+// The control's pixel at X, Y of its back buffer, painted afresh.
+inline COLORREF PixelOf(TWinControl* Control, int X, int Y) {
+  Control->Repaint();
+  const QRgb p = Control->BackBuffer()->pixel(X, Y);
+  return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p)));
+}
+
 // Handles events until the condition holds; false after a wide time-out.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   QElapsedTimer clock;

@@ -32,7 +32,6 @@
 
 namespace {
 
-const char* const kBlanks = " \t\r\n";
 const Uint32 kMaxReadLength = 4096;
 
 // The bytes of a file, read through a window: its first bytes, and its header
@@ -222,7 +221,7 @@ OFCondition rawString(DcmElement* element, TQVString& text) {
   char* raw = nullptr;
   const OFCondition status = element->getString(raw);
   text = status.good() && raw ? TQVString(raw) : TQVString();
-  text.trim(kBlanks);
+  text.trim(kQVBlanks);
   return status;
 }
 

@@ -2,17 +2,11 @@
 #include <dcmtk/dcmdata/dcvrpn.h>
 #include <ostream>
 
-namespace {
-
-const char* const kBlanks = " \t\r\n";
-
-}  // namespace
-
 QVPersonName::QVPersonName(const TQVString& text) { setName(text); }
 
 void QVPersonName::setName(const TQVString& text) {
   m_strText = text;
-  m_strText.trim(kBlanks);
+  m_strText.trim(kQVBlanks);
   parse();
 }
 
@@ -46,7 +40,7 @@ void QVPersonName::parse() {
     m_strLastName = m_strText.substr(0, blank);
     if (blank != std::string::npos) m_strFirstName = m_strText.substr(blank + 1);
   }
-  for (TQVString* component : components) component->trim(kBlanks);
+  for (TQVString* component : components) component->trim(kQVBlanks);
 }
 
 bool QVPersonName::operator==(const QVPersonName& other) const {

@@ -24,7 +24,6 @@ using namespace XERCES_CPP_NAMESPACE;
 
 namespace {
 
-const char* const kBlanks = " \t\r\n";
 const char* const kNewDocumentEncoding = "ISO8859-1";
 // No file of this system declares entities; the bound keeps a hostile file
 // from growing a hundredfold or more in memory.
@@ -524,6 +523,6 @@ TQVString QVXMLDataset::getNodeText(const DOMNode* node) {
     if (!child || child->getNodeType() != DOMNode::TEXT_NODE) return text;
     text = fromXml(child->getNodeValue());
   }
-  text.trim(kBlanks);
+  text.trim(kQVBlanks);
   return text;
 }

@@ -1,13 +1,13 @@
 #include "QVEncryptedFileHeader.h"
 
 namespace {
-const char* const kKeys[3] = {QVEncryptedFileHeader::EncKRV, QVEncryptedFileHeader::BlkCnt,
+const char* const kFileKeys[3] = {QVEncryptedFileHeader::EncKRV, QVEncryptedFileHeader::BlkCnt,
                               QVEncryptedFileHeader::EncAlgorithm};
 }
 
-void QVEncryptedFileHeader::readHeader(std::istream& in) { readValues(in, kKeys); }
+void QVEncryptedFileHeader::readHeader(std::istream& in) { readValues(in, kFileKeys); }
 
 int QVEncryptedFileHeader::writeHeader(std::ostream& out) {
   const int magicBytes = writeValue(out, QVSizedChar(TQVString(Magic)));
-  return magicBytes + writeValues(out, kKeys);
+  return magicBytes + writeValues(out, kFileKeys);
 }

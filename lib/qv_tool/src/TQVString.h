@@ -4,6 +4,9 @@
 
 class QVSizedChar;
 
+// Blanks, tabs and line ends: what values read from files are trimmed of.
+inline constexpr const char* kQVBlanks = " \t\r\n";
+
 // The library's byte string: a std::string with number conversions and a few
 // editing helpers. Conversions read the text in the C locale and throw
 // QVException "Conversion Error." when the value is out of range; a text

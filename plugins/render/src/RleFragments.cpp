@@ -1,6 +1,7 @@
 #include "RleFragments.h"
 
 #include "MemoryInputStream.h"
+#include "QVDicomStart.h"
 
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -13,9 +14,7 @@ namespace {
 constexpr uint32_t kHeaderBytes = 64;
 constexpr uint32_t kMaxSegments = 15;
 
-uint32_t little32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+using qvdicomstart::little32;
 
 // The first bytes of the fragment: straight from the file when its value was
 // left there, else from the loaded value.

@@ -1,6 +1,7 @@
 #include "TruncatedPixels.h"
 
 #include "MemoryInputStream.h"
+#include "QVDicomStart.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcelem.h>
@@ -13,12 +14,8 @@ namespace render {
 
 namespace {
 
-uint32_t little32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint32_t big32(const uint8_t* p) {
-  return uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24;
-}
+using qvdicomstart::big32;
+using qvdicomstart::little32;
 
 bool isPixelVr(const uint8_t* p) {
   return (p[0] == 'O' && (p[1] == 'B' || p[1] == 'W')) || (p[0] == 'U' && p[1] == 'N');

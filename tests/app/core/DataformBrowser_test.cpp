@@ -212,18 +212,18 @@ TEST_F(BrowserTree, DeletedItemsReleaseTheirKeysAndTheDraggedItem) {
   EXPECT_EQ(tree(0)->Items()->Count(), 1);
 }
 
-struct KeyCase {
+struct BrowserKeyCase {
   const char* name;
   std::string key;
   bool study, series;
   int32_t count;
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrowserKeyCase& c, std::ostream* os) { *os << c.name; }
 
-class KeyReaders : public testing::TestWithParam<KeyCase> {};
+class KeyReaders : public testing::TestWithParam<BrowserKeyCase> {};
 
 TEST_P(KeyReaders, TellTheKindAndCount) {
-  const KeyCase& c = GetParam();
+  const BrowserKeyCase& c = GetParam();
   EXPECT_EQ(TNEWDATAFORM::IsStudyKey(c.key), c.study);
   EXPECT_EQ(TNEWDATAFORM::IsSeriesKey(c.key), c.series);
   EXPECT_EQ(TNEWDATAFORM::GetKeyImageCount(c.key), c.count);
@@ -232,20 +232,22 @@ TEST_P(KeyReaders, TellTheKindAndCount) {
 const std::string S = "\xC2\xA6";
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyReaders,
-    testing::Values(KeyCase{"patient", "A" + S + "01.01.1950" + S + "M", false, false, 0},
-                    KeyCase{"study", "A" + S + "b" + S + "M" + S + "03.04.2020" + S + "CT" + S, true, false, 0},
-                    KeyCase{"study_without_date", S + S + S + S + "CT" + S, true, false, 0},
-                    KeyCase{"series", "A" + S + "b" + S + "M" + S + "d" + S + "CT" + S + "2" + S + "1.2" + S + "0" +
-                                          S + "Desc" + S + "12" + S,
+    testing::Values(BrowserKeyCase{"patient", "A" + S + "01.01.1950" + S + "M", false, false, 0},
+                    BrowserKeyCase{"study", "A" + S + "b" + S + "M" + S + "03.04.2020" + S + "CT" + S, true, false, 0},
+                    BrowserKeyCase{"study_without_date", S + S + S + S + "CT" + S, true, false, 0},
+                    BrowserKeyCase{"series", "A" + S + "b" + S + "M" + S + "d" + S + "CT" + S + "2" + S + "1.2" + S +
+                                                 "0" + S + "Desc" + S + "12" + S,
                             false, true, 12},
-                    KeyCase{"image_of_a_cr", "A" + S + S + S + "d" + S + "CR" + S + S + "1.2" + S + "1.2.3" + S +
-                                                 S + "1" + S,
+                    BrowserKeyCase{"image_of_a_cr", "A" + S + S + S + "d" + S + "CR" + S + S + "1.2" + S + "1.2.3" +
+                                                        S + S + "1" + S,
                             false, true, 1},
-                    KeyCase{"count_with_junk", S + S + S + "d" + S + "CT" + S + "2" + S + S + "0" + S + S + "7x" + S,
+                    BrowserKeyCase{"count_with_junk",
+                                   S + S + S + "d" + S + "CT" + S + "2" + S + S + "0" + S + S + "7x" + S,
                             false, true, 7},
-                    KeyCase{"count_without_separator", S + S + S + "d" + S + "CT" + S + "2" + S + S + "0" + S + S + "9",
+                    BrowserKeyCase{"count_without_separator",
+                                   S + S + S + "d" + S + "CT" + S + "2" + S + S + "0" + S + S + "9",
                             false, true, 0},
-                    KeyCase{"empty", "", false, false, 0}),
+                    BrowserKeyCase{"empty", "", false, false, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(StudyDateText, EndsBeforeTheStudyUid) {

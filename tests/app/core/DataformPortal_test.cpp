@@ -91,13 +91,13 @@ public:
 
 // ---- which folders may be listed and deleted -------------------------------------------
 
-struct FolderCase {
+struct PortalFolderCase {
   const char* name;
   const char* path;  // below the test folder; "/" alone is the root
   bool listed;
   bool scanned;
 };
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PortalFolderCase& c, std::ostream* os) { *os << c.name; }
 
 // A base folder with folders of every kind, and one outside it.
 class FolderFixture : public testing::Test {
@@ -122,13 +122,13 @@ protected:
   std::unique_ptr<PortalDataform> form;
 };
 
-class DownloadFolders : public FolderFixture, public testing::WithParamInterface<FolderCase> {
+class DownloadFolders : public FolderFixture, public testing::WithParamInterface<PortalFolderCase> {
 protected:
-  std::string pathOf(const FolderCase& c) const { return std::string(c.path) == "/" ? "/" : root / c.path; }
+  std::string pathOf(const PortalFolderCase& c) const { return std::string(c.path) == "/" ? "/" : root / c.path; }
 };
 
 TEST_P(DownloadFolders, OnlyFoldersOfTheDownloadThreadAreListedOrDeleted) {
-  const FolderCase& c = GetParam();
+  const PortalFolderCase& c = GetParam();
   const std::string path = pathOf(c);
   const auto before = snapshot(root.path());
   form->AddDownloadedFolder(path);
@@ -153,19 +153,19 @@ TEST_P(DownloadFolders, OnlyFoldersOfTheDownloadThreadAreListedOrDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DownloadFolders,
-    testing::Values(FolderCase{"direct_child", "base/1a", true, true},
-                    FolderCase{"trailing_slash", "base/1a/", true, true},
-                    FolderCase{"through_dot_dot", "base/3v/../1a", true, true},
-                    FolderCase{"base_itself", "base", false, true},
-                    FolderCase{"deeper", "base/1a/2b", false, true},
-                    FolderCase{"outside", "other/1a", false, true},
-                    FolderCase{"link_to_a_folder", "base/2c", false, true},
-                    FolderCase{"capital_letters", "base/1A", false, true},
-                    FolderCase{"letter_beyond_v", "base/w1", false, true},
-                    FolderCase{"eight_characters", "base/12345678", false, true},
-                    FolderCase{"dot_dot", "base/..", false, true},
-                    FolderCase{"root", "/", false, true},
-                    FolderCase{"missing", "base/1z", false, false}),
+    testing::Values(PortalFolderCase{"direct_child", "base/1a", true, true},
+                    PortalFolderCase{"trailing_slash", "base/1a/", true, true},
+                    PortalFolderCase{"through_dot_dot", "base/3v/../1a", true, true},
+                    PortalFolderCase{"base_itself", "base", false, true},
+                    PortalFolderCase{"deeper", "base/1a/2b", false, true},
+                    PortalFolderCase{"outside", "other/1a", false, true},
+                    PortalFolderCase{"link_to_a_folder", "base/2c", false, true},
+                    PortalFolderCase{"capital_letters", "base/1A", false, true},
+                    PortalFolderCase{"letter_beyond_v", "base/w1", false, true},
+                    PortalFolderCase{"eight_characters", "base/12345678", false, true},
+                    PortalFolderCase{"dot_dot", "base/..", false, true},
+                    PortalFolderCase{"root", "/", false, true},
+                    PortalFolderCase{"missing", "base/1z", false, false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FolderFixture, RelativeAndRepeatedFoldersAreListedOnce) {

@@ -200,14 +200,14 @@ TEST(ReadLayouts, ShippedFileHasScreenAndPrintLayouts) {
   EXPECT_NE(FindOverlayLayout(table, "CR", false), nullptr);
 }
 
-struct KeyCase {
+struct LayoutKeyCase {
   const char* key;
   bool desc;
   int index;
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
+void PrintTo(const LayoutKeyCase& c, std::ostream* os) { *os << c.key; }
 
-class ItemKey : public testing::TestWithParam<KeyCase> {};
+class ItemKey : public testing::TestWithParam<LayoutKeyCase> {};
 
 TEST_P(ItemKey, GivesDescAndIndex) {
   EXPECT_EQ(TNEWDATAFORM::IsOverlayDescKey(GetParam().key), GetParam().desc);
@@ -215,10 +215,10 @@ TEST_P(ItemKey, GivesDescAndIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItemKey,
-                         testing::Values(KeyCase{"A7", false, 7}, KeyCase{"A7Desc", true, 7},
-                                         KeyCase{"A7desc", true, 7}, KeyCase{"A12DESC", true, 12},
-                                         KeyCase{"A", false, 0}, KeyCase{"Ax", false, 0},
-                                         KeyCase{"A-3", false, 0}, KeyCase{"Desc", true, 0}),
+                         testing::Values(LayoutKeyCase{"A7", false, 7}, LayoutKeyCase{"A7Desc", true, 7},
+                                         LayoutKeyCase{"A7desc", true, 7}, LayoutKeyCase{"A12DESC", true, 12},
+                                         LayoutKeyCase{"A", false, 0}, LayoutKeyCase{"Ax", false, 0},
+                                         LayoutKeyCase{"A-3", false, 0}, LayoutKeyCase{"Desc", true, 0}),
                          [](const auto& i) {
                            std::string name = i.param.key;
                            for (char& c : name)

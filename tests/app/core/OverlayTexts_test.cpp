@@ -34,48 +34,48 @@ TOverlayItem Item(int32_t group, int32_t element, int32_t kind, const char* form
   return item;
 }
 
-struct ValueCase {
+struct OverlayValueCase {
   const char* name;
   TOverlayItem item;
   const char* value;
   const char* shown;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverlayValueCase& c, std::ostream* os) { *os << c.name; }
 
-class OverlayValue : public testing::TestWithParam<ValueCase> {};
+class OverlayValue : public testing::TestWithParam<OverlayValueCase> {};
 
 TEST_P(OverlayValue, IsFormattedForDisplay) {
   GermanNumbers german;
-  const ValueCase& c = GetParam();
+  const OverlayValueCase& c = GetParam();
   EXPECT_EQ(FormatOverlayValue(c.item, c.value, 40, 400), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OverlayValue,
     testing::Values(
-        ValueCase{"date", Item(0x0008, 0x0020, 0, "DD.MM.YYYY", ""), "20240131", "31.01.2024"},
-        ValueCase{"date_of_ten_characters_unchanged", Item(0x0008, 0x0020, 0, "DD.MM.YYYY", ""), "2024.01.31",
+        OverlayValueCase{"date", Item(0x0008, 0x0020, 0, "DD.MM.YYYY", ""), "20240131", "31.01.2024"},
+        OverlayValueCase{"date_of_ten_characters_unchanged", Item(0x0008, 0x0020, 0, "DD.MM.YYYY", ""), "2024.01.31",
                   "2024.01.31"},
-        ValueCase{"date_number_item_with_format", Item(0x0008, 0x0020, 1, "DD.MM.YYYY", "Am"), " 20240131 ",
+        OverlayValueCase{"date_number_item_with_format", Item(0x0008, 0x0020, 1, "DD.MM.YYYY", "Am"), " 20240131 ",
                   "Am 31.01.2024"},
-        ValueCase{"time_drops_fraction", Item(0x0008, 0x0030, 0, "HH:MM:SS", ""), "123456.789", "12:34:56"},
-        ValueCase{"short_time_leaves_out_missing", Item(0x0008, 0x0030, 0, "HH:MM:SS", ""), "1234", "12:34:"},
-        ValueCase{"empty_time", Item(0x0008, 0x0030, 0, "HH:MM:SS", ""), "", "::"},
-        ValueCase{"text_trimmed", Item(0x0010, 0x0010, 0, "", "Name"), "  Muster^Max ", "Name Muster^Max"},
-        ValueCase{"missing_text_keeps_label", Item(0x0010, 0x0010, 0, "", "Name"), "", "Name "},
-        ValueCase{"other_format_unchanged", Item(0x0010, 0x0010, 0, "X", ""), "abc", "abc"},
-        ValueCase{"number", Item(0x0018, 0x0050, 1, "", ""), "2.5", "2,5"},
-        ValueCase{"number_grouped_and_rounded", Item(0x0018, 0x0050, 1, "", "Wert"), "1234567.25",
+        OverlayValueCase{"time_drops_fraction", Item(0x0008, 0x0030, 0, "HH:MM:SS", ""), "123456.789", "12:34:56"},
+        OverlayValueCase{"short_time_leaves_out_missing", Item(0x0008, 0x0030, 0, "HH:MM:SS", ""), "1234", "12:34:"},
+        OverlayValueCase{"empty_time", Item(0x0008, 0x0030, 0, "HH:MM:SS", ""), "", "::"},
+        OverlayValueCase{"text_trimmed", Item(0x0010, 0x0010, 0, "", "Name"), "  Muster^Max ", "Name Muster^Max"},
+        OverlayValueCase{"missing_text_keeps_label", Item(0x0010, 0x0010, 0, "", "Name"), "", "Name "},
+        OverlayValueCase{"other_format_unchanged", Item(0x0010, 0x0010, 0, "X", ""), "abc", "abc"},
+        OverlayValueCase{"number", Item(0x0018, 0x0050, 1, "", ""), "2.5", "2,5"},
+        OverlayValueCase{"number_grouped_and_rounded", Item(0x0018, 0x0050, 1, "", "Wert"), "1234567.25",
                   "Wert 1.234.567,3"},
-        ValueCase{"number_multi_valued", Item(0x0028, 0x0030, 1, "", ""), "0.5\\0.5", "0,5"},
-        ValueCase{"negative_number", Item(0x0020, 0x1041, 1, "", ""), "-12.04", "-12,0"},
-        ValueCase{"empty_number", Item(0x0018, 0x0050, 1, "", ""), "", "0,0"},
-        ValueCase{"not_a_number", Item(0x0018, 0x0050, 1, "", ""), "abc", "0,0"},
-        ValueCase{"huge_number", Item(0x0018, 0x0050, 1, "", ""), "1e300", "0,0"},
-        ValueCase{"window_centre", Item(0x0028, 0x1050, 1, "", "C"), "999", "C 40"},
-        ValueCase{"window_width", Item(0x0028, 0x1051, 1, "", "W"), "", "W 400"},
-        ValueCase{"window_centre_as_text", Item(0x0028, 0x1050, 0, "", "C"), "999", "C 999"}),
+        OverlayValueCase{"number_multi_valued", Item(0x0028, 0x0030, 1, "", ""), "0.5\\0.5", "0,5"},
+        OverlayValueCase{"negative_number", Item(0x0020, 0x1041, 1, "", ""), "-12.04", "-12,0"},
+        OverlayValueCase{"empty_number", Item(0x0018, 0x0050, 1, "", ""), "", "0,0"},
+        OverlayValueCase{"not_a_number", Item(0x0018, 0x0050, 1, "", ""), "abc", "0,0"},
+        OverlayValueCase{"huge_number", Item(0x0018, 0x0050, 1, "", ""), "1e300", "0,0"},
+        OverlayValueCase{"window_centre", Item(0x0028, 0x1050, 1, "", "C"), "999", "C 40"},
+        OverlayValueCase{"window_width", Item(0x0028, 0x1051, 1, "", "W"), "", "W 400"},
+        OverlayValueCase{"window_centre_as_text", Item(0x0028, 0x1050, 0, "", "C"), "999", "C 999"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OverlayNumber, UsesTheSeparatorsGiven) {

@@ -18,7 +18,6 @@
 namespace {
 
 using dicomfiles::Image;
-using dicomfiles::TempFolder;
 
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kBlack = 0;
@@ -65,7 +64,7 @@ protected:
     EXPECT_EQ(picture.PixelFormat(), pf8bit);
   }
 
-  TempFolder folder;
+  dicomfiles::TempFolder folder;
   TImageStore store;
   TBrowserThumbnail writer{store, Library()};
 };
@@ -189,7 +188,7 @@ TEST_F(Thumbnails, FileScanWritesThumbnailsWhereItCan) {
   TBitmap picture;
   Load(picture);
 
-  TempFolder readOnly;
+  dicomfiles::TempFolder readOnly;
   ASSERT_TRUE(dicomfiles::writeBytes(readOnly / "Thumb", "a file"));
   ASSERT_TRUE(dicomfiles::write(Image(), readOnly / "IM1"));
   EXPECT_EQ(reader.AddFileToList(readOnly / "IM1", size), kRowsOk);

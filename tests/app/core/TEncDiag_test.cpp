@@ -76,12 +76,6 @@ TEST_F(EncDiag, IsABorderlessRoundedDialogAskingForThePassword) {
 }
 
 // A pixel of the dialog's back buffer (graphic controls included) or of a window control.
-COLORREF PixelOf(TWinControl* Control, int X, int Y) {
-  Control->Repaint();
-  const QRgb p = Control->BackBuffer()->pixel(X, Y);
-  return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p)));
-}
-
 TEST_F(EncDiag, TitleStripRingsAndButtonBevelsShowTheProgramLook) {
   Show();
   // 480 x 30 from the centre out: 15 rings of 16 x 1 pixels, ring k in colour step k.

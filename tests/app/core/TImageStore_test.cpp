@@ -19,7 +19,7 @@ int16_t CountFree(TDatasetHandle*) {
   return 0;
 }
 
-class RecordingSink : public IStoreSink {
+class RecordingStoreSink : public IStoreSink {
 public:
   void UnmarkBrowserItem(const std::string& key) override { Calls.push_back("unmark " + key); }
   void Switch3DViewsOff() override { Calls.push_back("3d off"); }
@@ -70,7 +70,7 @@ protected:
     return uids;
   }
 
-  RecordingSink sink;
+  RecordingStoreSink sink;
   std::unique_ptr<TImageStore> store;
   uint64_t baseline = 0;
 };

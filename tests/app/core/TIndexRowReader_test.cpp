@@ -18,7 +18,6 @@
 namespace {
 
 using dicomfiles::Image;
-using dicomfiles::TempFolder;
 
 // Columns 0 to 14 of a row, joined by '|'.
 std::string Columns(const TIndexRow& row) {
@@ -144,7 +143,7 @@ protected:
     return reader.ReadContentInv(folder.Path(), noReports);
   }
 
-  TempFolder folder;
+  dicomfiles::TempFolder folder;
   TIndexRowTable images, reports;
   TIndexRowReader reader{images, reports};
 };
@@ -255,7 +254,7 @@ TEST_F(ContentInv, MissingIndexIsAnError) {
 // ---- content.xml ---------------------------------------------------------------
 
 TEST(ContentXml, ImageAndReportRows) {
-  TempFolder folder;
+  dicomfiles::TempFolder folder;
   ASSERT_TRUE(dicomfiles::writeBytes(folder / "IM1", "x"));
   auto dicom = [](const std::string& modality, const std::string& file, const std::string& date) {
     return "<dicom><patient><name>Doe^John</name><birthdate>" + date +
@@ -289,13 +288,13 @@ TEST(ContentXml, ImageAndReportRows) {
             "Doe^John||31.01.2012|1|1|" + f + "/Befund.rtf|24.11.1958|UN|M|Befund|" + n + "|UN|UN|UN|" + n);
   EXPECT_EQ(IndexRowNumber, first + 3);
 
-  TempFolder empty;
+  dicomfiles::TempFolder empty;
   EXPECT_EQ(reader.ReadContentXml(empty.Path(), false), kRowsCannotRead);
 }
 
 // An index that lists no image counts as none: its reports wait for one.
 TEST(ContentXml, AnIndexWithoutImagesAddsNoRow) {
-  TempFolder folder;
+  dicomfiles::TempFolder folder;
   ASSERT_TRUE(dicomfiles::writeBytes(
       folder / "content.xml",
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<content><dicom><patient><name>Doe</name></patient>"
@@ -330,7 +329,7 @@ protected:
     return images.size() > before ? images.back() : TIndexRow();
   }
 
-  TempFolder folder;
+  dicomfiles::TempFolder folder;
   TImageStore store;
   TIndexRowTable images, reports;
   TIndexRowReader reader{images, reports};
@@ -485,7 +484,7 @@ TEST_F(FileRows, ReportsAndMissingFilesGetNoRow) {
 
 TEST(DataformRows, ReadersFillTheTablesOfTheMainWindow) {
   ResetCore();
-  TempFolder folder;
+  dicomfiles::TempFolder folder;
   ASSERT_TRUE(dicomfiles::write(Image(), folder / "IM1"));
   ASSERT_TRUE(dicomfiles::writeBytes(
       folder / "content.inv",

@@ -420,7 +420,7 @@ TEST(DataformMain, TheApplicationEndsWhenTheMainWindowCloses) {
   StartScreen->StartTimer->SetEnabled(false);
   Application->CreateForm(ColorSet);
   Application->CreateForm(d3dPalSelection);
-  Application->CreateForm(EncDiag);
+  Application->CreateForm(::EncDiag);
   ASSERT_NE(NEWDATAFORM, nullptr);
   PostMessage(NEWDATAFORM->Handle(), WM_CLOSE, 0, 0);
   Application->Run();

@@ -2,6 +2,7 @@
 // here, the real download thread and library, a program folder with an installed
 // notice and an updater.
 #include "DataformTestSupport.h"
+#include "UiTestHelpers.h"
 
 #include "CoreTestFiles.h"
 #include "Folders.h"
@@ -689,12 +690,6 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdateSizeText,
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- the progress window ----
-
-COLORREF PixelOf(TWinControl* Control, int X, int Y) {
-  Control->Repaint();
-  const QRgb p = Control->BackBuffer()->pixel(X, Y);
-  return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p)));
-}
 
 // Forwards to the window and notes where the gauge's white bar ends at each step, on
 // the top row of the bar area (above the caption's letters).

@@ -281,19 +281,19 @@ TEST_F(SettingsFile, WritesKeepTheFilePrivate) {
   EXPECT_EQ(FileMode(user()), 0600);
 }
 
-struct KeyCase {
+struct SettingsKeyCase {
   const char* name;
   const char* system;
   const char* program;
   const char* user;
   const char* expected;
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SettingsKeyCase& c, std::ostream* os) { *os << c.name; }
 
-class ContentKeyFrom : public SettingsFile, public testing::WithParamInterface<KeyCase> {};
+class ContentKeyFrom : public SettingsFile, public testing::WithParamInterface<SettingsKeyCase> {};
 
 TEST_P(ContentKeyFrom, UserFileElseTheDefaultFile) {
-  const KeyCase& c = GetParam();
+  const SettingsKeyCase& c = GetParam();
   // The update key is read the same way.
   const auto keyFile = [](const char* key) {
     return std::string("[ViewerSettings]\nEncryptionKey=") + key + "\n[WebPortal]\nUpdateKey=" + key + "\n";
@@ -307,10 +307,10 @@ TEST_P(ContentKeyFrom, UserFileElseTheDefaultFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ContentKeyFrom,
-                         testing::Values(KeyCase{"user_key", "AAAA", "BBBB", "CCCC", "CCCC"},
-                                         KeyCase{"system_default", "AAAA", "BBBB", nullptr, "AAAA"},
-                                         KeyCase{"program_default", nullptr, "BBBB", nullptr, "BBBB"},
-                                         KeyCase{"no_key_anywhere", nullptr, nullptr, nullptr, ""}),
+                         testing::Values(SettingsKeyCase{"user_key", "AAAA", "BBBB", "CCCC", "CCCC"},
+                                         SettingsKeyCase{"system_default", "AAAA", "BBBB", nullptr, "AAAA"},
+                                         SettingsKeyCase{"program_default", nullptr, "BBBB", nullptr, "BBBB"},
+                                         SettingsKeyCase{"no_key_anywhere", nullptr, nullptr, nullptr, ""}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(SettingsFile, WindowPresetsReadAndWritten) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string Bar = "\xC2\xA6";  // "¦"
+const std::string kBar = "\xC2\xA6";  // "¦"
 
 // The portrait page of the editor with the default grid.
 TTemplateDraft PortraitDraft() {
@@ -109,7 +109,7 @@ TEST(TemplateDraft, RightClicksLinkTwoViewports) {
   ASSERT_TRUE(draft.DeleteSelected());
   ASSERT_EQ(draft.ScoutLinks.size(), 1u);
   EXPECT_EQ(draft.ScoutLinks[0], TScoutLink(0, 1));
-  EXPECT_EQ(Values(draft)["ScoutLinks"], "0" + Bar + "1;");
+  EXPECT_EQ(Values(draft)["ScoutLinks"], "0" + kBar + "1;");
 }
 
 // Fixed fault: deleting a viewport left the pending link end on its old index,
@@ -196,7 +196,7 @@ TEST(TemplateDraft, LoadTakesViewportsAndKnownLinks) {
   t.Areas[1] = TPrintTemplateArea{0, 0, 0.5f, 52.0f / 351, 1, 0, 1, 1, 0, 0, 7, 1003};
   t.Areas[2] = TPrintTemplateArea{0.5f, 0.5f, 1, 1, 0, 1, 0, 1, 1, 0, 11, 1014};
   t.Areas[4] = TPrintTemplateArea{0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1020};  // after the empty area 3
-  t.ScoutLinks = "0" + Bar + "1;1" + Bar + "2;junk;0" + Bar + "1";
+  t.ScoutLinks = "0" + kBar + "1;1" + kBar + "2;junk;0" + kBar + "1";
   TTemplateDraft draft = PortraitDraft();
   draft.Load(t);
   ASSERT_EQ(draft.Viewports.size(), 2u);

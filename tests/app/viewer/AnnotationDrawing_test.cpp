@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string S = kAnnotationSeparator;
+const std::string Bar = kAnnotationSeparator;
 
 // A 32-bit memory picture filled with one colour.
 struct MemoryDC {
@@ -194,7 +194,7 @@ TEST_F(AnnotationDrawingTest, MeasuredValuesStayInsideThePanelAndOffTheInset) {
   // The density labels below a region whose corner lies in the inset go below it.
   MemoryDC labels(300, 200), ellipse(300, 200);
   v->SetMeasureTextBounds(panel, inset);
-  v->DrawDensityAnnotation(labels.dc, 10, 10, 40, 40, Colour(), "12" + S + "340" + S + "56", false, 199, 1);
+  v->DrawDensityAnnotation(labels.dc, 10, 10, 40, 40, Colour(), "12" + Bar + "340" + Bar + "56", false, 199, 1);
   v->SetMeasureTextBounds(TRect(0, 0, 0, 0), TRect(0, 0, 0, 0));
   v->DrawCircleAnnotation(ellipse.dc, 10, 10, 40, 40, Colour());
   const Difference texts = Differ(labels, ellipse, panel);
@@ -264,7 +264,7 @@ TEST_F(AnnotationDrawingTest, DensityLabelsStandAloneWithoutValuesAndWithThemFro
   EXPECT_TRUE(m.Near(35, 10, Colour()));  // the ellipse
 
   MemoryDC valued(300, 300);
-  v->DrawDensityAnnotation(valued.dc, 10, 10, 60, 60, Colour(), "12" + S + "340" + S + "56", false, 199, 1);
+  v->DrawDensityAnnotation(valued.dc, 10, 10, 60, 60, Colour(), "12" + Bar + "340" + Bar + "56", false, 199, 1);
   MemoryDC expected(300, 300);
   const char* const lines[] = {"min:  12", "max:  340", "mean: 56"};
   for (int k = 0; k < 3; ++k) v->DrawTextAnnotation(expected.dc, 60, 60 + k * h, 0, 0, Colour(), lines[k]);
@@ -320,8 +320,8 @@ TEST_F(AnnotationLayerTest, AnOpenAngleShowsItsFirstLegInTheMovingColour) {
   view.ToScreen(x, y);
   EXPECT_EQ(Panel().pixel(x, y), Rgb(ColorToRGB(colAnnotationMove)));
   // Completed, it takes the annotation colour.
-  Record(0, 1).Annotations = {"10" + S + "1000" + S + "800" + S + "5000" + S + "2800" + S + "5000" + S + "2800" + S +
-                              "6000" + S + "500" + S + "90.00"};
+  Record(0, 1).Annotations = {"10" + Bar + "1000" + Bar + "800" + Bar + "5000" + Bar + "2800" + Bar + "5000" + Bar +
+                              "2800" + Bar + "6000" + Bar + "500" + Bar + "90.00"};
   v->RedrawViewport();
   EXPECT_EQ(Panel().pixel(x, y), Rgb(Colour()));
 }
@@ -340,10 +340,10 @@ TEST_F(AnnotationLayerTest, ADensityIsMeasuredAtItsFirstRenderAndShownFromItsEnt
   Record(0, 1).Annotations = {unmeasured};
   v->RedrawViewport();
   EXPECT_EQ(Record(0, 1).Annotations[0], WriteAnnotationEntry(tlDensity, 1200, 1200, 2800, 2800,
-                                                              "500" + S + "500" + S + "500"));
+                                                              "500" + Bar + "500" + Bar + "500"));
   EXPECT_TRUE(AnnotationState.LastDensityText.empty());
   // Later renders show what the entry holds.
-  const std::string shown = WriteAnnotationEntry(tlDensity, 1200, 1200, 2800, 2800, "1" + S + "2" + S + "3");
+  const std::string shown = WriteAnnotationEntry(tlDensity, 1200, 1200, 2800, 2800, "1" + Bar + "2" + Bar + "3");
   Record(0, 1).Annotations = {shown};
   v->RedrawViewport();
   EXPECT_EQ(Record(0, 1).Annotations[0], shown);
@@ -370,7 +370,7 @@ TEST_F(AnnotationLayerTest, ADensityMeasuresTheFrameOnScreenAndNothingWithoutThe
   Record(0, 1).Annotations = {WriteAnnotationEntry(tlDensity, 800, 800, 2400, 2400, "")};
   v->RedrawViewport();
   EXPECT_EQ(Record(0, 1).Annotations[0], WriteAnnotationEntry(tlDensity, 800, 800, 2400, 2400,
-                                                              "100" + S + "100" + S + "100"));
+                                                              "100" + Bar + "100" + Bar + "100"));
   // Without the file in memory nothing is measured.
   form->Store.ReleaseFileMemory(0, 1);
   MemoryDC m(300, 300);
@@ -434,7 +434,8 @@ TEST_F(AnnotationLayerTest, AnAngleIsOpenOnlyWithItsUnderscore) {
   EXPECT_FALSE(v->IsAngleClosed(0, 1, 0));
   EXPECT_TRUE(v->IsAngleClosed(0, 1, 1));
   EXPECT_TRUE(v->IsAngleClosed(0, 1, 7));  // the last entry
-  Record(0, 1).Annotations.push_back(WriteAnnotationEntry(tlAngle, 1, 2, 3, 4, "1" + S + "2" + S + "3" + S + "4" + S + "5"));
+  Record(0, 1).Annotations.push_back(
+      WriteAnnotationEntry(tlAngle, 1, 2, 3, 4, "1" + Bar + "2" + Bar + "3" + Bar + "4" + Bar + "5"));
   EXPECT_TRUE(v->IsAngleClosed(0, 1, -1));
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string S = kAnnotationSeparator;
+const std::string Sep = kAnnotationSeparator;
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -142,7 +142,7 @@ TEST_F(EditingTest, AnAngleTakesFourPressesAndItsSecondLegStartsAtTheFirstLegsEn
   EXPECT_EQ(y3, y2);
   // Ten fields on one line.
   size_t separators = 0;
-  for (size_t at = Entries()[0].find(S); at != std::string::npos; at = Entries()[0].find(S, at + 1)) ++separators;
+  for (size_t at = Entries()[0].find(Sep); at != std::string::npos; at = Entries()[0].find(Sep, at + 1)) ++separators;
   EXPECT_EQ(separators, 9u);
 }
 
@@ -249,7 +249,7 @@ TEST_F(EditingTest, EnterOnAnUntypedTextWritesTheEmptyTextAndEndsTheGesture) {
   Key(Qt::Key_Backspace);  // nothing to remove
   Key(Qt::Key_Return);
   ASSERT_EQ(Entries().size(), 1u);
-  EXPECT_EQ(Entries()[0].substr(Entries()[0].size() - 3), S + "_");
+  EXPECT_EQ(Entries()[0].substr(Entries()[0].size() - 3), Sep + "_");
   EXPECT_FALSE(AnnotationState.Pending());
   EXPECT_EQ(P()->Cursor(), 29);
   // Typing without a first point keeps the text empty.
@@ -355,7 +355,7 @@ TEST_F(PickingTest, AnEmptyPickEndsTheGestureAndKeepsTheCursor) {
 }
 
 TEST_F(PickingTest, AMovedDensityIsMeasuredAgainAndAnOpenAngleStaysOpen) {
-  Entries() = {WriteAnnotationEntry(tlDensity, 2000, 2000, 3000, 3000, "1" + S + "2" + S + "3"),
+  Entries() = {WriteAnnotationEntry(tlDensity, 2000, 2000, 3000, 3000, "1" + Sep + "2" + Sep + "3"),
                WriteAnnotationEntry(tlAngle, 1000, 5000, 5000, 5000, "_")};
   v->RedrawViewport();
   const auto density = PointsOf(Entries()[0]);

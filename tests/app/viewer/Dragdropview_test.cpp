@@ -10,8 +10,8 @@ namespace {
 
 using ImageDragWindow = ViewerFormTest;
 
-constexpr int kMoved = WM_DATAFORM_IMAGEDRAG - WM_USER;
-constexpr int kDropped = WM_DATAFORM_IMAGEDROP - WM_USER;
+constexpr int kImageMoved = WM_DATAFORM_IMAGEDRAG - WM_USER;
+constexpr int kImageDropped = WM_DATAFORM_IMAGEDROP - WM_USER;
 
 TEST_F(ImageDragWindow, PostsMovesUntilItsOneDrop) {
   auto* view = new TDragDropViewport(nullptr);
@@ -29,10 +29,10 @@ TEST_F(ImageDragWindow, PostsMovesUntilItsOneDrop) {
   delete view;
   Application->ProcessMessages();
   ASSERT_EQ(form->drags.size(), 2u);
-  EXPECT_EQ(form->drags[0].code, kMoved);
+  EXPECT_EQ(form->drags[0].code, kImageMoved);
   EXPECT_EQ(form->drags[0].x, -40);
   EXPECT_EQ(form->drags[0].y, 300);
-  EXPECT_EQ(form->drags[1].code, kDropped);
+  EXPECT_EQ(form->drags[1].code, kImageDropped);
   EXPECT_EQ(form->drags[1].x, 0);
   EXPECT_EQ(form->drags[1].y, 0);
 }

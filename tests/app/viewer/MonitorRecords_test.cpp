@@ -68,11 +68,11 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-TRect Screen(LONG left, LONG top, LONG width, LONG height) { return Bounds(left, top, width, height); }
+TRect ScreenAt(LONG left, LONG top, LONG width, LONG height) { return Bounds(left, top, width, height); }
 
 std::vector<TRect> WideScreens(int count, LONG left) {
   std::vector<TRect> screens;
-  for (int i = 0; i < count; ++i) screens.push_back(Screen(left + i * 3840, 0, 3840, 1080));
+  for (int i = 0; i < count; ++i) screens.push_back(ScreenAt(left + i * 3840, 0, 3840, 1080));
   return screens;
 }
 
@@ -111,35 +111,35 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MonitorSetupRules,
     testing::Values(
         Case{"one_full_hd_screen",
-             {Screen(0, 0, 1920, 1080)},
+             {ScreenAt(0, 0, 1920, 1080)},
              {"0,0-1920,1080 1920x1080 #0 m0 on"},
              {1},
              {},
              Nothing(),
              {"0,0-1920,1080 1920x1080 #0 m1 on"}},
         Case{"wide_screen_in_two_halves_right_one_off",
-             {Screen(0, 0, 3840, 1080)},
+             {ScreenAt(0, 0, 3840, 1080)},
              {"0,0-1920,1080 1920x1080 #0 m0 on", "1920,0-3840,1080 1920x1080 #1 m0 off"},
              {1, 2},
              {},
              Nothing(),
              {"0,0-1920,1080 1920x1080 #0 m1 on"}},
         Case{"exactly_twice_as_wide_is_not_split",
-             {Screen(0, 0, 2160, 1080)},
+             {ScreenAt(0, 0, 2160, 1080)},
              {"0,0-2160,1080 2160x1080 #0 m0 on"},
              {1},
              {},
              Nothing(),
              {"0,0-2160,1080 2160x1080 #0 m1 on"}},
         Case{"two_side_by_side_scaled_into_the_area",
-             {Screen(0, 0, 1920, 1080), Screen(1920, 0, 1920, 1080)},
+             {ScreenAt(0, 0, 1920, 1080), ScreenAt(1920, 0, 1920, 1080)},
              {"0,0-1920,1080 1920x1080 #0 m0 on", "1920,0-3840,1080 1920x1080 #1 m0 on"},
              {1, 2},
              {Bounds(20, 76, 260, 146), Bounds(280, 76, 260, 146)},
              Nothing(),
              {"0,0-1920,1080 1920x1080 #0 m1 on", "1920,0-3840,1080 1920x1080 #1 m2 on"}},
         Case{"secondary_left_of_primary_saved_first",
-             {Screen(0, 0, 1920, 1080), Screen(-1920, 0, 1920, 1080)},
+             {ScreenAt(0, 0, 1920, 1080), ScreenAt(-1920, 0, 1920, 1080)},
              {"0,0-1920,1080 1920x1080 #0 m0 on", "-1920,0-0,1080 1920x1080 #1 m0 on"},
              {2, 1},
              {Bounds(280, 76, 260, 146), Bounds(20, 76, 260, 146)},
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
               "7680,0-9600,1080 1920x1080 #2 m1 on", "11520,0-13440,1080 1920x1080 #3 m1 on",
               "15360,0-17280,1080 1920x1080 #4 m1 on"}},
         Case{"wide_screen_needing_an_eleventh_record_kept_whole",
-             Plus(Plus({Screen(0, 0, 1920, 1080)}, WideScreens(5, 1920)), {Screen(21120, 0, 1920, 1080)}),
+             Plus(Plus({ScreenAt(0, 0, 1920, 1080)}, WideScreens(5, 1920)), {ScreenAt(21120, 0, 1920, 1080)}),
              {"0,0-1920,1080 1920x1080 #0 m0 on", "1920,0-3840,1080 1920x1080 #1 m0 on",
               "3840,0-5760,1080 1920x1080 #2 m0 off", "5760,0-7680,1080 1920x1080 #3 m0 on",
               "7680,0-9600,1080 1920x1080 #4 m0 off", "9600,0-11520,1080 1920x1080 #5 m0 on",
@@ -173,14 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
               "13440,0-15360,1080 1920x1080 #4 m2 on", "17280,0-21120,1080 3840x1080 #5 m2 on"}},
         // The side chosen before the split does not survive it: sides go by place.
         Case{"middle_click_splits_into_two_enabled_halves",
-             {Screen(0, 0, 2560, 1440)},
+             {ScreenAt(0, 0, 2560, 1440)},
              {"0,0-2560,1440 2560x1440 #0 m0 on"},
              {1},
              {},
              ToggleThenSplit(0),
              {"0,0-1280,1440 1280x1440 #0 m1 on", "1280,0-2560,1440 1280x1440 #1 m2 on"}},
         Case{"split_in_the_middle_moves_the_later_ones_up",
-             {Screen(0, 0, 1920, 1080), Screen(1920, 0, 2560, 1440), Screen(4480, 0, 1920, 1080)},
+             {ScreenAt(0, 0, 1920, 1080), ScreenAt(1920, 0, 2560, 1440), ScreenAt(4480, 0, 1920, 1080)},
              {"0,0-1920,1080 1920x1080 #0 m0 on", "1920,0-4480,1440 2560x1440 #1 m0 on",
               "4480,0-6400,1080 1920x1080 #2 m0 on"},
              {1, 2, 1},
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"0,0-1920,1080 1920x1080 #0 m1 on", "1920,0-3200,1440 1280x1440 #1 m2 on",
               "3200,0-4480,1440 1280x1440 #2 m1 on"}},
         Case{"all_tiles_off_saves_none",
-             {Screen(0, 0, 1920, 1080), Screen(1920, 0, 1920, 1080)},
+             {ScreenAt(0, 0, 1920, 1080), ScreenAt(1920, 0, 1920, 1080)},
              {"0,0-1920,1080 1920x1080 #0 m0 on", "1920,0-3840,1080 1920x1080 #1 m0 on"},
              {1, 2},
              {},

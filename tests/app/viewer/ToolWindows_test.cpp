@@ -125,19 +125,19 @@ bool Near(QRgb a, TColor b, int tolerance = 2) {
 
 // ---- the frame ----------------------------------------------------------------------
 
-struct FrameCase {
+struct ToolFrameCase {
   const char* name;
   std::function<TForm*(ToolWindowTest*)> make;
   int width, height;
   std::vector<int> alphasMade;           // SetFormAlpha at construction
   std::vector<const char*> dragControls;  // the controls a press on which drags
 };
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ToolFrameCase& c, std::ostream* os) { *os << c.name; }
 
-class ToolWindowFrame : public ToolWindowTest, public testing::WithParamInterface<FrameCase> {};
+class ToolWindowFrame : public ToolWindowTest, public testing::WithParamInterface<ToolFrameCase> {};
 
 TEST_P(ToolWindowFrame, SizeRegionColoursAndDragAtAlpha100) {
-  const FrameCase& c = GetParam();
+  const ToolFrameCase& c = GetParam();
   TForm* window = c.make(this);
   EXPECT_EQ(window->ClientWidth(), c.width);
   EXPECT_EQ(window->ClientHeight(), c.height);
@@ -178,15 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, ToolWindowFrame,
     testing::Values(
         // Layered only from its first drag on.
-        FrameCase{"presets", [](ToolWindowTest* t) -> TForm* { return t->Presets(); }, 268, 370, {},
+        ToolFrameCase{"presets", [](ToolWindowTest* t) -> TForm* { return t->Presets(); }, 268, 370, {},
                   {"wBlendPaint1", "Label6"}},
-        FrameCase{"preset_editor", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeCWFormSave>(); }, 218,
+        ToolFrameCase{"preset_editor", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeCWFormSave>(); }, 218,
                   255, {255}, {"wBlendPaint1", "Label6"}},
-        FrameCase{"cine", [](ToolWindowTest* t) -> TForm* { return t->Make<TCineForm>(); }, 222, 261, {255},
+        ToolFrameCase{"cine", [](ToolWindowTest* t) -> TForm* { return t->Make<TCineForm>(); }, 222, 261, {255},
                   {"wBlendPaint1", "Label6"}},
-        FrameCase{"smoothing", [](ToolWindowTest* t) -> TForm* { return t->Make<TSmoothForm>(); }, 278, 143, {255},
+        ToolFrameCase{"smoothing", [](ToolWindowTest* t) -> TForm* { return t->Make<TSmoothForm>(); }, 278, 143, {255},
                   {"wBlendPaint1", "Label6", "Label72", "Label75"}},
-        FrameCase{"magnifier", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeMagGlasForm>(); }, 222, 331,
+        ToolFrameCase{"magnifier", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeMagGlasForm>(); }, 222, 331,
                   {255}, {"wBlendPaint1", "Label6", "Label1", "Label2", "ZoomBorderPanel"}}),
     [](const auto& i) { return std::string(i.param.name); });
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr QRgb kWhite = qRgb(255, 255, 255);
+constexpr QRgb kWhitePixel = qRgb(255, 255, 255);
 
 // ---- construction and showing ----------------------------------------------
 
@@ -201,7 +201,7 @@ TEST_F(ViewportTest, MissingFileShowsRedGradientAndText) {
   EXPECT_LT(qRed(panel.pixel(10, panel.height() / 2 - 1)), 8);
   int white = 0;
   for (int y = 80; y < 120; ++y)
-    for (int x = 60; x < 240; ++x) white += panel.pixel(x, y) == kWhite;
+    for (int x = 60; x < 240; ++x) white += panel.pixel(x, y) == kWhitePixel;
   EXPECT_GT(white, 30);
   // A failed reload leaves the selection alone, and nothing follows the render.
   EXPECT_FALSE(Record(0, 1).Selected);
@@ -246,7 +246,7 @@ TEST_F(ViewportTest, FromSmoothOnTheImageIsSmoothedAndBadged) {
   EXPECT_GE(Record(0, 1).FitPercent, 200);
   EXPECT_GT(ColoursInRow(smoothed, 150, 10, 280), 7u);
   const int32_t badgeX = smoothed.width() - 12 - 6;  // left of the letter
-  EXPECT_EQ(smoothed.pixel(badgeX, 37), kWhite);  // the "G" badge
+  EXPECT_EQ(smoothed.pixel(badgeX, 37), kWhitePixel);  // the "G" badge
 
   v->FFullRedraw = 0;
   v->RedrawViewport();
@@ -330,7 +330,7 @@ TEST_F(ViewportTest, PanOutOfRangeIsPulledBackAndOutlined) {
   const QImage panel = PanelImage(v, 1);
   int white = 0;
   for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 300; ++x) white += panel.pixel(x, y) == kWhite;
+    for (int x = 0; x < 300; ++x) white += panel.pixel(x, y) == kWhitePixel;
   EXPECT_GT(white, 60);
 }
 
@@ -389,7 +389,7 @@ TEST_F(ViewportTest, CompareToolAndLinkedViewportsFollowARender) {
 }
 
 // A viewport that counts the scout repaints it is asked for.
-class CountingViewport : public TFORM_MAIN {
+class RepaintCountingViewport : public TFORM_MAIN {
 public:
   using TFORM_MAIN::TFORM_MAIN;
   void RedrawScoutLines() override {
@@ -406,8 +406,8 @@ TEST_F(ViewportTest, TwoActiveScoutViewportsRepaintEachOtherOnce) {
     form->Store.SeriesRecords(slot)->ScoutSeries = 1;
     Record(slot, 1).Active = 1;
   }
-  auto* a = MakeViewport<CountingViewport>(200, 200, 1, 0);
-  auto* b = MakeViewport<CountingViewport>(200, 200, 1, 2);
+  auto* a = MakeViewport<RepaintCountingViewport>(200, 200, 1, 0);
+  auto* b = MakeViewport<RepaintCountingViewport>(200, 200, 1, 2);
   sink.viewports = {a, b};
   form->Store.ScoutRefSlot = 0;
   form->Store.ScoutRefImage = 1;

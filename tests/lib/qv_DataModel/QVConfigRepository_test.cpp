@@ -1,3 +1,4 @@
+#include "DataModelTestSupport.h"
 #include "IQVConfiguration.h"
 #include "IQVDataset.h"
 #include "QVConfigRepository.h"
@@ -13,17 +14,6 @@
 namespace {
 
 QVConfigRepository& repository() { return QVSingletonHolder<QVConfigRepository>::Instance(); }
-
-QVTagAddress path(const std::string& text, int32_t index = 0) { return QVTagAddress(text, index); }
-
-template <typename F> std::string thrown(F call) {
-  try {
-    call();
-  } catch (const QVException& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
 
 class ConfigRepository : public testing::Test {
 protected:

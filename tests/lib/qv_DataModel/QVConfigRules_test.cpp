@@ -1,3 +1,4 @@
+#include "DataModelTestSupport.h"
 #include "QVCompositeCondition.h"
 #include "QVConfigEvtMgrRules.h"
 #include "QVConfigRepository.h"
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-QVTagAddress path(const std::string& text, int32_t index = 0) { return QVTagAddress(text, index); }
 
 class ConfigRules : public testing::Test {
 protected:

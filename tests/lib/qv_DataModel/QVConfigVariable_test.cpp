@@ -1,3 +1,4 @@
+#include "DataModelTestSupport.h"
 #include "QVConfigBool.h"
 #include "QVConfigHex.h"
 #include "QVConfigInt.h"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QVTagAddress path(const std::string& text, int32_t index = 0) { return QVTagAddress(text, index); }
 
 class ConfigVariable : public testing::Test {
 protected:

@@ -1,3 +1,4 @@
+#include "DataModelTestSupport.h"
 #include "QVDataModelException.h"
 #include "QVDicomDataElement.h"
 #include "QVTagAddress.h"
@@ -14,15 +15,6 @@ namespace {
 
 QVDicomDataElement make(uint16_t group, uint16_t element, const char* text) {
   return QVDicomDataElement(QVTagAddress(group, element, 0), text);
-}
-
-template <typename F> std::string thrown(F call) {
-  try {
-    call();
-  } catch (const QVException& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
 }
 
 TEST(DicomDataElement, ValueTypesFollowTheVR) {

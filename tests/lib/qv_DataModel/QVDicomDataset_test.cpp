@@ -1,3 +1,4 @@
+#include "DataModelTestSupport.h"
 #include "DicomFiles.h"
 #include "QVDataModelException.h"
 #include "QVDatasetIterator.h"
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> std::string thrown(F call) {
-  try {
-    call();
-  } catch (const QVException& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
 
 QVTagAddress tags(std::initializer_list<std::array<int, 3>> steps) {
   QVTagAddress address;

@@ -1,3 +1,4 @@
+#include "DataModelTestSupport.h"
 #include "QVDataModelException.h"
 #include "QVDatasetIterator.h"
 #include "QVSystemException.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-QVTagAddress path(const std::string& text, int32_t index = 0) { return QVTagAddress(text, index); }
-
 void add(IQVDataset& dataset, const QVTagAddress& address, const TQVString& value) {
   std::unique_ptr<IQVDataElement> element(dataset.createElement(address));
   element->setString(value);
@@ -23,15 +22,6 @@ void add(IQVDataset& dataset, const QVTagAddress& address, const TQVString& valu
 }
 
 // Runs the call and returns the what text of the QVException it throws.
-template <typename F> std::string thrown(F call) {
-  try {
-    call();
-  } catch (const QVException& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
-
 // Every element in iteration order as "address text|value", with XML names.
 std::vector<std::string> walk(IQVDataset& dataset) {
   std::vector<std::string> out;

@@ -24,7 +24,7 @@ std::unique_ptr<IQVNamedPipe> makePipe(const char* host, const std::string& name
   return std::unique_ptr<IQVNamedPipe>(QVSingletonHolder<QVSystemFactory_Win32>::Instance().createNamedPipe(host, name));
 }
 
-std::string failure(const std::function<void()>& call) {
+std::string pipeFailure(const std::function<void()>& call) {
   try {
     call();
   } catch (const QVSystemException& e) {
@@ -135,26 +135,26 @@ TEST_F(QVNamedPipe, CreateReplacesADeadSocketButNotALiveOne) {
 
   first.create();
   auto second = makePipe("", "left");
-  EXPECT_EQ(failure([&] { second->create(); }), "Failed to create named pipe");
+  EXPECT_EQ(pipeFailure([&] { second->create(); }), "Failed to create named pipe");
   EXPECT_EQ(exchange(first, "left", "still served"), "still served");
 }
 
 TEST_F(QVNamedPipe, Failures) {
   std::stringstream message("text");
-  EXPECT_EQ(failure([&] { makePipe("", "nobody")->writeMessage(message); }), "Failed to create Handle to pipe");
-  EXPECT_EQ(failure([&] { makePipe("server", "p")->create(); }), "Failed to create named pipe");
-  EXPECT_EQ(failure([&] { makePipe("server", "p")->writeMessage(message); }), "Failed to create Handle to pipe");
-  EXPECT_EQ(failure([&] { makePipe("", std::string(120, 'n'))->create(); }), "Failed to create named pipe");
+  EXPECT_EQ(pipeFailure([&] { makePipe("", "nobody")->writeMessage(message); }), "Failed to create Handle to pipe");
+  EXPECT_EQ(pipeFailure([&] { makePipe("server", "p")->create(); }), "Failed to create named pipe");
+  EXPECT_EQ(pipeFailure([&] { makePipe("server", "p")->writeMessage(message); }), "Failed to create Handle to pipe");
+  EXPECT_EQ(pipeFailure([&] { makePipe("", std::string(120, 'n'))->create(); }), "Failed to create named pipe");
 
   // Only the server end waits for clients.
   auto server = makePipe("", "served");
   server->create();
-  EXPECT_EQ(failure([&] { delete makePipe("", "served")->readMessage(); }), "Failed to open named pipe");
+  EXPECT_EQ(pipeFailure([&] { delete makePipe("", "served")->readMessage(); }), "Failed to open named pipe");
 
   // A runtime folder that is not a private folder is not used.
   const std::string elsewhere = m_temp / "elsewhere";
   m_temp.makeFolder("elsewhere");
   m_temp.makeFile("elsewhere/xlumo");
   setenv("XDG_RUNTIME_DIR", elsewhere.c_str(), 1);
-  EXPECT_EQ(failure([&] { makePipe("", "p")->create(); }), "Failed to create named pipe");
+  EXPECT_EQ(pipeFailure([&] { makePipe("", "p")->create(); }), "Failed to create named pipe");
 }

@@ -3,6 +3,7 @@
 #include "QVSystemException.h"
 #include "QVSystemFactory_Win32.h"
 #include "SocketPair.h"
+#include "SystemFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-IQVSystemFactory& factory() { return QVSingletonHolder<QVSystemFactory_Win32>::Instance(); }
-
-std::string failure(const std::function<void()>& call, std::string* info = nullptr) {
+std::string serverFailure(const std::function<void()>& call, std::string* info = nullptr) {
   try {
     call();
   } catch (const QVSystemException& e) {
@@ -58,7 +57,7 @@ TEST(QVServerSocket, SecondListenerOnAPortFails) {
   std::unique_ptr<IQVServerSocket> first(factory().createServerSocket(0));
   first->connect();
   std::unique_ptr<IQVServerSocket> second(factory().createServerSocket(first->getPort()));
-  EXPECT_EQ(failure([&] { second->connect(); }), "Bind failed");
+  EXPECT_EQ(serverFailure([&] { second->connect(); }), "Bind failed");
   EXPECT_EQ(second->getHandle(), -1);
   // The first one still serves.
   std::unique_ptr<IQVSocket> client(factory().createSocket("127.0.0.1", first->getPort()));
@@ -71,7 +70,7 @@ TEST(QVMultiSocket, AddsOnlyTheLibrarysSockets) {
   std::unique_ptr<IQVMultiSocket> set(factory().createMultiSocket());
   OtherSocket other;
   std::string info;
-  EXPECT_EQ(failure([&] { set->add(&other); }, &info), "Attempt to add inappropriate socket type to list");
+  EXPECT_EQ(serverFailure([&] { set->add(&other); }, &info), "Attempt to add inappropriate socket type to list");
   EXPECT_EQ(info, "IQVSocket *");
   std::unique_ptr<IQVServerSocket> server(factory().createServerSocket(0));
   EXPECT_NO_THROW(set->add(server.get()));
@@ -83,7 +82,7 @@ TEST(QVMultiSocket, EmptySetWaitsTheTimeOut) {
   EXPECT_TRUE(set->select(100).empty());
   EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(80));
   // Nothing could end a wait without limit.
-  EXPECT_EQ(failure([&] { set->select(0); }), "Select call failed");
+  EXPECT_EQ(serverFailure([&] { set->select(0); }), "Select call failed");
 }
 
 TEST(QVMultiSocket, ListsReadableMembersInOrderAsOftenAsAdded) {

@@ -5,6 +5,7 @@
 #include "QVSystemException.h"
 #include "QVSystemFactory_Win32.h"
 #include "SocketPair.h"
+#include "SystemFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,8 @@
 
 namespace {
 
-IQVSystemFactory& factory() { return QVSingletonHolder<QVSystemFactory_Win32>::Instance(); }
-
 template <class Exception, class Call>
-std::string failure(Call call) {
+std::string socketFailure(Call call) {
   try {
     call();
   } catch (const Exception& e) {
@@ -106,20 +105,20 @@ TEST(QVSocket, ClosedPeerEndsTheConnection) {
   EXPECT_EQ(receiveAll(*pair.accepted, 4), "last");
   char buffer[16];
   int32_t count = 0;
-  EXPECT_EQ(failure<QVNetworkException>([&] { pair.accepted->receive(100, buffer, sizeof buffer, &count); }),
+  EXPECT_EQ(socketFailure<QVNetworkException>([&] { pair.accepted->receive(100, buffer, sizeof buffer, &count); }),
             "Socket Closed.");
   EXPECT_EQ(pair.accepted->getHandle(), -1);
   EXPECT_EQ(pair.accepted->getPeerAddress(), "");
   // The closed socket keeps failing instead of reading nothing forever.
-  EXPECT_EQ(failure<QVNetworkException>([&] { pair.accepted->receive(100, buffer, sizeof buffer, &count); }),
+  EXPECT_EQ(socketFailure<QVNetworkException>([&] { pair.accepted->receive(100, buffer, sizeof buffer, &count); }),
             "Socket Closed.");
-  EXPECT_EQ(failure<QVNetworkException>([&] { pair.accepted->send("x", 1); }), "Socket Closed.");
+  EXPECT_EQ(socketFailure<QVNetworkException>([&] { pair.accepted->send("x", 1); }), "Socket Closed.");
 }
 
 TEST(QVSocket, SendToAClosedPeerFails) {
   SocketPair pair;
   pair.accepted.reset();
-  const std::string what = failure<QVNetworkException>([&] {
+  const std::string what = socketFailure<QVNetworkException>([&] {
     for (int i = 0; i < 1000; ++i) {
       pair.client->send("data", 4);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -144,14 +143,14 @@ TEST(QVSocket, ConnectFailures) {
                         Case{"localhost", false, "Failed to connect to server"},
                         Case{"127.0.0.1.5", false, "Failed to connect to server"}}) {
     std::unique_ptr<IQVSocket> socket(factory().createSocket(c.host, port));
-    EXPECT_EQ(failure<QVSystemException>([&] { socket->connect(); }), c.what) << c.host;
+    EXPECT_EQ(socketFailure<QVSystemException>([&] { socket->connect(); }), c.what) << c.host;
   }
   // After setOptions the socket does not block, so the connection cannot stand at once.
   std::unique_ptr<IQVServerSocket> server(factory().createServerSocket(0));
   server->connect();
   std::unique_ptr<IQVSocket> socket(factory().createSocket("127.0.0.1", server->getPort()));
   socket->setOptions(65536, 65536, true);
-  EXPECT_EQ(failure<QVSystemException>([&] { socket->connect(); }), "Failed to connect to server");
+  EXPECT_EQ(socketFailure<QVSystemException>([&] { socket->connect(); }), "Failed to connect to server");
 }
 
 TEST(QVSocket, UnconnectedSocketHasNoPeerAddress) {

@@ -3,6 +3,7 @@
 #include "QVDebugOutput.h"
 #include "QVSystemFactory_Win32.h"
 #include "QVThread_Win32.h"
+#include "SystemFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-IQVSystemFactory& factory() { return QVSingletonHolder<QVSystemFactory_Win32>::Instance(); }
 
 // Work for a thread. As runnables are, it is a thread object itself; this one is never started.
 class Work : public QVThread_Win32, public IQVRunnable {

@@ -15,7 +15,7 @@
 
 namespace {
 
-COLORREF px(TBitmap& bm, int x, int y) { return COLORREF(bm.Canvas()->Pixel(x, y)); }
+COLORREF bitmapPx(TBitmap& bm, int x, int y) { return COLORREF(bm.Canvas()->Pixel(x, y)); }
 
 void put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   v[at] = uint8_t(x);
@@ -52,7 +52,7 @@ TEST(Bitmap, NewBitmapsAreBlackInEveryFormat) {
     bm.SetPixelFormat(f);
     bm.SetSize(3, 2);
     EXPECT_EQ(bm.PixelFormat(), f);
-    EXPECT_EQ(px(bm, 2, 1), RGB(0, 0, 0)) << f;
+    EXPECT_EQ(bitmapPx(bm, 2, 1), RGB(0, 0, 0)) << f;
   }
   TBitmap empty;
   EXPECT_TRUE(empty.Empty());
@@ -66,8 +66,8 @@ TEST(Bitmap, ResizeKeepsThePixelsThatFit) {
   bm.Canvas()->SetPixel(3, 3, clBlue);
   bm.SetWidth(8);
   bm.SetHeight(3);
-  EXPECT_EQ(px(bm, 1, 1), RGB(255, 0, 0));
-  EXPECT_EQ(px(bm, 6, 2), RGB(0, 0, 0));
+  EXPECT_EQ(bitmapPx(bm, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(bitmapPx(bm, 6, 2), RGB(0, 0, 0));
   EXPECT_EQ(bm.Width(), 8);
   EXPECT_EQ(bm.Height(), 3);
 }
@@ -93,20 +93,20 @@ TEST(Bitmap, PixelFormatChangesConvertThePixels) {
   bm.SetPixelFormat(pf8bit);
   EXPECT_EQ(bm.ScanLine(0)[0], 1);
   EXPECT_EQ(bm.ScanLine(0)[1], 2);
-  EXPECT_EQ(px(bm, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmapPx(bm, 0, 0), RGB(255, 0, 0));
   // Colour to monochrome: the brush colour becomes 1 (white), all else 0.
   bm.Canvas()->Brush->SetColor(clWhite);
   bm.SetMonochrome(true);
   EXPECT_TRUE(bm.Monochrome());
   EXPECT_EQ(bm.PixelFormat(), pf1bit);
-  EXPECT_EQ(px(bm, 0, 0), RGB(0, 0, 0));
-  EXPECT_EQ(px(bm, 1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(bitmapPx(bm, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(bitmapPx(bm, 1, 0), RGB(255, 255, 255));
   // Monochrome to colour: 0 takes the font colour, 1 the brush colour.
   bm.Canvas()->Font->SetColor(clRed);
   bm.Canvas()->Brush->SetColor(clLime);
   bm.SetMonochrome(false);
-  EXPECT_EQ(px(bm, 0, 0), RGB(255, 0, 0));
-  EXPECT_EQ(px(bm, 2, 0), RGB(0, 255, 0));
+  EXPECT_EQ(bitmapPx(bm, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmapPx(bm, 2, 0), RGB(0, 255, 0));
 }
 
 TEST(Bitmap, PaletteOfAnEightBitBitmap) {
@@ -118,7 +118,7 @@ TEST(Bitmap, PaletteOfAnEightBitBitmap) {
   ASSERT_NE(pal, nullptr);
   PALETTEENTRY e[256];
   EXPECT_EQ(GetPaletteEntries(pal, 0, 256, e), 256u);
-  EXPECT_EQ(RGB(e[5].peRed, e[5].peGreen, e[5].peBlue), px(bm, 1, 0));
+  EXPECT_EQ(RGB(e[5].peRed, e[5].peGreen, e[5].peBlue), bitmapPx(bm, 1, 0));
   EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(e[5].peRed, e[5].peGreen, e[5].peBlue)), 5u);
   // A new palette recolours the same indices.
   std::vector<uint8_t> buf(sizeof(LOGPALETTE) + 8 * sizeof(PALETTEENTRY));
@@ -129,7 +129,7 @@ TEST(Bitmap, PaletteOfAnEightBitBitmap) {
   HPALETTE mine = CreatePalette(lp);
   bm.SetPalette(mine);
   EXPECT_EQ(bm.ScanLine(0)[1], 5);
-  EXPECT_EQ(px(bm, 1, 0), RGB(150, 0, 0));
+  EXPECT_EQ(bitmapPx(bm, 1, 0), RGB(150, 0, 0));
   EXPECT_TRUE(DeleteObject(mine));
 }
 
@@ -176,7 +176,7 @@ TEST_P(BmpRoundTrip, SavesTheWindowsLayoutAndReadsItBack) {
   EXPECT_EQ(back.Height(), 3);
   EXPECT_EQ(back.PixelFormat(), GetParam().format);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 13; ++x) EXPECT_EQ(px(back, x, y), px(bm, x, y)) << x << "," << y;
+    for (int x = 0; x < 13; ++x) EXPECT_EQ(bitmapPx(back, x, y), bitmapPx(bm, x, y)) << x << "," << y;
 }
 
 TEST(Bitmap, FilesGoThroughATemporaryAndBack) {
@@ -194,7 +194,7 @@ TEST(Bitmap, FilesGoThroughATemporaryAndBack) {
   TBitmap back;
   back.LoadFromFile(path);
   EXPECT_EQ(back.PixelFormat(), pf8bit);
-  EXPECT_EQ(px(back, 5, 25), RGB(255, 255, 0));
+  EXPECT_EQ(bitmapPx(back, 5, 25), RGB(255, 255, 0));
   EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.bmp").toStdString()), EInvalidGraphic);
   EXPECT_THROW(bm.SaveToFile(dir.filePath("no/such/folder/x.bmp").toStdString()), EInvalidGraphic);
 }
@@ -205,31 +205,31 @@ TEST(Bitmap, ReadsFourBitRunLengthSixteenBitAndTopDownFiles) {
   four.LoadFromBytes(bmpFile(3, 1, 4, BI_RGB, {0, 0xFF0000, 0x00FF00, 0x0000FF},
                              {0x12, 0x30, 0, 0}));
   EXPECT_EQ(four.PixelFormat(), pf4bit);
-  EXPECT_EQ(px(four, 0, 0), RGB(255, 0, 0));
-  EXPECT_EQ(px(four, 2, 0), RGB(0, 0, 255));
+  EXPECT_EQ(bitmapPx(four, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmapPx(four, 2, 0), RGB(0, 0, 255));
 
   // RLE8, 4 x 2: bottom row three 1s then 2; top row absolute run 2 1 2 1.
   TBitmap rle;
   rle.LoadFromBytes(bmpFile(4, 2, 8, BI_RLE8, {0, 0xFF0000, 0x0000FF},
                             {3, 1, 1, 2, 0, 0, 0, 4, 2, 1, 2, 1, 0, 1}));
-  EXPECT_EQ(px(rle, 0, 1), RGB(255, 0, 0));
-  EXPECT_EQ(px(rle, 3, 1), RGB(0, 0, 255));
-  EXPECT_EQ(px(rle, 0, 0), RGB(0, 0, 255));
-  EXPECT_EQ(px(rle, 1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmapPx(rle, 0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(bitmapPx(rle, 3, 1), RGB(0, 0, 255));
+  EXPECT_EQ(bitmapPx(rle, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(bitmapPx(rle, 1, 0), RGB(255, 0, 0));
 
   // 16 bits 5-5-5: one white and one pure blue pixel.
   TBitmap sixteen;
   sixteen.LoadFromBytes(bmpFile(2, 1, 16, BI_RGB, {}, {0xFF, 0x7F, 0x1F, 0x00}));
-  EXPECT_EQ(px(sixteen, 0, 0), RGB(255, 255, 255));
-  EXPECT_EQ(px(sixteen, 1, 0), RGB(0, 0, 255));
+  EXPECT_EQ(bitmapPx(sixteen, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(bitmapPx(sixteen, 1, 0), RGB(0, 0, 255));
 
   // Top-down 24 bits: the first row in the file is the top row.
   std::vector<uint8_t> f = bmpFile(1, 2, 24, BI_RGB, {}, {0, 0, 255, 0, 255, 0, 0, 0});
   put32(f, 22, uint32_t(-2));
   TBitmap top;
   top.LoadFromBytes(f);
-  EXPECT_EQ(px(top, 0, 0), RGB(255, 0, 0));
-  EXPECT_EQ(px(top, 0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(bitmapPx(top, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(bitmapPx(top, 0, 1), RGB(0, 0, 255));
 }
 
 TEST(Bitmap, BrokenFilesAreRefusedCleanly) {
@@ -267,7 +267,7 @@ TEST(Bitmap, BrokenFilesAreRefusedCleanly) {
   // Indices beyond the colour table stay inside it.
   TBitmap wild;
   wild.LoadFromBytes(bmpFile(2, 1, 8, BI_RGB, {0, 0xFFFFFF}, {1, 200, 0, 0}));
-  EXPECT_EQ(px(wild, 1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(bitmapPx(wild, 1, 0), RGB(255, 255, 255));
 }
 
 TEST(Colors, SystemColoursAndMulDiv) {

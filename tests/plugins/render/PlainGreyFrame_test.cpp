@@ -17,7 +17,7 @@ namespace {
 using fixture::Bitmap;
 using fixture::Handle;
 
-struct Case {
+struct GreyCase {
   const char* name;
   uint16_t allocated, stored, high;
   bool isSigned;
@@ -29,7 +29,7 @@ struct Case {
 
 // 67 x 67 pixels keep the pixel data value in the bytes; two frames, random
 // words with noise outside the stored bits.
-DcmFileFormat make(const Case& c) {
+DcmFileFormat make(const GreyCase& c) {
   fixture::Image image;
   image.rows = image.columns = 67;
   image.frames = 2;
@@ -71,7 +71,7 @@ void expectSame(const Bitmap& fast, const Bitmap& dcmtk, const std::string& what
 }
 
 TEST(PlainGreyFrame, SameAsDcmtkOnEveryKindOfPlainFrame) {
-  const Case cases[] = {
+  const GreyCase cases[] = {
       {"ct", 16, 16, 15, true, "MONOCHROME2", 1, -1024, "40", "400"},
       {"12 bit unsigned, pixel range", 16, 12, 11, false, "MONOCHROME2", 1, 0, nullptr, nullptr},
       {"12 bit signed", 16, 12, 11, true, "MONOCHROME2", 1, 0, "-100.5", "700.25"},
@@ -86,7 +86,7 @@ TEST(PlainGreyFrame, SameAsDcmtkOnEveryKindOfPlainFrame) {
   };
   // 0/0 is the pixel range; a width below 1 counts as 1.
   const std::pair<int32_t, int32_t> windows[] = {{0, 0}, {50, 1}, {-5000, 3}, {12, 100000}, {200, -7}, {7, 2}};
-  for (const Case& c : cases) {
+  for (const GreyCase& c : cases) {
     DcmFileFormat file = make(c);
     std::vector<uint8_t> little = fixture::bytes(file), big = fixture::bytes(file, EXS_BigEndianExplicit);
     ASSERT_TRUE(takesPlainPath(little)) << c.name;
@@ -116,7 +116,7 @@ TEST(PlainGreyFrame, SameAsDcmtkOnEveryKindOfPlainFrame) {
 
 // Anything beyond the plain kind is left to DCMTK's image.
 TEST(PlainGreyFrame, OtherFramesAreNotTaken) {
-  const Case plain = {"plain", 16, 12, 11, true, "MONOCHROME2", 1, 0, "40", "400"};
+  const GreyCase plain = {"plain", 16, 12, 11, true, "MONOCHROME2", 1, 0, "40", "400"};
   auto bytesWith = [&](auto change) {
     DcmFileFormat file = make(plain);
     change(*file.getDataset());

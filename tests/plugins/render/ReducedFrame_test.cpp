@@ -23,7 +23,7 @@ using fixture::Handle;
 
 constexpr int32_t kSize = 50;
 
-struct Case {
+struct ReducedCase {
   const char* name;
   uint16_t columns, rows;
   uint16_t allocated;
@@ -37,11 +37,11 @@ struct Case {
   bool whole = false;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReducedCase& c, std::ostream* os) { *os << c.name; }
 
 // A body on a dark background: a disc with a hard edge, a soft gradient inside
 // and noise, spread over most of the stored values.
-std::vector<int32_t> body(const Case& c) {
+std::vector<int32_t> body(const ReducedCase& c) {
   const int32_t lowest = c.isSigned ? -(1 << (c.allocated - 1)) : 0;
   const int32_t highest = c.isSigned ? (1 << (c.allocated - 1)) - 1 : (1 << std::min<int>(c.allocated, 12)) - 1;
   const double span = static_cast<double>(highest) - lowest;
@@ -59,7 +59,7 @@ std::vector<int32_t> body(const Case& c) {
   return values;
 }
 
-fixture::Image image(const Case& c) {
+fixture::Image image(const ReducedCase& c) {
   fixture::Image image;
   image.columns = c.columns;
   image.rows = c.rows;
@@ -87,7 +87,7 @@ int16_t ConvertReduced(Handle& file, Bitmap& bitmap, TConvertParams& convert, TW
 
 // The frame converted small against the whole frame converted and resampled:
 // the same window and at most 2 grey levels apart.
-void CompareWithWholeFrame(const Case& c) {
+void CompareWithWholeFrame(const ReducedCase& c) {
   Handle file(fixture::bytes(image(c)));
 
   Bitmap whole;
@@ -131,11 +131,11 @@ void CompareWithWholeFrame(const Case& c) {
   }
 }
 
-class ReducedFrame : public testing::TestWithParam<Case> {};
+class ReducedFrame : public testing::TestWithParam<ReducedCase> {};
 
 TEST_P(ReducedFrame, LooksLikeTheWholeFrameResampled) { CompareWithWholeFrame(GetParam()); }
 
-const Case kCases[] = {
+const ReducedCase kCases[] = {
     {"Ct512Signed16", 512, 512, 16, true, "MONOCHROME2", 1, -1024, true, 40, 400},
     {"Wide512x256", 512, 256, 16, true, "MONOCHROME2", 1, -1024, true, 40, 400},
     {"Unsigned16NoWindow", 512, 512, 16, false, "MONOCHROME2", 1, 0, false, 0, 0},
@@ -149,7 +149,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReducedFrame, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ReducedCase>& info) { return info.param.name; });
 
 // The display table shapes the levels before they are resampled, as the
 // whole frame's colours do.

@@ -1,0 +1,2 @@
+// The program that builds the precompiled headers the test suites share.
+int main() { return 0; }
