@@ -35,10 +35,6 @@ namespace {
 
 constexpr char kDirsFile[] = "dirs.txt";
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-  return ExcludeTrailingPathDelimiter(folder) + "/" + name;
-}
-
 // The names the download thread gives its folders: a tick count in base 32.
 bool isDownloadFolderName(const std::string& name) {
   if (name.empty() || name.size() > 7) return false;
@@ -110,7 +106,7 @@ constexpr int kLinesPerMessageLook = 1024;
 void saveDirsFile(const TStringList& folders) {
   if (!DirectoryExists(BaseDir)) return;
   try {
-    folders.SaveToFile(inFolder(BaseDir, kDirsFile));
+    folders.SaveToFile(IncludeTrailingPathDelimiter(BaseDir) + kDirsFile);
   } catch (...) {
   }
 }
@@ -156,7 +152,7 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
 void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
   // The name of a WEBF payload, as StartPortalDownload stored the file.
   if (!IsBareName(Name)) return;
-  const std::string listFile = inFolder(BaseDir, Name);
+  const std::string listFile = IncludeTrailingPathDelimiter(BaseDir) + Name;
   // A list that is not queued goes with its file, whatever ends it.
   const auto release = [&] {
     if (DownloadThread) DownloadThread->ReleaseListFile(listFile);

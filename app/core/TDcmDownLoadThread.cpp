@@ -102,10 +102,6 @@ std::string percentEncoded(const std::string& text) {
   return encoded;
 }
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-  return ExcludeTrailingPathDelimiter(folder) + "/" + name;
-}
-
 template <class F>
 F bindEntry(HMODULE module, const char* name) {
   return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
@@ -607,7 +603,7 @@ std::string TDcmDownLoadThread::MakeListFolder(const std::string& Root, uint32_t
   if (Root.empty() || !ForceDirectories(Root)) return std::string();
   for (uint32_t i = 0; i < kFolderTries; ++i) {
     // A name that exists belongs to an earlier list (maybe of an earlier run): never shared.
-    const std::string folder = inFolder(Root, MakeFolderName(Tick + i));
+    const std::string folder = IncludeTrailingPathDelimiter(Root) + MakeFolderName(Tick + i);
     if (::mkdir(folder.c_str(), 0700) == 0) return folder;
     if (errno != EEXIST) return std::string();
   }

@@ -1,5 +1,6 @@
 #include "TRenderLibTable.h"
 
+#include "SysUtils.h"
 #include "TImageStore.h"
 #include "WinApi.h"
 
@@ -11,16 +12,10 @@ int32_t bind(HMODULE module, const char* name, F& entry) {
   return entry ? 1 : 0;
 }
 
-std::string inFolder(const std::string& folder, const std::string& fileName) {
-  if (folder.empty() || folder.back() == '/') return folder + fileName;
-  return folder + "/" + fileName;
-}
-
 // An absolute path, so that the loader never searches for the library.
 HMODULE loadFromFolder(const std::string& folder, const std::string& fileName) {
-  const std::string path = inFolder(folder, fileName);
-  if (path.empty() || path.front() != '/') return nullptr;
-  return LoadLibrary(path.c_str());
+  if (folder.empty() || folder.front() != '/') return nullptr;
+  return LoadLibrary((IncludeTrailingPathDelimiter(folder) + fileName).c_str());
 }
 
 }  // namespace

@@ -26,11 +26,6 @@ constexpr mode_t PrivateFile = 0600;
 constexpr int32_t PresetWidths[11] = {0, 350, 350, 1500, 80, 2500, 350, 127, 0, 0, 0};
 constexpr int32_t PresetCentres[11] = {0, 40, 40, -600, 40, 480, 90, 255, 0, 0, 0};
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
 bool isRegularFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -83,22 +78,22 @@ TSettingsFile::TSettingsFile(std::string UserFolder, std::string SystemFolder, s
       FSystemFolder(std::move(SystemFolder)),
       FProgramFolder(std::move(ProgramFolder)) {}
 
-std::string TSettingsFile::FileName() const { return inFolder(FUserFolder, SettingsName); }
+std::string TSettingsFile::FileName() const { return IncludeTrailingPathDelimiter(FUserFolder) + SettingsName; }
 
 std::string TSettingsFile::DefaultFileName() const {
-  const std::string system = inFolder(FSystemFolder, SettingsName);
-  return isRegularFile(system) ? system : inFolder(FProgramFolder, SettingsName);
+  const std::string system = IncludeTrailingPathDelimiter(FSystemFolder) + SettingsName;
+  return isRegularFile(system) ? system : IncludeTrailingPathDelimiter(FProgramFolder) + SettingsName;
 }
 
 void TSettingsFile::ProvideIniFiles() const {
   if (!makeFolder(FUserFolder)) return;
   for (const std::string name : {SettingsName, "overlay.ini", "vorlagen.ini"}) {
-    const std::string target = inFolder(FUserFolder, name);
+    const std::string target = IncludeTrailingPathDelimiter(FUserFolder) + name;
     const bool settings = name == SettingsName;
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) {
-      std::string source = inFolder(FSystemFolder, name);
-      if (!isRegularFile(source)) source = inFolder(FProgramFolder, name);
+      std::string source = IncludeTrailingPathDelimiter(FSystemFolder) + name;
+      if (!isRegularFile(source)) source = IncludeTrailingPathDelimiter(FProgramFolder) + name;
       std::string bytes;
       if (QVFileWriter::readBytes(source, bytes) || settings) createFile(target, bytes, settings);
     }
@@ -117,7 +112,7 @@ std::unique_ptr<TIniFile> TSettingsFile::Open() const {
 }
 
 bool TSettingsFile::ReadViewportKeys(TViewportKeys& Keys, bool FromProgramFolder) const {
-  const std::string name = FromProgramFolder ? inFolder(FProgramFolder, SettingsName) : FileName();
+  const std::string name = FromProgramFolder ? IncludeTrailingPathDelimiter(FProgramFolder) + SettingsName : FileName();
   if (!isRegularFile(name)) return false;
   const TIniFile ini(name);
   Keys.ScoutViewport = ini.ReadInteger(ViewerSection, "ScoutViewport", 0);

@@ -5,14 +5,12 @@
 
 namespace {
 
-const char* const kBlanks = " \t";
-
 // A part of a text; past its end the part is shorter or empty.
 std::string part(const std::string& text, size_t start, size_t length) {
   return start >= text.size() ? std::string() : text.substr(start, length);
 }
 
-std::string trimmed(const std::string& text) { return TQVString(text).trim(kBlanks); }
+std::string trimmed(const std::string& text) { return TQVString(text).trim(kQVBlanks); }
 
 bool isSeparator(char c) { return c == '^' || c == ',' || c == ' ' || c == '\t'; }
 

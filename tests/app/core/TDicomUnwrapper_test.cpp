@@ -32,7 +32,7 @@ namespace {
 using dicomwrapper::Deflate;
 using dicomwrapper::Kind;
 
-const std::string Key = QVMD5().hexDigest("Geheim", 6);
+const std::string kWrapKey = QVMD5().hexDigest("Geheim", 6);
 
 class Unwrap : public testing::Test {
 protected:
@@ -95,7 +95,7 @@ protected:
   }
 
   std::string Folder;
-  std::string ContentKey = Key;
+  std::string ContentKey = kWrapKey;
   std::vector<std::string> Confirmed;
 };
 
@@ -114,7 +114,7 @@ TEST_P(UnwrapKinds, ReplacesTheWrapperByTheWrappedFileOnce) {
   const Case& c = GetParam();
   const std::string plain = Dicom(c.pixels);
   const std::string file = Path("IM0001");
-  Write(file, dicomwrapper::WrapFile(plain, c.kind, Key, c.implicitVR, c.format));
+  Write(file, dicomwrapper::WrapFile(plain, c.kind, kWrapKey, c.implicitVR, c.format));
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
 
   EXPECT_EQ(Unwrapper().UnwrapDicomFile(file), TDicomUnwrapper::UnwrapDone);
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Unwrap, AWrapperLongerThanItsFileIsCutToTheNewLength) {
   const std::string plain = Dicom(16);
-  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::Encrypted, Key);
+  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::Encrypted, kWrapKey);
   ASSERT_GT(wrapper.size(), plain.size());
   const std::string file = Path("small");
   Write(file, wrapper);
@@ -153,7 +153,7 @@ TEST_F(Unwrap, AWrapperLongerThanItsFileIsCutToTheNewLength) {
 
 TEST_F(Unwrap, AWrapperOf3000BytesIsReadWhole) {
   const std::string plain = Dicom(400);
-  const std::string payload = dicomwrapper::MakePayload(plain, Kind::Compressed, Key);
+  const std::string payload = dicomwrapper::MakePayload(plain, Kind::Compressed, kWrapKey);
   // Bytes after the end of the zlib stream are ignored; they bring the wrapper to 3,000 bytes.
   const size_t base = dicomwrapper::MakeWrapper(dicomwrapper::SopClassOf(Kind::Compressed), payload).size();
   ASSERT_LT(base, 2990u);
@@ -181,7 +181,7 @@ TEST_F(Unwrap, APlainFileIsLeftUntouched) {
 TEST_F(Unwrap, AWrongKeyFailsAndTheRightOneUnwrapsAndIsConfirmed) {
   const std::string plain = Dicom();
   const std::string file = Path("enc");
-  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::EncryptedCompressed, Key);
+  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::EncryptedCompressed, kWrapKey);
   Write(file, wrapper);
 
   for (const std::string& wrong : std::vector<std::string>{QVMD5().hexDigest("geheim", 6), ""}) {
@@ -192,7 +192,7 @@ TEST_F(Unwrap, AWrongKeyFailsAndTheRightOneUnwrapsAndIsConfirmed) {
   EXPECT_TRUE(Confirmed.empty());
 
   // The key is handed to the decryptor in upper case.
-  ContentKey = Key;
+  ContentKey = kWrapKey;
   std::transform(ContentKey.begin(), ContentKey.end(), ContentKey.begin(), ::tolower);
   EXPECT_EQ(Unwrapper().UnwrapDicomFile(file), TDicomUnwrapper::UnwrapDone);
   EXPECT_EQ(Read(file), plain);
@@ -202,7 +202,7 @@ TEST_F(Unwrap, AWrongKeyFailsAndTheRightOneUnwrapsAndIsConfirmed) {
 TEST_F(Unwrap, AKeyStoreThatFailsDoesNotFailTheFile) {
   const std::string plain = Dicom();
   const std::string file = Path("enc");
-  Write(file, dicomwrapper::WrapFile(plain, Kind::Encrypted, Key));
+  Write(file, dicomwrapper::WrapFile(plain, Kind::Encrypted, kWrapKey));
   TDicomUnwrapper unwrapper({P_GetDOString, P_FreeOffisDataset}, ContentKey,
                             [](const std::string&) { throw std::runtime_error("disk full"); });
   EXPECT_EQ(unwrapper.UnwrapDicomFile(file), TDicomUnwrapper::UnwrapDone);
@@ -229,7 +229,7 @@ TEST_F(Unwrap, BrokenWrappersReturnTheirCodes) {
       {"damaged_zlib", dicomwrapper::MakeWrapper(compressed, zlib.substr(0, zlib.size() / 2)),
        TDicomUnwrapper::UnwrapInflateFailed},
       {"no_zlib", dicomwrapper::MakeWrapper(compressed, plain), TDicomUnwrapper::UnwrapInflateFailed},
-      {"encrypted_not_zlib", dicomwrapper::MakeWrapper(both, QVFileEncryptor(Key).encrypt(plain)),
+      {"encrypted_not_zlib", dicomwrapper::MakeWrapper(both, QVFileEncryptor(kWrapKey).encrypt(plain)),
        TDicomUnwrapper::UnwrapInflateFailed},
       {"not_encrypted", dicomwrapper::MakeWrapper(both, zlib), TDicomUnwrapper::UnwrapDecryptFailed},
       {"no_dicom_inside", dicomwrapper::MakeWrapper(compressed, dicomwrapper::Compress("hello, world")),
@@ -245,13 +245,13 @@ TEST_F(Unwrap, BrokenWrappersReturnTheirCodes) {
   }
   EXPECT_EQ(Unwrapper().UnwrapDicomFile(Path("missing")), TDicomUnwrapper::UnwrapNotReadable);
   // Only the key that decrypted something is confirmed.
-  EXPECT_EQ(Confirmed, std::vector<std::string>{Key});
+  EXPECT_EQ(Confirmed, std::vector<std::string>{kWrapKey});
 }
 
 TEST_F(Unwrap, InflationStopsAtTheLimit) {
   const std::string plain = Dicom(4000);
   const std::string file = Path("big");
-  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::Compressed, Key);
+  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::Compressed, kWrapKey);
   Write(file, wrapper);
   TDicomUnwrapper unwrapper = Unwrapper();
   unwrapper.SetInflateLimit(plain.size() - 1);
@@ -271,7 +271,7 @@ TEST_F(Unwrap, AFileThatCannotBeWrittenOrIsInUseIsNotTouched) {
   EXPECT_EQ(Unwrapper().UnwrapDicomFile(Path("folder")), TDicomUnwrapper::UnwrapNotWritable);
 
   const std::string file = Path("locked");
-  const std::string wrapper = dicomwrapper::WrapFile(Dicom(), Kind::Compressed, Key);
+  const std::string wrapper = dicomwrapper::WrapFile(Dicom(), Kind::Compressed, kWrapKey);
   Write(file, wrapper);
   const int holder = open(file.c_str(), O_RDONLY);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
@@ -283,7 +283,7 @@ TEST_F(Unwrap, AFileThatCannotBeWrittenOrIsInUseIsNotTouched) {
 TEST_F(Unwrap, AFailedTemporaryFileLeavesTheWrapperAsItWas) {
   const std::string plain = Dicom(20000);
   const std::string file = Path("wrapped");
-  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::Compressed, Key);
+  const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::Compressed, kWrapKey);
   Write(file, wrapper);
   // A file-size limit below the unwrapped size makes the write of the temporary file fail.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -302,7 +302,7 @@ TEST_F(Unwrap, AFailedTemporaryFileLeavesTheWrapperAsItWas) {
 TEST_F(Unwrap, ALinkIsFollowedToTheFileItNames) {
   const std::string plain = Dicom();
   const std::string file = Path("target");
-  Write(file, dicomwrapper::WrapFile(plain, Kind::Compressed, Key));
+  Write(file, dicomwrapper::WrapFile(plain, Kind::Compressed, kWrapKey));
   ASSERT_EQ(symlink("target", Path("link").c_str()), 0);
   EXPECT_EQ(Unwrapper().UnwrapDicomFile(Path("link")), TDicomUnwrapper::UnwrapDone);
   EXPECT_EQ(Read(file), plain);

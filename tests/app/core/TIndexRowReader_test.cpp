@@ -97,7 +97,7 @@ TEST(IndexRowHelpers, CompareIndexRows) {
 
 // Fault: a folder and a link to it, or a study in two folders, listed every image twice.
 TEST(IndexRowHelpers, EveryFileAndEveryImageOfASeriesIsListedOnce) {
-  TempFolder folder;
+  dicomfiles::TempFolder folder;
   ASSERT_EQ(mkdir((folder / "CT").c_str(), 0700), 0);
   ASSERT_TRUE(dicomfiles::writeBytes(folder / "CT/IM1", "x"));
   ASSERT_EQ(symlink((folder / "CT").c_str(), (folder / "link").c_str()), 0);
