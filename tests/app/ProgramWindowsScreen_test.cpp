@@ -247,8 +247,8 @@ TEST_F(ProgramWindowsUnderOpenbox, TheImageKeysWorkAfterEveryWindowTheToolbarOpe
 // a taskbar does, restored only that one. Both viewer windows come back, and the tool
 // windows shown with them.
 TEST_F(ProgramWindowsUnderOpenbox, RestoringOneViewerWindowRestoresTheWholeProgram) {
-  // What a person sees: the program as it was before the minimise, on both monitors.
-  const QImage before = Second->Shot("before"), restored = Second->Shot("restored");
+  // What a person sees: the program as it was just before the minimise, on both monitors.
+  const QImage before = Second->Shot("second_before"), restored = Second->Shot("restored");
   ASSERT_FALSE(before.isNull() || restored.isNull()) << Second->Output();
   EXPECT_LT(Differing(before, restored, QRect(0, 0, 3840, 1080)), 0.01) << "the program did not come back as it was";
   ASSERT_EQ(countOf(Second->Text("shown"), "\n"), 5u) << Second->Text("shown");
