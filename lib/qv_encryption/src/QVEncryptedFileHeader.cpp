@@ -2,7 +2,7 @@
 
 namespace {
 const char* const kFileKeys[3] = {QVEncryptedFileHeader::EncKRV, QVEncryptedFileHeader::BlkCnt,
-                              QVEncryptedFileHeader::EncAlgorithm};
+                                  QVEncryptedFileHeader::EncAlgorithm};
 }
 
 void QVEncryptedFileHeader::readHeader(std::istream& in) { readValues(in, kFileKeys); }

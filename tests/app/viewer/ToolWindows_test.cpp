@@ -179,15 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Layered only from its first drag on.
         ToolFrameCase{"presets", [](ToolWindowTest* t) -> TForm* { return t->Presets(); }, 268, 370, {},
-                  {"wBlendPaint1", "Label6"}},
+                      {"wBlendPaint1", "Label6"}},
         ToolFrameCase{"preset_editor", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeCWFormSave>(); }, 218,
-                  255, {255}, {"wBlendPaint1", "Label6"}},
+                      255, {255}, {"wBlendPaint1", "Label6"}},
         ToolFrameCase{"cine", [](ToolWindowTest* t) -> TForm* { return t->Make<TCineForm>(); }, 222, 261, {255},
-                  {"wBlendPaint1", "Label6"}},
+                      {"wBlendPaint1", "Label6"}},
         ToolFrameCase{"smoothing", [](ToolWindowTest* t) -> TForm* { return t->Make<TSmoothForm>(); }, 278, 143, {255},
-                  {"wBlendPaint1", "Label6", "Label72", "Label75"}},
+                      {"wBlendPaint1", "Label6", "Label72", "Label75"}},
         ToolFrameCase{"magnifier", [](ToolWindowTest* t) -> TForm* { return t->Make<TChangeMagGlasForm>(); }, 222, 331,
-                  {255}, {"wBlendPaint1", "Label6", "Label1", "Label2", "ZoomBorderPanel"}}),
+                      {255}, {"wBlendPaint1", "Label6", "Label1", "Label2", "ZoomBorderPanel"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // ---- flat controls and bodies ------------------------------------------------------
