@@ -40,7 +40,9 @@ build_and_test() {
   fi
   cmake --build "$dir" || status=$?
   built=$SECONDS
-  [ $status -ne 0 ] || ctest --test-dir "$dir" --output-on-failure -j "$cores" || status=$?
+  # Twice as many entries as cores: the screen entries spend most of their time waiting
+  # for the program under test, and a core would stand idle meanwhile.
+  [ $status -ne 0 ] || ctest --test-dir "$dir" --output-on-failure -j "$((cores * 2))" || status=$?
   durations+=("$name: $((SECONDS - start)) s (build $((built - start)) s, tests $((SECONDS - built)) s), exit $status")
   return $status
 }

@@ -18,6 +18,13 @@
 #include <ostream>
 #include <string>
 
+#ifdef __SANITIZE_ADDRESS__
+// A cut in a big endian length field claims up to 4 GiB. The toolkit asks for that
+// much; the sanitizer would map it and mark its shadow, seconds for each cut. Such a
+// request fails at once instead, as the toolkit's no-throw allocation expects.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024"; }
+#endif
+
 namespace {
 
 using ValueList = std::initializer_list<std::pair<DcmTagKey, const char*>>;
