@@ -40,10 +40,16 @@ build_and_test() {
   fi
   cmake --build "$dir" || status=$?
   built=$SECONDS
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   # Twice as many entries as cores: the screen entries spend most of their time waiting
   # for the program under test, and a core would stand idle meanwhile.
   [ $status -ne 0 ] || ctest --test-dir "$dir" --output-on-failure -j "$((cores * 2))" || status=$?
   durations+=("$name: $((SECONDS - start)) s (build $((built - start)) s, tests $((SECONDS - built)) s), exit $status")
+  # The failed entries once more at the very end, where a shortened log still shows them.
+  if [ -f "$dir/Testing/Temporary/LastTestsFailed.log" ]; then
+    while IFS= read -r line; do durations+=("$name failed: ${line#*:}"); done \
+      < "$dir/Testing/Temporary/LastTestsFailed.log"
+  fi
   return $status
 }
 

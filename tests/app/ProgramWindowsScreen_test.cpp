@@ -125,18 +125,31 @@ std::string secondMonitorActions() {
          "done\n"
          "cat print.id template_editor.id overlay_editor.id >>shown\n"
          "states() { for w in $(cat shown); do xprop -id $w WM_STATE | grep 'window state' >>\"$1\"; done; }\n"
-         // The slices by a double click on their row of this monitor's browser.
-         "xdotool mousemove 2100 300 click 1 mousemove 3650 203 click --repeat 2 --delay 80 1\nsleep 2\n"
+         // "await_all STATE": until every window shown is in that state (at most 20 s);
+         // "restored_as W": until all are Normal and W has the focus, then for a still
+         // screen into restored_as.bmp, and W has the focus still.
+         "all_in() { for w in $(cat shown); do xprop -id $w WM_STATE | grep -q \"state: $1\" || return 1; done; }\n"
+         "await_all() { n=0; while [ $n -lt 200 ] && ! all_in \"$1\"; do sleep 0.1; n=$((n + 1)); done; }\n"
+         "restored_as() { await_all Normal; await_active != \"$1\"; settle restored_as.bmp; await_active != \"$1\"; }\n"
+         // The slices by a double click on their row of this monitor's browser, again while
+         // the viewport shows no picture: on a busy machine the server may see the two
+         // clicks too far apart for a double click.
+         "xdotool mousemove 2100 300 click 1\nn=0\n"
+         "while [ $n -lt 3 ]; do\n"
+         "  xdotool mousemove 3650 203 click --repeat 2 --delay 80 1\n"
+         "  await_picture slices.bmp 1930 300 500 20 && break; n=$((n + 1))\n"
+         "done\n"
          "xdotool mousemove 2100 300 click 1\nsettle second_before.bmp\n"
          // The minimise button: the second of the window buttons at the toolbar's right end.
          "xdotool mousemove " +
-         std::to_string(c.ToolbarLeft + 1609) + " 13 click 1\nsleep 2\nstates minimised\n"
-         "xdotool windowactivate \"$(cat second)\" 2>/dev/null\nsleep 2\nstates restored\n\"$grab\" restored.bmp\n"
-         "xdotool key Right\nsettle second_right.bmp\n"
+         std::to_string(c.ToolbarLeft + 1609) + " 13 click 1\nawait_all Iconic\nstates minimised\n"
+         "xdotool windowactivate \"$(cat second)\" 2>/dev/null\nrestored_as \"$(cat second)\"\nstates restored\n"
+         "mv restored_as.bmp restored.bmp\nxdotool key Right\nsettle second_right.bmp\n"
          "xdotool mousemove 1500 450 click 1\nsettle first_before.bmp\n"
          "xdotool mousemove " +
-         std::to_string(kOneMonitor.ToolbarLeft + 1609) + " 13 click 1\nsleep 2\n"
-         "xdotool windowactivate \"$(cat first)\" 2>/dev/null\nsleep 2\nxdotool key Right\nsettle first_right.bmp\n";
+         std::to_string(kOneMonitor.ToolbarLeft + 1609) + " 13 click 1\nawait_all Iconic\n"
+         "xdotool windowactivate \"$(cat first)\" 2>/dev/null\nrestored_as \"$(cat first)\"\nxdotool key Right\n"
+         "settle first_right.bmp\n";
 }
 
 class ProgramWindowsUnderOpenbox : public testing::Test {
@@ -213,6 +226,7 @@ TEST_F(ProgramWindowsUnderOpenbox, WindowsOpenedFromTheSecondMonitorLieOnIt) {
   for (const char* name : {"print", "template_editor", "overlay_editor", "monitor_setup"}) {
     SCOPED_TRACE(name);
     ids.insert(Second->Text(std::string(name) + ".id"));
+    EXPECT_NE(Second->Text(std::string(name) + ".id"), Second->Text("viewer.id")) << "no window opened";
     const QRect r = Second->Geometry(name);
     EXPECT_GT(r.width(), 500) << "no window of its own took the focus";
     EXPECT_TRUE(kSecondOfTwo.Monitor.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();

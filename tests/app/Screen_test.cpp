@@ -396,7 +396,7 @@ TEST(CloseXvfb, TheXOfEitherMonitorsToolbarEndsTheProgramWithAStudyLoaded) {
   for (int toolbarLeft : {267, 1920}) {
     SCOPED_TRACE("toolbar at " + std::to_string(toolbarLeft));
     Session session("3840x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6,
-                    "settle loaded.bmp\n" + clickToolbarClose(toolbarLeft), settings, true);
+                    "await_picture loaded.bmp 267 331 826\n" + clickToolbarClose(toolbarLeft), settings, true);
     ASSERT_EQ(session.status, 0);
     const QImage loaded(QString::fromStdString(session.folder / "loaded.bmp"));
     ASSERT_FALSE(loaded.isNull());

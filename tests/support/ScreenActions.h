@@ -2,9 +2,14 @@
 // Pieces of the shell scripts that screen tests run against the real program.
 #include <string>
 
-// A shell function for the actions: "settle NAME" takes screenshots ($grab) a second
-// apart until three in a row are alike (at most 40 s), the last into NAME; so a busy
-// machine gets the time it needs to draw.
+// Shell functions for the actions, so a busy machine gets the time it needs to draw:
+//   settle NAME             screenshots ($grab) a second apart until three in a row are
+//                           alike (at most 40 s), the last into NAME
+//   shows_picture NAME X Y W  line Y of the screenshot NAME is not black over the W
+//                           pixels from X
+//   await_picture NAME X Y W [S]  screenshots until one shows a picture there (at most
+//                           S seconds, 60 if not given), then a still screen into NAME;
+//                           true when that shows it
 constexpr const char* kSettle =
     "settle() {\n"
     "  \"$grab\" \"$1\"; i=1; still=0\n"
@@ -13,6 +18,16 @@ constexpr const char* kSettle =
     "    if cmp -s settle.bmp \"$1\"; then still=$((still + 1)); else still=0; mv settle.bmp \"$1\"; fi\n"
     "    i=$((i + 1))\n"
     "  done\n"
+    "}\n"
+    "shows_picture() {\n"
+    "  bits=$(od -An -t u4 -j 10 -N 4 \"$1\"); w=$(od -An -t d4 -j 18 -N 4 \"$1\"); h=$(od -An -t d4 -j 22 -N 4 \"$1\")\n"
+    "  lit=$(tail -c +$((bits + 1 + (h - 1 - $3) * ((w * 3 + 3) / 4 * 4) + $2 * 3)) \"$1\" | head -c $(($4 * 3)) |\n"
+    "    tr -d '\\000' | wc -c)\n"
+    "  [ $lit -gt 0 ]\n"
+    "}\n"
+    "await_picture() {\n"
+    "  i=0; while [ $i -lt \"${5:-60}\" ]; do \"$grab\" \"$1\"; shows_picture \"$@\" && break; sleep 1; i=$((i + 1)); done\n"
+    "  settle \"$1\"; shows_picture \"$@\"\n"
     "}\n";
 
 // A [MonitorSettings] record of a 1920 x 1080 monitor at that left edge, in use.

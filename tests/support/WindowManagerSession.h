@@ -35,20 +35,26 @@ inline constexpr const char* kClick =
     "  facts \"$(xdotool getactivewindow 2>/dev/null)\" \"$3\"\n"
     "}\n";
 
-// Without waiting for a still screen:
-//   open_window X Y NAME  a click that opens a window: waits (at most 10 s) until
-//                         another window is active, then writes its facts
+// Without waiting for a still screen (each wait at most 60 s):
+//   await_active = W [V]  until a window other than W (and V) has the focus
+//   await_active != W     until W has the focus
+//   open_window X Y NAME  a click that opens a window: waits until a window other than
+//                         the one active before and the viewer clicked first (viewer.id)
+//                         is active, then writes its facts
 //   close_it              closes the active window with Alt+F4 (never the viewer's, whose
 //                         id is in $viewer) and waits until the viewer is active again
 inline constexpr const char* kOpen =
     "await_active() {\n"
-    "  n=0; while [ $n -lt 100 ] && [ \"$(xdotool getactivewindow 2>/dev/null)\" $1 \"$2\" ]; do\n"
+    "  n=0; while [ $n -lt 600 ]; do\n"
+    "    active=$(xdotool getactivewindow 2>/dev/null)\n"
+    "    if [ \"$1\" = \"=\" ]; then [ -n \"$active\" ] && [ \"$active\" != \"$2\" ] && [ \"$active\" != \"${3:-}\" ] && return 0\n"
+    "    elif [ \"$active\" = \"$2\" ]; then return 0; fi\n"
     "    sleep 0.1; n=$((n + 1))\n"
     "  done\n"
     "}\n"
     "open_window() {\n"
     "  before=$(xdotool getactivewindow 2>/dev/null); xdotool mousemove \"$1\" \"$2\" click 1\n"
-    "  await_active = \"$before\"; sleep 0.5\n"
+    "  await_active = \"$before\" \"$(cat viewer.id)\"; sleep 0.5\n"
     "  facts \"$(xdotool getactivewindow 2>/dev/null)\" \"$3\"\n"
     "}\n"
     "close_it() {\n"

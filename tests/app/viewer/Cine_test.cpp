@@ -92,6 +92,16 @@ protected:
     t->SetEnabled(true);
     timers.push_back(std::move(timer));
   }
+  // Runs Action once V has painted more than N times, looked at every 20 ms while
+  // messages are let through: a slow machine gets the steps it needs.
+  void AfterPaints(CineViewport* V, int N, std::function<void()> Action) {
+    After(20, [this, V, N, Action] {
+      if (V->paints > N)
+        Action();
+      else
+        AfterPaints(V, N, Action);
+    });
+  }
   // Ends a run that a fault keeps going, so the test fails instead of hanging.
   void Guard(TFORM_MAIN* v) {
     const auto alive = v->AliveToken();
@@ -187,7 +197,7 @@ TEST_F(CineTest, StopsByTheFlagAndKeepsTheFrameReached) {
   LoadSeries(0, {ThreeFrames()});
   CineViewport* v = Player();
   v->FCineDelay = -20;  // counts as 0
-  After(60, [v] { v->FCineRunning = 0; });
+  AfterPaints(v, 2, [v] { v->FCineRunning = 0; });
   Guard(v);
   v->StartCine();
   EXPECT_FALSE(guardFired);
@@ -329,8 +339,10 @@ TEST_F(CineTest, WindowStartsStopsAndSetsTheDelayOfTheActiveViewport) {
   cine->Speed->SetValue(40);
   EXPECT_EQ(v->FCineDelay, 40);
   // The slide bar moved while cine runs: the running loop takes the new delay.
-  After(60, [&] { cine->Speed->SetValue(2); });
-  After(400, [&] { cine->SpeedButton20Click(cine->SpeedButton20); });
+  After(60, [&] {
+    cine->Speed->SetValue(2);
+    AfterPaints(v, 4, [&] { cine->SpeedButton20Click(cine->SpeedButton20); });
+  });
   Guard(v);
   cine->SpeedButton27Click(cine->SpeedButton27);
   EXPECT_FALSE(guardFired);
