@@ -338,7 +338,14 @@ void TDcmDownLoadThread::DownloadList() {
   struct TRecordAtEnd {
     const TDownloadSources& sources;
     const std::string& folder;
-    ~TRecordAtEnd() { sources.Save(folder); }
+    bool saved = false;
+    void Save() {
+      sources.Save(folder);
+      saved = true;
+    }
+    ~TRecordAtEnd() {
+      if (!saved) sources.Save(folder);
+    }
   } recordAtEnd{sources, folder};
   // The folder is listed in dirs.txt now, so that a list cut off by the close is
   // known to the next start (and pruned in time).
@@ -350,8 +357,10 @@ void TDcmDownLoadThread::DownloadList() {
   std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
   int32_t failed = 0;
   std::string firstFailed, firstReason;
-  // The folder opens, then one box tells of the files that did not arrive.
+  // The record is whole before the folder opens, then one box tells of the files that
+  // did not arrive.
   const auto finish = [&] {
+    recordAtEnd.Save();
     PostCommand("PATH:" + folder);
     if (failed > 0 && !Terminated())
       PostCommand("MESS:" + FailedFilesText(failed, FFileCount, firstFailed, firstReason));

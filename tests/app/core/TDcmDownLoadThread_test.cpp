@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -35,6 +37,11 @@ public:
     if (Message.Msg == WM_DATAFORM_COMMAND && Message.LParam) {
       commands.push_back(reinterpret_cast<const char*>(Message.LParam) + std::strlen(CommandPrefix));
       times.push_back(Clock::now());
+      // What the folder's record says when the folder opens.
+      if (commands.back().rfind("PATH:", 0) == 0) {
+        std::ifstream in(commands.back().substr(5) + "/.xlumo-sources");
+        recordAtPath.assign(std::istreambuf_iterator<char>(in), {});
+      }
     }
     RecordingDataform::WndProc(Message);
   }
@@ -61,6 +68,7 @@ public:
   }
   std::vector<std::string> commands;
   std::vector<Clock::time_point> times;
+  std::string recordAtPath;
   bool threadGoneBeforeDeletion = false;
 };
 
@@ -156,9 +164,11 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG2.dcm"}));
   EXPECT_EQ(base.read("portal/" + name + "/IMG2.dcm"), dicom("two"));
-  // The record names the URL of every file that arrived.
-  EXPECT_EQ(base.read("portal/" + name + "/.xlumo-sources"), server.url("/files/s/IMG1.dcm") + "\tIMG1.dcm\n" +
-                                                                 server.url("/files/s/IMG2.dcm") + "\tIMG2.dcm\n");
+  // The record names the URL of every file that arrived, already when the folder opens.
+  const std::string record =
+      server.url("/files/s/IMG1.dcm") + "\tIMG1.dcm\n" + server.url("/files/s/IMG2.dcm") + "\tIMG2.dcm\n";
+  EXPECT_EQ(base.read("portal/" + name + "/.xlumo-sources"), record);
+  EXPECT_EQ(form->recordAtPath, record);
   EXPECT_FALSE(FileExists(listFile));
   EXPECT_EQ(form->calls.back(), "add " + folder);
   EXPECT_EQ(form->calls.front(), "panels 0 0.00%%");
