@@ -195,22 +195,22 @@ int main() {
   if (!scan(nullptr)) return 1;
   const TIndexRowTable listedRows = images;
   const auto inFolder = [&](const std::string& to, const std::string& uidSuffix) {
-    TIndexRowTable rows = listedRows;
-    for (TIndexRow& row : rows) {
+    TIndexRowTable moved = listedRows;
+    for (TIndexRow& row : moved) {
       std::string& path = row.Column(IndexColumn::FileName);
       path = to + path.substr(ct.size());
       row.Column(IndexColumn::SopInstanceUid) += uidSuffix;
     }
-    return rows;
+    return moved;
   };
   const TIndexRowTable otherStudy = inFolder(copy, ".9"), byteCopy = inFolder(copy, "");
-  TIndexRowTable listed, rows;
+  TIndexRowTable listed, secondRows;
   // Every round lists the folder's rows anew against the rows listed before.
   const auto listing = [&](const TIndexRowTable& from, size_t kept) {
-    return best([&] { listed = listedRows, rows = from; },
+    return best([&] { listed = listedRows, secondRows = from; },
                 [&](double&) {
-                  TIndexRowReader::DropListedFiles(rows, listed);
-                  return rows.size() == kept;
+                  TIndexRowReader::DropListedFiles(secondRows, listed);
+                  return secondRows.size() == kept;
                 },
                 files.size());
   };
