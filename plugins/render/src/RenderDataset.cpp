@@ -157,6 +157,22 @@ RenderDataset* RenderDataset::of(TDatasetHandle* handle) {
   return static_cast<RenderDataset*>(handle->Parse)->m_file ? static_cast<RenderDataset*>(handle->Parse) : nullptr;
 }
 
+std::unique_ptr<RenderDataset> RenderDataset::alone(const uint8_t* bytes, uint64_t size) {
+  if (!bytes || size == 0) return nullptr;
+  std::unique_ptr<RenderDataset> made(new RenderDataset(bytes, size));
+  registerDecoders();
+  if (!made->readAgain()) return nullptr;
+  return made;
+}
+
+bool RenderDataset::endsEarly() const {
+  if (m_truncated) return true;
+  DcmItem& data = *m_file->getDataset();
+  const bool pixels = data.tagExists(DCM_PixelData) || data.tagExists(DCM_FloatPixelData) ||
+                      data.tagExists(DCM_DoubleFloatPixelData);
+  return data.tagExists(DCM_Rows) && !pixels;
+}
+
 void RenderDataset::release(TDatasetHandle* handle) {
   if (!handle) return;
   delete static_cast<RenderDataset*>(handle->Parse);

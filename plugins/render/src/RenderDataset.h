@@ -26,6 +26,9 @@ public:
   static RenderDataset* of(TDatasetHandle* handle);
   // Drops the parse of the handle.
   static void release(TDatasetHandle* handle);
+  // A parse of the bytes for one caller alone: kept in no handle and never among
+  // the parses whose pixels are held; null for bytes that hold no DICOM data.
+  static std::unique_ptr<RenderDataset> alone(const uint8_t* bytes, uint64_t size);
 
   // The element in the dataset (group 0002: in the meta header), or null.
   DcmElement* find(uint16_t group, uint16_t element) const;
@@ -38,6 +41,9 @@ public:
   std::string text(const DcmTagKey& tag);
   // True when the bytes end before the dataset does.
   bool truncated() const { return m_truncated; }
+  // True when the bytes end early, or an image's header (Rows) stands without its
+  // pixel data: a file cut between two elements.
+  bool endsEarly() const;
   // No value can be longer: the bytes, or what a deflated file inflated to.
   uint64_t lengthBound() const { return m_lengthBound; }
 
