@@ -25,8 +25,10 @@ using qvdicomstart::little32;
 
 // Where a pixel data value that starts at value ends in the bytes: behind its
 // length, or behind the sequence delimiter of encapsulated data (undefined
-// length); at the end of the bytes when they end first.
-uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint32_t length) {
+// length); at the end of the bytes when they end first. delimited is cleared for
+// encapsulated data whose delimiter is not there.
+uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint32_t length, bool& delimited) {
+  delimited = true;
   if (length != kUndefinedLength) return std::min(size, value + length);
   // Items (FFFE,E000) up to the sequence delimiter (FFFE,E0DD), little endian.
   uint64_t end = value;
@@ -34,6 +36,7 @@ uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint3
     if (little16(bytes + end + 2) == 0xE0DD) return end + 8;
     end += 8 + uint64_t{little32(bytes + end + 4)};
   }
+  delimited = false;
   return size;
 }
 
@@ -44,7 +47,8 @@ uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint3
 // (inflated, for a deflated one).
 template <class Object>
 OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* bytes, uint64_t size, uint64_t start,
-                           E_TransferSyntax xfer, bool deflated, uint64_t& read) {
+                           E_TransferSyntax xfer, bool deflated, uint64_t& read, bool& delimited) {
+  delimited = true;
   MemoryInputStream stream(bytes, size, start);
   object.transferInit();
   OFCondition status =
@@ -59,7 +63,7 @@ OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* byte
   const size_t header = pixelDataHeaderLength(bytes, static_cast<size_t>(value), encoding.bigEndian);
   qvdicomstart::ElementHeader pixelHeader;
   if (header == 0 || !qvdicomstart::readHeader(bytes + value - header, header, encoding, pixelHeader)) return status;
-  const uint64_t end = pixelDataEnd(bytes, size, value, pixelHeader.length);
+  const uint64_t end = pixelDataEnd(bytes, size, value, pixelHeader.length, delimited);
   DcmDataset pixels;
   MemoryInputStream pixelStream(bytes, end, value - header);
   pixels.transferInit();
@@ -85,7 +89,9 @@ bool readImplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint
   DcmDataset* data = file.getDataset();
   data->clear();
   uint64_t read = 0;
-  const OFCondition status = readUpToPixels(*data, *data, bytes, size, start, EXS_LittleEndianImplicit, false, read);
+  bool delimited = true;
+  const OFCondition status =
+      readUpToPixels(*data, *data, bytes, size, start, EXS_LittleEndianImplicit, false, read, delimited);
   return status.good() && data->card() > 0;
 }
 
@@ -106,8 +112,11 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
       first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding, dictionarySequence) : size;
   auto file = std::make_unique<DcmFileFormat>();
   uint64_t read = 0;
-  const OFCondition status = readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read);
+  bool delimited = true;
+  const OFCondition status =
+      readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read, delimited);
   reading.truncated = status.bad();
+  reading.undelimited = !delimited;
   reading.lengthBound = std::max(size, read);
   if (first.preamble && implicitUnderExplicit(*file, bytes, end, meta)) {
     // Never an empty header that passes for a read one.

@@ -11,6 +11,9 @@ namespace render {
 struct DatasetReading {
   std::unique_ptr<DcmFileFormat> file;  // null: no DICOM data
   bool truncated = false;               // the reading stopped early
+  // Encapsulated pixel data without their sequence delimiter: the bytes may end
+  // behind a whole fragment. The reading takes them as they are.
+  bool undelimited = false;
   // No value read can be longer: the bytes, or what a deflated file inflated to.
   uint64_t lengthBound = 0;
 };

@@ -10,6 +10,7 @@
 #include "TruncatedPixels.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
@@ -166,11 +167,17 @@ std::unique_ptr<RenderDataset> RenderDataset::alone(const uint8_t* bytes, uint64
 }
 
 bool RenderDataset::endsEarly() const {
-  if (m_truncated) return true;
+  if (m_truncated || m_undelimited) return true;
   DcmItem& data = *m_file->getDataset();
   const bool pixels = data.tagExists(DCM_PixelData) || data.tagExists(DCM_FloatPixelData) ||
                       data.tagExists(DCM_DoubleFloatPixelData);
-  return data.tagExists(DCM_Rows) && !pixels;
+  if (pixels) return false;
+  const auto imageClass = [](DcmItem& item, const DcmTagKey& tag) {
+    const char* uid = nullptr;
+    return item.findAndGetString(tag, uid).good() && uid && dcmIsImageStorageSOPClassUID(uid);
+  };
+  return data.tagExists(DCM_Rows) || imageClass(data, DCM_SOPClassUID) ||
+         imageClass(*m_file->getMetaInfo(), DCM_MediaStorageSOPClassUID);
 }
 
 void RenderDataset::release(TDatasetHandle* handle) {
@@ -192,6 +199,7 @@ bool RenderDataset::readAgain() {
   if (!reading.file) return false;
   m_file = std::move(reading.file);
   m_truncated = reading.truncated;
+  m_undelimited = reading.undelimited;
   m_lengthBound = reading.lengthBound;
   m_charset.reset();
   m_pixelsReleased = false;

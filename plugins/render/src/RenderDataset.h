@@ -41,8 +41,10 @@ public:
   std::string text(const DcmTagKey& tag);
   // True when the bytes end before the dataset does.
   bool truncated() const { return m_truncated; }
-  // True when the bytes end early, or an image's header (Rows) stands without its
-  // pixel data: a file cut between two elements.
+  // True when the bytes end early: the reading stopped, encapsulated pixel data lack
+  // their delimiter, or an image (Rows, or an image storage class in the dataset or
+  // the meta header) stands without its pixel data, as in a file cut between two
+  // elements.
   bool endsEarly() const;
   // No value can be longer: the bytes, or what a deflated file inflated to.
   uint64_t lengthBound() const { return m_lengthBound; }
@@ -71,6 +73,7 @@ private:
   std::unique_ptr<DicomCharset> m_charset;
   uint64_t m_lengthBound = 0;
   bool m_truncated = false;
+  bool m_undelimited = false;
   bool m_pixelsReleased = false;
   bool m_pixelsComplete = false;
   std::unique_ptr<DicomImage> m_image;

@@ -4,6 +4,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
 #include <dcmtk/dcmdata/dcvrus.h>
 #include <gtest/gtest.h>
@@ -259,7 +260,9 @@ TEST(HeaderInfo, TheCheckOfAWholeFileTellsEveryCutFromTheWholeFile) {
       EXPECT_TRUE(r == RL_WARN_INCOMPLETE || r == RL_ERR_NOT_DICOM) << size << " of " << whole.size() << ": " << r;
       EXPECT_EQ(cut.get()->Parse, nullptr);
       // Without the flag the header of a cut file is read as before.
-      if (r == RL_WARN_INCOMPLETE) EXPECT_EQ(P_GetDOHeaderInfoEx(cut.get(), &part, 0), RL_OK) << size;
+      if (r == RL_WARN_INCOMPLETE) {
+        EXPECT_EQ(P_GetDOHeaderInfoEx(cut.get(), &part, 0), RL_OK) << size;
+      }
     }
   }
   DcmRLEEncoderRegistration::cleanup();
@@ -270,6 +273,7 @@ TEST(HeaderInfo, TheCheckOfAWholeFileTakesFilesWithoutAnImage) {
   DcmFileFormat report = fixture::make(fixture::Image{});
   report.getDataset()->findAndDeleteElement(DCM_PixelData);
   report.getDataset()->findAndDeleteElement(DCM_Rows);
+  report.getDataset()->putAndInsertString(DCM_SOPClassUID, UID_BasicTextSRStorage);
   Handle h(fixture::bytes(report));
   THeaderInfo info{};
   EXPECT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, RL_HEADER_CHECK_WHOLE), RL_OK);
