@@ -181,10 +181,13 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return t->aborted ? 1 : 0;
 }
 
-// The transfer got as far as a connection (and its TLS handshake).
+// The transfer got as far as a connection (and its TLS handshake): one made for it,
+// or a kept one that its request went out on.
 bool connected(CURL* curl) {
   curl_off_t connect = 0;
-  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0;
+  long requestBytes = 0;
+  return (curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0) ||
+         (curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes) == CURLE_OK && requestBytes > 0);
 }
 
 // A fresh part file of a name of its own beside the target (the folder of a

@@ -231,8 +231,10 @@ TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsLeavesNoFolderAndSaysHowManyFai
   const size_t first = form->indexOf("F1o2");
   EXPECT_EQ(form->count("PATH"), 0);
   // The folder was listed as it was made, and is gone from the list and the disk.
-  EXPECT_TRUE(filesIn(base.file("portal")).empty());
+  for (const auto& entry : std::filesystem::directory_iterator(base.file("portal")))
+    EXPECT_FALSE(entry.is_directory()) << entry.path();
   EXPECT_EQ(form->WebPortalDirList.Count(), 0);
+  EXPECT_EQ(ReadTextFile(base.file("portal/dirs.txt")), "");
   // A pause of 500 ms after each failed file.
   EXPECT_GE(form->times[form->indexOf("MESS")] - form->times[first], std::chrono::milliseconds(950));
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -487,8 +489,9 @@ TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {
   // the list did not end.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal"))) {
     EXPECT_TRUE(entry.is_directory() || entry.path().filename() == ".xlumo-sources") << entry.path();
-    if (entry.path().filename() == ".xlumo-sources")
+    if (entry.path().filename() == ".xlumo-sources") {
       EXPECT_EQ(ReadTextFile(entry.path()), stateLine("running") + recordLine(server.url("/stall"), "stall", false));
+    }
   }
   TDownloadProgress record{};
   EXPECT_EQ(DownloadProgressCallback(&record), 1);
@@ -644,12 +647,14 @@ TEST_F(DownloadThreadTest, TheServersValidatorsAreRecordedAndAskedForAgain) {
                                       kept("/v/1", "\"v0\"", "")}),
             (std::vector<bool>{true, true, false, false}));
   Texts asked;
-  for (size_t i = before; i < server.requests().size(); ++i) {
-    const HttpRequest& r = server.requests()[i];
+  const std::vector<HttpRequest> requests = server.requests();
+  for (size_t i = before; i < requests.size(); ++i) {
+    const HttpRequest& r = requests[i];
     asked.push_back(r.method + " " + r.target + " " +
                     (r.headers.count("if-none-match") ? r.headers.at("if-none-match") : "-"));
   }
   EXPECT_EQ(asked, (Texts{"HEAD /v/1 \"v1\"", "HEAD /v/2 -", "HEAD /v/1 \"v0\""}));
+  EXPECT_EQ(requests.at(before + 1).headers.at("if-modified-since"), "Wed, 02 Oct 2024 08:00:00 GMT");
 }
 
 // A folder that a run left unfinished: its missing files, and no others, are fetched
