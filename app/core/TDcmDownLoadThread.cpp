@@ -132,6 +132,20 @@ void DeleteFolder(const std::string& folder) {
   close(base);
 }
 
+// Files up to this size are read whole for their check; larger ones are mapped.
+constexpr size_t kReadWholeBytes = size_t(32) << 20;
+
+bool readFully(int fd, uint8_t* to, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, to + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool largerThan(const std::string& file, uint64_t maxBytes) {
   struct stat info {};
   return stat(file.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > maxBytes;
@@ -465,7 +479,8 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished) {
       FShownQueueLength = FQueue.Count();
     }
     PostCommand("DOWN_SHOW");
-    Synchronize([this] { UpdateProgress(); });
+    // Posted from here: no file waits for the main window to take its turn.
+    UpdateProgress();
     if (Terminated()) return;
     {
       Locked lock(FCancelLock);
@@ -572,25 +587,37 @@ bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, P_GetDOHeaderIn
     if (Reason) *Reason = why;
     return false;
   };
-  if (!FileStartsDicom(Path)) return refuse("not a DICOM file or report");
-  if (!Query) return true;
-  // The rendering library's header query tells a file whose data end early.
+  // The header query judges the first bytes as well.
+  if (!Query) return FileStartsDicom(Path) || refuse("not a DICOM file or report");
+  // The rendering library's header query tells a file whose data end early. A file
+  // of common size is read into a buffer of the thread's own: mapping and unmapping
+  // each file would cost more than reading it.
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return refuse("not a DICOM file or report");
   struct stat info {};
-  void* bytes = MAP_FAILED;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  const uint8_t* bytes = nullptr;
+  void* mapped = MAP_FAILED;
+  thread_local std::vector<uint8_t> buffer;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const size_t size = static_cast<size_t>(info.st_size);
+    if (size <= kReadWholeBytes) {
+      buffer.resize(size);
+      if (readFully(fd, buffer.data(), size)) bytes = buffer.data();
+    } else {
+      mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (mapped != MAP_FAILED) bytes = static_cast<const uint8_t*>(mapped);
+    }
+  }
   ::close(fd);
-  if (bytes == MAP_FAILED) return refuse("not a DICOM file or report");
-  TDatasetHandle handle{static_cast<const uint8_t*>(bytes), static_cast<uint64_t>(info.st_size), nullptr};
+  if (!bytes) return refuse("not a DICOM file or report");
+  TDatasetHandle handle{bytes, static_cast<uint64_t>(info.st_size), nullptr};
   THeaderInfo header{};
   int16_t result = RL_ERR_INTERNAL;
   try {
     result = Query(&handle, &header, RL_HEADER_CHECK_WHOLE);
   } catch (...) {
   }
-  munmap(bytes, static_cast<size_t>(info.st_size));
+  if (mapped != MAP_FAILED) munmap(mapped, static_cast<size_t>(info.st_size));
   if (result == RL_WARN_INCOMPLETE) return refuse("cut short: its data end before their declared length");
   return result == RL_OK || refuse("not a DICOM file or report");
 }

@@ -4,8 +4,9 @@
 // progress goes to the main window, and the folder is then handed to the main window
 // to open. On the main thread it offers two synchronous single-file downloads, during
 // which the main thread goes on with its messages. It never touches a window: it posts
-// command texts, and once per file it runs UpdateProgress on the main thread through a
-// synchronised call. Every call of the download library, from either thread, is made
+// command texts, the progress texts of each file (UpdateProgress) as well, so that no
+// file waits for the main window; it waits for the main window only to list and
+// forget its folders. Every call of the download library, from either thread, is made
 // under FLibraryLock.
 #include "DownloadRecords.h"
 #include "RenderRecords.h"

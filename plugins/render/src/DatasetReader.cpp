@@ -45,10 +45,17 @@ uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint3
 // damaged medium) is walked. A deflated stream is read whole: its positions are
 // not positions in the bytes. read receives the length of what the stream gave
 // (inflated, for a deflated one).
+// What readUpToPixels found of the pixel data, besides the status.
+struct PixelFacts {
+  bool delimited = true;  // encapsulated data end with their delimiter
+  bool header = false;    // the pixel data's header is there
+  bool cut = false;       // its declared length runs past the bytes (header only)
+};
+
 template <class Object>
 OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* bytes, uint64_t size, uint64_t start,
-                           E_TransferSyntax xfer, bool deflated, uint64_t& read, bool& delimited) {
-  delimited = true;
+                           E_TransferSyntax xfer, bool deflated, uint64_t& read, PixelFacts& facts,
+                           bool headerOnly = false) {
   MemoryInputStream stream(bytes, size, start);
   object.transferInit();
   OFCondition status =
@@ -63,7 +70,12 @@ OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* byte
   const size_t header = pixelDataHeaderLength(bytes, static_cast<size_t>(value), encoding.bigEndian);
   qvdicomstart::ElementHeader pixelHeader;
   if (header == 0 || !qvdicomstart::readHeader(bytes + value - header, header, encoding, pixelHeader)) return status;
-  const uint64_t end = pixelDataEnd(bytes, size, value, pixelHeader.length, delimited);
+  const uint64_t end = pixelDataEnd(bytes, size, value, pixelHeader.length, facts.delimited);
+  facts.header = true;
+  if (headerOnly) {
+    facts.cut = pixelHeader.length != kUndefinedLength && value + pixelHeader.length > size;
+    return status;
+  }
   DcmDataset pixels;
   MemoryInputStream pixelStream(bytes, end, value - header);
   pixels.transferInit();
@@ -85,19 +97,19 @@ bool implicitUnderExplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t s
 }
 
 // Reads the dataset again, from start, as implicit VR little endian.
-bool readImplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint64_t start) {
+bool readImplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint64_t start, PixelFacts& facts,
+                  bool headerOnly) {
   DcmDataset* data = file.getDataset();
   data->clear();
   uint64_t read = 0;
-  bool delimited = true;
   const OFCondition status =
-      readUpToPixels(*data, *data, bytes, size, start, EXS_LittleEndianImplicit, false, read, delimited);
+      readUpToPixels(*data, *data, bytes, size, start, EXS_LittleEndianImplicit, false, read, facts, headerOnly);
   return status.good() && data->card() > 0;
 }
 
 }  // namespace
 
-DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
+DatasetReading readDataset(const uint8_t* bytes, uint64_t size, bool headerOnly) {
   DatasetReading reading;
   const DicomStart first = readDicomStart(bytes, static_cast<size_t>(size), size);
   if (!first.dicom) return reading;
@@ -112,16 +124,20 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
       first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding, dictionarySequence) : size;
   auto file = std::make_unique<DcmFileFormat>();
   uint64_t read = 0;
-  bool delimited = true;
+  PixelFacts facts;
   const OFCondition status =
-      readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read, delimited);
-  reading.truncated = status.bad();
-  reading.undelimited = !delimited;
+      readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read, facts, headerOnly);
+  reading.truncated = status.bad() || facts.cut;
+  reading.undelimited = !facts.delimited;
+  reading.pixelHeader = facts.header;
   reading.lengthBound = std::max(size, read);
   if (first.preamble && implicitUnderExplicit(*file, bytes, end, meta)) {
     // Never an empty header that passes for a read one.
-    if (!readImplicit(*file, bytes, end, meta.datasetStart)) return reading;
-    reading.truncated = false;
+    facts = PixelFacts();
+    if (!readImplicit(*file, bytes, end, meta.datasetStart, facts, headerOnly)) return reading;
+    reading.truncated = facts.cut;
+    reading.undelimited = !facts.delimited;
+    reading.pixelHeader = facts.header;
   }
   if (file->getDataset()->card() == 0) return reading;
   reading.file = std::move(file);

@@ -161,6 +161,7 @@ RenderDataset* RenderDataset::of(TDatasetHandle* handle) {
 std::unique_ptr<RenderDataset> RenderDataset::alone(const uint8_t* bytes, uint64_t size) {
   if (!bytes || size == 0) return nullptr;
   std::unique_ptr<RenderDataset> made(new RenderDataset(bytes, size));
+  made->m_headerOnly = true;
   registerDecoders();
   if (!made->readAgain()) return nullptr;
   return made;
@@ -169,7 +170,7 @@ std::unique_ptr<RenderDataset> RenderDataset::alone(const uint8_t* bytes, uint64
 bool RenderDataset::endsEarly() const {
   if (m_truncated || m_undelimited) return true;
   DcmItem& data = *m_file->getDataset();
-  const bool pixels = data.tagExists(DCM_PixelData) || data.tagExists(DCM_FloatPixelData) ||
+  const bool pixels = m_pixelHeader || data.tagExists(DCM_PixelData) || data.tagExists(DCM_FloatPixelData) ||
                       data.tagExists(DCM_DoubleFloatPixelData);
   if (pixels) return false;
   const auto imageClass = [](DcmItem& item, const DcmTagKey& tag) {
@@ -195,11 +196,12 @@ bool RenderDataset::parse() {
 }
 
 bool RenderDataset::readAgain() {
-  DatasetReading reading = readDataset(m_bytes, m_size);
+  DatasetReading reading = readDataset(m_bytes, m_size, m_headerOnly);
   if (!reading.file) return false;
   m_file = std::move(reading.file);
   m_truncated = reading.truncated;
   m_undelimited = reading.undelimited;
+  m_pixelHeader = reading.pixelHeader;
   m_lengthBound = reading.lengthBound;
   m_charset.reset();
   m_pixelsReleased = false;

@@ -26,8 +26,9 @@ public:
   static RenderDataset* of(TDatasetHandle* handle);
   // Drops the parse of the handle.
   static void release(TDatasetHandle* handle);
-  // A parse of the bytes for one caller alone: kept in no handle and never among
-  // the parses whose pixels are held; null for bytes that hold no DICOM data.
+  // A parse of the header of the bytes for one caller alone, for the check of a
+  // whole file: kept in no handle, never among the parses whose pixels are held, and
+  // without the pixel data's value; null for bytes that hold no DICOM data.
   static std::unique_ptr<RenderDataset> alone(const uint8_t* bytes, uint64_t size);
 
   // The element in the dataset (group 0002: in the meta header), or null.
@@ -74,6 +75,8 @@ private:
   uint64_t m_lengthBound = 0;
   bool m_truncated = false;
   bool m_undelimited = false;
+  bool m_headerOnly = false;   // a parse for the check of a whole file: pixel data not read
+  bool m_pixelHeader = false;  // ... but their header is there
   bool m_pixelsReleased = false;
   bool m_pixelsComplete = false;
   std::unique_ptr<DicomImage> m_image;
