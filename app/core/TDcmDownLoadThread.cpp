@@ -132,6 +132,25 @@ void DeleteFolder(const std::string& folder) {
   close(base);
 }
 
+// Deletes the content index files (content.xml, content.inv, in any case) that a scan
+// wrote into a download folder; a file of the list of such a name stays.
+void DeleteStaleIndex(const std::string& folder, const TDownloadSources& sources) {
+  std::set<std::string> listed;
+  for (const TDownloadSources::TEntry& entry : sources.Entries()) listed.insert(LowerCase(entry.Name));
+  const int own = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (own < 0) return;
+  std::vector<std::string> files, thumbs;
+  ListFolderEntries(own, files, thumbs);
+  for (const std::string& file : files) {
+    const std::string name = LowerCase(file);
+    struct stat info {};
+    if ((name == "content.xml" || name == "content.inv") && listed.count(name) == 0 &&
+        fstatat(own, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      unlinkat(own, file.c_str(), 0);
+  }
+  close(own);
+}
+
 // Files up to this size are read whole for their check; larger ones are mapped.
 constexpr size_t kReadWholeBytes = size_t(32) << 20;
 
@@ -414,6 +433,9 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished) {
     for (size_t k = 0; k < entries.size(); ++k)
       if (!entries[k].Arrived && IsBareName(entries[k].Name) && !QVTempNames::isTempName(entries[k].Name))
         files.push_back(TFile{entries[k].Key, entries[k].Name, static_cast<int>(k)});
+    // The index that a scan wrote of the files so far would hide the ones that come
+    // now: the next scan makes it anew.
+    DeleteStaleIndex(folder, sources);
   }
   // The record names every URL of the list before the first file comes, in the state
   // "running", so that a run cut off anywhere leaves the folder to be finished. It is

@@ -1086,6 +1086,9 @@ TEST_P(UnfinishedAtStart, IsFinishedBeforeItIsListedOrSaysHowManyImagesAreMissin
     }
   }
   ASSERT_TRUE(sources.Save(folder));
+  // An earlier start scanned the files so far; that index goes.
+  form->BuildContentXml(folder);
+  ASSERT_TRUE(fs::exists(folder + "/content.xml"));
   // The start hands the folders of dirs.txt over.
   WriteTextFile(BaseDir + "/dirs.txt", folder + "\r\n");
   form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");

@@ -673,6 +673,9 @@ TEST_F(DownloadThreadTest, AnUnfinishedFolderGetsItsMissingFiles) {
                                              recordLine(server.url("/u/4"), "4", false));
   base.makeFolder("portal/1v");
   const std::string empty = base.file("portal/1v");
+  // The index of a scan of the files so far goes with them; the next scan makes it anew.
+  base.write("portal/1u/content.xml", "<stale/>");
+  base.write("portal/1u/CONTENT.INV", "stale");
   base.write("portal/1v/.xlumo-sources", stateLine("incomplete") + recordLine(server.url("/v/1"), "1", false));
   form->WebPortalDirList.Add(empty);
   thread->ResumeFolder(folder);
