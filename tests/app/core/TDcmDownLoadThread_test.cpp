@@ -7,6 +7,7 @@
 #include "DicomFiles.h"
 #include "LocalHttpServer.h"
 #include "Settings.h"
+#include "SmallDrive.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
 #include "TPresentFiles.h"
@@ -18,7 +19,6 @@
 #include <QMetaObject>
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -584,14 +584,9 @@ TEST_F(DownloadThreadTest, AHostThatFallsSilentFailsTheRestOfItsListAtOnce) {
 // Fault guarded: on a full drive each remaining file was still tried, the box said
 // only "cannot write the file", and the partial study was kept as if whole.
 TEST_F(DownloadThreadTest, AFullDriveEndsTheListAtOnceWithItsMessage) {
-  base.makeFolder("small");
   const std::string small = base.file("small");
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-    GTEST_SKIP() << "no small drive can be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{small};
+  const SmallDrive drive(small);
+  if (!drive.Mounted()) GTEST_SKIP() << drive.Why();
   thread->Setup(true, small + "/portal");
   // Files of 20 KB: the fourth or so finds the 64 KiB drive full.
   Texts targets;

@@ -1,10 +1,10 @@
 // The download library as the program binds it: download.so from the program folder.
 #include "DownloadRecords.h"
 #include "LocalHttpServer.h"
+#include "SmallDrive.h"
 #include "TempFolder.h"
 
 #include <dlfcn.h>
-#include <sys/mount.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -398,13 +398,8 @@ TEST_F(DownloadRequests, AHostThatFallsSilentTimesOut) {
 // A drive without space: the outcome says so, and no part file is left.
 TEST_F(DownloadRequests, AFullDriveIsNoSpaceAndLeavesNoPart) {
   const std::string small = folder.file("small");
-  std::filesystem::create_directory(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-    GTEST_SKIP() << "no small drive can be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{small};
+  const SmallDrive drive(small);
+  if (!drive.Mounted()) GTEST_SKIP() << drive.Why();
   server.route("/big", HttpRoute::Ok(bytes(200000)));
   const auto ex = entry<DownloadFileFromURLEx_t>("DownloadFileFromURLEx");
   const std::string target = small + "/big";
