@@ -444,8 +444,10 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished) {
   if (!sources.Save(folder) && Unfinished.empty()) {
     const int error = errno;
     DeleteFolder(folder);
-    throw Exception(error == ENOSPC || error == EDQUOT ? NoSpaceText(folder)
-                                                        : "Cannot write into the download folder \"" + folder + "\"");
+    if (error != ENOSPC && error != EDQUOT)
+      throw Exception("Cannot write into the download folder \"" + folder + "\"");
+    PostCommand("MESS:" + NoSpaceText(folder));
+    return;
   }
   uint32_t recorded = GetTickCount();
   bool ended = false;

@@ -611,6 +611,23 @@ TEST_F(DownloadThreadTest, AFullDriveEndsTheListAtOnceWithItsMessage) {
   ASSERT_TRUE(sources.Load(folder));
   EXPECT_NE(sources.State(), TDownloadSources::TState::Complete);
   EXPECT_GE(sources.Missing(), 8 - arrived.size());
+
+  // A drive without room for the record of a new list: the same message, no folder.
+  {
+    std::ofstream filler(small + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const size_t asked = server.requests().size();
+  thread->AddList(list("g.txt", {"/f/1"}));
+  ASSERT_TRUE(waitFor("MESS", 2));
+  const std::string second = form->only({"MESS"}).back();
+  const std::string prefix = "MESS:Kein Speicherplatz mehr im Download-Ordner: " + small + "/portal/";
+  EXPECT_EQ(second.substr(0, prefix.size()), prefix) << second;
+  EXPECT_FALSE(std::filesystem::exists(second.substr(second.find(": ") + 2)));
+  EXPECT_EQ(form->count("PATH"), 1);
+  EXPECT_EQ(server.requests().size(), asked);
 }
 
 TEST_F(DownloadThreadTest, TheServersValidatorsAreRecordedAndAskedForAgain) {
