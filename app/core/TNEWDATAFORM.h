@@ -269,6 +269,17 @@ public:
   int ReadUrlList(const std::string& ListFile);
   // Lists a download folder as it is made, in WebPortalDirList and dirs.txt.
   void RecordDownloadFolder(const std::string& Folder);
+  // A download folder in which no file arrived: gone from WebPortalDirList and
+  // dirs.txt, and deleted.
+  void ForgetDownloadFolder(const std::string& Folder);
+  // Queues a folder that an earlier run left unfinished (its record says so) for the
+  // download thread, which fetches its missing files and then hands it over again;
+  // true when queued. Each folder once per run, only in portal mode with
+  // FinishCutDownloads, never one the thread made in this run.
+  bool FinishDownloadFolder(const std::string& Folder);
+  // After a folder's scan: a box that says how many of its files are missing, when its
+  // record says some are and no box of the list's own has said so.
+  void TellMissingImages(const std::string& Folder);
   // Lists the folders of dirs.txt (WebPortalLoadList) at start-up, before any folder of
   // this run, so that WebPortalDirList stays in order of download, oldest first.
   void ListSavedDownloadFolders();
@@ -442,6 +453,10 @@ private:
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
   // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
   std::set<std::string> FPrunedFolders;
+  // Download folders the thread made in this run, and unfinished ones it was given to
+  // finish.
+  std::set<std::string> FMadeFolders;
+  std::set<std::string> FResumedFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };
