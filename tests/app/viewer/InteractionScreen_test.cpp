@@ -62,8 +62,8 @@ TEST(InteractionScreen, HoldingTheZoomButtonZoomsInStepsUntilTheRelease) {
   std::ifstream in(out);
   int before = 0, released = 0, later = 0;
   ASSERT_TRUE(in >> before >> released >> later);
-  // A 512 image fits the 298-pixel panel at about 57 %: half a second of
-  // passes, one per display refresh, adds several steps of 3 to 10 points.
+  // A 512 image fits the 298-pixel panel at about 57 %: a second of passes,
+  // one per display refresh, adds several steps of 3 to 10 points.
   EXPECT_GT(released, before + 10);
   EXPECT_LT(released, 1000);
   EXPECT_EQ(later, released);

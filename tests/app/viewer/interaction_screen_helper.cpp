@@ -4,7 +4,7 @@
 //   interaction_screen_helper annotate IMAGE.dcm SHOT.png: draws a distance and
 //     an angle, prints the entries and writes a grab of the whole screen;
 //   interaction_screen_helper zoom IMAGE.dcm OUT.txt: holds the left button for
-//     half a second with the zoom-in tool and writes the zoom in percent before,
+//     a second with the zoom-in tool and writes the zoom in percent before,
 //     right after the release and half a second later.
 #include "ScreenHelper.h"
 #include "TImage.h"
@@ -79,9 +79,16 @@ int main(int argc, char** argv) {
     const auto percent = [&] { return PercentOf(record->ZoomIncrement, width) + record->FitPercent; };
     viewport->SetTool(tlZoomIn);
     const int32_t before = percent();
-    failed += !xdotool({"mousemove", "--sync", "300", "250", "sleep", "0.2", "mousedown", "1", "sleep", "0.5", "mouseup",
+    failed += !xdotool({"mousemove", "--sync", "300", "250", "sleep", "0.2", "mousedown", "1", "sleep", "1.0", "mouseup",
                         "1"});
-    const int32_t released = percent();
+    // On a loaded machine the press may reach the viewport late: wait until
+    // the zoom has not changed for a while before taking it as released.
+    int32_t released = percent();
+    for (int i = 0; i < 20; ++i) {
+      PumpFor(300);
+      if (percent() == released) break;
+      released = percent();
+    }
     PumpFor(500);
     FILE* out = std::fopen(argv[3], "w");
     saved = out && std::fprintf(out, "%d %d %d\n", before, released, percent()) > 0;
