@@ -157,7 +157,6 @@ int InflatePayload(const uint8_t* In, size_t Size, uint64_t Limit, TBytes& Out) 
     }
     if (used > Limit) return TDicomUnwrapper::UnwrapInflateFailed;
     Out.resize(used);
-    Out.shrink_to_fit();
   } catch (const std::bad_alloc&) {
     return TDicomUnwrapper::UnwrapNoMemory;
   }
