@@ -359,11 +359,7 @@ void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIn
 }
 
 void TNEWDATAFORM::RemoveIndexRowOfFile(const std::string& Path) {
-  for (auto row = lvAllList.begin(); row != lvAllList.end(); ++row) {
-    if (!AnsiSameText(row->Column(IndexColumn::FileName), Path)) continue;
-    lvAllList.erase(row);
-    return;
-  }
+  TIndexRowReader::RemoveDeletedFile(lvAllList, Path);
 }
 
 int TNEWDATAFORM::CountSeriesRows(const std::string& Key) {

@@ -144,7 +144,8 @@ public:
   static std::string GetKeyModality(const std::string& Key);
   static bool IsStudyKey(const std::string& Key);
   static bool IsSeriesKey(const std::string& Key);
-  // lvSelectedList := the rows of lvAllList of the key's series, in their order.
+  // lvSelectedList := the rows of lvAllList of the key's series, in their order; a row
+  // whose file is gone takes a copy's file that is there.
   void SelectSeriesImages(const std::string& Key);
   void SetAllMonitorLayouts(int32_t Code);
   // Open the newest study of a later scan (or the one its images joined), or the one
@@ -273,7 +274,8 @@ public:
   void ListSavedDownloadFolders();
   // Opens the study of the first index row of a folder already present.
   void OpenPortalStudy(const std::string& Folder);
-  // Deletes the first row of lvAllList whose file is the path (compared case-blind).
+  // The file at the path was deleted: the first row of lvAllList of that file (compared
+  // case-blind) takes the file of a copy that is there, or is deleted.
   void RemoveIndexRowOfFile(const std::string& Path);
   // Deletes the series items without rows, then the study and patient items left
   // without children, of the tree (null: the first monitor's).

@@ -440,6 +440,15 @@ protected:
     }
     return names;
   }
+  // The image counts of the series items, as the browser shows them.
+  std::vector<int32_t> seriesCounts() const {
+    std::vector<int32_t> counts;
+    TElTreeItems* items = panel.tree->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))))
+        counts.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items->Item(i))));
+    return counts;
+  }
   size_t rowsBelow(const std::string& folder) const {
     size_t n = 0;
     for (const TIndexRow& row : form->lvAllList) n += row.Column(IndexColumn::FileName).rfind(folder + "/", 0) == 0;
@@ -474,6 +483,26 @@ TEST_F(PortalScan, AtMostMaxDownloadsFoldersAreKeptTheOldestGoesWithItsRowsAndIt
   EXPECT_EQ(rowsBelow(third), 2u);
   EXPECT_EQ(patients(), (Texts{"Zwei", "Drei"}));
   EXPECT_EQ(form->scanned, (Texts{first, second, third}));
+}
+
+// Fault: a study downloaded twice was shown from its first folder only, and left the
+// browser when that folder was pruned, although the second one held every file.
+TEST_F(PortalScan, WhenTheFolderOfAStudyIsPrunedItsCopyInAnotherFolderTakesItsPlace) {
+  MaxDownloads = 2;
+  const std::string first = downloadFolder("1a", "Eins^A", 1);
+  const std::string second = BaseDir + "/1b";
+  fs::copy(first, second);
+  form->AddDownloadedFolder(first);
+  form->AddDownloadedFolder(second);
+  EXPECT_EQ(rowsBelow(first), 2u);
+  EXPECT_EQ(rowsBelow(second), 0u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+
+  form->AddDownloadedFolder(downloadFolder("1c", "Drei^C", 3));
+  ASSERT_FALSE(fs::exists(first));
+  EXPECT_EQ(patients(), (Texts{"Eins", "Drei"}));
+  EXPECT_EQ(rowsBelow(second), 2u);
+  EXPECT_EQ(seriesCounts(), (std::vector<int32_t>{2, 2}));
 }
 
 struct KeepCase {
@@ -574,15 +603,6 @@ protected:
   bool Requested(const std::string& Prefix) const { return !requested(Prefix).empty(); }
   bool PostText(const std::string& Target) {
     return PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url(Target));
-  }
-  // The image counts of the series items, as the browser shows them.
-  std::vector<int32_t> seriesCounts() const {
-    std::vector<int32_t> counts;
-    TElTreeItems* items = panel.tree->Items();
-    for (int i = 0; i < items->Count(); ++i)
-      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))))
-        counts.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items->Item(i))));
-    return counts;
   }
   // The bytes of a DICOM image, as the portal serves them.
   std::string imageBytes(const std::string& patient, int study, int number) {
