@@ -157,6 +157,7 @@ void TNEWDATAFORM::LoadScouts(TElTreeItem* Item, int32_t Slot) {
 void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   if (!Item || ItemKeyText(Item).empty()) return;
   Item->Expand(false);
+  Loader.AskPasswordAgain();
   const std::string key = ItemKeyText(Item);
 
   if (IsStudyKey(key)) {

@@ -2,8 +2,8 @@
 // or file by file (unwrapping wrapped files, asking for the password), after which
 // it gets a content.xml and is read again; a folder that does not exist stands for
 // its drive, whose first-level folders are read through their indexes. The rows go
-// to the browser trees and a study opens.
-#include "ContentKeyStore.h"
+// to the browser trees and a study opens. Wrapped files that cannot be rewritten (a
+// read-only medium) are listed from the file they wrap, unwrapped in memory.
 #include "CoreFlags.h"
 #include "Dicom2.h"
 #include "DicomTags.h"
@@ -11,9 +11,11 @@
 #include "MediumFiles.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
+#include "QVLanguage.h"
 #include "QVContentXML.h"
 #include "QVTempNames.h"
 #include "Settings.h"
+#include "StoreFile.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TBrowserThumbnail.h"
@@ -32,8 +34,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr int kPasswordTries = 5;
 
 std::string folderFile(const std::string& folder, const char* name) {
   return FindFileCaseBlind(folder, name);
@@ -69,9 +69,25 @@ void sortRows(TIndexRowTable& rows) {
 }  // namespace
 
 int TNEWDATAFORM::UnwrapDicomFile(const std::string& Path) {
-  const TDicomUnwrapper unwrapper({RenderLib.Entries.P_GetDOString, RenderLib.Entries.P_FreeOffisDataset},
-                                  ContentKey, [](const std::string& Key) { StoreContentKey(Key); });
-  return unwrapper.UnwrapDicomFile(Path);
+  return TDicomUnwrapper::ForContentKey({RenderLib.Entries.P_GetDOString, RenderLib.Entries.P_FreeOffisDataset})
+      .UnwrapDicomFile(Path);
+}
+
+int TNEWDATAFORM::AddUnwrappedFile(const std::string& Path) {
+  uint64_t size = 0;
+  const int32_t read = FIndexRows.ReadScanFile(Path, size);
+  if (read == kRowsNoMemory) return TDicomUnwrapper::UnwrapNoMemory;
+  if (read != kRowsOk) return TDicomUnwrapper::UnwrapNotReadable;
+  // The scan reads into the scratch image of the form's store.
+  const int unwrapped = UnwrapStoreFile(
+      Store, 0, 0,
+      TDicomUnwrapper::ForContentKey({RenderLib.Entries.P_GetDOString, RenderLib.Entries.P_FreeOffisDataset}));
+  if (unwrapped != TDicomUnwrapper::UnwrapDone) {
+    FIndexRows.ReleaseScanFile();
+    return unwrapped;
+  }
+  FIndexRows.AddScannedFile(Path);
+  return TDicomUnwrapper::UnwrapDone;
 }
 
 int TNEWDATAFORM::ReadContentIndex(const std::string& Folder, bool NoReports) {
@@ -136,28 +152,42 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // An index that lists no image counts as none: images copied into the folder
   // later are found file by file.
   if (ReadFolderIndex(Folder)) return CompleteScan();
-  if (ReadFolderFiles(Folder) < 0) return -1;
+  TFilePass pass;
+  if (ReadFolderFiles(Folder, pass) < 0) return -1;
   // A pass cut short by the close writes no index: it would list part of the folder
-  // for good.
-  if (AbortFlag) return CompleteScan();
-  sortRows(lvTempList);
-  BuildContentXml(Folder);
-  // The folder is read again through the index just written, whose rows are the
-  // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
-  // whose index lists no image, keeps the rows of the file pass: reading it file
-  // by file again would never end.
-  TIndexRowTable passRows;
-  passRows.swap(lvTempList);
-  StartPath = Folder;
-  if (!ReadFolderIndex(Folder)) passRows.swap(lvTempList);
-  return CompleteScan();
+  // for good. Nor does a pass that listed wrapped files from memory: the index would
+  // leave them out for good.
+  if (!AbortFlag && !pass.Unwrapped) {
+    sortRows(lvTempList);
+    BuildContentXml(Folder);
+    // The folder is read again through the index just written, whose rows are the
+    // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
+    // whose index lists no image, keeps the rows of the file pass: reading it file
+    // by file again would never end.
+    TIndexRowTable passRows;
+    passRows.swap(lvTempList);
+    StartPath = Folder;
+    if (!ReadFolderIndex(Folder)) passRows.swap(lvTempList);
+  }
+  const int result = CompleteScan();
+  if (!AbortFlag) ReportUnreadFiles(Folder, pass.Unread);
+  return result;
+}
+
+void TNEWDATAFORM::ReportUnreadFiles(const std::string& Folder, int Count) {
+  if (Count == 0) return;
+  // The start screen stays on top of every window: it would hide the message.
+  if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
+  MessageBox(nullptr,
+             LanguageText(266, "Dateien konnten nicht gelesen werden:") + " " + std::to_string(Count) + "\n" + Folder,
+             "xLumo - Err", MB_OK | MB_ICONWARNING);
 }
 
 bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder) {
   return HasContentIndex(Folder) && ReadContentIndex(Folder, false) != kRowsNoImage;
 }
 
-int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
+int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass) {
   std::vector<std::string> files;
   // The program's own temporary files (a download's part file, a file being rewritten)
   // are never files of the folder.
@@ -184,16 +214,28 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder) {
         FIndexRows.AddScannedFile(path);
       } else {
         if (read) FIndexRows.ReleaseScanFile();
-        const int unwrapped = UnwrapDicomFile(path);
+        int unwrapped = UnwrapDicomFile(path);
+        // A wrapper that cannot be rewritten (a read-only medium, a file in use) is
+        // listed from the file it wraps, unwrapped in memory; nothing is written.
+        const bool inMemory =
+            unwrapped == TDicomUnwrapper::UnwrapNotWritable || unwrapped == TDicomUnwrapper::UnwrapNotReplaced;
+        if (inMemory) unwrapped = AddUnwrappedFile(path);
         if (unwrapped == TDicomUnwrapper::UnwrapDecryptFailed || unwrapped == TDicomUnwrapper::UnwrapInflateFailed ||
             unwrapped == TDicomUnwrapper::UnwrapNoSopClass) {
-          if (tries >= kPasswordTries) return -1;
-          if (!AskPassword()) tries = kPasswordTries;
+          if (tries >= TDicomUnwrapper::PasswordTries) return -1;
+          if (!AskPassword()) tries = TDicomUnwrapper::PasswordTries;
           ++tries;
           continue;
         }
-        size = 0;
-        AddFileToList(path, size);
+        // A wrapper that failed stays as it is and gives no row.
+        bool unread = unwrapped != TDicomUnwrapper::UnwrapDone;
+        if (inMemory && !unread) {
+          Pass.Unwrapped = true;
+        } else if (!inMemory) {
+          size = 0;
+          unread = AddFileToList(path, size) < 0 || unread;
+        }
+        if (unread) ++Pass.Unread;
       }
       Application->ProcessMessages();
     } catch (...) {

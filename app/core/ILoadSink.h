@@ -17,6 +17,9 @@ public:
   virtual std::vector<ILoadViewport*> Viewports() { return {}; }
   // Handles pending events between images; other handlers run meanwhile.
   virtual void ProcessMessages() { Application->ProcessMessages(); }
+  // Asks for the content password after an image failed to decrypt with the content
+  // key; true when one was given (the content key is then its key).
+  virtual bool AskPassword() { return false; }
   // The program is closing: loading stops after the current image.
   virtual bool AbortRequested() const { return false; }
   // The viewport still exists: events handled meanwhile may have closed its window.

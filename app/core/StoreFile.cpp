@@ -2,6 +2,7 @@
 
 #include "FreshPages.h"
 #include "QVDicomStart.h"
+#include "TDicomUnwrapper.h"
 #include "TImageStore.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -102,4 +104,18 @@ int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const
   ::close(fd);
   std::memset(block + done, 0, static_cast<size_t>(size - done));  // what a short read left
   return kStoreFileOk;
+}
+
+int UnwrapStoreFile(TImageStore& store, int32_t slot, int32_t image, const TDicomUnwrapper& unwrapper) {
+  const TDatasetHandle* file = store.FileMemory(slot, image);
+  if (!file || !file->Bytes) return TDicomUnwrapper::UnwrapEmpty;
+  std::vector<uint8_t> wrapped;
+  const int result = unwrapper.UnwrapBytes(file->Bytes, static_cast<size_t>(file->Size), wrapped);
+  if (result != TDicomUnwrapper::UnwrapDone || wrapped.empty()) return result;
+  // The wrapper's block goes before the new one is taken: one file block per image.
+  uint8_t* block = store.AllocFileMemory(slot, image, wrapped.size());
+  if (!block) return TDicomUnwrapper::UnwrapNoMemory;
+  prepareBlock(block, wrapped.size());
+  std::memcpy(block, wrapped.data(), wrapped.size());
+  return TDicomUnwrapper::UnwrapDone;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Reading a whole file into an image's file block in the store.
+// Reading a whole file into an image's file block in the store, and unwrapping a
+// wrapped file there.
 #include <cstdint>
 #include <string>
 
+class TDicomUnwrapper;
 class TImageStore;
 
 constexpr int32_t kStoreFileOk = 0;
@@ -22,3 +24,9 @@ int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const
 // Whether the first bytes of the regular file at path start DICOM data, the test that
 // ReadFileIntoStore makes with dicomOnly.
 bool FileStartsDicom(const std::string& path);
+
+// Replaces the wrapper in the image's file block by the file it wraps, unwrapped in
+// memory: the block then holds that file alone. A block without a wrapper stays as it
+// is. TDicomUnwrapper's results: with a failure the wrapper stays, but for
+// UnwrapNoMemory when the new block does not fit (the image then holds no block).
+int UnwrapStoreFile(TImageStore& store, int32_t slot, int32_t image, const TDicomUnwrapper& unwrapper);

@@ -1,8 +1,10 @@
 #include "TDicomUnwrapper.h"
 
+#include "ContentKeyStore.h"
 #include "DicomTags.h"
 #include "QVFileDecryptor.h"
 #include "QVFileWriter.h"
+#include "Settings.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -155,7 +157,6 @@ int InflatePayload(const uint8_t* In, size_t Size, uint64_t Limit, TBytes& Out) 
     }
     if (used > Limit) return TDicomUnwrapper::UnwrapInflateFailed;
     Out.resize(used);
-    Out.shrink_to_fit();
   } catch (const std::bad_alloc&) {
     return TDicomUnwrapper::UnwrapNoMemory;
   }
@@ -180,10 +181,21 @@ int ReplaceFile(const std::string& FileName, const uint8_t* Bytes, size_t Size) 
 TDicomUnwrapper::TDicomUnwrapper(const TLibrary& Library, const std::string& ContentKey, TKeyConfirmed KeyConfirmed)
     : FLibrary(Library), FContentKey(ContentKey), FKeyConfirmed(std::move(KeyConfirmed)) {}
 
+TDicomUnwrapper TDicomUnwrapper::ForContentKey(const TLibrary& Library) {
+  return TDicomUnwrapper(Library, ContentKey, [](const std::string& Key) { StoreContentKey(Key); });
+}
+
+TDicomUnwrapper::TSteps TDicomUnwrapper::StepsOf(const std::string& Uid) {
+  TSteps steps;
+  steps.Decrypt = Uid == EncryptedUid || Uid == EncryptedCompressedUid;
+  steps.Inflate = Uid == CompressedUid || Uid == EncryptedCompressedUid;
+  return steps;
+}
+
 bool TDicomUnwrapper::IsWrapperClass(const char* SopClassUid) {
   if (SopClassUid == nullptr) return false;
-  const std::string uid = TrimmedUid(SopClassUid);
-  return uid == CompressedUid || uid == EncryptedUid || uid == EncryptedCompressedUid;
+  const TSteps steps = StepsOf(TrimmedUid(SopClassUid));
+  return steps.Decrypt || steps.Inflate;
 }
 
 int TDicomUnwrapper::FindPayloadElement(const uint8_t* Bytes, size_t Length) {
@@ -223,6 +235,23 @@ int TDicomUnwrapper::UnwrapDicomFile(const std::string& FileName) const noexcept
   }
 }
 
+int TDicomUnwrapper::UnwrapBytes(const uint8_t* Bytes, size_t Size, TBytes& Wrapped) const noexcept {
+  try {
+    Wrapped.clear();
+    if (Bytes == nullptr || Size == 0) return UnwrapEmpty;
+    std::string uid;
+    ReadSopClass(FLibrary, Bytes, std::min(Size, HeadSize), uid);
+    const TSteps steps = StepsOf(uid);
+    if (!steps.Decrypt && !steps.Inflate) return UnwrapDone;
+    const int offset = FindPayloadElement(Bytes, Size);
+    if (offset < 0) return UnwrapNoPayload;
+    return UnwrapPayload(Bytes + offset, Size - static_cast<size_t>(offset), steps, Wrapped);
+  } catch (...) {
+    Wrapped.clear();
+    return UnwrapNoMemory;
+  }
+}
+
 int TDicomUnwrapper::Unwrap(const std::string& FileName) const {
   {
     // Non-blocking, so that a named pipe is not waited on.
@@ -246,9 +275,8 @@ int TDicomUnwrapper::Unwrap(const std::string& FileName) const {
 
   std::string uid;
   ReadSopClass(FLibrary, bytes.data(), bytes.size(), uid);
-  const bool decrypt = uid == EncryptedUid || uid == EncryptedCompressedUid;
-  const bool inflate = uid == CompressedUid || uid == EncryptedCompressedUid;
-  if (!decrypt && !inflate) return UnwrapDone;
+  const TSteps steps = StepsOf(uid);
+  if (!steps.Decrypt && !steps.Inflate) return UnwrapDone;
 
   const size_t head = bytes.size();
   try {
@@ -260,15 +288,21 @@ int TDicomUnwrapper::Unwrap(const std::string& FileName) const {
 
   const int offset = FindPayloadElement(bytes.data(), bytes.size());
   if (offset < 0) return UnwrapNoPayload;
-  bytes.erase(bytes.begin(), bytes.begin() + offset);
+  TBytes wrapped;
+  const int result = UnwrapPayload(bytes.data() + offset, bytes.size() - static_cast<size_t>(offset), steps, wrapped);
+  if (result != UnwrapDone) return result;
+  TBytes().swap(bytes);  // the wrapper is no longer needed while the file is written
+  return ReplaceFile(FileName, wrapped.data(), wrapped.size());
+}
 
-  if (decrypt) {
-    TBytes plain;
+int TDicomUnwrapper::UnwrapPayload(const uint8_t* Payload, size_t Size, const TSteps& Steps, TBytes& Wrapped) const {
+  TBytes plain;
+  if (Steps.Decrypt) {
     try {
       std::string key = FContentKey;
       std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::toupper(c)); });
       QVFileDecryptor decryptor(key);
-      TMemoryInput inBuffer(bytes.data(), bytes.size());
+      TMemoryInput inBuffer(Payload, Size);
       TBufferOutput outBuffer(plain);
       std::istream in(&inBuffer);
       std::ostream out(&outBuffer);
@@ -276,7 +310,6 @@ int TDicomUnwrapper::Unwrap(const std::string& FileName) const {
     } catch (...) {
       return UnwrapDecryptFailed;
     }
-    bytes.swap(plain);
     if (FKeyConfirmed) {
       try {
         FKeyConfirmed(FContentKey);
@@ -284,17 +317,20 @@ int TDicomUnwrapper::Unwrap(const std::string& FileName) const {
         // The file is unwrapped all the same; the key is asked for again next time.
       }
     }
+    Payload = plain.data();
+    Size = plain.size();
   }
 
-  if (inflate) {
+  if (Steps.Inflate) {
     TBytes inflated;
     const uint64_t limit = FInflateLimit != 0 ? std::min(FInflateLimit, SystemInflateLimit()) : SystemInflateLimit();
-    const int result = InflatePayload(bytes.data(), bytes.size(), limit, inflated);
+    const int result = InflatePayload(Payload, Size, limit, inflated);
     if (result != UnwrapDone) return result;
-    bytes.swap(inflated);
+    plain.swap(inflated);
   }
 
   std::string wrappedUid;
-  if (!ReadSopClass(FLibrary, bytes.data(), bytes.size(), wrappedUid) || wrappedUid.empty()) return UnwrapNoSopClass;
-  return ReplaceFile(FileName, bytes.data(), bytes.size());
+  if (!ReadSopClass(FLibrary, plain.data(), plain.size(), wrappedUid) || wrappedUid.empty()) return UnwrapNoSopClass;
+  Wrapped.swap(plain);
+  return UnwrapDone;
 }

@@ -5,6 +5,7 @@
 #include "Guarded.h"
 #include "MessageBox.h"
 #include "StoreFile.h"
+#include "TDicomUnwrapper.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
 
@@ -189,6 +190,7 @@ void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t lim
   series->EdgeMatrixBase = FStore.EdgeMatrixBaseSetting;
 
   const size_t last = count == 0 ? 0 : count - 1;
+  int passwordTries = FPasswordCancelled ? 0 : TDicomUnwrapper::PasswordTries;
   for (size_t i = 0; i < count && static_cast<int32_t>(i) < allocated && !FSink->AbortRequested(); ++i) {
     const int32_t image = static_cast<int32_t>(i) + 1;
     // Another handler may have released the slot while the interface ran.
@@ -197,7 +199,23 @@ void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t lim
     series->ImageCount = image;
 
     // Handlers that ran meanwhile may have moved CurrentSeries and CurrentImage.
-    LoadImageInto(slot, image, rows[i].FileName);
+    // An image that the content key does not decrypt asks for the password and is
+    // loaded again; cancelling ends the asking until the user opens something anew.
+    for (;;) {
+      FUnwrapResult = TDicomUnwrapper::UnwrapDone;
+      LoadImageInto(slot, image, rows[i].FileName);
+      if (FUnwrapResult != TDicomUnwrapper::UnwrapDecryptFailed || passwordTries == 0) break;
+      --passwordTries;
+      bool given = false;
+      guarded([&] { given = FSink->AskPassword(); });
+      if (!given) {
+        passwordTries = 0;
+        FPasswordCancelled = true;
+      }
+      // The dialog let other handlers run.
+      if (!FSink->LoadGoesOn(viewport)) return;
+      if (!given || !FStore.IsImageSlotUsed(slot, image)) break;
+    }
     guarded([&] { KeepParseIfShown(viewport, slot, image); });
     if (!HandleEvents(viewport)) return;
 
@@ -277,11 +295,42 @@ int32_t TImageLoader::LoadImageInto(int32_t slot, int32_t image, const std::stri
   return result;
 }
 
+int TImageLoader::UnwrapFile(int32_t slot, int32_t image) {
+  TDatasetHandle* file = FStore.FileMemory(slot, image);
+  // The query parses the file, which the queries after it use.
+  bool wrapped = false;
+  guarded([&] { wrapped = TDicomUnwrapper::IsWrapperClass(QueryText(file, DicomTag::SOPClassUID, kLongText).c_str()); });
+  if (!wrapped) return TDicomUnwrapper::UnwrapDone;
+  FLib.P_FreeOffisDataset(file);
+  return UnwrapStoreFile(FStore, slot, image,
+                         TDicomUnwrapper::ForContentKey({FLib.Entries.P_GetDOString, FLib.Entries.P_FreeOffisDataset}));
+}
+
+void TImageLoader::LoadErrorImage(int32_t slot, int32_t image) {
+  if (TImageRecord* record = FStore.ImageRecords(slot, image)) record->ErrorImage = 1;
+  FStore.ReleaseFileMemory(slot, image);
+  FStore.CurrentSeries = slot;
+  FStore.CurrentImage = image;
+  uint64_t size = 0;
+  const std::string folder =
+      FProgramFolder.empty() || FProgramFolder.back() == '/' ? FProgramFolder : FProgramFolder + "/";
+  LoadFile(folder + Settings.ErrorImageName, size, true);
+}
+
 int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool errorImage) {
   const int32_t slot = FStore.CurrentSeries;
   const int32_t image = FStore.CurrentImage;
   const int32_t read = ReadFileIntoStore(FStore, slot, image, path, size);
   if (read != kStoreFileOk) return read;
+  if (!errorImage) {
+    // The file may stand where the error image stood before.
+    if (TImageRecord* record = FStore.ImageRecords(slot, image)) record->ErrorImage = 0;
+    FUnwrapResult = UnwrapFile(slot, image);
+    if (FUnwrapResult != TDicomUnwrapper::UnwrapDone) {
+      LoadErrorImage(slot, image);
+      return kLoadOk;
+    }
+  }
 
   FLib.P_GetDOImVrLittleEndian(FStore.FileMemory(slot, image));
   QueryHeader(slot, image, errorImage);
@@ -437,13 +486,7 @@ void TImageLoader::ConvertFrames(int32_t slot, int32_t image, bool errorImage) {
       // The error image itself is loaded without this fallback: if it fails
       // too, the image stays empty.
       if (errorImage) return;
-      FStore.ReleaseFileMemory(slot, image);
-      FStore.CurrentSeries = slot;
-      FStore.CurrentImage = image;
-      uint64_t size = 0;
-      const std::string folder =
-          FProgramFolder.empty() || FProgramFolder.back() == '/' ? FProgramFolder : FProgramFolder + "/";
-      LoadFile(folder + Settings.ErrorImageName, size, true);
+      LoadErrorImage(slot, image);
     }
   }
 }

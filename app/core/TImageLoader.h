@@ -3,7 +3,9 @@
 // image in one block that the rendering library parses in place, queries the
 // header values the viewer needs, converts every frame into a display bitmap
 // with the image's window and fills the overlay texts. A series is loaded image
-// by image on the main thread while the interface keeps running.
+// by image on the main thread while the interface keeps running. A wrapped file
+// is unwrapped in memory (its block then holds the file it wraps) and the file
+// on disk is left as it is; one that cannot be unwrapped shows the error image.
 //
 // Every call into the rendering library goes through the table (a missing
 // entry is a failed call) and every step is guarded on its own, so one bad
@@ -52,12 +54,18 @@ public:
   // Loads the rows (at most limit of them when limit > 0, at most 1199) into
   // slot, image 1 on. viewport may be null. The rows are copied, as handlers
   // that run between images may change the caller's list; the caller guards
-  // against a second load starting meanwhile.
+  // against a second load starting meanwhile. An image that the content key
+  // does not decrypt asks the sink for the password (at most PasswordTries
+  // times per series) and loads again.
   void LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t limit, std::vector<TLoadRow> rows);
+  // A password dialog that was cancelled is not shown again until this is
+  // called: when the user opens something anew.
+  void AskPasswordAgain() { FPasswordCancelled = false; }
   // Reads the file at path into the store's CurrentSeries, CurrentImage and
   // fills its records. size in-out: 0 takes (and stores) the file's size, else
   // that many bytes are read. kLoadOk also when the error image took the
-  // image's place; kLoadCannotOpen, kLoadCannotSize, kLoadNoMemory.
+  // image's place (a file that fails to convert or to unwrap); kLoadCannotOpen,
+  // kLoadCannotSize, kLoadNoMemory.
   int32_t LoadImageFile(const std::string& path, uint64_t& size);
   // Reads the file at path into (slot, image), whose records exist: the file
   // (LoadImageFile), its geometry and both overlay copies, each step guarded on
@@ -96,6 +104,10 @@ private:
   void ConvertFrames(int32_t slot, int32_t image, bool errorImage);
   void AttachVoiLut(int32_t slot, int32_t image);
   std::string QueryText(TDatasetHandle* file, const TDicomTag& tag, int32_t capacity, int16_t* result = nullptr) const;
+  // Replaces the image by the error image of the program folder and marks it.
+  void LoadErrorImage(int32_t slot, int32_t image);
+  // Unwraps a wrapped file in the image's block; the unwrapper's result.
+  int UnwrapFile(int32_t slot, int32_t image);
   void KeepParseIfShown(ILoadViewport* viewport, int32_t slot, int32_t image);
   // Handles pending events; false when the load must end without touching the
   // viewport again (the program closes, or the viewport's window went meanwhile).
@@ -106,4 +118,6 @@ private:
   std::string FProgramFolder;
   ILoadSink* FSink;
   std::vector<uint16_t> FLutArea;  // work area of a VOI lookup table
+  int FUnwrapResult = 0;           // of the file loaded last: a wrapper that failed
+  bool FPasswordCancelled = false;
 };

@@ -387,7 +387,8 @@ public:
 
 protected:
   // The password dialog, centred on the first monitor; false when it was cancelled.
-  virtual bool AskPassword();
+  // Asked by the scan and by the load of a series.
+  bool AskPassword() override;
   // Shows the total progress on the browser panels of the monitors.
   virtual void SetBrowserPanelGauges(int32_t Percent, const std::string& Caption);
   // Releases the store, then unloads the rendering and download libraries and the
@@ -414,7 +415,18 @@ private:
   bool HasContentIndex(const std::string& Folder);
   // The folder's index, read when it lists an image; false when it has none.
   bool ReadFolderIndex(const std::string& Folder);
-  int ReadFolderFiles(const std::string& Folder);
+  // What a file pass found: the files it could not read (wrappers that could not be
+  // unwrapped among them), and whether it listed wrapped files from memory.
+  struct TFilePass {
+    int Unread = 0;
+    bool Unwrapped = false;
+  };
+  int ReadFolderFiles(const std::string& Folder, TFilePass& Pass);
+  // Lists a wrapped file from the file it wraps, unwrapped in memory in the store's
+  // scratch image; nothing is written (TDicomUnwrapper's results).
+  int AddUnwrappedFile(const std::string& Path);
+  // Tells the user how many files of the folder could not be read, when any.
+  void ReportUnreadFiles(const std::string& Folder, int Count);
   void ReadDrive(const std::string& Folder);
   int CompleteScan();
   // Clears the Active mark of the images of every series but the one in KeptSlot.

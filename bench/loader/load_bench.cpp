@@ -1,7 +1,9 @@
 // Loads a 300-slice CT series of 512x512 images into the store through the
 // rendering library, and compares per image with DCMTK's dcm2pnm converting
 // the same files with their window in the same run. Prints the time and the
-// peak memory per image. A quick run (XLUMO_BENCH_QUICK=1): one round of 10 slices.
+// peak memory per image. Then the same series as compressed wrappers, which
+// loading unwraps in memory (as from a read-only medium), against the plain
+// files. A quick run (XLUMO_BENCH_QUICK=1): one round of 10 slices.
 #include "BenchProcess.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
@@ -56,40 +58,49 @@ int main() {
   loader.LoadSeries(nullptr, 198, 0, {rows.front()});
   store.FreeSeries(198);
 
-  // Three rounds, each side's best taken, so that other work on the machine
-  // weighs as little as possible on the ratio.
-  const int kRounds = orQuick(3, 1);
-  double loadMs = 1e300, loadCpuMs = 1e300, toolMs = 1e300, toolCpuMs = 1e300;
-  long before = 0, peak = 0;
-  uint64_t bitmapBytes = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  // One load of the series: its time and processor time per image, and the peak
+  // memory it took above what the process held before; false when an image did
+  // not load.
+  struct TRound {
+    double ms = 1e300, cpuMs = 1e300;
+    long before = 0, peak = 0;
+    uint64_t bitmapBytes = 0;
+  };
+  const auto loadRound = [&](const std::vector<TLoadRow>& series, TRound& best) {
     const long roundBefore = statusKb("VmRSS");
     resetPeak();
     const auto start = Clock::now();
     const double startCpu = ownCpuMs();
-    loader.LoadSeries(nullptr, 0, 0, rows);
-    loadMs = std::min(loadMs, ms(Clock::now() - start) / static_cast<double>(rows.size()));
-    loadCpuMs = std::min(loadCpuMs, (ownCpuMs() - startCpu) / static_cast<double>(rows.size()));
+    loader.LoadSeries(nullptr, 0, 0, series);
+    best.ms = std::min(best.ms, ms(Clock::now() - start) / static_cast<double>(series.size()));
+    best.cpuMs = std::min(best.cpuMs, (ownCpuMs() - startCpu) / static_cast<double>(series.size()));
     const long roundPeak = statusKb("VmHWM");
-    if (roundPeak - roundBefore > peak - before) {
-      before = roundBefore;
-      peak = roundPeak;
+    if (roundPeak - roundBefore > best.peak - best.before) {
+      best.before = roundBefore;
+      best.peak = roundPeak;
     }
-
     int failed = 0;
-    bitmapBytes = 0;
-    for (int32_t n = 1; n <= static_cast<int32_t>(rows.size()); ++n) {
+    best.bitmapBytes = 0;
+    for (int32_t n = 1; n <= static_cast<int32_t>(series.size()); ++n) {
       const TImageRecord* r = store.ImageRecords(0, n);
       const TFrameBitmaps* frames = store.FrameBitmaps(0, n);
       if (!r || !frames || r->ErrorImage || !frames->PixelBytes()) ++failed;
-      if (frames) bitmapBytes += frames->PixelBytes();
+      if (frames) best.bitmapBytes += frames->PixelBytes();
     }
-    if (failed || store.SeriesRecords(0)->ImageCount != static_cast<int32_t>(rows.size())) {
-      std::fprintf(stderr, "load_bench: %d images did not load\n", failed);
-      return 1;
-    }
+    const bool whole = failed == 0 && store.SeriesRecords(0)->ImageCount == static_cast<int32_t>(series.size());
+    if (!whole) std::fprintf(stderr, "load_bench: %d images did not load\n", failed);
     store.FreeSeries(0);
     malloc_trim(0);  // the next round starts on fresh memory, as the first did
+    return whole;
+  };
+
+  // Three rounds, each side's best taken, so that other work on the machine
+  // weighs as little as possible on the ratio.
+  const int kRounds = orQuick(3, 1);
+  TRound plain;
+  double toolMs = 1e300, toolCpuMs = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    if (!loadRound(rows, plain)) return 1;
 
     // dcm2pnm: the file's first window, 8-bit output.
     double roundToolCpuMs = 0;
@@ -104,22 +115,49 @@ int main() {
     toolMs = std::min(toolMs, ms(Clock::now() - toolStart) / static_cast<double>(files.size()));
     toolCpuMs = std::min(toolCpuMs, roundToolCpuMs / static_cast<double>(files.size()));
   }
+
+  // The same series as compressed wrappers, rounds of the two interleaved.
+  const std::string wrappedMedium = folder + "/wrapped";
+  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, wrappedMedium, std::to_string(kSlices), "--wrap", "compressed"}) != 0) {
+    std::fprintf(stderr, "load_bench: make-sample-medium --wrap failed\n");
+    return 1;
+  }
+  std::vector<TLoadRow> wrappedRows;
+  uint64_t wrapperBytes = 0;
+  for (const std::string& path : sampleCtFiles(wrappedMedium)) {
+    wrappedRows.push_back({path, false});
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) wrapperBytes += static_cast<uint64_t>(st.st_size);
+  }
+  if (wrappedRows.size() != rows.size()) return 1;
+  TRound plainAgain, wrapped;
+  for (int round = 0; round < kRounds; ++round)
+    if (!loadRound(rows, plainAgain) || !loadRound(wrappedRows, wrapped)) return 1;
   store.ClearStore();
 
   const double count = static_cast<double>(files.size());
-  const double perImageKb = static_cast<double>(peak - before) / count;
+  const double perImageKb = static_cast<double>(plain.peak - plain.before) / count;
   const double fileKb = static_cast<double>(fileBytes) / 1024.0 / count;
-  const double bitmapKb = static_cast<double>(bitmapBytes) / 1024.0 / count;
+  const double bitmapKb = static_cast<double>(plain.bitmapBytes) / 1024.0 / count;
   const double limitKb = 2 * (fileKb + bitmapKb);
   std::printf("load: %zu CT images of 512x512, 16 bit, into the store (best of %d rounds)\n", files.size(), kRounds);
-  std::printf("load: time     store %.3f ms per image, dcm2pnm %.3f ms per image\n", loadMs, toolMs);
-  std::printf("load: cpu time store %.3f ms per image, dcm2pnm %.3f ms per image\n", loadCpuMs, toolCpuMs);
-  std::printf("load: ratio dcm2pnm / store = %.1f, in processor time %.1f (goal: at least 10)\n", toolMs / loadMs,
-              toolCpuMs / loadCpuMs);
+  std::printf("load: time     store %.3f ms per image, dcm2pnm %.3f ms per image\n", plain.ms, toolMs);
+  std::printf("load: cpu time store %.3f ms per image, dcm2pnm %.3f ms per image\n", plain.cpuMs, toolCpuMs);
+  std::printf("load: ratio dcm2pnm / store = %.1f, in processor time %.1f (goal: at least 10)\n", toolMs / plain.ms,
+              toolCpuMs / plain.cpuMs);
   std::printf("load: memory   peak %.0f KiB per image (file %.0f KiB + bitmap %.0f KiB)\n", perImageKb, fileKb,
               bitmapKb);
   std::printf("load: memory ratio peak / (file + bitmap) = %.2f (goal: at most 2, limit %.0f KiB)\n",
               perImageKb / (fileKb + bitmapKb), limitKb);
+  const double plainPeakKb = static_cast<double>(plainAgain.peak - plainAgain.before) / count;
+  const double wrappedPeakKb = static_cast<double>(wrapped.peak - wrapped.before) / count;
+  std::printf("load: wrapped  compressed wrappers of %.0f KiB, unwrapped in memory: %.3f ms per image, the plain "
+              "files %.3f ms; cpu %.3f ms, plain %.3f ms\n",
+              static_cast<double>(wrapperBytes) / 1024.0 / count, wrapped.ms, plainAgain.ms, wrapped.cpuMs,
+              plainAgain.cpuMs);
+  std::printf("load: wrapped  memory peak %.0f KiB per image, the plain files %.0f KiB: ratio %.2f (goal: at most "
+              "1.1, the unwrapped file held once)\n",
+              wrappedPeakKb, plainPeakKb, wrappedPeakKb / plainPeakKb);
   run({"rm", "-rf", folder});
   return 0;
 }

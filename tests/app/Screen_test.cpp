@@ -2,12 +2,16 @@
 // picture of a sample medium with the browser panel beside it, and the monitor setup
 // of a first start. Screenshots are kept in the build folder's screenshots folder.
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
 #include "LocalHttpServer.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
+#include "QVConfigRepository.h"
+#include "QVContentXML.h"
 #include "RecordingOpener.h"
 #include "RunProgram.h"
 #include "ScreenActions.h"
+#include "TQVPath.h"
 #include "TempFolder.h"
 
 #include <QImage>
@@ -26,7 +30,8 @@
 namespace {
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile and home
-// folder (qorbo.ini holds Settings when given). The session takes a screenshot every
+// folder (qorbo.ini holds Settings when given), as the arguments of the shell command
+// Launch when given. The session takes a screenshot every
 // half second (shot-N.bmp, from 1) until Ready (a shell condition) holds, waits Settle
 // seconds, runs Actions (shell commands; $grab takes a screenshot into the session's
 // folder, settle waits for a still screen) and takes final.bmp. A program that ends
@@ -35,7 +40,8 @@ namespace {
 class Session {
 public:
   Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle,
-          const std::string& Actions = "", const std::string& Settings = "", bool Closes = false) {
+          const std::string& Actions = "", const std::string& Settings = "", bool Closes = false,
+          const std::string& Launch = "") {
     if (!Settings.empty()) {
       std::filesystem::create_directories(folder / "config/xlumo");
       std::ofstream(folder / "config/xlumo/qorbo.ini") << Settings;
@@ -52,8 +58,7 @@ public:
                           << "' XDG_RUNTIME_DIR='" << folder / "run"
                           << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0\n"
                              "mkdir -m 700 \"$XDG_RUNTIME_DIR\" \"$HOME\"\n"
-                             "'"
-                          << folder / "program/xlumo" << "' '"
+                          << Launch << " '" << folder / "program/xlumo" << "' '"
                           << Argument << "' >'" << folder / "xlumo.log"
                           << "' 2>&1 &\n"
                              "pid=$!\n"
@@ -854,6 +859,85 @@ TEST(NonSquarePixelsXvfb, ARectangleOfTopogramPixelsShowsInItsTrueProportions) {
   for (int y = 310; y < 370; ++y)
     for (int x = 270; x < 1090; ++x) changed += shown.pixel(x, y) != measured.pixel(x, y);
   EXPECT_GT(changed, 300);
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of every file below a folder, by path.
+std::map<std::string, std::string> TreeContents(const std::string& Folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(Folder)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    files[f.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// A sample medium whose MR folder has a content.xml; with Wrap every image file is then
+// replaced by a compressed wrapper of itself.
+void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", Folder, "6"}), 0);
+  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+  QVContentXML().buildIndex(TQVString(Folder + "/MR"), TQVString("*.*"));
+  ASSERT_TRUE(std::filesystem::exists(Folder + "/MR/content.xml"));
+  if (!Wrap) return;
+  for (const auto& [path, bytes] : TreeContents(Folder))
+    if (std::filesystem::path(path).filename() != "content.xml")
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          << dicomwrapper::WrapFile(bytes, dicomwrapper::Kind::Compressed, std::string());
+}
+
+// The CT (no index), then the MR (its content.xml) that a second start hands over:
+// the screen after each. Launch as for Session.
+struct TwoStudies {
+  TwoStudies(const std::string& Folder, const std::string& Launch = "") {
+    // Viewport 1 shows the first CT slice: its centre lit.
+    const std::string ctShows = "'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' \"$XDG_RUNTIME_DIR/probe.bmp\" && "
+                                "[ $(od -An -tu1 -j " + std::to_string(54 + ((1079 - 331) * 1920 + 1506) * 3) +
+                                " -N1 \"$XDG_RUNTIME_DIR/probe.bmp\") -gt 40 ]";
+    session = std::make_unique<Session>("1920x1080", "PATH:" + Folder + "/CT", ctShows, 2,
+                                        "settle ct.bmp\n./program/xlumo 'PATH:" + Folder +
+                                            "/MR' >second.log 2>&1\nawait_picture mr.bmp 1093 331 826",
+                                        "", false, Launch);
+    ct = QImage(QString::fromStdString(session->folder / "ct.bmp"));
+    mr = QImage(QString::fromStdString(session->folder / "mr.bmp"));
+  }
+  std::unique_ptr<Session> session;
+  QImage ct, mr;
+};
+
+// Fault: a wrapped study on a read-only medium listed no patient without an index and
+// showed "BILD NICHT VERFÜGBAR" for every image with one. Read-only from a bind mount
+// in a mount namespace of the program's own, the medium shows as a plain copy does and
+// stays as it was.
+TEST(ReadOnlyMediumXvfb, WrappedStudiesShowAsPlainOnesAndTheMediumStaysAsItWas) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder plain, wrapped, mount;
+  MakeIndexedMedium(plain.path(), false);
+  MakeIndexedMedium(wrapped.path(), true);
+  const std::string readOnly =
+      "unshare -m --propagation private sh -c 'mount --bind \"$1\" \"$2\" && mount -o remount,ro,bind \"$2\" && "
+      "shift 2 && exec \"$@\"' sh '" + wrapped.path() + "' '" + mount.path() + "'";
+  if (RunProgram({"sh", "-c", readOnly + " sh -c '! touch \"$0/probe\" 2>/dev/null' '" + mount.path() + "'"}) != 0)
+    GTEST_SKIP() << "a read-only bind mount cannot be made here (unshare -m and mount need the right to mount)";
+  const auto before = TreeContents(wrapped.path());
+
+  const TwoStudies reference(plain.path());
+  const TwoStudies medium(mount.path(), readOnly);
+  ASSERT_FALSE(reference.ct.isNull() || reference.mr.isNull() || medium.ct.isNull() || medium.mr.isNull());
+  medium.session->Keep(medium.ct, "read_only_wrapped_ct_xvfb.bmp");
+  medium.session->Keep(medium.mr, "read_only_wrapped_mr_xvfb.bmp");
+  EXPECT_EQ(TreeContents(wrapped.path()), before);
+  // The viewer's area, its four viewports, as the plain medium shows it.
+  const QRect viewer(267, 82, 1920 - 267, 1080 - 82);
+  std::string why;
+  for (const auto& [shown, expected] : {std::make_pair(medium.ct, reference.ct), std::make_pair(medium.mr, reference.mr)}) {
+    EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << why;
+    EXPECT_EQ(shown.copy(viewer), expected.copy(viewer));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "DataformTestSupport.h"
 
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "MonitorList.h"
@@ -22,9 +23,14 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 namespace {
@@ -359,6 +365,151 @@ TEST_F(Scan, CancellingLeavesOneMoreTryAndFiveWrongPasswordsEndTheScan) {
   EXPECT_EQ(scan(medium / "CT"), -1);
   EXPECT_EQ(form->asked, 5);
   EXPECT_TRUE(form->lvAllList.empty());
+}
+
+// ---- wrapped files that cannot be rewritten ----------------------------------------
+
+// The bytes of the regular files of a folder, by name.
+std::map<std::string, std::string> fileContents(const std::string& Folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& f : fs::directory_iterator(Folder)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    files[f.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// The regular files of a folder held locked as another program holds a file it uses:
+// nobody may rewrite them, the super-user included.
+class HeldFiles {
+public:
+  explicit HeldFiles(const std::string& Folder) {
+    for (const auto& [name, bytes] : fileContents(Folder)) {
+      const int fd = open((Folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+      EXPECT_EQ(flock(fd, LOCK_EX), 0) << name;
+      fds.push_back(fd);
+    }
+  }
+  ~HeldFiles() {
+    for (int fd : fds) close(fd);
+  }
+
+private:
+  std::vector<int> fds;
+};
+
+// The images loaded into the store and how many of them show the error image.
+std::pair<int, int> loadedImages(TImageStore& Store) {
+  std::pair<int, int> counts{0, 0};
+  for (int32_t slot = 0; slot < kStoreSlots; ++slot) {
+    const TSeriesRecord* series = Store.SeriesRecords(slot);
+    for (int32_t image = 1; series && image <= series->ImageCount; ++image) {
+      const TImageRecord* record = Store.ImageRecords(slot, image);
+      if (!record) continue;
+      ++counts.first;
+      counts.second += record->ErrorImage;
+    }
+  }
+  return counts;
+}
+
+// A compressed wrapper cut before its payload element: no file can be had from it.
+std::string brokenWrapper() {
+  const std::string wrapper = dicomwrapper::MakeWrapper(dicomwrapper::SopClassOf(dicomwrapper::Kind::Compressed),
+                                                        dicomwrapper::Compress("payload"));
+  return wrapper.substr(0, wrapper.find("\x11\x99\x10\x10"));
+}
+
+struct WrappedCase {
+  const char* name;
+  const char* kind;  // of make-sample-medium's --wrap
+  bool held;
+};
+void PrintTo(const WrappedCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanWrapped : public Scan, public testing::WithParamInterface<WrappedCase> {};
+
+// Fault: a wrapped study on a read-only medium listed no patient and said nothing.
+TEST_P(ScanWrapped, EveryWrapperIsListedAndShownAndOnlyAWritableFolderChanges) {
+  const WrappedCase& c = GetParam();
+  makeMedium(medium.path(), 2, {"--wrap", c.kind, "--password", "geheim"});
+  medium.write("CT/BROKEN", brokenWrapper());
+  const auto before = fileContents(medium / "CT");
+  std::unique_ptr<HeldFiles> held(c.held ? new HeldFiles(medium / "CT") : nullptr);
+  form->passwords = {"geheim"};
+  form->openForReal = true;
+  EXPECT_EQ(scan(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, std::string(c.kind) == "compressed" ? 0 : 1);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(form->opened, Calls{"CT"});
+  for (int i = 0; i < items()->Count(); ++i) {
+    TElTreeItem* item = items()->Item(i);
+    if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(item))) {
+      EXPECT_TRUE(item->StylesCount() > 0 && item->Styles(0)->HasPicture()) << ItemKeyText(item);
+    }
+  }
+  // The scout series, the slices and the scout beside them, each image its own.
+  EXPECT_EQ(loadedImages(form->Store), std::make_pair(4, 0));
+  // The broken wrapper is told of.
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Dateien konnten nicht gelesen werden: 1\n" + medium / "CT");
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
+
+  const auto after = fileContents(medium / "CT");
+  if (c.held) {
+    // Nothing written; no index that would leave the wrappers out for good.
+    EXPECT_EQ(after, before);
+  } else {
+    // Unwrapped in place, and read again through the index written then.
+    EXPECT_EQ(after.count("content.xml"), 1u);
+    EXPECT_EQ(after.at("BROKEN"), before.at("BROKEN"));
+    int rewritten = 0;
+    for (const auto& [name, bytes] : before) rewritten += after.count(name) && after.at(name) != bytes;
+    EXPECT_EQ(rewritten, 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanWrapped,
+                         testing::Values(WrappedCase{"compressed_rewritten", "compressed", false},
+                                         WrappedCase{"compressed_held", "compressed", true},
+                                         WrappedCase{"encrypted_held", "encrypted", true},
+                                         WrappedCase{"both_held", "both", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Wrapped files listed by a content.xml are unwrapped when they are loaded, the
+// password asked for when the content key does not decrypt them; nothing is written.
+TEST_F(Scan, AnIndexOfWrappedFilesShowsThemAfterThePassword) {
+  makeMedium(medium.path(), 2);
+  form->BuildContentXml(medium / "CT");
+  ASSERT_TRUE(FileExists(medium / "CT/content.xml"));
+  const std::string key = ContentKeyOfPassword("geheim");
+  for (const auto& [name, bytes] : fileContents(medium / "CT"))
+    if (name != "content.xml")
+      medium.write("CT/" + name, dicomwrapper::WrapFile(bytes, dicomwrapper::Kind::EncryptedCompressed, key));
+  const auto before = fileContents(medium / "CT");
+  HeldFiles held(medium / "CT");
+
+  form->openForReal = true;
+  form->passwords = {"falsch", "geheim"};
+  EXPECT_EQ(scan(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, 2);
+  EXPECT_EQ(loadedImages(form->Store), std::make_pair(4, 0));
+  EXPECT_EQ(fileContents(medium / "CT"), before);
+
+  // Cancelled once for the study, which shows the error image in place of each image;
+  // opened again with the right key, its images.
+  ContentKey.clear();
+  form->asked = 0;
+  form->OpenBrowserItem(study("CT"), nullptr);
+  EXPECT_EQ(form->asked, 1);
+  EXPECT_EQ(loadedImages(form->Store), std::make_pair(4, 4));
+  ContentKey = key;
+  form->asked = 0;
+  form->OpenBrowserItem(study("CT"), nullptr);
+  EXPECT_EQ(form->asked, 0);
+  EXPECT_EQ(loadedImages(form->Store), std::make_pair(4, 0));
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // Fault guarded: a portal scan whose images only joined a known study opened nothing.

@@ -38,11 +38,12 @@ TEST(QVLanguage, CurrentLanguageTexts) {
 }
 
 // The shipped table holds exactly the numbers that the program shows: 263 (the update
-// not set up), 264 (help) and 265 (a written PDF file) follow the system's own.
+// not set up), 264 (help), 265 (a written PDF file) and 266 (files a scan could not
+// read) follow the system's own.
 TEST(QVLanguage, ShippedTableHoldsEveryNumberInUse) {
   const std::string file = std::string(XLUMO_DATA_DIR) + "/qvlanguage.dat";
   std::set<std::string> expected;
-  for (int n = 1; n <= 265; ++n) {
+  for (int n = 1; n <= 266; ++n) {
     const bool unused = n == 174 || n == 213 || (n >= 216 && n <= 219) || (n >= 236 && n <= 239);
     if (!unused) expected.insert("$" + std::to_string(n));
   }

@@ -130,6 +130,18 @@ TEST_P(UnwrapKinds, ReplacesTheWrapperByTheWrappedFileOnce) {
   EXPECT_EQ(Read(file), plain);
 }
 
+TEST_P(UnwrapKinds, UnwrapsInMemoryAndWritesNothing) {
+  const Case& c = GetParam();
+  const std::string plain = Dicom(c.pixels);
+  const std::string wrapper = dicomwrapper::WrapFile(plain, c.kind, kWrapKey, c.implicitVR, c.format);
+  std::vector<uint8_t> wrapped;
+  EXPECT_EQ(Unwrapper().UnwrapBytes(reinterpret_cast<const uint8_t*>(wrapper.data()), wrapper.size(), wrapped),
+            TDicomUnwrapper::UnwrapDone);
+  EXPECT_EQ(std::string(wrapped.begin(), wrapped.end()), plain);
+  EXPECT_TRUE(Leftovers({}).empty());
+  EXPECT_EQ(Confirmed.size(), c.kind == Kind::Compressed ? 0u : 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, UnwrapKinds,
     testing::Values(Case{"compressed_un_zlib", Kind::Compressed, false, Deflate::Zlib, 64},
@@ -176,6 +188,11 @@ TEST_F(Unwrap, APlainFileIsLeftUntouched) {
   EXPECT_EQ(Unwrapper().UnwrapDicomFile(text), TDicomUnwrapper::UnwrapDone);
   EXPECT_EQ(Read(file), plain);
   EXPECT_EQ(Read(text), "no DICOM at all");
+  // In memory a plain file gives nothing to take its place.
+  std::vector<uint8_t> wrapped{1, 2, 3};
+  EXPECT_EQ(Unwrapper().UnwrapBytes(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), wrapped),
+            TDicomUnwrapper::UnwrapDone);
+  EXPECT_TRUE(wrapped.empty());
 }
 
 TEST_F(Unwrap, AWrongKeyFailsAndTheRightOneUnwrapsAndIsConfirmed) {
@@ -242,10 +259,15 @@ TEST_F(Unwrap, BrokenWrappersReturnTheirCodes) {
     Write(file, c.bytes);
     EXPECT_EQ(Unwrapper().UnwrapDicomFile(file), c.result);
     EXPECT_EQ(Read(file), c.bytes);
+    // The same in memory, with nothing to show for it.
+    std::vector<uint8_t> wrapped;
+    EXPECT_EQ(Unwrapper().UnwrapBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), wrapped),
+              c.result);
+    EXPECT_TRUE(wrapped.empty());
   }
   EXPECT_EQ(Unwrapper().UnwrapDicomFile(Path("missing")), TDicomUnwrapper::UnwrapNotReadable);
   // Only the key that decrypted something is confirmed.
-  EXPECT_EQ(Confirmed, std::vector<std::string>{kWrapKey});
+  EXPECT_EQ(Confirmed, std::vector<std::string>(2, kWrapKey));
 }
 
 TEST_F(Unwrap, InflationStopsAtTheLimit) {

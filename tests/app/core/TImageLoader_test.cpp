@@ -1,7 +1,10 @@
 #include "TImageLoader.h"
 
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
+#include "PasswordKey.h"
 #include "RenderLibrary.h"
+#include "Settings.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
 
@@ -39,12 +42,14 @@ struct RecordingSink : ILoadSink {
   std::vector<ILoadViewport*> selected;
   std::function<void()> onMessages;
   std::function<bool()> abort;
+  std::function<bool()> password;
   void SelectViewport(ILoadViewport* v) override { selected.push_back(v); }
   std::vector<ILoadViewport*> Viewports() override { return viewports; }
   void ProcessMessages() override {
     if (onMessages) onMessages();
   }
   bool AbortRequested() const override { return abort && abort(); }
+  bool AskPassword() override { return password && password(); }
 };
 
 class Loader : public testing::Test {
@@ -90,6 +95,14 @@ protected:
 };
 
 bool allocated(const TDisplayBitmap& b) { return (b.Flags & DISPLAY_BITMAP_ALLOCATED) && b.Data; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using dicomwrapper::Kind;
+const std::string kKey = ContentKeyOfPassword("geheim");
 
 // ---- one file ------------------------------------------------------------------
 
@@ -375,6 +388,60 @@ TEST_P(BrokenErrorImage, LeavesTheImageMarkedAndEmpty) {
 INSTANTIATE_TEST_SUITE_P(ErrorImage, BrokenErrorImage, testing::Values("", "garbage"),
                          [](const auto& i) { return *i.param ? std::string("broken") : std::string("missing"); });
 
+// ---- wrapped files ----------------------------------------------------------------
+
+// The block holds the file the wrapper wraps and nothing else; the file on disk stays.
+TEST_F(Loader, AWrappedFileLoadsAsTheFileItWrapsHeldOnce) {
+  Image ct;
+  ct.centre = "40";
+  ct.width = "400";
+  const std::string plainPath = write(ct);
+  const std::string plain = readFile(plainPath);
+  ASSERT_EQ(loadPath(plainPath), kLoadOk);
+  const uint64_t used = store.MemoryUsed();
+  ContentKey = kKey;
+  for (const Kind kind : {Kind::Compressed, Kind::Encrypted, Kind::EncryptedCompressed}) {
+    SCOPED_TRACE(dicomwrapper::SopClassOf(kind));
+    const std::string path = folder / (std::string("wrapped") + dicomwrapper::SopClassOf(kind));
+    const std::string wrapper = dicomwrapper::WrapFile(plain, kind, kKey);
+    ASSERT_TRUE(dicomfiles::writeBytes(path, wrapper));
+    ASSERT_EQ(loadPath(path), kLoadOk);
+    EXPECT_EQ(record().ErrorImage, 0);
+    EXPECT_EQ(record().FileCentre, 40);
+    EXPECT_TRUE(allocated(bitmap()));
+    EXPECT_EQ(store.FrameBitmaps(0, 1)->Path, path);
+    const TDatasetHandle* file = store.FileMemory(0, 1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(file->Bytes), file->Size) == plain);
+    EXPECT_EQ(store.MemoryUsed(), used);
+    EXPECT_EQ(readFile(path), wrapper);
+  }
+  ContentKey.clear();
+}
+
+TEST_F(Loader, AWrapperThatCannotBeUnwrappedShowsTheErrorImage) {
+  const std::string plain = readFile(write(Image{}));
+  const std::string zlib = dicomwrapper::Compress(plain);
+  ContentKey = ContentKeyOfPassword("falsch");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"wrong_key", dicomwrapper::WrapFile(plain, Kind::Encrypted, kKey)},
+      {"damaged", dicomwrapper::MakeWrapper(dicomwrapper::SopClassOf(Kind::Compressed), zlib.substr(0, zlib.size() / 2))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / c.name;
+    ASSERT_TRUE(dicomfiles::writeBytes(path, c.bytes));
+    ASSERT_EQ(loadPath(path), kLoadOk);
+    EXPECT_EQ(record().ErrorImage, 1);
+    EXPECT_TRUE(allocated(bitmap()));
+    EXPECT_EQ(readFile(path), c.bytes);
+  }
+  ContentKey.clear();
+}
+
 // ---- geometry and references ------------------------------------------------------
 
 TEST_F(Loader, GeometryIsReadInTheCLocaleAndStopsAtTheFirstBadValue) {
@@ -634,6 +701,54 @@ TEST_F(Series, ScoutViewportsAreRedrawnByTheRule) {
   EXPECT_EQ(forced.redraws, 1);
   EXPECT_EQ(plain.redraws, 0);
   EXPECT_EQ(empty.redraws, 0);
+}
+
+// The content key that last decrypted a file stays: a series loaded again asks nothing.
+// A cancel holds for the loads after it.
+TEST_F(Series, AnImageTheKeyDoesNotDecryptAsksForThePasswordForItsSeries) {
+  std::vector<TLoadRow> list = rows(3);
+  for (const TLoadRow& row : list)
+    ASSERT_TRUE(dicomfiles::writeBytes(row.FileName,
+                                       dicomwrapper::WrapFile(readFile(row.FileName), Kind::EncryptedCompressed, kKey)));
+  std::vector<std::string> answers;
+  int asked = 0;
+  sink.password = [&] {
+    ++asked;
+    if (answers.empty()) return false;
+    ContentKey = ContentKeyOfPassword(answers.front());
+    answers.erase(answers.begin());
+    return true;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    int asked;
+    int errors;
+  } cases[] = {
+      {"right_after_a_wrong_one", {"falsch", "geheim"}, 2, 0},
+      {"key_kept", {}, 0, 0},
+      {"five_wrong", {"1", "2", "3", "4", "5", "6"}, 5, 3},
+      {"cancelled", {}, 1, 3},
+      {"cancelled_before", {"geheim"}, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) != "key_kept") ContentKey.clear();
+    answers = c.answers;
+    asked = 0;
+    loader.LoadSeries(nullptr, 0, 0, list);
+    EXPECT_EQ(asked, c.asked);
+    ASSERT_EQ(store.SeriesRecords(0)->ImageCount, 3);
+    int errors = 0;
+    for (int32_t n = 1; n <= 3; ++n) errors += record(0, n).ErrorImage;
+    EXPECT_EQ(errors, c.errors);
+  }
+  // Until the user opens something anew.
+  loader.AskPasswordAgain();
+  loader.LoadSeries(nullptr, 0, 0, list);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(record(0, 1).ErrorImage, 0);
+  ContentKey.clear();
 }
 
 }  // namespace
