@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long loaded = statusKb("VmRSS");
+  const auto freeStart = Clock::now();
   setup.Store.FreeSeries(0);
+  const double freeMs = ms(Clock::now() - freeStart);
   const long after = statusKb("VmRSS");
   const long fresh = freshWithMr(medium, folder);
   if (fresh <= 0) {
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
               static_cast<double>(fileBytes) / (1 << 20), mr.size());
   std::printf("memory: resident before %.0f MiB, loaded %.0f MiB, after freeing the CT %.0f MiB\n", before / 1024.0,
               loaded / 1024.0, after / 1024.0);
+  std::printf("memory: freeing the CT took %.1f ms\n", freeMs);
   std::printf("memory: a fresh process with the MR alone %.0f MiB\n", fresh / 1024.0);
   std::printf("memory: ratio after / fresh = %.2f (goal: at most 1.2)\n", static_cast<double>(after) / fresh);
   return 0;
