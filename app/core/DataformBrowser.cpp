@@ -107,8 +107,10 @@ bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update
   for (int i = 0, n = items->Count(); i < n; ++i) {
     TElTreeItem* item = items->Item(i);
     const TBrowserKey* key = ItemBrowserKey(item);
-    bool joins = key && startsWith(key->Lower, Values.SeriesPrefixLower());
-    if (!joins && Values.ImageIsSeries()) return false;
+    bool joins = key && startsWith(key->Lower, Values.ItemPrefixLower());
+    // Each image of a CR, DX or XA has an item of its own; images that share their
+    // series and SOP Instance UID share it, as its key selects them all.
+    if (!joins && Values.ImageIsSeries()) continue;
     // A further scout image of the study and modality joins the scout item, whatever
     // the lengths of the series number and UID of the scout that made it.
     if (!joins && Values.ScoutFlag == "1" && key && startsWith(key->Lower, Values.StudyPrefixLower()))
@@ -117,7 +119,7 @@ bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update
     if (!Update) return true;
     // The item takes the row's series fields (for scouts those of the latest one) and
     // counts the row.
-    SetItemKey(item, Values.SeriesPrefix() + SplitBrowserKey(key->Text)[8] + kBrowserKeySeparator +
+    SetItemKey(item, Values.ItemPrefix() + SplitBrowserKey(key->Text)[8] + kBrowserKeySeparator +
                          std::to_string(GetKeyImageCount(key->Text) + 1) + kBrowserKeySeparator);
     item->RedrawItem();
     return true;
@@ -199,7 +201,7 @@ void TNEWDATAFORM::SelectSeriesImages(const std::string& Key) {
   const TBrowserKeyFields f = SplitBrowserKey(Key);
   const std::string modality = LowerCase(f[4]);
   const bool imageIsSeries = modality == "cr" || modality == "dx" || modality == "xa";
-  for (const TIndexRow& row : lvAllList) {
+  for (TIndexRow& row : lvAllList) {
     if (row.Column(0) != f[0] || row.Column(2) != f[3] || row.Column(6) != f[1] || row.Column(7) != f[4] ||
         row.Column(8) != f[2])
       continue;
@@ -210,7 +212,10 @@ void TNEWDATAFORM::SelectSeriesImages(const std::string& Key) {
       member = row.Column(13) == "1";
     else
       member = row.Column(3) == f[5] && row.Column(13) == f[7] && row.Column(14) == f[6];
-    if (member) lvSelectedList.push_back(row);
+    if (!member) continue;
+    // A file that went with its medium is read from a copy that is there.
+    TIndexRowReader::TakeCopyOfGoneFile(row);
+    lvSelectedList.push_back(row);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "TBrowserRow.h"
 #include "TDOWNPANELFORM.h"
 #include "TDcmDownLoadThread.h"
+#include "TDownloadSources.h"
 #include "TElTree.h"
 #include "TIndexRowReader.h"
 #include "TPresentFiles.h"
@@ -195,9 +196,10 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::vector<std::string> folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
   const TPresentFiles present(folders);
-  TStringList kept;
-  std::string topmost;
-  bool anyUrl = false;
+  // The URL lines, each with the file a known folder may hold for it.
+  std::vector<std::string> urls;
+  std::vector<int> keptOf;
+  std::vector<TKeptFile> kept;
   for (int i = 0; i < lines.Count(); ++i) {
     if (i % kLinesPerMessageLook == 0) {
       Application->ProcessMessages();
@@ -206,17 +208,35 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     }
     const std::string line = lines[i];
     if (LowerCase(line.substr(0, 4)) != "http") continue;
-    anyUrl = true;
-    const std::string folder = present.FolderOf(line);
-    if (folder.empty()) {
-      kept.Add(line);
-    } else if (topmost.empty()) {
-      topmost = folder;
+    urls.push_back(line);
+    TKeptFile file;
+    keptOf.push_back(present.Find(line, file) ? static_cast<int>(kept.size()) : -1);
+    if (keptOf.back() >= 0) kept.push_back(file);
+  }
+  if (urls.empty()) return refuse("no line of it is a URL");
+  // A kept file serves the link only when the server confirms it unchanged.
+  std::vector<bool> confirmed;
+  if (!kept.empty()) {
+    bool created = false;
+    TDcmDownLoadThread* thread = PortalDownloadThread(created);
+    if (created) thread->Wake();
+    confirmed = thread->ConfirmKeptFiles(kept);
+    if (AbortFlag) return 0;
+  }
+  TStringList wanted;
+  std::string topmost;
+  for (size_t i = 0; i < urls.size(); ++i) {
+    const int k = keptOf[i];
+    // The folder may have gone while the server was asked.
+    const TKeptFile* file = k >= 0 && confirmed[static_cast<size_t>(k)] ? &kept[static_cast<size_t>(k)] : nullptr;
+    if (file && FileExists(file->Folder + "/" + file->Name)) {
+      if (topmost.empty()) topmost = file->Folder;
+    } else {
+      wanted.Add(urls[i]);
     }
   }
-  if (!anyUrl) return refuse("no line of it is a URL");
   PresentPortalFolder = topmost;
-  lines.Assign(kept);
+  lines.Assign(wanted);
   bool onlyReports = true;
   for (int i = lines.Count() - 1; i >= 0 && onlyReports; --i)
     onlyReports = TIndexRowReader::IsReportFile(FileNameOfPath(lines[i]));
@@ -278,9 +298,45 @@ std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
 
 void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   const std::string listed = EligibleDownloadFolder(Folder);
-  if (listed.empty() || indexOfFolder(WebPortalDirList, listed) >= 0) return;
+  if (listed.empty()) return;
+  FMadeFolders.insert(listed);
+  if (indexOfFolder(WebPortalDirList, listed) >= 0) return;
   WebPortalDirList.Add(listed);
   saveDirsFile(WebPortalDirList);
+}
+
+void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
+  const std::string listed = EligibleDownloadFolder(Folder);
+  if (listed.empty()) return;
+  const int index = indexOfFolder(WebPortalDirList, listed);
+  if (index >= 0) {
+    WebPortalDirList.Delete(index);
+    saveDirsFile(WebPortalDirList);
+  }
+  DeleteDownloadedFolder(listed, true);
+}
+
+bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
+  if (!PortalMode || !FinishCutDownloads || AbortFlag) return false;
+  if (FMadeFolders.count(Folder) != 0 || FResumedFolders.count(Folder) != 0) return false;
+  TDownloadSources sources;
+  if (!sources.Load(Folder) || sources.State() == TDownloadSources::TState::Complete) return false;
+  FResumedFolders.insert(Folder);
+  bool created = false;
+  TDcmDownLoadThread* thread = PortalDownloadThread(created);
+  thread->ResumeFolder(Folder);
+  if (created) thread->Wake();
+  return true;
+}
+
+void TNEWDATAFORM::TellMissingImages(const std::string& Folder) {
+  // The list's own box has told of the files of a folder made in this run.
+  if (AbortFlag || FMadeFolders.count(Folder) != 0) return;
+  TDownloadSources sources;
+  if (!sources.Load(Folder) || sources.State() == TDownloadSources::TState::Complete || sources.Missing() == 0)
+    return;
+  Application->MessageBox(TDcmDownLoadThread::MissingImagesText(sources.Missing(), sources.Count()) + "\n\n" + Folder,
+                          "xLumo - Err", MB_OK | MB_ICONERROR);
 }
 
 void TNEWDATAFORM::ListSavedDownloadFolders() {
@@ -297,6 +353,9 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   const std::string listed = EligibleDownloadFolder(Folder);
   // A folder pruned in this run stays gone, also when something of it was left.
   if (!listed.empty() && FPrunedFolders.count(listed) != 0) return;
+  // A folder that an earlier run left unfinished is fetched to its end first; its study
+  // is listed when it comes back.
+  if (!listed.empty() && FinishDownloadFolder(listed)) return;
   if (!listed.empty()) {
     if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
     // Only a positive limit prunes; 0 keeps the folders until the close. The list is in
@@ -319,6 +378,7 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   if (AbortFlag) return;
   StartPath = listed.empty() ? Folder : listed;
   ScanContentFolder();
+  if (!listed.empty()) TellMissingImages(listed);
   // The scan holds no folder open afterwards: nothing to point elsewhere, so that the
   // folder can be deleted later.
 }
@@ -359,11 +419,7 @@ void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIn
 }
 
 void TNEWDATAFORM::RemoveIndexRowOfFile(const std::string& Path) {
-  for (auto row = lvAllList.begin(); row != lvAllList.end(); ++row) {
-    if (!AnsiSameText(row->Column(IndexColumn::FileName), Path)) continue;
-    lvAllList.erase(row);
-    return;
-  }
+  TIndexRowReader::RemoveDeletedFile(lvAllList, Path);
 }
 
 int TNEWDATAFORM::CountSeriesRows(const std::string& Key) {

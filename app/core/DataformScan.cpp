@@ -242,8 +242,9 @@ int TNEWDATAFORM::CompleteScan() {
       lastRow = *row;
       hasLastRow = true;
     }
-  // Every image once: a file that the browser has already, by its real path, or an
-  // image that its series lists already, is not added again.
+  // Every image once: a file that the browser has already, by its real path, or a copy
+  // of an image that its series lists already (the same UIDs and bytes), is not added
+  // again; images that only share their UIDs are all added.
   TIndexRowReader::DropListedFiles(lvTempList, lvAllList);
   lvAllList.insert(lvAllList.end(), lvTempList.begin(), lvTempList.end());
   sortRows(lvAllList);

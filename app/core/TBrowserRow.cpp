@@ -30,10 +30,10 @@ TBrowserRow::TBrowserRow(const TIndexRow& Row)
       Description(Row.Column(12)),
       Path(Row.Column(5)) {
   FStudyPrefix = joinFields({&Name, &BirthDate, &Sex, &StudyDate, &Modality});
-  FSeriesPrefix = FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, &ScoutFlag});
+  FItemPrefix = FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, ImageIsSeries() ? &SopUid : &ScoutFlag});
   FPatientLower = BrowserKeyLower(PatientKey());
   FStudyLower = BrowserKeyLower(FStudyPrefix);
-  FSeriesLower = BrowserKeyLower(FSeriesPrefix);
+  FItemLower = BrowserKeyLower(FItemPrefix);
 }
 
 TBrowserRow::~TBrowserRow() = default;
@@ -53,9 +53,8 @@ std::string TBrowserRow::PatientKey() const {
 }
 
 std::string TBrowserRow::NewSeriesKey() const {
-  const std::string& field7 = ImageIsSeries() ? SopUid : ScoutFlag;
   const std::string count = "1";
-  return FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, &field7, &Description, &count});
+  return FItemPrefix + joinFields({&Description, &count});
 }
 
 const TBitmap* TBrowserRow::Thumbnail() {

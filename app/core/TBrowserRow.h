@@ -33,17 +33,17 @@ public:
   // CR, DX and XA: every image is an item of its own.
   bool ImageIsSeries() const;
 
-  // Patient key: name¦birth date¦sex; study prefix: fields 0 to 4 and series prefix:
-  // fields 0 to 7 (the scout flag), each followed by "¦".
+  // Patient key: name¦birth date¦sex; study prefix: fields 0 to 4 and item prefix, the
+  // prefix of the row's series item: fields 0 to 7 (the scout flag, or the SOP Instance
+  // UID for CR, DX and XA), each followed by "¦".
   std::string PatientKey() const;
   const std::string& StudyPrefix() const { return FStudyPrefix; }
-  const std::string& SeriesPrefix() const { return FSeriesPrefix; }
+  const std::string& ItemPrefix() const { return FItemPrefix; }
   // The same in small letters, for the searches.
   const std::string& PatientPrefixLower() const { return FPatientLower; }
   const std::string& StudyPrefixLower() const { return FStudyLower; }
-  const std::string& SeriesPrefixLower() const { return FSeriesLower; }
-  // The key of a new series item: field 7 the SOP Instance UID for CR, DX and XA,
-  // else the scout flag; count 1.
+  const std::string& ItemPrefixLower() const { return FItemLower; }
+  // The key of a new series item: the item prefix, the description and count 1.
   std::string NewSeriesKey() const;
 
   // The picture beside the image file: thumb/<file>.bmp, else thumbs/<file>.bmp, both
@@ -51,8 +51,8 @@ public:
   const TBitmap* Thumbnail();
 
 private:
-  std::string FStudyPrefix, FSeriesPrefix;
-  std::string FPatientLower, FStudyLower, FSeriesLower;
+  std::string FStudyPrefix, FItemPrefix;
+  std::string FPatientLower, FStudyLower, FItemLower;
   std::unique_ptr<TBitmap> FThumbnail;
   bool FThumbnailRead = false;
 };

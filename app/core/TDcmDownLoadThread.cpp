@@ -10,11 +10,13 @@
 #include "SysUtils.h"
 #include "TDownloadSources.h"
 #include "TIndexRowReader.h"
+#include "TPresentFiles.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -111,6 +114,57 @@ int64_t limitOf(uint64_t maxBytes) {
   return static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
 }
 
+// Deletes a folder the thread made, with the files in it (no link followed).
+void DeleteFolder(const std::string& folder) {
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return;
+  const int base = open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) return;
+  const std::string name = folder.substr(slash + 1);
+  const int own = OpenFolderAt(base, name);
+  if (own >= 0) {
+    std::vector<std::string> files, thumbs;
+    ListFolderEntries(own, files, thumbs);
+    for (const std::string& file : files) unlinkat(own, file.c_str(), 0);
+    close(own);
+  }
+  unlinkat(base, name.c_str(), AT_REMOVEDIR);
+  close(base);
+}
+
+// Deletes the content index files (content.xml, content.inv, in any case) that a scan
+// wrote into a download folder; a file of the list of such a name stays.
+void DeleteStaleIndex(const std::string& folder, const TDownloadSources& sources) {
+  std::set<std::string> listed;
+  for (const TDownloadSources::TEntry& entry : sources.Entries()) listed.insert(LowerCase(entry.Name));
+  const int own = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (own < 0) return;
+  std::vector<std::string> files, thumbs;
+  ListFolderEntries(own, files, thumbs);
+  for (const std::string& file : files) {
+    const std::string name = LowerCase(file);
+    struct stat info {};
+    if ((name == "content.xml" || name == "content.inv") && listed.count(name) == 0 &&
+        fstatat(own, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      unlinkat(own, file.c_str(), 0);
+  }
+  close(own);
+}
+
+// Files up to this size are read whole for their check; larger ones are mapped.
+constexpr size_t kReadWholeBytes = size_t(32) << 20;
+
+bool readFully(int fd, uint8_t* to, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, to + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool largerThan(const std::string& file, uint64_t maxBytes) {
   struct stat info {};
   return stat(file.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > maxBytes;
@@ -124,6 +178,9 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
   FLibrary = LoadLibrary("download.dll");
   FDownloadFileFromURL = bindEntry<DownloadFileFromURL_t>(FLibrary, "DownloadFileFromURL");
   FDownloadFileFromURLLimited = bindEntry<DownloadFileFromURLLimited_t>(FLibrary, "DownloadFileFromURLLimited");
+  FDownloadFileFromURLEx = bindEntry<DownloadFileFromURLEx_t>(FLibrary, "DownloadFileFromURLEx");
+  // The check of whole files, through the rendering library's header query.
+  if (NEWDATAFORM) FHeaderQuery = NEWDATAFORM->RenderLib.Entries.P_GetDOHeaderInfoEx;
   FSetProxyManual = bindEntry<SetProxyManual_t>(FLibrary, "SetProxyManual");
   FSetLowSpeedLimit = bindEntry<SetLowSpeedLimit_t>(FLibrary, "SetLowSpeedLimit");
   if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack"))
@@ -250,9 +307,12 @@ void TDcmDownLoadThread::DropListFiles() {
   Locked lock(FQueueLock);
   for (const auto& claimed : FClaimedLists) DeleteFile(claimed.first);
   FClaimedLists.clear();
-  // The list being read stays first in the queue until the thread has read it.
-  for (int i = 0; i < FQueue.Count(); ++i) DeleteFile(FQueue[i]);
+  // The list being read stays first in the queue until the thread has read it. An
+  // unfinished folder stays as it is, for the next start.
+  for (int i = 0; i < FQueue.Count(); ++i)
+    if (FResumes.count(FQueue[i]) == 0) DeleteFile(FQueue[i]);
   FQueue.Clear();
+  FResumes.clear();
   FQueuedLinks.clear();
 }
 
@@ -264,9 +324,13 @@ void TDcmDownLoadThread::Pause(uint32_t Ms) {
 void TDcmDownLoadThread::Execute() {
   while (!Terminated()) {
     std::string listFile;
+    bool unfinished = false;
     {
       Locked lock(FQueueLock);
-      if (FQueue.Count() > 0) listFile = FQueue[0];
+      if (FQueue.Count() > 0) {
+        listFile = FQueue[0];
+        unfinished = FResumes.count(listFile) != 0;
+      }
     }
     if (listFile.empty()) {
       if (FPanelShown) {
@@ -278,6 +342,21 @@ void TDcmDownLoadThread::Execute() {
     }
     PostCommand("DOWN_SHOW");
     FPanelShown = true;
+    if (unfinished) {
+      // A folder that an earlier run left unfinished: its missing files are fetched.
+      {
+        Locked lock(FQueueLock);
+        if (FQueue.Count() > 0 && FQueue[0] == listFile) FQueue.Delete(0);
+        FResumes.erase(listFile);
+      }
+      try {
+        DownloadList(listFile);
+      } catch (const std::exception& e) {
+        PostCommand(std::string("MESS:Could Not Download List: \n\n") + e.what());
+      } catch (...) {
+      }
+      continue;
+    }
     bool loaded = false;
     try {
       FCurrentList.Clear();
@@ -319,7 +398,7 @@ void TDcmDownLoadThread::Execute() {
 
 void TDcmDownLoadThread::LoadList(const std::string& ListFile) { FCurrentList.LoadFromFile(ListFile); }
 
-void TDcmDownLoadThread::DownloadList() {
+void TDcmDownLoadThread::DownloadList(const std::string& Unfinished) {
   std::string root;
   std::string folder;
   uint64_t maxFileSize = 0;
@@ -327,47 +406,96 @@ void TDcmDownLoadThread::DownloadList() {
     Locked lock(FRootLock);
     root = FRootFolder;
     maxFileSize = FMaxFileSize;
-    folder = MakeListFolder(FRootFolder, GetTickCount());
+    if (Unfinished.empty()) folder = MakeListFolder(FRootFolder, GetTickCount());
   }
-  if (folder.empty()) throw Exception("Cannot create a download folder in \"" + root + "\"");
-  // The record, empty at first, tells later lists that this folder's files are known
-  // by their URLs. It is written now and then while files arrive, and at the end.
+  // The files to fetch: URL, file name and entry of the record (-1: a URL the record
+  // cannot hold).
+  struct TFile {
+    std::string url;
+    std::string name;
+    int entry;
+  };
+  std::vector<TFile> files;
   TDownloadSources sources;
-  sources.Save(folder);
+  if (Unfinished.empty()) {
+    if (folder.empty()) throw Exception("Cannot create a download folder in \"" + root + "\"");
+    std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
+    for (int i = 0; i < FCurrentList.Count(); ++i) {
+      const std::string url = FCurrentList[i];
+      const std::string name = takeUnusedName(LocalNameOfUrl(url, i + 1), numberedName(i + 1), used);
+      files.push_back(TFile{url, name, sources.Plan(url, name)});
+    }
+  } else {
+    // A folder a run left unfinished: the files still missing, under their names.
+    folder = Unfinished;
+    if (!sources.Load(folder)) return;
+    const std::vector<TDownloadSources::TEntry>& entries = sources.Entries();
+    for (size_t k = 0; k < entries.size(); ++k)
+      if (!entries[k].Arrived && IsBareName(entries[k].Name) && !QVTempNames::isTempName(entries[k].Name))
+        files.push_back(TFile{entries[k].Key, entries[k].Name, static_cast<int>(k)});
+    // The index that a scan wrote of the files so far would hide the ones that come
+    // now: the next scan makes it anew.
+    DeleteStaleIndex(folder, sources);
+  }
+  // The record names every URL of the list before the first file comes, in the state
+  // "running", so that a run cut off anywhere leaves the folder to be finished. It is
+  // written now and then while files arrive, and with the list's end state at the end.
+  sources.SetState(TDownloadSources::TState::Running);
+  if (!sources.Save(folder) && Unfinished.empty()) {
+    const int error = errno;
+    DeleteFolder(folder);
+    if (error != ENOSPC && error != EDQUOT)
+      throw Exception("Cannot write into the download folder \"" + folder + "\"");
+    PostCommand("MESS:" + NoSpaceText(folder));
+    return;
+  }
   uint32_t recorded = GetTickCount();
+  bool ended = false;
   struct TRecordAtEnd {
     const TDownloadSources& sources;
     const std::string& folder;
-    bool saved = false;
-    void Save() {
-      sources.Save(folder);
-      saved = true;
-    }
+    const bool& ended;
     ~TRecordAtEnd() {
-      if (!saved) sources.Save(folder);
+      if (!ended) sources.Save(folder);
     }
-  } recordAtEnd{sources, folder};
+  } recordAtEnd{sources, folder, ended};
   // The folder is listed in dirs.txt now, so that a list cut off by the close is
   // known to the next start (and pruned in time).
-  Synchronize([&folder] {
-    if (NEWDATAFORM) NEWDATAFORM->RecordDownloadFolder(folder);
-  });
+  if (Unfinished.empty())
+    Synchronize([&folder] {
+      if (NEWDATAFORM) NEWDATAFORM->RecordDownloadFolder(folder);
+    });
   if (Terminated()) return;
   FSecondsPerFile = -1;
-  std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
-  int32_t failed = 0;
+  int32_t failed = 0, arrivedNow = 0;
   std::string firstFailed, firstReason;
+  bool noSpace = false;
   // The record is whole before the folder opens, then one box tells of the files that
-  // did not arrive.
+  // did not arrive. A folder that holds no file goes and counts for nothing.
   const auto finish = [&] {
-    recordAtEnd.Save();
-    PostCommand("PATH:" + folder);
-    if (failed > 0 && !Terminated())
+    sources.Finish();
+    sources.Save(folder);
+    ended = true;
+    const bool empty = sources.Count() == sources.Missing() && arrivedNow == 0;
+    if (empty) {
+      Synchronize([&folder] {
+        if (NEWDATAFORM) NEWDATAFORM->ForgetDownloadFolder(folder);
+      });
+      // Without the main window it goes all the same.
+      if (DirectoryExists(folder)) DeleteFolder(folder);
+    } else {
+      PostCommand("PATH:" + folder);
+    }
+    if (Terminated()) return;
+    if (noSpace)
+      PostCommand("MESS:" + NoSpaceText(folder));
+    else if (failed > 0 && Unfinished.empty())
       PostCommand("MESS:" + FailedFilesText(failed, FFileCount, firstFailed, firstReason));
   };
-  for (int i = 0; i < FCurrentList.Count(); ++i) {
+  const int32_t count = static_cast<int32_t>(files.size());
+  for (int32_t i = 0; i < count; ++i) {
     FFileIndex = i + 1;
-    FFileCount = FCurrentList.Count();
+    FFileCount = count;
     {
       Locked lock(FQueueLock);
       FShownIndex = FFileIndex;
@@ -375,7 +503,8 @@ void TDcmDownLoadThread::DownloadList() {
       FShownQueueLength = FQueue.Count();
     }
     PostCommand("DOWN_SHOW");
-    Synchronize([this] { UpdateProgress(); });
+    // Posted from here: no file waits for the main window to take its turn.
+    UpdateProgress();
     if (Terminated()) return;
     {
       Locked lock(FCancelLock);
@@ -386,28 +515,39 @@ void TDcmDownLoadThread::DownloadList() {
       }
     }
     const uint32_t started = GetTickCount();
-    const std::string url = FCurrentList[i];
-    const std::string name = takeUnusedName(LocalNameOfUrl(url, FFileIndex), numberedName(FFileIndex), used);
-    const std::string localFile = folder + "/" + name;
+    const TFile& file = files[static_cast<size_t>(i)];
+    const std::string localFile = folder + "/" + file.name;
     if (FileExists(localFile)) DeleteFile(localFile);
     std::string reason;
-    bool arrived = CallLibrary(url, localFile, 0, maxFileSize, &reason) && FileExists(localFile);
-    // An error page of the portal, or anything else the viewer cannot show, is no file
-    // of the list: the next run of the link fetches it again.
-    if (arrived && !IsViewableFile(localFile)) {
+    TDownloadResult result{};
+    const int32_t outcome = CallLibrary(file.url, localFile, 0, maxFileSize, &reason, &result);
+    bool arrived = outcome == DL_ARRIVED && FileExists(localFile);
+    // An error page of the portal, a file cut short, or anything else the viewer
+    // cannot show, is no file of the list: the next run fetches it again.
+    if (arrived && !IsViewableFile(localFile, FHeaderQuery, &reason)) {
       DeleteFile(localFile);
       arrived = false;
-      reason = "not a DICOM file or report";
     }
     if (!arrived) {
       if (Terminated()) return;
       if (failed++ == 0) {
-        firstFailed = url;
+        firstFailed = file.url;
         firstReason = reason;
+      }
+      noSpace = outcome == DL_NO_SPACE;
+      // A host that fell silent fails the rest of the list at once, and nothing is
+      // written where no space is left: the folder is finished at the next start.
+      if (outcome == DL_TIMED_OUT || noSpace) {
+        failed += count - 1 - i;
+        FSecondsPerFile = static_cast<float>(GetTickCount() - started) * 0.001f;
+        Pause(500);
+        if (Terminated()) return;
+        break;
       }
       Pause(500);
     } else {
-      sources.Add(url, name);
+      ++arrivedNow;
+      sources.SetArrived(file.entry, result.ETag, result.LastModified);
       if (GetTickCount() - recorded >= kRecordEveryMs) {
         sources.Save(folder);
         recorded = GetTickCount();
@@ -455,49 +595,103 @@ std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, c
       Reason);
 }
 
-bool TDcmDownLoadThread::IsViewableFile(const std::string& Path) {
-  return TIndexRowReader::IsReportFile(Path) || FileStartsDicom(Path);
+std::string TDcmDownLoadThread::NoSpaceText(const std::string& Folder) {
+  return "Kein Speicherplatz mehr im Download-Ordner: " + Folder;
 }
 
-bool TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode,
-                                     uint64_t MaxBytes, std::string* Error) {
+std::string TDcmDownLoadThread::MissingImagesText(size_t Missing, size_t Count) {
+  // "1 von 1 Bild fehlt", "1 von 20 Bildern fehlt", "3 von 20 Bildern fehlen".
+  return "Die Studie wurde nicht vollständig heruntergeladen: " + std::to_string(Missing) + " von " +
+         std::to_string(Count) + (Count == 1 ? " Bild" : " Bildern") + (Missing == 1 ? " fehlt." : " fehlen.");
+}
+
+bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, P_GetDOHeaderInfoEx_t Query, std::string* Reason) {
+  if (TIndexRowReader::IsReportFile(Path)) return true;
+  const auto refuse = [Reason](const char* why) {
+    if (Reason) *Reason = why;
+    return false;
+  };
+  // The header query judges the first bytes as well.
+  if (!Query) return FileStartsDicom(Path) || refuse("not a DICOM file or report");
+  // The rendering library's header query tells a file whose data end early. A file
+  // of common size is read into a buffer of the thread's own: mapping and unmapping
+  // each file would cost more than reading it.
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refuse("not a DICOM file or report");
+  struct stat info {};
+  const uint8_t* bytes = nullptr;
+  void* mapped = MAP_FAILED;
+  thread_local std::vector<uint8_t> buffer;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const size_t size = static_cast<size_t>(info.st_size);
+    if (size <= kReadWholeBytes) {
+      buffer.resize(size);
+      if (readFully(fd, buffer.data(), size)) bytes = buffer.data();
+    } else {
+      mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (mapped != MAP_FAILED) bytes = static_cast<const uint8_t*>(mapped);
+    }
+  }
+  ::close(fd);
+  if (!bytes) return refuse("not a DICOM file or report");
+  TDatasetHandle handle{bytes, static_cast<uint64_t>(info.st_size), nullptr};
+  THeaderInfo header{};
+  int16_t result = RL_ERR_INTERNAL;
+  try {
+    result = Query(&handle, &header, RL_HEADER_CHECK_WHOLE);
+  } catch (...) {
+  }
+  if (mapped != MAP_FAILED) munmap(mapped, static_cast<size_t>(info.st_size));
+  if (result == RL_WARN_INCOMPLETE) return refuse("cut short: its data end before their declared length");
+  return result == RL_OK || refuse("not a DICOM file or report");
+}
+
+int32_t TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode,
+                                        uint64_t MaxBytes, std::string* Error, TDownloadResult* Result,
+                                        const TKeptFile* Kept) {
   Locked lock(FLibraryLock);
   t_libraryError.clear();
-  bool called = true;
+  int32_t outcome = DL_FAILED;
+  TDownloadResult result{};
   try {
-    if (FDownloadFileFromURLLimited) {
+    if (FDownloadFileFromURLEx) {
+      TDownloadRequest request{Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes), nullptr, nullptr};
+      if (Kept) {
+        request.IfNoneMatch = Kept->ETag.c_str();
+        request.IfModifiedSince = Kept->LastModified.c_str();
+      }
+      outcome = FDownloadFileFromURLEx(&request, &result);
+    } else if (Kept) {
+      // A library that cannot ask confirms nothing.
+      outcome = DL_CHANGED;
+    } else if (FDownloadFileFromURLLimited) {
       FDownloadFileFromURLLimited(Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes));
+      outcome = FileExists(LocalFile) ? DL_ARRIVED : DL_FAILED;
     } else if (FDownloadFileFromURL) {
       // A library without the limit: a file above it is not kept.
       FDownloadFileFromURL(Url.c_str(), LocalFile.c_str(), Mode);
       if (largerThan(LocalFile, MaxBytes)) DeleteFile(LocalFile);
-    } else {
-      called = false;
+      outcome = FileExists(LocalFile) ? DL_ARRIVED : DL_FAILED;
     }
   } catch (...) {
-    called = false;
+    outcome = DL_FAILED;
   }
   if (Error) *Error = t_libraryError;
-  return called;
+  if (Result) *Result = result;
+  return outcome;
 }
 
-bool TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode,
-                                            uint64_t MaxBytes, std::string* Error) {
+void TDcmDownLoadThread::RunWaiting(const std::function<void()>& Work) {
   struct TCall {
     std::mutex lock;
     std::condition_variable ended;
     bool done = false;
-    bool called = false;
-    std::string error;
   };
   const auto call = std::make_shared<TCall>();
   ++FSynchronousCalls;
-  std::thread transfer([this, call, Url, LocalFile, Mode, MaxBytes] {
-    std::string error;
-    const bool called = CallLibrary(Url, LocalFile, Mode, MaxBytes, &error);
+  std::thread transfer([call, Work] {
+    Work();
     std::lock_guard<std::mutex> lock(call->lock);
-    call->called = called;
-    call->error = error;
     call->done = true;
     call->ended.notify_all();
   });
@@ -513,8 +707,39 @@ bool TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::s
   }
   transfer.join();
   --FSynchronousCalls;
-  if (Error) *Error = call->error;
-  return call->called;
+}
+
+void TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode,
+                                            uint64_t MaxBytes, std::string* Error) {
+  std::string error;
+  RunWaiting([&] { CallLibrary(Url, LocalFile, Mode, MaxBytes, &error); });
+  if (Error) *Error = error;
+}
+
+std::vector<bool> TDcmDownLoadThread::ConfirmKeptFiles(const std::vector<TKeptFile>& Files) {
+  std::vector<bool> confirmed(Files.size(), false);
+  if (Files.empty()) return confirmed;
+  RunWaiting([&] {
+    // One turn of the library for all of them: a list being fetched waits once.
+    Locked lock(FLibraryLock);
+    for (size_t i = 0; i < Files.size() && !g_shutDown; ++i) {
+      const int32_t outcome = CallLibrary(Files[i].Url, std::string(), 1, 0, nullptr, nullptr, &Files[i]);
+      confirmed[i] = outcome == DL_UNCHANGED;
+      // A host that fell silent confirms nothing more: the files are fetched (and fail fast).
+      if (outcome == DL_TIMED_OUT) break;
+    }
+  });
+  return confirmed;
+}
+
+void TDcmDownLoadThread::ResumeFolder(const std::string& Folder) {
+  try {
+    Locked lock(FQueueLock);
+    if (FResumes.count(Folder) != 0) return;
+    FQueue.Add(Folder);
+    FResumes.insert(Folder);
+  } catch (...) {
+  }
 }
 
 void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::string& LocalFile,

@@ -4,10 +4,12 @@
 // progress goes to the main window, and the folder is then handed to the main window
 // to open. On the main thread it offers two synchronous single-file downloads, during
 // which the main thread goes on with its messages. It never touches a window: it posts
-// command texts, and once per file it runs UpdateProgress on the main thread through a
-// synchronised call. Every call of the download library, from either thread, is made
+// command texts, the progress texts of each file (UpdateProgress) as well, so that no
+// file waits for the main window; it waits for the main window only to list and
+// forget its folders. Every call of the download library, from either thread, is made
 // under FLibraryLock.
 #include "DownloadRecords.h"
+#include "RenderRecords.h"
 #include "TCriticalSection.h"
 #include "TStringList.h"
 #include "TThread.h"
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,6 +33,8 @@ constexpr uint64_t kDefaultMaxPortalList = uint64_t(16) << 20;
 // A transfer below this speed for the low-speed time (LowSpeedSeconds) fails.
 constexpr int32_t kLowSpeedBytesPerSecond = 1024;
 constexpr int32_t kDefaultLowSpeedSeconds = 60;
+
+struct TKeptFile;
 
 class TDcmDownLoadThread : public TThread {
 public:
@@ -59,6 +64,13 @@ public:
   // Whether the list of the link (by its URL key) is claimed, queued or being
   // downloaded: a repeat of the link then fetches nothing.
   bool IsLinkPending(const std::string& Url) const;
+  // Main thread: queues a download folder that an earlier run left unfinished; its
+  // missing files are fetched into it, then it is handed to the main window (PATH).
+  void ResumeFolder(const std::string& Folder);
+  // Main thread: asks the server whether each kept file is still current (a
+  // conditional request with its validators); true for each one it confirms. The
+  // requests wait once for the list's current file; messages are processed meanwhile.
+  std::vector<bool> ConfirmKeptFiles(const std::vector<TKeptFile>& Files);
   // The running list (or, with none running, the next one) stops before its next file.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
@@ -111,25 +123,36 @@ public:
   // the first one failed when that is known.
   static std::string FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl,
                                      const std::string& Reason = std::string());
-  // Whether a file that arrived for a list counts as downloaded: DICOM data by its
-  // first bytes, or a report by its name, as the folder scan takes them.
-  static bool IsViewableFile(const std::string& Path);
+  // The box of a list that found no space left in its folder.
+  static std::string NoSpaceText(const std::string& Folder);
+  // The sentence that says how many of a study's files are missing.
+  static std::string MissingImagesText(size_t Missing, size_t Count);
+  // Whether a file that arrived for a list counts as downloaded: a report by its name,
+  // or DICOM data by its first bytes that (with Query, the rendering library's header
+  // query) do not end before their declared lengths. Reason receives why not.
+  static bool IsViewableFile(const std::string& Path, P_GetDOHeaderInfoEx_t Query = nullptr,
+                             std::string* Reason = nullptr);
 
 protected:
   void Execute() override;
 
 private:
-  void DownloadList();
+  // The list of FCurrentList into a new folder, or with Unfinished the missing files
+  // of that folder's record.
+  void DownloadList(const std::string& Unfinished = std::string());
   void LoadList(const std::string& ListFile);
   void UpdateProgress();
-  // The library call under FLibraryLock; false when it could not be made or threw. A
-  // file of more than MaxBytes bytes is refused. Error receives the library's reason
-  // of a failure (empty when it gave none).
-  bool CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
-                   std::string* Error = nullptr);
-  // The same for the main thread: the call runs on a thread of its own while the main
-  // thread processes its messages.
-  bool CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
+  // The library call under FLibraryLock: its outcome (DL_ARRIVED, DL_FAILED, ...). A
+  // file of more than MaxBytes bytes is refused. Error receives the library's reason of
+  // a failure (empty when it gave none), Result the validators of the answer. With
+  // Kept and no LocalFile, it only asks whether that file is still current.
+  int32_t CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
+                      std::string* Error = nullptr, TDownloadResult* Result = nullptr,
+                      const TKeptFile* Kept = nullptr);
+  // Runs Work on a thread of its own while the main thread processes its messages.
+  void RunWaiting(const std::function<void()>& Work);
+  // CallLibrary for the main thread, through RunWaiting.
+  void CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
                           std::string* Error = nullptr);
   bool IsListClaimed(const std::string& ListFile) const;
   // Waits, or less when the thread is asked to end.
@@ -152,6 +175,8 @@ private:
   std::map<std::string, std::string> FClaimedLists;
   std::map<std::string, std::string> FQueuedLinks;
   std::string FCurrentLink;
+  // The entries of FQueue that are unfinished folders, not list files (FQueueLock).
+  std::set<std::string> FResumes;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;
@@ -166,6 +191,9 @@ private:
   // The library's entries; null when missing.
   DownloadFileFromURL_t FDownloadFileFromURL = nullptr;
   DownloadFileFromURLLimited_t FDownloadFileFromURLLimited = nullptr;
+  DownloadFileFromURLEx_t FDownloadFileFromURLEx = nullptr;
+  // The rendering library's header query, for the check of whole files; null without one.
+  P_GetDOHeaderInfoEx_t FHeaderQuery = nullptr;
   SetProxyManual_t FSetProxyManual = nullptr;
   SetLowSpeedLimit_t FSetLowSpeedLimit = nullptr;
   std::mutex FWaitLock;

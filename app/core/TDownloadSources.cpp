@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 const char* const TDownloadSources::RecordName = ".xlumo-sources";
@@ -12,10 +13,34 @@ namespace {
 
 // A record larger than this is not ours.
 constexpr off_t kMaxRecordBytes = off_t(256) << 20;
+constexpr char kStateLine[] = "#state\t";
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// A value that can stand in a field of a line.
+bool fits(const std::string& text) { return text.find_first_of("\t\r\n") == std::string::npos; }
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    parts.push_back(line.substr(start, tab - start));
+    if (tab == std::string::npos) return parts;
+    start = tab + 1;
+  }
+}
+
+const char* stateText(TDownloadSources::TState state) {
+  switch (state) {
+    case TDownloadSources::TState::Complete: return "complete";
+    case TDownloadSources::TState::Incomplete: return "incomplete";
+    case TDownloadSources::TState::Running: break;
+  }
+  return "running";
 }
 
 }  // namespace
@@ -36,21 +61,38 @@ std::string TDownloadSources::UrlKey(const std::string& Url) {
   if (fragment != std::string::npos) rest.erase(fragment);
   if (host.empty()) return std::string();
   std::string key = scheme + "://" + lower(host) + rest;
-  for (char c : key)
-    if (c == '\t' || c == '\r' || c == '\n') return std::string();
-  return key;
+  return fits(key) ? key : std::string();
 }
 
-void TDownloadSources::Add(const std::string& Url, const std::string& Name) {
-  const std::string key = UrlKey(Url);
-  if (key.empty() || Name.find_first_of("\t\r\n") != std::string::npos) return;
-  FNames[key] = Name;
-  FText += key + "\t" + Name + "\n";
+int TDownloadSources::Plan(const std::string& Url, const std::string& Name) {
+  TEntry entry;
+  entry.Key = UrlKey(Url);
+  entry.Name = Name;
+  if (entry.Key.empty() || Name.empty() || !fits(Name)) return -1;
+  FEntries.push_back(std::move(entry));
+  return static_cast<int>(FEntries.size()) - 1;
+}
+
+void TDownloadSources::SetArrived(int Index, const std::string& ETag, const std::string& LastModified) {
+  if (Index < 0 || static_cast<size_t>(Index) >= FEntries.size()) return;
+  TEntry& entry = FEntries[static_cast<size_t>(Index)];
+  entry.Arrived = true;
+  // A validator that cannot be written is none: the file is then fetched again.
+  entry.ETag = fits(ETag) ? ETag : std::string();
+  entry.LastModified = fits(LastModified) ? LastModified : std::string();
+}
+
+void TDownloadSources::Add(const std::string& Url, const std::string& Name) { SetArrived(Plan(Url, Name), "", ""); }
+
+size_t TDownloadSources::Missing() const {
+  return static_cast<size_t>(
+      std::count_if(FEntries.begin(), FEntries.end(), [](const TEntry& e) { return !e.Arrived; }));
 }
 
 bool TDownloadSources::Load(const std::string& Folder) {
-  FNames.clear();
-  FText.clear();
+  FEntries.clear();
+  // A record without a state line comes from an older version, written when its list ended.
+  FState = TState::Complete;
   const std::string path = Folder + "/" + RecordName;
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordBytes) return false;
@@ -62,16 +104,29 @@ bool TDownloadSources::Load(const std::string& Folder) {
     if (end == std::string::npos) end = bytes.size();
     const std::string line = bytes.substr(start, end - start);
     start = end + 1;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0 || tab + 1 == line.size()) continue;
-    FNames[line.substr(0, tab)] = line.substr(tab + 1);
+    if (line.compare(0, sizeof kStateLine - 1, kStateLine) == 0) {
+      const std::string state = line.substr(sizeof kStateLine - 1);
+      FState = state == "complete" ? TState::Complete : state == "incomplete" ? TState::Incomplete : TState::Running;
+      continue;
+    }
+    const std::vector<std::string> parts = fields(line);
+    if (parts.size() < 2 || parts[0].empty() || parts[1].empty()) continue;
+    TEntry entry;
+    entry.Key = parts[0];
+    entry.Name = parts[1];
+    entry.Arrived = parts.size() == 2 || parts[2] == "+";
+    if (parts.size() > 3) entry.ETag = parts[3];
+    if (parts.size() > 4) entry.LastModified = parts[4];
+    FEntries.push_back(std::move(entry));
   }
-  FText = bytes;
   return true;
 }
 
 bool TDownloadSources::Save(const std::string& Folder) const {
+  std::string text = std::string(kStateLine) + stateText(FState) + "\n";
+  for (const TEntry& e : FEntries)
+    text += e.Key + "\t" + e.Name + "\t" + (e.Arrived ? "+" : "-") + "\t" + e.ETag + "\t" + e.LastModified + "\n";
   QVReplaceOptions options;
   options.privateMode = true;
-  return QVFileWriter::writeBytes(Folder + "/" + RecordName, FText, options);
+  return QVFileWriter::writeBytes(Folder + "/" + RecordName, text, options);
 }

@@ -1,33 +1,60 @@
 #pragma once
-// The record of a download folder: which URL each of its files came from. It lies in
-// the folder under RecordName, one line per file (the URL's key, a tab, the file
-// name). A folder with a record counts a listed URL as present only when the record
-// names it and its file is there; a folder without one (from an older version) is
-// matched by file name.
+// The record of a download folder: its state, and which URL each of its files comes
+// from and whether it arrived whole, with the validators (ETag, Last-Modified) the
+// server sent for it. It lies in the folder under RecordName: a line "#state" with the
+// state, then one line per URL of the list (the URL's key, the file name, "+" for a
+// file that arrived or "-" for one still missing, the ETag and the Last-Modified date,
+// separated by tabs). A record of an older version has lines of the key and the name
+// alone: each names a file that arrived, without validators, and its folder counts as
+// complete. A folder without a record is never taken for a link.
 #include <cstddef>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 class TDownloadSources {
 public:
   static const char* const RecordName;
+
+  // Running: the list is being fetched, or its run ended before the list did (a kill,
+  // a close); Incomplete: the list ended with files missing; Complete: every file
+  // arrived.
+  enum class TState { Running, Complete, Incomplete };
+
+  struct TEntry {
+    std::string Key;
+    std::string Name;
+    bool Arrived = false;
+    std::string ETag;
+    std::string LastModified;
+  };
 
   // A URL as it is compared: scheme and host in small letters, the user and password
   // and the fragment left out, port, path and query as written. Empty for text that
   // is no http or https URL, or that cannot stand on a line of the record.
   static std::string UrlKey(const std::string& Url);
 
+  // A URL of the list with the name of its file, not arrived yet; its index, or -1
+  // when it cannot be recorded.
+  int Plan(const std::string& Url, const std::string& Name);
+  // The file of entry Index arrived whole, with the validators of its answer.
+  void SetArrived(int Index, const std::string& ETag, const std::string& LastModified);
+  // A file that arrived (as an older version recorded it).
   void Add(const std::string& Url, const std::string& Name);
-  size_t Count() const { return FNames.size(); }
-  // Each URL key with its file.
-  const std::unordered_map<std::string, std::string>& Names() const { return FNames; }
+
+  TState State() const { return FState; }
+  void SetState(TState State) { FState = State; }
+  // The state the list ends with: Complete when every file arrived.
+  void Finish() { FState = Missing() == 0 ? TState::Complete : TState::Incomplete; }
+  const std::vector<TEntry>& Entries() const { return FEntries; }
+  size_t Count() const { return FEntries.size(); }
+  size_t Missing() const;
 
   // Reads Folder's record; false when it has none (or it cannot be read).
   bool Load(const std::string& Folder);
-  // Writes the record into Folder through the file writer.
+  // Writes the record into Folder through the file writer (beside it, then renamed).
   bool Save(const std::string& Folder) const;
 
 private:
-  std::unordered_map<std::string, std::string> FNames;
-  std::string FText;  // the lines in the order they came
+  TState FState = TState::Running;
+  std::vector<TEntry> FEntries;
 };

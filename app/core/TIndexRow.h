@@ -1,6 +1,8 @@
 #pragma once
 // Index rows: one per image or report file, a caption (column 0) and 14 texts
-// (columns 1 to 14). The main window keeps them in plain tables.
+// (columns 1 to 14). The main window keeps them in plain tables. An image row also
+// knows the other files that hold its image byte for byte, which stand in for its
+// file when that goes.
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -29,6 +31,9 @@ struct TIndexRow {
   static constexpr int ColumnCount = 15;
   std::string Caption;
   std::array<std::string, ColumnCount - 1> SubItems;
+  // Files of the same Series and SOP Instance UID and the same bytes as the row's
+  // file (column 5), which the tables do not list again.
+  std::vector<std::string> Copies;
 
   std::string& Column(int Index) {
     return const_cast<std::string&>(static_cast<const TIndexRow*>(this)->Column(Index));

@@ -23,6 +23,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,11 @@
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int32_t IndexRowNumber = 1;
 int32_t ScanRowNumber = 1;
@@ -200,6 +206,82 @@ std::string imageKey(const TIndexRow& Row) {
   const std::string sop = Trim(Row.Column(IndexColumn::SopInstanceUid));
   if (sop.empty() || sop == "UN") return std::string();
   return Trim(Row.Column(IndexColumn::SeriesInstanceUid)) + '\n' + sop;
+}
+
+// Exactly size bytes, or false.
+bool readFull(int fd, char* buffer, size_t size) {
+  while (size > 0) {
+    const ssize_t n = read(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Two regular files of the same bytes; false when either cannot be read.
+bool sameBytes(const std::string& a, const std::string& b) {
+  struct File {
+    explicit File(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~File() {
+      if (fd >= 0) close(fd);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    int fd;
+  } fa(a), fb(b);
+  struct stat sa {}, sb {};
+  if (fa.fd < 0 || fb.fd < 0 || fstat(fa.fd, &sa) != 0 || fstat(fb.fd, &sb) != 0) return false;
+  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<char> ba(kBlock), bb(kBlock);
+  for (off_t left = sa.st_size; left > 0;) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(left, kBlock));
+    if (!readFull(fa.fd, ba.data(), want) || !readFull(fb.fd, bb.data(), want)) return false;
+    if (std::memcmp(ba.data(), bb.data(), want) != 0) return false;
+    left -= static_cast<off_t>(want);
+  }
+  return true;
+}
+
+// Both rows fall into one series item of the browser.
+bool sameSeriesItem(const TIndexRow& a, const TIndexRow& b) {
+  return TBrowserRow(a).ItemPrefix() == TBrowserRow(b).ItemPrefix();
+}
+
+// Whether a row whose image the rows Same list already leaves the table: its file is
+// missing, holds the bytes of one of theirs (it becomes its copy), or stands in for one
+// whose file is gone.
+bool absorbed(const std::vector<TIndexRow*>& same, TIndexRow& row) {
+  const std::string& path = row.Column(IndexColumn::FileName);
+  if (!isFile(path)) return true;
+  TIndexRow* gone = nullptr;
+  for (TIndexRow* listed : same) {
+    TIndexRowReader::TakeCopyOfGoneFile(*listed);
+    const std::string& file = listed->Column(IndexColumn::FileName);
+    if (!isFile(file)) {
+      if (!gone) gone = listed;
+    } else if (sameBytes(file, path)) {
+      listed->Copies.push_back(path);
+      return true;
+    }
+  }
+  if (!gone) return false;
+  // Nothing tells whether the gone file held these bytes: its copies stay unknown.
+  if (sameSeriesItem(*gone, row)) {
+    *gone = std::move(row);
+  } else {
+    gone->Column(IndexColumn::FileName) = path;
+  }
+  gone->Copies.clear();
+  return true;
 }
 
 }  // namespace
@@ -462,23 +544,53 @@ std::string TIndexRowReader::FileKey(const TIndexRow& Row) {
   return TRealPaths().Of(Row.Column(IndexColumn::FileName));
 }
 
-void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, const TIndexRowTable& Listed) {
+void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& Listed) {
   TRealPaths paths;
-  std::unordered_set<std::string> files, images;
-  for (const TIndexRow& row : Listed) {
+  std::unordered_set<std::string> files;
+  // The listed rows and the rows kept so far, by image.
+  std::unordered_map<std::string, std::vector<TIndexRow*>> images;
+  const auto know = [&](TIndexRow& row) {
     files.insert(paths.Of(row.Column(IndexColumn::FileName)));
-    images.insert(imageKey(row));
-  }
-  images.erase(std::string());
-  const auto listed = [&](const TIndexRow& row) {
-    std::string file = paths.Of(row.Column(IndexColumn::FileName));
+    for (const std::string& copy : row.Copies) files.insert(paths.Of(copy));
     std::string image = imageKey(row);
-    if (files.count(file) || (!image.empty() && images.count(image))) return true;
-    files.insert(std::move(file));
-    if (!image.empty()) images.insert(std::move(image));
-    return false;
+    if (!image.empty()) images[std::move(image)].push_back(&row);
   };
-  Rows.erase(std::remove_if(Rows.begin(), Rows.end(), listed), Rows.end());
+  for (TIndexRow& row : Listed) know(row);
+  TIndexRowTable kept;
+  kept.reserve(Rows.size());  // the rows known by address stay where they are
+  for (TIndexRow& row : Rows) {
+    std::string file = paths.Of(row.Column(IndexColumn::FileName));
+    if (files.count(file)) continue;
+    const auto same = images.find(imageKey(row));
+    if (same != images.end() && absorbed(same->second, row)) {
+      files.insert(std::move(file));
+      continue;
+    }
+    kept.push_back(std::move(row));
+    know(kept.back());
+  }
+  Rows = std::move(kept);
+}
+
+bool TIndexRowReader::TakeCopyOfGoneFile(TIndexRow& Row) {
+  if (Row.Copies.empty()) return false;
+  std::string& file = Row.Column(IndexColumn::FileName);
+  if (isFile(file)) return false;
+  for (std::string& copy : Row.Copies)
+    if (isFile(copy)) {
+      std::swap(file, copy);
+      return true;
+    }
+  return false;
+}
+
+void TIndexRowReader::RemoveDeletedFile(TIndexRowTable& Rows, const std::string& Path) {
+  const auto deleted = [&](const std::string& file) { return AnsiSameText(file, Path); };
+  const auto row = std::find_if(Rows.begin(), Rows.end(),
+                                [&](const TIndexRow& r) { return deleted(r.Column(IndexColumn::FileName)); });
+  if (row != Rows.end() && !TakeCopyOfGoneFile(*row)) Rows.erase(row);
+  for (TIndexRow& r : Rows)
+    if (!r.Copies.empty()) r.Copies.erase(std::remove_if(r.Copies.begin(), r.Copies.end(), deleted), r.Copies.end());
 }
 
 int TIndexRowReader::CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {

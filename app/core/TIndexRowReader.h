@@ -69,10 +69,22 @@ public:
   // The file of a row as the tables tell files apart: its real path, with links
   // resolved ("/a/./b//c" is "/a/b/c"; a link to /a/b names its files /a/b/...).
   static std::string FileKey(const TIndexRow& Row);
-  // Every file and every image once: drops the rows whose file Listed holds already
-  // (by FileKey), or whose SOP Instance UID Listed holds in the same series, and every
-  // further row of one file or image; the first row stays.
-  static void DropListedFiles(TIndexRowTable& Rows, const TIndexRowTable& Listed);
+  // Every file and every image once. Drops the rows whose file Listed holds already
+  // (by FileKey, also as a copy), and every further row of one file. A row whose Series
+  // and SOP Instance UID a listed row (or an earlier row) has as well is compared with
+  // it byte for byte, and only then: the same bytes make it a copy of that row, and it
+  // is dropped; images that share their UIDs but differ all stay. A listed row whose
+  // file is gone, with none of its copies there, takes the file of such a row in its
+  // place (with the row's columns when both stand in one series item of the browser).
+  // A row whose own file is missing is dropped when its image is listed.
+  static void DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& Listed);
+  // When the row's file is gone and one of its copies is there, the row takes the
+  // copy's file; its own stays among the copies, as a medium may come back. True when
+  // the row changed.
+  static bool TakeCopyOfGoneFile(TIndexRow& Row);
+  // The file at Path was deleted: the first row of it takes a copy that is there, or
+  // leaves Rows; no row keeps Path as a copy. Paths are compared case-blind.
+  static void RemoveDeletedFile(TIndexRowTable& Rows, const std::string& Path);
 
   // The order of the row tables: negative, 0 or positive.
   static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B);

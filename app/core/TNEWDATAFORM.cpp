@@ -62,6 +62,23 @@ const TLabelCommand kLabelCommands[] = {
     {"dsta", &TDOWNPANELFORM::DOWNLOAD_STATUS},
 };
 
+// A hidden download panel takes the values it is given and paints them when it is
+// shown, not once for each of them.
+class THiddenPanelPaint {
+public:
+  explicit THiddenPanelPaint(TForm* Panel) : FPanel(Panel && !Panel->Visible() ? Panel->Handle() : nullptr) {
+    if (FPanel) SendMessage(FPanel, WM_SETREDRAW, 0, 0);
+  }
+  ~THiddenPanelPaint() {
+    if (FPanel) SendMessage(FPanel, WM_SETREDRAW, 1, 0);
+  }
+  THiddenPanelPaint(const THiddenPanelPaint&) = delete;
+  THiddenPanelPaint& operator=(const THiddenPanelPaint&) = delete;
+
+private:
+  HWND FPanel;
+};
+
 void setGauge(TwGauge* gauge, const std::string& payload) {
   int32_t percent = 0;
   if (!percentOfText(payload, percent)) return;
@@ -179,14 +196,23 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
   }
   for (const TLabelCommand& label : kLabelCommands) {
     if (command.Command != label.command) continue;
-    if (DownloadPanel) (DownloadPanel->*label.label)->SetCaption(payload);
+    if (DownloadPanel) {
+      const THiddenPanelPaint held(DownloadPanel);
+      (DownloadPanel->*label.label)->SetCaption(payload);
+    }
     return true;
   }
   if (command.Command == "fdon") {
-    if (DownloadPanel) setGauge(DownloadPanel->GAU_FILE, payload);
+    if (DownloadPanel) {
+      const THiddenPanelPaint held(DownloadPanel);
+      setGauge(DownloadPanel->GAU_FILE, payload);
+    }
   } else if (command.Command == "prem") {
     if (DownloadPanel) {
-      setGauge(DownloadPanel->GAU_COMPL, payload);
+      {
+        const THiddenPanelPaint held(DownloadPanel);
+        setGauge(DownloadPanel->GAU_COMPL, payload);
+      }
       SetPanelGauges(payload);
     }
   } else if (command.Command == "text") {

@@ -144,7 +144,8 @@ public:
   static std::string GetKeyModality(const std::string& Key);
   static bool IsStudyKey(const std::string& Key);
   static bool IsSeriesKey(const std::string& Key);
-  // lvSelectedList := the rows of lvAllList of the key's series, in their order.
+  // lvSelectedList := the rows of lvAllList of the key's series, in their order; a row
+  // whose file is gone takes a copy's file that is there.
   void SelectSeriesImages(const std::string& Key);
   void SetAllMonitorLayouts(int32_t Code);
   // Open the newest study of a later scan (or the one its images joined), or the one
@@ -268,12 +269,24 @@ public:
   int ReadUrlList(const std::string& ListFile);
   // Lists a download folder as it is made, in WebPortalDirList and dirs.txt.
   void RecordDownloadFolder(const std::string& Folder);
+  // A download folder in which no file arrived: gone from WebPortalDirList and
+  // dirs.txt, and deleted.
+  void ForgetDownloadFolder(const std::string& Folder);
+  // Queues a folder that an earlier run left unfinished (its record says so) for the
+  // download thread, which fetches its missing files and then hands it over again;
+  // true when queued. Each folder once per run, only in portal mode with
+  // FinishCutDownloads, never one the thread made in this run.
+  bool FinishDownloadFolder(const std::string& Folder);
+  // After a folder's scan: a box that says how many of its files are missing, when its
+  // record says some are and no box of the list's own has said so.
+  void TellMissingImages(const std::string& Folder);
   // Lists the folders of dirs.txt (WebPortalLoadList) at start-up, before any folder of
   // this run, so that WebPortalDirList stays in order of download, oldest first.
   void ListSavedDownloadFolders();
   // Opens the study of the first index row of a folder already present.
   void OpenPortalStudy(const std::string& Folder);
-  // Deletes the first row of lvAllList whose file is the path (compared case-blind).
+  // The file at the path was deleted: the first row of lvAllList of that file (compared
+  // case-blind) takes the file of a copy that is there, or is deleted.
   void RemoveIndexRowOfFile(const std::string& Path);
   // Deletes the series items without rows, then the study and patient items left
   // without children, of the tree (null: the first monitor's).
@@ -440,6 +453,10 @@ private:
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
   // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
   std::set<std::string> FPrunedFolders;
+  // Download folders the thread made in this run, and unfinished ones it was given to
+  // finish.
+  std::set<std::string> FMadeFolders;
+  std::set<std::string> FResumedFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };

@@ -1,13 +1,11 @@
 #include "TPresentFiles.h"
 
-#include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -30,33 +28,26 @@ void listFiles(const std::string& folder, std::unordered_set<std::string>& files
 
 }  // namespace
 
-TPresentFiles::TPresentFiles(const std::vector<std::string>& Folders) : FFolders(Folders) {
-  for (size_t k = 0; k < FFolders.size(); ++k) {
-    std::unordered_set<std::string> files;
-    listFiles(FFolders[k], files);
+TPresentFiles::TPresentFiles(const std::vector<std::string>& Folders) {
+  for (const std::string& folder : Folders) {
     TDownloadSources sources;
-    // emplace keeps the entry of an earlier folder.
-    if (sources.Load(FFolders[k])) {
-      for (const auto& entry : sources.Names())
-        if (files.count(entry.second) != 0) FByKey.emplace(entry.first, k);
-    } else {
-      for (const std::string& name : files) FByName.emplace(name, k);
+    if (!sources.Load(folder)) continue;
+    std::unordered_set<std::string> files;
+    listFiles(folder, files);
+    for (const TDownloadSources::TEntry& entry : sources.Entries()) {
+      if (!entry.Arrived || (entry.ETag.empty() && entry.LastModified.empty()) || files.count(entry.Name) == 0)
+        continue;
+      // emplace keeps the file of an earlier folder.
+      FByKey.emplace(entry.Key, TKeptFile{std::string(), folder, entry.Name, entry.ETag, entry.LastModified});
     }
   }
 }
 
-std::string TPresentFiles::FolderOf(const std::string& Url) const {
-  size_t first = FFolders.size();
-  if (!FByKey.empty()) {
-    const auto found = FByKey.find(TDownloadSources::UrlKey(Url));
-    if (found != FByKey.end()) first = found->second;
-  }
-  if (!FByName.empty()) {
-    // A generated name says nothing about the file: such a URL counts by its record only.
-    const std::string name = TDcmDownLoadThread::FileNameOfUrl(Url);
-    const auto found = FByName.find(name);
-    if (found != FByName.end() && TDcmDownLoadThread::LocalNameOfUrl(Url, 0) == name)
-      first = std::min(first, found->second);
-  }
-  return first < FFolders.size() ? FFolders[first] : std::string();
+bool TPresentFiles::Find(const std::string& Url, TKeptFile& Kept) const {
+  if (FByKey.empty()) return false;
+  const auto found = FByKey.find(TDownloadSources::UrlKey(Url));
+  if (found == FByKey.end()) return false;
+  Kept = found->second;
+  Kept.Url = Url;
+  return true;
 }

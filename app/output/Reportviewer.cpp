@@ -232,16 +232,19 @@ void TREPORT_FORM::ShowSelection(int Count) {
   select->SetFocus();
   TElTreeItems* items = select->ReportList->Items();
   items->Clear();
-  for (int i = 0; i < Count; ++i) {
-    std::string title;
-    ReportTitle(i, title);
-    bool present = false;
-    for (int n = 0; n < items->Count() && !present; ++n) present = sameTextNoCase(items->Item(n)->Text(), title);
-    if (present) continue;
-    // The item keeps its report's number: merged titles leave gaps.
+  std::vector<std::string> titles(size_t(std::max(Count, 0)));
+  for (int i = 0; i < Count; ++i) ReportTitle(i, titles[size_t(i)]);
+  // Every report has an item of its own: reports of one title are numbered in list order.
+  for (size_t i = 0; i < titles.size(); ++i) {
+    int same = 0, number = 0;
+    for (size_t j = 0; j < titles.size(); ++j)
+      if (sameTextNoCase(titles[j], titles[i])) {
+        ++same;
+        if (j <= i) ++number;
+      }
     TElTreeItem* item = items->AddItem(nullptr);
-    item->SetText(title);
-    item->Tag = i;
+    item->SetText(same > 1 ? titles[i] + " (" + std::to_string(number) + ")" : titles[i]);
+    item->Tag = int(i);
   }
   select->SetHeight(Count * 14 + 80);
   select->SetWidth(300);
@@ -261,7 +264,7 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
       if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) {
         headers.push_back(header);
         const std::string whole = header->PatientName;
-        patients.emplace_back(whole.empty() ? std::string(header->LastName) + " " + header->FirstName : whole,
+        patients.emplace_back(whole.empty() ? std::string(header->LastName) + "^" + header->FirstName : whole,
                               header->BirthDate);
       }
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {

@@ -1,10 +1,13 @@
-// 300 files of 512 KiB from a server on 127.0.0.1: (a) DownloadFileFromURL of the
-// download library file by file, (b) the whole list through the download thread
-// (commands posted to the main window, progress synchronised), each against a bare
-// libcurl loop with one reused handle that writes the same files. Best of five
-// rounds each, in the same run. A quick run (XLUMO_BENCH_QUICK=1): one round of 30 files.
+// 300 DICOM files of 512 x 512 pixels (512 KiB of pixel data) from a server on
+// 127.0.0.1: (a) DownloadFileFromURL of the download library file by file, (b) the
+// whole list through the download thread as the program sets it up (commands posted
+// to the main window, progress synchronised, the record of sources written, each file
+// checked whole by the rendering library), each against a bare libcurl loop with one
+// reused handle that writes the same files. Best of five rounds each, in the same run.
+// A quick run (XLUMO_BENCH_QUICK=1): one round of 30 files.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
+#include "DicomFiles.h"
 #include "LocalHttpServer.h"
 #include "SysUtils.h"
 #include "TApplication.h"
@@ -23,7 +26,8 @@
 namespace {
 
 const int kFiles = bench::orQuick(300, 30);
-constexpr size_t kFileBytes = 512 * 1024;
+constexpr uint16_t kSide = 512;
+size_t g_fileBytes = 0;
 const int kRounds = bench::orQuick(5, 1);
 
 std::string fileName(int i) {
@@ -75,7 +79,7 @@ std::string freshFolder(const std::string& base, const std::string& name) {
 
 bool sameFiles(const std::string& folder) {
   for (int i = 0; i < kFiles; ++i)
-    if (FileSize(folder + "/" + fileName(i)) != static_cast<int64_t>(kFileBytes)) return false;
+    if (FileSize(folder + "/" + fileName(i)) != static_cast<int64_t>(g_fileBytes)) return false;
   return true;
 }
 
@@ -89,30 +93,37 @@ int main() {
   const std::string base = scratch;
 
   LocalHttpServer server(LocalHttpServer::Mode::Plain, 600000);
-  std::string body(kFileBytes, '\0');
-  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 4096);
-  // DICOM data by its first bytes, as the thread keeps only such files: the preamble,
-  // "DICM", the meta group's length element and an empty first element of the dataset.
-  const std::string start = std::string(128, '\0') + "DICM" +
-                            std::string("\x02\x00\x00\x00UL\x04\x00\x04\x00\x00\x00", 12) +
-                            std::string("\x10\x00\x10\x00PN\x00\x00", 8);
-  body.replace(0, start.size(), start);
+  dicomfiles::Image image;
+  image.rows = image.columns = kSide;
+  if (!dicomfiles::write(image, base + "/image.dcm")) return 1;
+  std::string body;
+  {
+    std::FILE* in = std::fopen((base + "/image.dcm").c_str(), "rb");
+    char block[65536];
+    size_t n = 0;
+    while (in && (n = std::fread(block, 1, sizeof block, in)) > 0) body.append(block, n);
+    if (in) std::fclose(in);
+  }
+  g_fileBytes = body.size();
   std::vector<std::string> urls;
   for (int i = 0; i < kFiles; ++i) {
     server.route("/files/s/" + fileName(i), HttpRoute::Ok(body));
     urls.push_back(server.url("/files/s/" + fileName(i)));
   }
 
-  TRenderLibTable libraries;
-  if (!libraries.LoadDownloadLibrary(XLUMO_BIN_DIR)) {
-    std::fprintf(stderr, "download.so not found in %s\n", XLUMO_BIN_DIR);
-    return 1;
-  }
-  const auto download =
-      reinterpret_cast<DownloadFileFromURL_t>(GetProcAddress(libraries.hDownloadDll, "DownloadFileFromURL"));
-
   auto* form = new BenchDataform(nullptr);
   form->Handle();
+  // The libraries as the start-up loads them: the thread checks its files through the
+  // rendering library's header query.
+  TRenderLibTable& libraries = form->RenderLib;
+  if (!libraries.LoadDownloadLibrary(XLUMO_BIN_DIR) || !libraries.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so")) {
+    std::fprintf(stderr, "download.so or CalyxorV.so not found in %s\n", XLUMO_BIN_DIR);
+    return 1;
+  }
+  libraries.BindEntries();
+  NEWDATAFORM = form;
+  const auto download =
+      reinterpret_cast<DownloadFileFromURL_t>(GetProcAddress(libraries.hDownloadDll, "DownloadFileFromURL"));
   curl_global_init(CURL_GLOBAL_DEFAULT);
 
   Figures bare, library, thread;
@@ -151,11 +162,13 @@ int main() {
     delete worker;
     Application->ProcessMessages();
   }
+  NEWDATAFORM = nullptr;
   delete form;
   std::filesystem::remove_all(base);
   if (!ok) return 1;
 
-  std::printf("download: %d files of %zu KiB from 127.0.0.1, best of %d rounds\n", kFiles, kFileBytes / 1024, kRounds);
+  std::printf("download: %d DICOM files of %zu KiB from 127.0.0.1, best of %d rounds\n", kFiles, g_fileBytes / 1024,
+              kRounds);
   std::printf("  bare libcurl loop        %8.3f ms per file\n", bare.perFile());
   std::printf("  (a) DownloadFileFromURL  %8.3f ms per file   ratio %.2f (goal <= 1.3)\n", library.perFile(),
               library.best / bare.best);

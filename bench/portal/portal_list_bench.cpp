@@ -1,15 +1,21 @@
 // An index file of 100,000 lines against 10 known download folders of 1,000 files
-// each (every fifth line names a file of one of them): TNEWDATAFORM::ReadUrlList,
-// once with folders that record their source URLs and once with folders of an older
-// version (matched by name), against the baseline of one open per line and folder
-// (timed on a tenth of the lines and scaled). Best of three rounds each. A quick run
+// each (every fifth line names a file of one of them, every thousandth of those a
+// file whose ETag the folder's record keeps): TNEWDATAFORM::ReadUrlList, once with
+// folders whose records keep validators (a local server confirms those files) and
+// once with folders of an older version (their records keep none, so every line is
+// fetched), against the baseline of one open per line and folder (timed on a tenth
+// of the lines and scaled). Best of three rounds each. A quick run
 // (XLUMO_BENCH_QUICK=1): one round, a tenth of the lines and files.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
 #include "Folders.h"
+#include "LocalHttpServer.h"
+#include "Settings.h"
 #include "TApplication.h"
+#include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
 #include "TNEWDATAFORM.h"
+#include "TRenderLibTable.h"
 #include "TStringList.h"
 
 #include <algorithm>
@@ -31,10 +37,16 @@ const int kLines = bench::orQuick(100000, 10000);
 const int kRounds = bench::orQuick(3, 1);
 constexpr double kGoalMs = 500;
 
+// Every thousandth line that names a known file names one with validators.
+constexpr int kKeptEvery = 1000;
+
+LocalHttpServer* g_server = nullptr;
+
 std::string fileName(int folder, int file) { return "IM" + std::to_string(folder * 100000 + file); }
-std::string url(int folder, int file) {
-  return "https://portal.example/files/s" + std::to_string(folder) + "/" + fileName(folder, file);
-}
+std::string target(int folder, int file) { return "/files/s" + std::to_string(folder) + "/" + fileName(folder, file); }
+std::string url(int folder, int file) { return g_server->url(target(folder, file)); }
+std::string etagOf(int folder, int file) { return "\"" + fileName(folder, file) + "\""; }
+bool keptWithValidators(int folder, int file) { return (folder * kFilesPerFolder + file) % kKeptEvery == 0; }
 
 // Every fifth line names a file of a known folder; the others name new files.
 std::string listText() {
@@ -42,12 +54,19 @@ std::string listText() {
   for (int i = 0; i < kLines; ++i) {
     const int folder = i % kFolders;
     const int file = (i / kFolders) % kFilesPerFolder;
-    text += (i % 5 == 0 ? url(folder, file) : "https://portal.example/files/new/N" + std::to_string(i)) + "\r\n";
+    text += (i % 5 == 0 ? url(folder, file) : g_server->url("/files/new/N" + std::to_string(i))) + "\r\n";
   }
   return text;
 }
 
-void makeFolders(const std::string& base, bool withRecords, std::vector<std::string>& folders) {
+// The lines that name a file whose validators a record keeps.
+int keptLines() {
+  int kept = 0;
+  for (int i = 0; i < kLines; i += 5) kept += keptWithValidators(i % kFolders, (i / kFolders) % kFilesPerFolder);
+  return kept;
+}
+
+void makeFolders(const std::string& base, bool withValidators, std::vector<std::string>& folders) {
   namespace fs = std::filesystem;
   for (int k = 0; k < kFolders; ++k) {
     const std::string folder = base + "/" + std::to_string(k + 10);
@@ -55,9 +74,11 @@ void makeFolders(const std::string& base, bool withRecords, std::vector<std::str
     TDownloadSources sources;
     for (int f = 0; f < kFilesPerFolder; ++f) {
       std::ofstream(folder + "/" + fileName(k, f)) << "x";
-      sources.Add(url(k, f), fileName(k, f));
+      const bool kept = withValidators && keptWithValidators(k, f);
+      sources.SetArrived(sources.Plan(url(k, f), fileName(k, f)), kept ? etagOf(k, f) : "", "");
     }
-    if (withRecords) sources.Save(folder);
+    sources.Finish();
+    sources.Save(folder);
     folders.push_back(folder);
   }
 }
@@ -114,6 +135,22 @@ int main() {
   char pattern[] = "/tmp/portal_list_bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string root = pattern;
+  // The portal confirms the files whose validators the records keep.
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 600000);
+  g_server = &server;
+  for (int k = 0; k < kFolders; ++k)
+    for (int f = 0; f < kFilesPerFolder; ++f)
+      if (keptWithValidators(k, f)) {
+        HttpRoute route = HttpRoute::Ok("x");
+        route.headers = {{"ETag", etagOf(k, f)}};
+        server.route(target(k, f), route);
+      }
+  TRenderLibTable libraries;
+  if (!libraries.LoadDownloadLibrary(XLUMO_BIN_DIR)) {
+    std::fprintf(stderr, "download.so not found in %s\n", XLUMO_BIN_DIR);
+    return 1;
+  }
+  BaseDir = root;
   const std::string text = listText();
   auto* form = new BenchDataform(nullptr);
   bool ok = true;
@@ -128,8 +165,9 @@ int main() {
     for (const std::string& folder : folders) form->WebPortalDirList.Add(folder);
     int left = 0;
     times[variant] = readUrlList(*form, base + "/list.txt", text, cpu[variant], left);
-    if (left != kLines - kLines / 5) {
-      std::fprintf(stderr, "ReadUrlList left %d lines, not %d\n", left, kLines - kLines / 5);
+    const int expected = variant == 0 ? kLines - keptLines() : kLines;
+    if (left != expected) {
+      std::fprintf(stderr, "ReadUrlList left %d lines, not %d\n", left, expected);
       ok = false;
     }
     if (variant == 1) {
@@ -137,13 +175,15 @@ int main() {
       baseline = openPerLine(folders, base + "/list.txt");
     }
   }
+  StopDownloadThread();
   delete form;
   fs::remove_all(root);
 
-  std::printf("portal index file: %d lines against %d folders of %d files, best of %d rounds\n", kLines, kFolders,
-              kFilesPerFolder, kRounds);
+  std::printf("portal index file: %d lines against %d folders of %d files (%d confirmed by the server), best of %d "
+              "rounds\n",
+              kLines, kFolders, kFilesPerFolder, keptLines(), kRounds);
   std::printf("  one open per line and folder   %9.1f ms (a tenth of the lines, scaled)\n", baseline);
-  const char* const names[2] = {"recorded folders", "older folders   "};
+  const char* const names[2] = {"with validators ", "older records   "};
   for (int variant = 0; variant < 2; ++variant)
     std::printf("  ReadUrlList, %s  %9.1f ms (processor %.1f ms)   ratio %.3f   goal <= %.0f ms: %s\n",
                 names[variant], times[variant], cpu[variant], times[variant] / baseline, kGoalMs,

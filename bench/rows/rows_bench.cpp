@@ -5,6 +5,10 @@
 // Then files that are no DICOM data (200 MB of zeros, 20 MB of text): what the
 // scan spends on each (its row and its content.xml entry, both refused) beyond
 // reading the file's first 4 KiB, measured in the same rounds.
+// Last, what listing the rows of a second folder costs against the rows listed
+// before: a study of other images (compared by their UIDs alone) against reading
+// its rows, and a byte copy of the listed study against reading both files of
+// each image.
 #include "BenchProcess.h"
 #include "QVContentXML.h"
 #include "QVDicomStart.h"
@@ -183,6 +187,57 @@ int main() {
     }
   }
 
+  // ---- listing the rows of a second folder ----
+  const std::string copy = medium + "/COPY";
+  if (run({"cp", "-r", ct, copy}) != 0) return 1;
+  images.clear();
+  reader.Attach(&store, &lib, nullptr);
+  if (!scan(nullptr)) return 1;
+  const TIndexRowTable listedRows = images;
+  const auto inFolder = [&](const std::string& to, const std::string& uidSuffix) {
+    TIndexRowTable moved = listedRows;
+    for (TIndexRow& row : moved) {
+      std::string& path = row.Column(IndexColumn::FileName);
+      path = to + path.substr(ct.size());
+      row.Column(IndexColumn::SopInstanceUid) += uidSuffix;
+    }
+    return moved;
+  };
+  const TIndexRowTable otherStudy = inFolder(copy, ".9"), byteCopy = inFolder(copy, "");
+  TIndexRowTable listed, secondRows;
+  // Every round lists the folder's rows anew against the rows listed before.
+  const auto listing = [&](const TIndexRowTable& from, size_t kept) {
+    return best([&] { listed = listedRows, secondRows = from; },
+                [&](double&) {
+                  TIndexRowReader::DropListedFiles(secondRows, listed);
+                  return secondRows.size() == kept;
+                },
+                files.size());
+  };
+  const Best otherMs = listing(otherStudy, otherStudy.size());
+  const Best copyMs = listing(byteCopy, 0);
+  // What a comparison of each copy with its listed file reads at least: both files, in
+  // blocks of 64 KiB.
+  std::vector<char> block(64 * 1024);
+  const Best readBothMs = best(
+      nothing,
+      [&](double&) {
+        size_t total = 0;
+        for (size_t i = 0; i < byteCopy.size(); ++i)
+          for (const TIndexRow* row : {&byteCopy[i], &listedRows[i]}) {
+            const int fd = ::open(row->Column(IndexColumn::FileName).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += static_cast<size_t>(n);
+            ::close(fd);
+          }
+        return total > 0;
+      },
+      files.size());
+  if (otherMs.wall < 0 || copyMs.wall < 0 || readBothMs.wall < 0) {
+    std::fprintf(stderr, "rows_bench: a listing round failed\n");
+    return 1;
+  }
+
   std::printf("rows: %zu files of a CT folder (512x512, 16 bit), best of %d rounds\n", files.size(), kRounds);
   for (const auto& [what, rows, thumb, gdcm] :
        {std::tuple{"time", rowsMs.wall, thumbMs.wall, gdcmMs.wall}, std::tuple{"cpu ", rowsMs.cpu, thumbMs.cpu, gdcmMs.cpu}}) {
@@ -198,6 +253,16 @@ int main() {
       std::printf("rows: %s no DICOM data, %s: row and content entry refused in %.4f ms; its first 4 KiB read in "
                   "%.4f ms; beyond that %.4f ms (goal: at most 0.05)\n",
                   what, r.what, scan, read, scan - read);
+  }
+  for (const auto& [what, other, rowsRead, copied, readBoth] :
+       {std::tuple{"time", otherMs.wall, rowsMs.wall, copyMs.wall, readBothMs.wall},
+        std::tuple{"cpu ", otherMs.cpu, rowsMs.cpu, copyMs.cpu, readBothMs.cpu}}) {
+    std::printf("rows: %s listing a second folder, a study of other images: %.4f ms per row, %.3f of reading its row "
+                "(goal: at most 0.25)\n",
+                what, other, other / rowsRead);
+    std::printf("rows: %s listing a second folder, a byte copy of the listed study: %.3f ms per row, %.2f of reading "
+                "both files (%.3f ms; goal: at most 1.5)\n",
+                what, copied, copied / readBoth, readBoth);
   }
   run({"rm", "-rf", folder});
   return 0;

@@ -649,6 +649,26 @@ TEST(CineXvfb, AClipStartsAtTheFrameRateOfItsFileAndTheSliderShowsIt) {
   EXPECT_NEAR(thumbRight("playing.bmp"), 326 + 12 + 19, 1);  // 33 ms
 }
 
+// The pixels of a rectangle (right and bottom exclusive) that pass the test.
+template <class Test>
+int countPixels(const QImage& Image, int Left, int Top, int Right, int Bottom, Test Passes) {
+  int n = 0;
+  for (int y = Top; y < Bottom; ++y)
+    for (int x = Left; x < Right; ++x) n += Passes(Image.pixel(x, y));
+  return n;
+}
+bool isLight(QRgb c) { return qGray(c) > 200; }
+bool isDark(QRgb c) { return qGray(c) < 100; }
+bool isSelectionBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 100; }
+
+// Actions that show the report window of the first monitor, with the browser panel at
+// its left: the toolbar's third page, then its report button; a still screen in Name.
+std::string showReportWindow(const std::string& Name) {
+  const int x0 = 267;
+  return "xdotool mousemove " + std::to_string(x0 + 326 + 55) + " 14 click 1\nsleep 1.5\nxdotool mousemove " +
+         std::to_string(x0 + 62 + 30) + " 55 click 1\nsettle " + Name + "\n";
+}
+
 // A folder with images, a BDT and an RTF report: the report button of the toolbar's
 // third page shows the first report with the list of both beside it, and the list's
 // second entry shows the RTF. Fault: a report met before the first image got no
@@ -658,10 +678,8 @@ TEST(ReportsXvfb, BothReportsOfAFolderAreListedAndOpen) {
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6", "--reports"}), 0);
   std::filesystem::rename(medium / "MR/BEFUND02.RTF", medium / "CT/BEFUND02.RTF");
-  const int x0 = 267;
-  const std::string actions = "xdotool mousemove " + std::to_string(x0 + 326 + 55) +
-                              " 14 click 1\nsleep 1.5\nxdotool mousemove " + std::to_string(x0 + 62 + 30) +
-                              " 55 click 1\nsettle report.bmp\nxdotool mousemove 330 127 click 1\nsettle second.bmp\n";
+  const std::string actions =
+      showReportWindow("report.bmp") + "xdotool mousemove 330 127 click 1\nsettle second.bmp\n";
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
   const QImage first(QString::fromStdString(session.folder / "report.bmp"));
@@ -669,27 +687,62 @@ TEST(ReportsXvfb, BothReportsOfAFolderAreListedAndOpen) {
   ASSERT_FALSE(first.isNull() || second.isNull());
   session.Keep(first, "reports_first_xvfb.bmp");
   session.Keep(second, "reports_second_xvfb.bmp");
-  const auto count = [](const QImage& image, int left, int top, int right, int bottom, auto test) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += test(image.pixel(x, y));
-    return n;
-  };
-  const auto white = [](QRgb c) { return qGray(c) > 200; };
-  const auto dark = [](QRgb c) { return qGray(c) < 100; };
-  const auto blue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 100; };
   // The list "Befunde" at the report window's corner (270, 82): one line per report,
   // the BDT (written 14.03.2024) and the RTF (of the study of 12.03.2024).
-  EXPECT_GT(count(first, 290, 105, 450, 119, white), 80);
-  EXPECT_GT(count(first, 290, 121, 450, 134, white), 80);
-  EXPECT_EQ(count(first, 290, 137, 450, 180, white), 0);
+  EXPECT_GT(countPixels(first, 290, 105, 450, 119, isLight), 80);
+  EXPECT_GT(countPixels(first, 290, 121, 450, 134, isLight), 80);
+  EXPECT_EQ(countPixels(first, 290, 137, 450, 180, isLight), 0);
   // The report's page from (740, 290): the BDT's seven lines, then the RTF's two in
   // larger letters; its line is marked in the list.
-  const int bdt = count(first, 740, 290, 1400, 400, dark), rtf = count(second, 740, 290, 1400, 400, dark);
+  const int bdt = countPixels(first, 740, 290, 1400, 400, isDark);
+  const int rtf = countPixels(second, 740, 290, 1400, 400, isDark);
   EXPECT_GT(rtf, 300);
   EXPECT_GT(bdt, rtf * 3 / 2);
-  EXPECT_GT(count(second, 272, 121, 560, 134, blue), 1000);
-  EXPECT_EQ(count(first, 272, 105, 560, 134, blue), 0);
+  EXPECT_GT(countPixels(second, 272, 121, 560, 134, isSelectionBlue), 1000);
+  EXPECT_EQ(countPixels(first, 272, 105, 560, 134, isSelectionBlue), 0);
+}
+
+// Fault: two reports of one title were one entry of the list, and the second could
+// never be opened. Beside the sample BDT a second BDT of the same patient and date,
+// with a longer text: both are listed, numbered, and each entry opens its own.
+TEST(ReportsXvfb, TwoReportsOfOneTitleAreBothListedAndEachOpensItsOwn) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6", "--reports"}), 0);
+  const auto line = [](const std::string& Id, const std::string& Content) {
+    const std::string length = std::to_string(Content.size() + 9);
+    return std::string(3 - length.size(), '0') + length + Id + Content + "\r\n";
+  };
+  std::string bdt = line("8000", "6200") + line("3101", "M\x81ller") + line("3102", "J\x81rgen") +
+                    line("3103", "24111958") + line("6320", "Befund vom 14.03.2024");
+  for (int n = 1; n <= 8; ++n) bdt += line("6220", "Nachtrag, Absatz " + std::to_string(n) + ": unveraendert.");
+  std::ofstream(medium / "CT/BEFUND03.BDT", std::ios::binary) << bdt;
+  const std::string actions = showReportWindow("list.bmp") +
+                              "xdotool mousemove 330 112 click 1\nsettle one.bmp\n"
+                              "xdotool mousemove 330 127 click 1\nsettle two.bmp\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage list(QString::fromStdString(session.folder / "list.bmp"));
+  const QImage one(QString::fromStdString(session.folder / "one.bmp"));
+  const QImage two(QString::fromStdString(session.folder / "two.bmp"));
+  ASSERT_FALSE(list.isNull() || one.isNull() || two.isNull());
+  session.Keep(one, "reports_equal_titles_one_xvfb.bmp");
+  session.Keep(two, "reports_equal_titles_two_xvfb.bmp");
+  // Two lines in the list, and they differ: the titles are numbered.
+  EXPECT_GT(countPixels(list, 290, 105, 450, 119, isLight), 80);
+  EXPECT_GT(countPixels(list, 290, 121, 450, 134, isLight), 80);
+  EXPECT_EQ(countPixels(list, 290, 137, 450, 180, isLight), 0);
+  EXPECT_NE(list.copy(272, 105, 288, 14), list.copy(272, 121, 288, 14));
+  // Each click marks its line and shows its report: the text of one of them runs on far
+  // below the other's two lines.
+  EXPECT_GT(countPixels(one, 272, 105, 560, 119, isSelectionBlue), 1000);
+  EXPECT_GT(countPixels(two, 272, 121, 560, 134, isSelectionBlue), 1000);
+  const int lowerOne = countPixels(one, 740, 410, 1400, 600, isDark);
+  const int lowerTwo = countPixels(two, 740, 410, 1400, 600, isDark);
+  EXPECT_GT(std::max(lowerOne, lowerTwo), 800);
+  EXPECT_LT(std::min(lowerOne, lowerTwo), std::max(lowerOne, lowerTwo) / 10);
+  EXPECT_GT(countPixels(one, 740, 290, 1400, 400, isDark), 300);
+  EXPECT_GT(countPixels(two, 740, 290, 1400, 400, isDark), 300);
 }
 
 // Page 2 of the toolbar opens the 3D view over the viewer area with the CT of the

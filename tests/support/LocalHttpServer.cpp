@@ -37,6 +37,7 @@ const char* reasonOf(int status) {
     case 204: return "No Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 304: return "Not Modified";
     case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
@@ -270,6 +271,19 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
     if (found != m_routes.end()) route = found->second;
   }
   if (route.delayMs > 0 && waitForStop(route.delayMs)) return false;
+  if (route.status == 200) {
+    for (const auto& [name, value] : route.headers) {
+      const char* asked = name == "ETag" ? "if-none-match" : name == "Last-Modified" ? "if-modified-since" : nullptr;
+      const auto found = asked ? request.headers.find(asked) : request.headers.end();
+      if (found == request.headers.end() || found->second != value) continue;
+      route.status = 304;
+      route.body.clear();
+      route.closeAfter = route.stallAfter = -1;
+      route.trickleMs = 0;
+      route.unsized = false;
+      break;
+    }
+  }
 
   std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reasonOf(route.status) + "\r\n";
   if (route.unsized)

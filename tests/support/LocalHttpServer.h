@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+// A route with an ETag or Last-Modified header answers a request that names the same
+// value (If-None-Match, If-Modified-Since) with 304 and no body.
 struct HttpRoute {
   int status = 200;
   std::string body;

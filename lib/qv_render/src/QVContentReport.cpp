@@ -72,8 +72,8 @@ QVContentReport::QVContentReport(const TQVString& path)
   const TBDTParser report(path);
   const TQVString last = trimmed(report.GetText(3101));
   const TQVString first = trimmed(report.GetText(3102));
-  // A first name without surname keeps the surname's place empty.
-  m_strPatientName = first.empty() ? last : last.empty() ? TQVString("^") + first : last + " " + first;
+  // Family and first name stay apart, also where the family name has blanks of its own.
+  if (!last.empty() || !first.empty()) m_strPatientName = last + "^" + first;
   m_strPatientBirthDate = indexDateOfBdt(trimmed(report.GetText(3103)));
 }
 

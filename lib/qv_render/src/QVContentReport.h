@@ -12,7 +12,7 @@ public:
   // An empty entry, for reading.
   QVContentReport();
   // The entry of the report at path: the file name, and for a BDT report the patient
-  // that it names (name 3101, first name 3102, birth date 3103), as "Last First" and
+  // that it names (name 3101, first name 3102, birth date 3103), as "Last^First" and
   // yyyymmdd. A report that cannot be read names no patient; nothing is raised.
   explicit QVContentReport(const TQVString& path);
   ~QVContentReport();

@@ -12,7 +12,7 @@ std::string part(const std::string& text, size_t start, size_t length) {
 
 std::string trimmed(const std::string& text) { return TQVString(text).trim(kQVBlanks); }
 
-bool isSeparator(char c) { return c == '^' || c == ',' || c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A name in small letters with the German umlauts and sharp s spelled out.
 std::string comparedName(const std::string& name) {
@@ -35,20 +35,40 @@ std::string comparedName(const std::string& name) {
   return out;
 }
 
-// The surname and the first given name: the first two words between separators. A name
-// that begins with '^' or ',' has no surname.
-void splitName(const std::string& name, std::string& surname, std::string& given) {
-  const std::string text = trimmed(comparedName(name));
-  std::string words[2];
-  size_t count = !text.empty() && (text[0] == '^' || text[0] == ',') ? 1 : 0;
-  for (size_t i = 0; i < text.size() && count < 2;) {
-    while (i < text.size() && isSeparator(text[i])) ++i;
+// The words of a text joined by one blank.
+std::string collapsed(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && isBlank(text[i])) ++i;
     const size_t start = i;
-    while (i < text.size() && !isSeparator(text[i])) ++i;
-    if (i > start) words[count++] = text.substr(start, i - start);
+    while (i < text.size() && !isBlank(text[i])) ++i;
+    if (i > start) out += (out.empty() ? "" : " ") + text.substr(start, i - start);
   }
-  surname = words[0];
-  given = words[1];
+  return out;
+}
+
+// The first word of a text, ending at a blank or at the next name component.
+std::string firstWord(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size() && isBlank(text[start])) ++start;
+  size_t end = start;
+  while (end < text.size() && !isBlank(text[end]) && text[end] != '^') ++end;
+  return text.substr(start, end - start);
+}
+
+// The family name as a whole and the first given name. Of a name in several
+// representations ("=") the first counts.
+void splitName(const std::string& name, std::string& family, std::string& given) {
+  std::string text = comparedName(name);
+  text = trimmed(text.substr(0, text.find('=')));
+  size_t cut = text.find('^');
+  if (cut == std::string::npos) cut = text.find(',');
+  if (cut == std::string::npos) {
+    cut = 0;
+    while (cut < text.size() && !isBlank(text[cut])) ++cut;
+  }
+  family = collapsed(text.substr(0, cut));
+  given = cut < text.size() ? firstWord(text.substr(cut + 1)) : std::string();
 }
 
 bool allDigits(const std::string& text) { return text.find_first_not_of("0123456789") == std::string::npos; }
@@ -57,10 +77,9 @@ int number(const std::string& digits) { return std::stoi(digits); }
 
 }  // namespace
 
-QVReportPatient::QVReportPatient(std::string name, std::string birthDate)
-    : m_strName(std::move(name)), m_strBirthDate(std::move(birthDate)) {
-  splitName(m_strName, m_strSurname, m_strGivenName);
-  m_strDateText = lowerCaseText(trimmed(m_strBirthDate));
+QVReportPatient::QVReportPatient(const std::string& name, const std::string& birthDate) {
+  splitName(name, m_strFamilyName, m_strGivenName);
+  m_strDateText = lowerCaseText(trimmed(birthDate));
   const std::string& d = m_strDateText;
   const bool dotted = (d.size() == 10 || d.size() == 8) && d[2] == '.' && d[5] == '.' &&
                       allDigits(d.substr(0, 2) + d.substr(3, 2) + d.substr(6));
@@ -82,10 +101,12 @@ QVReportPatient::QVReportPatient(std::string name, std::string birthDate)
   if (m_nDay < 1 || m_nDay > 31 || m_nMonth < 1 || m_nMonth > 12) m_nDay = m_nMonth = m_nYear = 0;
 }
 
-bool QVReportPatient::isEmpty() const { return trimmed(m_strName).empty() && m_strDateText.empty(); }
+bool QVReportPatient::isEmpty() const {
+  return m_strFamilyName.empty() && m_strGivenName.empty() && m_strDateText.empty();
+}
 
 bool QVReportPatient::nameAgrees(const QVReportPatient& other) const {
-  if (m_strSurname.empty() || m_strSurname != other.m_strSurname) return false;
+  if (m_strFamilyName.empty() || m_strFamilyName != other.m_strFamilyName) return false;
   return m_strGivenName.empty() || other.m_strGivenName.empty() || m_strGivenName == other.m_strGivenName;
 }
 
@@ -107,48 +128,49 @@ bool QVReportPatient::isSamePatient(const QVReportPatient& other) const {
 }
 
 bool QVReportPatient::sameValues(const QVReportPatient& other) const {
-  return m_strSurname == other.m_strSurname && m_strGivenName == other.m_strGivenName &&
+  return m_strFamilyName == other.m_strFamilyName && m_strGivenName == other.m_strGivenName &&
          m_strDateText == other.m_strDateText;
 }
 
-bool QVReportPatient::onePatient(const std::vector<QVReportPatient>& patients, const std::vector<int>& which) {
-  if (which.empty()) return false;
-  // A folder lists a patient once per image: each set of values is compared once.
-  std::vector<const QVReportPatient*> distinct;
-  for (int n : which) {
-    const QVReportPatient& patient = patients[size_t(n)];
+std::vector<int> QVReportPatient::distinctPatients(const std::vector<QVReportPatient>& patients) {
+  std::vector<int> distinct;
+  for (size_t n = 0; n < patients.size(); ++n) {
     bool known = false;
-    for (const QVReportPatient* seen : distinct) known = known || seen->sameValues(patient);
-    if (known) continue;
-    for (const QVReportPatient* seen : distinct)
-      if (!seen->isSamePatient(patient)) return false;
-    distinct.push_back(&patient);
+    for (int seen : distinct) known = known || patients[size_t(seen)].sameValues(patients[n]);
+    if (!known) distinct.push_back(int(n));
   }
-  // A patient without surname is no patient to file with.
-  return !distinct.front()->m_strSurname.empty();
+  return distinct;
+}
+
+bool QVReportPatient::sameAs(const std::vector<QVReportPatient>& patients, const std::vector<int>& which,
+                             const std::vector<int>& others) {
+  for (int a : which)
+    for (int b : others)
+      if (!patients[size_t(a)].isSamePatient(patients[size_t(b)])) return false;
+  return true;
 }
 
 int QVReportPatient::patientAmong(const std::vector<QVReportPatient>& patients) const {
-  std::vector<int> named;
-  for (size_t n = 0; n < patients.size(); ++n)
-    if (nameAgrees(patients[n]) && !birthDateDiffers(patients[n])) named.push_back(int(n));
-  if (onePatient(patients, named)) return named.front();
-  std::vector<int> born;
-  for (int n : named)
-    if (birthDateAgrees(patients[size_t(n)])) born.push_back(n);
-  return onePatient(patients, born) ? born.front() : -1;
+  std::vector<int> same, others;
+  for (int n : distinctPatients(patients)) (isSamePatient(patients[size_t(n)]) ? same : others).push_back(n);
+  if (same.empty() || !sameAs(patients, same, same)) return -1;
+  // A patient that may as well be one whom the report does not name is not the report's:
+  // images without birth date beside those of a namesake born on another day.
+  for (int a : same) {
+    bool uncertain = false;
+    for (int b : others) uncertain = uncertain || patients[size_t(a)].isSamePatient(patients[size_t(b)]);
+    if (!uncertain) return a;
+  }
+  return -1;
 }
 
 int QVReportPatient::patientOfFolder(const std::vector<QVReportPatient>& patients) const {
-  std::vector<int> all;
-  for (size_t n = 0; n < patients.size(); ++n) all.push_back(int(n));
-  if (!onePatient(patients, all)) return isEmpty() ? -1 : patientAmong(patients);
-  if (isEmpty()) return 0;
-  // Only a report that names another patient in both ways is not the folder's.
-  if (m_strSurname.empty() || m_strDateText.empty() || m_strSurname == patients.front().m_strSurname) return 0;
-  for (const QVReportPatient& patient : patients)
-    if (birthDateDiffers(patient)) return -1;
-  return 0;
+  if (!isEmpty()) return patientAmong(patients);
+  const std::vector<int> distinct = distinctPatients(patients);
+  // A patient without family name is no patient to file with.
+  const bool one = !distinct.empty() && !patients.front().m_strFamilyName.empty() &&
+                   sameAs(patients, distinct, distinct);
+  return one ? 0 : -1;
 }
 
 std::string QVReportPatient::shortDate(const std::string& date) {

@@ -27,6 +27,37 @@ typedef int32_t (*DownloadFileFromURL_t)(const char* Url, const char* File, int3
 typedef int32_t (*DownloadFileFromURLLimited_t)(const char* Url, const char* File, int32_t Mode, int64_t MaxBytes);
 typedef void (*SetStatusCallBack_t)(TDownloadStatusCallBack Callback);
 typedef void (*SetProcCallBack_t)(TDownloadProcCallBack Callback);
+// What DownloadFileFromURLEx asks: the arguments of DownloadFileFromURLLimited, and
+// the validators a server sent with an earlier copy of the file (null or empty when
+// there is none). With a validator the request is conditional; with File null or
+// empty as well, it only asks whether the copy is still current (nothing is written).
+typedef struct TDownloadRequest {
+  const char* Url;
+  const char* File;
+  int32_t Mode;
+  int64_t MaxBytes;
+  const char* IfNoneMatch;      // an ETag
+  const char* IfModifiedSince;  // a Last-Modified date
+} TDownloadRequest;
+
+// Outcomes of DownloadFileFromURLEx.
+#define DL_ARRIVED 0     // the file is complete and in place
+#define DL_UNCHANGED 1   // the server confirmed the validators; nothing was written
+#define DL_CHANGED 2     // a check: the server did not confirm them (another file, or no validators kept)
+#define DL_FAILED (-1)
+#define DL_NO_SPACE (-2)   // the file could not be written: no space left on its drive
+#define DL_TIMED_OUT (-3)  // the host fell silent: the low-speed limit or the connect timeout ended it
+
+// What DownloadFileFromURLEx tells: the outcome and the validators of the answer
+// (empty when it had none, or one that does not fit).
+typedef struct TDownloadResult {
+  int32_t Outcome;
+  char ETag[256];
+  char LastModified[64];
+} TDownloadResult;
+
+// Returns the outcome, as Result->Outcome when Result is not null.
+typedef int32_t (*DownloadFileFromURLEx_t)(const TDownloadRequest* Request, TDownloadResult* Result);
 // A transfer that stays below BytesPerSecond for Seconds fails (0 or less: the
 // library's default, 1024 bytes per second for 60 s).
 typedef void (*SetLowSpeedLimit_t)(int32_t BytesPerSecond, int32_t Seconds);

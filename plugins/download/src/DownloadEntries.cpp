@@ -52,6 +52,58 @@ DL_EXPORT int32_t DownloadFileFromURLLimited(const char* Url, const char* File, 
   }
 }
 
+namespace {
+
+int32_t outcomeCode(download::Outcome outcome) {
+  switch (outcome) {
+    case download::Outcome::Arrived: return DL_ARRIVED;
+    case download::Outcome::Unchanged: return DL_UNCHANGED;
+    case download::Outcome::Changed: return DL_CHANGED;
+    case download::Outcome::NoSpace: return DL_NO_SPACE;
+    case download::Outcome::TimedOut: return DL_TIMED_OUT;
+    case download::Outcome::Failed: break;
+  }
+  return DL_FAILED;
+}
+
+// A validator that fits its field, else none: a cut one would never be confirmed.
+template <size_t N>
+void putValidator(char (&field)[N], const std::string& value) {
+  const size_t length = value.size() < N ? value.size() : 0;
+  value.copy(field, length);
+  field[length] = '\0';
+}
+
+}  // namespace
+
+DL_EXPORT int32_t DownloadFileFromURLEx(const TDownloadRequest* Request, TDownloadResult* Result) {
+  if (Result) *Result = TDownloadResult{};
+  if (!Request || !Request->Url) {
+    if (Result) Result->Outcome = DL_FAILED;
+    return DL_FAILED;
+  }
+  int32_t code = DL_FAILED;
+  try {
+    download::Request request;
+    request.url = Request->Url;
+    request.file = Request->File ? Request->File : "";
+    request.maxBytes = Request->MaxBytes;
+    request.refuseWebPages = Request->Mode == 0;
+    request.ifNoneMatch = Request->IfNoneMatch ? Request->IfNoneMatch : "";
+    request.ifModifiedSince = Request->IfModifiedSince ? Request->IfModifiedSince : "";
+    const download::Result result = downloader().fetch(request);
+    code = outcomeCode(result.outcome);
+    if (Result) {
+      putValidator(Result->ETag, result.etag);
+      putValidator(Result->LastModified, result.lastModified);
+    }
+  } catch (...) {
+    code = DL_FAILED;
+  }
+  if (Result) Result->Outcome = code;
+  return code;
+}
+
 DL_EXPORT int32_t DownloadFileFromURL(const char* Url, const char* File, int32_t Mode) {
   return DownloadFileFromURLLimited(Url, File, Mode, -1);
 }

@@ -62,10 +62,14 @@ struct Transfer {
   bool refuseWebPages = false;
   bool webPage = false;
   bool writeFailed = false;
+  int writeError = 0;  // errno of the failed write
   bool aborted = false;
   // A URL of the chain named a user or password: libcurl's own error texts are not shown.
   bool credentials = false;
   std::string host;  // the host of the last response
+  // The validators of the last response.
+  std::string etag;
+  std::string lastModified;
   bool reported = false;
   bool completeReported = false;
   Clock::time_point lastReport;
@@ -114,16 +118,35 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   t->received += static_cast<int64_t>(bytes);
   if (std::fwrite(data, 1, bytes, t->file) != bytes) {
     t->writeFailed = true;
+    t->writeError = errno;
     return 0;
   }
   return bytes;
 }
 
-// At each response's status line: the host that answers, named once per host.
+// The value of a header line "Name: value" when its name is name (lower case), without
+// the blanks around it; false for another line.
+bool headerValue(const char* data, size_t bytes, const std::string& name, std::string& value) {
+  if (bytes <= name.size() || data[name.size()] != ':') return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(data[i])) != name[i]) return false;
+  size_t start = name.size() + 1, end = bytes;
+  while (start < end && (data[start] == ' ' || data[start] == '\t')) ++start;
+  while (end > start && std::isspace(static_cast<unsigned char>(data[end - 1]))) --end;
+  value.assign(data + start, end - start);
+  return true;
+}
+
+// At each response's status line: the host that answers, named once per host. The
+// validators are those of the last response (a redirect's are dropped).
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  if (headerValue(data, bytes, "etag", t->etag) || headerValue(data, bytes, "last-modified", t->lastModified))
+    return bytes;
   if (bytes < 5 || std::memcmp(data, "HTTP/", 5) != 0) return bytes;
+  t->etag.clear();
+  t->lastModified.clear();
   char* effective = nullptr;
   if (curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return bytes;
   const ParsedUrl url(effective);
@@ -158,10 +181,13 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return t->aborted ? 1 : 0;
 }
 
-// The transfer got as far as a connection (and its TLS handshake).
+// The transfer got as far as a connection (and its TLS handshake): one made for it,
+// or a kept one that its request went out on.
 bool connected(CURL* curl) {
   curl_off_t connect = 0;
-  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0;
+  long requestBytes = 0;
+  return (curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect) == CURLE_OK && connect > 0) ||
+         (curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes) == CURLE_OK && requestBytes > 0);
 }
 
 // A fresh part file of a name of its own beside the target (the folder of a
@@ -178,6 +204,15 @@ FILE* createPart(const std::string& target, std::string& part) {
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
+}
+
+bool noSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// A validator as it may stand in a request header: printable, on one line.
+bool headerSafe(const std::string& value) {
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return false;
+  return !value.empty();
 }
 
 }  // namespace
@@ -224,41 +259,66 @@ void HttpDownloader::status(const std::string& line) const {
 }
 
 bool HttpDownloader::fetch(const std::string& url, const std::string& file, int64_t maxBytes, bool refuseWebPages) {
+  Request request;
+  request.url = url;
+  request.file = file;
+  request.maxBytes = maxBytes;
+  request.refuseWebPages = refuseWebPages;
+  return !file.empty() && fetch(request).outcome == Outcome::Arrived;
+}
+
+Result HttpDownloader::fetch(const Request& request) {
   std::lock_guard<std::mutex> guard(m_lock);
+  Result result;
   // Status lines tell what changed: a steady list from one portal names its host once.
   const std::string previous = m_lastHost;
   m_lastHost.clear();
   CURL* curl = static_cast<CURL*>(m_curl);
-  const ParsedUrl parsed(url.c_str());
+  const ParsedUrl parsed(request.url.c_str());
   const std::string host = parsed.part(CURLUPART_HOST);
   if (!curl) {
     status("Error: no HTTP client");
-    return false;
+    return result;
   }
   if (!parsed.ok() || !parsed.webScheme()) {
     status("Error: only http and https addresses are downloaded");
-    return false;
+    return result;
+  }
+  const bool checkOnly = request.file.empty();
+  const bool etag = headerSafe(request.ifNoneMatch), date = headerSafe(request.ifModifiedSince);
+  if (checkOnly && !etag && !date) {
+    // Nothing to confirm: the copy is not taken.
+    result.outcome = Outcome::Changed;
+    return result;
   }
   if (host != previous) status("Connecting to " + host);
   std::string part;
   Transfer t;
-  t.file = createPart(file, part);
-  if (!t.file) {
-    status("Error: cannot write the file (" + std::string(std::strerror(errno)) + ")");
-    return false;
+  if (!checkOnly) {
+    t.file = createPart(request.file, part);
+    if (!t.file) {
+      const int error = errno;
+      status("Error: cannot write the file (" + std::string(std::strerror(error)) + ")");
+      if (noSpace(error)) result.outcome = Outcome::NoSpace;
+      return result;
+    }
   }
   t.curl = curl;
   t.status = &m_status;
   t.progress = &m_progress;
   t.credentials = parsed.credentials();
   t.host = previous;
-  t.maxBytes = maxBytes;
-  t.refuseWebPages = refuseWebPages;
+  t.maxBytes = request.maxBytes;
+  t.refuseWebPages = request.refuseWebPages;
+
+  curl_slist* headers = nullptr;
+  if (etag) headers = curl_slist_append(headers, ("If-None-Match: " + request.ifNoneMatch).c_str());
+  if (date) headers = curl_slist_append(headers, ("If-Modified-Since: " + request.ifModifiedSince).c_str());
 
   char errorText[CURL_ERROR_SIZE] = {};
   // A reset keeps the open connections, so the next file reuses them.
   curl_easy_reset(curl);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -268,7 +328,8 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
   // An announced length above the limit is refused before the body (0 would mean none).
-  if (maxBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+  if (request.maxBytes > 0 && !checkOnly)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
@@ -276,8 +337,13 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
   if (m_noProxy) curl_easy_setopt(curl, CURLOPT_PROXY, "");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (checkOnly) {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  }
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
@@ -286,15 +352,38 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
 
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(headers);
   long response = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
-  const bool closed = std::fclose(t.file) == 0;
-  const bool whole = code == CURLE_OK && response >= 200 && response < 300 && !t.writeFailed && closed;
-  if (whole && ::rename(part.c_str(), file.c_str()) == 0) {
-    m_lastHost = t.host;
-    return true;
+  int closeError = 0;
+  bool closed = true;
+  if (t.file) {
+    closed = std::fclose(t.file) == 0;
+    closeError = closed ? 0 : errno;
   }
-  ::unlink(part.c_str());
+  result.etag = t.etag;
+  result.lastModified = t.lastModified;
+  const bool answered = code == CURLE_OK && !t.writeFailed && closed;
+  const bool conditional = etag || date;
+  if (answered && response == 304 && conditional) {
+    if (!checkOnly) ::unlink(part.c_str());
+    m_lastHost = t.host;
+    result.outcome = Outcome::Unchanged;
+    return result;
+  }
+  const bool whole = answered && response >= 200 && response < 300;
+  if (whole && checkOnly) {
+    m_lastHost = t.host;
+    result.outcome = Outcome::Changed;
+    return result;
+  }
+  if (whole && ::rename(part.c_str(), request.file.c_str()) == 0) {
+    m_lastHost = t.host;
+    result.outcome = Outcome::Arrived;
+    return result;
+  }
+  if (!checkOnly) ::unlink(part.c_str());
 
   std::string reason;
   if (t.aborted || code == CURLE_ABORTED_BY_CALLBACK) {
@@ -305,7 +394,10 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
   } else if (t.webPage) {
     reason = "a web page, not a file";
   } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-    reason = "too large: more than " + sizeText(maxBytes);
+    reason = "too large: more than " + sizeText(request.maxBytes);
+  } else if (noSpace(t.writeError) || noSpace(closeError)) {
+    reason = "cannot write the file (" + std::string(std::strerror(t.writeError ? t.writeError : closeError)) + ")";
+    result.outcome = Outcome::NoSpace;
   } else if (t.writeFailed || !closed || whole) {
     reason = "cannot write the file";
   } else if (code == CURLE_HTTP_RETURNED_ERROR || code == CURLE_OK) {
@@ -314,13 +406,15 @@ bool HttpDownloader::fetch(const std::string& url, const std::string& file, int6
     // Connected, and then too slow: the low-speed limit ended it.
     reason = "too slow: less than " + speedText(m_limits.lowSpeedBytesPerSecond) + " for " +
              std::to_string(m_limits.lowSpeedSeconds) + " s";
+    result.outcome = Outcome::TimedOut;
   } else if (errorText[0] && !t.credentials) {
     reason = errorText;
   } else {
     reason = curl_easy_strerror(code);
   }
+  if (code == CURLE_OPERATION_TIMEDOUT && result.outcome == Outcome::Failed) result.outcome = Outcome::TimedOut;
   status("Error: " + reason + " (" + host + ")");
-  return false;
+  return result;
 }
 
 }  // namespace download

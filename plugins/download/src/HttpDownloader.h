@@ -19,6 +19,26 @@ struct Limits {
   long maxRedirects = 10;
 };
 
+// One transfer. With a validator the request is conditional; with an empty file as
+// well it only asks (HEAD) whether the copy that carries them is still current.
+struct Request {
+  std::string url;
+  std::string file;
+  int64_t maxBytes = -1;  // below 0: no limit
+  bool refuseWebPages = false;
+  std::string ifNoneMatch;
+  std::string ifModifiedSince;
+};
+
+enum class Outcome { Arrived, Unchanged, Changed, Failed, NoSpace, TimedOut };
+
+struct Result {
+  Outcome outcome = Outcome::Failed;
+  // The validators of the final answer; empty when it had none.
+  std::string etag;
+  std::string lastModified;
+};
+
 class HttpDownloader {
 public:
   using StatusSink = std::function<void(const std::string& line)>;
@@ -45,6 +65,10 @@ public:
   // transfer at a time: a second caller waits. Status lines and progress are
   // reported on the calling thread.
   bool fetch(const std::string& url, const std::string& file, int64_t maxBytes = -1, bool refuseWebPages = false);
+  // The same with validators: a file the server confirms is Unchanged (nothing is
+  // written); a write that finds no space left ends as NoSpace, a host that falls
+  // silent (low-speed limit, connect timeout) as TimedOut.
+  Result fetch(const Request& request);
 
 private:
   void status(const std::string& line) const;

@@ -27,6 +27,13 @@ extern "C" {
  * frame's pixel data ends early (a truncated file); the missing part is black. */
 #define RL_WARN_INCOMPLETE (-101)
 
+/* Flag of P_GetDOHeaderInfoEx: the check of a whole file. The bytes are read for
+ * this call alone (no parse is kept in the handle and nothing shared is touched,
+ * so any thread may ask for a handle of its own), and the result is
+ * RL_WARN_INCOMPLETE when the data end before their declared lengths, or when an
+ * image's header stands without its pixel data; the header is filled all the same. */
+#define RL_HEADER_CHECK_WHOLE 0x1
+
 /* A dataset handle: the bytes of one whole DICOM file (or its first bytes) and
  * a slot for the library's parse. The caller owns the bytes and keeps them
  * unchanged while the parse exists; the library creates the parse on first use

@@ -25,8 +25,10 @@ using qvdicomstart::little32;
 
 // Where a pixel data value that starts at value ends in the bytes: behind its
 // length, or behind the sequence delimiter of encapsulated data (undefined
-// length); at the end of the bytes when they end first.
-uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint32_t length) {
+// length); at the end of the bytes when they end first. delimited is cleared for
+// encapsulated data whose delimiter is not there.
+uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint32_t length, bool& delimited) {
+  delimited = true;
   if (length != kUndefinedLength) return std::min(size, value + length);
   // Items (FFFE,E000) up to the sequence delimiter (FFFE,E0DD), little endian.
   uint64_t end = value;
@@ -34,6 +36,7 @@ uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint3
     if (little16(bytes + end + 2) == 0xE0DD) return end + 8;
     end += 8 + uint64_t{little32(bytes + end + 4)};
   }
+  delimited = false;
   return size;
 }
 
@@ -42,9 +45,17 @@ uint64_t pixelDataEnd(const uint8_t* bytes, uint64_t size, uint64_t value, uint3
 // damaged medium) is walked. A deflated stream is read whole: its positions are
 // not positions in the bytes. read receives the length of what the stream gave
 // (inflated, for a deflated one).
+// What readUpToPixels found of the pixel data, besides the status.
+struct PixelFacts {
+  bool delimited = true;  // encapsulated data end with their delimiter
+  bool header = false;    // the pixel data's header is there
+  bool cut = false;       // its declared length runs past the bytes (header only)
+};
+
 template <class Object>
 OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* bytes, uint64_t size, uint64_t start,
-                           E_TransferSyntax xfer, bool deflated, uint64_t& read) {
+                           E_TransferSyntax xfer, bool deflated, uint64_t& read, PixelFacts& facts,
+                           bool headerOnly = false) {
   MemoryInputStream stream(bytes, size, start);
   object.transferInit();
   OFCondition status =
@@ -59,7 +70,12 @@ OFCondition readUpToPixels(Object& object, DcmDataset& data, const uint8_t* byte
   const size_t header = pixelDataHeaderLength(bytes, static_cast<size_t>(value), encoding.bigEndian);
   qvdicomstart::ElementHeader pixelHeader;
   if (header == 0 || !qvdicomstart::readHeader(bytes + value - header, header, encoding, pixelHeader)) return status;
-  const uint64_t end = pixelDataEnd(bytes, size, value, pixelHeader.length);
+  const uint64_t end = pixelDataEnd(bytes, size, value, pixelHeader.length, facts.delimited);
+  facts.header = true;
+  if (headerOnly) {
+    facts.cut = pixelHeader.length != kUndefinedLength && value + pixelHeader.length > size;
+    return status;
+  }
   DcmDataset pixels;
   MemoryInputStream pixelStream(bytes, end, value - header);
   pixels.transferInit();
@@ -81,17 +97,19 @@ bool implicitUnderExplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t s
 }
 
 // Reads the dataset again, from start, as implicit VR little endian.
-bool readImplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint64_t start) {
+bool readImplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint64_t start, PixelFacts& facts,
+                  bool headerOnly) {
   DcmDataset* data = file.getDataset();
   data->clear();
   uint64_t read = 0;
-  const OFCondition status = readUpToPixels(*data, *data, bytes, size, start, EXS_LittleEndianImplicit, false, read);
+  const OFCondition status =
+      readUpToPixels(*data, *data, bytes, size, start, EXS_LittleEndianImplicit, false, read, facts, headerOnly);
   return status.good() && data->card() > 0;
 }
 
 }  // namespace
 
-DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
+DatasetReading readDataset(const uint8_t* bytes, uint64_t size, bool headerOnly) {
   DatasetReading reading;
   const DicomStart first = readDicomStart(bytes, static_cast<size_t>(size), size);
   if (!first.dicom) return reading;
@@ -106,13 +124,20 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size) {
       first.judged ? datasetParseEnd(header, size, first.datasetStart, first.encoding, dictionarySequence) : size;
   auto file = std::make_unique<DcmFileFormat>();
   uint64_t read = 0;
-  const OFCondition status = readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read);
-  reading.truncated = status.bad();
+  PixelFacts facts;
+  const OFCondition status =
+      readUpToPixels(*file, *file->getDataset(), bytes, end, 0, EXS_Unknown, meta.deflated, read, facts, headerOnly);
+  reading.truncated = status.bad() || facts.cut;
+  reading.undelimited = !facts.delimited;
+  reading.pixelHeader = facts.header;
   reading.lengthBound = std::max(size, read);
   if (first.preamble && implicitUnderExplicit(*file, bytes, end, meta)) {
     // Never an empty header that passes for a read one.
-    if (!readImplicit(*file, bytes, end, meta.datasetStart)) return reading;
-    reading.truncated = false;
+    facts = PixelFacts();
+    if (!readImplicit(*file, bytes, end, meta.datasetStart, facts, headerOnly)) return reading;
+    reading.truncated = facts.cut;
+    reading.undelimited = !facts.delimited;
+    reading.pixelHeader = facts.header;
   }
   if (file->getDataset()->card() == 0) return reading;
   reading.file = std::move(file);

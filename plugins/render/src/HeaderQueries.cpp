@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,16 @@ bool parseNumber(const std::string& text, double& value) {
 
 }  // namespace
 
-int16_t fillHeaderInfo(TDatasetHandle* handle, THeaderInfo* header) {
+int16_t fillHeaderInfo(TDatasetHandle* handle, THeaderInfo* header, int32_t flags) {
   if (!header) return RL_ERR_ARGUMENT;
-  RenderDataset* ds = RenderDataset::of(handle);
+  std::unique_ptr<RenderDataset> own;
+  RenderDataset* ds = nullptr;
+  if (flags & RL_HEADER_CHECK_WHOLE) {
+    if (handle) own = RenderDataset::alone(handle->Bytes, handle->Size);
+    ds = own.get();
+  } else {
+    ds = RenderDataset::of(handle);
+  }
   if (!ds) return RL_ERR_NOT_DICOM;
   const std::string name = ds->text(DCM_PatientName);
   put(header->PatientID, ds->text(DCM_PatientID));
@@ -69,7 +77,7 @@ int16_t fillHeaderInfo(TDatasetHandle* handle, THeaderInfo* header) {
   header->Columns = ds->dataset().findAndGetUint16(DCM_Columns, value).good() ? value : 0;
   header->Rows = ds->dataset().findAndGetUint16(DCM_Rows, value).good() ? value : 0;
   header->BitsAllocated = ds->dataset().findAndGetUint16(DCM_BitsAllocated, value).good() ? value : 0;
-  return RL_OK;
+  return (flags & RL_HEADER_CHECK_WHOLE) && ds->endsEarly() ? RL_WARN_INCOMPLETE : RL_OK;
 }
 
 int16_t getString(TDatasetHandle* handle, uint16_t group, uint16_t element, char* buffer, int32_t size) {

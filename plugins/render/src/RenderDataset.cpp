@@ -10,6 +10,7 @@
 #include "TruncatedPixels.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
@@ -159,6 +160,29 @@ RenderDataset* RenderDataset::of(TDatasetHandle* handle) {
   return static_cast<RenderDataset*>(handle->Parse)->m_file ? static_cast<RenderDataset*>(handle->Parse) : nullptr;
 }
 
+std::unique_ptr<RenderDataset> RenderDataset::alone(const uint8_t* bytes, uint64_t size) {
+  if (!bytes || size == 0) return nullptr;
+  std::unique_ptr<RenderDataset> made(new RenderDataset(bytes, size));
+  made->m_headerOnly = true;
+  registerDecoders();
+  if (!made->readAgain()) return nullptr;
+  return made;
+}
+
+bool RenderDataset::endsEarly() const {
+  if (m_truncated || m_undelimited) return true;
+  DcmItem& data = *m_file->getDataset();
+  const bool pixels = m_pixelHeader || data.tagExists(DCM_PixelData) || data.tagExists(DCM_FloatPixelData) ||
+                      data.tagExists(DCM_DoubleFloatPixelData);
+  if (pixels) return false;
+  const auto imageClass = [](DcmItem& item, const DcmTagKey& tag) {
+    const char* uid = nullptr;
+    return item.findAndGetString(tag, uid).good() && uid && dcmIsImageStorageSOPClassUID(uid);
+  };
+  return data.tagExists(DCM_Rows) || imageClass(data, DCM_SOPClassUID) ||
+         imageClass(*m_file->getMetaInfo(), DCM_MediaStorageSOPClassUID);
+}
+
 void RenderDataset::release(TDatasetHandle* handle) {
   if (!handle) return;
   delete static_cast<RenderDataset*>(handle->Parse);
@@ -174,10 +198,12 @@ bool RenderDataset::parse() {
 }
 
 bool RenderDataset::readAgain() {
-  DatasetReading reading = readDataset(m_bytes, m_size);
+  DatasetReading reading = readDataset(m_bytes, m_size, m_headerOnly);
   if (!reading.file) return false;
   m_file = std::move(reading.file);
   m_truncated = reading.truncated;
+  m_undelimited = reading.undelimited;
+  m_pixelHeader = reading.pixelHeader;
   m_lengthBound = reading.lengthBound;
   m_charset.reset();
   m_pixelsReleased = false;

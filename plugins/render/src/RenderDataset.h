@@ -26,6 +26,10 @@ public:
   static RenderDataset* of(TDatasetHandle* handle);
   // Drops the parse of the handle.
   static void release(TDatasetHandle* handle);
+  // A parse of the header of the bytes for one caller alone, for the check of a
+  // whole file: kept in no handle, never among the parses whose pixels are held, and
+  // without the pixel data's value; null for bytes that hold no DICOM data.
+  static std::unique_ptr<RenderDataset> alone(const uint8_t* bytes, uint64_t size);
 
   // The element in the dataset (group 0002: in the meta header), or null.
   DcmElement* find(uint16_t group, uint16_t element) const;
@@ -38,6 +42,11 @@ public:
   std::string text(const DcmTagKey& tag);
   // True when the bytes end before the dataset does.
   bool truncated() const { return m_truncated; }
+  // True when the bytes end early: the reading stopped, encapsulated pixel data lack
+  // their delimiter, or an image (Rows, or an image storage class in the dataset or
+  // the meta header) stands without its pixel data, as in a file cut between two
+  // elements.
+  bool endsEarly() const;
   // No value can be longer: the bytes, or what a deflated file inflated to.
   uint64_t lengthBound() const { return m_lengthBound; }
 
@@ -65,6 +74,9 @@ private:
   std::unique_ptr<DicomCharset> m_charset;
   uint64_t m_lengthBound = 0;
   bool m_truncated = false;
+  bool m_undelimited = false;
+  bool m_headerOnly = false;   // a parse for the check of a whole file: pixel data not read
+  bool m_pixelHeader = false;  // ... but their header is there
   bool m_pixelsReleased = false;
   bool m_pixelsComplete = false;
   std::unique_ptr<DicomImage> m_image;

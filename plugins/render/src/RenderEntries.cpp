@@ -27,8 +27,8 @@ int16_t guarded(F&& body) noexcept {
 
 }  // namespace
 
-RL_EXPORT int16_t P_GetDOHeaderInfoEx(TDatasetHandle* dataset, THeaderInfo* header, int32_t) {
-  return guarded([&] { return render::fillHeaderInfo(dataset, header); });
+RL_EXPORT int16_t P_GetDOHeaderInfoEx(TDatasetHandle* dataset, THeaderInfo* header, int32_t flags) {
+  return guarded([&] { return render::fillHeaderInfo(dataset, header, flags); });
 }
 
 RL_EXPORT int16_t PV_DO2LEAD(TDatasetHandle* dataset, TDisplayBitmap* bitmap, TConvertParams* convert,

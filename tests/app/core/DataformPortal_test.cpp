@@ -6,6 +6,7 @@
 #include "CommandText.h"
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
+#include "DownloadBase.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "LocalHttpServer.h"
@@ -23,7 +24,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +35,8 @@
 #include <map>
 #include <memory>
 #include <random>
+
+extern char** environ;
 
 namespace {
 
@@ -47,6 +53,7 @@ struct PortalSettings {
     MaxListSizeMB = maxListSizeMB;
     LowSpeedSeconds = lowSpeedSeconds;
     PortalMode = false;
+    FinishCutDownloads = false;
     PresentPortalFolder.clear();
   }
   std::string baseDir;
@@ -280,13 +287,13 @@ class IndexFile : public FolderFixture {};
 TEST_F(IndexFile, KeepsTheUrlLinesInTheirOrderWithCrLf) {
   root.write("base/list.txt", "http://h/files/a/1.dcm\nftp://h/files/a/2.dcm\r\n\r\nHTTP://H/FILES/A/3.DCM\r\n"
                               "https://h/files/a/4.dcm\n  http://h/5.dcm\nhttp://h/files/a/IMG1.dcm");
-  // IMG1.dcm lies in a known folder: it is not fetched again.
+  // IMG1.dcm lies in a known folder without a record: that says nothing of its source.
   form->WebPortalDirList.Add(root / "base/3v");
   form->WebPortalDirList.Add(root / "base/1a");
-  EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), 3);
-  EXPECT_EQ(ReadTextFile(root / "base/list.txt"),
-            "http://h/files/a/1.dcm\r\nHTTP://H/FILES/A/3.DCM\r\nhttps://h/files/a/4.dcm\r\n");
-  EXPECT_EQ(PresentPortalFolder, root / "base/1a");
+  EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), 4);
+  EXPECT_EQ(ReadTextFile(root / "base/list.txt"), "http://h/files/a/1.dcm\r\nHTTP://H/FILES/A/3.DCM\r\n"
+                                                   "https://h/files/a/4.dcm\r\nhttp://h/files/a/IMG1.dcm\r\n");
+  EXPECT_EQ(PresentPortalFolder, "");
 }
 
 TEST_F(IndexFile, ReportsOnlyLeaveAnEmptyListAndOpenNothing) {
@@ -305,25 +312,62 @@ TEST_F(IndexFile, ReportsOnlyLeaveAnEmptyListAndOpenNothing) {
 
 // Fault guarded: a listed file counted as present when a file of its bare name lay in
 // any known folder, so a CR link opened the CT of another patient (both had IM00001).
-TEST_F(IndexFile, AFolderWithARecordHoldsOnlyTheUrlsItsFilesCameFrom) {
+// Now a kept file needs a record that names its URL, and validators the server can
+// confirm: without them (a record of an older version) every line is fetched.
+TEST_F(IndexFile, AFileWithoutValidatorsOrRecordIsFetchedAgain) {
   TDownloadSources sources;
   sources.Add("https://user:secret@Portal.Example/files/ct/IM00001?s=1", "IM00001");
-  sources.Add("https://portal.example/files/ct/IM00002", "IM00002");
   root.write("base/3v/IM00001", "ct");
   ASSERT_TRUE(sources.Save(root / "base/3v"));
   EXPECT_EQ(ReadTextFile(root / "base/3v/.xlumo-sources").find("secret"), std::string::npos);
-  // 1a has no record (an older version's folder): its files count by name.
   form->WebPortalDirList.Add(root / "base/3v");
   form->WebPortalDirList.Add(root / "base/1a");
-  root.write("base/list.txt",
-             "https://portal.example/files/cr/IM00001\r\n"           // another study's file of that name
-             "https://PORTAL.example/files/ct/IM00001?s=1#top\r\n"   // the same URL
-             "https://portal.example/files/ct/IM00002\r\n"           // recorded, but the file is gone
-             "http://h/files/a/IMG1.dcm\r\n");
+  const std::string list = "https://portal.example/files/ct/IM00001?s=1\r\nhttp://h/files/a/IMG1.dcm\r\n";
+  root.write("base/list.txt", list);
   EXPECT_EQ(form->ReadUrlList(root / "base/list.txt"), 2);
-  EXPECT_EQ(ReadTextFile(root / "base/list.txt"),
-            "https://portal.example/files/cr/IM00001\r\nhttps://portal.example/files/ct/IM00002\r\n");
-  EXPECT_EQ(PresentPortalFolder, root / "base/3v");
+  EXPECT_EQ(ReadTextFile(root / "base/list.txt"), list);
+  EXPECT_EQ(PresentPortalFolder, "");
+  // Nothing was asked of a server.
+  EXPECT_EQ(DownloadThread, nullptr);
+}
+
+// A record of an older version (a URL key and a name per line) reads as files that
+// arrived; a record of this version keeps the state, the missing files and validators.
+TEST(DownloadRecord, ReadsOldRecordsAndKeepsStateAndValidators) {
+  TempFolder folder;
+  folder.write(".xlumo-sources", "http://h/files/a/IMG1\tIMG1\nhttp://h/files/a/IMG2\tIMG2\n");
+  TDownloadSources old;
+  ASSERT_TRUE(old.Load(folder.path()));
+  EXPECT_EQ(old.State(), TDownloadSources::TState::Complete);
+  ASSERT_EQ(old.Count(), 2u);
+  EXPECT_EQ(old.Missing(), 0u);
+  EXPECT_EQ(old.Entries()[1].Name, "IMG2");
+  EXPECT_EQ(old.Entries()[1].ETag, "");
+
+  TDownloadSources record;
+  EXPECT_EQ(record.Plan("HTTP://H/files/a/IMG1#x", "IMG1"), 0);
+  EXPECT_EQ(record.Plan("http://h/files/a/IMG2", "IMG2"), 1);
+  EXPECT_EQ(record.Plan("ftp://h/files/a/IMG3", "IMG3"), -1);
+  EXPECT_EQ(record.Plan("http://h/files/a/IMG4", "bad\tname"), -1);
+  record.SetArrived(0, "W/\"e\"", "Tue, 01 Oct 2024 08:00:00 GMT");
+  EXPECT_EQ(record.State(), TDownloadSources::TState::Running);
+  ASSERT_TRUE(record.Save(folder.path()));
+  EXPECT_EQ(folder.read(".xlumo-sources"), "#state\trunning\nhttp://h/files/a/IMG1\tIMG1\t+\tW/\"e\"\t"
+                                           "Tue, 01 Oct 2024 08:00:00 GMT\nhttp://h/files/a/IMG2\tIMG2\t-\t\t\n");
+  record.Finish();
+  EXPECT_EQ(record.State(), TDownloadSources::TState::Incomplete);
+  record.SetArrived(1, "tab\tin it", "");
+  record.Finish();
+  ASSERT_TRUE(record.Save(folder.path()));
+  TDownloadSources again;
+  ASSERT_TRUE(again.Load(folder.path()));
+  EXPECT_EQ(again.State(), TDownloadSources::TState::Complete);
+  ASSERT_EQ(again.Count(), 2u);
+  EXPECT_EQ(again.Entries()[0].ETag, "W/\"e\"");
+  EXPECT_EQ(again.Entries()[0].LastModified, "Tue, 01 Oct 2024 08:00:00 GMT");
+  // A validator that cannot stand on the line is none.
+  EXPECT_TRUE(again.Entries()[1].Arrived);
+  EXPECT_EQ(again.Entries()[1].ETag, "");
 }
 
 std::string urlLines(int count) {
@@ -440,6 +484,15 @@ protected:
     }
     return names;
   }
+  // The image counts of the series items, as the browser shows them.
+  std::vector<int32_t> seriesCounts() const {
+    std::vector<int32_t> counts;
+    TElTreeItems* items = panel.tree->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))))
+        counts.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items->Item(i))));
+    return counts;
+  }
   size_t rowsBelow(const std::string& folder) const {
     size_t n = 0;
     for (const TIndexRow& row : form->lvAllList) n += row.Column(IndexColumn::FileName).rfind(folder + "/", 0) == 0;
@@ -474,6 +527,26 @@ TEST_F(PortalScan, AtMostMaxDownloadsFoldersAreKeptTheOldestGoesWithItsRowsAndIt
   EXPECT_EQ(rowsBelow(third), 2u);
   EXPECT_EQ(patients(), (Texts{"Zwei", "Drei"}));
   EXPECT_EQ(form->scanned, (Texts{first, second, third}));
+}
+
+// Fault: a study downloaded twice was shown from its first folder only, and left the
+// browser when that folder was pruned, although the second one held every file.
+TEST_F(PortalScan, WhenTheFolderOfAStudyIsPrunedItsCopyInAnotherFolderTakesItsPlace) {
+  MaxDownloads = 2;
+  const std::string first = downloadFolder("1a", "Eins^A", 1);
+  const std::string second = BaseDir + "/1b";
+  fs::copy(first, second);
+  form->AddDownloadedFolder(first);
+  form->AddDownloadedFolder(second);
+  EXPECT_EQ(rowsBelow(first), 2u);
+  EXPECT_EQ(rowsBelow(second), 0u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+
+  form->AddDownloadedFolder(downloadFolder("1c", "Drei^C", 3));
+  ASSERT_FALSE(fs::exists(first));
+  EXPECT_EQ(patients(), (Texts{"Eins", "Drei"}));
+  EXPECT_EQ(rowsBelow(second), 2u);
+  EXPECT_EQ(seriesCounts(), (std::vector<int32_t>{2, 2}));
 }
 
 struct KeepCase {
@@ -527,29 +600,6 @@ TEST_F(PortalScan, ImagesOfAStudyOfASavedFolderOpenThatStudyAfterARestart) {
   EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 7), "Bekannt");
 }
 
-TEST_F(PortalScan, AllFilesPresentOpensTheStudyOfTheOldestFolderWithTheTopmostFile) {
-  const std::string older = downloadFolder("3a", "Alt^A", 30);
-  const std::string newer = downloadFolder("3b", "Neu^B", 31);
-  fs::remove(older + "/IMG2.dcm");
-  form->AddDownloadedFolder(older);
-  form->AddDownloadedFolder(newer);
-  form->opened.clear();
-  WriteTextFile(BaseDir + "/list.txt", "http://h/files/x/IMG1.dcm\r\nhttp://h/files/x/IMG2.dcm\r\n");
-  // The rows of a scan that is under way when the index arrives are kept.
-  form->lvTempList.emplace_back();
-  form->lvTempList.back().Caption = "scan row";
-  form->QueuePortalDownloads("list.txt");
-  ASSERT_EQ(form->lvTempList.size(), 1u);
-  EXPECT_EQ(form->lvTempList[0].Caption, "scan row");
-  EXPECT_EQ(PresentPortalFolder, older);
-  EXPECT_EQ(ReadTextFile(BaseDir + "/list.txt"), "");
-  EXPECT_EQ(DownloadThread, nullptr);
-  ASSERT_EQ(form->opened.size(), 1u);
-  EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 3), "Alt");
-  EXPECT_TRUE(TNEWDATAFORM::IsStudyKey(form->opened[0]));
-  EXPECT_EQ(form->DownloadPanel->DOWNLOAD_STATUS->Caption(), "Lese Index Datei...");
-}
-
 // ---- a portal request over 127.0.0.1 ----------------------------------------------------------
 
 class PortalRequest : public PortalScan {
@@ -575,32 +625,65 @@ protected:
   bool PostText(const std::string& Target) {
     return PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url(Target));
   }
-  // The image counts of the series items, as the browser shows them.
-  std::vector<int32_t> seriesCounts() const {
-    std::vector<int32_t> counts;
-    TElTreeItems* items = panel.tree->Items();
-    for (int i = 0; i < items->Count(); ++i)
-      if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))))
-        counts.push_back(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(items->Item(i))));
-    return counts;
-  }
   // The bytes of a DICOM image, as the portal serves them.
   std::string imageBytes(const std::string& patient, int study, int number) {
     const std::string file = home / "image.dcm";
     EXPECT_TRUE(dicomfiles::write(image(patient, study, number), file));
     return ReadTextFile(file);
   }
-  // Requests whose target begins with the text.
+  // The GET requests whose target begins with the text.
   Texts requested(const std::string& prefix) const {
     Texts targets;
     for (const HttpRequest& r : server.requests())
-      if (r.target.rfind(prefix, 0) == 0) targets.push_back(r.target);
+      if (r.method == "GET" && r.target.rfind(prefix, 0) == 0) targets.push_back(r.target);
     return targets;
   }
 
   LocalHttpServer server{LocalHttpServer::Mode::Plain, 120000};
   QTimer timer;
 };
+
+// A folder's record as the download thread writes it, for files served with ETags.
+void writeRecord(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& urlsAndTags) {
+  TDownloadSources sources;
+  for (const auto& [url, tag] : urlsAndTags) sources.SetArrived(sources.Plan(url, TNEWDATAFORM::FileNameOfPath(url)), tag, "");
+  sources.Finish();
+  ASSERT_TRUE(sources.Save(folder));
+}
+
+TEST_F(PortalRequest, AllFilesConfirmedOpenTheStudyOfTheOldestFolderWithTheTopmostFile) {
+  const std::string older = downloadFolder("3a", "Alt^A", 30);
+  const std::string newer = downloadFolder("3b", "Neu^B", 31);
+  fs::remove(older + "/IMG2.dcm");
+  for (int k = 1; k <= 2; ++k) {
+    HttpRoute route = HttpRoute::Ok(imageBytes("Neu^B", 31, k));
+    route.headers = {{"ETag", "\"" + std::to_string(k) + "\""}};
+    server.route("/files/x/IMG" + std::to_string(k) + ".dcm", route);
+  }
+  const std::string one = server.url("/files/x/IMG1.dcm"), two = server.url("/files/x/IMG2.dcm");
+  writeRecord(older, {{one, "\"1\""}, {two, "\"2\""}});
+  writeRecord(newer, {{one, "\"1\""}, {two, "\"2\""}});
+  form->AddDownloadedFolder(older);
+  form->AddDownloadedFolder(newer);
+  form->opened.clear();
+  WriteTextFile(BaseDir + "/list.txt", one + "\r\n" + two + "\r\n");
+  // The rows of a scan that is under way when the index arrives are kept.
+  form->lvTempList.emplace_back();
+  form->lvTempList.back().Caption = "scan row";
+  form->QueuePortalDownloads("list.txt");
+  ASSERT_EQ(form->lvTempList.size(), 1u);
+  EXPECT_EQ(form->lvTempList[0].Caption, "scan row");
+  EXPECT_EQ(PresentPortalFolder, older);
+  EXPECT_EQ(ReadTextFile(BaseDir + "/list.txt"), "");
+  // The server confirmed both files; nothing was fetched.
+  Texts asked;
+  for (const HttpRequest& r : server.requests()) asked.push_back(r.method + " " + r.target);
+  EXPECT_EQ(asked, (Texts{"HEAD /files/x/IMG1.dcm", "HEAD /files/x/IMG2.dcm"}));
+  ASSERT_EQ(form->opened.size(), 1u);
+  EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 3), "Alt");
+  EXPECT_TRUE(TNEWDATAFORM::IsStudyKey(form->opened[0]));
+  ASSERT_NE(form->DownloadPanel, nullptr);
+}
 
 TEST_F(PortalRequest, TheIndexIsFetchedItsImagesDownloadedListedAndScanned) {
   server.route("/x/files/s/IMG1.dcm", HttpRoute::Ok(imageBytes("Portal^Paula", 40, 1)));
@@ -704,8 +787,9 @@ TEST_P(HostileIndexName, LeavesTheFilesOfTheBaseFolderAsTheyWere) {
     EXPECT_TRUE(text.empty() || text == "http://h/files/a/IMG1.dcm\r\n") << text;
   }
   EXPECT_EQ(status, "Download: Index Datei...");
-  // The list is read and goes to the thread (its file fails), and the folder arrives.
-  ASSERT_TRUE(PumpUntil([&] { return form->WebPortalDirList.Count() == 1 && listFilesIn(BaseDir).empty(); }, 30000));
+  // The list is read and goes to the thread; its file fails, and so nothing is left of it.
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty() && listFilesIn(BaseDir).empty(); }, 30000));
+  EXPECT_EQ(form->WebPortalDirList.Count(), 0);
   EXPECT_EQ(ReadTextFile(BaseDir + "/" + name), "own file\r\n");
 }
 
@@ -792,8 +876,11 @@ TEST_P(RepeatedLink, FetchesTheStudyOnceAndShowsItsTrueCount) {
   server.route("/files/r/list.txt", index);
   HttpRoute slow = HttpRoute::Ok(imageBytes("Einmal^E", 110, 1));
   slow.delayMs = 500;
+  slow.headers = {{"ETag", "\"e1\""}};
   server.route("/files/r/IMG1.dcm", slow);
-  server.route("/files/r/IMG2.dcm", HttpRoute::Ok(imageBytes("Einmal^E", 110, 2)));
+  HttpRoute second = HttpRoute::Ok(imageBytes("Einmal^E", 110, 2));
+  second.headers = {{"ETag", "\"e2\""}};
+  server.route("/files/r/IMG2.dcm", second);
   // A later link of another study, after the first one's folder has opened: a second
   // download of the first would be pending until the end.
   server.route("/files/z/IMG1.dcm", HttpRoute::Ok(imageBytes("Zuletzt^Z", 111, 1)));
@@ -883,10 +970,9 @@ TEST_F(PortalRequest, ErrorPagesCountAsFailedAndTheMendedPortalShowsTheStudy) {
   ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
   EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(3, 3, server.url("/files/e/IM00001"),
                                                                      "a web page, not a file (127.0.0.1)"));
-  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
-  const std::string first = form->WebPortalDirList[0];
-  EXPECT_EQ(ReadTextFile(first + "/.xlumo-sources"), "");
-  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(fs::exists(first + "/IM0000" + std::to_string(i)));
+  // No file arrived: no folder is left, listed or counted.
+  EXPECT_EQ(form->WebPortalDirList.Count(), 0);
+  for (const auto& entry : fs::directory_iterator(BaseDir)) EXPECT_FALSE(entry.is_directory()) << entry.path();
   EXPECT_TRUE(patients().empty());
 
   for (int i = 1; i <= 3; ++i)
@@ -895,8 +981,237 @@ TEST_F(PortalRequest, ErrorPagesCountAsFailedAndTheMendedPortalShowsTheStudy) {
   form->StartPortalDownload(server.url("/files/e/list.txt"));
   ASSERT_TRUE(PumpUntil([&] { return rowsBelow(BaseDir) == 3 && !form->opened.empty(); }, 60000));
   EXPECT_EQ(patients(), Texts{"Wieder"});
-  EXPECT_EQ(form->WebPortalDirList.Count(), 2);
+  EXPECT_EQ(form->WebPortalDirList.Count(), 1);
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: with MaxDownloads 2, two links whose files all failed (an ended portal
+// session) each left an empty folder that counted, and both real studies were pruned.
+TEST_F(PortalRequest, LinksWhoseFilesAllFailPruneNoStudy) {
+  MaxDownloads = 2;
+  for (const std::string study : {"a", "b", "x", "y"}) {
+    std::string index;
+    for (int i = 1; i <= 2; ++i) {
+      const std::string target = "/files/" + study + "/IM0000" + std::to_string(i);
+      if (study == "a" || study == "b")
+        server.route(target, HttpRoute::Ok(imageBytes(study == "a" ? "Anna^A" : "Berta^B", study == "a" ? 1 : 2, i)));
+      index += server.url(target) + "\r\n";
+    }
+    server.route("/files/" + study + "/list.txt", HttpRoute::Ok(index));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  for (const std::string study : {"a", "b", "x", "y"}) {
+    const size_t before = boxes.boxes.size(), scans = form->scanned.size();
+    ASSERT_TRUE(PostText("/files/" + study + "/list.txt"));
+    ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() > scans || boxes.boxes.size() > before; }, 60000));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !DownloadThread || !DownloadThread->IsLinkPending(server.url("/files/y/list.txt")); }, 30000));
+  Texts names = patients();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Texts{"Anna", "Berta"}));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(rowsBelow(form->WebPortalDirList[i]), 2u);
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), form->WebPortalDirList[0] + "\r\n" + form->WebPortalDirList[1] + "\r\n");
+  size_t folders = 0;
+  for (const auto& entry : fs::directory_iterator(BaseDir)) folders += entry.is_directory();
+  EXPECT_EQ(folders, 2u);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+}
+
+struct KeptCase {
+  const char* name;
+  bool record;       // the folder of Alice's files has a record
+  bool sameUrls;     // Bob's link names the URLs Alice's files came from
+  bool changed;      // the portal serves other files under them now (another ETag)
+  bool fetched;      // the files are downloaded
+  const char* shown; // the patient whose study opens; "": none is opened anew
+};
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptFiles : public PortalRequest, public testing::WithParamInterface<KeptCase> {};
+
+// Fault guarded: a folder without a record of IM00001 to IM00005 of Alice served a link
+// of Bob's with other URLs but the same file names, and a portal that served Bob under
+// the URLs that Alice came from showed Alice without a request.
+TEST_P(KeptFiles, ServeALinkOnlyWhenTheServerConfirmsThem) {
+  const KeptCase& c = GetParam();
+  const std::string alice = BaseDir + "/1a";
+  fs::create_directories(alice);
+  std::vector<std::pair<std::string, std::string>> sources;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "IM0000" + std::to_string(i);
+    ASSERT_TRUE(dicomfiles::write(image("Alice^A", 1, i), alice + "/" + name));
+    sources.emplace_back(server.url("/files/alice/" + name), "\"alice" + std::to_string(i) + "\"");
+  }
+  if (c.record) writeRecord(alice, sources);
+  form->AddDownloadedFolder(alice);
+  ASSERT_EQ(patients(), Texts{"Alice"});
+  form->opened.clear();
+  std::string index;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string target = std::string(c.sameUrls ? "/files/alice/" : "/files/bob/") + "IM0000" + std::to_string(i);
+    HttpRoute route = HttpRoute::Ok(c.changed || !c.sameUrls ? imageBytes("Bob^B", 2, i) : imageBytes("Alice^A", 1, i));
+    route.headers = {{"ETag", "\"" + std::string(c.changed ? "bob" : "alice") + std::to_string(i) + "\""}};
+    server.route(target, route);
+    index += server.url(target) + "\r\n";
+  }
+  server.route("/files/link/list.txt", HttpRoute::Ok(index));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  ASSERT_TRUE(PostText("/files/link/list.txt"));
+  const std::string link = server.url("/files/link/list.txt");
+  ASSERT_TRUE(PumpUntil([&] {
+    return !form->opened.empty() || (form->scanned.size() == 2 && !DownloadThread->IsLinkPending(link));
+  }, 60000)) << boxes.boxes.size();
+  if (*c.shown) {
+    ASSERT_FALSE(form->opened.empty());
+    EXPECT_EQ(SplitBrowserKey(form->opened.back())[0].substr(0, 3), c.shown);
+  }
+  EXPECT_EQ(requested("/files/" + std::string(c.sameUrls ? "alice" : "bob") + "/IM").size(), c.fetched ? 5u : 0u);
+  const bool bob = std::string(c.shown) == "Bob";
+  Texts names = patients();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, bob ? (Texts{"Alice", "Bob"}) : Texts{"Alice"});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptFiles,
+                         testing::Values(KeptCase{"no_record_same_names", false, false, false, true, "Bob"},
+                                         KeptCase{"no_record_same_urls", false, true, false, true, ""},
+                                         KeptCase{"record_other_urls", true, false, false, true, "Bob"},
+                                         KeptCase{"record_same_urls_new_content", true, true, true, true, "Bob"},
+                                         KeptCase{"record_same_urls_unchanged", true, true, false, false, "Ali"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+class UnfinishedAtStart : public PortalRequest, public testing::WithParamInterface<int> {};
+
+// Fault guarded: after a kill, a window manager's close or a full drive in the middle of
+// a download, the next start showed 10 of 20 images as the whole study.
+TEST_P(UnfinishedAtStart, IsFinishedBeforeItIsListedOrSaysHowManyImagesAreMissing) {
+  const int failing = GetParam();
+  FinishCutDownloads = true;
+  const std::string folder = BaseDir + "/1f";
+  fs::create_directories(folder);
+  TDownloadSources sources;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string name = "IM" + std::to_string(100 + i);
+    const std::string target = "/files/f/" + name;
+    const int entry = sources.Plan(server.url(target), name);
+    if (i <= 10) {
+      ASSERT_TRUE(dicomfiles::write(image("Halb^H", 5, i), folder + "/" + name));
+      sources.SetArrived(entry, "", "");
+    } else if (i > 20 - failing) {
+      server.route(target, HttpRoute::Status(404));
+    } else {
+      server.route(target, HttpRoute::Ok(imageBytes("Halb^H", 5, i)));
+    }
+  }
+  ASSERT_TRUE(sources.Save(folder));
+  // An earlier start scanned the files so far; that index goes.
+  form->BuildContentXml(folder);
+  ASSERT_TRUE(fs::exists(folder + "/content.xml"));
+  // The start hands the folders of dirs.txt over.
+  WriteTextFile(BaseDir + "/dirs.txt", folder + "\r\n");
+  form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+  form->ListSavedDownloadFolders();
+  ListLoaded = false;
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folder));
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty() && (failing == 0 || !boxes.boxes.empty()); }, 60000));
+  EXPECT_EQ(form->scanned, Texts{folder});
+  Texts expected;
+  for (int i = 11; i <= 20; ++i) expected.push_back("/files/f/IM" + std::to_string(100 + i));
+  EXPECT_EQ(requested("/files/f/"), expected);
+  EXPECT_EQ(rowsBelow(folder), static_cast<size_t>(20 - failing));
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{20 - failing});
+  ASSERT_TRUE(sources.Load(folder));
+  EXPECT_EQ(sources.State(),
+            failing ? TDownloadSources::TState::Incomplete : TDownloadSources::TState::Complete);
+  if (failing == 0) {
+    EXPECT_TRUE(boxes.boxes.empty());
+  } else {
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Die Studie wurde nicht vollständig heruntergeladen: " + std::to_string(failing) +
+                                       " von 20 Bildern " + (failing == 1 ? "fehlt." : "fehlen.") + "\n\n" + folder);
+  }
+  EXPECT_EQ(form->WebPortalDirList.Text(), folder + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnfinishedAtStart, testing::Values(0, 1, 3));
+
+// Fault guarded: a study cut off by kill -9 came back at the next start as if whole.
+// The download thread runs in a process of its own, which is killed while the server
+// holds back file k of a list of 20 (before its first byte, or half-way through it),
+// at ten points of the list; then the next start finishes the folder.
+TEST_F(PortalRequest, AListKilledAtTenPointsIsWholeAfterTheNextStart) {
+  MaxDownloads = 0;
+  // A server of its own, which outlives the ten starts on a busy machine.
+  LocalHttpServer portal(LocalHttpServer::Mode::Plain, 600000);
+  const auto requestedOf = [&](const std::string& target) {
+    for (const HttpRequest& r : portal.requests())
+      if (r.target == target) return true;
+    return false;
+  };
+  struct Point {
+    int file;
+    bool halfWay;
+  };
+  const Point points[] = {{1, false}, {2, true}, {4, false}, {6, true}, {9, false},
+                          {11, true}, {14, false}, {16, true}, {19, false}, {20, true}};
+  const std::string root = BaseDir;
+  int number = 0;
+  for (const Point& point : points) {
+    SCOPED_TRACE("file " + std::to_string(point.file) + (point.halfWay ? " half-way" : " before its first byte"));
+    ++number;
+    BaseDir = root + "/" + std::to_string(number);
+    fs::create_directories(BaseDir);
+    const std::string prefix = "/files/k" + std::to_string(number) + "/";
+    std::vector<std::string> served;
+    std::string list;
+    for (int i = 1; i <= 20; ++i) {
+      served.push_back(imageBytes("Punkt^" + std::to_string(number), 300 + number, i));
+      HttpRoute route = HttpRoute::Ok(served.back());
+      if (i == point.file) route.stallAfter = point.halfWay ? static_cast<long>(served.back().size() / 2) : 0;
+      portal.route(prefix + "IM" + std::to_string(100 + i), route);
+      list += portal.url(prefix + "IM" + std::to_string(100 + i)) + "\r\n";
+    }
+    WriteTextFile(BaseDir + "/list.txt", list);
+    pid_t pid = 0;
+    std::vector<std::string> args = {XLUMO_BUILD_DIR "/tests/download_list_helper", BaseDir, BaseDir + "/list.txt"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const std::string held = prefix + "IM" + std::to_string(100 + point.file);
+    const bool reached = PumpUntil([&] { return requestedOf(held); }, 60000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(reached);
+    portal.route(held, HttpRoute::Ok(served[static_cast<size_t>(point.file - 1)]));
+
+    // The next start: the sweep, then the folders of dirs.txt handed over.
+    FinishCutDownloads = SweepDownloadBase(BaseDir);
+    ASSERT_TRUE(FinishCutDownloads);
+    form->WebPortalLoadList.Clear();
+    form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+    ASSERT_EQ(form->WebPortalLoadList.Count(), 1);
+    const std::string folder = form->WebPortalLoadList[0];
+    form->ListSavedDownloadFolders();
+    const size_t scans = form->scanned.size();
+    ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folder));
+    ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() > scans; }, 60000));
+    EXPECT_EQ(form->scanned.back(), folder);
+    for (int i = 1; i <= 20; ++i)
+      EXPECT_EQ(ReadTextFile(folder + "/IM" + std::to_string(100 + i)), served[static_cast<size_t>(i - 1)]) << i;
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().rfind(".xlumo-", 0) == 0,
+                entry.path().filename() == ".xlumo-sources") << entry.path();
+    EXPECT_EQ(rowsBelow(folder), 20u);
+    TDownloadSources sources;
+    ASSERT_TRUE(sources.Load(folder));
+    EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
+    EXPECT_TRUE(boxes.boxes.empty());
+    if (HasFailure()) break;
+  }
 }
 
 // The close as it reaches the downloads: first the abort flag, then, once the handlers

@@ -443,6 +443,84 @@ TEST_F(Scan, AFolderItsLinkAndCopiesOfItsStudyShowEachImageOnce) {
   EXPECT_EQ(form->Store.SeriesRecords(3)->ImageCount, 1);
 }
 
+// Faults: the medium of a study went (a CD taken out) and the copies of it in other
+// folders were never shown: the study showed error images, and a copy opened later added
+// nothing.
+TEST_F(Scan, WhenTheMediumOfAStudyGoesItsCopiesInOtherFoldersTakeItsPlace) {
+  makeMedium(medium.path(), 2);
+  ListLoaded = true;
+  form->openForReal = true;
+  fs::copy(medium / "CT", medium / "copy", fs::copy_options::recursive);
+  scan(medium / "CT");
+  scan(medium / "copy");
+  ASSERT_EQ(form->lvAllList.size(), 3u);
+  // The medium is taken out: the copy's files are loaded.
+  fs::rename(medium / "CT", medium / "CT.away");
+  form->OpenBrowserItem(study("CT"), nullptr);
+  ASSERT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 199}));
+  ASSERT_EQ(form->Store.SeriesRecords(2)->ImageCount, 2);
+  // The topogram, the slices and the topogram of the inset.
+  for (const auto& [slot, image] : {std::pair{0, 1}, {2, 1}, {2, 2}, {3, 1}}) {
+    EXPECT_NE(form->Store.FileMemory(slot, image), nullptr) << slot << "/" << image;
+    EXPECT_EQ(form->Store.FrameBitmaps(slot, image)->Path.rfind(medium / "copy/", 0), 0u) << slot << "/" << image;
+  }
+
+  // A copy first opened after its medium went takes the medium's rows: the browser
+  // counts each image once.
+  form->Store.FreeAllSeries();
+  fs::rename(medium / "copy", medium / "copy.away");
+  fs::copy(medium / "CT.away", medium / "later", fs::copy_options::recursive);
+  scan(medium / "later");
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(seriesCounts(), (std::vector<int32_t>{1, 2}));
+  for (const TIndexRow& row : form->lvAllList)
+    EXPECT_EQ(row.Column(IndexColumn::FileName).rfind(medium / "later/", 0), 0u) << row.Column(IndexColumn::FileName);
+}
+
+struct SharedUidCase {
+  const char* name;
+  const char* modality;
+  bool takesIndex;  // false: the folder takes no content.xml and keeps the rows of its file pass
+};
+void PrintTo(const SharedUidCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedSopUid : public Scan, public testing::WithParamInterface<SharedUidCase> {};
+
+// Fault: five images of a series that share one SOP Instance UID (as some anonymisers and
+// exporters write them) showed as one, without a word.
+TEST_P(SharedSopUid, EveryImageIsListedCountedAndLoaded) {
+  const SharedUidCase& c = GetParam();
+  for (int n = 1; n <= 5; ++n) {
+    dicomfiles::Image image;
+    image.modality = c.modality;
+    image.instanceNumber = std::to_string(n);
+    image.value = 100 * n;
+    ASSERT_TRUE(dicomfiles::write(image, medium / ("IM" + std::to_string(n))));
+  }
+  if (!c.takesIndex) fs::create_directory(medium / "content.xml");
+  form->openForReal = true;
+  scan(medium.path());
+  EXPECT_EQ(form->lvAllList.size(), 5u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{5});
+  // The study opens with every image of the series, in order, none an error image.
+  ASSERT_EQ(viewportSlots()[0], 0);
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 5);
+  std::vector<int32_t> numbers;
+  for (int32_t i = 1; i <= 5; ++i) {
+    const TImageRecord* record = form->Store.ImageRecords(0, i);
+    numbers.push_back(record->ImageNumber);
+    EXPECT_EQ(record->ErrorImage, 0) << i;
+  }
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedSopUid,
+                         testing::Values(SharedUidCase{"ct_series", "CT", true},
+                                         SharedUidCase{"ct_without_index", "CT", false},
+                                         // Each CR image is an item of its own: these five share one.
+                                         SharedUidCase{"cr_images", "CR", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Fault: a PATH that came in during a scan started a second scan inside it.
 TEST_F(Scan, APathArrivingDuringAScanWaitsUntilTheScanIsDone) {
   makeMedium(medium.path(), 1);

@@ -4,9 +4,13 @@
 
 #include "CommandText.h"
 #include "CoreTestFiles.h"
+#include "DicomFiles.h"
 #include "LocalHttpServer.h"
 #include "Settings.h"
+#include "SmallDrive.h"
 #include "TDcmDownLoadThread.h"
+#include "TDownloadSources.h"
+#include "TPresentFiles.h"
 #include "TRenderLibTable.h"
 #include "TempFolder.h"
 #include "WinApi.h"
@@ -18,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -81,6 +86,14 @@ std::string dicom(const std::string& text) {
          std::string("\x10\x00\x10\x00PN", 6) + std::string(length, 2) + text;
 }
 
+// A line of a folder's record: the URL, its file, whether it arrived, its validators.
+std::string recordLine(const std::string& url, const std::string& name, bool arrived, const std::string& etag = "",
+                       const std::string& lastModified = "") {
+  return url + "\t" + name + "\t" + (arrived ? "+" : "-") + "\t" + etag + "\t" + lastModified + "\n";
+}
+
+std::string stateLine(const std::string& state) { return "#state\t" + state + "\n"; }
+
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
   // The folder's record of source URLs is checked on its own.
@@ -107,7 +120,33 @@ protected:
     }
     // Every posted command reaches the window and its text is freed.
     Application->ProcessMessages();
+    NEWDATAFORM = nullptr;
+    BaseDir = baseDir;
     delete form;
+  }
+  // A thread set up as the program sets it up: with the rendering library's check of
+  // whole files, and the main window that lists and forgets its folders.
+  void asInTheProgram(int32_t LowSpeedSeconds = kDefaultLowSpeedSeconds) {
+    ASSERT_TRUE(UseRenderLibrary(*form));
+    NEWDATAFORM = form;
+    BaseDir = base.file("portal");
+    EXPECT_TRUE(thread->Stop(10000));
+    delete thread;
+    thread = new TDcmDownLoadThread;
+    thread->Setup(true, base.file("portal"), kDefaultMaxPortalFile, kDefaultMaxPortalList, LowSpeedSeconds);
+  }
+  // The bytes of a real image of 8 x 8 pixels.
+  std::string image(int number) {
+    dicomfiles::Image image;
+    image.instanceNumber = std::to_string(number);
+    image.value = number * 10;
+    EXPECT_TRUE(dicomfiles::write(image, base.file("image.dcm")));
+    return base.read("image.dcm");
+  }
+  std::vector<std::string> targets() const {
+    std::vector<std::string> all;
+    for (const HttpRequest& r : server.requests()) all.push_back(r.method + " " + r.target);
+    return all;
   }
   // A list file of URLs of the server.
   std::string list(const std::string& name, const Texts& targets) {
@@ -126,6 +165,7 @@ protected:
 
   LocalHttpServer server;
   TempFolder base;
+  const std::string baseDir = BaseDir;
   ScriptedMessageBoxes boxes;
   CommandForm* form = nullptr;
   TDcmDownLoadThread* thread = nullptr;
@@ -164,9 +204,10 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(filesIn(folder), (Texts{"IMG1.dcm", "IMG2.dcm"}));
   EXPECT_EQ(base.read("portal/" + name + "/IMG2.dcm"), dicom("two"));
-  // The record names the URL of every file that arrived, already when the folder opens.
-  const std::string record =
-      server.url("/files/s/IMG1.dcm") + "\tIMG1.dcm\n" + server.url("/files/s/IMG2.dcm") + "\tIMG2.dcm\n";
+  // The record names every URL and the files that arrived, already when the folder opens.
+  const std::string record = stateLine("incomplete") + recordLine(server.url("/files/s/IMG1.dcm"), "IMG1.dcm", true) +
+                             recordLine(server.url("/files/s/missing"), "missing", false) +
+                             recordLine(server.url("/files/s/IMG2.dcm"), "IMG2.dcm", true);
   EXPECT_EQ(base.read("portal/" + name + "/.xlumo-sources"), record);
   EXPECT_EQ(form->recordAtPath, record);
   EXPECT_FALSE(FileExists(listFile));
@@ -180,18 +221,22 @@ TEST_F(DownloadThreadTest, ListGoesIntoANewFolderWithProgressAndIsOpened) {
   EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
 }
 
-// Fault guarded: a list whose every file failed opened its empty folder without a word.
-TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsPostsItsEmptyFolderAndSaysHowManyFailed) {
+// Fault guarded: a list whose every file failed opened its empty folder without a word;
+// later, such empty folders counted toward MaxDownloads and real studies were pruned.
+TEST_F(DownloadThreadTest, ListWhoseEveryUrlFailsLeavesNoFolderAndSaysHowManyFailed) {
+  asInTheProgram();
   thread->AddList(list("a.txt", {"/gone1", "/gone2"}));
   thread->Wake();
   ASSERT_TRUE(waitFor("MESS"));
   const size_t first = form->indexOf("F1o2");
-  const size_t path = form->indexOf("PATH");
-  ASSERT_NE(path, std::string::npos);
-  EXPECT_LT(path, form->indexOf("MESS"));
-  EXPECT_TRUE(filesIn(payloadOf(path)).empty());
+  EXPECT_EQ(form->count("PATH"), 0);
+  // The folder was listed as it was made, and is gone from the list and the disk.
+  for (const auto& entry : std::filesystem::directory_iterator(base.file("portal")))
+    EXPECT_FALSE(entry.is_directory()) << entry.path();
+  EXPECT_EQ(form->WebPortalDirList.Count(), 0);
+  EXPECT_EQ(ReadTextFile(base.file("portal/dirs.txt")), "");
   // A pause of 500 ms after each failed file.
-  EXPECT_GE(form->times[path] - form->times[first], std::chrono::milliseconds(950));
+  EXPECT_GE(form->times[form->indexOf("MESS")] - form->times[first], std::chrono::milliseconds(950));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Could Not Download Files: \n\n2 of 2\n" + server.url("/gone1") +
                                      "\n\nHTTP 404 (127.0.0.1)");
@@ -213,8 +258,12 @@ TEST_F(DownloadThreadTest, OnlyFilesTheViewerCanShowCountAsDownloaded) {
   ASSERT_TRUE(waitFor("MESS"));
   const std::string folder = payloadOf(form->indexOf("PATH"));
   EXPECT_EQ(filesIn(folder), (Texts{"Befund.rtf", "IM00003"}));
-  EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"), server.url("/files/e/IM00003") + "\tIM00003\n" +
-                                                         server.url("/files/e/Befund.rtf") + "\tBefund.rtf\n");
+  EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"),
+            stateLine("incomplete") + recordLine(server.url("/files/e/IM00001"), "IM00001", false) +
+                recordLine(server.url("/files/e/IM00002"), "IM00002", false) +
+                recordLine(server.url("/files/e/IM00003"), "IM00003", true) +
+                recordLine(server.url("/files/e/Befund.rtf"), "Befund.rtf", true) +
+                recordLine(server.url("/files/e/IM00004"), "IM00004", false));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(3, 5, server.url("/files/e/IM00001"),
                                                                      "a web page, not a file (127.0.0.1)"));
@@ -436,15 +485,226 @@ TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(DownloadThread, nullptr);
   EXPECT_TRUE(form->threadGoneBeforeDeletion);
-  // The transfer was cut off and left nothing but the folder's (empty) record.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal")))
-    EXPECT_TRUE(entry.is_directory() || (entry.path().filename() == ".xlumo-sources" && entry.file_size() == 0))
-        << entry.path();
+  // The transfer was cut off and left nothing but the folder's record, which says that
+  // the list did not end.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal"))) {
+    EXPECT_TRUE(entry.is_directory() || entry.path().filename() == ".xlumo-sources") << entry.path();
+    if (entry.path().filename() == ".xlumo-sources") {
+      EXPECT_EQ(ReadTextFile(entry.path()), stateLine("running") + recordLine(server.url("/stall"), "stall", false));
+    }
+  }
   TDownloadProgress record{};
   EXPECT_EQ(DownloadProgressCallback(&record), 1);
   MaxDownloads = maxDownloads;
   BaseDir = baseDir;
   PortalMode = false;
+}
+
+// ---- whole files, silent hosts, full drives and unfinished folders -----------
+
+// Fault guarded: a server that announced no length and closed early left cut files
+// that were kept, counted and recorded, so the link never fetched them again.
+TEST_F(DownloadThreadTest, CutFilesCountAsFailedAndAreFetchedWhenTheFolderIsFinished) {
+  asInTheProgram();
+  const std::string whole = image(1);
+  const auto cut = [&](long bytes) {
+    HttpRoute route = HttpRoute::Ok(whole);
+    route.unsized = true;
+    route.closeAfter = bytes;
+    return route;
+  };
+  // Cut in the pixel data, one byte short, in the header, in the preamble; a report
+  // and a whole file of unknown length are taken.
+  const std::vector<std::pair<std::string, long>> cuts = {{"/c/mid", static_cast<long>(whole.size() / 2)},
+                                                          {"/c/short", static_cast<long>(whole.size() - 1)},
+                                                          {"/c/header", 300},
+                                                          {"/c/preamble", 100}};
+  for (const auto& [target, bytes] : cuts) server.route(target, cut(bytes));
+  HttpRoute unsized = HttpRoute::Ok(whole);
+  unsized.unsized = true;
+  server.route("/c/whole", unsized);
+  server.route("/c/Befund.rtf", cut(12));
+  thread->AddList(list("c.txt", {"/c/mid", "/c/short", "/c/whole", "/c/header", "/c/preamble", "/c/Befund.rtf"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("MESS"));
+  const std::string folder = payloadOf(form->indexOf("PATH"));
+  EXPECT_EQ(filesIn(folder), (Texts{"Befund.rtf", "whole"}));
+  EXPECT_EQ(boxes.boxes.at(0).text,
+            TDcmDownLoadThread::FailedFilesText(4, 6, server.url("/c/mid"),
+                                                "cut short: its data end before their declared length"));
+  TDownloadSources sources;
+  ASSERT_TRUE(sources.Load(folder));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Incomplete);
+  EXPECT_EQ(sources.Missing(), 4u);
+
+  // The portal mended: finishing the folder fetches the cut files alone, whole.
+  for (const auto& c : cuts) server.route(c.first, HttpRoute::Ok(whole));
+  const size_t before = server.requests().size();
+  thread->ResumeFolder(folder);
+  ASSERT_TRUE(waitFor("PATH", 2));
+  Texts again;
+  for (size_t i = before; i < server.requests().size(); ++i) again.push_back(server.requests()[i].target);
+  EXPECT_EQ(again, (Texts{"/c/mid", "/c/short", "/c/header", "/c/preamble"}));
+  EXPECT_EQ(payloadOf(form->indexOf("PATH", form->indexOf("PATH") + 1)), folder);
+  for (const char* name : {"mid", "short", "whole", "header", "preamble"})
+    EXPECT_EQ(ReadTextFile(folder + "/" + name), whole) << name;
+  ASSERT_TRUE(sources.Load(folder));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+// Fault guarded: each file of a stalled portal's list waited out the low-speed limit,
+// so a healthy link waited files x LowSpeedSeconds behind it.
+TEST_F(DownloadThreadTest, AHostThatFallsSilentFailsTheRestOfItsListAtOnce) {
+  asInTheProgram(1);
+  server.route("/s/1", HttpRoute::Ok(image(1)));
+  HttpRoute stalled = HttpRoute::Ok(image(2));
+  stalled.stallAfter = 0;
+  server.route("/s/2", stalled);
+  server.route("/s/3", HttpRoute::Ok(image(3)));
+  server.route("/s/4", HttpRoute::Ok(image(4)));
+  server.route("/n/1", HttpRoute::Ok(image(5)));
+  thread->AddList(list("s.txt", {"/s/1", "/s/2", "/s/3", "/s/4"}));
+  thread->AddList(list("n.txt", {"/n/1"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("PATH", 2));
+  EXPECT_EQ(targets(), (Texts{"GET /s/1", "GET /s/2", "GET /n/1"}));
+  const std::string folder = payloadOf(form->indexOf("PATH"));
+  EXPECT_EQ(filesIn(folder), Texts{"1"});
+  EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"),
+            stateLine("incomplete") + recordLine(server.url("/s/1"), "1", true) +
+                recordLine(server.url("/s/2"), "2", false) + recordLine(server.url("/s/3"), "3", false) +
+                recordLine(server.url("/s/4"), "4", false));
+  EXPECT_EQ(boxes.boxes.at(0).text,
+            TDcmDownLoadThread::FailedFilesText(3, 4, server.url("/s/2"),
+                                                "too slow: less than 1 KiB/s for 1 s (127.0.0.1)"));
+  EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH", form->indexOf("PATH") + 1))), Texts{"1"});
+}
+
+// Fault guarded: on a full drive each remaining file was still tried, the box said
+// only "cannot write the file", and the partial study was kept as if whole.
+TEST_F(DownloadThreadTest, AFullDriveEndsTheListAtOnceWithItsMessage) {
+  const std::string small = base.file("small");
+  const SmallDrive drive(small);
+  if (!drive.Mounted()) GTEST_SKIP() << drive.Why();
+  thread->Setup(true, small + "/portal");
+  // Files of 20 KB: the fourth or so finds the 64 KiB drive full.
+  Texts targets;
+  for (int i = 1; i <= 8; ++i) {
+    server.route("/f/" + std::to_string(i), HttpRoute::Ok(dicom(std::string(20000, 'f'))));
+    targets.push_back("/f/" + std::to_string(i));
+  }
+  thread->AddList(list("f.txt", targets));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("MESS"));
+  const std::string folder = payloadOf(form->indexOf("PATH"));
+  EXPECT_EQ(form->only({"MESS"}), Texts{"MESS:" + TDcmDownLoadThread::NoSpaceText(folder)});
+  EXPECT_EQ(boxes.boxes.at(0).text, "Kein Speicherplatz mehr im Download-Ordner: " + folder);
+  // The first file that found no space was the last one asked for.
+  const Texts arrived = filesIn(folder);
+  ASSERT_GE(arrived.size(), 1u);
+  ASSERT_LT(arrived.size(), 6u);
+  EXPECT_EQ(server.requests().size(), arrived.size() + 1);
+  for (size_t i = 0; i < arrived.size(); ++i) EXPECT_EQ(arrived[i], std::to_string(i + 1));
+  // The record never says complete: the next start finishes the folder.
+  TDownloadSources sources;
+  ASSERT_TRUE(sources.Load(folder));
+  EXPECT_NE(sources.State(), TDownloadSources::TState::Complete);
+  EXPECT_GE(sources.Missing(), 8 - arrived.size());
+
+  // A drive without room for the record of a new list: the same message, no folder.
+  {
+    std::ofstream filler(small + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const size_t asked = server.requests().size();
+  thread->AddList(list("g.txt", {"/f/1"}));
+  ASSERT_TRUE(waitFor("MESS", 2));
+  const std::string second = form->only({"MESS"}).back();
+  const std::string prefix = "MESS:Kein Speicherplatz mehr im Download-Ordner: " + small + "/portal/";
+  EXPECT_EQ(second.substr(0, prefix.size()), prefix) << second;
+  EXPECT_FALSE(std::filesystem::exists(second.substr(second.find(": ") + 2)));
+  EXPECT_EQ(form->count("PATH"), 1);
+  EXPECT_EQ(server.requests().size(), asked);
+}
+
+TEST_F(DownloadThreadTest, TheServersValidatorsAreRecordedAndAskedForAgain) {
+  HttpRoute both = HttpRoute::Ok(dicom("1"));
+  both.headers = {{"ETag", "\"v1\""}, {"Last-Modified", "Tue, 01 Oct 2024 08:00:00 GMT"}};
+  HttpRoute dated = HttpRoute::Ok(dicom("2"));
+  dated.headers = {{"Last-Modified", "Wed, 02 Oct 2024 08:00:00 GMT"}};
+  server.route("/v/1", both);
+  server.route("/v/2", dated);
+  server.route("/v/3", HttpRoute::Ok(dicom("3")));
+  thread->AddList(list("v.txt", {"/v/1", "/v/2", "/v/3"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("PATH"));
+  const std::string folder = payloadOf(form->indexOf("PATH"));
+  EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"),
+            stateLine("complete") +
+                recordLine(server.url("/v/1"), "1", true, "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT") +
+                recordLine(server.url("/v/2"), "2", true, "", "Wed, 02 Oct 2024 08:00:00 GMT") +
+                recordLine(server.url("/v/3"), "3", true));
+
+  const size_t before = server.requests().size();
+  const auto kept = [&](const std::string& target, const std::string& etag, const std::string& date) {
+    return TKeptFile{server.url(target), folder, target.substr(3), etag, date};
+  };
+  // The same validators are confirmed; another ETag, or a file without validators
+  // (asked nothing), is not.
+  EXPECT_EQ(thread->ConfirmKeptFiles({kept("/v/1", "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT"),
+                                      kept("/v/2", "", "Wed, 02 Oct 2024 08:00:00 GMT"), kept("/v/3", "", ""),
+                                      kept("/v/1", "\"v0\"", "")}),
+            (std::vector<bool>{true, true, false, false}));
+  Texts asked;
+  const std::vector<HttpRequest> requests = server.requests();
+  for (size_t i = before; i < requests.size(); ++i) {
+    const HttpRequest& r = requests[i];
+    asked.push_back(r.method + " " + r.target + " " +
+                    (r.headers.count("if-none-match") ? r.headers.at("if-none-match") : "-"));
+  }
+  EXPECT_EQ(asked, (Texts{"HEAD /v/1 \"v1\"", "HEAD /v/2 -", "HEAD /v/1 \"v0\""}));
+  EXPECT_EQ(requests.at(before + 1).headers.at("if-modified-since"), "Wed, 02 Oct 2024 08:00:00 GMT");
+}
+
+// A folder that a run left unfinished: its missing files, and no others, are fetched
+// into it; one that still fails leaves it incomplete (the main window says so), and a
+// folder that ends without any file goes.
+TEST_F(DownloadThreadTest, AnUnfinishedFolderGetsItsMissingFiles) {
+  asInTheProgram();
+  server.route("/u/2", HttpRoute::Ok(image(2)));
+  server.route("/u/3", HttpRoute::Ok(image(3)));
+  base.makeFolder("portal/1u");
+  const std::string folder = base.file("portal/1u");
+  base.write("portal/1u/1", image(1));
+  base.write("portal/1u/.xlumo-sources", stateLine("running") + recordLine(server.url("/u/1"), "1", true) +
+                                             recordLine(server.url("/u/2"), "2", false) +
+                                             recordLine(server.url("/u/3"), "3", false) +
+                                             recordLine(server.url("/u/4"), "4", false));
+  base.makeFolder("portal/1v");
+  const std::string empty = base.file("portal/1v");
+  // The index of a scan of the files so far goes with them; the next scan makes it anew.
+  base.write("portal/1u/content.xml", "<stale/>");
+  base.write("portal/1u/CONTENT.INV", "stale");
+  base.write("portal/1v/.xlumo-sources", stateLine("incomplete") + recordLine(server.url("/v/1"), "1", false));
+  form->WebPortalDirList.Add(empty);
+  thread->ResumeFolder(folder);
+  thread->ResumeFolder(empty);
+  thread->Wake();
+  ASSERT_TRUE(waitFor("DOWN_HIDE"));
+  EXPECT_EQ(targets(), (Texts{"GET /u/2", "GET /u/3", "GET /u/4", "GET /v/1"}));
+  EXPECT_EQ(form->only({"PATH", "F1o2"}), (Texts{"F1o2:1 of 3", "F1o2:2 of 3", "F1o2:3 of 3", "PATH:" + folder,
+                                                  "F1o2:1 of 1"}));
+  EXPECT_EQ(filesIn(folder), (Texts{"1", "2", "3"}));
+  TDownloadSources sources;
+  ASSERT_TRUE(sources.Load(folder));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Incomplete);
+  EXPECT_EQ(sources.Missing(), 1u);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(empty));
+  EXPECT_EQ(form->WebPortalDirList.Count(), 0);
 }
 
 // ---- texts of the callbacks and of the progress -----------------------------

@@ -95,38 +95,120 @@ TEST(IndexRowHelpers, CompareIndexRows) {
   EXPECT_LT(TNEWDATAFORM::CompareIndexRows(row("Do", "", "", "", "", ""), row("Doe", "", "", "", "", "")), 0);
 }
 
-// Fault: a folder and a link to it, or a study in two folders, listed every image twice.
-TEST(IndexRowHelpers, EveryFileAndEveryImageOfASeriesIsListedOnce) {
+// A row of an image of the series and SOP Instance UID in the file at the path.
+TIndexRow imageRow(const std::string& path, const std::string& series, const std::string& sop) {
+  TIndexRow r;
+  r.Column(IndexColumn::FileName) = path;
+  r.Column(IndexColumn::SeriesInstanceUid) = series;
+  r.Column(IndexColumn::SopInstanceUid) = sop;
+  return r;
+}
+
+// The paths of the rows (or of the copies of a row) below the folder.
+std::vector<std::string> below(const dicomfiles::TempFolder& folder, const std::vector<std::string>& paths) {
+  std::vector<std::string> result;
+  for (const std::string& path : paths) result.push_back(path.substr(folder.Path().size()));
+  return result;
+}
+std::vector<std::string> below(const dicomfiles::TempFolder& folder, const TIndexRowTable& rows) {
+  std::vector<std::string> paths;
+  for (const TIndexRow& r : rows) paths.push_back(r.Column(IndexColumn::FileName));
+  return below(folder, paths);
+}
+
+// Faults: a folder and a link to it, or a study in two folders, listed every image twice;
+// images of a series that share their SOP Instance UID (some anonymisers write them so)
+// were listed as one.
+TEST(IndexRowHelpers, EveryFileAndEveryImageIsListedOnceAndImagesThatOnlyShareUidsAll) {
   dicomfiles::TempFolder folder;
-  ASSERT_EQ(mkdir((folder / "CT").c_str(), 0700), 0);
-  ASSERT_TRUE(dicomfiles::writeBytes(folder / "CT/IM1", "x"));
+  for (const char* sub : {"CT", "copy", "other", "again", "hard"}) ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
+  for (const char* file : {"CT/IM1", "copy/IM1", "copy/IM3"}) ASSERT_TRUE(dicomfiles::writeBytes(folder / file, "x"));
+  for (const char* file : {"other/IM1", "again/IM1"}) ASSERT_TRUE(dicomfiles::writeBytes(folder / file, "y"));
+  ASSERT_EQ(link((folder / "CT/IM1").c_str(), (folder / "hard/IM1").c_str()), 0);
   ASSERT_EQ(symlink((folder / "CT").c_str(), (folder / "link").c_str()), 0);
   ASSERT_EQ(symlink((folder / "CT/IM1").c_str(), (folder / "file").c_str()), 0);
-  auto row = [](const std::string& path, const std::string& series, const std::string& sop) {
-    TIndexRow r;
-    r.Column(IndexColumn::FileName) = path;
-    r.Column(IndexColumn::SeriesInstanceUid) = series;
-    r.Column(IndexColumn::SopInstanceUid) = sop;
-    return r;
-  };
   const std::string real = folder / "CT/IM1";
   for (const std::string& path : {real, folder / "link/IM1", folder / "./link//IM1", folder / "file"})
-    EXPECT_EQ(TIndexRowReader::FileKey(row(path, "", "")), real) << path;
+    EXPECT_EQ(TIndexRowReader::FileKey(imageRow(path, "", "")), real) << path;
   // A file that is not there keeps its path, written plainly.
-  EXPECT_EQ(TIndexRowReader::FileKey(row(folder / "CT/../CT/gone", "", "")), folder / "CT/gone");
+  EXPECT_EQ(TIndexRowReader::FileKey(imageRow(folder / "CT/../CT/gone", "", "")), folder / "CT/gone");
 
-  const TIndexRowTable listed{row(real, "S", "1")};
-  TIndexRowTable rows{row(folder / "link/IM1", "S", "9"),  // the listed file through a link
-                      row(folder / "copy/IM1", "S", "1"),  // the listed image in another folder
-                      row(folder / "copy/IM2", "S", "2"), row(folder / "again/IM2", "S", "2"),
-                      row(folder / "copy/IM3", "T", "1"),  // the same UID in another series
-                      row(folder / "copy/IM4", "S", ""),   row(folder / "copy/IM5", "S", " "),
-                      row(folder / "copy/a.bdt", "7", "UN"), row(folder / "copy/b.bdt", "7", "UN")};
+  TIndexRowTable listed{imageRow(real, "S", "1")};
+  TIndexRowTable rows{imageRow(folder / "link/IM1", "S", "9"),   // the listed file through a link
+                      imageRow(folder / "copy/IM1", "S", "1"),   // a byte copy of the listed image
+                      imageRow(folder / "hard/IM1", "S", "1"),   // the listed file under another name
+                      imageRow(folder / "other/IM1", "S", "1"),  // the same UIDs, other bytes
+                      imageRow(folder / "again/IM1", "S", "1"),  // a byte copy of that one
+                      imageRow(folder / "gone/IM1", "S", "1"),   // a listed image whose file is missing
+                      imageRow(folder / "copy/IM2", "S", "2"),   imageRow(folder / "again/IM2", "S", "2"),
+                      imageRow(folder / "copy/IM3", "T", "1"),   // the same UID in another series
+                      imageRow(folder / "copy/IM4", "S", ""),    imageRow(folder / "copy/IM5", "S", " "),
+                      imageRow(folder / "copy/a.bdt", "7", "UN"), imageRow(folder / "copy/b.bdt", "7", "UN")};
   TIndexRowReader::DropListedFiles(rows, listed);
-  std::vector<std::string> kept;
-  for (const TIndexRow& r : rows) kept.push_back(r.Column(IndexColumn::FileName).substr(folder.Path().size()));
-  EXPECT_EQ(kept, (std::vector<std::string>{"/copy/IM2", "/copy/IM3", "/copy/IM4", "/copy/IM5", "/copy/a.bdt",
-                                            "/copy/b.bdt"}));
+  EXPECT_EQ(below(folder, rows), (std::vector<std::string>{"/other/IM1", "/copy/IM2", "/copy/IM3", "/copy/IM4",
+                                                           "/copy/IM5", "/copy/a.bdt", "/copy/b.bdt"}));
+  EXPECT_EQ(below(folder, listed[0].Copies), (std::vector<std::string>{"/copy/IM1", "/hard/IM1"}));
+  EXPECT_EQ(below(folder, rows[0].Copies), std::vector<std::string>{"/again/IM1"});
+
+  // Read again, the copies add nothing and are compared no more.
+  TIndexRowTable again{imageRow(folder / "copy/IM1", "S", "1"), imageRow(folder / "again/IM1", "S", "1")};
+  TIndexRowTable all = listed;
+  all.insert(all.end(), rows.begin(), rows.end());
+  TIndexRowReader::DropListedFiles(again, all);
+  EXPECT_TRUE(again.empty());
+  EXPECT_EQ(all[0].Copies.size(), 2u);
+}
+
+// Faults: when the folder of a listed image was deleted, or its medium removed, the
+// copies of the image in other folders were never shown.
+TEST(IndexRowHelpers, ACopyTakesThePlaceOfAFileThatGoes) {
+  dicomfiles::TempFolder folder;
+  for (const char* sub : {"CD", "copy", "second"}) {
+    ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
+    ASSERT_TRUE(dicomfiles::writeBytes(folder / sub + "/IM1", "x"));
+  }
+  TIndexRowTable listed{imageRow(folder / "CD/IM1", "S", "1")};
+  TIndexRowTable rows{imageRow(folder / "copy/IM1", "S", "1"), imageRow(folder / "second/IM1", "S", "1")};
+  TIndexRowReader::DropListedFiles(rows, listed);
+  ASSERT_TRUE(rows.empty());
+  ASSERT_EQ(listed[0].Copies.size(), 2u);
+  EXPECT_FALSE(TIndexRowReader::TakeCopyOfGoneFile(listed[0]));
+
+  // The medium goes: the row reads a copy, and keeps its own file among the copies.
+  ASSERT_EQ(rename((folder / "CD").c_str(), (folder / "CD.away").c_str()), 0);
+  EXPECT_TRUE(TIndexRowReader::TakeCopyOfGoneFile(listed[0]));
+  EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/copy/IM1"});
+  EXPECT_EQ(below(folder, listed[0].Copies), (std::vector<std::string>{"/CD/IM1", "/second/IM1"}));
+
+  // The copy's folder is deleted: the next copy there takes its place; the deleted file
+  // is no copy any more, and the medium's file stays one.
+  ASSERT_EQ(unlink((folder / "copy/IM1").c_str()), 0);
+  TIndexRowReader::RemoveDeletedFile(listed, folder / "copy/IM1");
+  EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/second/IM1"});
+  EXPECT_EQ(below(folder, listed[0].Copies), std::vector<std::string>{"/CD/IM1"});
+  ASSERT_EQ(unlink((folder / "second/IM1").c_str()), 0);
+  TIndexRowReader::RemoveDeletedFile(listed, folder / "second/IM1");
+  EXPECT_TRUE(listed.empty());
+
+  // A folder opened after the listed files went: its files take their places, with their
+  // columns where they fall into the same series item, else with their files alone.
+  TIndexRow sameItem = imageRow(folder / "CD/IM1", "S", "1"), otherItem = imageRow(folder / "CD/IM2", "S", "2");
+  sameItem.Column(IndexColumn::ImageNumber) = "1";
+  otherItem.Column(IndexColumn::StudyDate) = "01.02.2003";
+  listed = {sameItem, otherItem};
+  listed[0].Copies = {folder / "CD/gone"};
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "second/IM2", "y"));
+  TIndexRow first = imageRow(folder / "second/IM1", "S", "1"), second = imageRow(folder / "second/IM2", "S", "2");
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "second/IM1", "x"));
+  first.Column(IndexColumn::ImageNumber) = "7";
+  second.Column(IndexColumn::StudyDate) = "01.02.2003§1.2.3";
+  rows = {first, second};
+  TIndexRowReader::DropListedFiles(rows, listed);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(below(folder, listed), (std::vector<std::string>{"/second/IM1", "/second/IM2"}));
+  EXPECT_EQ(listed[0].Column(IndexColumn::ImageNumber), "7");
+  EXPECT_TRUE(listed[0].Copies.empty());
+  EXPECT_EQ(listed[1].Column(IndexColumn::StudyDate), "01.02.2003");
 }
 
 // ---- content.inv ---------------------------------------------------------------

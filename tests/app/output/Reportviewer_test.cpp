@@ -315,22 +315,37 @@ TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Zweiter");
 }
 
-// Fault: a report was offered only with images of its exact name and birth date. It is
+// Fault: a report was offered only with images of its exact name and birth date; then
+// also with the images of another patient whose first two name words it shared. It is
 // offered with the patient it names, and never with another one.
 TEST_F(ReportWindow, AReportIsOfferedWithThePatientItNames) {
   load(0, "Meier^Hans", "Meier", "Hans", "");
   load(1, "MUELLER^JUERGEN", "MUELLER", "JUERGEN", "24.11.1958");
   load(3, "Meier^Hans", "Meier", "Hans", "24.11.1958");
   load(4, "Meier^Anna", "Meier", "Anna", "02.02.1962");
+  // Without the whole name the header's family and given name count.
+  load(5, "", "van der Meer", "Anna", "01.01.1960");
+  load(6, "De Luca^Mario", "De Luca", "Mario", "");
+  load(7, "De Luca^Anna", "De Luca", "Anna", "");
   row("Meier^Hans", "", rtf("filed.rtf", "Meier abgelegt"), "01.01.2001");
   row("Müller Jürgen", "24.11.1958", rtf("own.rtf", "Mueller eigen"), "02.02.2002");
   row("Meier", "", rtf("surname.rtf", "Nur Nachname"), "03.03.2003");
   row("Meier Anna", "020262", rtf("anna.rtf", "Anna kurz"), "04.04.2004");
   row("Schulz Anna", "", rtf("other.rtf", "Fremd"), "05.05.2005");
   row("Müller Jürgen", "01.01.1960", rtf("born.rtf", "Anderes Datum"), "06.06.2006");
-  ASSERT_EQ(form->CountReports(), 3);
-  const char* const titles[] = {"Meier Hans 01.01.2001", "MUELLER JUERGEN 02.02.2002", "Meier Anna 04.04.2004"};
-  for (int i = 0; i < 3; ++i) {
+  // Reports the content index filed with nobody, as it keeps them.
+  row("Schulz^Karl", "", rtf("k1.rtf", "Schulz"), "01.01.2020");
+  row("Schulz^Karl", "24.11.1958", rtf("k2.rtf", "Schulz"), "02.01.2020");
+  row("Meier^Anna", "15.06.1990", rtf("a1.rtf", "Anna"), "20.03.2024");
+  row("van der Berg^Jan", "01.01.1950", rtf("jan.rtf", "Jan"), "03.01.2020");
+  // An older index's name without "^" splits at its first blank.
+  row("van der Meer Anna", "", rtf("old.rtf", "Alt"), "04.01.2020");
+  row("De Luca^Anna", "", rtf("luca.rtf", "Luca"), "05.01.2020");
+  row("VAN DER  MEER^ANNA", "01.01.1960", rtf("meer.rtf", "Meer"), "06.01.2020");
+  const char* const titles[] = {"Meier Hans 01.01.2001", "MUELLER JUERGEN 02.02.2002", "Meier Anna 04.04.2004",
+                                "De Luca Anna 05.01.2020", "van der Meer Anna 06.01.2020"};
+  ASSERT_EQ(form->CountReports(), 5);
+  for (int i = 0; i < 5; ++i) {
     std::string title;
     form->ReportTitle(i, title);
     EXPECT_EQ(title, titles[i]);
@@ -399,27 +414,37 @@ TEST_F(ReportWindow, ShortBirthDateReportsAreCountedAndListed) {
   EXPECT_EQ(selection()->ReportList->Items()->Count(), 2);
 }
 
-TEST_F(ReportWindow, DuplicateTitlesMergeAndEachItemShowsItsOwnReport) {
+// Fault: reports of one title were one item, and the second could never be opened.
+TEST_F(ReportWindow, EqualTitlesAreNumberedAndEachItemShowsItsOwnReport) {
   load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
   row("Muster^Max", "02.03.1960", rtf("a.rtf", "Eins"), "01.01.2001");
   row("Muster^Max", "02.03.1960", rtf("b.rtf", "Zwei"), "01.01.2001");
   row("Muster^Max", "02.03.1960", rtf("c.rtf", "Drei"), "03.03.2003");
+  // BDT reports without a date: both "unbekannt".
+  folder.write("d.bdt", bdt({{"8000", "6200"}, {"3101", "Mustermann"}, {"6220", "Vier"}}));
+  folder.write("e.bdt", bdt({{"8000", "6200"}, {"3101", "Mustermann"}, {"6220", "F\x81nf"}}));
+  row("MUSTER^MAX", "02.03.1960", folder / "d.bdt");
+  row("Muster^Max", "020360", folder / "e.bdt");
+  row("Muster^Max", "02.03.1960", rtf("f.rtf", "Sechs"), "01.01.2001");
   form->SetBounds(0, 0, 1000, 800);
   form->Show();
   TReportSelect* select = selection();
   ASSERT_NE(select, nullptr);
-  TElTreeItems* items = select->ReportList->Items();
-  ASSERT_EQ(items->Count(), 2);
-  EXPECT_EQ(items->Item(0)->Text(), "Muster Max 01.01.2001");
-  EXPECT_EQ(items->Item(1)->Text(), "Muster Max 03.03.2003");
   EXPECT_EQ(select->Parent(), form);
-  EXPECT_EQ(bounds(select), TRect(0, 0, 300, 3 * 14 + 80));
-  select->ReportList->SetSelected(items->Item(1));
-  select->ReportListClick(select->ReportList);
-  EXPECT_EQ(plainText(form->REPORT_EDIT), "Drei");
-  select->ReportList->SetSelected(items->Item(0));
-  select->ReportListClick(select->ReportList);
-  EXPECT_EQ(plainText(form->REPORT_EDIT), "Eins");
+  EXPECT_EQ(bounds(select), TRect(0, 0, 300, 6 * 14 + 80));
+  TElTreeItems* items = select->ReportList->Items();
+  const char* const titles[] = {"Muster Max 01.01.2001 (1)", "Muster Max 01.01.2001 (2)", "Muster Max 03.03.2003",
+                                "Muster Max unbekannt (1)",  "Muster Max unbekannt (2)",  "Muster Max 01.01.2001 (3)"};
+  const char* const texts[] = {"Eins", "Zwei", "Drei", "Patient: Mustermann\nBefund: Vier\n\n",
+                               "Patient: Mustermann\nBefund: Fuenf\n\n", "Sechs"};
+  ASSERT_EQ(items->Count(), 6);
+  // Each item, clicked in any order, shows its own report.
+  for (int n : {1, 4, 0, 5, 2, 3}) {
+    EXPECT_EQ(items->Item(n)->Text(), titles[n]);
+    select->ReportList->SetSelected(items->Item(n));
+    select->ReportListClick(select->ReportList);
+    EXPECT_EQ(plainText(form->REPORT_EDIT), texts[n]) << n;
+  }
 }
 
 TEST_F(ReportWindow, OneOrNoReportShowsNoSelection) {
@@ -453,10 +478,11 @@ TEST_F(ReportWindow, BrokenFilesShowTheirErrorAndTheOthersStayReachable) {
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Ungültiger BDT Befund!");
   ASSERT_NE(selection(), nullptr);
   TElTreeItems* items = selection()->ReportList->Items();
-  ASSERT_EQ(items->Count(), 3);
-  EXPECT_EQ(items->Item(0)->Text(), "fehler: Kein BDT File");
+  ASSERT_EQ(items->Count(), 4);
+  EXPECT_EQ(items->Item(0)->Text(), "fehler: Kein BDT File (1)");
   EXPECT_EQ(items->Item(1)->Text(), "Muster Max 01.01.2001");
-  EXPECT_EQ(items->Item(2)->Text(), "Muster Max 04.04.2004");
+  EXPECT_EQ(items->Item(2)->Text(), "fehler: Kein BDT File (2)");
+  EXPECT_EQ(items->Item(3)->Text(), "Muster Max 04.04.2004");
   form->ShowReport(1);
   EXPECT_EQ(plainText(form->REPORT_EDIT), "");
   EXPECT_NE(boxes.boxes.back().text.find("gone.rtf"), std::string::npos);

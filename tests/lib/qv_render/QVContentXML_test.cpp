@@ -125,6 +125,12 @@ const Folder kMuellerInTwoForms{{"MUELLER^JUERGEN", "19581124", "CT"}, {"M\xFCll
 const Folder kTwoPatients{
     {"Odd^Uid", "19500101", "CR Hand"}, {"M\xFCller^J\xFCrgen", "19581124", "CT Thorax"}, {"Odd^Uid", "19500101", ""}};
 const Folder kTwoOfOneName{{"Meier^Hans", "19581124", "CT"}, {"Meier^Hans", "19600101", "MR"}};
+const Folder kMeierWithTitle{{"Meier^Hans^^Dr.", "19581124", "CT"}};
+const Folder kHyphenated{{"M\xFCller-L\xFC" "denscheidt^Hans", "19581124", "CT"}};
+const Folder kVanDerMeer{{"van der Meer^Anna", "19600101", "CT"}};
+const Folder kDeLuca{{"De Luca^Mario", "", "CT"}, {"De Luca^Anna", "", "MR"}};
+// Siblings: one family name, other first names and birth dates.
+const Folder kSiblings{{"Meier^Hans", "19581124", "CT"}, {"Meier^Anna", "19900615", "MR"}};
 
 // A folder and its report: a BDT report of surname, first name and birth date (code
 // page 850), or an RTF report without patient; and where it is filed: "patient
@@ -143,7 +149,9 @@ void PrintTo(const FilingCase& c, std::ostream* os) { *os << c.name; }
 class ReportFiling : public ContentIndex, public testing::WithParamInterface<FilingCase> {};
 
 // A report went with the first DICOM entry's patient, whoever it belonged to; then only
-// with a patient of its exact name and birth date, and a one-patient medium lost it.
+// with a patient of its exact name and birth date, and a one-patient medium lost it;
+// then with the folder's only patient unless surname and birth date both differed, and
+// with a patient whose first two name words matched ("van der Meer" = "van der Berg").
 TEST_P(ReportFiling, AReportGoesToThePatientItNames) {
   const FilingCase& c = GetParam();
   int n = 0;
@@ -178,9 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
         FilingCase{"second_given_name_in_the_images", &kMeierSecondGivenName, false, "Meier", "Hans", "24111958",
                    "Meier^Hans Peter|19581124|CT"},
         FilingCase{"birth_date_with_points", &kMeier, false, "MEIER", "hans", "24.11.1958", "Meier^Hans|19581124|CT"},
-        FilingCase{"another_surname_alone", &kMeier, false, "Schulz", "Anna", "", "Meier^Hans|19581124|CT"},
-        FilingCase{"another_birth_date_alone", &kMeier, false, "Meier", "Hans", "01011960", "Meier^Hans|19581124|CT"},
-        FilingCase{"plainly_another_patient", &kMeier, false, "Schulz", "Anna", "01011960", "Schulz Anna|19600101|"},
+        // Reports of other patients beside the images of one keep their own name and date.
+        FilingCase{"other_patient_without_birth_date", &kMeier, false, "Schulz", "Karl", "", "Schulz^Karl||"},
+        FilingCase{"other_patient_of_the_same_birth_date", &kMeier, false, "Schulz", "Karl", "24111958",
+                   "Schulz^Karl|19581124|"},
+        FilingCase{"other_given_name_and_birth_date", &kMeier, false, "Meier", "Anna", "15061990",
+                   "Meier^Anna|19900615|"},
+        FilingCase{"another_birth_date", &kMeier, false, "Meier", "Hans", "01011960", "Meier^Hans|19600101|"},
+        FilingCase{"surname_alone", &kMeier, false, "Meier", "", "", "Meier^Hans|19581124|CT"},
+        FilingCase{"title_component_in_the_images", &kMeierWithTitle, false, "Meier", "Hans", "24111958",
+                   "Meier^Hans^^Dr.|19581124|CT"},
+        FilingCase{"hyphenated_name_spelled_out", &kHyphenated, false, "MUELLER-LUEDENSCHEIDT", "HANS", "",
+                   "Müller-Lüdenscheidt^Hans|19581124|CT"},
+        FilingCase{"family_name_of_one_prefix", &kVanDerMeer, false, "van der Berg", "Jan", "01011950",
+                   "van der Berg^Jan|19500101|"},
+        FilingCase{"family_name_with_blanks", &kVanDerMeer, false, "VAN DER  MEER", "Anna", "",
+                   "van der Meer^Anna|19600101|CT"},
+        FilingCase{"one_family_name_two_patients", &kDeLuca, false, "De Luca", "Anna", "", "De Luca^Anna||MR"},
+        FilingCase{"sibling", &kSiblings, false, "Meier", "Anna", "15.06.1990", "Meier^Anna|19900615|MR"},
+        FilingCase{"family_name_alone_among_siblings", &kSiblings, false, "Meier", "", "", "Meier^||"},
         FilingCase{"no_patient_one_patient_in_two_forms", &kMuellerInTwoForms, true, "", "", "",
                    "MUELLER^JUERGEN|19581124|CT"},
         // The two-patient folder; 0x9A is Ü in code page 850.
@@ -191,14 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
         FilingCase{"two_patients_spelled_name_alone", &kTwoPatients, false, "Mueller", "Juergen", "",
                    "Müller^Jürgen|19581124|CT Thorax"},
         FilingCase{"two_patients_name_of_one_birth_date_of_the_other", &kTwoPatients, false, "Odd", "Uid",
-                   "24111958", "Odd Uid|19581124|"},
+                   "24111958", "Odd^Uid|19581124|"},
         FilingCase{"two_patients_stranger", &kTwoPatients, false, "Gast", "Gustav", "05061980",
-                   "Gast Gustav|19800605|"},
+                   "Gast^Gustav|19800605|"},
         FilingCase{"two_patients_no_patient", &kTwoPatients, true, "", "", "", "||"},
         FilingCase{"one_name_told_apart_by_birth_date", &kTwoOfOneName, false, "Meier", "Hans", "01011960",
                    "Meier^Hans|19600101|MR"},
         FilingCase{"one_name_without_birth_date_stays_its_own", &kTwoOfOneName, false, "Meier", "Hans", "",
-                   "Meier Hans||"}),
+                   "Meier^Hans||"}),
     [](const testing::TestParamInfo<FilingCase>& i) { return std::string(i.param.name); });
 
 // A report that names no patient takes the folder's patient when every image is of it.

@@ -46,6 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"other_given_name", "Meier^Hans", "", "Meier^Anna", "", false, false, false},
         PairCase{"other_surname", "Meier^Hans", "", "Maier^Hans", "", false, false, false},
         PairCase{"given_name_alone", "^Hans", "", "Hans", "", false, false, false},
+        // The family name counts as a whole: both "van" and "De" were read as the family name.
+        PairCase{"family_names_of_one_prefix", "van der Meer^Anna", "", "van der Berg^Anna", "", false, false, false},
+        PairCase{"family_name_with_blanks", "van der Meer^Anna", "", "VAN  DER MEER^anna", "", true, false, false},
+        PairCase{"given_name_after_a_family_name_with_blanks", "De Luca^Mario", "", "De Luca^Anna", "", false,
+                 false, false},
+        PairCase{"hyphenated_family_name", "Müller-Lüdenscheidt^Hans", "", "MUELLER-LUEDENSCHEIDT^HANS", "", true,
+                 false, false},
+        PairCase{"family_name_with_comma", "van der Meer, Anna", "", "van der Meer^Anna", "", true, false, false},
+        // A name without "^" or comma splits at its first blank.
+        PairCase{"blank_form_splits_at_the_first_blank", "van der Meer", "", "van der Meer^Anna", "", false, false,
+                 false},
+        PairCase{"first_of_several_representations", "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA", "",
+                 "YAMADA^TAROU", "", true, false, false},
         PairCase{"no_names", "", "", "", "", false, false, false},
         PairCase{"digits_and_points", "", "19581124", "", "24.11.1958", false, true, false},
         PairCase{"short_form", "", "241158", "", "24.11.1958", false, true, false},
@@ -58,20 +71,42 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"no_date_and_a_date", "", "1958", "", "24.11.1958", false, false, true}),
     [](const testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
 
-// The report window's choice among loaded patients: one patient, in any number of
-// series, or the one whose birth date agrees; never one of two it cannot tell apart.
+// The patient of the images that a report goes to: one that agrees by name and birth
+// date, never one of two that agree, and no other leniency in a folder of one patient.
 TEST(ReportPatient, AmongPatientsTheOneItNamesOrNone) {
   const std::vector<QVReportPatient> loaded{{"Meier^Hans", "24.11.1958"}, {"Schulz^Anna", "01.01.1960"},
                                             {"MEIER^HANS", ""},           {"Meier^Hans", "24.11.1958"},
                                             {"", ""},                     {"Meier^Hans", "02.02.1962"}};
-  EXPECT_EQ(QVReportPatient("Meier Hans", "24.11.1958").patientAmong(loaded), 0);
-  EXPECT_EQ(QVReportPatient("Meier Hans", "").patientAmong(loaded), -1);
-  EXPECT_EQ(QVReportPatient("Schulz Anna", "").patientAmong(loaded), 1);
-  EXPECT_EQ(QVReportPatient("Schulz Anna", "02.02.1962").patientAmong(loaded), -1);
+  EXPECT_EQ(QVReportPatient("Meier^Hans", "24.11.1958").patientAmong(loaded), 0);
+  EXPECT_EQ(QVReportPatient("Meier^Hans", "").patientAmong(loaded), -1);
+  EXPECT_EQ(QVReportPatient("Schulz^Anna", "").patientAmong(loaded), 1);
+  EXPECT_EQ(QVReportPatient("Schulz^Anna", "02.02.1962").patientAmong(loaded), -1);
   EXPECT_EQ(QVReportPatient("", "").patientAmong(loaded), -1);
   const std::vector<QVReportPatient> one{{"MEIER^HANS", ""}, {"Meier^Hans", "24.11.1958"}};
-  EXPECT_EQ(QVReportPatient("Meier Hans", "").patientAmong(one), 0);
-  EXPECT_EQ(QVReportPatient("Meier Hans", "241158").patientAmong(one), 0);
+  EXPECT_EQ(QVReportPatient("Meier^Hans", "").patientAmong(one), 0);
+  EXPECT_EQ(QVReportPatient("Meier^Hans", "241158").patientAmong(one), 0);
+  // A report without given name agrees with two patients told apart by theirs: neither,
+  // although the birth date of one of them agrees.
+  const std::vector<QVReportPatient> family{{"Meier^Hans", "24.11.1958"}, {"Meier^Anna", ""}};
+  EXPECT_EQ(QVReportPatient("Meier", "24.11.1958").patientAmong(family), -1);
+  EXPECT_EQ(QVReportPatient("Meier^Anna", "24.11.1958").patientAmong(family), 1);
+}
+
+TEST(ReportPatient, InAFolderOfOnePatientOnlyItsOwnOrANamelessReport) {
+  const std::vector<QVReportPatient> folder{{"Meier^Hans", "19581124"}, {"MEIER^HANS", ""}};
+  EXPECT_EQ(QVReportPatient("", "").patientOfFolder(folder), 0);
+  EXPECT_EQ(QVReportPatient("Meier^Hans", "").patientOfFolder(folder), 0);
+  for (const auto& [name, birth] : {std::pair<const char*, const char*>{"Schulz^Karl", ""},
+                                    {"Schulz^Karl", "19581124"},
+                                    {"Meier^Anna", "19900615"},
+                                    {"Meier^Hans", "19600101"},
+                                    {"^Hans", ""},
+                                    {"", "19581124"}})
+    EXPECT_EQ(QVReportPatient(name, birth).patientOfFolder(folder), -1) << name << " " << birth;
+  // Images of two patients take no nameless report.
+  const std::vector<QVReportPatient> two{{"Meier^Hans", "19581124"}, {"Meier^Anna", "19900615"}};
+  EXPECT_EQ(QVReportPatient("", "").patientOfFolder(two), -1);
+  EXPECT_EQ(QVReportPatient("", "").patientOfFolder({}), -1);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The download library as the program binds it: download.so from the program folder.
 #include "DownloadRecords.h"
 #include "LocalHttpServer.h"
+#include "SmallDrive.h"
 #include "TempFolder.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -93,8 +96,9 @@ TEST_F(DownloadLibrary, ExportsExactlyItsEntries) {
   }
   names.erase("_init");
   names.erase("_fini");
-  EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "DownloadFileFromURLLimited", "SetStatusCallBack",
-                                          "SetProcCallBack", "SetProxyManual", "SetLowSpeedLimit"}));
+  EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "DownloadFileFromURLEx", "DownloadFileFromURLLimited",
+                                          "SetStatusCallBack", "SetProcCallBack", "SetProxyManual",
+                                          "SetLowSpeedLimit"}));
 }
 
 TEST_F(DownloadLibrary, AnswerOf200GivesTheExactBytesAndFullProgress) {
@@ -326,6 +330,84 @@ TEST_F(DownloadLibrary, StatusLinesNameTheHostButNeverTheCredentials) {
   EXPECT_TRUE(hostNamed);
   // The server did receive them, as the portal's login.
   EXPECT_EQ(server.requests().at(0).headers.count("authorization"), 1u);
+}
+
+// ---- the request with validators --------------------------------------------
+
+class DownloadRequests : public DownloadLibrary {
+protected:
+  // The outcome of a request for the URL, into the file (none: a check only), with the
+  // validators.
+  int32_t request(const std::string& url, const char* file, const char* etag = nullptr, const char* date = nullptr) {
+    const auto ex = entry<DownloadFileFromURLEx_t>("DownloadFileFromURLEx");
+    EXPECT_NE(ex, nullptr);
+    const std::string path = file ? folder.file(file) : std::string();
+    const TDownloadRequest r{url.c_str(), file ? path.c_str() : nullptr, 0, -1, etag, date};
+    result = TDownloadResult{};
+    return ex ? ex(&r, &result) : DL_FAILED;
+  }
+  TDownloadResult result{};
+};
+
+TEST_F(DownloadRequests, TheServersValidatorsComeBackAndConfirmTheCopy) {
+  HttpRoute route = HttpRoute::Ok("image one");
+  route.headers = {{"ETag", "\"a1\""}, {"Last-Modified", "Tue, 01 Oct 2024 08:00:00 GMT"}};
+  server.route("/v/1", route);
+  server.route("/v/plain", HttpRoute::Ok("plain"));
+  ASSERT_EQ(request(server.url("/v/1"), "1"), DL_ARRIVED);
+  EXPECT_STREQ(result.ETag, "\"a1\"");
+  EXPECT_STREQ(result.LastModified, "Tue, 01 Oct 2024 08:00:00 GMT");
+  EXPECT_EQ(request(server.url("/v/plain"), "plain"), DL_ARRIVED);
+  EXPECT_STREQ(result.ETag, "");
+
+  // Asked with its validators, the copy is confirmed: a download writes nothing.
+  folder.write("1", "kept copy");
+  EXPECT_EQ(request(server.url("/v/1"), "1", "\"a1\""), DL_UNCHANGED);
+  EXPECT_EQ(folder.read("1"), "kept copy");
+  EXPECT_EQ(request(server.url("/v/1"), nullptr, nullptr, "Tue, 01 Oct 2024 08:00:00 GMT"), DL_UNCHANGED);
+  // Another ETag, or nothing to confirm, is not.
+  EXPECT_EQ(request(server.url("/v/1"), nullptr, "\"a0\""), DL_CHANGED);
+  const size_t asked = server.requests().size();
+  EXPECT_EQ(request(server.url("/v/1"), nullptr), DL_CHANGED);
+  EXPECT_EQ(server.requests().size(), asked);
+  EXPECT_EQ(request(server.url("/v/missing"), nullptr, "\"a1\""), DL_FAILED);
+  // A validator that would break the request's lines is never sent.
+  EXPECT_EQ(request(server.url("/v/1"), "1", "\"a1\"\r\nX-Injected: 1"), DL_ARRIVED);
+  EXPECT_EQ(server.requests().back().headers.count("x-injected"), 0u);
+  EXPECT_EQ(server.requests().back().headers.count("if-none-match"), 0u);
+  EXPECT_EQ(names(), (std::set<std::string>{"1", "plain"}));
+  std::vector<std::string> methods;
+  for (size_t i = 2; i < server.requests().size(); ++i) methods.push_back(server.requests()[i].method);
+  EXPECT_EQ(methods, (std::vector<std::string>{"GET", "HEAD", "HEAD", "HEAD", "GET"}));
+}
+
+TEST_F(DownloadRequests, AHostThatFallsSilentTimesOut) {
+  HttpRoute stalled = HttpRoute::Ok(bytes(100000));
+  stalled.stallAfter = 0;
+  server.route("/stall", stalled);
+  HttpRoute silent = HttpRoute::Ok("late");
+  silent.delayMs = 8000;
+  server.route("/silent", silent);
+  entry<SetLowSpeedLimit_t>("SetLowSpeedLimit")(1024, 1);
+  EXPECT_EQ(request(server.url("/stall"), "stall"), DL_TIMED_OUT);
+  EXPECT_EQ(request(server.url("/silent"), nullptr, "\"x\""), DL_TIMED_OUT);
+  entry<SetLowSpeedLimit_t>("SetLowSpeedLimit")(0, 0);
+  EXPECT_TRUE(names().empty());
+}
+
+// A drive without space: the outcome says so, and no part file is left.
+TEST_F(DownloadRequests, AFullDriveIsNoSpaceAndLeavesNoPart) {
+  const std::string small = folder.file("small");
+  const SmallDrive drive(small);
+  if (!drive.Mounted()) GTEST_SKIP() << drive.Why();
+  server.route("/big", HttpRoute::Ok(bytes(200000)));
+  const auto ex = entry<DownloadFileFromURLEx_t>("DownloadFileFromURLEx");
+  const std::string target = small + "/big";
+  const std::string url = server.url("/big");
+  const TDownloadRequest asked{url.c_str(), target.c_str(), 1, -1, nullptr, nullptr};
+  EXPECT_EQ(ex(&asked, &result), DL_NO_SPACE);
+  EXPECT_TRUE(std::filesystem::is_empty(small));
+  EXPECT_EQ(g_status.back(), "Error: cannot write the file (No space left on device) (127.0.0.1)");
 }
 
 }  // namespace

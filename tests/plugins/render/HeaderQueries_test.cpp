@@ -3,6 +3,8 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
 #include <dcmtk/dcmdata/dcvrus.h>
 #include <gtest/gtest.h>
@@ -232,6 +234,54 @@ TEST(GetSeq, CopiesTheLookupTableUpToTheCallersArea) {
   count = 5;
   EXPECT_EQ(P_GetDOSeq(big.get(), 0x0028, 0x3010, 0, area.data(), &count, &bits), RL_ERR_TOO_LONG);
   EXPECT_EQ(count, 0);
+}
+
+// The check of a whole file: a file cut at any byte ends early, in native and in
+// encapsulated pixel data alike, and the handle keeps no parse of the check.
+TEST(HeaderInfo, TheCheckOfAWholeFileTellsEveryCutFromTheWholeFile) {
+  DcmRLEEncoderRegistration::registerCodecs();
+  fixture::Image image;
+  image.rows = image.columns = 6;
+  image.values.assign(36, 0);
+  for (size_t i = 0; i < image.values.size(); ++i) image.values[i] = static_cast<int32_t>(i * 37 % 2000) - 1000;
+  DcmFileFormat encapsulated = fixture::make(image);
+  ASSERT_TRUE(encapsulated.getDataset()->chooseRepresentation(EXS_RLELossless, nullptr).good());
+  DcmFileFormat native = fixture::make(image);
+  for (const std::vector<uint8_t>& whole : {fixture::bytes(native), fixture::bytes(encapsulated, EXS_RLELossless)}) {
+    THeaderInfo info{};
+    Handle h(whole);
+    ASSERT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, RL_HEADER_CHECK_WHOLE), RL_OK);
+    EXPECT_EQ(h.get()->Parse, nullptr);
+    EXPECT_EQ(info.Rows, 6);
+    for (size_t size = 1; size < whole.size(); ++size) {
+      Handle cut(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)));
+      THeaderInfo part{};
+      const int16_t r = P_GetDOHeaderInfoEx(cut.get(), &part, RL_HEADER_CHECK_WHOLE);
+      EXPECT_TRUE(r == RL_WARN_INCOMPLETE || r == RL_ERR_NOT_DICOM) << size << " of " << whole.size() << ": " << r;
+      EXPECT_EQ(cut.get()->Parse, nullptr);
+      // Without the flag the header of a cut file is read as before.
+      if (r == RL_WARN_INCOMPLETE) {
+        EXPECT_EQ(P_GetDOHeaderInfoEx(cut.get(), &part, 0), RL_OK) << size;
+      }
+    }
+  }
+  DcmRLEEncoderRegistration::cleanup();
+}
+
+// A whole file without an image (no Rows) passes.
+TEST(HeaderInfo, TheCheckOfAWholeFileTakesFilesWithoutAnImage) {
+  DcmFileFormat report = fixture::make(fixture::Image{});
+  report.getDataset()->findAndDeleteElement(DCM_PixelData);
+  report.getDataset()->findAndDeleteElement(DCM_Rows);
+  report.getDataset()->putAndInsertString(DCM_SOPClassUID, UID_BasicTextSRStorage);
+  Handle h(fixture::bytes(report));
+  THeaderInfo info{};
+  EXPECT_EQ(P_GetDOHeaderInfoEx(h.get(), &info, RL_HEADER_CHECK_WHOLE), RL_OK);
+  // An image header without its pixel data: a file cut between two elements.
+  DcmFileFormat image = fixture::make(fixture::Image{});
+  image.getDataset()->findAndDeleteElement(DCM_PixelData);
+  Handle cut(fixture::bytes(image));
+  EXPECT_EQ(P_GetDOHeaderInfoEx(cut.get(), &info, RL_HEADER_CHECK_WHOLE), RL_WARN_INCOMPLETE);
 }
 
 }  // namespace
