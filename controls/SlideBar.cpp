@@ -342,11 +342,19 @@ void TwSlideBar::SetSecondBevelPen(TCanvas* Canvas) {
 }
 
 int TwSlideBar::PositionToValue(int X, int Y) {
+  // The value whose thumb CalcThumbRect centres on the point: the thumb's
+  // travel, not the whole width, spans Min..Max, so both ends are reachable.
   const int64_t range = int64_t(FMax) - FMin;
-  const int64_t size = IsVertical() ? Height() : Width();
-  if (size == 0) return FMin;
-  const int64_t along = IsVertical() ? Height() - int64_t(Y) : X;
-  return clampToRange(FMin + roundHalfEven(along * range, size), FMin, FMax);
+  const int64_t track = IsVertical() ? Height() - FThumb->Height() : Width() - FThumb->Width();
+  if (track <= 0) return FMin;
+  const int64_t along =
+      IsVertical() ? track - (int64_t(Y) - FHalfHeight) : int64_t(X) - FHalfWidth;
+  return clampToRange(FMin + roundHalfEven(std::clamp<int64_t>(along, 0, track) * range, track), FMin, FMax);
+}
+
+int TwSlideBar::DraggedValue(int X, int Y) {
+  if ((IsVertical() ? Y : X) == FPressCoord) return FPressValue;
+  return IsVertical() ? PositionToValue(X, Y - FGrabOffset) : PositionToValue(X - FGrabOffset, Y);
 }
 
 void TwSlideBar::CalcThumbRect() {
@@ -495,9 +503,11 @@ void TwSlideBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   FMoved = false;
   TakeFocus();
   FGrabbed = FThumbRect.Contains(TPoint(X, Y));
-  if (JumpToMouse && FGrabbed) {
+  if (FGrabbed) {
+    // The thumb is held where it was pressed: the press itself moves nothing.
     FPressCoord = IsVertical() ? Y : X;
-    SetValue(PositionToValue(X, Y));
+    FPressValue = FValue;
+    FGrabOffset = IsVertical() ? Y - (FThumbRect.top + FHalfHeight) : X - (FThumbRect.left + FHalfWidth);
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
@@ -505,7 +515,7 @@ void TwSlideBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TwSlideBar::MouseMove(TShiftState Shift, int X, int Y) {
   if ((Shift & ssLeft) && FGrabbed) {
     FMoved = true;
-    if ((IsVertical() ? Y : X) != FPressCoord) SetValue(PositionToValue(X, Y));
+    SetValue(DraggedValue(X, Y));
   }
   TCustomControl::MouseMove(Shift, X, Y);
 }
@@ -515,7 +525,7 @@ void TwSlideBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button == mbLeft) {
     int64_t v = FValue;
     if (FGrabbed) {
-      v = PositionToValue(X, Y);
+      v = DraggedValue(X, Y);
     } else {
       // A click beside the thumb steps one towards the click.
       FMoved = true;

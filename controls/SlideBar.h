@@ -75,6 +75,8 @@ public:
   // Stored and copied, not drawn.
   TStringList* Labels() const { return FLabels.get(); }
   void SetLabels(const TStringList* Value);
+  // Stored only: a press on the thumb takes it where it was pressed and keeps the
+  // value until the mouse moves, so the value is always the one the thumb shows.
   bool JumpToMouse = true;
   bool AutoFocus = false;
 
@@ -84,6 +86,8 @@ public:
   TMouseEvent OnMouseUpTwo;
   TsSlideTickOwnerDraw OnOwnerDraw;
 
+  // The value whose thumb is centred on the point; the ends of the thumb's travel
+  // give Min and Max.
   virtual int PositionToValue(int X, int Y);
   virtual bool IsVertical();
   virtual void CalcThumbRect();
@@ -107,6 +111,9 @@ private:
   Groove GrooveLines() const;
   void PaintTicks(TCanvas* Canvas, const Groove& g);
   void TakeFocus();
+  // The value for the mouse at (X, Y) while the thumb is held: the press point
+  // keeps the value of the press, elsewhere the thumb keeps its grip offset.
+  int DraggedValue(int X, int Y);
   void BuildThumb();
 
   int FMin = 0;
@@ -134,4 +141,6 @@ private:
   bool FGrabbed = false;
   bool FMoved = false;
   int FPressCoord = 0;
+  int FPressValue = 0;
+  int FGrabOffset = 0;  // press point less the thumb's centre, along the axis
 };

@@ -13,7 +13,11 @@ namespace DicomTag {
 constexpr TDicomTag SOPClassUID{0x0008, 0x0016};
 constexpr TDicomTag SOPInstanceUID{0x0008, 0x0018};
 constexpr TDicomTag SeriesDescription{0x0008, 0x103E};
+constexpr TDicomTag RecommendedDisplayFrameRate{0x0008, 0x2144};
 constexpr TDicomTag BodyPartExamined{0x0018, 0x0015};
+constexpr TDicomTag CineRate{0x0018, 0x0040};
+constexpr TDicomTag FrameTime{0x0018, 0x1063};
+constexpr TDicomTag FrameTimeVector{0x0018, 0x1065};
 constexpr TDicomTag ImagerPixelSpacing{0x0018, 0x1164};
 constexpr TDicomTag StudyInstanceUID{0x0020, 0x000D};
 constexpr TDicomTag SeriesInstanceUID{0x0020, 0x000E};

@@ -25,7 +25,8 @@ public:
   virtual void ShowViewportPalette(TForm* Viewport) = 0;
 };
 
-// The cine window (slot 13): the two options the cine loop reads on every step.
+// The cine window (slot 13): the two options the cine loop reads on every step, and
+// its delay slider.
 class ICineOptions {
 public:
   virtual ~ICineOptions() = default;
@@ -33,6 +34,8 @@ public:
   virtual bool SmoothSteps() const = 0;
   // At the end play backwards instead of restarting.
   virtual bool RunBackward() const = 0;
+  // Shows the delay a starting cine plays with, changing no viewport's delay.
+  virtual void ShowCineDelay(int32_t Delay) { (void)Delay; }
 };
 
 struct TWindowPresetLabels;

@@ -29,6 +29,8 @@ constexpr int32_t kShortText = 60;   // body part, description, numbers, spacing
 constexpr int32_t kLongText = 120;   // UIDs and slice location
 constexpr int32_t kGeometryText = 128;
 constexpr int32_t kLutFunctionText = 31;
+constexpr int32_t kFrameTimesText = 4096;  // Frame Time Vector: some hundred values
+constexpr int32_t kLongestCineDelay = 500;  // the cine window's slowest setting
 constexpr size_t kLutAreaEntries = 50000;  // 100,000 bytes
 constexpr uint64_t kReferenceWindow = 3000;
 constexpr size_t kReferenceText = 255;
@@ -88,6 +90,36 @@ void readValues(const std::string& text, float* out, size_t count) {
     if (!wholeNumber(text.substr(start, end - start), out[k])) return;
     start = end + 1;
   }
+}
+
+// A positive, finite number that is the whole text (blanks aside).
+bool positiveNumber(const std::string& text, double& out) {
+  float value = 0;
+  if (!wholeNumber(text, value) || !(value > 0)) return false;
+  out = value;
+  return true;
+}
+
+// The mean step of a Frame Time Vector, whose first value (the first frame's) is 0;
+// false with fewer than two values or a value that is no number. cut: the text may
+// end in the middle of a value, which is then left out.
+bool meanFrameStep(const std::string& text, bool cut, double& out) {
+  std::vector<std::string> values;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\\', start), text.size());
+    values.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (cut && !values.empty()) values.pop_back();
+  if (values.size() < 2) return false;
+  double sum = 0;
+  for (size_t k = 1; k < values.size(); ++k) {
+    float step = 0;
+    if (!wholeNumber(values[k], step) || step < 0) return false;
+    sum += step;
+  }
+  out = sum / static_cast<double>(values.size() - 1);
+  return out > 0;
 }
 
 // A value of the file as text; empty when the query fails (its result in *result).
@@ -358,6 +390,22 @@ void TImageLoader::ReadSpacing(const TRenderLibTable& lib, TDatasetHandle* file,
   column = spacings[1];
 }
 
+int32_t TImageLoader::CineDelayOf(const TRenderLibTable& lib, TDatasetHandle* file) {
+  double ms = 0, rate = 0;
+  const auto text = [&](const TDicomTag& tag, int32_t capacity) { return queryText(lib, file, tag, capacity); };
+  if (positiveNumber(text(DicomTag::RecommendedDisplayFrameRate, kShortText), rate)) {
+    ms = 1000 / rate;
+  } else if (!positiveNumber(text(DicomTag::FrameTime, kShortText), ms)) {
+    const std::string steps = text(DicomTag::FrameTimeVector, kFrameTimesText);
+    const bool cut = steps.size() + 1 >= static_cast<size_t>(kFrameTimesText);
+    if (!meanFrameStep(steps, cut, ms)) {
+      if (!positiveNumber(text(DicomTag::CineRate, kShortText), rate)) return -1;
+      ms = 1000 / rate;
+    }
+  }
+  return static_cast<int32_t>(std::lround(std::clamp(ms, 0.0, static_cast<double>(kLongestCineDelay))));
+}
+
 void TImageLoader::QueryHeader(int32_t slot, int32_t image, bool errorImage) {
   TDatasetHandle* file = FStore.FileMemory(slot, image);
   THeaderInfo* header = FStore.HeaderInfos(slot, image);
@@ -393,6 +441,8 @@ void TImageLoader::QueryHeader(int32_t slot, int32_t image, bool errorImage) {
     query(sliceLocation, DicomTag::SliceLocation, kLongText);
     FLib.P_GetDOInt(file, DicomTag::NumberOfFrames.Group, DicomTag::NumberOfFrames.Element, &frames);
   });
+  record->RecordedCineDelay = -1;
+  guarded([&] { record->RecordedCineDelay = CineDelayOf(FLib, file); });
 
   // A reduced image: its UID carries the prefix "33." and its spacings are a quarter.
   if (sopUid.present) {

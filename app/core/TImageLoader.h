@@ -94,6 +94,11 @@ public:
   // Spacing, else Imager Pixel Spacing); each keeps its value where the file
   // gives none.
   static void ReadSpacing(const TRenderLibTable& lib, TDatasetHandle* file, float& row, float& column);
+  // The pause between cine steps that the file's frame rate gives, in whole
+  // milliseconds held to 0..500; -1 when it gives none. The first that the file
+  // gives counts: Recommended Display Frame Rate, Frame Time, the mean step of
+  // Frame Time Vector, Cine Rate.
+  static int32_t CineDelayOf(const TRenderLibTable& lib, TDatasetHandle* file);
   // The first value of a multi-valued spacing text ("0.5\0.5" gives 0.5); 0
   // when there is no separator or no number.
   static float ParsePixelSpacing(const std::string& text);

@@ -55,6 +55,9 @@ struct TImageRecord {
   int32_t PrintDpi = 0;         // printer resolution while printing; 0 = 300 dpi
   double SliceLocation = 0;
   int32_t CurrentFrame = 0;
+  // The pause between frames that the file's frame rate gives, in milliseconds
+  // (0 to 500); -1 when the file gives none (TImageLoader::CineDelayOf).
+  int32_t RecordedCineDelay = -1;
   // Frames of the image; TImageStore::SetFrameCount keeps it equal to the
   // frame bitmaps' count once the image is loaded.
   int32_t FrameCount = 0;

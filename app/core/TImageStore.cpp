@@ -3,6 +3,8 @@
 #include "MemoryShare.h"
 #include "OverlayTexts.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -17,6 +19,13 @@ constexpr uint64_t kRecordBytes = sizeof(TFrameBitmaps) + sizeof(TDisplayBitmap)
                                   sizeof(TWindowParams) + sizeof(TConvertParams) + sizeof(TImageRecord);
 
 constexpr int32_t kMaxVoiLutEntries = 50000;
+
+// Hands the heap's free pages back to the system once a series has freed memory:
+// its file blocks and bitmaps lie between blocks still in use, where the heap
+// itself only ever gives back its top.
+void giveBackFreedMemory(uint64_t usedBefore, uint64_t usedAfter) {
+  if (usedAfter < usedBefore) malloc_trim(0);
+}
 
 }  // namespace
 
@@ -193,13 +202,17 @@ void TImageStore::FreeSeries(int32_t slot) {
   if (slot < 0 || slot >= kStoreSlots) return;
   ScoutRefSlot = -1;
   ScoutRefImage = -1;
+  const uint64_t used = FMemoryUsed;
   ReleaseSeries(slot);
+  giveBackFreedMemory(used, FMemoryUsed);
 }
 
 void TImageStore::FreeAllSeries() {
   Notify([](IStoreSink& sink) { sink.Switch3DViewsOff(); });
+  const uint64_t used = FMemoryUsed;
   for (int32_t slot = 0; slot < kStoreSlots; ++slot)
     if (IsSeriesSlotUsed(slot)) ReleaseSeries(slot);
+  giveBackFreedMemory(used, FMemoryUsed);
   for (size_t i = 0; i < std::size(FScoutLines); ++i)
     if (FScoutLines[i] && FScoutLinesUsed[i]) {
       std::memset(FScoutLines[i].get(), 0, kScoutLineBufferSize);

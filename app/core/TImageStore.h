@@ -70,10 +70,10 @@ public:
   // when memory or the budget runs out.
   int32_t AllocImageRecords(int32_t slot, int32_t count);
   // Resets the series record, releases every image of the slot and unmarks
-  // the series' browser items.
+  // the series' browser items. Freed memory goes back to the system.
   void FreeSeries(int32_t slot);
   // Switches the 3D views off, releases every used slot and clears the scout
-  // buffers and the net transform.
+  // buffers and the net transform. Freed memory goes back to the system.
   void FreeAllSeries();
   // Removes one image and moves the later ones down; the last image removed
   // frees the series and its scouts.

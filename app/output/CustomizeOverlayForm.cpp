@@ -146,7 +146,8 @@ TCustomizeOverlayForm::TCustomizeOverlayForm(TComponent* AOwner) : TForm(AOwner)
   FontSizeEdit = RightAligned(MakeEdit(this, GridGroup, 150, 60, 40, "12"));
 
   LayoutGroup = MakeGroup(this, ClientPanel, 150, 110, LanguageText(131));
-  NameEdit = MakeEdit(this, LayoutGroup, 14, 20, 105, LanguageText(212));
+  // Empty until a layout is chosen or named.
+  NameEdit = MakeEdit(this, LayoutGroup, 14, 20, 105, "");
   SaveButton = MakeButton(this, LayoutGroup, 123, 20, 65, LanguageText(26));
   LayoutList = MakeList(this, LayoutGroup, 14, 50, 105);
   DeleteButton = MakeButton(this, LayoutGroup, 123, 50, 65, LanguageText(116));

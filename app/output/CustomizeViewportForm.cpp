@@ -93,7 +93,8 @@ TCustomizeViewportForm::TCustomizeViewportForm(TComponent* AOwner) : TForm(AOwne
   LayoutList = MakeList(this, ViewportGroup, 14, 108, 180);
   for (const std::string& entry : LayoutListEntries()) LayoutList->Items()->Add(entry);
   LayoutList->SetItemIndex(0);
-  DeleteViewportButton = MakeButton(this, ViewportGroup, 57, 139, 86, LanguageText(123));
+  // 100 pixels, not 86, hold "Viewport löschen" in the fonts here; the centre stays.
+  DeleteViewportButton = MakeButton(this, ViewportGroup, 50, 139, 100, LanguageText(123));
 
   LinksGroup = MakeGroup(this, ClientPanel, 442, 102, LanguageText(124));
   RemoveLinksButton = MakeButton(this, LinksGroup, 14, 20, 75, LanguageText(125));

@@ -113,7 +113,16 @@ TCineForm::~TCineForm() {
 }
 
 void TCineForm::SpeedChange(TObject*) {
-  if (TFORM_MAIN* viewport = ShownActiveViewport()) viewport->FCineDelay = Speed->Value();
+  if (FShowingDelay) return;
+  if (TFORM_MAIN* viewport = ShownActiveViewport()) viewport->ChooseCineDelay(Speed->Value());
+}
+
+void TCineForm::ShowCineDelay(int32_t Delay) {
+  // A delay beyond the scale leaves the slide bar where it is.
+  if (Delay < Speed->Min() || Delay > Speed->Max()) return;
+  FShowingDelay = true;
+  Speed->SetValue(Delay);
+  FShowingDelay = false;
 }
 
 void TCineForm::SpeedButton27Click(TObject*) {

@@ -27,6 +27,7 @@ public:
 
   bool SmoothSteps() const override;
   bool RunBackward() const override;
+  void ShowCineDelay(int32_t Delay) override;
 
   TPanel* Panel1;
   TwBlendPaint* wBlendPaint1;
@@ -40,4 +41,7 @@ public:
   TLabel* Label76;
   TwkCheckBox* cbRunBackward;
   TwkCheckBox* cbSmooth;
+
+private:
+  bool FShowingDelay = false;  // the slide bar follows a viewport: its change sets nothing
 };

@@ -331,6 +331,8 @@ public:
   void StartCine();
   void CineFrames();
   void CineImages();
+  // The delay chosen in the cine window; it holds for the active image's file.
+  void ChooseCineDelay(int32_t Delay);
   // False once the viewport is destroyed: code that lets messages through while it
   // works on the viewport holds this and checks it afterwards.
   std::shared_ptr<const bool> AliveToken() const { return FAlive; }
@@ -438,6 +440,12 @@ public:
   TViewportKeys FViewportKeys;
 
 private:
+  // A file that gives its frame rate starts its cine at it, unless a delay was
+  // chosen while it was the active image; a file without one keeps the chosen delay.
+  void TakeRecordedCineDelay(int32_t Image);
+  std::string FCineDelayFile;         // the file the delay was settled for; "" none
+  bool FCineDelayRecorded = false;    // FCineDelay is a file's frame rate
+  int32_t FChosenCineDelay = 100;     // the last delay chosen in the cine window
   // The picture picking draws into, kept from one pick to the next.
   std::unique_ptr<TBitmap> FPickPicture;
   mutable HFONT FAnnotationFont = nullptr;

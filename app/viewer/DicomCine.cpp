@@ -7,6 +7,7 @@
 #include "FormTables.h"
 #include "IToolWindows.h"
 #include "TApplication.h"
+#include "TFrameBitmaps.h"
 #include "TNEWDATAFORM.h"
 #include "TScrollBar.h"
 #include "TTimer.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -104,12 +106,44 @@ private:
   bool FFrames;
 };
 
+// The file of an image of the store, "" when it has none.
+std::string fileOf(int32_t Slot, int32_t Image) {
+  const TFrameBitmaps* frames = NEWDATAFORM ? NEWDATAFORM->Store.FrameBitmaps(Slot, Image) : nullptr;
+  return frames ? frames->Path : std::string();
+}
+
 }  // namespace
+
+void TFORM_MAIN::TakeRecordedCineDelay(int32_t Image) {
+  const TImageRecord* record = NEWDATAFORM->Store.ImageRecords(FSeriesSlot, Image);
+  const std::string file = fileOf(FSeriesSlot, Image);
+  if (!record || (!file.empty() && file == FCineDelayFile)) return;
+  if (record->RecordedCineDelay >= 0) {
+    FCineDelay = record->RecordedCineDelay;
+    FCineDelayRecorded = true;
+    FCineDelayFile = file;
+  } else if (FCineDelayRecorded) {
+    // Another file's rate does not carry over.
+    FCineDelay = FChosenCineDelay;
+    FCineDelayRecorded = false;
+    FCineDelayFile.clear();
+  }
+}
+
+void TFORM_MAIN::ChooseCineDelay(int32_t Delay) {
+  FCineDelay = FChosenCineDelay = Delay;
+  FCineDelayRecorded = false;
+  FCineDelayFile = NEWDATAFORM ? fileOf(FSeriesSlot, ActiveImage()) : std::string();
+}
 
 void TFORM_MAIN::StartCine() {
   if (!NEWDATAFORM) return;
   const int32_t image = ActiveImage();
   if (image < 1) return;
+  TakeRecordedCineDelay(image);
+  // The cine window shows the delay its viewport plays with.
+  auto* window = dynamic_cast<ICineOptions*>(ControlTable[13]);
+  if (window && NEWDATAFORM->GetCurrentViewport() == this) window->ShowCineDelay(FCineDelay);
   const TImageRecord* record = NEWDATAFORM->Store.ImageRecords(FSeriesSlot, image);
   if (record && record->FrameCount >= 2)
     CineFrames();

@@ -6,6 +6,9 @@
 //   step against the processor time of its repaint (the wait must not spin),
 //   best of three runs;
 // - a delay of 500 ms: steps per second;
+// - an ultrasound clip whose file gives 30 frames per second (Frame Time 33.3 ms,
+//   Cine Rate and Recommended Display Frame Rate 30), started at the file's rate:
+//   steps per second;
 // - the resident size after 1000 steps against the size after 10.
 // A quick run (XLUMO_BENCH_QUICK=1): 12 slices, 10 frames, one paced run of 10 steps,
 // two slow steps, 100 steps for the memory.
@@ -33,8 +36,9 @@ const int kSlices = orQuick(300, 12);
 const int kFrames = orQuick(100, 10);
 constexpr int kSide = 512;
 
-// A 100-frame CT-like image whose frames differ.
-bool writeMultiFrame(const std::string& path) {
+// A 100-frame CT-like image whose frames differ; with a frame rate, an ultrasound
+// clip that gives it in the three elements.
+bool writeMultiFrame(const std::string& path, const char* framesPerSecond = nullptr) {
   DcmFileFormat file;
   DcmDataset* d = file.getDataset();
   char uid[100];
@@ -55,6 +59,12 @@ bool writeMultiFrame(const std::string& path) {
   d->putAndInsertUint16(DCM_HighBit, 15);
   d->putAndInsertUint16(DCM_PixelRepresentation, 1);
   d->putAndInsertString(DCM_NumberOfFrames, std::to_string(kFrames).c_str());
+  if (framesPerSecond) {
+    d->putAndInsertString(DCM_Modality, "US");
+    d->putAndInsertString(DCM_FrameTime, std::to_string(1000.0 / std::atof(framesPerSecond)).substr(0, 6).c_str());
+    d->putAndInsertString(DCM_CineRate, framesPerSecond);
+    d->putAndInsertString(DCM_RecommendedDisplayFrameRate, framesPerSecond);
+  }
   std::vector<Uint16> pixels(size_t{kSide} * kSide * kFrames);
   for (int f = 0; f < kFrames; ++f)
     for (int y = 0; y < kSide; ++y)
@@ -158,7 +168,9 @@ int main() {
   const std::string folder = folderTemplate;
   const std::string medium = folder + "/medium";
   const std::string multiFrame = folder + "/frames.dcm";
-  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(kSlices)}) != 0 || !writeMultiFrame(multiFrame)) {
+  const std::string clip = folder + "/clip.dcm";
+  if (run({XLUMO_SAMPLE_MEDIUM_TOOL, medium, std::to_string(kSlices)}) != 0 || !writeMultiFrame(multiFrame) ||
+      !writeMultiFrame(clip, "30")) {
     std::fprintf(stderr, "cine_bench: the images could not be written\n");
     return 1;
   }
@@ -176,6 +188,7 @@ int main() {
   form->RenderLib.WireStore(form->Store);
   form->Loader.LoadSeries(nullptr, 0, 0, rows);
   form->Loader.LoadSeries(nullptr, 2, 0, {{multiFrame, false}});
+  form->Loader.LoadSeries(nullptr, 4, 0, {{clip, false}});
   TImageStore& store = form->Store;
   if (store.SeriesRecords(0)->ImageCount != kSlices || !store.ImageRecords(2, 1) ||
       store.ImageRecords(2, 1)->FrameCount != kFrames) {
@@ -184,6 +197,11 @@ int main() {
   }
   store.ImageRecords(0, 1)->Active = 1;
   store.ImageRecords(2, 1)->Active = 1;
+  if (!store.ImageRecords(4, 1)) {
+    std::fprintf(stderr, "cine_bench: the clip did not load\n");
+    return 1;
+  }
+  store.ImageRecords(4, 1)->Active = 1;
 
   BenchViewport* frames = viewport(2);
   BenchViewport* slices = viewport(0);
@@ -199,6 +217,15 @@ int main() {
   const Run slicesPaced = bestPaced(slices);
   const Run slicesSlow = play(slices, 500, slowSteps);
 
+  // The clip at the rate its file gives: the delay is left to the start.
+  BenchViewport* clipView = viewport(4);
+  clipView->stopAfter = orQuick(90, 10);
+  clipView->paints = 0;
+  const auto clipStart = Clock::now();
+  clipView->StartCine();
+  const double clipMs = ms(Clock::now() - clipStart);
+  const double clipRate = clipView->paints * 1000.0 / clipMs;
+
   // Memory: the frames played 10 steps, then 1000 (100 in a quick run).
   const int longRun = orQuick(1000, 100);
   long after10 = 0;
@@ -212,10 +239,14 @@ int main() {
   std::printf("cine: 1x1 viewport with a 1024x1024 panel, offscreen\n");
   report((std::to_string(kFrames) + " frames of 512x512").c_str(), framesFast, framesPaced, framesSlow);
   report((std::to_string(kSlices) + " CT slices of 512x512").c_str(), slicesFast, slicesPaced, slicesSlow);
+  std::printf("cine: ultrasound clip of %d frames at the rate of its file (delay %d ms): %.1f steps/s; ratio to the "
+              "file's 30 frames/s = %.2f (goal: 0.9 to 1.1)\n",
+              kFrames, clipView->FCineDelay, clipRate, clipRate / 30);
   std::printf("cine: resident size after 10 steps %ld KiB, after %d steps %ld KiB, growth %ld KiB (goal: at most "
               "1024)\n",
               after10, longRun, after1000, after1000 - after10);
 
+  delete clipView;
   delete slices;
   delete frames;
   NEWDATAFORM = nullptr;

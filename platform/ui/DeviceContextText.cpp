@@ -28,7 +28,8 @@ DeviceContext::Impl::TextRun DeviceContext::Impl::layoutText(int x, int y, const
   run.ascent = font.ascent;
   run.descent = font.descent;
   UINT h = st.align & (TA_CENTER), v = st.align & TA_BASELINE;
-  int left = h == TA_RIGHT ? x - run.width : h == TA_CENTER ? x - run.width / 2 : x;
+  // A right-aligned run ends where its glyphs end, so none of them passes x.
+  int left = h == TA_RIGHT ? x - font.reach(text) : h == TA_CENTER ? x - run.width / 2 : x;
   int base = v == TA_BASELINE ? y : v == TA_BOTTOM ? y - run.descent : y + run.ascent;
   QPoint d = dev(left, base);
   run.baseline = d;

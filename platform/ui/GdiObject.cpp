@@ -1,6 +1,10 @@
 #include "GdiObject.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -176,5 +180,15 @@ int GdiObject::Resolved::advance(const QString& text) const {
   if (advances.size() >= kCachedAdvances) advances.clear();
   const int width = metrics.horizontalAdvance(text);
   advances.insert(text, width);
+  return width;
+}
+
+int GdiObject::Resolved::reach(const QString& text) const {
+  constexpr int kCachedReaches = 1024;  // the cache starts again beyond
+  auto found = reaches.constFind(text);
+  if (found != reaches.constEnd()) return *found;
+  if (reaches.size() >= kCachedReaches) reaches.clear();
+  const int width = std::max(advance(text), static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))));
+  reaches.insert(text, width);
   return width;
 }

@@ -49,6 +49,10 @@ struct GdiObject {
     // Advances of texts measured before: shaping a text costs more than drawing it.
     mutable QHash<QString, int> advances{};
     int advance(const QString& text) const;
+    // The pixels the glyphs of a text reach from its start: its advance, or one
+    // more where the glyphs' fractional places end beyond the whole advance.
+    mutable QHash<QString, int> reaches{};
+    int reach(const QString& text) const;
   };
   std::shared_ptr<Resolved> resolved;
   // Palette

@@ -611,6 +611,49 @@ TEST(ToolbarWindowsXvfb, TheToolbarsButtonsShowTheirWindows) {
   EXPECT_GT(teal, all * 8 / 10) << teal << " of " << all;
 }
 
+// An ultrasound clip whose file gives 30 frames per second: the cine window's start plays
+// it at that rate, and its slider's thumb moves from 100 ms to the 33 ms its file gives
+// (its value is what the thumb shows). The rate itself is measured by cine_bench.
+TEST(CineXvfb, AClipStartsAtTheFrameRateOfItsFileAndTheSliderShowsIt) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  dicomfiles::Image clip;
+  clip.modality = "US";
+  clip.rows = clip.columns = 64;
+  clip.frames = 16;
+  clip.frameTime = "33.3";
+  clip.cineRate = "30";
+  clip.displayFrameRate = "30";
+  clip.centre = "100";
+  clip.width = "40";
+  ASSERT_TRUE(dicomfiles::write(clip, medium / "IM00001"));
+  // The cine window stands at (320, 80); its start and stop buttons at (395, 156) and
+  // (475, 156), its slider 209 pixels wide at (326, 224).
+  const int x0 = 267;
+  const std::string actions = "xdotool mousemove " + std::to_string(x0 + 62 * 2 + 30) +
+                              " 55 click 1\nsleep 1.5\n\"$grab\" before.bmp\n"
+                              "xdotool mousemove 395 156 click 1\nsleep 1.5\n\"$grab\" playing.bmp\n"
+                              "xdotool mousemove 475 156 click 1\nsleep 0.5\n";
+  Session session("1920x1080", "PATH:" + medium.path(), "test -f '" + medium / "content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  // The thumb's right edge: the one column of the slider's band that is black all down.
+  const auto thumbRight = [&](const std::string& name) {
+    const QImage shot(QString::fromStdString(session.folder / name));
+    if (shot.isNull()) return -1;
+    session.Keep(shot, "cine_" + name);
+    int best = -1, most = 0;
+    for (int x = 326; x < 326 + 209; ++x) {
+      int black = 0;
+      for (int y = 226; y < 244; ++y) black += (shot.pixel(x, y) & 0xFFFFFF) == 0;
+      if (black > most) most = black, best = x;
+    }
+    return most >= 12 ? best : -1;
+  };
+  // 189 pixels of travel for 500 ms; the right edge 19 pixels right of the thumb's left.
+  EXPECT_NEAR(thumbRight("before.bmp"), 326 + 38 + 19, 1);   // 100 ms
+  EXPECT_NEAR(thumbRight("playing.bmp"), 326 + 12 + 19, 1);  // 33 ms
+}
+
 // The pixels of a rectangle (right and bottom exclusive) that pass the test.
 template <class Test>
 int countPixels(const QImage& Image, int Left, int Top, int Right, int Bottom, Test Passes) {

@@ -4,6 +4,7 @@
 #include "PaintedControls.h"
 #include "TStringList.h"
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 #include <vector>
@@ -149,17 +150,17 @@ TEST_F(SlideBars, PressDragAndClicksBesideTheThumb) {
   bar->OnMouseUpTwo = [&](TObject*, TMouseButton, TShiftState, int, int) {
     log += "up " + std::to_string(bar->Value()) + " ";
   };
-  bar->Repaint();  // the thumb rectangle of the last paint: at 0..10
-  // A press on the thumb jumps to the value of the press point: 4 / 100 of 10.
+  bar->Repaint();  // the thumb rectangle of the last paint: at 0..10, its travel 90 pixels
+  // A press on the thumb moves nothing; the thumb is held one pixel left of its centre.
   Mouse(bar, QEvent::MouseButtonPress, 4, 10);
   EXPECT_TRUE(bar->Focused());
   EXPECT_EQ(bar->Value(), 0);
-  Mouse(bar, QEvent::MouseMove, 36, 10);
+  Mouse(bar, QEvent::MouseMove, 36, 10);  // thumb at 32: 3.56
   EXPECT_EQ(bar->Value(), 4);
   Mouse(bar, QEvent::MouseMove, 250, 10);  // captured: beyond the end gives Max
   EXPECT_EQ(bar->Value(), 10);
-  Mouse(bar, QEvent::MouseButtonRelease, 55, 10);
-  EXPECT_EQ(bar->Value(), 6);  // 5.5 rounds to even
+  Mouse(bar, QEvent::MouseButtonRelease, 55, 10);  // thumb at 51: 5.67
+  EXPECT_EQ(bar->Value(), 6);
   EXPECT_EQ(log, "up 6 ");
   log.clear();
   // Beside the thumb (now at 54..64): one step towards the click, on release.
@@ -171,7 +172,7 @@ TEST_F(SlideBars, PressDragAndClicksBesideTheThumb) {
   Click(bar, 2, 10);
   EXPECT_EQ(bar->Value(), 5);
   EXPECT_EQ(log, "up 7 up 6 up 5 ");
-  // Without JumpToMouse a press on the thumb sets nothing until it moves.
+  // Without JumpToMouse a press on the thumb sets nothing either.
   bar->JumpToMouse = false;
   bar->Repaint();
   const TRect t = bar->ThumbRect();
@@ -179,6 +180,44 @@ TEST_F(SlideBars, PressDragAndClicksBesideTheThumb) {
   EXPECT_EQ(bar->Value(), 5);
   Mouse(bar, QEvent::MouseButtonRelease, t.left + 1, 10);
   EXPECT_EQ(bar->Value(), 5);
+}
+
+// The cine window's slider: 500 values on 189 pixels of travel. Its value is what its
+// thumb shows: a click on the thumb keeps the value, a drag leaves the thumb under the
+// pointer wherever it lets go, and the two ends give Min and Max.
+TEST_F(SlideBars, TheValueIsTheOneTheThumbShows) {
+  auto* bar = Make<TwSlideBar>(0, 0, 209, 18);
+  bar->SetMax(500);
+  bar->SetThumbStyle(tsSquarehollowVLine);
+  bar->SetTicks(false);
+  for (int value : {0, 1, 33, 100, 101, 499, 500}) {
+    bar->SetValue(value);
+    bar->Repaint();
+    const TRect t = bar->ThumbRect();
+    for (int x : {t.left, t.left + 10, t.right - 1}) {
+      Click(bar, x, 9);
+      EXPECT_EQ(bar->Value(), value) << "click at " << x;
+    }
+  }
+  // Held at its centre and let go anywhere: the thumb lies under the pointer, held to
+  // the ends of its travel, and the ends give exactly Min and Max.
+  for (int x = -30; x <= 240; ++x) {
+    bar->SetValue(100);
+    bar->Repaint();
+    const int centre = bar->ThumbRect().left + 10;
+    Mouse(bar, QEvent::MouseButtonPress, centre, 9);
+    Mouse(bar, QEvent::MouseMove, x, 9);
+    Mouse(bar, QEvent::MouseButtonRelease, x, 9);
+    bar->CalcThumbRect();
+    const int left = std::clamp(x - 10, 0, 189);
+    ASSERT_EQ(bar->ThumbRect().left, left) << "let go at " << x << ", value " << bar->Value();
+    if (left == 0) {
+      EXPECT_EQ(bar->Value(), 0);
+    }
+    if (left == 189) {
+      EXPECT_EQ(bar->Value(), 500);
+    }
+  }
 }
 
 TEST_F(SlideBars, KeysStepByOneOrATenthOfTheRange) {

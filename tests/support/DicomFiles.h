@@ -41,6 +41,10 @@ struct Image {
   std::string position = "-10\\-20.5\\30";
   std::string orientation = "1\\0\\0\\0\\1\\0";
   std::string sliceLocation;
+  std::string displayFrameRate;   // Recommended Display Frame Rate
+  std::string frameTime;          // Frame Time
+  std::string frameTimeVector;    // Frame Time Vector
+  std::string cineRate;           // Cine Rate
   std::string lutFunction;        // VOI LUT Function
   std::vector<uint16_t> voiLut;   // VOI LUT Sequence item with these entries
   std::string referencedClass;    // one Referenced Image Sequence item
@@ -77,6 +81,10 @@ inline DcmFileFormat make(const Image& image) {
   put(DCM_SliceLocation, image.sliceLocation);
   put(DCM_WindowCenter, image.centre);
   put(DCM_WindowWidth, image.width);
+  put(DCM_RecommendedDisplayFrameRate, image.displayFrameRate);
+  put(DCM_FrameTime, image.frameTime);
+  put(DCM_FrameTimeVector, image.frameTimeVector);
+  put(DCM_CineRate, image.cineRate);
   put(DCM_VOILUTFunction, image.lutFunction);
   if (!image.voiLut.empty()) {
     DcmItem* item = nullptr;

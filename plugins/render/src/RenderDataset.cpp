@@ -37,7 +37,9 @@ void registerDecoders() {
   std::call_once(once, [] {
     // Every image allocates and frees a few blocks of its pixel size. Kept in
     // the heap rather than mapped and trimmed anew for each image, they cost a
-    // third of the time; the heap keeps at most kHeapSlack bytes free.
+    // third of the time; the top of the heap keeps at most kHeapSlack bytes
+    // free. Free memory below blocks in use stays until the viewer's store
+    // trims the heap after freeing a series.
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     mallopt(M_TRIM_THRESHOLD, kHeapSlack);
     DJDecoderRegistration::registerCodecs();

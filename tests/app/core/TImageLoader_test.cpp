@@ -241,6 +241,53 @@ TEST_F(Loader, NumberOfFramesZeroIsOneFrame) {
   EXPECT_TRUE(allocated(bitmap()));
 }
 
+// The pause between cine steps that a file's frame rate gives: the rate meant for
+// display first, then Frame Time, Frame Time Vector and Cine Rate; values that are
+// no positive number count as absent.
+struct CineRateCase {
+  const char* name;
+  const char* displayRate;
+  const char* frameTime;
+  std::string frameTimeVector;
+  const char* cineRate;
+  int32_t delay;
+};
+void PrintTo(const CineRateCase& c, std::ostream* os) { *os << c.name; }
+class RecordedCineRate : public Loader, public testing::WithParamInterface<CineRateCase> {};
+TEST_P(RecordedCineRate, GivesTheDelayOfTheFirstRateTheFileGives) {
+  const CineRateCase& c = GetParam();
+  Image us;
+  us.modality = "US";
+  us.frames = 2;
+  us.displayFrameRate = c.displayRate;
+  us.frameTime = c.frameTime;
+  us.frameTimeVector = c.frameTimeVector;
+  us.cineRate = c.cineRate;
+  ASSERT_EQ(load(us), kLoadOk);
+  EXPECT_EQ(record().RecordedCineDelay, c.delay);
+}
+
+// Frame Time Vector of 1000 frames: longer than the text read, its cut value is left out.
+std::string longFrameTimes() {
+  std::string text = "0";
+  for (int k = 1; k < 1000; ++k) text += k % 2 ? "\\33.3333333" : "\\33.3333334";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, RecordedCineRate, testing::Values(
+    CineRateCase{"none", "", "", "", "", -1},
+    CineRateCase{"frame_time", "", "33.3", "", "", 33},
+    CineRateCase{"display_rate_first", "30", "40", "0\\50", "10", 33},
+    CineRateCase{"frame_time_before_vector", "", "40", "0\\50\\50", "10", 40},
+    CineRateCase{"vector_mean_step", "", "", "0\\40\\50\\60", "10", 50},
+    CineRateCase{"long_vector", "", "", longFrameTimes(), "", 33},
+    CineRateCase{"cine_rate", "", "", "", "25", 40},
+    CineRateCase{"unusable_values_fall_through", "0", "-5", "0", "20", 50},
+    CineRateCase{"text_is_no_rate", "", "fast", "", "", -1},
+    CineRateCase{"slowest_is_500", "1", "", "", "", 500},
+    CineRateCase{"fastest_is_0", "4000", "", "", "", 0}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(Loader, SigmoidVoiLutIsAttachedOnceAndOtherFunctionsAreNot) {
   Image image;
   image.frames = 2;

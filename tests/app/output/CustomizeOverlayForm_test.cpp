@@ -2,6 +2,7 @@
 // and pastes into its edits, clicks on its buttons, answers to its message boxes.
 #include "CustomizeOverlayForm.h"
 
+#include "CaptionFit.h"
 #include "Gdi.h"
 #include "QVLanguage.h"
 #include "TApplication.h"
@@ -158,6 +159,37 @@ TEST_F(OverlayEditor, TheShippedFileTakesFourLayoutsOfTheUsersOwn) {
   }
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Editor->LayoutList->Items()->Count(), shipped + 4);
+}
+
+// With the fonts this system has, every caption fits its control, the name box starts
+// empty, and the items of the shipped layouts lie whole on the grid: an item at the
+// grid's right or lower edge shows as many pixels as two cells further in.
+TEST_F(OverlayEditor, CaptionsFitAndItemsAtTheEdgesAreWhole) {
+  SetDeterministicFonts(false);
+  std::filesystem::copy_file(XLUMO_DATA_DIR "/overlay.ini", iniPath());
+  Editor->Show();
+  EXPECT_EQ(Editor->NameEdit->Text(), "");
+  EXPECT_EQ(CutCaptions(Editor.get()), std::vector<std::string>{});
+  for (const char* name : {"CT", "CT_p"}) {
+    Choose(name);
+    const std::vector<TOverlayItem> items = Editor->Layout.Items;
+    const int w = Editor->GridImage->Width(), h = Editor->GridImage->Height();
+    for (const TOverlayItem& item : items) {
+      if (item.Group == 0 || item.Element == 0) break;
+      const bool right = !item.LeftHalf && item.Col == Editor->GridColumns;
+      const bool bottom = !item.UpperHalf && item.Row == Editor->GridRows;
+      if (!right && !bottom) continue;
+      const auto shownPixels = [&](const TOverlayItem& shown) {
+        Editor->Layout.Items.assign(1, shown);
+        Editor->GridEditChange(nullptr);
+        return TextPixels(0, 0, w, h);
+      };
+      TOverlayItem inside = item;
+      if (right) inside.Col -= 2;
+      if (bottom) inside.Row -= 2;
+      EXPECT_EQ(shownPixels(item), shownPixels(inside)) << name << ": " << item.Desc;
+    }
+  }
 }
 
 TEST_F(OverlayEditor, LoadsALayoutUpToItsFirstGap) {

@@ -2,6 +2,7 @@
 // clicks on its buttons, answers to its message boxes; what it shows checked as pixels.
 #include "CustomizeViewportForm.h"
 
+#include "CaptionFit.h"
 #include "Gdi.h"
 #include "PrintTemplateFile.h"
 #include "QVLanguage.h"
@@ -82,6 +83,13 @@ protected:
   std::unique_ptr<TNEWDATAFORM> Dataform;
   std::unique_ptr<TCustomizeViewportForm> Editor;
 };
+
+// With the fonts this system has, every caption fits its control ("Viewport löschen" once
+// lost its first and last letters).
+TEST_F(TemplateEditor, EveryCaptionFitsItsControl) {
+  Editor->Show();
+  EXPECT_EQ(CutCaptions(Editor.get()), std::vector<std::string>{});
+}
 
 TEST_F(TemplateEditor, ViewportOverThreeCellsIsSavedAndReadBack) {
   Editor->Show();

@@ -351,6 +351,62 @@ TEST_F(CineTest, WindowStartsStopsAndSetsTheDelayOfTheActiveViewport) {
   EXPECT_GT(v->paints, 4);
 }
 
+// A clip whose file gives its frame rate (30 frames per second) starts at it, and the
+// window's slide bar shows it. A delay chosen for that clip holds when it starts again;
+// the rate does not carry over to a file without one, which plays at the chosen delay.
+TEST_F(CineTest, AFileWithAFrameRateStartsAtItAndTheChosenDelayHoldsForIt) {
+  dicomfiles::Image clip = ThreeFrames();
+  clip.modality = "US";
+  clip.frameTime = "33.3";
+  clip.cineRate = "30";
+  clip.displayFrameRate = "30";
+  LoadSeries(0, {clip});
+  CineViewport* v = Player();
+  form->current = v;
+  std::vector<DWORD> ticks;
+  DWORD started = 0;
+  const auto playSteps = [&](size_t steps) {
+    ticks.clear();
+    started = GetTickCount();
+    v->paints = 0;
+    v->onPaint = [&, steps] {
+      ticks.push_back(GetTickCount());
+      if (ticks.size() == steps) v->FCineRunning = 0;
+    };
+    Guard(v);
+    cine->SpeedButton27Click(cine->SpeedButton27);
+    EXPECT_FALSE(guardFired);
+  };
+  playSteps(7);
+  EXPECT_EQ(v->FCineDelay, 33);
+  EXPECT_EQ(cine->Speed->Value(), 33);
+  // Each step lasts the delay at least, whatever else the machine does: the seventh
+  // starts six delays after the first.
+  ASSERT_EQ(ticks.size(), 7u);
+  EXPECT_GE(ticks.back() - started, 6u * 33u);
+
+  cine->Speed->SetValue(60);
+  EXPECT_EQ(v->FCineDelay, 60);
+  playSteps(2);
+  EXPECT_EQ(v->FCineDelay, 60);
+  EXPECT_EQ(cine->Speed->Value(), 60);
+
+  // Another clip with its rate, then a series without one.
+  clip.frameTime = "";
+  clip.cineRate = "";
+  clip.displayFrameRate = "25";
+  LoadSeries(0, {clip});
+  Record(0, 1).Active = 1;
+  playSteps(2);
+  EXPECT_EQ(v->FCineDelay, 40);
+  EXPECT_EQ(cine->Speed->Value(), 40);
+  LoadSeries(0, {ThreeFrames()});
+  Record(0, 1).Active = 1;
+  playSteps(2);
+  EXPECT_EQ(v->FCineDelay, 60);
+  EXPECT_EQ(cine->Speed->Value(), 60);
+}
+
 TEST_F(CineTest, WindowDoesNothingWithoutAVisibleActiveViewport) {
   LoadSeries(0, {ThreeFrames()});
   CineViewport* v = Player();

@@ -987,6 +987,27 @@ TEST(Fonts, FacesTheFormsNameDrawWithTheirSubstitutes) {
   }
 }
 
+// Right-aligned text ends left of its point in the faces the forms name, at every small
+// height: where the glyphs' fractional places end beyond the whole advance (the last
+// letter of "Untersuchungszeit" at 9 pixels), the run starts one pixel further left.
+TEST(Fonts, RightAlignedTextEndsLeftOfItsPoint) {
+  for (const char* face : {"Arial", "MS Sans Serif"})
+    for (int height = 7; height <= 16; ++height)
+      for (const char* text : {"Untersuchungszeit", "Untersuchungsdatum", "Fensterzentrum", "Viewport l\xC3\xB6schen"}) {
+        auto bm = makeBitmap(pf32bit, 200, 30, clWhite);
+        HDC dc = bm->Canvas()->Handle();
+        HFONT font = CreateFont(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, face);
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, kBlack);
+        SetTextAlign(dc, TA_RIGHT | TA_TOP);
+        TextOut(dc, 180, 5, text, -1);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        EXPECT_LE(inkBox(*bm, kWhite).right, 180) << face << " " << height << " " << text;
+      }
+}
+
 TEST(Fonts, FacesResolveAndTheListKnowsThem) {
   struct Found {
     bool arial = false, verdana = false;
