@@ -37,6 +37,8 @@ class TwHint;
 enum : UINT {
   // Long parameter: a heap copy (malloc) of a command text; the receiver frees it.
   WM_DATAFORM_COMMAND = 0x1102,
+  // No parameters: the next text a second start handed over is carried out now.
+  WM_DATAFORM_HANDOVER = 0x1104,
   // Long parameter: top-left screen position of the drag window, x | y << 16, signed.
   WM_DATAFORM_SERIESDRAG = 0x1110,
   WM_DATAFORM_SERIESDROP = 0x1112,
@@ -393,6 +395,11 @@ private:
   };
   // Acts on a command text; false when the message must not be passed on.
   bool HandleCommand(const std::string& Text, bool FromOutside);
+  // The texts of second starts, taken and acknowledged, in order of arrival; each is
+  // carried out by a WM_DATAFORM_HANDOVER of its own, once the start has its answer.
+  std::deque<std::string> FHandedOver;
+  bool FHandOverBusy = false;
+  void CarryOutHandedOver();
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
   void HideDownloadPanel();
