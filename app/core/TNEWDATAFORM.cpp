@@ -108,6 +108,9 @@ TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, Re
   wHint1->SetHighLightColor(ThemeColorDark);
   wHint1->SetShadowColor(ThemeColorLight);
   SetCaption("xLumo");
+  // Once the program is asked to end, nobody is left to answer a box: a handler that
+  // finishes meanwhile (a print job, a load) says its word on stderr instead.
+  SetMessageBoxesHeld([] { return AbortFlag; });
   HelpOpener.OnFailed = [](const std::string& Page) {
     MessageBox(nullptr, LanguageText(264, "Die Hilfe kann nicht geöffnet werden:") + "\n" + Page, "xLumo - Err",
                MB_OK | MB_ICONERROR);
@@ -115,6 +118,7 @@ TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, Re
 }
 
 TNEWDATAFORM::~TNEWDATAFORM() {
+  SetMessageBoxesHeld(nullptr);
   if (NEWDATAFORM == this) NEWDATAFORM = nullptr;
 }
 

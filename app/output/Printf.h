@@ -207,9 +207,16 @@ private:
   // Renders one image into a bitmap of the cell and stretches it onto the page; false
   // when the image failed (the message is shown).
   bool DrawImage(TFORM_MAIN* Viewport, int32_t Image, const TPrintCell& Cell, int X, int Y);
+  // The program is asked to end: true (and the job stops) where the next image would
+  // begin a new page of Cells images, or before the first image.
+  bool CutAtPageEnd(int32_t Cells);
   bool FJobFailed = false;
   std::string FJobError;
   std::string FJobFile;  // what the last job's document became, for "PDF-Datei"
+  // A job cut by the program's end: its pages, and the whole pages printed.
+  bool FJobCut = false;
+  int32_t FJobPages = 0;
+  int32_t FJobPagesDone = 0;
 };
 
 // The printers in the order of the spooler; entry i belongs to item i of PrinterList.

@@ -277,6 +277,8 @@ TEST_F(Dataform, NothingActsOnceTheShutDownBegan) {
   // A second start's link is refused, not taken and dropped: the start tries again.
   EXPECT_EQ(sendFromOutside("qorbo://TEXT:https://portal.example/x.txt"), FALSE);
   SendMessage(window, WM_DATAFORM_SERIESDROP, 0, MAKELPARAM(1, 1));
+  // A handler that ends meanwhile opens no box: nobody is left to answer it.
+  EXPECT_EQ(MessageBox(nullptr, "Die PDF-Datei wurde gespeichert", "xLumo - Info", MB_OK), IDOK);
   EXPECT_TRUE(form->calls.empty());
   EXPECT_EQ(form->DownloadPanel, nullptr);
   EXPECT_TRUE(boxes.boxes.empty());

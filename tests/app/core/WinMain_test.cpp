@@ -332,6 +332,8 @@ TEST_F(TwoStarts, AClosingInstanceRefusesALinkAndTheStartSaysSo) {
   ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
   RecordingDataform form(nullptr);
   form.HandleNeeded();
+  // The start runs in this process too: its box is its own, not one of the closing viewer.
+  SetMessageBoxesHeld(nullptr);
   ScriptedMessageBoxes boxes;
   AbortFlag = true;
   EXPECT_EQ(TakeLockOrHandOver({"qorbo://TEXT:http://h/files/a/list.txt"}, 400), kExitNotHandedOver);
