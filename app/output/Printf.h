@@ -56,6 +56,9 @@ public:
   void FormActivate(TObject* Sender);
   void wBlendPaint1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void Label1Click(TObject* Sender);
+  // Hidden (closed): the page's viewports go from the screen, and with them the active
+  // image when it lay on the page; a viewport that shows takes it back.
+  void FormHide(TObject* Sender);
   // Portrait and landscape of the series page.
   void wkRadioButton2Click(TObject* Sender);
   void wkRadioButton1Click(TObject* Sender);
