@@ -29,6 +29,20 @@ IViewport* monitorViewport(int32_t monitor, int32_t k) {
   return dynamic_cast<IViewport*>(ViewportTable[static_cast<size_t>(monitor * 4 + k)]);
 }
 
+// The viewport's place monitor * 4 + k in ViewportTable, or -1.
+int32_t monitorPlace(const IViewport* viewport) {
+  if (!viewport) return -1;
+  for (int32_t at = 0; at < MonitorsInUse() * 4; ++at)
+    if (monitorViewport(at / 4, at % 4) == viewport) return at;
+  return -1;
+}
+
+// The viewport is on the screen: it and every window it lies in are shown.
+bool showing(ILoadViewport* viewport) {
+  const TForm* form = formOf(viewport);
+  return form && form->Showing();
+}
+
 // Shows exactly the indicator of the index among the named controls of the panel.
 void showIndicator(const TForm* panel, const char* const* names, size_t count, size_t index) {
   for (size_t i = 0; i < count; ++i) {
@@ -92,6 +106,10 @@ IViewport* TNEWDATAFORM::GetCurrentViewport() {
 void TNEWDATAFORM::SelectViewport(ILoadViewport* Viewport) {
   auto* selected = dynamic_cast<IViewport*>(Viewport);
   if (!selected) return;
+  if (const int32_t at = monitorPlace(selected); at >= 0 && isVisible(selected)) {
+    FLastSelectedOfMonitor[static_cast<size_t>(at / 4)] = at;
+    FLastSelectedShown = at;
+  }
   ShowImageGridButtons(selected->ImageGrid());
   if (ControlTable[19] && ControlTable[19]->Visible()) ShowViewportPalette(formOf(selected));
   const int32_t slot = selected->SeriesSlot();
@@ -108,6 +126,54 @@ void TNEWDATAFORM::SelectViewport(ILoadViewport* Viewport) {
     if (const TSeriesRecord* series = Store.SeriesRecords(slot)) HighlightBrowserItem(series->BrowserKey);
   }
   Loader.RedrawScoutViewports();
+}
+
+void TNEWDATAFORM::HostFormActivate(TObject* Sender) {
+  if (AbortFlag) return;
+  int32_t monitor = -1;
+  for (int32_t m = 0; m < MonitorsInUse(); ++m)
+    if (HostFormTable[static_cast<size_t>(m)] == Sender) monitor = m;
+  if (monitor < 0) return;
+  IViewport* current = GetCurrentViewport();
+  const int32_t at = monitorPlace(current);
+  if (at >= 0 && at / 4 == monitor && showing(current)) {
+    current->FocusKeyList();
+    return;
+  }
+  const int32_t last = FLastSelectedOfMonitor[static_cast<size_t>(monitor)];
+  if (IViewport* viewport = last >= 0 ? monitorViewport(last / 4, last % 4) : nullptr; showing(viewport))
+    SelectShownImage(viewport);
+}
+
+void TNEWDATAFORM::ReturnToShownViewport() {
+  if (AbortFlag) return;
+  IViewport* viewport = GetCurrentViewport();
+  if (!showing(viewport))
+    viewport = FLastSelectedShown >= 0 ? monitorViewport(FLastSelectedShown / 4, FLastSelectedShown % 4) : nullptr;
+  if (showing(viewport)) SelectShownImage(viewport);
+}
+
+void TNEWDATAFORM::SelectShownImage(IViewport* Viewport) {
+  if (!Viewport) return;
+  const int32_t slot = Viewport->SeriesSlot();
+  const TSeriesRecord* series = Store.SeriesRecords(slot);
+  if (series && Store.IsSeriesSlotUsed(slot)) {
+    int32_t shown = -1;
+    for (int32_t i = 1; i <= series->ImageCount && i < kStoreImages && shown < 0; ++i) {
+      const TImageRecord* record = Store.ImageRecords(slot, i);
+      if (record && record->Active && Viewport->PanelOfImage(i) > 0) shown = i;
+    }
+    const int32_t first = Viewport->ScrollPosition() * Viewport->GridColumns() + 1;
+    if (shown < 0 && first >= 1 && first <= series->ImageCount && Store.IsImageSlotUsed(slot, first)) shown = first;
+    if (shown > 0) {
+      for (int32_t i = 1; i <= series->ImageCount && i < kStoreImages; ++i)
+        if (TImageRecord* record = Store.ImageRecords(slot, i)) record->Active = i == shown ? 1 : 0;
+      Store.ScoutRefSlot = slot;
+      Store.ScoutRefImage = shown;
+    }
+  }
+  SelectViewport(Viewport);
+  Viewport->DrawPanelFrames();
 }
 
 void TNEWDATAFORM::ClearActiveImages(int32_t KeptSlot) {

@@ -76,6 +76,10 @@ void TStartScreen::CreateLayout() {
     host->OnKeyDown = [](TObject* Sender, WORD& Key, TShiftState Shift) {
       if (NEWDATAFORM) NEWDATAFORM->HostFormKeyDown(Sender, Key, Shift);
     };
+    // The keys follow the window however it became active.
+    host->OnActivate = [](TObject* Sender) {
+      if (NEWDATAFORM) NEWDATAFORM->HostFormActivate(Sender);
+    };
     // The window manager's close of a monitor's window (Alt+F4, a taskbar's "Close")
     // closes the program, as the toolbar's X does; the shut-down closes it itself.
     host->OnClose = [](TObject*, TCloseAction& Action) {

@@ -125,6 +125,9 @@ TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, Re
   wHint1->SetHighLightColor(ThemeColorDark);
   wHint1->SetShadowColor(ThemeColorLight);
   SetCaption("xLumo");
+  // Once the program is asked to end, nobody is left to answer a box: a handler that
+  // finishes meanwhile (a print job, a load) says its word on stderr instead.
+  SetMessageBoxesHeld([] { return AbortFlag; });
   HelpOpener.OnFailed = [](const std::string& Page) {
     MessageBox(nullptr, LanguageText(264, "Die Hilfe kann nicht geöffnet werden:") + "\n" + Page, "xLumo - Err",
                MB_OK | MB_ICONERROR);
@@ -132,6 +135,7 @@ TNEWDATAFORM::TNEWDATAFORM(TComponent* AOwner) : TForm(AOwner), Loader(Store, Re
 }
 
 TNEWDATAFORM::~TNEWDATAFORM() {
+  SetMessageBoxesHeld(nullptr);
   if (NEWDATAFORM == this) NEWDATAFORM = nullptr;
 }
 
@@ -159,14 +163,20 @@ void TNEWDATAFORM::WndProc(TMessage& Message) {
     case WM_COPYDATA:
       // Copy data comes only from a second start, through the instance link. Its text is
       // taken (TRUE) unless the close has begun: then it is refused before it is
-      // acknowledged, and the start tries again until this instance has ended.
+      // acknowledged, and the start tries again until this instance has ended. A taken
+      // text is carried out after the answer, so the start ends at once, whatever the
+      // command then opens or asks (a box, the password, a long scan).
       if (AbortFlag) {
         Message.Result = FALSE;
         return;
       }
-      if (HandleCommand(CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam)), true))
-        TForm::WndProc(Message);
+      FHandedOver.push_back(CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam)));
+      PostMessage(Handle(), WM_DATAFORM_HANDOVER, 0, 0);
+      TForm::WndProc(Message);
       Message.Result = TRUE;
+      return;
+    case WM_DATAFORM_HANDOVER:
+      CarryOutHandedOver();
       return;
     default:
       break;
@@ -229,6 +239,21 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
     HideDownloadPanel();
   }
   return true;
+}
+
+void TNEWDATAFORM::CarryOutHandedOver() {
+  // One at a time, in the order the starts sent them, as when each start waited.
+  if (FHandOverBusy) return;
+  FHandOverBusy = true;
+  struct Done {
+    bool& busy;
+    ~Done() { busy = false; }
+  } done{FHandOverBusy};
+  while (!AbortFlag && !FHandedOver.empty()) {
+    const std::string text = FHandedOver.front();
+    FHandedOver.pop_front();
+    SafeCall(this, [&] { HandleCommand(text, true); });
+  }
 }
 
 void TNEWDATAFORM::DrainPathQueue() {
@@ -339,6 +364,7 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction& Action) {
   for (int entry : {11, 15, 12, 10, 13, 14, 21, 22, 23, 16, 17, 18, 19, 20})
     closeFreeClear(ControlTable[static_cast<size_t>(entry)]);
   FPathQueue.clear();
+  FHandedOver.clear();
 
   for (size_t m = 0; m < static_cast<size_t>(MonitorsInUse()); ++m) {
     closeFreeClear(D3DFormTable[m]);

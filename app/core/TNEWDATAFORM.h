@@ -16,6 +16,7 @@
 #include "TRenderLibTable.h"
 #include "TStringList.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,6 +38,8 @@ class TwHint;
 enum : UINT {
   // Long parameter: a heap copy (malloc) of a command text; the receiver frees it.
   WM_DATAFORM_COMMAND = 0x1102,
+  // No parameters: the next text a second start handed over is carried out now.
+  WM_DATAFORM_HANDOVER = 0x1104,
   // Long parameter: top-left screen position of the drag window, x | y << 16, signed.
   WM_DATAFORM_SERIESDRAG = 0x1110,
   WM_DATAFORM_SERIESDROP = 0x1112,
@@ -229,6 +232,18 @@ public:
   virtual void ShowViewportPalette(TForm* Viewport);
   // OnKeyDown of every monitor's host window.
   virtual void HostFormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  // OnActivate of every monitor's host window, however it became active (a click, the
+  // window manager, a taskbar, a restore): the active viewport keeps the keys when it
+  // lies on that window, else the one last selected there becomes the active viewport.
+  virtual void HostFormActivate(TObject* Sender);
+  // After a window with viewports of its own (the print page) went: the active
+  // viewport is one that shows, the one last selected on a monitor when the active one
+  // went with the window, and its visible image is the active one again.
+  void ReturnToShownViewport();
+  // Makes the viewport the active one, with the keys; its image marked active stays so
+  // when one of its panels shows it, else the first image it shows becomes active.
+  // That image is the scout reference.
+  void SelectShownImage(IViewport* Viewport);
   // The items of the key become the current ones of every browser tree.
   void HighlightBrowserItem(const std::string& Key);
   // The viewports on the print dialog's page, first to last.
@@ -407,6 +422,11 @@ private:
   };
   // Acts on a command text; false when the message must not be passed on.
   bool HandleCommand(const std::string& Text, bool FromOutside);
+  // The texts of second starts, taken and acknowledged, in order of arrival; each is
+  // carried out by a WM_DATAFORM_HANDOVER of its own, once the start has its answer.
+  std::deque<std::string> FHandedOver;
+  bool FHandOverBusy = false;
+  void CarryOutHandedOver();
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
   void HideDownloadPanel();
@@ -431,6 +451,10 @@ private:
   int CompleteScan();
   // Clears the Active mark of the images of every series but the one in KeptSlot.
   void ClearActiveImages(int32_t KeptSlot);
+  // The monitor viewport last selected on each monitor (its place in ViewportTable,
+  // -1 none), and of all monitors.
+  std::array<int32_t, 10> FLastSelectedOfMonitor{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t FLastSelectedShown = -1;
   // The rows of lvSelectedList loaded into the slot (at most Limit when above 0).
   void LoadSelectedSeries(IViewport* Viewport, int32_t Slot, int32_t Limit);
   void LoadScouts(TElTreeItem* Item, int32_t Slot);

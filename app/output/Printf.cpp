@@ -300,6 +300,7 @@ TPrintForm::TPrintForm(TComponent* AOwner) : TForm(AOwner) {
   // Bound last: the start values above run no handler.
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
+  OnHide = [this](TObject* Sender) { FormHide(Sender); };
   wBlendPaint1->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
     wBlendPaint1MouseDown(S, B, Sh, X, Y);
   };
@@ -515,6 +516,10 @@ void TPrintForm::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int,
 }
 
 void TPrintForm::Label1Click(TObject*) { Close(); }
+
+void TPrintForm::FormHide(TObject*) {
+  if (NEWDATAFORM) NEWDATAFORM->ReturnToShownViewport();
+}
 
 void TPrintForm::PlacePage(bool Portrait) {
   if (Portrait) VP_Back->SetBounds(71, 4, 352, 492);

@@ -56,6 +56,9 @@ public:
   void FormActivate(TObject* Sender);
   void wBlendPaint1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void Label1Click(TObject* Sender);
+  // Hidden (closed): the page's viewports go from the screen, and with them the active
+  // image when it lay on the page; a viewport that shows takes it back.
+  void FormHide(TObject* Sender);
   // Portrait and landscape of the series page.
   void wkRadioButton2Click(TObject* Sender);
   void wkRadioButton1Click(TObject* Sender);
@@ -207,9 +210,16 @@ private:
   // Renders one image into a bitmap of the cell and stretches it onto the page; false
   // when the image failed (the message is shown).
   bool DrawImage(TFORM_MAIN* Viewport, int32_t Image, const TPrintCell& Cell, int X, int Y);
+  // The program is asked to end: true (and the job stops) where the next image would
+  // begin a new page of Cells images, or before the first image.
+  bool CutAtPageEnd(int32_t Cells);
   bool FJobFailed = false;
   std::string FJobError;
   std::string FJobFile;  // what the last job's document became, for "PDF-Datei"
+  // A job cut by the program's end: its pages, and the whole pages printed.
+  bool FJobCut = false;
+  int32_t FJobPages = 0;
+  int32_t FJobPagesDone = 0;
 };
 
 // The printers in the order of the spooler; entry i belongs to item i of PrinterList.

@@ -3,6 +3,7 @@
 // stretched into their cells on the printer's pages.
 #include "Printf.h"
 
+#include "CoreFlags.h"
 #include "Dicom.h"
 #include "Druckstatus.h"
 #include "FormTables.h"
@@ -20,8 +21,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <filesystem>
 
 int PrintedImageCount = 0;
 int PrintedPageCount = 0;
@@ -86,6 +90,21 @@ std::string lastErrorText(int error) {
   return error ? std::string(std::strerror(error)) : std::string("unbekannter Fehler");
 }
 
+// The file of a document that holds only the first pages of its print gets a name that
+// says so; the name it had when renaming fails or another file has the new name.
+std::string markIncomplete(const std::string& File) {
+  const std::filesystem::path path(File);
+  const std::filesystem::path marked =
+      path.parent_path() / (path.stem().string() + " (unvollständig)" + path.extension().string());
+  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, marked.c_str(), RENAME_NOREPLACE) != 0) return File;
+  return marked.string();
+}
+
+std::string oneLine(std::string Text) {
+  std::replace(Text.begin(), Text.end(), '\n', ' ');
+  return Text;
+}
+
 }  // namespace
 
 BOOL PrintAbortProc(HDC, int) {
@@ -114,12 +133,33 @@ void TPrintForm::wColorBtn4Click(TObject*) {
     else PrintTemplatePage();
   }
   if ((status = statusWindow())) status->Close();
-  // A document that became a file says where it went, once the job is over.
-  if (!FJobFile.empty()) {
-    const std::string file = FJobFile;
-    FJobFile.clear();
-    MessageBox(Handle(), PdfSavedText(file), "xLumo - Info", MB_OK | MB_ICONINFORMATION);
+  // A document that became a file says where it went, once the job is over; while the
+  // program ends, on stderr, as nobody is left to answer a box.
+  std::string file = FJobFile;
+  FJobFile.clear();
+  std::string report;
+  if (FJobCut && FJobPagesDone == 0) {
+    report = "Der Druck wurde beim Beenden abgebrochen, bevor eine Seite gedruckt war.";
+  } else if (FJobCut) {
+    if (!file.empty()) file = markIncomplete(file);
+    report = "Der Druck wurde beim Beenden nach Seite " + std::to_string(FJobPagesDone) + " von " +
+             std::to_string(FJobPages) + " abgebrochen; " +
+             (file.empty() ? std::string("die Seiten bis dahin gingen an den Drucker.")
+                           : "die Seiten bis dahin stehen in der PDF-Datei:\n" + file);
+  } else if (!file.empty()) {
+    report = PdfSavedText(file);
   }
+  FJobCut = false;
+  if (report.empty()) return;
+  if (AbortFlag) std::fprintf(stderr, "xLumo: %s\n", oneLine(report).c_str());
+  else MessageBox(Handle(), report, "xLumo - Info", MB_OK | MB_ICONINFORMATION);
+}
+
+bool TPrintForm::CutAtPageEnd(int32_t Cells) {
+  if (!AbortFlag || PrintedImageCount % Cells != 0) return false;
+  FJobCut = true;
+  FJobPagesDone = PrintedImageCount / Cells;
+  return true;
 }
 
 bool TPrintForm::StartJob(bool TemplateJob) {
@@ -127,6 +167,8 @@ bool TPrintForm::StartJob(bool TemplateJob) {
   info.lpszDocName = "xLumo - PaperPrint";
   FJobRunning = true;
   FJobFailed = false;
+  FJobCut = false;
+  FJobPagesDone = 0;
   FJobError.clear();
   FJobFile.clear();
   PrintedImageCount = 0;
@@ -162,6 +204,8 @@ void TPrintForm::FailJob() {
 }
 
 void TPrintForm::FinishJob() {
+  // Cut before its first image: there is nothing to keep.
+  if (FJobCut && FJobPagesDone == 0) FJobRunning = false;
   if (FJobRunning) {
     const int ended = EndPage(PrinterDC);
     PrintedPageCount = 0;
@@ -173,6 +217,7 @@ void TPrintForm::FinishJob() {
   }
   FJobRunning = false;
   if (FJobFailed) {
+    FJobCut = false;  // the failure is the job's word
     MessageBox(Handle(), "Der Druck ist fehlgeschlagen.\n" + FJobError, kErrorCaption, MB_OK | MB_ICONERROR);
   } else if (PrinterDC) {
     FJobFile = GetDocumentFile(PrinterDC);
@@ -212,10 +257,14 @@ void TPrintForm::PrintSeries() {
     return;
   }
   const int32_t s = v->FSeriesSlot;
+  // A close of the program ends the job where a page ends.
+  const int32_t cells = std::max(1, v->GridRows() * v->GridColumns());
+  const bool withScouts = cbScoutPrint->Checked() && s != kEmptySlot && ScoutSlotOf(s) != kEmptySlot;
+  FJobPages = (SlotImageCount(s) + (withScouts ? SlotImageCount(ScoutSlotOf(s)) : 0) + cells - 1) / cells;
   PrintGuarded([&] {
     TViewportRestore restore(v);
     const int32_t scouts = ScoutSlotOf(s);
-    if (cbScoutPrint->Checked() && s != kEmptySlot && scouts != kEmptySlot) {
+    if (withScouts) {
       const int32_t n = SlotImageCount(scouts);
       v->FSeriesSlot = scouts;
       // The scouts show the scan line of image 1 of the series, which stays the
@@ -226,14 +275,14 @@ void TPrintForm::PrintSeries() {
       if (TImageRecord* first = store().ImageRecords(s, 1)) first->Active = 1;
       store().ScoutRefSlot = s;
       store().ScoutRefImage = 1;
-      for (int32_t k = 1; k <= n && FJobRunning; ++k) {
+      for (int32_t k = 1; k <= n && FJobRunning && !CutAtPageEnd(cells); ++k) {
         if (PrintedImageCount > 0 && !StillShows(v, scouts, k)) FJobRunning = false;
         else PrintImage(v, k, true);
       }
       v->FSeriesSlot = s;
     }
     const int32_t n = SlotImageCount(s);
-    for (int32_t l = 1; l <= n && FJobRunning; ++l) {
+    for (int32_t l = 1; l <= n && FJobRunning && !FJobCut && !CutAtPageEnd(cells); ++l) {
       if (PrintedImageCount > 0 && !StillShows(v, s, l)) FJobRunning = false;
       else PrintImage(v, l, false);
     }

@@ -50,6 +50,11 @@ TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
   // Centred on the primary screen until the toolbar places it on its own monitor.
   CenterOnMonitor(this, nullptr);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
+  // Its two viewports go from the screen with it, and with them the active image when
+  // it lay there.
+  OnHide = [](TObject*) {
+    if (NEWDATAFORM) NEWDATAFORM->ReturnToShownViewport();
+  };
 
   BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, labCaption, Label1);
   VP1_Back = MakeBlackFrame(this, "VP1_Back", 16, 48, 204);

@@ -13,11 +13,17 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 std::atomic<IMessageBoxBackend*> g_backend{nullptr};
+// Main thread only: boxes are shown there.
+std::function<bool()>& heldWhile() {
+  static std::function<bool()>* held = new std::function<bool()>;
+  return *held;
+}
 
 // The window a box belongs to: the one named when it is a shown window, else
 // the active form; none when neither is shown.
@@ -48,6 +54,14 @@ std::vector<Button> buttonsOf(UINT type) {
     case MB_RETRYCANCEL: return {retry, cancel};
     default: return {ok};
   }
+}
+
+// A box closed by the window system: Cancel where there is one, else the only button.
+int closedAnswer(UINT type) {
+  const auto buttons = buttonsOf(type);
+  for (const Button& b : buttons)
+    if (b.id == IDCANCEL) return IDCANCEL;
+  return buttons.size() == 1 ? buttons.front().id : IDCANCEL;
 }
 
 int showQt(HWND owner, const std::string& text, const std::string& caption, UINT type) {
@@ -87,19 +101,23 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
   const int chosen = box.exec();
   for (const Button& b : buttons)
     if (chosen == b.qt) return b.id;
-  // Closed by the window system: Cancel where there is one, else the only button.
-  for (const Button& b : buttons)
-    if (b.id == IDCANCEL) return IDCANCEL;
-  return buttons.size() == 1 ? buttons.front().id : IDCANCEL;
+  return closedAnswer(type);
 }
 
 }  // namespace
 
 IMessageBoxBackend* SetMessageBoxBackend(IMessageBoxBackend* backend) { return g_backend.exchange(backend); }
 
+void SetMessageBoxesHeld(std::function<bool()> Held) { heldWhile() = std::move(Held); }
+
 int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, UINT uType) {
   int result = 0;
   auto show = [&] {
+    if (const std::function<bool()>& held = heldWhile(); held && held()) {
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      result = closedAnswer(uType);
+      return;
+    }
     // The box waits in a loop of its own: handlers below it must come back first.
     const TDialogLoopScope dialog;
     if (IMessageBoxBackend* b = g_backend.load())

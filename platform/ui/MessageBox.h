@@ -3,6 +3,7 @@
 // backend is replaceable, so that tests answer message boxes without a display.
 #include "WinTypes.h"
 
+#include <functional>
 #include <string>
 
 enum : UINT {
@@ -41,6 +42,10 @@ public:
 
 // Installs a backend (null: the Qt message box) and returns the one before.
 IMessageBoxBackend* SetMessageBoxBackend(IMessageBoxBackend* backend);
+// While Held returns true no box opens: its caption and text go to stderr, and it is
+// answered as a close of its window would answer it (Cancel where it has one, else
+// its only button). Null: every box opens.
+void SetMessageBoxesHeld(std::function<bool()> Held);
 
 // Modal on the main thread; from another thread the call waits for the main thread
 // (0 once the message loop has ended). Without an application the text goes to

@@ -7,6 +7,7 @@
 #include "LocalHttpServer.h"
 #include "ProgramFolder.h"
 #include "RunProgram.h"
+#include "ScreenActions.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +51,6 @@ constexpr const char* kFunctions =
     "  while [ -z \"$w\" ] && [ $n -lt 120 ]; do sleep 0.25; n=$((n + 1)); w=$(viewer_window $1); done\n"
     "  echo $w\n"
     "}\n"
-    "window_of_size() {\n"
-    "  for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do\n"
-    "    eval $(xdotool getwindowgeometry --shell $w)\n"
-    "    if [ $WIDTH -eq $1 ] && [ $HEIGHT -eq $2 ]; then echo $w; return; fi\n"
-    "  done\n"
-    "}\n"
     "ok_box() {\n"
     "  w=$(xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1)\n"
     "  xdotool windowactivate --sync $w; xdotool key Return\n"
@@ -87,7 +82,7 @@ public:
                           << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0\n"
                              "mkdir -p -m 700 \"$XDG_RUNTIME_DIR\" \"$HOME\"\n"
                              "tools='" XLUMO_BUILD_DIR "/tools/bin'\n"
-                          << kFunctions << "./program/xlumo '" << Argument
+                          << kFunctions << kWindowOfSize << "./program/xlumo '" << Argument
                           << "' >xlumo.log 2>&1 &\n"
                              "pid=$!\nn=0\n"
                              "while [ $n -lt 240 ] && kill -0 $pid 2>/dev/null && ! { "
@@ -130,13 +125,6 @@ public:
 bool canRun() { return XvfbInstalled() && ProgramInstalled("xdotool") && ProgramInstalled("openbox"); }
 #define SKIP_WITHOUT_DESKTOP() \
   if (!canRun()) GTEST_SKIP() << "Xvfb, xdotool or openbox is not installed"
-
-std::string monitorRecord(int Index, int Left, int Menu) {
-  const std::string key = "Monitor" + std::to_string(Index) + "->";
-  return key + "Left=" + std::to_string(Left) + "\n" + key + "Top=0\n" + key + "Rigth=" + std::to_string(Left + 1920) +
-         "\n" + key + "Bottom=1080\n" + key + "Width=1920\n" + key + "Height=1080\n" + key +
-         "MonitorID=" + std::to_string(Index) + "\n" + key + "Menu=" + std::to_string(Menu) + "\n" + key + "Used=1\n";
-}
 
 std::string sampleMedium(const TempFolder& Medium, int Slices) {
   EXPECT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", Medium.path(), std::to_string(Slices)}), 0);

@@ -1,10 +1,13 @@
 // The real program's windows under a window manager (Openbox on Xvfb), on one monitor
 // and on the second of two: a modal window stays above the program's stay-on-top tools
 // as a titled dialog of its viewer, the windows opened from a monitor lie on it, the
-// image keys work after every window that the toolbar opens, and the restore of one
-// viewer window brings back the whole program with the keys where they were. Two
-// sessions, one per screen, run once for all cases; screenshots are kept in the build
-// folder's screenshots folder.
+// image keys work after every window that the toolbar opens, the restore of one viewer
+// window brings back the whole program with the keys where they were, and the keys
+// follow the window manager's activation of either monitor's viewer. A second start
+// ends while the box about its folder is open, the scout line stays at the slice shown
+// after a series went onto the Printer Tool's page, and the session's end or the window
+// manager's close during a print ends the program. Two sessions, one per screen, run
+// once for all cases; screenshots are kept in the build folder's screenshots folder.
 #include "WindowManagerSession.h"
 
 #include <QImage>
@@ -13,6 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +25,10 @@
 #include <vector>
 
 namespace {
+
+// What each session does at its end: the cases of the program's end.
+std::string oneMonitorEndActions();
+std::string secondMonitorEndActions();
 
 // The window's id as the window manager's lists write it.
 std::string hexId(const std::string& Id) {
@@ -96,11 +105,98 @@ std::string oneMonitorActions() {
     actions += row.Actions() + "xdotool key Right\nsleep 0.5\n\"$grab\" keys_" + row.Name + ".bmp\n";
   return actions + "settle keys_end.bmp\nxdotool mousemove 1500 450 click 1\nsleep 0.5\n" +
          "xdotool key --repeat 30 --repeat-delay 50 Left\nxdotool key --repeat " + std::to_string(rows.size()) +
-         " --repeat-delay 50 Right\nsettle keys_reference.bmp\n";
+         " --repeat-delay 50 Right\nsettle keys_reference.bmp\n" + oneMonitorEndActions();
+}
+
+// The CT's slices dragged from the browser row at From onto the middle of the Printer
+// Tool's page in small steps, as a hand does; at the end the pointer moves so that the
+// middle of the drag picture (207 x 52), which is where it drops, lies there.
+std::string dragOntoPage(const std::string& Tool, const QPoint& From) {
+  const std::string x = std::to_string(From.x()), y = std::to_string(From.y());
+  return "eval $(xdotool getwindowgeometry --shell \"$(cat " + Tool + ".id)\")\ntx=$((X + 263)); ty=$((Y + 298))\n"
+         "xdotool mousemove " + x + " " + y + " mousedown 1\nsleep 0.3\n"
+         // Small steps until the drag begins (its picture shows), at most 80 pixels.
+         "n=0\nwhile [ $n -lt 40 ] && [ -z \"$(window_of_size 207 52)\" ]; do\n"
+         "  n=$((n + 1)); xdotool mousemove $((" + x + " - 2 * n)) $((" + y + " + 2 * n)); sleep 0.2\n"
+         "done\n"
+         "for i in 1 2 3 4 5 6 7 8 9 10; do\n"
+         "  xdotool mousemove $((" + x + " + (tx - " + x + ") * i / 10)) $((" + y + " + (ty - " + y +
+         ") * i / 10)); sleep 0.1\n"
+         "done\n"
+         "eval $(xdotool getwindowgeometry --shell \"$(window_of_size 207 52)\"); wx=$((X + 103)); wy=$((Y + 26))\n"
+         "eval $(xdotool getmouselocation --shell); xdotool mousemove $((X + tx - wx)) $((Y + ty - wy))\n"
+         "sleep 0.3\nxdotool mouseup 1\n";
+}
+
+// The page in the grid "1 x 1" (the wheel over the layout list, to its first entry): a
+// page for each slice; then "Drucken", and the wait for the print status window.
+std::string printOnePerPage(const std::string& Tool) {
+  return "eval $(xdotool getwindowgeometry --shell \"$(cat " + Tool + ".id)\")\n"
+         "xdotool mousemove $((X + 631)) $((Y + 183)) click --repeat 12 --delay 50 4\nsleep 0.5\n"
+         "xdotool mousemove $((X + 685)) $((Y + 529)) click 1\nawait_size 370 136\n"
+         "[ -n \"$(window_of_size 370 136)\" ] && echo printing >print.state\n";
+}
+
+// A second start with a folder that does not exist: its status and milliseconds; once
+// the running viewer's box about the folder shows, up to 10 s for the start's end while
+// the box stays open; then the box answered.
+constexpr const char* kSecondStartWithAMissingFolder =
+    "( begin=$(date +%s%N); program/xlumo 'PATH:/xlumo-test/gibt es nicht' >second_start.log 2>&1\n"
+    "  echo $? >second_start.status; echo $((($(date +%s%N) - begin) / 1000000)) >second_start.took ) &\n"
+    "box() { xdotool search --onlyvisible --pid $pid --name '^xLumo - Err$' 2>/dev/null | head -1; }\n"
+    "n=0; while [ $n -lt 300 ] && [ -z \"$(box)\" ]; do sleep 0.1; n=$((n + 1)); done\n"
+    "[ -n \"$(box)\" ] && echo box >second_start.state\n"
+    "n=0; while [ $n -lt 100 ] && [ ! -f second_start.status ]; do sleep 0.1; n=$((n + 1)); done\n"
+    "[ -f second_start.status ] && [ -n \"$(box)\" ] && echo ended_while_the_box_was_open >>second_start.state\n"
+    "xdotool windowactivate --sync \"$(box)\" 2>/dev/null; xdotool key Return\n"
+    "n=0; while [ $n -lt 300 ] && [ ! -f second_start.status ]; do sleep 0.1; n=$((n + 1)); done\n";
+
+// After the keys: a second start with a missing folder; then the Printer Tool, the CT's
+// slices (at the slice the keys left) dragged onto its page and the tool closed by its
+// X, each moment as a still screen; then the tool again, the page printed a slice a
+// page, and the session's end (SIGTERM) during the print.
+std::string oneMonitorEndActions() {
+  // The key cases end on the toolbar's second page: back to its first.
+  return std::string(kSecondStartWithAMissingFolder) + "xdotool mousemove " +
+         std::to_string(kOneMonitor.ToolbarLeft + 53) + " 13 click 1\nsettle scout_before.bmp\n" +
+         OpenWindow(kOneMonitor.Button(5), 55, "printer") + dragOntoPage("printer", QPoint(90, 200)) +
+         "settle scout_dropped.bmp\n"
+         "eval $(xdotool getwindowgeometry --shell \"$(cat printer.id)\")\n"
+         "xdotool mousemove $((X + 714)) $((Y + 14)) click 1\nawait_active != \"$viewer\"\nsettle scout_after.bmp\n" +
+         OpenWindow(kOneMonitor.Button(5), 55, "printer") + printOnePerPage("printer") +
+         "mark\nkill -TERM $pid\nawait_end\n";
 }
 
 // The lines "Serie" and "Bild" of the upper left viewport of each of two monitors.
 const QRect kFirstImageLines(1096, 530, 104, 30), kSecondImageLines(1922, 530, 104, 30);
+
+// After the restores, with the keys on the first monitor: the second monitor's viewer
+// activated by the window manager, as Alt+Tab or a taskbar does it, and Right; the
+// first's likewise; then the first's toolbar minimises the program, the second's viewer
+// is activated, and Right. Then the editors closed, the CT's slices from this monitor's
+// browser dragged onto the Printer Tool's page, the page printed a slice a
+// page, and the window manager's close of the second monitor's viewer during the print.
+std::string secondMonitorEndActions() {
+  return std::string(
+             "xdotool windowactivate \"$(cat second)\" 2>/dev/null\nawait_active != \"$(cat second)\"\n"
+             "xdotool key Right\nsettle activated_second_right.bmp\n"
+             "xdotool windowactivate \"$(cat first)\" 2>/dev/null\nawait_active != \"$(cat first)\"\n"
+             "xdotool key Right\nsettle activated_first_right.bmp\n"
+             "xdotool mousemove ") +
+         std::to_string(kOneMonitor.ToolbarLeft + 1609) +
+         " 13 click 1\nawait_all Iconic\n"
+         "xdotool windowactivate \"$(cat second)\" 2>/dev/null\nrestored_as \"$(cat second)\"\nxdotool key Right\n"
+         "settle restored_second_right.bmp\n"
+         "tools='" XLUMO_BUILD_DIR "/tools/bin'\n"
+         // The editors, which lie over the tool's page, closed; gone before the drag.
+         "shown_now() { xprop -id $1 WM_STATE 2>/dev/null | grep -q 'state: Normal'; }\n"
+         "for w in template_editor overlay_editor; do\n"
+         "  \"$tools/close-window\" \"$(cat $w.id)\"\n"
+         "  n=0; while [ $n -lt 300 ] && shown_now \"$(cat $w.id)\"; do sleep 0.1; n=$((n + 1)); done\n"
+         "done\n" +
+         dragOntoPage("print", QPoint(3650, 203)) + "settle dropped.bmp\n" + printOnePerPage("print") +
+         "mark\n\"$tools/close-window\" --wm \"$(cat second)\"\nawait_end\n";
+}
 
 // On the second monitor: the Printer Tool and both editors, then Monitor Setup over them
 // and a press on the overlay editor; then the CT's slices in the upper left viewport,
@@ -149,7 +245,7 @@ std::string secondMonitorActions() {
          "xdotool mousemove " +
          std::to_string(kOneMonitor.ToolbarLeft + 1609) + " 13 click 1\nawait_all Iconic\n"
          "xdotool windowactivate \"$(cat first)\" 2>/dev/null\nrestored_as \"$(cat first)\"\nxdotool key Right\n"
-         "settle first_right.bmp\n";
+         "settle first_right.bmp\n" + secondMonitorEndActions();
 }
 
 class ProgramWindowsUnderOpenbox : public testing::Test {
@@ -157,7 +253,9 @@ protected:
   static void SetUpTestSuite() {
     if (!CanRunWindowManagerSession()) return;
     One = std::make_unique<WindowManagerSession>(kOneMonitor.Screen, kOneMonitor.Settings, oneMonitorActions(), 16);
-    Second = std::make_unique<WindowManagerSession>(kSecondOfTwo.Screen, kSecondOfTwo.Settings, secondMonitorActions());
+    // 16 slices: a print of a slice a page runs long enough for the close to come during it.
+    Second =
+        std::make_unique<WindowManagerSession>(kSecondOfTwo.Screen, kSecondOfTwo.Settings, secondMonitorActions(), 16);
     std::thread second([] { Second->Run(); });
     One->Run();
     second.join();
@@ -284,6 +382,92 @@ TEST_F(ProgramWindowsUnderOpenbox, AfterTheRestoreFromEitherMonitorRightStepsIts
     const QImage after = Second->Shot(std::string(c.Monitor) + "_right");
     ASSERT_FALSE(before.isNull() || after.isNull()) << Second->Output();
     EXPECT_GT(Differing(before, after, c.Lines), 0.002) << "Right did not step the image";
+  }
+}
+
+// Fault: on two monitors, after a click on one, the window manager's activation of the
+// other monitor's viewer (Alt+Tab, a taskbar), with or without a minimise, left the keys
+// where they were: Right stepped neither viewer. Right steps the viewer activated, and
+// only that one.
+TEST_F(ProgramWindowsUnderOpenbox, TheKeysFollowTheWindowManagersActivationOfEitherViewer) {
+  struct Case {
+    const char* Name;
+    const char* Before;
+    const char* After;
+    QRect Stepped, Kept;
+  };
+  const Case cases[] = {
+      {"the second after a click on the first", "first_right", "activated_second_right", kSecondImageLines,
+       kFirstImageLines},
+      {"the first again", "activated_second_right", "activated_first_right", kFirstImageLines, kSecondImageLines},
+      {"the second after a minimise from the first", "activated_first_right", "restored_second_right",
+       kSecondImageLines, kFirstImageLines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QImage before = Second->Shot(c.Before), after = Second->Shot(c.After);
+    ASSERT_FALSE(before.isNull() || after.isNull()) << Second->Output();
+    EXPECT_GT(Differing(before, after, c.Stepped), 0.002) << "Right did not step the viewer activated";
+    // Its texts, right of the frame that shows which viewport is active.
+    EXPECT_EQ(Differing(before, after, c.Kept.adjusted(4, 0, 0, 0)), 0) << "Right stepped the other viewer";
+  }
+}
+
+// Fault: a second start with a folder that does not exist stayed until the user answered
+// the running viewer's box "Der Ordner existiert nicht". It has its answer first and ends
+// while the box is still open.
+TEST_F(ProgramWindowsUnderOpenbox, ASecondStartEndsWhileTheBoxAboutItsFolderIsOpen) {
+  EXPECT_EQ(One->Text("second_start.state"), "box\nended_while_the_box_was_open\n") << One->Output();
+  EXPECT_EQ(One->Text("second_start.status"), "0\n") << One->Text("second_start.log");
+  std::cout << "the second start ended after " << std::atoi(One->Text("second_start.took").c_str()) << " ms\n";
+}
+
+// Fault: a series dragged onto the Printer Tool's page made its image 1 the scout
+// reference, and closing the tool only hid the page: the topogram's line stood at slice 1
+// while the CT showed another slice, until the next scroll. Once the tool is closed, the
+// line stands at the slice shown again.
+TEST_F(ProgramWindowsUnderOpenbox, TheScoutLineReturnsToTheSliceShownWhenThePrinterToolCloses) {
+  const QImage before = One->Shot("scout_before"), dropped = One->Shot("scout_dropped"), after = One->Shot("scout_after");
+  ASSERT_FALSE(before.isNull() || dropped.isNull() || after.isNull()) << One->Output();
+  // The tool's page (about 676 to 1028 across, 311 to 803 down) took the slices.
+  EXPECT_GT(Differing(before, dropped, QRect(690, 320, 320, 470)), 0.1) << "nothing was dropped on the page";
+  // The topogram's lines, left of the tool: with the page shown, the line is that of its
+  // active image, slice 1.
+  const QRect lines(270, 250, 300, 150);
+  ASSERT_GT(Differing(before, dropped, lines), 0.002) << "the line did not move to the page's image";
+  EXPECT_LT(Differing(before, after, lines), 0.0005) << "the line did not return to the slice shown";
+}
+
+// Fault: the session's end (SIGTERM) or the window manager's close during a print to the
+// PDF printer let the job run to its end; then the box naming the PDF waited for OK. The
+// job ends where its page ends, the pages printed stay as a PDF whose name says it is
+// incomplete, stderr names it, and the program ends with status 0 and no box.
+TEST_F(ProgramWindowsUnderOpenbox, AnEndDuringAPrintEndsTheProgramAndKeepsThePagesPrinted) {
+  struct Case {
+    const char* Name;
+    const WindowManagerSession& Session;
+  };
+  for (const Case& c : {Case{"the session's end", *One}, Case{"the window manager's close", *Second}}) {
+    SCOPED_TRACE(c.Name);
+    const WindowManagerSession& s = c.Session;
+    ASSERT_EQ(s.Text("print.state"), "printing\n") << "the print did not start; " << s.Output();
+    EXPECT_EQ(s.Text("left"), "") << "still open after 30 s";
+    EXPECT_EQ(s.Text("closed"), "0\n") << s.Output();
+    std::cout << c.Name << ": the program ended after " << std::atoi(s.Text("took").c_str()) << " ms\n";
+    const std::string log = s.Text("xlumo.log");
+    const std::string said = "xLumo: Der Druck wurde beim Beenden nach Seite ";
+    const size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << s.Output();
+    const int pages = std::atoi(log.c_str() + at + said.size());
+    EXPECT_GE(pages, 1);
+    EXPECT_LT(pages, 16);
+    const std::string named = "stehen in der PDF-Datei: ";
+    const size_t from = log.find(named, at), to = log.find('\n', at);
+    ASSERT_NE(from, std::string::npos) << log;
+    const std::string file = log.substr(from + named.size(), to - from - named.size());
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), s.folder / "home/Documents");
+    EXPECT_NE(file.find(" (unvollständig).pdf"), std::string::npos) << file;
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
   }
 }
 

@@ -30,6 +30,15 @@ constexpr const char* kSettle =
     "  settle \"$1\"; shows_picture \"$@\"\n"
     "}\n";
 
+// window_of_size W H: a shown window of the program ($pid) of that size.
+constexpr const char* kWindowOfSize =
+    "window_of_size() {\n"
+    "  for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do\n"
+    "    eval $(xdotool getwindowgeometry --shell $w)\n"
+    "    if [ $WIDTH -eq $1 ] && [ $HEIGHT -eq $2 ]; then echo $w; return; fi\n"
+    "  done\n"
+    "}\n";
+
 // A [MonitorSettings] record of a 1920 x 1080 monitor at that left edge, in use.
 inline std::string monitorRecord(int Index, int Left, int Menu) {
   const std::string key = "Monitor" + std::to_string(Index) + "->";

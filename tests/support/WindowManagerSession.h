@@ -62,6 +62,24 @@ inline constexpr const char* kOpen =
     "  await_active != \"$viewer\"\n"
     "}\n";
 
+// The program's end, asked for by the actions (each wait at most 30 s):
+//   await_size W H        until a window of the program of that size shows
+//   await_end             until the program has ended: its status into "closed", the
+//                         milliseconds since the last "mark" into "took"; one still
+//                         running then is killed, the titles of its windows in "left"
+//   mark                  the moment the end was asked for
+inline constexpr const char* kEnd =
+    "await_size() { n=0; while [ $n -lt 300 ] && [ -z \"$(window_of_size $1 $2)\" ]; do sleep 0.1; n=$((n + 1)); done; }\n"
+    "mark() { start=$(date +%s%N); }\n"
+    "await_end() {\n"
+    "  n=0; while [ $n -lt 600 ] && kill -0 $pid 2>/dev/null; do sleep 0.05; n=$((n + 1)); done\n"
+    "  if kill -0 $pid 2>/dev/null; then\n"
+    "    for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do xprop -id $w _NET_WM_NAME >>left; done\n"
+    "    kill -9 $pid\n"
+    "  fi\n"
+    "  wait $pid; echo $? >closed; echo $((($(date +%s%N) - start) / 1000000)) >took\n"
+    "}\n";
+
 // xlumo with the CT of a sample medium (of that many slices) under Openbox on a screen
 // of that size, with a fresh profile (qorbo.ini holds Settings when given); Actions run
 // once the CT has its index and the screen is still. Made first, then Run: sessions of
@@ -97,10 +115,12 @@ public:
                              "do sleep 0.5; n=$((n + 1)); done\n"
                              "grab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\n"
                              "if ! kill -0 $pid 2>/dev/null; then echo gone >ended; kill $wm; wait $wm; exit 0; fi\n"
-                          << kSettle << kClick << kOpen << "sleep 4\nsettle start.bmp\n"
+                          << kSettle << kClick << kOpen << kWindowOfSize << kEnd << "sleep 4\nsettle start.bmp\n"
                           << Actions
-                          << "\nkill -0 $pid 2>/dev/null || echo gone >ended\nkill $pid; wait $pid\nkill $wm; wait $wm\n"
-                             "exit 0\n";
+                          // Unless the actions ended it themselves.
+                          << "\nif [ ! -f closed ]; then\n"
+                             "  kill -0 $pid 2>/dev/null || echo gone >ended\n  kill $pid; wait $pid\nfi\n"
+                             "kill $wm; wait $wm\nexit 0\n";
   }
   void Run() {
     status = RunUnderXvfb({"sh", folder / "session.sh"}, "-screen 0 " + FScreen + "x24");

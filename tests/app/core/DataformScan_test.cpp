@@ -535,6 +535,7 @@ TEST_F(Scan, AFolderHandedOverAgainComesForwardAndAddsOnlyItsNewFiles) {
     record.cbData = static_cast<DWORD>(text.size() + 1);
     record.lpData = text.data();
     SendMessage(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    Application->ProcessMessages();
   };
   handOver(medium / "CT");
   ASSERT_EQ(form->lvAllList.size(), 3u);

@@ -82,7 +82,8 @@ public:
   void ResetAnnotationState() override { ++annotationResets; }
   void SetFullRedraw(bool On) override { fullRedraw = On; }
   void SetForceScoutLines(bool On) override { forceScout = On; }
-  int32_t slot = 199, grid = 1, redraws = 0;
+  void FocusKeyList() override { ++focused; }
+  int32_t slot = 199, grid = 1, redraws = 0, focused = 0;
   int32_t rows = 1, columns = 1, position = 0, scrollMax = 0, scrollUpdates = 0, frameDraws = 0;
   int32_t tool = -1, annotationResets = 0;
   bool syncGuard = false, marked = false, fromTemplate = false, fullRedraw = false, forceScout = false;

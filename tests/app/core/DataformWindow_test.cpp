@@ -462,6 +462,118 @@ TEST_F(WindowApplication, EscapeOnAHostResetsTheToolOfEveryViewport) {
   EXPECT_EQ(resets, 1);
 }
 
+// Fault: on two monitors, after a click on one, the window manager's activation of the
+// other monitor's window (Alt+Tab, a taskbar) left the keys where they were, and the
+// image keys stepped neither viewer. The keys follow the window: its active viewport
+// keeps them, else the one last selected there takes them with the image it shows.
+TEST_F(WindowApplication, TheKeysFollowTheActivationOfAMonitorsWindow) {
+  TForm first(nullptr), second(nullptr), third(nullptr);
+  HostFormTable[0] = &first;
+  HostFormTable[1] = &second;
+  Locations(0, {1, 2, 3, 4, 5, 6});
+  Locations(2, {1, 2, 3, 4, 5, 6});
+  Show(v[0], 0);  // monitor 1, one image a row: image 3 shows
+  Show(v[2], 2);  // monitor 2, two images a row: 5 and 6 show
+  v[0].position = 2;
+  v[2].columns = 2;
+  v[2].rows = 1;
+  v[2].position = 2;
+  TImageStore& store = form->Store;
+  const auto click = [&](TestViewport& viewport, int32_t image) {
+    for (int32_t s : {0, 2})
+      for (int32_t i = 1; i <= 6; ++i) store.ImageRecords(s, i)->Active = 0;
+    store.ImageRecords(viewport.slot, image)->Active = 1;
+    form->SelectViewport(&viewport);
+  };
+  const auto activeImages = [&](int32_t slot) {
+    std::vector<int32_t> active;
+    for (int32_t i = 1; i <= 6; ++i)
+      if (store.ImageRecords(slot, i)->Active) active.push_back(i);
+    return active;
+  };
+  click(v[2], 6);
+  click(v[0], 3);
+
+  // Monitor 2's window activated: its viewport with the first image it shows.
+  int32_t focused = v[2].focused;
+  form->HostFormActivate(&second);
+  EXPECT_TRUE(v[2].active);
+  EXPECT_FALSE(v[0].active);
+  EXPECT_GT(v[2].focused, focused);
+  EXPECT_EQ(activeImages(2), std::vector<int32_t>{5});
+  EXPECT_TRUE(activeImages(0).empty());
+  EXPECT_EQ(store.ScoutRefSlot, 2);
+  EXPECT_EQ(store.ScoutRefImage, 5);
+
+  // Activated again with the keys there: the image marked active stays.
+  click(v[2], 6);
+  focused = v[2].focused;
+  form->HostFormActivate(&second);
+  EXPECT_GT(v[2].focused, focused);
+  EXPECT_EQ(activeImages(2), std::vector<int32_t>{6});
+
+  // Back to monitor 1: the image it shows.
+  form->HostFormActivate(&first);
+  EXPECT_TRUE(v[0].active);
+  EXPECT_FALSE(v[2].active);
+  EXPECT_EQ(activeImages(0), std::vector<int32_t>{3});
+  EXPECT_EQ(store.ScoutRefSlot, 0);
+  EXPECT_EQ(store.ScoutRefImage, 3);
+
+  // A window that is no monitor's, or a monitor with nothing selected on it yet.
+  MonitorCount = 3;
+  focused = v[0].focused;
+  form->HostFormActivate(&third);
+  HostFormTable[2] = &third;
+  form->HostFormActivate(&third);
+  EXPECT_TRUE(v[0].active);
+  EXPECT_EQ(v[0].focused, focused);
+  HostFormTable = {};
+}
+
+// Fault: a series dropped on the print page made its image 1 the scout reference, and
+// closing the print dialog only hid it: the scout line showed a slice nobody saw until
+// the next scroll. When the page goes from the screen, the viewport last selected on a
+// monitor takes the activation back with the image it shows.
+TEST_F(WindowApplication, WhenThePrintPageGoesTheShownImageIsTheScoutReferenceAgain) {
+  TestPrintPage print;
+  TestViewport page;
+  page.SetParent(print.page);
+  page.SetVisible(true);
+  ControlTable[17] = &print;
+  print.Show();
+  Locations(0, {1, 2, 3, 4, 5});
+  Locations(4, {1, 2, 3, 4, 5});
+  Show(v[0], 0);
+  v[0].position = 3;  // image 4 shows
+  TImageStore& store = form->Store;
+  store.ImageRecords(0, 4)->Active = 1;
+  form->SelectViewport(&v[0]);
+  // The drop: the page's copy, image 1 active and the reference.
+  page.slot = 4;
+  store.ImageRecords(4, 1)->Active = 1;
+  store.ScoutRefSlot = 4;
+  store.ScoutRefImage = 1;
+  form->SelectViewport(&page);
+  ASSERT_TRUE(page.active);
+
+  // While the page shows, it keeps the activation.
+  form->ReturnToShownViewport();
+  EXPECT_TRUE(page.active);
+  EXPECT_EQ(store.ScoutRefSlot, 4);
+
+  print.Hide();
+  form->ReturnToShownViewport();
+  EXPECT_TRUE(v[0].active);
+  EXPECT_FALSE(page.active);
+  EXPECT_EQ(store.ScoutRefSlot, 0);
+  EXPECT_EQ(store.ScoutRefImage, 4);
+  EXPECT_EQ(store.ImageRecords(0, 4)->Active, 1);
+  EXPECT_EQ(store.ImageRecords(4, 1)->Active, 0);
+  EXPECT_GT(v[0].focused, 0);
+  ControlTable[17] = nullptr;
+}
+
 TEST_F(WindowApplication, PresetWindowShowsTheFileWindowOfImageOne) {
   Load(0, {GreyCt()});
   Show(v[0], 0);

@@ -41,7 +41,8 @@ protected:
     ASSERT_TRUE(PostDataformCommand(text));
     Application->ProcessMessages();
   }
-  // Sends a text as a second start does; whether the window took it.
+  // Sends a text as a second start does; whether the window took it. The window
+  // carries it out once the start has its answer.
   LRESULT sendFromOutside(const std::string& text) {
     std::vector<char> data(text.begin(), text.end());
     data.push_back('\0');
@@ -49,6 +50,11 @@ protected:
     record.cbData = static_cast<DWORD>(data.size());
     record.lpData = data.data();
     return SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+  }
+  LRESULT handOver(const std::string& text) {
+    const LRESULT taken = sendFromOutside(text);
+    Application->ProcessMessages();
+    return taken;
   }
 
   ScriptedMessageBoxes boxes;
@@ -134,13 +140,13 @@ TEST_F(Dataform, ShutDownDuringTheDrainDropsTheRemainingFolders) {
 
 TEST_F(Dataform, ASecondStartMayOnlyOpenAFolderOrStartAPortalDownload) {
   CoreTempFolder cd;
-  EXPECT_EQ(sendFromOutside("qorbo://PATH:" + cd.path()), TRUE);
-  EXPECT_EQ(sendFromOutside("qorbo://TEXT:https://portal.example/inc/list7.txt"), TRUE);
+  EXPECT_EQ(handOver("qorbo://PATH:" + cd.path()), TRUE);
+  EXPECT_EQ(handOver("qorbo://TEXT:https://portal.example/inc/list7.txt"), TRUE);
   // The archive folder of the second start, which stands for its drive when it is missing.
-  EXPECT_EQ(sendFromOutside(command("RUN1:/media/cd/ARCHIVE")), TRUE);
+  EXPECT_EQ(handOver(command("RUN1:/media/cd/ARCHIVE")), TRUE);
   for (const char* refused : {"qorbo://MESS:Hallo", "qorbo://WEBF:/tmp/list.txt", "qorbo://DOWN_SHOW",
                               "qorbo://QUEU:3", "qorbo://FDON:50"})
-    sendFromOutside(refused);
+    handOver(refused);
   // The folder of a second start is scanned, never enrolled as a download folder.
   EXPECT_EQ(form->calls, (Calls{"scan " + cd.path(), "text https://portal.example/inc/list7.txt",
                                 "scan /media/cd/ARCHIVE"}));
@@ -154,18 +160,32 @@ TEST_F(Dataform, ASecondStartMayOnlyOpenAFolderOrStartAPortalDownload) {
 }
 
 // Fault guarded: a folder that does not exist got no word from a link, and the word
-// "not understood" from the PATH switch.
+// "not understood" from the PATH switch. And the second start waited until the box was
+// answered: it has its answer before the box opens.
 TEST_F(Dataform, AFolderThatDoesNotExistIsReportedAndNotScanned) {
   CoreTempFolder folder;
   for (const std::string& text : {"qorbo://PATH:" + folder / "fehlt", command("PATH:" + folder / "fehlt")}) {
     boxes.boxes.clear();
     EXPECT_EQ(sendFromOutside(text), TRUE);
+    EXPECT_TRUE(boxes.boxes.empty()) << "the box opened before the second start had its answer";
+    Application->ProcessMessages();
     ASSERT_EQ(boxes.boxes.size(), 1u) << text;
     EXPECT_EQ(boxes.boxes[0].text, "Der Ordner existiert nicht: " + folder / "fehlt");
     EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
     EXPECT_EQ(boxes.boxes[0].type, MB_OK | MB_ICONERROR);
   }
   EXPECT_TRUE(form->calls.empty());
+}
+
+// Second starts one after the other have their answers at once; their folders are then
+// opened in the order they came.
+TEST_F(Dataform, SecondStartsAreAnsweredAtOnceAndTheirFoldersOpenedInOrder) {
+  CoreTempFolder a, b;
+  EXPECT_EQ(sendFromOutside("qorbo://PATH:" + a.path()), TRUE);
+  EXPECT_EQ(sendFromOutside(command("PATH:" + b.path())), TRUE);
+  EXPECT_TRUE(form->calls.empty());
+  ASSERT_TRUE(PumpUntil([&] { return form->calls.size() == 2; }));
+  EXPECT_EQ(form->calls, (Calls{"scan " + a.path(), "scan " + b.path()}));
 }
 
 TEST_F(Dataform, ACopyDataTextEndsAtItsByteCount) {
@@ -178,6 +198,8 @@ TEST_F(Dataform, ACopyDataTextEndsAtItsByteCount) {
   record.cbData = static_cast<DWORD>(text.size() - 2);
   record.lpData = data.get();
   SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+  data.reset();
+  Application->ProcessMessages();
   EXPECT_EQ(form->calls, (Calls{"scan " + folder.path()}));
 }
 
@@ -255,6 +277,8 @@ TEST_F(Dataform, NothingActsOnceTheShutDownBegan) {
   // A second start's link is refused, not taken and dropped: the start tries again.
   EXPECT_EQ(sendFromOutside("qorbo://TEXT:https://portal.example/x.txt"), FALSE);
   SendMessage(window, WM_DATAFORM_SERIESDROP, 0, MAKELPARAM(1, 1));
+  // A handler that ends meanwhile opens no box: nobody is left to answer it.
+  EXPECT_EQ(MessageBox(nullptr, "Die PDF-Datei wurde gespeichert", "xLumo - Info", MB_OK), IDOK);
   EXPECT_TRUE(form->calls.empty());
   EXPECT_EQ(form->DownloadPanel, nullptr);
   EXPECT_TRUE(boxes.boxes.empty());

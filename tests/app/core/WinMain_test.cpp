@@ -170,6 +170,8 @@ TEST_F(TwoStarts, ASecondStartHandsEachArgumentToTheRunningInstance) {
             0);
   EXPECT_EQ(form.records, (Calls{std::to_string(14 + cd.path().size()) + " 0", "46 0",
                                  std::to_string(14 + folder.path().size()) + " 0"}));
+  // Each is carried out after its answer.
+  ASSERT_TRUE(PumpUntil([&] { return form.calls.size() >= 3; }));
   EXPECT_EQ(form.calls,
             (Calls{"scan " + cd.path(), "text https://portal.example/list7.txt", "scan " + folder.path()}));
   // Without arguments nothing is sent.
@@ -210,6 +212,7 @@ TEST_F(TwoStarts, ArgumentsTheInstanceCannotReadAreRefusedTheOthersHandedOver) {
   form.HandleNeeded();
   ScriptedMessageBoxes boxes;
   EXPECT_EQ(TakeLockOrHandOver({"qorbo://MESS:x", "qorbo://TEXT:http://h/l.txt", "/eine/Mappe"}, 400), kExitRefused);
+  ASSERT_TRUE(PumpUntil([&] { return !form.calls.empty(); }));
   EXPECT_EQ(form.calls, Calls{"text http://h/l.txt"});
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find("\nqorbo://MESS:x\n/eine/Mappe"), std::string::npos) << boxes.boxes[0].text;
@@ -329,6 +332,8 @@ TEST_F(TwoStarts, AClosingInstanceRefusesALinkAndTheStartSaysSo) {
   ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
   RecordingDataform form(nullptr);
   form.HandleNeeded();
+  // The start runs in this process too: its box is its own, not one of the closing viewer.
+  SetMessageBoxesHeld(nullptr);
   ScriptedMessageBoxes boxes;
   AbortFlag = true;
   EXPECT_EQ(TakeLockOrHandOver({"qorbo://TEXT:http://h/files/a/list.txt"}, 400), kExitNotHandedOver);

@@ -3,11 +3,13 @@
 // reduction of large cells, and the status window.
 #include "PrintTestSupport.h"
 
+#include "CoreFlags.h"
 #include "Druckstatus.h"
 #include "FakePrinterBackend.h"
 #include "OverlayLayoutFile.h"
 #include "PrintDocument.h"
 #include "RunProgram.h"
+#include "StderrCapture.h"
 #include "TImageRecord.h"
 #include "TScrollBar.h"
 #include "TempFolder.h"
@@ -255,6 +257,55 @@ TEST_F(PrintJobTest, CancelDuringImage3LeavesNoDocument) {
   EXPECT_TRUE(boxes.boxes.empty());  // a cancel is silent
   EXPECT_TRUE(dialog->Enabled());
   EXPECT_FALSE(dialog->FJobRunning);
+}
+
+// Fault: a close of the program during a print let the job run to its end and then
+// waited on the box that named the file. A close during image K (0: before the job)
+// ends the job where its page ends: the whole pages stay, as a PDF named as the first
+// pages of the print unless they are all of it, and the file is named on stderr.
+TEST_F(PrintJobTest, ACloseEndsTheJobWhereItsPageEndsAndNamesTheFileOnStderr) {
+  NineOnTwoByTwo();
+  for (int32_t k = 0; k <= 9; ++k) {
+    SCOPED_TRACE("close during image " + std::to_string(k));
+    fs::remove_all(DocumentsFolder());
+    printed.clear();
+    WatchPrintedImages(0, [k](int32_t Image) {
+      if (Image == k) AbortFlag = true;
+    });
+    AbortFlag = k == 0;
+    ScriptedMessageBoxes boxes;
+    StderrCapture errors;
+    Print();
+    AbortFlag = false;
+    const std::string said = errors.text();
+    const int32_t pages = (k + 3) / 4;
+    const int32_t last = std::min(9, pages * 4);
+    std::vector<int32_t> expected;
+    for (int32_t i = 1; i <= last; ++i) expected.push_back(i);
+    EXPECT_EQ(printed, expected);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(dialog->FJobRunning);
+    EXPECT_TRUE(dialog->Enabled());
+    const std::vector<std::string> files = PrintedFiles();
+    if (k == 0) {
+      EXPECT_TRUE(files.empty());
+      EXPECT_NE(said.find("xLumo: Der Druck wurde beim Beenden abgebrochen, bevor eine Seite gedruckt war."),
+                std::string::npos)
+          << said;
+      continue;
+    }
+    ASSERT_EQ(files.size(), 1u);
+    const bool whole = last == 9;
+    EXPECT_EQ(files[0].find(" (unvollständig).pdf") != std::string::npos, !whole) << files[0];
+    const std::string named = whole ? "xLumo: Die PDF-Datei wurde gespeichert: " + files[0] + "\n"
+                                    : "xLumo: Der Druck wurde beim Beenden nach Seite " + std::to_string(pages) +
+                                          " von 3 abgebrochen; die Seiten bis dahin stehen in der PDF-Datei: " +
+                                          files[0] + "\n";
+    EXPECT_NE(said.find(named), std::string::npos) << said;
+    if (ProgramInstalled("pdftoppm")) {
+      EXPECT_EQ(PrintedPages().size(), size_t(pages));
+    }
+  }
 }
 
 // Whatever takes the printed series away during a message pump stops the job as a

@@ -1,4 +1,5 @@
 #include "MessageBox.h"
+#include "StderrCapture.h"
 #include "SysUtils.h"
 #include "TForm.h"
 #include "TScreen.h"
@@ -427,4 +428,40 @@ TEST(MessageBoxes, StandardButtonsSpeakGermanAndAnswerWithTheirIds) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(seen, expected) << c.type;
   }
+}
+
+// While the program ends nobody answers a box: held boxes open not, from the main
+// thread or another, their text goes to stderr, and each is answered as a close of its
+// window would answer it.
+TEST(MessageBoxes, HeldBoxesOpenNotAndAnswerAsAClosedBoxWould) {
+  class Counting : public IMessageBoxBackend {
+  public:
+    int Show(HWND, const std::string&, const std::string&, UINT) override {
+      ++shown;
+      return IDYES;
+    }
+    int shown = 0;
+  } counting;
+  IMessageBoxBackend* previous = SetMessageBoxBackend(&counting);
+  bool held = true;
+  SetMessageBoxesHeld([&] { return held; });
+  StderrCapture errors;
+  const std::pair<UINT, int> answers[] = {{MB_OK | MB_ICONINFORMATION, IDOK}, {MB_OKCANCEL, IDCANCEL},
+                                          {MB_YESNO, IDCANCEL}, {MB_YESNOCANCEL, IDCANCEL}};
+  for (const auto& [type, answer] : answers) EXPECT_EQ(MessageBox(nullptr, "Gespeichert", "xLumo - Info", type), answer);
+  std::atomic<int> fromThread{-1};
+  std::thread thread([&] { fromThread = MessageBox(nullptr, "Aus dem Thread", "xLumo - Err", MB_OK); });
+  EXPECT_TRUE(PumpUntil([&] { return fromThread != -1; }));
+  thread.join();
+  EXPECT_EQ(fromThread, IDOK);
+  EXPECT_EQ(counting.shown, 0);
+  held = false;
+  EXPECT_EQ(MessageBox(nullptr, "Frage", "xLumo", MB_YESNO), IDYES);
+  EXPECT_EQ(counting.shown, 1);
+  SetMessageBoxesHeld(nullptr);
+  SetMessageBoxBackend(previous);
+  const std::string text = errors.text();
+  EXPECT_NE(text.find("xLumo - Info: Gespeichert\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("xLumo - Err: Aus dem Thread\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Frage"), std::string::npos) << text;
 }
