@@ -1,6 +1,7 @@
 #include "Reportviewer.h"
 
 #include "Bdt.h"
+#include "CoreFlags.h"
 #include "DicomFiles.h"
 #include "FormTables.h"
 #include "Repsel.h"
@@ -85,6 +86,8 @@ protected:
     NEWDATAFORM = nullptr;
     data.reset();
     TREPORT_FORM::DataFolder.clear();
+    // A test that closes the main window leaves the program ending: boxes held.
+    AbortFlag = false;
   }
   void writeTemplate(const std::string& Text) { folder.write("Report.inf", Text); }
   // A loaded series of one image with that patient.
