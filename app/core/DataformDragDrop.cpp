@@ -139,12 +139,17 @@ void TNEWDATAFORM::ExchangeSeries(IViewport* Target, IViewport* Source, bool Cle
   Source->SetSeriesSlot(targetSlot);
   Target->SetDropMarked(false);
   const int32_t image = DraggedImageIn(Target->SeriesSlot());
+  // The print page is printed from image 1 on, so its viewports show it from there.
+  const std::vector<IViewport*> page = PrintPageViewports();
+  const auto onPage = [&page](const IViewport* viewport) {
+    return std::find(page.begin(), page.end(), viewport) != page.end();
+  };
   Source->UpdateScrollBar();
-  Source->SetScrollPosition(targetPosition);
+  Source->SetScrollPosition(onPage(Source) ? 0 : targetPosition);
   Source->SetForceScoutLines(true);
   Source->RedrawViewport();
   Target->UpdateScrollBar();
-  Target->SetScrollPosition(sourcePosition);
+  Target->SetScrollPosition(onPage(Target) ? 0 : sourcePosition);
   Target->SetForceScoutLines(true);
   if (ClearSelection) ClearViewportSelection();
   SelectViewport(Target);

@@ -150,15 +150,21 @@ void TNEWDATAFORM::ReturnToShownViewport() {
   IViewport* viewport = GetCurrentViewport();
   if (!showing(viewport))
     viewport = FLastSelectedShown >= 0 ? monitorViewport(FLastSelectedShown / 4, FLastSelectedShown % 4) : nullptr;
-  if (showing(viewport)) SelectShownImage(viewport);
+  if (showing(viewport)) {
+    SelectShownImage(viewport);
+    return;
+  }
+  // Nothing shows: no scout line may stand for an image nobody sees.
+  Store.ScoutRefSlot = Store.ScoutRefImage = -1;
+  Loader.RedrawScoutViewports();
 }
 
 void TNEWDATAFORM::SelectShownImage(IViewport* Viewport) {
   if (!Viewport) return;
   const int32_t slot = Viewport->SeriesSlot();
   const TSeriesRecord* series = Store.SeriesRecords(slot);
+  int32_t shown = -1;
   if (series && Store.IsSeriesSlotUsed(slot)) {
-    int32_t shown = -1;
     for (int32_t i = 1; i <= series->ImageCount && i < kStoreImages && shown < 0; ++i) {
       const TImageRecord* record = Store.ImageRecords(slot, i);
       if (record && record->Active && Viewport->PanelOfImage(i) > 0) shown = i;
@@ -172,6 +178,9 @@ void TNEWDATAFORM::SelectShownImage(IViewport* Viewport) {
       Store.ScoutRefImage = shown;
     }
   }
+  // A viewport without an image to show leaves no scout reference; SelectViewport
+  // redraws the scout viewports.
+  if (shown < 0) Store.ScoutRefSlot = Store.ScoutRefImage = -1;
   SelectViewport(Viewport);
   Viewport->DrawPanelFrames();
 }

@@ -335,23 +335,59 @@ TEST_F(Drops, ImageOnATemplateViewportCopiesAGridOfImagesAndTheChosenScout) {
   EXPECT_EQ(store.SeriesRecords(1)->ImageCount, 3);
 }
 
-TEST_F(Drops, ImageOnAPageViewportWithoutTemplateExchanges) {
-  Load(0, 2);
-  Load(2, 2);
-  v[0].slot = 0;
+struct PageExchangeCase {
+  const char* name;
+  int from, to;      // 0: the monitor's viewport, 1 and 2: viewports of the print page
+  int fromPosition, toPosition;  // scroll positions once exchanged
+};
+void PrintTo(const PageExchangeCase& c, std::ostream* os) { *os << c.name; }
+
+class PageExchanges : public Drops, public testing::WithParamInterface<PageExchangeCase> {};
+
+// Fault: the page took the scroll position of the viewport the image came from, so a
+// 4 x 5 page showed images 9 to 28 of a series dragged at image 3 while images 1 to 20
+// were printed. The page is printed from image 1, and its viewports show it from there.
+TEST_P(PageExchanges, ExchangeShowsThePageFromImageOne) {
+  const PageExchangeCase& c = GetParam();
+  Load(0, 6, "a");
+  Load(2, 6, "b");
+  Load(4, 6, "c");
   TestPrintPage print;
-  PlacedViewport page;
-  page.SetParent(print.page);
-  page.Place(0, 600);
-  page.slot = 2;
+  PlacedViewport page[2];
+  page[0].Place(0, 600);
+  page[1].Place(0, 1200);
+  page[1].fromTemplate = true;
+  TestViewport* viewports[] = {&v[0], &page[0], &page[1]};
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) page[k - 1].SetParent(print.page);
+    viewports[k]->slot = 2 * k;
+    viewports[k]->position = k + 1;
+    viewports[k]->scrollMax = 5;
+  }
+  page[0].rows = 5;
+  page[0].columns = 4;
   print.SetVisible(true);
   ControlTable[17] = &print;
-  DragOut(v[0], 2);
-  Post(WM_DATAFORM_IMAGEDRAG, 100, 700);
+
+  const int tops[] = {0, 600, 1200};
+  DragOut(*viewports[c.from], 3);
+  Post(WM_DATAFORM_IMAGEDRAG, 100, tops[c.to] + 100);
   Post(WM_DATAFORM_IMAGEDROP, 0, 0);
-  EXPECT_EQ(page.slot, 0);
-  EXPECT_EQ(v[0].slot, 2);
+  EXPECT_EQ(viewports[c.to]->slot, 2 * c.from);
+  EXPECT_EQ(viewports[c.from]->slot, 2 * c.to);
+  EXPECT_EQ(viewports[c.to]->position, c.toPosition);
+  EXPECT_EQ(viewports[c.from]->position, c.fromPosition);
+  EXPECT_EQ(form->Store.ImageRecords(2 * c.from, 3)->Active, 1);
+  EXPECT_EQ(print.pageCounts, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageExchanges,
+    testing::Values(PageExchangeCase{"monitor_onto_series_page", 0, 1, 2, 0},
+                    PageExchangeCase{"series_page_onto_monitor", 1, 0, 0, 2},
+                    PageExchangeCase{"template_viewport_onto_monitor", 2, 0, 0, 3},
+                    PageExchangeCase{"template_onto_series_page", 2, 1, 0, 0}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Drops, DropSeriesIntoAScoutSlotFreesOnlyThatSlot) {
   // Fault: a copy into slot d + 1 freed d + 2, the next series' slot.

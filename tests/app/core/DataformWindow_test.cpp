@@ -534,43 +534,66 @@ TEST_F(WindowApplication, TheKeysFollowTheActivationOfAMonitorsWindow) {
 // Fault: a series dropped on the print page made its image 1 the scout reference, and
 // closing the print dialog only hid it: the scout line showed a slice nobody saw until
 // the next scroll. When the page goes from the screen, the viewport last selected on a
-// monitor takes the activation back with the image it shows.
+// monitor takes the activation back with the image it shows; when it shows no image,
+// or nothing shows, there is no reference and the topogram loses its line.
 TEST_F(WindowApplication, WhenThePrintPageGoesTheShownImageIsTheScoutReferenceAgain) {
+  struct Case {
+    const char* name;
+    int32_t slot;  // what the monitor's viewport shows once the page goes
+    bool visible;
+    int32_t refSlot, refImage;
+  };
+  const Case cases[] = {{"the image it shows", 0, true, 0, 4},
+                        {"emptied by an exchange with the page", 199, true, -1, -1},
+                        {"no viewport on the screen", 0, false, -1, -1}};
   TestPrintPage print;
   TestViewport page;
   page.SetParent(print.page);
   page.SetVisible(true);
   ControlTable[17] = &print;
-  print.Show();
   Locations(0, {1, 2, 3, 4, 5});
   Locations(4, {1, 2, 3, 4, 5});
-  Show(v[0], 0);
-  v[0].position = 3;  // image 4 shows
+  Locations(6, {0});
   TImageStore& store = form->Store;
-  store.ImageRecords(0, 4)->Active = 1;
-  form->SelectViewport(&v[0]);
-  // The drop: the page's copy, image 1 active and the reference.
-  page.slot = 4;
-  store.ImageRecords(4, 1)->Active = 1;
-  store.ScoutRefSlot = 4;
-  store.ScoutRefImage = 1;
-  form->SelectViewport(&page);
-  ASSERT_TRUE(page.active);
+  store.SeriesRecords(6)->ScoutSeries = 1;
+  Show(v[1], 6);  // the topogram
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    print.Show();
+    v[0].SetVisible(true);
+    Show(v[0], 0);
+    v[0].position = 3;  // image 4 shows
+    store.ImageRecords(0, 4)->Active = 1;
+    form->SelectViewport(&v[0]);
+    // The drop: the page's copy, image 1 active and the reference.
+    page.slot = 4;
+    store.ImageRecords(4, 1)->Active = 1;
+    store.ScoutRefSlot = 4;
+    store.ScoutRefImage = 1;
+    form->SelectViewport(&page);
+    ASSERT_TRUE(page.active);
 
-  // While the page shows, it keeps the activation.
-  form->ReturnToShownViewport();
-  EXPECT_TRUE(page.active);
-  EXPECT_EQ(store.ScoutRefSlot, 4);
+    // While the page shows, it keeps the activation.
+    form->ReturnToShownViewport();
+    EXPECT_TRUE(page.active);
+    EXPECT_EQ(store.ScoutRefSlot, 4);
 
-  print.Hide();
-  form->ReturnToShownViewport();
-  EXPECT_TRUE(v[0].active);
-  EXPECT_FALSE(page.active);
-  EXPECT_EQ(store.ScoutRefSlot, 0);
-  EXPECT_EQ(store.ScoutRefImage, 4);
-  EXPECT_EQ(store.ImageRecords(0, 4)->Active, 1);
-  EXPECT_EQ(store.ImageRecords(4, 1)->Active, 0);
-  EXPECT_GT(v[0].focused, 0);
+    v[0].slot = c.slot;
+    v[0].SetVisible(c.visible);
+    const int32_t topogramRedraws = v[1].redraws;
+    print.Hide();
+    form->ReturnToShownViewport();
+    EXPECT_EQ(store.ScoutRefSlot, c.refSlot);
+    EXPECT_EQ(store.ScoutRefImage, c.refImage);
+    EXPECT_GT(v[1].redraws, topogramRedraws);
+    EXPECT_EQ(v[0].active, c.visible);
+    if (c.refSlot == 0) {
+      EXPECT_FALSE(page.active);
+      EXPECT_EQ(store.ImageRecords(0, 4)->Active, 1);
+      EXPECT_EQ(store.ImageRecords(4, 1)->Active, 0);
+      EXPECT_GT(v[0].focused, 0);
+    }
+  }
   ControlTable[17] = nullptr;
 }
 
