@@ -235,7 +235,22 @@ void TApplication::Restore(TForm* Activated) {
     if (f->WindowState() == wsMinimized) f->SetWindowState(wsNormal);
   }
   // Asked after the others were mapped, so the window manager handles it after theirs.
-  if (activatedListed) Activated->BringToFront();
+  if (!activatedListed) return;
+  Activated->BringToFront();
+  FRestored = Activated;
+  FRestoredUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  FRestoredReturns = 0;
+}
+
+void TApplication::FormActivated(TForm* Form) {
+  if (!FRestored || Form == FRestored) return;
+  bool listed = false;
+  for (int i = 0; i < Screen->FormCount(); ++i) listed = listed || Screen->Forms(i) == FRestored;
+  if (!listed || std::chrono::steady_clock::now() > FRestoredUntil || ++FRestoredReturns > 3) {
+    FRestored = nullptr;
+    return;
+  }
+  if (FRestored->Visible() && FRestored->WindowState() != wsMinimized) FRestored->BringToFront();
 }
 
 void TApplication::BringToFront() {

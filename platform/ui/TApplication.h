@@ -5,6 +5,7 @@
 #include "TComponent.h"
 #include "WinTypes.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -97,6 +98,10 @@ public:
   // brings back: Activated, the one the user brought back, takes the activation back
   // and stands above the others.
   void Restore(TForm* Activated = nullptr);
+  // A window of the program that the window system activated. For a short while after a
+  // restore, another window that the window manager activates as it comes back (a late
+  // map, say) hands the activation back to the one the user brought back.
+  void FormActivated(TForm* Form);
   void BringToFront();
 
   // Shows the exception being handled (OnException when set); the catch-all of every
@@ -142,6 +147,10 @@ private:
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
   bool FMinimized = false;
+  // The window the user brought back, until FRestoredUntil and for a few returns at most.
+  TForm* FRestored = nullptr;
+  std::chrono::steady_clock::time_point FRestoredUntil;
+  int FRestoredReturns = 0;
   bool FRunning = false;
   std::unique_ptr<QApplication> FQtApp;
   bool FShowHint = true;

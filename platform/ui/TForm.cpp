@@ -279,7 +279,10 @@ bool TForm::QtEvent(QEvent* Event) {
       // The window system activated one of our windows (a click on it, say). While a
       // modal window is open, that one comes back in front and keeps the keys.
       uidetail::ActivateForm(this, true);
-      if (const QWidget* top = uidetail::TopModalWindow(); top && top != Widget()) uidetail::RaiseModalWindows();
+      if (const QWidget* top = uidetail::TopModalWindow(); top && top != Widget())
+        uidetail::RaiseModalWindows();
+      else
+        Application->FormActivated(this);
       break;
     case QEvent::WindowStateChange:
       // One window of the program restored (by the window manager, a taskbar or a key)

@@ -380,6 +380,13 @@ TEST(Forms, TheRestoreOfOneWindowRestoresAllThatWereMinimisedTogether) {
   for (TForm* f : {&viewer0, &viewer1, &tool}) EXPECT_EQ(f->WindowState(), wsNormal);
   EXPECT_FALSE(Application->Minimized());
   EXPECT_EQ(Screen->ActiveForm(), &viewer1);
+  // The window manager activates another window as it comes back, after the one the
+  // user brought back: the activation returns, a few times at most.
+  for (int i = 0; i < 5; ++i) {
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(viewer0.Widget(), &activate);
+    EXPECT_EQ(Screen->ActiveForm(), i < 3 ? &viewer1 : &viewer0) << i;
+  }
 
   viewer0.SetWindowState(wsMinimized);
   tool.SetWindowState(wsMinimized);
