@@ -31,6 +31,13 @@ constexpr uint64_t kDefaultMaxPortalList = uint64_t(16) << 20;
 constexpr int32_t kLowSpeedBytesPerSecond = 1024;
 constexpr int32_t kDefaultLowSpeedSeconds = 60;
 
+// A list that the thread had not begun when it stopped: the link it came from and the
+// lines of its index.
+struct TPendingList {
+  std::string Link;
+  std::vector<std::string> Lines;
+};
+
 class TDcmDownLoadThread : public TThread {
 public:
   // Created suspended. Takes a reference on the download library (loaded by the
@@ -77,6 +84,9 @@ public:
   // Deletes the files of the lists that will not be read now: claimed ones and those
   // still queued. Stop and the destructor call it.
   void DropListFiles();
+  // The lists whose files DropListFiles deleted, as far as they came from a link and
+  // hold lines: the queued ones in their order, then the claimed ones.
+  std::vector<TPendingList> DroppedLists() const;
 
   // Posts "qorbo:\\" + Command to the main window (either thread).
   static void PostCommand(const std::string& Command);
@@ -152,6 +162,7 @@ private:
   std::map<std::string, std::string> FClaimedLists;
   std::map<std::string, std::string> FQueuedLinks;
   std::string FCurrentLink;
+  std::vector<TPendingList> FDroppedLists;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;
@@ -187,5 +198,6 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created);
 
 // The shut-down's first step: stops DownloadThread and frees it with its library
 // reference. A thread that has not ended after 10 s is left, and so is the library;
-// so is one whose synchronous download the shut-down has interrupted.
-void StopDownloadThread();
+// so is one whose synchronous download the shut-down has interrupted. The lists it
+// had not begun (TDcmDownLoadThread::DroppedLists).
+std::vector<TPendingList> StopDownloadThread();
