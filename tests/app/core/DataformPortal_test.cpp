@@ -360,10 +360,10 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
           // Beyond the limit only folders that the other instance holds, or this one's newest.
           const Texts listed = dirsLines(BaseDir);
           const Texts held = other.Held();
-          if (listed.size() > 1)
-            for (const std::string& line : listed)
-              EXPECT_TRUE(line == folder || std::find(held.begin(), held.end(), line) != held.end())
-                  << line << " stays beyond the limit";
+          for (const std::string& line : listed) {
+            if (listed.size() > 1 && line != folder)
+              EXPECT_NE(std::find(held.begin(), held.end(), line), held.end()) << line << " stays beyond the limit";
+          }
           break;
         }
         case 2:
@@ -377,9 +377,10 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
       // Nothing the other one holds is deleted, and no folder on disk drops out of dirs.txt.
       const Texts listed = dirsLines(BaseDir);
       for (const std::string& folder : other.Held()) EXPECT_TRUE(fs::exists(folder + "/IM00001")) << folder;
-      for (const auto& entry : fs::directory_iterator(BaseDir))
+      for (const auto& entry : fs::directory_iterator(BaseDir)) {
         if (entry.is_directory())
           EXPECT_NE(std::find(listed.begin(), listed.end(), entry.path().string()), listed.end()) << entry.path();
+      }
       for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
         EXPECT_NE(std::find(listed.begin(), listed.end(), form.WebPortalDirList[i]), listed.end());
     }
@@ -1131,8 +1132,9 @@ Texts linesOfFile(const std::string& path) {
 struct CloseCase {
   const char* name;
   const char* stalled;     // the target that answers only after the close
-  const char* closeAfter;  // the close comes once this target has been requested ...
-  size_t requests;         // ... this often; 0: before the two links come
+  const char* closeAfter;  // the close comes once this target has been requested (0: before the links)
+  bool secondLater;        // the second link comes once the stalled target has been requested, and the
+                           // close once its list file is made
   Texts kept;              // the queue file: {a} and {b} stand for the links, {a1} and {b1} for their images
   Texts shown;             // the patients after the next start
 };
@@ -1169,19 +1171,27 @@ TEST_P(LinkAtAClose, IsKeptAndFetchedByTheNextStart) {
     stalled.stallAfter = 100;
     server.route(c.stalled, stalled);
   }
-  if (c.requests == 0) {
+  if (!c.closeAfter) {
     // The close came during the start: its own link, and one handed over meanwhile.
     AbortFlag = true;
     form->QueuePortalLink(fill("{a}"));
     form->QueuePortalLink(fill("{b}"));
   } else {
+    bool second = !c.secondLater;
     Repeat([&] {
-      if (requested(c.closeAfter).size() < c.requests) return false;
+      if (!second) {
+        second = Requested(c.stalled) && PostText("/files/b/list.txt");
+        return false;
+      }
+      // Taken, it waits for the portal that the first list's file holds.
+      if (c.secondLater ? listFilesIn(BaseDir).empty() : !Requested(c.closeAfter)) return false;
       AbortFlag = true;
       return true;
     });
     ASSERT_TRUE(PostText("/files/a/list.txt"));
-    ASSERT_TRUE(PostText("/files/b/list.txt"));
+    if (!c.secondLater) {
+      ASSERT_TRUE(PostText("/files/b/list.txt"));
+    }
     ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
   }
   // What the close's messages bring is dropped.
@@ -1201,23 +1211,24 @@ TEST_P(LinkAtAClose, IsKeptAndFetchedByTheNextStart) {
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, c.shown);
   // A list that came with its link is not asked of the portal again.
-  for (const char* link : {"a", "b"})
-    if (std::find(kept.begin(), kept.end(), "\t" + server.url(std::string("/files/") + link + "/IM00001")) !=
-        kept.end())
+  for (const char* link : {"a", "b"}) {
+    const std::string image = "\t" + server.url(std::string("/files/") + link + "/IM00001");
+    if (std::find(kept.begin(), kept.end(), image) != kept.end())
       EXPECT_EQ(requested(std::string("/files/") + link + "/list.txt").size(), 1u) << link;
+  }
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LinkAtAClose,
-    testing::Values(CloseCase{"during_the_start", "", "", 0, {"TEXT:{a}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
-                    CloseCase{"while_the_first_index_comes", "/files/a/list.txt", "/files/a/list.txt", 1,
+    testing::Values(CloseCase{"during_the_start", "", nullptr, false, {"TEXT:{a}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
+                    CloseCase{"while_the_first_index_comes", "/files/a/list.txt", "/files/a/list.txt", false,
                               {"TEXT:{a}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
-                    CloseCase{"while_the_portal_is_told", "/inc/delList.asp", "/inc/delList.asp", 1,
+                    CloseCase{"while_the_portal_is_told", "/inc/delList.asp", "/inc/delList.asp", false,
                               {"TEXT:{a}", "\t{a1}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
                     // The first list is being downloaded: its folder is in dirs.txt.
-                    CloseCase{"while_the_first_list_is_fetched", "/files/a/IM00001", "/inc/delList.asp", 2,
-                              {"TEXT:{b}", "\t{b1}"}, {"Zweiter"}}),
+                    CloseCase{"while_the_first_list_is_fetched", "/files/a/IM00001", "", true, {"TEXT:{b}"},
+                              {"Zweiter"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -428,8 +428,9 @@ TEST_F(TwoViewers, KeepEachOthersFoldersListedAndPruneOnlyWhatNoneHolds) {
   ::kill(static_cast<pid_t>(a->processId()), SIGTERM);
   ASSERT_TRUE(PumpUntil([&] { return a->state() == QProcess::NotRunning; }));
   ASSERT_TRUE(handOver("b3", m_other.path()));
-  ASSERT_TRUE(PumpUntil([&] { return dirsLines(base).size() == 1; })) << ReadTextFile(base + "/dirs.txt");
-  for (const std::string& folder : {b0, folderA, shownByB.back()}) EXPECT_FALSE(fs::exists(folder)) << folder;
+  ASSERT_TRUE(PumpUntil([&] {
+    return dirsLines(base).size() == 1 && !fs::exists(b0) && !fs::exists(folderA) && !fs::exists(shownByB.back());
+  })) << ReadTextFile(base + "/dirs.txt");
   EXPECT_TRUE(fs::exists(dirsLines(base)[0] + "/IM00001"));
   EXPECT_EQ(b->state(), QProcess::Running);
 }
@@ -437,6 +438,7 @@ TEST_F(TwoViewers, KeepEachOthersFoldersListedAndPruneOnlyWhatNoneHolds) {
 struct EndWithLinksCase {
   const char* name;
   const char* stalled;  // the target of the first link that stalls until the end
+  bool linkWaits;       // the second link waits for the first list's file: the end comes meanwhile
   size_t studies;       // shown by the next start: a list cut off is left to the folder's own record
 };
 void PrintTo(const EndWithLinksCase& c, std::ostream* os) { *os << c.name; }
@@ -456,13 +458,25 @@ TEST_P(LinksAtTheEnd, AreFetchedByTheNextStart) {
     for (const HttpRequest& r : server.requests()) n += r.target.rfind(Target, 0) == 0;
     return n;
   };
+  const auto claimed = [&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(base, error))
+      if (entry.path().filename().string().rfind(QVTempNames::ListPrefix, 0) == 0) return true;
+    return false;
+  };
   QProcess* viewer = start(kXlumo, {QString::fromStdString(link("a"))});
   ASSERT_TRUE(PumpUntil([&] { return requests(GetParam().stalled) > 0; }));
-  // The second link is taken while the first one waits.
-  ASSERT_TRUE(handOver("b", m_runtime.path()));
+  // The second link is taken while the first one waits, or is being taken when the end comes.
+  QProcess* second = start(kXlumo, {QString::fromStdString(link("b"))});
+  if (GetParam().linkWaits) {
+    ASSERT_TRUE(PumpUntil(claimed));
+  } else {
+    ASSERT_TRUE(PumpUntil([&] { return second->state() == QProcess::NotRunning; }));
+  }
   ::kill(static_cast<pid_t>(viewer->processId()), SIGTERM);
-  ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning && second->state() == QProcess::NotRunning; }));
   EXPECT_EQ(viewer->exitCode(), 0);
+  EXPECT_EQ(second->exitCode(), 0);
   ASSERT_TRUE(fs::exists(base + "/queue.txt"));
 
   // The next start (another kind of start) takes them, with a portal that answers.
@@ -486,9 +500,10 @@ TEST_P(LinksAtTheEnd, AreFetchedByTheNextStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LinksAtTheEnd,
-                         testing::Values(EndWithLinksCase{"while_the_first_index_comes", "/files/a/list.txt", 2},
-                                         EndWithLinksCase{"while_the_portal_is_told", "/inc/delList.asp", 2},
-                                         EndWithLinksCase{"while_the_first_list_is_fetched", "/files/a/IM00001", 1}),
+                         testing::Values(EndWithLinksCase{"while_the_first_index_comes", "/files/a/list.txt", false, 2},
+                                         EndWithLinksCase{"while_the_portal_is_told", "/inc/delList.asp", false, 2},
+                                         EndWithLinksCase{"while_the_first_list_is_fetched", "/files/a/IM00001", true,
+                                                          1}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // Fault guarded: a link handed over while the close waited for a message box was taken
