@@ -361,8 +361,9 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
           const Texts listed = dirsLines(BaseDir);
           const Texts held = other.Held();
           for (const std::string& line : listed) {
-            if (listed.size() > 1 && line != folder)
+            if (listed.size() > 1 && line != folder) {
               EXPECT_NE(std::find(held.begin(), held.end(), line), held.end()) << line << " stays beyond the limit";
+            }
           }
           break;
         }
@@ -378,8 +379,9 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
       const Texts listed = dirsLines(BaseDir);
       for (const std::string& folder : other.Held()) EXPECT_TRUE(fs::exists(folder + "/IM00001")) << folder;
       for (const auto& entry : fs::directory_iterator(BaseDir)) {
-        if (entry.is_directory())
+        if (entry.is_directory()) {
           EXPECT_NE(std::find(listed.begin(), listed.end(), entry.path().string()), listed.end()) << entry.path();
+        }
       }
       for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
         EXPECT_NE(std::find(listed.begin(), listed.end(), form.WebPortalDirList[i]), listed.end());
@@ -1213,8 +1215,9 @@ TEST_P(LinkAtAClose, IsKeptAndFetchedByTheNextStart) {
   // A list that came with its link is not asked of the portal again.
   for (const char* link : {"a", "b"}) {
     const std::string image = "\t" + server.url(std::string("/files/") + link + "/IM00001");
-    if (std::find(kept.begin(), kept.end(), image) != kept.end())
+    if (std::find(kept.begin(), kept.end(), image) != kept.end()) {
       EXPECT_EQ(requested(std::string("/files/") + link + "/list.txt").size(), 1u) << link;
+    }
   }
   EXPECT_TRUE(boxes.boxes.empty());
 }
