@@ -1,6 +1,7 @@
 #include "DownloadBase.h"
 
 #include "Folders.h"
+#include "QVFileWriter.h"
 #include "QVTempNames.h"
 #include "SysUtils.h"
 #include "TNEWDATAFORM.h"
@@ -257,9 +258,13 @@ bool UpdateBaseFile(const std::string& Base, const std::string& Name,
         if (lines.empty()) {
           done = unlink(path.c_str()) == 0 || errno == ENOENT;
         } else {
-          file.Clear();
-          for (const std::string& line : lines) file.Add(line);
-          file.SaveToFile(path);
+          // Private to the user: a link of the queue may carry the portal's session.
+          std::string bytes;
+          for (const std::string& line : lines) bytes += line + "\r\n";
+          QVReplaceOptions options;
+          options.durable = true;
+          options.privateMode = true;
+          done = QVFileWriter::writeBytes(path, bytes, options);
         }
       }
     }

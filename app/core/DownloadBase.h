@@ -46,11 +46,12 @@ void ListFolderEntries(int Folder, std::vector<std::string>& Files, std::vector<
 bool SweepDownloadBase(const std::string& Folder);
 
 // Reads the lines of the shared file Name of the existing base folder (none when it is
-// missing), lets Change change them, and, when it returns true, writes them back whole
-// (a file left without lines is deleted), all under the exclusive lock of the shared
-// files. Change must not process messages: other instances wait meanwhile. False when
-// the file is no regular file or larger than MaxBytes, could not be read or written,
-// or the lock not taken; Change is not called then.
+// missing), lets Change change them, and, when it returns true, writes them back whole,
+// private to the user (a file left without lines is deleted), all under the exclusive
+// lock of the shared files. Change must not process messages: other instances wait
+// meanwhile. False when the lock is not taken, when the file is no regular file, is
+// larger than MaxBytes or cannot be read (Change is not called then), or when it cannot
+// be written.
 bool UpdateBaseFile(const std::string& Base, const std::string& Name,
                     const std::function<bool(std::vector<std::string>& Lines)>& Change,
                     uint64_t MaxBytes = UINT64_MAX);

@@ -158,6 +158,9 @@ TEST(SharedFiles, WritersAtTheSameTimeLoseNoLine) {
   for (std::thread& writer : writers) writer.join();
   Texts lines = linesOf(base, "dirs.txt");
   ASSERT_EQ(lines.size(), size_t(kWriters * kLines));
+  struct stat info {};
+  ASSERT_EQ(stat(base.file("dirs.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   // Each writer's lines in its order.
   for (int w = 0; w < kWriters; ++w) {
     int next = 0;
