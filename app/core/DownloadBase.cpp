@@ -182,6 +182,23 @@ bool isFolderIn(int base, const std::string& folder) {
          fstatat(base, folder.substr(slash + 1).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The lock (LOCK_SH or LOCK_EX) of an existing download folder, never waited for: a
+// folder locked exclusively is being deleted, one locked shared is held. -1 without it.
+int lockFolder(const std::string& folder, int how) {
+  std::string base, lock;
+  splitFolder(folder, base, lock);
+  if (!HoldDownloadBase(base)) return -1;
+  const int at = openFolder(base);
+  if (at < 0) return -1;
+  int fd = lockNamed(at, lock, how | LOCK_NB);
+  if (fd >= 0 && !isFolderIn(at, folder)) {
+    close(fd);
+    fd = -1;
+  }
+  close(at);
+  return fd;
+}
+
 // Gives up a lock of g_folders: an exclusive one, or one that can become exclusive,
 // unlinks its file first. Under g_folderLock.
 void releaseFolder(std::map<std::string, TFolderLock>::iterator entry) {
@@ -292,19 +309,8 @@ void LeaveDownloadBase(const std::string& Base) {
 bool HoldDownloadFolder(const std::string& Folder) {
   std::lock_guard<std::mutex> guard(g_folderLock);
   if (g_folders.count(Folder) != 0) return true;
-  std::string base, lock;
-  splitFolder(Folder, base, lock);
-  if (!HoldDownloadBase(base)) return false;
-  const int folder = openFolder(base);
-  if (folder < 0) return false;
-  // Never waits: a folder locked exclusively is being deleted.
-  const int fd = lockNamed(folder, lock, LOCK_SH | LOCK_NB);
-  const bool there = fd >= 0 && isFolderIn(folder, Folder);
-  close(folder);
-  if (!there) {
-    if (fd >= 0) close(fd);
-    return false;
-  }
+  const int fd = lockFolder(Folder, LOCK_SH);
+  if (fd < 0) return false;
   g_folders[Folder] = {fd, false};
   return true;
 }
@@ -332,13 +338,7 @@ bool ClaimDownloadFolder(const std::string& Folder) {
     }
     return false;
   }
-  std::string base, lock;
-  splitFolder(Folder, base, lock);
-  if (!HoldDownloadBase(base)) return false;
-  const int folder = openFolder(base);
-  if (folder < 0) return false;
-  const int fd = lockNamed(folder, lock, LOCK_EX | LOCK_NB);
-  close(folder);
+  const int fd = lockFolder(Folder, LOCK_EX);
   if (fd < 0) return false;
   g_folders[Folder] = {fd, true};
   return true;
