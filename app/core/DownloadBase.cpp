@@ -199,6 +199,14 @@ int lockFolder(const std::string& folder, int how) {
   return fd;
 }
 
+// A new lock of g_folders. Under g_folderLock.
+bool addFolderLock(const std::string& folder, int how) {
+  const int fd = lockFolder(folder, how);
+  if (fd < 0) return false;
+  g_folders[folder] = {fd, how == LOCK_EX};
+  return true;
+}
+
 // Gives up a lock of g_folders: an exclusive one, or one that can become exclusive,
 // unlinks its file first. Under g_folderLock.
 void releaseFolder(std::map<std::string, TFolderLock>::iterator entry) {
@@ -308,11 +316,7 @@ void LeaveDownloadBase(const std::string& Base) {
 
 bool HoldDownloadFolder(const std::string& Folder) {
   std::lock_guard<std::mutex> guard(g_folderLock);
-  if (g_folders.count(Folder) != 0) return true;
-  const int fd = lockFolder(Folder, LOCK_SH);
-  if (fd < 0) return false;
-  g_folders[Folder] = {fd, false};
-  return true;
+  return g_folders.count(Folder) != 0 || addFolderLock(Folder, LOCK_SH);
 }
 
 bool ClaimDownloadFolder(const std::string& Folder) {
@@ -338,10 +342,7 @@ bool ClaimDownloadFolder(const std::string& Folder) {
     }
     return false;
   }
-  const int fd = lockFolder(Folder, LOCK_EX);
-  if (fd < 0) return false;
-  g_folders[Folder] = {fd, true};
-  return true;
+  return addFolderLock(Folder, LOCK_EX);
 }
 
 void ReleaseDownloadFolder(const std::string& Folder) {
