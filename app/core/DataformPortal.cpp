@@ -414,8 +414,9 @@ std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
 void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   const std::string listed = EligibleDownloadFolder(Folder);
   if (listed.empty() || indexOfFolder(WebPortalDirList, listed) >= 0) return;
-  // Held before it is listed: no other instance prunes the folder being downloaded into.
-  HoldDownloadFolder(listed);
+  // Held before it is listed: no other instance prunes the folder being downloaded into,
+  // nor shows it before it is whole.
+  HoldDownloadFolder(listed, true);
   WebPortalDirList.Add(listed);
   listInDirsFile(WebPortalDirList);
 }
@@ -423,7 +424,7 @@ void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
 void TNEWDATAFORM::ListSavedDownloadFolders() {
   for (int i = 0; i < WebPortalLoadList.Count(); ++i) {
     const std::string listed = EligibleDownloadFolder(WebPortalLoadList[i]);
-    // A folder that another instance is deleting is not shown again.
+    // A folder that another instance downloads into or deletes is not shown.
     if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0 && HoldDownloadFolder(listed))
       WebPortalDirList.Add(listed);
   }
@@ -437,7 +438,7 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // A folder pruned in this run stays gone, also when something of it was left.
   if (!listed.empty() && FPrunedFolders.count(listed) != 0) return;
   if (!listed.empty()) {
-    // Another instance deletes it: nothing of it is shown.
+    // Another instance still downloads into it or deletes it: nothing of it is shown.
     if (!HoldDownloadFolder(listed)) return;
     if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
     // Only a positive limit prunes; 0 keeps the folders until the close.

@@ -24,10 +24,12 @@ std::mutex g_lock;
 // Canonical base folder -> the descriptor of its lock file, open until the process ends.
 std::map<std::string, int> g_held;
 
-// The locks of the download folders that this instance holds or deletes.
+// The locks of the download folders of this instance: shown (shared), or downloaded
+// into or being deleted (exclusive).
+enum class TFolderUse { Shown, Downloaded, Deleted };
 struct TFolderLock {
   int fd;
-  bool exclusive;
+  TFolderUse use;
 };
 std::mutex g_folderLock;
 std::map<std::string, TFolderLock> g_folders;
@@ -183,7 +185,8 @@ bool isFolderIn(int base, const std::string& folder) {
 }
 
 // The lock (LOCK_SH or LOCK_EX) of an existing download folder, never waited for: a
-// folder locked exclusively is being deleted, one locked shared is held. -1 without it.
+// folder locked exclusively is being downloaded into or deleted, one locked shared is
+// shown. -1 without it.
 int lockFolder(const std::string& folder, int how) {
   std::string base, lock;
   splitFolder(folder, base, lock);
@@ -200,11 +203,27 @@ int lockFolder(const std::string& folder, int how) {
 }
 
 // A new lock of g_folders. Under g_folderLock.
-bool addFolderLock(const std::string& folder, int how) {
-  const int fd = lockFolder(folder, how);
+bool addFolderLock(const std::string& folder, TFolderUse use) {
+  const int fd = lockFolder(folder, use == TFolderUse::Shown ? LOCK_SH : LOCK_EX);
   if (fd < 0) return false;
-  g_folders[folder] = {fd, how == LOCK_EX};
+  g_folders[folder] = {fd, use};
   return true;
+}
+
+// Locks an entry of g_folders anew (a change of a lock gives the old one up first),
+// unless its lock file has gone to another instance's deletion meanwhile: then the
+// entry goes. Under g_folderLock.
+bool relockFolder(std::map<std::string, TFolderLock>::iterator held, int how) {
+  std::string base, lock;
+  splitFolder(held->first, base, lock);
+  const int folder = openFolder(base);
+  const bool kept = folder >= 0 && lockFile(held->second.fd, how) && stillNamed(folder, lock, held->second.fd);
+  if (folder >= 0) close(folder);
+  if (!kept) {
+    close(held->second.fd);
+    g_folders.erase(held);
+  }
+  return kept;
 }
 
 // Gives up a lock of g_folders: an exclusive one, or one that can become exclusive,
@@ -213,7 +232,7 @@ void releaseFolder(std::map<std::string, TFolderLock>::iterator entry) {
   std::string base, lock;
   splitFolder(entry->first, base, lock);
   TFolderLock& held = entry->second;
-  if (held.exclusive || flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
+  if (held.use != TFolderUse::Shown || flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
     const int folder = openFolder(base);
     if (folder >= 0) {
       if (stillNamed(folder, lock, held.fd)) unlinkat(folder, lock.c_str(), 0);
@@ -314,35 +333,34 @@ void LeaveDownloadBase(const std::string& Base) {
   close(folder);
 }
 
-bool HoldDownloadFolder(const std::string& Folder) {
+bool HoldDownloadFolder(const std::string& Folder, bool Download) {
   std::lock_guard<std::mutex> guard(g_folderLock);
-  return g_folders.count(Folder) != 0 || addFolderLock(Folder, LOCK_SH);
+  const auto held = g_folders.find(Folder);
+  if (held == g_folders.end()) return addFolderLock(Folder, Download ? TFolderUse::Downloaded : TFolderUse::Shown);
+  const TFolderUse use = held->second.use;
+  if (Download) return use == TFolderUse::Downloaded;
+  if (use != TFolderUse::Downloaded) return use == TFolderUse::Shown;
+  // Its download has ended: other instances may show it from now on.
+  if (!relockFolder(held, LOCK_SH)) return false;
+  held->second.use = TFolderUse::Shown;
+  return true;
 }
 
 bool ClaimDownloadFolder(const std::string& Folder) {
   std::lock_guard<std::mutex> guard(g_folderLock);
   const auto held = g_folders.find(Folder);
   if (held != g_folders.end()) {
-    if (held->second.exclusive) return true;
+    // Never a folder that this instance is downloading into.
+    if (held->second.use != TFolderUse::Shown) return held->second.use == TFolderUse::Deleted;
     if (flock(held->second.fd, LOCK_EX | LOCK_NB) == 0) {
-      held->second.exclusive = true;
+      held->second.use = TFolderUse::Deleted;
       return true;
     }
-    // The failed change gave up the shared lock: it is taken again, unless the folder
-    // has gone to another instance's deletion meanwhile.
-    std::string base, lock;
-    splitFolder(Folder, base, lock);
-    const int folder = openFolder(base);
-    const bool kept = folder >= 0 && flock(held->second.fd, LOCK_SH | LOCK_NB) == 0 &&
-                      stillNamed(folder, lock, held->second.fd);
-    if (folder >= 0) close(folder);
-    if (!kept) {
-      close(held->second.fd);
-      g_folders.erase(held);
-    }
+    // The failed change gave up the shared lock: it is taken again.
+    relockFolder(held, LOCK_SH | LOCK_NB);
     return false;
   }
-  return addFolderLock(Folder, LOCK_EX);
+  return addFolderLock(Folder, TFolderUse::Deleted);
 }
 
 void ReleaseDownloadFolder(const std::string& Folder) {

@@ -10,10 +10,11 @@
 //
 // The files the instances share there, dirs.txt and the queue of commands kept over a
 // close, are only read, changed and written whole under an exclusive lock, so no
-// instance drops what another wrote meanwhile. A download folder that an instance
-// downloads into or shows is held by it (a shared lock on the folder's lock file in the
-// base folder); a folder is deleted only under its exclusive lock, so never one that
-// another instance holds. Every lock goes with the process that holds it.
+// instance drops what another wrote meanwhile. Each download folder has a lock file in
+// the base folder: an instance that shows the folder holds it shared, one that
+// downloads into it or deletes it exclusively. So no instance deletes a folder that
+// another one shows or downloads into, and none shows a folder while another one still
+// downloads into it. Every lock goes with the process that holds it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,11 +63,14 @@ void LeaveDownloadBase(const std::string& Base);
 
 // Folder is a download folder as TNEWDATAFORM::EligibleDownloadFolder gives it (the
 // canonical path of a folder right below the base folder). Main thread.
-// Holds the folder (shared) until ReleaseDownloadFolder or the end of the process;
-// true when it is held, false when it is gone or another instance deletes it.
-bool HoldDownloadFolder(const std::string& Folder);
+// Holds the folder until ReleaseDownloadFolder or the end of the process: shared, to
+// show it, or, with Download, exclusively while this instance downloads into it (a new
+// folder); a hold to show it ends the download's. True when it is held; false when it
+// is gone or another instance downloads into it or deletes it.
+bool HoldDownloadFolder(const std::string& Folder, bool Download = false);
 // Takes the folder's exclusive lock, for its deletion, only when no other instance
-// holds it; a hold of this instance turns into it, and stays a hold when it cannot.
+// holds it and this one does not download into it; a hold of this instance to show it
+// turns into it, and stays a hold when it cannot.
 bool ClaimDownloadFolder(const std::string& Folder);
 // Gives up this instance's lock of the folder; the lock file goes with it unless
 // another instance holds the folder too.

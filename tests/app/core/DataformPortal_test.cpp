@@ -290,10 +290,12 @@ class OtherInstance {
 public:
   explicit OtherInstance(std::string Base) : FBase(std::move(Base)) {}
   ~OtherInstance() { End(); }
-  std::string Download(const std::string& Name) {
+  // A folder it downloads into (Live) or shows.
+  std::string Download(const std::string& Name, bool Live) {
     const std::string folder = FBase + "/" + Name;
     const int fd = open((FBase + "/" + QVTempNames::lockName(Name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    EXPECT_EQ(flock(fd, LOCK_SH), 0);
+    EXPECT_EQ(flock(fd, Live ? LOCK_EX : LOCK_SH), 0);
+    if (Live) FLive.push_back(folder);
     fs::create_directories(folder);
     WriteTextFile(folder + "/IM00001", "image of the other instance");
     EXPECT_TRUE(UpdateBaseFile(FBase, DirsFileName, [&](Texts& lines) {
@@ -306,7 +308,9 @@ public:
   void End() {
     for (const auto& held : FHeld) close(held.second);
     FHeld.clear();
+    FLive.clear();
   }
+  bool IsLive(const std::string& Folder) const { return std::find(FLive.begin(), FLive.end(), Folder) != FLive.end(); }
   Texts Held() const {
     Texts folders;
     for (const auto& held : FHeld) folders.push_back(held.first);
@@ -316,6 +320,7 @@ public:
 private:
   std::string FBase;
   std::map<std::string, int> FHeld;
+  Texts FLive;
 };
 
 Texts dirsLines(const std::string& base) {
@@ -330,7 +335,7 @@ Texts dirsLines(const std::string& base) {
 // Fault guarded: two instances of one home (two logins, a home on a network share)
 // each rewrote dirs.txt from its own list, so a study dropped out of it and stayed on
 // disk; with MaxDownloads=1 one instance's prune deleted the folder the other was
-// downloading into.
+// downloading into; a start showed the part of a study that the other had so far.
 TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
   PortalSettings settings;
   TempFolder root;
@@ -347,7 +352,7 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
     int made = 0;
     for (int step = 0; step < 12; ++step) {
       const std::string name = std::to_string(step) + "a";
-      switch (random() % 4) {
+      switch (random() % 6) {
         case 0:
         case 1: {
           // This instance: the thread makes and lists the folder, its PATH follows.
@@ -368,8 +373,21 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
           break;
         }
         case 2:
-          other.Download(name);
+        case 3:
+          other.Download(name, random() % 2 == 0);
           break;
+        case 4: {
+          // This instance's start: the folders of dirs.txt come back.
+          form.scanned.clear();
+          for (const std::string& line : dirsLines(BaseDir)) form.WebPortalLoadList.Add(line);
+          form.ListSavedDownloadFolders();
+          for (const std::string& line : dirsLines(BaseDir)) form.AddDownloadedFolder(line);
+          for (const std::string& folder : form.scanned) EXPECT_FALSE(other.IsLive(folder)) << folder << " shown";
+          for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
+            EXPECT_FALSE(other.IsLive(form.WebPortalDirList[i])) << form.WebPortalDirList[i] << " listed";
+          form.WebPortalLoadList.Clear();
+          break;
+        }
         default:
           // The other instance ends; its folders stay listed for a later prune.
           other.End();

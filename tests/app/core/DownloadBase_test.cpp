@@ -240,7 +240,21 @@ TEST_F(FolderLocks, AFolderHeldByAnotherInstanceIsNeverClaimed) {
   EXPECT_FALSE(lockFileThere("1a"));
 }
 
-TEST_F(FolderLocks, AFolderThatAnotherInstanceDeletesIsNotHeld) {
+// Fault guarded: an instance that started while another one downloaded a study showed
+// the part that had arrived as the whole study.
+TEST_F(FolderLocks, AFolderBeingDownloadedIsNeitherShownNorDeletedElsewhere) {
+  ASSERT_TRUE(HoldDownloadFolder(folder("1a"), true));
+  OtherInstance other(base, "1a");
+  EXPECT_FALSE(other.Lock(LOCK_SH));
+  // Nor by this instance, whose download it is.
+  EXPECT_FALSE(ClaimDownloadFolder(folder("1a")));
+  // The download has ended: it is shown here and may be shown elsewhere.
+  EXPECT_TRUE(HoldDownloadFolder(folder("1a")));
+  EXPECT_TRUE(other.Lock(LOCK_SH));
+  EXPECT_FALSE(HoldDownloadFolder(folder("1a"), true));
+}
+
+TEST_F(FolderLocks, AFolderThatAnotherInstanceDownloadsIntoOrDeletesIsNotHeld) {
   OtherInstance other(base, "1b");
   ASSERT_TRUE(other.Lock(LOCK_EX));
   EXPECT_FALSE(HoldDownloadFolder(folder("1b")));

@@ -384,10 +384,12 @@ protected:
 
 // Fault guarded: two viewers of one home with runtime folders of their own each rewrote
 // dirs.txt from their own list, so a study dropped out of it and stayed on disk; with
-// MaxDownloads=1 the prune of one deleted the folder the other was downloading into.
+// MaxDownloads=1 the prune of one deleted the folder the other was downloading into; a
+// viewer that started meanwhile showed the part of that study that had arrived.
 TEST_F(TwoViewers, KeepEachOthersFoldersListedAndPruneOnlyWhatNoneHolds) {
   routeStalledImage(server, "a");
   for (int k = 0; k < 4; ++k) routeStudy(server, "b" + std::to_string(k), "Zweiter^" + std::to_string(k), k);
+  routeStudy(server, "c0", "Dritter^C", 9);
   // B shows its first study; A then starts with it in dirs.txt and downloads a study
   // that stalls.
   QProcess* b = start(kXlumo, {QString::fromStdString(link("b0"))}, m_other.path());
@@ -407,15 +409,31 @@ TEST_F(TwoViewers, KeepEachOthersFoldersListedAndPruneOnlyWhatNoneHolds) {
     if (line != b0) folderA = line;
   ASSERT_FALSE(folderA.empty());
 
-  // Each new study of B prunes B's older one, never A's live folder nor the one A shows.
-  std::vector<std::string> shownByB{b0};
+  // A third viewer that starts meanwhile shows B's study, but not the part of A's that has
+  // arrived (a scan would write the folder's index); its own link's study it shows.
+  CoreTempFolder third;
+  fs::permissions(third.path(), fs::perms::owner_all);
+  QProcess* c = start(kXlumo, {QString::fromStdString(link("c0"))}, third.path());
+  std::string c0;
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<std::string> lines = dirsLines(base);
+    if (lines.size() == 3) c0 = lines[2];
+    return !c0.empty() && fs::exists(c0 + "/content.xml");
+  }));
+  EXPECT_FALSE(fs::exists(folderA + "/content.xml"));
+  ::kill(static_cast<pid_t>(c->processId()), SIGTERM);
+  ASSERT_TRUE(PumpUntil([&] { return c->state() == QProcess::NotRunning; }));
+
+  // Each new study of B prunes what no other viewer holds (C's, then B's older one), never
+  // A's live folder nor the one A shows.
+  std::vector<std::string> shownByB{c0};
   for (int k = 1; k <= 2; ++k) {
     SCOPED_TRACE("link b" + std::to_string(k));
     ASSERT_TRUE(handOver("b" + std::to_string(k), m_other.path()));
-    // Its study is shown (its prune came before its scan), and its older one is gone.
+    // Its study is shown (its prune came before its scan), and the older one is gone.
     ASSERT_TRUE(PumpUntil([&] {
       const std::vector<std::string> lines = dirsLines(base);
-      return lines.size() == 3 && fs::exists(lines[2] + "/content.xml") && !fs::exists(shownByB.back()) == (k > 1);
+      return lines.size() == 3 && fs::exists(lines[2] + "/content.xml") && !fs::exists(shownByB.back());
     })) << ReadTextFile(base + "/dirs.txt");
     EXPECT_EQ(partFiles(), live);
     EXPECT_TRUE(fs::exists(b0 + "/IM00001"));
@@ -458,31 +476,31 @@ TEST_P(LinksAtTheEnd, AreFetchedByTheNextStart) {
     for (const HttpRequest& r : server.requests()) n += r.target.rfind(Target, 0) == 0;
     return n;
   };
-  const auto claimed = [&] {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(base, error))
-      if (entry.path().filename().string().rfind(QVTempNames::ListPrefix, 0) == 0) return true;
-    return false;
-  };
   QProcess* viewer = start(kXlumo, {QString::fromStdString(link("a"))});
   ASSERT_TRUE(PumpUntil([&] { return requests(GetParam().stalled) > 0; }));
-  // The second link is taken while the first one waits, or is being taken when the end comes.
+  // The second link is taken while the first one waits; or, when it waits for the first
+  // list's file, the end comes while it is taken, or before.
   QProcess* second = start(kXlumo, {QString::fromStdString(link("b"))});
-  if (GetParam().linkWaits) {
-    ASSERT_TRUE(PumpUntil(claimed));
-  } else {
+  if (!GetParam().linkWaits) {
     ASSERT_TRUE(PumpUntil([&] { return second->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second->exitCode(), 0);
   }
   ::kill(static_cast<pid_t>(viewer->processId()), SIGTERM);
-  ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning && second->state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning; }));
   EXPECT_EQ(viewer->exitCode(), 0);
-  EXPECT_EQ(second->exitCode(), 0);
-  ASSERT_TRUE(fs::exists(base + "/queue.txt"));
-
-  // The next start (another kind of start) takes them, with a portal that answers.
+  // A second start that was told yes has ended; its link is kept. One that was refused
+  // becomes the viewer itself, once the first one has ended.
   routeStudy(server, "a", "Erster^E", 10);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return second->state() == QProcess::NotRunning || FindWindow("TNEWDATAFORM", "xLumo") != nullptr; }));
+  const bool toldYes = second->state() == QProcess::NotRunning;
   CoreTempFolder folder;
-  start(kXlumo, {QString::fromStdString("PATH:" + folder.path())});
+  if (toldYes) {
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(fs::exists(base + "/queue.txt"));
+    // The next start (another kind of start) takes it, with a portal that answers.
+    start(kXlumo, {QString::fromStdString("PATH:" + folder.path())});
+  }
   const auto scanned = [&] {
     size_t n = 0;
     std::error_code error;
@@ -491,7 +509,7 @@ TEST_P(LinksAtTheEnd, AreFetchedByTheNextStart) {
     return n;
   };
   ASSERT_TRUE(PumpUntil([&] { return requests("/files/b/IM00001") > 0 && scanned() == GetParam().studies; }))
-      << scanned();
+      << scanned() << (toldYes ? " told yes" : " refused");
   EXPECT_FALSE(fs::exists(base + "/queue.txt"));
   // A first link whose list had arrived is not asked of the portal again.
   if (std::string(GetParam().stalled) == "/inc/delList.asp") {
