@@ -305,6 +305,24 @@ bool TDcmDownLoadThread::Stop(uint32_t TimeoutMs) {
 
 void TDcmDownLoadThread::DropListFiles() {
   Locked lock(FQueueLock);
+  const auto keep = [this](const std::string& ListFile, const std::string& Link) {
+    TStringList lines;
+    try {
+      lines.LoadFromFile(ListFile);
+    } catch (...) {
+      return;
+    }
+    // An empty file is a claim whose index has not arrived.
+    if (Link.empty() || lines.Count() == 0) return;
+    TPendingList list{Link, {}};
+    for (int i = 0; i < lines.Count(); ++i) list.Lines.push_back(lines[i]);
+    FDroppedLists.push_back(std::move(list));
+  };
+  for (int i = 0; i < FQueue.Count(); ++i) {
+    const auto link = FQueuedLinks.find(FQueue[i]);
+    if (link != FQueuedLinks.end()) keep(FQueue[i], link->second);
+  }
+  for (const auto& claimed : FClaimedLists) keep(claimed.first, claimed.second);
   for (const auto& claimed : FClaimedLists) DeleteFile(claimed.first);
   FClaimedLists.clear();
   // The list being read stays first in the queue until the thread has read it. An
@@ -314,6 +332,11 @@ void TDcmDownLoadThread::DropListFiles() {
   FQueue.Clear();
   FResumes.clear();
   FQueuedLinks.clear();
+}
+
+std::vector<TPendingList> TDcmDownLoadThread::DroppedLists() const {
+  Locked lock(const_cast<TCriticalSection&>(FQueueLock));
+  return FDroppedLists;
 }
 
 void TDcmDownLoadThread::Pause(uint32_t Ms) {
@@ -883,11 +906,14 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created) {
   return DownloadThread;
 }
 
-void StopDownloadThread() {
+std::vector<TPendingList> StopDownloadThread() {
   TDcmDownLoadThread* thread = DownloadThread;
-  if (!thread) return;
+  if (!thread) return {};
   DownloadThread = nullptr;
+  const bool ended = thread->Stop(10000);
+  std::vector<TPendingList> lists = thread->DroppedLists();
   // A thread that did not end keeps its reference, so the library stays loaded under it;
   // a synchronous download below on the stack still uses the object.
-  if (thread->Stop(10000) && !thread->InSynchronousDownload()) delete thread;
+  if (ended && !thread->InSynchronousDownload()) delete thread;
+  return lists;
 }

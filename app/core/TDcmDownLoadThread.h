@@ -36,6 +36,13 @@ constexpr int32_t kDefaultLowSpeedSeconds = 60;
 
 struct TKeptFile;
 
+// A list that the thread had not begun when it stopped: the link it came from and the
+// lines of its index.
+struct TPendingList {
+  std::string Link;
+  std::vector<std::string> Lines;
+};
+
 class TDcmDownLoadThread : public TThread {
 public:
   // Created suspended. Takes a reference on the download library (loaded by the
@@ -89,6 +96,9 @@ public:
   // Deletes the files of the lists that will not be read now: claimed ones and those
   // still queued. Stop and the destructor call it.
   void DropListFiles();
+  // The lists whose files DropListFiles deleted, as far as they came from a link and
+  // hold lines: the queued ones in their order, then the claimed ones.
+  std::vector<TPendingList> DroppedLists() const;
 
   // Posts "qorbo:\\" + Command to the main window (either thread).
   static void PostCommand(const std::string& Command);
@@ -177,6 +187,7 @@ private:
   std::string FCurrentLink;
   // The entries of FQueue that are unfinished folders, not list files (FQueueLock).
   std::set<std::string> FResumes;
+  std::vector<TPendingList> FDroppedLists;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;
@@ -215,5 +226,6 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created);
 
 // The shut-down's first step: stops DownloadThread and frees it with its library
 // reference. A thread that has not ended after 10 s is left, and so is the library;
-// so is one whose synchronous download the shut-down has interrupted.
-void StopDownloadThread();
+// so is one whose synchronous download the shut-down has interrupted. The lists it
+// had not begun (TDcmDownLoadThread::DroppedLists).
+std::vector<TPendingList> StopDownloadThread();

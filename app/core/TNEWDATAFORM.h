@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@ class TElTree;
 class TElTreeItem;
 class TImage;
 class TwHint;
+struct TPendingList;
 
 // Private messages of the main window.
 enum : UINT {
@@ -256,6 +258,15 @@ public:
   int ScanNamedFolder(const std::string& Folder);
   virtual void StartPortalDownload(const std::string& Url);
   virtual void QueuePortalDownloads(const std::string& Name);
+  // Takes a portal link (the TEXT command): its index is fetched once the links before
+  // it are done, so that their lists are downloaded in the order the links came. Lines,
+  // when given, are its index as it had arrived before a close. Taken while the program
+  // closes, it is kept for the next start.
+  void QueuePortalLink(const std::string& Url, const std::vector<std::string>& Lines = {});
+  // Carries out the commands that a close kept in the queue file of BaseDir, in their
+  // order and as a second start's (folders, archive folders and links only); the file
+  // is emptied, so only one start takes them.
+  void RunKeptCommands();
   virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
 
   // ---- web-portal mode ----
@@ -393,6 +404,12 @@ protected:
   // Releases the store, then unloads the rendering and download libraries and the
   // window calls; the last step of the shut-down, once no thread calls them any more.
   virtual void UnloadLibraries();
+  // The web portal's part of the shut-down: the download thread stops; the folders,
+  // archive folders and links that a second start handed over (or the command line
+  // gave) and that are not carried out go into the queue file for the next start; with
+  // MaxDownloads 0 in portal mode the download folders go (but those that another
+  // instance holds); the folders of this instance are released.
+  void ShutDownPortal();
 
 private:
   // Where a queued folder came from: a download folder of this program (listed in
@@ -403,11 +420,26 @@ private:
   struct TQueuedPath {
     std::string Folder;
     TPathOrigin Origin;
+    uint64_t Sequence = 0;  // the order in which commands were taken
+  };
+  struct TQueuedLink {
+    std::string Url;
+    std::vector<std::string> Lines;
+    uint64_t Sequence = 0;
   };
   // Acts on a command text; false when the message must not be passed on.
   bool HandleCommand(const std::string& Text, bool FromOutside);
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
+  void DrainLinkQueue();
+  // A link whose index came from the queue file: its list goes to the thread.
+  void StartKeptList(const TQueuedLink& Link);
+  // Writes the commands taken but not carried out, with the lists the thread had not
+  // begun, into the queue file.
+  void KeepAcceptedCommands(const std::vector<TPendingList>& Lists);
+  // Lists the folders in dirs.txt (merged with the lines of other instances) and keeps
+  // the number of download folders within MaxDownloads, the oldest before Folder first.
+  void PruneDownloadFolders(const std::string& Folder);
   void HideDownloadPanel();
   // The steps of the folder scan.
   int ScanFolder(const std::string& Folder);
@@ -447,6 +479,15 @@ private:
   void CopyIntoTemplate(IViewport* Target, IViewport* Source);
   void EndImageDrag(bool ClearBusy);
   std::deque<TQueuedPath> FPathQueue;
+  // Links taken and not yet fetched, oldest first; the first stays while its index comes.
+  std::deque<TQueuedLink> FLinkQueue;
+  bool FLinkQueueBusy = false;
+  // The number of the last command taken; the links handed to the download thread with
+  // theirs, so that what a close keeps stays in order.
+  uint64_t FTaken = 0;
+  std::map<std::string, uint64_t> FLinkSequence;
+  // The list file of the link whose index arrived last, until its WEBF has been handled.
+  std::string FArrivedList;
   bool FClosing = false;
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;

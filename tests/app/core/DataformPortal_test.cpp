@@ -13,6 +13,7 @@
 #include "MediumFiles.h"
 #include "MonitorList.h"
 #include "QVConfigRepository.h"
+#include "QVTempNames.h"
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
@@ -24,10 +25,13 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,6 +96,7 @@ public:
   }
   void OpenBrowserItem(TElTreeItem* Item, TForm*) override { opened.push_back(ItemKeyText(Item)); }
   void UnloadLibraries() override {}
+  using TNEWDATAFORM::ShutDownPortal;
   Texts scanned, opened;
   bool realScan = false;
 };
@@ -109,6 +114,7 @@ void PrintTo(const PortalFolderCase& c, std::ostream* os) { *os << c.name; }
 // A base folder with folders of every kind, and one outside it.
 class FolderFixture : public testing::Test {
 protected:
+  void TearDown() override { ReleaseDownloadFolders(); }
   void SetUp() override {
     ResetCore();
     form = std::make_unique<PortalDataform>(nullptr);
@@ -276,6 +282,135 @@ TEST(FolderOrder, TheNewestFoldersRemainWhateverTheOrderOfArrival) {
     for (const std::string& folder : saved) EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(arrived[0]));
     for (const std::string& folder : kept) EXPECT_TRUE(fs::exists(folder + "/IM00001"));
+    ReleaseDownloadFolders();
+    if (HasFailure()) break;
+  }
+}
+
+// ---- another instance of the same home ----------------------------------------------------
+
+// Another instance with a runtime folder of its own: it lists its download folders in
+// dirs.txt and holds them as the program does, through descriptors of its own (flock
+// tells them apart from this instance's).
+class OtherInstance {
+public:
+  explicit OtherInstance(std::string Base) : FBase(std::move(Base)) {}
+  ~OtherInstance() { End(); }
+  // A folder it downloads into (Live) or shows.
+  std::string Download(const std::string& Name, bool Live) {
+    const std::string folder = FBase + "/" + Name;
+    const int fd = open((FBase + "/" + QVTempNames::lockName(Name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(flock(fd, Live ? LOCK_EX : LOCK_SH), 0);
+    if (Live) FLive.push_back(folder);
+    fs::create_directories(folder);
+    WriteTextFile(folder + "/IM00001", "image of the other instance");
+    EXPECT_TRUE(UpdateBaseFile(FBase, DirsFileName, [&](Texts& lines) {
+      lines.push_back(folder);
+      return true;
+    }));
+    FHeld[folder] = fd;
+    return folder;
+  }
+  void End() {
+    for (const auto& held : FHeld) close(held.second);
+    FHeld.clear();
+    FLive.clear();
+  }
+  bool IsLive(const std::string& Folder) const { return std::find(FLive.begin(), FLive.end(), Folder) != FLive.end(); }
+  Texts Held() const {
+    Texts folders;
+    for (const auto& held : FHeld) folders.push_back(held.first);
+    return folders;
+  }
+
+private:
+  std::string FBase;
+  std::map<std::string, int> FHeld;
+  Texts FLive;
+};
+
+Texts dirsLines(const std::string& base) {
+  Texts lines;
+  UpdateBaseFile(base, DirsFileName, [&](Texts& file) {
+    lines = file;
+    return false;
+  });
+  return lines;
+}
+
+// Fault guarded: two instances of one home (two logins, a home on a network share)
+// each rewrote dirs.txt from its own list, so a study dropped out of it and stayed on
+// disk; with MaxDownloads=1 one instance's prune deleted the folder the other was
+// downloading into; a start showed the part of a study that the other had so far.
+TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
+  PortalSettings settings;
+  TempFolder root;
+  std::mt19937 random(103);
+  for (int run = 0; run < 60; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ResetCore();
+    PortalMode = true;
+    MaxDownloads = 1;
+    BaseDir = root / ("b" + std::to_string(run));
+    fs::create_directories(BaseDir);
+    PortalDataform form(nullptr);
+    OtherInstance other(BaseDir);
+    int made = 0;
+    for (int step = 0; step < 12; ++step) {
+      const std::string name = std::to_string(step) + "a";
+      switch (random() % 6) {
+        case 0:
+        case 1: {
+          // This instance: the thread makes and lists the folder, its PATH follows.
+          const std::string folder = BaseDir + "/" + name;
+          fs::create_directories(folder);
+          WriteTextFile(folder + "/IM00001", "image");
+          form.RecordDownloadFolder(folder);
+          form.AddDownloadedFolder(folder);
+          ++made;
+          // Beyond the limit only folders that the other instance holds, or this one's newest.
+          const Texts listed = dirsLines(BaseDir);
+          const Texts held = other.Held();
+          for (const std::string& line : listed) {
+            if (listed.size() > 1 && line != folder) {
+              EXPECT_NE(std::find(held.begin(), held.end(), line), held.end()) << line << " stays beyond the limit";
+            }
+          }
+          break;
+        }
+        case 2:
+        case 3:
+          other.Download(name, random() % 2 == 0);
+          break;
+        case 4: {
+          // This instance's start: the folders of dirs.txt come back.
+          form.scanned.clear();
+          for (const std::string& line : dirsLines(BaseDir)) form.WebPortalLoadList.Add(line);
+          form.ListSavedDownloadFolders();
+          for (const std::string& line : dirsLines(BaseDir)) form.AddDownloadedFolder(line);
+          for (const std::string& folder : form.scanned) EXPECT_FALSE(other.IsLive(folder)) << folder << " shown";
+          for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
+            EXPECT_FALSE(other.IsLive(form.WebPortalDirList[i])) << form.WebPortalDirList[i] << " listed";
+          form.WebPortalLoadList.Clear();
+          break;
+        }
+        default:
+          // The other instance ends; its folders stay listed for a later prune.
+          other.End();
+          break;
+      }
+      // Nothing the other one holds is deleted, and no folder on disk drops out of dirs.txt.
+      const Texts listed = dirsLines(BaseDir);
+      for (const std::string& folder : other.Held()) EXPECT_TRUE(fs::exists(folder + "/IM00001")) << folder;
+      for (const auto& entry : fs::directory_iterator(BaseDir)) {
+        if (entry.is_directory()) {
+          EXPECT_NE(std::find(listed.begin(), listed.end(), entry.path().string()), listed.end()) << entry.path();
+        }
+      }
+      for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), form.WebPortalDirList[i]), listed.end());
+    }
+    ReleaseDownloadFolders();
     if (HasFailure()) break;
   }
 }
@@ -455,6 +590,7 @@ protected:
     form->Store.FreeAllSeries();
     form->RenderLib.WireStore(form->Store);
     form.reset();
+    ReleaseDownloadFolders();
     SetExeFolder("");
   }
   // Two images of the patient's study, as the download thread leaves them.
@@ -1284,5 +1420,150 @@ TEST_F(PortalClose, WithListsQueuedNothingIsLeftBehind) {
   Close();
   EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
 }
+
+// Fault guarded: ten links of one burst were fetched last-in first-out, so the link
+// clicked first came last.
+TEST_F(PortalRequest, TheLinksOfABurstAreFetchedInTheOrderTheyCame) {
+  constexpr int kLinks = 10;
+  for (int k = 0; k < kLinks; ++k) {
+    const std::string link = "/files/b" + std::to_string(k) + "/";
+    server.route(link + "IM00001", HttpRoute::Ok(imageBytes("Folge" + std::string(1, char('A' + k)) + "^F", 130 + k, 1)));
+    server.route(link + "list.txt", HttpRoute::Ok(server.url(link + "IM00001") + "\r\n"));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  for (int k = 0; k < kLinks; ++k) ASSERT_TRUE(PostText("/files/b" + std::to_string(k) + "/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == size_t(kLinks); }, 120000)) << form->scanned.size();
+  Texts expected, lists, images;
+  for (int k = 0; k < kLinks; ++k) expected.push_back("/files/b" + std::to_string(k) + "/");
+  for (const std::string& target : requested("/files/b"))
+    (target.find("list.txt") != std::string::npos ? lists : images).push_back(target.substr(0, target.rfind('/') + 1));
+  EXPECT_EQ(lists, expected);
+  EXPECT_EQ(images, expected);
+  // The folders are listed in that order, each with its own study.
+  ASSERT_EQ(form->WebPortalDirList.Count(), kLinks);
+  std::string dirs;
+  for (int k = 0; k < kLinks; ++k) {
+    EXPECT_EQ(form->scanned[static_cast<size_t>(k)], form->WebPortalDirList[k]);
+    dirs += form->WebPortalDirList[k] + "\r\n";
+  }
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), dirs);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// ---- a close while links are on their way ---------------------------------------------------
+
+Texts linesOfFile(const std::string& path) {
+  TStringList lines;
+  try {
+    lines.LoadFromFile(path);
+  } catch (...) {
+  }
+  Texts texts;
+  for (int i = 0; i < lines.Count(); ++i) texts.push_back(lines[i]);
+  return texts;
+}
+
+struct CloseCase {
+  const char* name;
+  const char* stalled;     // the target that answers only after the close
+  const char* closeAfter;  // the close comes once this target has been requested (0: before the links)
+  bool secondLater;        // the second link comes once the stalled target has been requested, and the
+                           // close once its list file is made
+  Texts kept;              // the queue file: {a} and {b} stand for the links, {a1} and {b1} for their images
+  Texts shown;             // the patients after the next start
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkAtAClose : public PortalRequest, public testing::WithParamInterface<CloseCase> {
+protected:
+  std::string fill(std::string text) const {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{a}", server.url("/files/a/list.txt")},
+                                      {"{b}", server.url("/files/b/list.txt")},
+                                      {"{a1}", server.url("/files/a/IM00001")},
+                                      {"{b1}", server.url("/files/b/IM00001")}}) {
+      const size_t at = text.find(mark);
+      if (at != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
+  }
+  void routeLinks() {
+    server.route("/files/a/IM00001", HttpRoute::Ok(imageBytes("Erster^E", 150, 1)));
+    server.route("/files/b/IM00001", HttpRoute::Ok(imageBytes("Zweiter^Z", 151, 1)));
+    server.route("/files/a/list.txt", HttpRoute::Ok(fill("{a1}\r\n")));
+    server.route("/files/b/list.txt", HttpRoute::Ok(fill("{b1}\r\n")));
+    server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  }
+};
+
+// Fault guarded: a link taken just before a close was lost: its start had been told
+// yes, nothing was fetched and nothing was said.
+TEST_P(LinkAtAClose, IsKeptAndFetchedByTheNextStart) {
+  const CloseCase& c = GetParam();
+  routeLinks();
+  if (*c.stalled) {
+    HttpRoute stalled = HttpRoute::Ok(std::string(100000, 'x'));
+    stalled.stallAfter = 100;
+    server.route(c.stalled, stalled);
+  }
+  if (!c.closeAfter) {
+    // The close came during the start: its own link, and one handed over meanwhile.
+    AbortFlag = true;
+    form->QueuePortalLink(fill("{a}"));
+    form->QueuePortalLink(fill("{b}"));
+  } else {
+    bool second = !c.secondLater;
+    Repeat([&] {
+      if (!second) {
+        second = Requested(c.stalled) && PostText("/files/b/list.txt");
+        return false;
+      }
+      // Taken, it waits for the portal that the first list's file holds.
+      if (c.secondLater ? listFilesIn(BaseDir).empty() : !Requested(c.closeAfter)) return false;
+      AbortFlag = true;
+      return true;
+    });
+    ASSERT_TRUE(PostText("/files/a/list.txt"));
+    if (!c.secondLater) {
+      ASSERT_TRUE(PostText("/files/b/list.txt"));
+    }
+    ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
+  }
+  // What the close's messages bring is dropped.
+  Application->ProcessMessages();
+  form->ShutDownPortal();
+  Texts kept;
+  for (const std::string& line : c.kept) kept.push_back(fill(line[0] == '\t' ? line : CommandPrefix + line));
+  EXPECT_EQ(linesOfFile(BaseDir + "/queue.txt"), kept);
+
+  // The next start, with a portal that answers.
+  routeLinks();
+  AbortFlag = false;
+  form->RunKeptCommands();
+  EXPECT_FALSE(fs::exists(BaseDir + "/queue.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return patients().size() == c.shown.size(); }, 60000)) << patients().size();
+  Texts shown = patients();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, c.shown);
+  // A list that came with its link is not asked of the portal again.
+  for (const char* link : {"a", "b"}) {
+    const std::string image = "\t" + server.url(std::string("/files/") + link + "/IM00001");
+    if (std::find(kept.begin(), kept.end(), image) != kept.end()) {
+      EXPECT_EQ(requested(std::string("/files/") + link + "/list.txt").size(), 1u) << link;
+    }
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkAtAClose,
+    testing::Values(CloseCase{"during_the_start", "", nullptr, false, {"TEXT:{a}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
+                    CloseCase{"while_the_first_index_comes", "/files/a/list.txt", "/files/a/list.txt", false,
+                              {"TEXT:{a}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
+                    CloseCase{"while_the_portal_is_told", "/inc/delList.asp", "/inc/delList.asp", false,
+                              {"TEXT:{a}", "\t{a1}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
+                    // The first list is being downloaded: its folder is in dirs.txt.
+                    CloseCase{"while_the_first_list_is_fetched", "/files/a/IM00001", "", true, {"TEXT:{b}"},
+                              {"Zweiter"}}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
