@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,19 @@ void dropLinesOf(TLines& lines, const std::string& folder) {
   lines.swap(kept);
 }
 
+// The URL keys of the files that the folders being finished still miss: their folders
+// will hold them.
+std::set<std::string> keysOfFinishedFiles(const std::set<std::string>& folders) {
+  std::set<std::string> keys;
+  for (const std::string& folder : folders) {
+    TDownloadSources sources;
+    if (!sources.Load(folder)) continue;
+    for (const TDownloadSources::TEntry& entry : sources.Entries())
+      if (!entry.Arrived) keys.insert(entry.Key);
+  }
+  return keys;
+}
+
 void showPanelStatus(TNEWDATAFORM* form, const char* text) {
   form->ShowDownloadPanel();
   if (form->DownloadPanel) form->DownloadPanel->DOWNLOAD_STATUS->SetCaption(text);
@@ -304,6 +318,11 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
     if (created) thread->Wake();
   } else {
     release();
+    // Nothing of the link is fetched: its panel goes when no list is downloaded.
+    if (DownloadThread && !DownloadThread->Suspended())
+      DownloadThread->HidePanelWhenIdle();
+    else
+      HideDownloadPanel();
     OpenPortalStudy(PresentPortalFolder);
   }
 }
@@ -331,7 +350,10 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::vector<std::string> folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
   const TPresentFiles present(folders);
-  // The URL lines, each with the file a known folder may hold for it.
+  const std::set<std::string> onTheirWay = keysOfFinishedFiles(FFinishingFolders);
+  // The URL lines, each with the file a known folder may hold for it (kOnItsWay: a
+  // folder being finished will hold it).
+  constexpr int kOnItsWay = -2;
   std::vector<std::string> urls;
   std::vector<int> keptOf;
   std::vector<TKeptFile> kept;
@@ -345,6 +367,10 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     if (LowerCase(line.substr(0, 4)) != "http") continue;
     urls.push_back(line);
     TKeptFile file;
+    if (!onTheirWay.empty() && onTheirWay.count(TDownloadSources::UrlKey(line)) != 0) {
+      keptOf.push_back(kOnItsWay);
+      continue;
+    }
     keptOf.push_back(present.Find(line, file) ? static_cast<int>(kept.size()) : -1);
     if (keptOf.back() >= 0) kept.push_back(file);
   }
@@ -362,6 +388,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::string topmost;
   for (size_t i = 0; i < urls.size(); ++i) {
     const int k = keptOf[i];
+    if (k == kOnItsWay) continue;
     // The folder may have gone while the server was asked.
     const TKeptFile* file = k >= 0 && confirmed[static_cast<size_t>(k)] ? &kept[static_cast<size_t>(k)] : nullptr;
     if (file && FileExists(file->Folder + "/" + file->Name)) {
@@ -448,6 +475,7 @@ void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
   if (listed.empty()) return;
   // Its download has ended; it stays locked until it is gone. Only its own lines leave
   // dirs.txt: what other instances listed stays.
+  FFinishingFolders.erase(listed);
   if (!ClaimDownloadFolder(listed, true)) return;
   const int index = indexOfFolder(WebPortalDirList, listed);
   if (index >= 0) WebPortalDirList.Delete(index);
@@ -460,11 +488,22 @@ void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
 }
 
 bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
-  if (!PortalMode || !FinishCutDownloads || AbortFlag) return false;
+  if (!PortalMode || AbortFlag) return false;
   if (FMadeFolders.count(Folder) != 0 || FResumedFolders.count(Folder) != 0) return false;
-  TDownloadSources sources;
-  if (!sources.Load(Folder) || sources.State() == TDownloadSources::TState::Complete) return false;
+  const auto unfinished = [&] {
+    TDownloadSources sources;
+    return sources.Load(Folder) && sources.State() != TDownloadSources::TState::Complete;
+  };
+  if (!unfinished()) return false;
+  // Written into only while no other instance shows it or downloads into it; another
+  // instance may have finished it before this one held it.
+  if (!HoldDownloadFolder(Folder, true)) return false;
+  if (!unfinished()) {
+    HoldDownloadFolder(Folder);
+    return false;
+  }
   FResumedFolders.insert(Folder);
+  FFinishingFolders.insert(Folder);
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
   thread->ResumeFolder(Folder);
@@ -501,6 +540,7 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // A folder that an earlier run left unfinished is fetched to its end first; its study
   // is listed when it comes back.
   if (!listed.empty() && FinishDownloadFolder(listed)) return;
+  FFinishingFolders.erase(listed);
   if (!listed.empty()) {
     // Another instance still downloads into it or deletes it: nothing of it is shown.
     if (!HoldDownloadFolder(listed)) return;
@@ -647,9 +687,11 @@ constexpr uint64_t kMaxQueueBytes = uint64_t(64) << 20;
 void TNEWDATAFORM::ShutDownPortal() {
   // The download thread writes into the folders deleted below and calls the library
   // unloaded at the end: it goes first.
-  const std::vector<TPendingList> lists = StopDownloadThread();
-  KeepAcceptedCommands(lists);
-  if (MaxDownloads == 0 && PortalMode && !BaseDir.empty()) {
+  bool ended = true;
+  const std::vector<TPendingList> lists = StopDownloadThread(&ended);
+  const bool foldersGo = MaxDownloads == 0 && PortalMode && !BaseDir.empty();
+  KeepAcceptedCommands(lists, foldersGo);
+  if (foldersGo) {
     TLines folders;
     for (const TStringList* list : {&WebPortalDirList, &WebPortalLoadList})
       for (int i = 0; i < list->Count(); ++i)
@@ -662,7 +704,12 @@ void TNEWDATAFORM::ShutDownPortal() {
           if (!contains(folders, line)) folders.push_back(line);
         return false;
       });
-    for (const std::string& folder : folders) SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
+    for (const std::string& folder : folders) {
+      // The thread has ended: the folders it was downloading into go as well.
+      if (ended && (FMadeFolders.count(folder) != 0 || FResumedFolders.count(folder) != 0))
+        ClaimDownloadFolder(folder, true);
+      SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
+    }
     if (DirectoryExists(BaseDir))
       UpdateBaseFile(BaseDir, DirsFileName, [](TLines& lines) {
         TLines kept;
@@ -676,7 +723,7 @@ void TNEWDATAFORM::ShutDownPortal() {
   if (!BaseDir.empty()) LeaveDownloadBase(BaseDir);
 }
 
-void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists) {
+void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo) {
   struct TKept {
     uint64_t Sequence;
     TLines Lines;
@@ -694,11 +741,25 @@ void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists) 
                                                                        ? "PATH:"
                                                                        : "RUN1:") +
                                       path.Folder}});
+  // A list cut off in its folder is finished there by the next start (dirs.txt names
+  // the folder), and not kept, nor a repeat of its link; when the close deletes the
+  // folder, the list is kept like those not begun.
+  TLines finished;
+  const auto isFinished = [&](const std::string& Url) {
+    const std::string key = TDownloadSources::UrlKey(Url);
+    return contains(finished, Url) || (!key.empty() && contains(finished, key));
+  };
   for (const TPendingList& list : Lists) {
+    if (!list.Folder.empty() && !FoldersGo) {
+      finished.push_back(list.Link);
+      finished.push_back(TDownloadSources::UrlKey(list.Link));
+      continue;
+    }
     const auto taken = FLinkSequence.find(list.Link);
     link(taken == FLinkSequence.end() ? 0 : taken->second, list.Link, list.Lines);
   }
-  for (const TQueuedLink& queued : FLinkQueue) link(queued.Sequence, queued.Url, queued.Lines);
+  for (const TQueuedLink& queued : FLinkQueue)
+    if (!isFinished(queued.Url)) link(queued.Sequence, queued.Url, queued.Lines);
   FLinkQueue.clear();
   if (kept.empty()) return;
   std::stable_sort(kept.begin(), kept.end(), [](const TKept& a, const TKept& b) { return a.Sequence < b.Sequence; });

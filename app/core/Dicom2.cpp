@@ -307,8 +307,8 @@ void TStartScreen::RunStartup() {
   ControlTable[11] = CreateTableForm(TFormKind::WindowPresets, this);
   LoadSettings();
   // The files of an instance that ended without its close, unless another instance
-  // uses the download folder; only then are its unfinished downloads this start's.
-  FinishCutDownloads = SweepDownloadBase(BaseDir);
+  // uses the download folder.
+  SweepDownloadBase(BaseDir);
 
   SetStatus("Lade Dll's  ...");
   Screen->SetCursor(crAppStart);

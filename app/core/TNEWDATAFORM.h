@@ -272,7 +272,7 @@ public:
   // ---- web-portal mode ----
   // Drops the lines of the index file that are no URLs or whose files lie in a known
   // download folder, fetched from the same URL (the topmost such folder goes into
-  // PresentPortalFolder), empties it
+  // PresentPortalFolder), or that an unfinished folder being finished will fetch, empties it
   // when only reports remain, writes it back and returns the number of lines left.
   // An index file above MaxListSizeMB or MaxPortalListLines, a web page, or one
   // without a URL line is refused with the list's failure message and its reason, and
@@ -285,8 +285,9 @@ public:
   void ForgetDownloadFolder(const std::string& Folder);
   // Queues a folder that an earlier run left unfinished (its record says so) for the
   // download thread, which fetches its missing files and then hands it over again;
-  // true when queued. Each folder once per run, only in portal mode with
-  // FinishCutDownloads, never one the thread made in this run.
+  // true when queued. Each folder once per run, only in portal mode, never one the
+  // thread made in this run, and only one that no other instance holds: it is held
+  // exclusively until its study is shown.
   bool FinishDownloadFolder(const std::string& Folder);
   // After a folder's scan: a box that says how many of its files are missing, when its
   // record says some are and no box of the list's own has said so.
@@ -406,9 +407,12 @@ protected:
   virtual void UnloadLibraries();
   // The web portal's part of the shut-down: the download thread stops; the folders,
   // archive folders and links that a second start handed over (or the command line
-  // gave) and that are not carried out go into the queue file for the next start; with
-  // MaxDownloads 0 in portal mode the download folders go (but those that another
-  // instance holds); the folders of this instance are released.
+  // gave) and that are not carried out go into the queue file for the next start, so
+  // do the lists the thread had not begun; a list it cut off stays in its folder (in
+  // dirs.txt) for the next start to finish. With MaxDownloads 0 in portal mode the
+  // download folders go (but those that another instance holds), the one of a list
+  // cut off too, whose list is then kept in the queue file; the folders of this
+  // instance are released.
   void ShutDownPortal();
 
 private:
@@ -435,8 +439,9 @@ private:
   // A link whose index came from the queue file: its list goes to the thread.
   void StartKeptList(const TQueuedLink& Link);
   // Writes the commands taken but not carried out, with the lists the thread had not
-  // begun, into the queue file.
-  void KeepAcceptedCommands(const std::vector<TPendingList>& Lists);
+  // begun, into the queue file; a list the thread cut off only when FoldersGo (the
+  // close deletes its folder, which would else be finished by the next start).
+  void KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo);
   // Lists the folders in dirs.txt (merged with the lines of other instances) and keeps
   // the number of download folders within MaxDownloads, the oldest before Folder first.
   void PruneDownloadFolders(const std::string& Folder);
@@ -495,9 +500,10 @@ private:
   // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
   std::set<std::string> FPrunedFolders;
   // Download folders the thread made in this run, and unfinished ones it was given to
-  // finish.
+  // finish; of these, the ones that have not come back yet.
   std::set<std::string> FMadeFolders;
   std::set<std::string> FResumedFolders;
+  std::set<std::string> FFinishingFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };
