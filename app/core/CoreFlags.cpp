@@ -15,4 +15,3 @@ bool MaximisedView = false;
 int StartupExitStatus = 0;
 int32_t ScrollDirection = 1;
 std::string PresentPortalFolder;
-bool FinishCutDownloads = false;

@@ -5,7 +5,15 @@
 // Only folders the download thread could have made are ever listed or deleted: real
 // directories right below BaseDir with a name of its form. Deletion works through
 // descriptors, so a folder swapped for a link after the check deletes nothing elsewhere.
+//
+// Other instances of the same home may use BaseDir at the same time: dirs.txt is only
+// changed by merging under its lock, this instance holds every folder it lists (it
+// downloads into it or shows it), and a folder that another instance holds is never
+// deleted; it is left for a later prune. The commands that a second start handed over
+// are carried out, or kept in the queue file at the close and carried out by the next
+// start.
 #include "BrowserKey.h"
+#include "CommandText.h"
 #include "CoreFlags.h"
 #include "DownloadBase.h"
 #include "Folders.h"
@@ -28,13 +36,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr char kDirsFile[] = "dirs.txt";
 
 // The names the download thread gives its folders: a tick count in base 32.
 bool isDownloadFolderName(const std::string& name) {
@@ -104,12 +112,82 @@ std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " M
 // Lines between two looks at the window's messages while an index file is filtered.
 constexpr int kLinesPerMessageLook = 1024;
 
-void saveDirsFile(const TStringList& folders) {
-  if (!DirectoryExists(BaseDir)) return;
-  try {
-    folders.SaveToFile(IncludeTrailingPathDelimiter(BaseDir) + kDirsFile);
-  } catch (...) {
+using TLines = std::vector<std::string>;
+
+// The download folder that each line of dirs.txt names; empty for another line.
+TLines foldersOf(const TLines& lines) {
+  TLines folders;
+  for (const std::string& line : lines) folders.push_back(TNEWDATAFORM::EligibleDownloadFolder(line));
+  return folders;
+}
+
+bool contains(const TLines& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+// The lines of dirs.txt with the folders of this instance that they lack, in the order
+// of this instance, after them.
+void mergeListed(TLines& lines, const TStringList& listed) {
+  TLines folders = foldersOf(lines);
+  for (int i = 0; i < listed.Count(); ++i) {
+    if (contains(folders, listed[i]) || contains(lines, listed[i])) continue;
+    lines.push_back(listed[i]);
+    folders.push_back(listed[i]);
   }
+}
+
+// dirs.txt with the folders of this instance; the lines of other instances stay.
+void listInDirsFile(const TStringList& listed) {
+  if (!DirectoryExists(BaseDir)) return;
+  UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+    mergeListed(lines, listed);
+    return true;
+  });
+}
+
+// The download folders of dirs.txt before Folder, oldest first, when there are more
+// than MaxDownloads; the first that no other instance holds is the one to go. The lines
+// of folders that are gone are dropped.
+TLines foldersBeyondLimit(TLines& lines, const std::string& folder) {
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const std::string& line) {
+                               struct stat info {};
+                               return lstat(line.c_str(), &info) != 0;
+                             }),
+              lines.end());
+  TLines eligible;
+  size_t before = 0;
+  for (const std::string& listed : foldersOf(lines)) {
+    if (listed.empty() || contains(eligible, listed)) continue;
+    if (listed == folder) before = eligible.size();
+    eligible.push_back(listed);
+  }
+  const size_t limit = static_cast<size_t>(std::max(MaxDownloads, 0));
+  if (eligible.size() <= limit || !contains(eligible, folder)) return {};
+  eligible.resize(before);
+  return eligible;
+}
+
+// dirs.txt without the lines that name the folder.
+void dropLinesOf(TLines& lines, const std::string& folder) {
+  const TLines folders = foldersOf(lines);
+  TLines kept;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (folders[i] != folder) kept.push_back(lines[i]);
+  lines.swap(kept);
+}
+
+// The URL keys of the files that the folders being finished still miss: their folders
+// will hold them.
+std::set<std::string> keysOfFinishedFiles(const std::set<std::string>& folders) {
+  std::set<std::string> keys;
+  for (const std::string& folder : folders) {
+    TDownloadSources sources;
+    if (!sources.Load(folder)) continue;
+    for (const TDownloadSources::TEntry& entry : sources.Entries())
+      if (!entry.Arrived) keys.insert(entry.Key);
+  }
+  return keys;
 }
 
 void showPanelStatus(TNEWDATAFORM* form, const char* text) {
@@ -121,6 +199,73 @@ void showPanelStatus(TNEWDATAFORM* form, const char* text) {
 }  // namespace
 
 // ---- TEXT and WEBF ---------------------------------------------------------------------
+
+void TNEWDATAFORM::QueuePortalLink(const std::string& Url, const std::vector<std::string>& Lines) {
+  FLinkQueue.push_back({Url, Lines, ++FTaken});
+  // A running drain takes it; during the close it is kept for the next start.
+  if (FLinkQueueBusy || AbortFlag) return;
+  DrainLinkQueue();
+}
+
+void TNEWDATAFORM::DrainLinkQueue() {
+  FLinkQueueBusy = true;
+  struct Drained {
+    bool& busy;
+    ~Drained() { busy = false; }
+  } drained{FLinkQueueBusy};
+  while (!AbortFlag && !FLinkQueue.empty()) {
+    const TQueuedLink link = FLinkQueue.front();
+    FArrivedList.clear();
+    SafeCall(this, [&] {
+      if (link.Lines.empty())
+        StartPortalDownload(link.Url);
+      else
+        StartKeptList(link);
+    });
+    // The next index is fetched once this list is with the thread (or has ended), so
+    // that the lists go there in the order of their links.
+    while (!AbortFlag && !FArrivedList.empty() && DownloadThread &&
+           !DownloadThread->UrlOfListFile(FArrivedList).empty()) {
+      Application->ProcessMessages();
+      if (!DownloadThread || DownloadThread->UrlOfListFile(FArrivedList).empty()) break;
+      Sleep(10);
+    }
+    FArrivedList.clear();
+    const bool pending = DownloadThread && DownloadThread->IsLinkPending(link.Url);
+    // Cut off by the close before its index arrived: it stays to be kept.
+    if (AbortFlag && !pending) break;
+    if (pending) FLinkSequence[link.Url] = link.Sequence;
+    FLinkQueue.pop_front();
+  }
+  // The links whose lists the thread has downloaded need no number any more.
+  for (auto it = FLinkSequence.begin(); it != FLinkSequence.end();)
+    it = DownloadThread && DownloadThread->IsLinkPending(it->first) ? std::next(it) : FLinkSequence.erase(it);
+}
+
+void TNEWDATAFORM::StartKeptList(const TQueuedLink& Link) {
+  if (BaseDir.empty() || !makeBaseDir(BaseDir)) return tellListFailed(Link.Url);
+  bool created = false;
+  TDcmDownLoadThread* thread = PortalDownloadThread(created);
+  if (!thread->IsLinkPending(Link.Url)) {
+    const std::string listFile = thread->ClaimListFile(BaseDir, Link.Url);
+    TStringList lines;
+    for (const std::string& line : Link.Lines) lines.Add(line);
+    bool written = !listFile.empty();
+    try {
+      if (written) lines.SaveToFile(listFile);
+    } catch (...) {
+      written = false;
+    }
+    if (written) {
+      // As if its index had just arrived.
+      QueuePortalDownloads(FileNameOfPath(listFile));
+    } else {
+      if (!listFile.empty()) thread->ReleaseListFile(listFile);
+      tellListFailed(Link.Url);
+    }
+  }
+  if (created && !AbortFlag) thread->Wake();
+}
 
 void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
   if (BaseDir.empty() || !makeBaseDir(BaseDir)) {
@@ -143,7 +288,10 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
   showPanelStatus(this, "Download: Index Datei...");
   if (AbortFlag) return thread->ReleaseListFile(listFile);
   thread->DownloadWebFile(Url, listFile, BaseDir);
-  if (!FileExists(listFile)) thread->ReleaseListFile(listFile);
+  if (!FileExists(listFile))
+    thread->ReleaseListFile(listFile);
+  else
+    FArrivedList = listFile;
   // The close may have come during the download: the thread is no longer to run.
   if (created && !AbortFlag) thread->Wake();
   // The browser window that started the viewer is not closed: the window list of this
@@ -154,14 +302,15 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
   // The name of a WEBF payload, as StartPortalDownload stored the file.
   if (!IsBareName(Name)) return;
   const std::string listFile = IncludeTrailingPathDelimiter(BaseDir) + Name;
-  // A list that is not queued goes with its file, whatever ends it.
+  // A list that is not queued goes with its file; one that the close cuts off stays
+  // claimed, so that the thread's stop keeps it for the next start.
   const auto release = [&] {
     if (DownloadThread) DownloadThread->ReleaseListFile(listFile);
   };
   showPanelStatus(this, "Lese Index Datei...");
-  if (AbortFlag) return release();
+  if (AbortFlag) return;
   const int count = ReadUrlList(listFile);
-  if (AbortFlag) return release();
+  if (AbortFlag) return;
   if (count > 0) {
     bool created = false;
     TDcmDownLoadThread* thread = PortalDownloadThread(created);
@@ -169,6 +318,11 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
     if (created) thread->Wake();
   } else {
     release();
+    // Nothing of the link is fetched: its panel goes when no list is downloaded.
+    if (DownloadThread && !DownloadThread->Suspended())
+      DownloadThread->HidePanelWhenIdle();
+    else
+      HideDownloadPanel();
     OpenPortalStudy(PresentPortalFolder);
   }
 }
@@ -196,7 +350,10 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::vector<std::string> folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
   const TPresentFiles present(folders);
-  // The URL lines, each with the file a known folder may hold for it.
+  const std::set<std::string> onTheirWay = keysOfFinishedFiles(FFinishingFolders);
+  // The URL lines, each with the file a known folder may hold for it (kOnItsWay: a
+  // folder being finished will hold it).
+  constexpr int kOnItsWay = -2;
   std::vector<std::string> urls;
   std::vector<int> keptOf;
   std::vector<TKeptFile> kept;
@@ -210,6 +367,10 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     if (LowerCase(line.substr(0, 4)) != "http") continue;
     urls.push_back(line);
     TKeptFile file;
+    if (!onTheirWay.empty() && onTheirWay.count(TDownloadSources::UrlKey(line)) != 0) {
+      keptOf.push_back(kOnItsWay);
+      continue;
+    }
     keptOf.push_back(present.Find(line, file) ? static_cast<int>(kept.size()) : -1);
     if (keptOf.back() >= 0) kept.push_back(file);
   }
@@ -227,6 +388,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::string topmost;
   for (size_t i = 0; i < urls.size(); ++i) {
     const int k = keptOf[i];
+    if (k == kOnItsWay) continue;
     // The folder may have gone while the server was asked.
     const TKeptFile* file = k >= 0 && confirmed[static_cast<size_t>(k)] ? &kept[static_cast<size_t>(k)] : nullptr;
     if (file && FileExists(file->Folder + "/" + file->Name)) {
@@ -301,27 +463,47 @@ void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   if (listed.empty()) return;
   FMadeFolders.insert(listed);
   if (indexOfFolder(WebPortalDirList, listed) >= 0) return;
+  // Held before it is listed: no other instance prunes the folder being downloaded into,
+  // nor shows it before it is whole.
+  HoldDownloadFolder(listed, true);
   WebPortalDirList.Add(listed);
-  saveDirsFile(WebPortalDirList);
+  listInDirsFile(WebPortalDirList);
 }
 
 void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
   const std::string listed = EligibleDownloadFolder(Folder);
   if (listed.empty()) return;
+  // Its download has ended; it stays locked until it is gone. Only its own lines leave
+  // dirs.txt: what other instances listed stays.
+  FFinishingFolders.erase(listed);
+  if (!ClaimDownloadFolder(listed, true)) return;
   const int index = indexOfFolder(WebPortalDirList, listed);
-  if (index >= 0) {
-    WebPortalDirList.Delete(index);
-    saveDirsFile(WebPortalDirList);
-  }
+  if (index >= 0) WebPortalDirList.Delete(index);
+  if (DirectoryExists(BaseDir))
+    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+      dropLinesOf(lines, listed);
+      return true;
+    });
   DeleteDownloadedFolder(listed, true);
 }
 
 bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
-  if (!PortalMode || !FinishCutDownloads || AbortFlag) return false;
+  if (!PortalMode || AbortFlag) return false;
   if (FMadeFolders.count(Folder) != 0 || FResumedFolders.count(Folder) != 0) return false;
-  TDownloadSources sources;
-  if (!sources.Load(Folder) || sources.State() == TDownloadSources::TState::Complete) return false;
+  const auto unfinished = [&] {
+    TDownloadSources sources;
+    return sources.Load(Folder) && sources.State() != TDownloadSources::TState::Complete;
+  };
+  if (!unfinished()) return false;
+  // Written into only while no other instance shows it or downloads into it; another
+  // instance may have finished it before this one held it.
+  if (!HoldDownloadFolder(Folder, true)) return false;
+  if (!unfinished()) {
+    HoldDownloadFolder(Folder);
+    return false;
+  }
   FResumedFolders.insert(Folder);
+  FFinishingFolders.insert(Folder);
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
   thread->ResumeFolder(Folder);
@@ -342,7 +524,9 @@ void TNEWDATAFORM::TellMissingImages(const std::string& Folder) {
 void TNEWDATAFORM::ListSavedDownloadFolders() {
   for (int i = 0; i < WebPortalLoadList.Count(); ++i) {
     const std::string listed = EligibleDownloadFolder(WebPortalLoadList[i]);
-    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
+    // A folder that another instance downloads into or deletes is not shown.
+    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0 && HoldDownloadFolder(listed))
+      WebPortalDirList.Add(listed);
   }
 }
 
@@ -356,25 +540,15 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // A folder that an earlier run left unfinished is fetched to its end first; its study
   // is listed when it comes back.
   if (!listed.empty() && FinishDownloadFolder(listed)) return;
+  FFinishingFolders.erase(listed);
   if (!listed.empty()) {
+    // Another instance still downloads into it or deletes it: nothing of it is shown.
+    if (!HoldDownloadFolder(listed)) return;
     if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
-    // Only a positive limit prunes; 0 keeps the folders until the close. The list is in
-    // order of download, so the oldest go first, never one younger than this folder.
-    while (MaxDownloads >= 1 && PortalMode && WebPortalDirList.Count() > MaxDownloads &&
-           WebPortalDirList[0] != listed) {
-      while (SeriesBusy && !AbortFlag) {
-        Application->ProcessMessages();
-        Sleep(100);
-      }
-      // The list may have changed while messages were processed.
-      if (WebPortalDirList.Count() <= MaxDownloads || WebPortalDirList[0] == listed) break;
-      const std::string oldest = WebPortalDirList[0];
-      FPrunedFolders.insert(oldest);
-      WebPortalDirList.Delete(0);
-      DeleteDownloadedFolder(oldest, true);
-    }
+    // Only a positive limit prunes; 0 keeps the folders until the close.
+    if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
   }
-  saveDirsFile(WebPortalDirList);
+  listInDirsFile(WebPortalDirList);
   if (AbortFlag) return;
   StartPath = listed.empty() ? Folder : listed;
   ScanContentFolder();
@@ -383,11 +557,53 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // folder can be deleted later.
 }
 
+void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
+  if (!DirectoryExists(BaseDir)) return;
+  // dirs.txt is in order of download: the oldest go first, never one younger than
+  // Folder, and none that another instance holds (a later prune takes it).
+  const auto due = [&] {
+    TLines due;
+    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+      mergeListed(lines, WebPortalDirList);
+      due = foldersBeyondLimit(lines, Folder);
+      return false;
+    });
+    return !due.empty();
+  };
+  while (due()) {
+    while (SeriesBusy && !AbortFlag) {
+      Application->ProcessMessages();
+      Sleep(100);
+    }
+    std::string oldest;
+    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+      mergeListed(lines, WebPortalDirList);
+      for (const std::string& folder : foldersBeyondLimit(lines, Folder)) {
+        if (!ClaimDownloadFolder(folder)) continue;
+        oldest = folder;
+        dropLinesOf(lines, folder);
+        break;
+      }
+      return true;
+    });
+    if (oldest.empty()) return;
+    FPrunedFolders.insert(oldest);
+    const int index = indexOfFolder(WebPortalDirList, oldest);
+    if (index >= 0) WebPortalDirList.Delete(index);
+    DeleteDownloadedFolder(oldest, true);
+  }
+}
+
 // ---- deleting a download folder ---------------------------------------------------------
 
 void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows) {
   const std::string folder = EligibleDownloadFolder(Folder);
-  if (folder.empty()) return;
+  // Another instance downloads into it or shows it: it stays.
+  if (folder.empty() || !ClaimDownloadFolder(folder)) return;
+  struct Release {
+    const std::string& folder;
+    ~Release() { ReleaseDownloadFolder(folder); }
+  } release{folder};
   const size_t slash = folder.rfind('/');
   const TFolderHandle base(open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!base.valid()) return;
@@ -452,6 +668,148 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
       else
         remove = !IsStudyKey(key) && !IsSeriesKey(key) && !item->HasChildren();
       if (remove) item->Delete();
+    }
+  }
+}
+
+// ---- the close and the next start -------------------------------------------------------
+
+namespace {
+
+// The queue file: command texts, each line of a list that came with a link below it,
+// behind a tab.
+constexpr char kListLineMark = '\t';
+// Far more than any close keeps: the lists themselves are limited.
+constexpr uint64_t kMaxQueueBytes = uint64_t(64) << 20;
+
+}  // namespace
+
+void TNEWDATAFORM::ShutDownPortal() {
+  // The download thread writes into the folders deleted below and calls the library
+  // unloaded at the end: it goes first.
+  bool ended = true;
+  const std::vector<TPendingList> lists = StopDownloadThread(&ended);
+  const bool foldersGo = MaxDownloads == 0 && PortalMode && !BaseDir.empty();
+  KeepAcceptedCommands(lists, foldersGo);
+  if (foldersGo) {
+    TLines folders;
+    for (const TStringList* list : {&WebPortalDirList, &WebPortalLoadList})
+      for (int i = 0; i < list->Count(); ++i)
+        if (!contains(folders, (*list)[i])) folders.push_back((*list)[i]);
+    // The folders of dirs.txt that a close early in the start left unopened, and those
+    // of instances that ended, go too; those another instance holds stay listed.
+    if (DirectoryExists(BaseDir))
+      UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+        for (const std::string& line : lines)
+          if (!contains(folders, line)) folders.push_back(line);
+        return false;
+      });
+    for (const std::string& folder : folders) {
+      // The thread has ended: the folders it was downloading into go as well.
+      if (ended && (FMadeFolders.count(folder) != 0 || FResumedFolders.count(folder) != 0))
+        ClaimDownloadFolder(folder, true);
+      SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
+    }
+    if (DirectoryExists(BaseDir))
+      UpdateBaseFile(BaseDir, DirsFileName, [](TLines& lines) {
+        TLines kept;
+        for (const std::string& line : lines)
+          if (!EligibleDownloadFolder(line).empty()) kept.push_back(line);
+        lines.swap(kept);
+        return true;
+      });
+  }
+  ReleaseDownloadFolders();
+  if (!BaseDir.empty()) LeaveDownloadBase(BaseDir);
+}
+
+void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo) {
+  struct TKept {
+    uint64_t Sequence;
+    TLines Lines;
+  };
+  std::vector<TKept> kept;
+  const auto link = [&](uint64_t Sequence, const std::string& Url, const TLines& Lines) {
+    TKept entry{Sequence, {CommandPrefix + std::string("TEXT:") + Url}};
+    for (const std::string& line : Lines) entry.Lines.push_back(kListLineMark + line);
+    kept.push_back(std::move(entry));
+  };
+  // The folders of the download thread are in dirs.txt already.
+  for (const TQueuedPath& path : FPathQueue)
+    if (path.Origin != TPathOrigin::Download)
+      kept.push_back({path.Sequence, {CommandPrefix + std::string(path.Origin == TPathOrigin::NamedFolder
+                                                                       ? "PATH:"
+                                                                       : "RUN1:") +
+                                      path.Folder}});
+  // A list cut off in its folder is finished there by the next start (dirs.txt names
+  // the folder), and not kept, nor a repeat of its link; when the close deletes the
+  // folder, the list is kept like those not begun.
+  TLines finished;
+  const auto isFinished = [&](const std::string& Url) {
+    const std::string key = TDownloadSources::UrlKey(Url);
+    return contains(finished, Url) || (!key.empty() && contains(finished, key));
+  };
+  for (const TPendingList& list : Lists) {
+    if (!list.Folder.empty() && !FoldersGo) {
+      finished.push_back(list.Link);
+      finished.push_back(TDownloadSources::UrlKey(list.Link));
+      continue;
+    }
+    const auto taken = FLinkSequence.find(list.Link);
+    link(taken == FLinkSequence.end() ? 0 : taken->second, list.Link, list.Lines);
+  }
+  for (const TQueuedLink& queued : FLinkQueue)
+    if (!isFinished(queued.Url)) link(queued.Sequence, queued.Url, queued.Lines);
+  FLinkQueue.clear();
+  if (kept.empty()) return;
+  std::stable_sort(kept.begin(), kept.end(), [](const TKept& a, const TKept& b) { return a.Sequence < b.Sequence; });
+  if (BaseDir.empty() || !makeBaseDir(BaseDir)) return;
+  // After what another instance's close kept, if no start has taken that yet.
+  UpdateBaseFile(
+      BaseDir, QueueFileName,
+      [&](TLines& lines) {
+        for (const TKept& entry : kept) lines.insert(lines.end(), entry.Lines.begin(), entry.Lines.end());
+        return true;
+      },
+      kMaxQueueBytes);
+}
+
+void TNEWDATAFORM::RunKeptCommands() {
+  struct stat info {};
+  // Most starts find none: they leave the lock of the shared files alone.
+  if (BaseDir.empty() || lstat((IncludeTrailingPathDelimiter(BaseDir) + QueueFileName).c_str(), &info) != 0) return;
+  TLines lines;
+  const bool taken = UpdateBaseFile(
+      BaseDir, QueueFileName,
+      [&](TLines& file) {
+        lines.swap(file);
+        return true;
+      },
+      kMaxQueueBytes);
+  if (!taken) return;
+  std::vector<std::pair<std::string, TLines>> commands;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (line[0] != kListLineMark) {
+      commands.push_back({line, {}});
+    } else if (!commands.empty()) {
+      commands.back().second.push_back(line.substr(1));
+    }
+  }
+  // What a second start may hand over, checked as its hand-over is; a folder is named
+  // by its full path. Those that a close cuts off are kept again.
+  for (const auto& [text, list] : commands) {
+    const TCommandText command = ParseCommandText(text);
+    if (command.Command == "text") {
+      QueuePortalLink(command.Payload, list);
+    } else if ((command.Command == "path" || command.Command == "run1") && !command.Payload.empty() &&
+               command.Payload[0] == '/') {
+      if (AbortFlag)
+        FPathQueue.push_back({command.Payload,
+                              command.Command == "path" ? TPathOrigin::NamedFolder : TPathOrigin::ArchiveFolder,
+                              ++FTaken});
+      else
+        HandleCommand(text, true);
     }
   }
 }

@@ -307,8 +307,8 @@ void TStartScreen::RunStartup() {
   ControlTable[11] = CreateTableForm(TFormKind::WindowPresets, this);
   LoadSettings();
   // The files of an instance that ended without its close, unless another instance
-  // uses the download folder; only then are its unfinished downloads this start's.
-  FinishCutDownloads = SweepDownloadBase(BaseDir);
+  // uses the download folder.
+  SweepDownloadBase(BaseDir);
 
   SetStatus("Lade Dll's  ...");
   Screen->SetCursor(crAppStart);
@@ -440,12 +440,14 @@ void TStartScreen::ParseCommandLine() {
     ListLoaded = true;
   }
 
+  // What the last close kept comes before the command of this start, as it came before.
+  form.RunKeptCommands();
+
   if (StartPath.empty() && !TextMode) StartPath = GetArchivePath();
   if (TextMode) {
     Screen->SetCursor(crDefault);
-    // The close has begun: its shut-down runs once the start has returned.
-    if (AbortFlag) return;
-    form.StartPortalDownload(StartPath);
+    // During the close the link is kept for the next start.
+    form.QueuePortalLink(StartPath);
   } else if (named) {
     form.ScanNamedFolder(StartPath);
   } else {

@@ -305,6 +305,24 @@ bool TDcmDownLoadThread::Stop(uint32_t TimeoutMs) {
 
 void TDcmDownLoadThread::DropListFiles() {
   Locked lock(FQueueLock);
+  const auto keep = [this](const std::string& ListFile, const std::string& Link) {
+    TStringList lines;
+    try {
+      lines.LoadFromFile(ListFile);
+    } catch (...) {
+      return;
+    }
+    // An empty file is a claim whose index has not arrived.
+    if (Link.empty() || lines.Count() == 0) return;
+    TPendingList list{Link, {}, std::string()};
+    for (int i = 0; i < lines.Count(); ++i) list.Lines.push_back(lines[i]);
+    FDroppedLists.push_back(std::move(list));
+  };
+  for (int i = 0; i < FQueue.Count(); ++i) {
+    const auto link = FQueuedLinks.find(FQueue[i]);
+    if (link != FQueuedLinks.end()) keep(FQueue[i], link->second);
+  }
+  for (const auto& claimed : FClaimedLists) keep(claimed.first, claimed.second);
   for (const auto& claimed : FClaimedLists) DeleteFile(claimed.first);
   FClaimedLists.clear();
   // The list being read stays first in the queue until the thread has read it. An
@@ -314,6 +332,11 @@ void TDcmDownLoadThread::DropListFiles() {
   FQueue.Clear();
   FResumes.clear();
   FQueuedLinks.clear();
+}
+
+std::vector<TPendingList> TDcmDownLoadThread::DroppedLists() const {
+  Locked lock(const_cast<TCriticalSection&>(FQueueLock));
+  return FDroppedLists;
 }
 
 void TDcmDownLoadThread::Pause(uint32_t Ms) {
@@ -330,6 +353,12 @@ void TDcmDownLoadThread::Execute() {
       if (FQueue.Count() > 0) {
         listFile = FQueue[0];
         unfinished = FResumes.count(listFile) != 0;
+        // A list file stays first in the queue until it has been read; an unfinished
+        // folder leaves it at once.
+        if (unfinished) {
+          FQueue.Delete(0);
+          FResumes.erase(listFile);
+        }
       }
     }
     if (listFile.empty()) {
@@ -344,11 +373,6 @@ void TDcmDownLoadThread::Execute() {
     FPanelShown = true;
     if (unfinished) {
       // A folder that an earlier run left unfinished: its missing files are fetched.
-      {
-        Locked lock(FQueueLock);
-        if (FQueue.Count() > 0 && FQueue[0] == listFile) FQueue.Delete(0);
-        FResumes.erase(listFile);
-      }
       try {
         DownloadList(listFile);
       } catch (const std::exception& e) {
@@ -369,9 +393,11 @@ void TDcmDownLoadThread::Execute() {
     }
     {
       // The name stays the list's until it has been read; a list that fails is never
-      // retried, so its file goes as well. The stop may have taken both meanwhile.
+      // retried, so its file goes as well. The stop may have taken both meanwhile, and
+      // kept the list for the next start: then it is not begun here.
       Locked lock(FQueueLock);
-      if (FQueue.Count() > 0 && FQueue[0] == listFile) {
+      const bool queued = FQueue.Count() > 0 && FQueue[0] == listFile;
+      if (queued) {
         DeleteFile(listFile);
         FQueue.Delete(0);
         // The link stays pending while its list is downloaded.
@@ -381,10 +407,12 @@ void TDcmDownLoadThread::Execute() {
           FQueuedLinks.erase(link);
         }
       }
+      loaded = loaded && queued;
     }
     if (!loaded) continue;
+    std::string cut;
     try {
-      DownloadList();
+      DownloadList(std::string(), &cut);
     } catch (const std::exception& e) {
       PostCommand(std::string("MESS:Could Not Download List: \n\n") + e.what());
     } catch (...) {
@@ -392,13 +420,20 @@ void TDcmDownLoadThread::Execute() {
     }
     // Its folder and record of sources are written: a repeat now finds its files.
     Locked lock(FQueueLock);
+    // A list of a link that the stop cut off: its folder is left to be finished, or,
+    // when the close deletes it, the list is kept with the others.
+    if (!cut.empty() && Terminated() && !FCurrentLink.empty()) {
+      TPendingList list{FCurrentLink, {}, cut};
+      for (int i = 0; i < FCurrentList.Count(); ++i) list.Lines.push_back(FCurrentList[i]);
+      FDroppedLists.push_back(std::move(list));
+    }
     FCurrentLink.clear();
   }
 }
 
 void TDcmDownLoadThread::LoadList(const std::string& ListFile) { FCurrentList.LoadFromFile(ListFile); }
 
-void TDcmDownLoadThread::DownloadList(const std::string& Unfinished) {
+void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string* CutFolder) {
   std::string root;
   std::string folder;
   uint64_t maxFileSize = 0;
@@ -428,7 +463,8 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished) {
   } else {
     // A folder a run left unfinished: the files still missing, under their names.
     folder = Unfinished;
-    if (!sources.Load(folder)) return;
+    // A record gone meanwhile: the folder is handed over as it is.
+    if (!sources.Load(folder)) return PostCommand("PATH:" + folder);
     const std::vector<TDownloadSources::TEntry>& entries = sources.Entries();
     for (size_t k = 0; k < entries.size(); ++k)
       if (!entries[k].Arrived && IsBareName(entries[k].Name) && !QVTempNames::isTempName(entries[k].Name))
@@ -455,10 +491,13 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished) {
     const TDownloadSources& sources;
     const std::string& folder;
     const bool& ended;
+    std::string* cut;
     ~TRecordAtEnd() {
-      if (!ended) sources.Save(folder);
+      if (ended) return;
+      sources.Save(folder);
+      if (cut) *cut = folder;
     }
-  } recordAtEnd{sources, folder, ended};
+  } recordAtEnd{sources, folder, ended, CutFolder};
   // The folder is listed in dirs.txt now, so that a list cut off by the close is
   // known to the next start (and pruned in time).
   if (Unfinished.empty())
@@ -883,11 +922,16 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created) {
   return DownloadThread;
 }
 
-void StopDownloadThread() {
+std::vector<TPendingList> StopDownloadThread(bool* Ended) {
+  if (Ended) *Ended = true;
   TDcmDownLoadThread* thread = DownloadThread;
-  if (!thread) return;
+  if (!thread) return {};
   DownloadThread = nullptr;
+  const bool ended = thread->Stop(10000);
+  if (Ended) *Ended = ended;
+  std::vector<TPendingList> lists = thread->DroppedLists();
   // A thread that did not end keeps its reference, so the library stays loaded under it;
   // a synchronous download below on the stack still uses the object.
-  if (thread->Stop(10000) && !thread->InSynchronousDownload()) delete thread;
+  if (ended && !thread->InSynchronousDownload()) delete thread;
+  return lists;
 }

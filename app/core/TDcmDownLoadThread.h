@@ -36,6 +36,15 @@ constexpr int32_t kDefaultLowSpeedSeconds = 60;
 
 struct TKeptFile;
 
+// A list of a link that the thread had not begun when it stopped, or that the stop cut
+// off: the link it came from, the lines of its index, and the folder it was cut off
+// in (empty for a list not begun).
+struct TPendingList {
+  std::string Link;
+  std::vector<std::string> Lines;
+  std::string Folder;
+};
+
 class TDcmDownLoadThread : public TThread {
 public:
   // Created suspended. Takes a reference on the download library (loaded by the
@@ -51,7 +60,11 @@ public:
   void Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize = kDefaultMaxPortalFile,
              uint64_t MaxListSize = kDefaultMaxPortalList, int32_t LowSpeedSeconds = kDefaultLowSpeedSeconds);
   void Wake();
-  // Queues a list file; a claim on it (ClaimListFile) passes to the queue.
+  // Main thread: the download panel is shown for a link that needs no list; the thread
+  // hides it once it has nothing to fetch.
+  void HidePanelWhenIdle() { FPanelShown = true; }
+  // Queues a list file; a claim on it (ClaimListFile) passes to the queue. Lists and
+  // unfinished folders (ResumeFolder) go in the order they were queued.
   void AddList(const std::string& ListFile);
   // Main thread: a new file in Folder, made exclusively under a fresh name, that holds
   // the index file of the link Url until its list has been read; empty when none can
@@ -89,6 +102,10 @@ public:
   // Deletes the files of the lists that will not be read now: claimed ones and those
   // still queued. Stop and the destructor call it.
   void DropListFiles();
+  // The lists whose files DropListFiles deleted, as far as they came from a link and
+  // hold lines: the queued ones in their order, then the claimed ones; and the list of
+  // a link that the stop cut off, with its folder.
+  std::vector<TPendingList> DroppedLists() const;
 
   // Posts "qorbo:\\" + Command to the main window (either thread).
   static void PostCommand(const std::string& Command);
@@ -138,8 +155,9 @@ protected:
 
 private:
   // The list of FCurrentList into a new folder, or with Unfinished the missing files
-  // of that folder's record.
-  void DownloadList(const std::string& Unfinished = std::string());
+  // of that folder's record. CutFolder receives the folder when the list's run ends
+  // before the list does (the stop).
+  void DownloadList(const std::string& Unfinished = std::string(), std::string* CutFolder = nullptr);
   void LoadList(const std::string& ListFile);
   void UpdateProgress();
   // The library call under FLibraryLock: its outcome (DL_ARRIVED, DL_FAILED, ...). A
@@ -165,7 +183,7 @@ private:
   TStringList FQueue;
   int32_t FFileIndex = 0;
   int32_t FFileCount = 0;
-  bool FPanelShown = false;
+  std::atomic<bool> FPanelShown{false};
   bool FNoProxy = false;
   bool FCancel = false;
   uint64_t FMaxFileSize = kDefaultMaxPortalFile;
@@ -177,6 +195,7 @@ private:
   std::string FCurrentLink;
   // The entries of FQueue that are unfinished folders, not list files (FQueueLock).
   std::set<std::string> FResumes;
+  std::vector<TPendingList> FDroppedLists;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;
@@ -215,5 +234,7 @@ TDcmDownLoadThread* PortalDownloadThread(bool& Created);
 
 // The shut-down's first step: stops DownloadThread and frees it with its library
 // reference. A thread that has not ended after 10 s is left, and so is the library;
-// so is one whose synchronous download the shut-down has interrupted.
-void StopDownloadThread();
+// so is one whose synchronous download the shut-down has interrupted. The lists it
+// had not begun and the one it cut off (TDcmDownLoadThread::DroppedLists); Ended,
+// when given, tells whether no thread runs any more.
+std::vector<TPendingList> StopDownloadThread(bool* Ended = nullptr);

@@ -198,7 +198,7 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
     const TPathOrigin origin = !FromOutside                 ? TPathOrigin::Download
                                : command.Command == "path" ? TPathOrigin::NamedFolder
                                                            : TPathOrigin::ArchiveFolder;
-    FPathQueue.push_back({payload, origin});
+    FPathQueue.push_back({payload, origin, ++FTaken});
     // A running drain takes the new entry; a running scan drains when it is done.
     if (PathQueueBusy || FScanning) return false;
     DrainPathQueue();
@@ -228,7 +228,7 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
   } else if (command.Command == "text") {
     Application->Restore();
     Application->BringToFront();
-    StartPortalDownload(payload);
+    QueuePortalLink(payload);
   } else if (command.Command == "mess") {
     Application->MessageBox(payload, "xLumo - Err", MB_OK | MB_ICONERROR);
   } else if (command.Command == "webf") {
@@ -345,21 +345,7 @@ void TNEWDATAFORM::FormClose(TObject*, TCloseAction& Action) {
     return;
   }
   FClosing = true;
-  // The download thread writes into the folders deleted below and calls the library
-  // unloaded at the end: it goes first.
-  StopDownloadThread();
-
-  if (MaxDownloads == 0 && PortalMode) {
-    std::vector<std::string> folders;
-    for (int i = 0; i < WebPortalDirList.Count(); ++i) folders.push_back(WebPortalDirList[i]);
-    // The folders of dirs.txt that a close early in the start left unopened go too:
-    // dirs.txt goes below, and nothing would name them again.
-    for (int i = 0; i < WebPortalLoadList.Count(); ++i)
-      if (std::find(folders.begin(), folders.end(), WebPortalLoadList[i]) == folders.end())
-        folders.push_back(WebPortalLoadList[i]);
-    for (const std::string& folder : folders) SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
-    if (!BaseDir.empty()) DeleteFile(IncludeTrailingPathDelimiter(BaseDir) + "dirs.txt");
-  }
+  ShutDownPortal();
 
   for (int entry : {11, 15, 12, 10, 13, 14, 21, 22, 23, 16, 17, 18, 19, 20})
     closeFreeClear(ControlTable[static_cast<size_t>(entry)]);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@ class TElTree;
 class TElTreeItem;
 class TImage;
 class TwHint;
+struct TPendingList;
 
 // Private messages of the main window.
 enum : UINT {
@@ -271,12 +273,21 @@ public:
   int ScanNamedFolder(const std::string& Folder);
   virtual void StartPortalDownload(const std::string& Url);
   virtual void QueuePortalDownloads(const std::string& Name);
+  // Takes a portal link (the TEXT command): its index is fetched once the links before
+  // it are done, so that their lists are downloaded in the order the links came. Lines,
+  // when given, are its index as it had arrived before a close. Taken while the program
+  // closes, it is kept for the next start.
+  void QueuePortalLink(const std::string& Url, const std::vector<std::string>& Lines = {});
+  // Carries out the commands that a close kept in the queue file of BaseDir, in their
+  // order and as a second start's (folders, archive folders and links only); the file
+  // is emptied, so only one start takes them.
+  void RunKeptCommands();
   virtual void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows);
 
   // ---- web-portal mode ----
   // Drops the lines of the index file that are no URLs or whose files lie in a known
   // download folder, fetched from the same URL (the topmost such folder goes into
-  // PresentPortalFolder), empties it
+  // PresentPortalFolder), or that an unfinished folder being finished will fetch, empties it
   // when only reports remain, writes it back and returns the number of lines left.
   // An index file above MaxListSizeMB or MaxPortalListLines, a web page, or one
   // without a URL line is refused with the list's failure message and its reason, and
@@ -289,8 +300,9 @@ public:
   void ForgetDownloadFolder(const std::string& Folder);
   // Queues a folder that an earlier run left unfinished (its record says so) for the
   // download thread, which fetches its missing files and then hands it over again;
-  // true when queued. Each folder once per run, only in portal mode with
-  // FinishCutDownloads, never one the thread made in this run.
+  // true when queued. Each folder once per run, only in portal mode, never one the
+  // thread made in this run, and only one that no other instance holds: it is held
+  // exclusively until its study is shown.
   bool FinishDownloadFolder(const std::string& Folder);
   // After a folder's scan: a box that says how many of its files are missing, when its
   // record says some are and no box of the list's own has said so.
@@ -409,6 +421,15 @@ protected:
   // Releases the store, then unloads the rendering and download libraries and the
   // window calls; the last step of the shut-down, once no thread calls them any more.
   virtual void UnloadLibraries();
+  // The web portal's part of the shut-down: the download thread stops; the folders,
+  // archive folders and links that a second start handed over (or the command line
+  // gave) and that are not carried out go into the queue file for the next start, so
+  // do the lists the thread had not begun; a list it cut off stays in its folder (in
+  // dirs.txt) for the next start to finish. With MaxDownloads 0 in portal mode the
+  // download folders go (but those that another instance holds), the one of a list
+  // cut off too, whose list is then kept in the queue file; the folders of this
+  // instance are released.
+  void ShutDownPortal();
 
 private:
   // Where a queued folder came from: a download folder of this program (listed in
@@ -419,6 +440,12 @@ private:
   struct TQueuedPath {
     std::string Folder;
     TPathOrigin Origin;
+    uint64_t Sequence = 0;  // the order in which commands were taken
+  };
+  struct TQueuedLink {
+    std::string Url;
+    std::vector<std::string> Lines;
+    uint64_t Sequence = 0;
   };
   // Acts on a command text; false when the message must not be passed on.
   bool HandleCommand(const std::string& Text, bool FromOutside);
@@ -429,6 +456,16 @@ private:
   void CarryOutHandedOver();
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
+  void DrainLinkQueue();
+  // A link whose index came from the queue file: its list goes to the thread.
+  void StartKeptList(const TQueuedLink& Link);
+  // Writes the commands taken but not carried out, with the lists the thread had not
+  // begun, into the queue file; a list the thread cut off only when FoldersGo (the
+  // close deletes its folder, which would else be finished by the next start).
+  void KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo);
+  // Lists the folders in dirs.txt (merged with the lines of other instances) and keeps
+  // the number of download folders within MaxDownloads, the oldest before Folder first.
+  void PruneDownloadFolders(const std::string& Folder);
   void HideDownloadPanel();
   // The steps of the folder scan.
   int ScanFolder(const std::string& Folder);
@@ -483,6 +520,15 @@ private:
   void CopyIntoTemplate(IViewport* Target, IViewport* Source);
   void EndImageDrag(bool ClearBusy);
   std::deque<TQueuedPath> FPathQueue;
+  // Links taken and not yet fetched, oldest first; the first stays while its index comes.
+  std::deque<TQueuedLink> FLinkQueue;
+  bool FLinkQueueBusy = false;
+  // The number of the last command taken; the links handed to the download thread with
+  // theirs, so that what a close keeps stays in order.
+  uint64_t FTaken = 0;
+  std::map<std::string, uint64_t> FLinkSequence;
+  // The list file of the link whose index arrived last, until its WEBF has been handled.
+  std::string FArrivedList;
   bool FClosing = false;
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;
@@ -490,9 +536,10 @@ private:
   // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
   std::set<std::string> FPrunedFolders;
   // Download folders the thread made in this run, and unfinished ones it was given to
-  // finish.
+  // finish; of these, the ones that have not come back yet.
   std::set<std::string> FMadeFolders;
   std::set<std::string> FResumedFolders;
+  std::set<std::string> FFinishingFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };

@@ -208,6 +208,14 @@ std::vector<HttpRequest> LocalHttpServer::requests() const {
   return m_requests;
 }
 
+void LocalHttpServer::openGate(const std::string& gate) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_openGates.insert(gate);
+  }
+  m_stopped.notify_all();
+}
+
 bool LocalHttpServer::waitForStop(int ms) {
   std::unique_lock<std::mutex> guard(m_lock);
   return m_stopped.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
@@ -271,6 +279,11 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
     if (found != m_routes.end()) route = found->second;
   }
   if (route.delayMs > 0 && waitForStop(route.delayMs)) return false;
+  if (!route.gate.empty()) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_stopped.wait(guard, [&] { return m_stop.load() || m_openGates.count(route.gate) != 0; });
+    if (m_stop) return false;
+  }
   if (route.status == 200) {
     for (const auto& [name, value] : route.headers) {
       const char* asked = name == "ETag" ? "if-none-match" : name == "Last-Modified" ? "if-modified-since" : nullptr;

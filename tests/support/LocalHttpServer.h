@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,6 +28,7 @@ struct HttpRoute {
   long closeAfter = -1;   // body bytes sent before the connection is closed (length announced whole)
   bool unsized = false;   // no length announced: the body ends when the connection closes
   int trickleMs = 0;      // the body sent one byte at a time, this many ms apart
+  std::string gate;       // the answer waits until the server opens the gate of this name
 
   static HttpRoute Ok(std::string body) {
     HttpRoute r;
@@ -72,6 +74,8 @@ public:
   std::vector<HttpRequest> requests() const;
   // Number of connections accepted so far.
   int connections() const { return m_connections.load(); }
+  // Lets the answers that wait at the gate (HttpRoute::gate) go, now and later.
+  void openGate(const std::string& gate);
   // Closes every connection, stalled ones included, and stops listening.
   void stop();
 
@@ -93,6 +97,7 @@ private:
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_connections{0};
   std::map<std::string, HttpRoute> m_routes;
+  std::set<std::string> m_openGates;
   std::vector<HttpRequest> m_requests;
   std::vector<std::thread> m_workers;
   std::thread m_acceptor;

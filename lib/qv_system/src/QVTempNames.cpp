@@ -17,6 +17,7 @@ namespace {
 const char kPartStart[] = ".xlumo-";
 const char kPartEnd[] = ".part";
 const char kWriterMark[] = ".tmp";
+const char kLockStart[] = ".xlumo-lock-";
 constexpr size_t kFresh = 6;        // the characters that mkstemp fills in
 constexpr size_t kWriterDigits = 12;
 
@@ -64,6 +65,16 @@ int QVTempNames::createFresh(const std::string& Folder, const std::string& Prefi
   return mkostemp(&Path[0], O_CLOEXEC);
 }
 
+std::string QVTempNames::lockName(const std::string& Of) { return kLockStart + Of; }
+
+bool QVTempNames::isLockName(const std::string& Name, std::string* Of) {
+  const size_t start = std::strlen(kLockStart);
+  if (Name.size() <= start || Name.compare(0, start, kLockStart) != 0 || Name.find('/') != std::string::npos)
+    return false;
+  if (Of) *Of = Name.substr(start);
+  return true;
+}
+
 bool QVTempNames::isPartName(const std::string& Name) {
   const size_t start = std::strlen(kPartStart), end = std::strlen(kPartEnd);
   return Name.size() == start + kFresh + end && Name.compare(0, start, kPartStart) == 0 &&
@@ -90,5 +101,5 @@ bool QVTempNames::isFreshName(const std::string& Name) {
 }
 
 bool QVTempNames::isTempName(const std::string& Name) {
-  return isPartName(Name) || isWriterTempName(Name) || isFreshName(Name);
+  return isPartName(Name) || isWriterTempName(Name) || isFreshName(Name) || isLockName(Name);
 }

@@ -4,7 +4,9 @@
 //   - the file writer's new file, beside the file it replaces: that name + ".tmp" + 12
 //     hex digits;
 //   - the fresh files of the download base folder: a prefix of the program + six
-//     characters.
+//     characters;
+//   - the lock files of the download base folder: ".xlumo-lock-" + the name of what
+//     they lock (a download folder, dirs.txt).
 // Every reader of a folder knows them by these names: the folder scan and the content
 // index never take one for a file of a medium, and the start-up sweep deletes those
 // that an instance left when it ended without its close.
@@ -27,6 +29,8 @@ public:
   static int createWriterTemp(const std::string& Target, unsigned Mode, std::string& Path);
   // A fresh file in Folder whose name begins with Prefix (mode 0600).
   static int createFresh(const std::string& Folder, const std::string& Prefix, std::string& Path);
+  // The name of the lock file of Of, a bare name beside it.
+  static std::string lockName(const std::string& Of);
 
   // Names without a folder.
   static bool isPartName(const std::string& Name);
@@ -34,6 +38,8 @@ public:
   static bool isWriterTempName(const std::string& Name, std::string* Written = nullptr);
   // One of the four prefixes and six characters.
   static bool isFreshName(const std::string& Name);
+  // A lock file's name; Of, when given, receives the name of what it locks.
+  static bool isLockName(const std::string& Name, std::string* Of = nullptr);
   // Any of them: never a file of a medium.
   static bool isTempName(const std::string& Name);
 };

@@ -13,6 +13,7 @@
 #include "MediumFiles.h"
 #include "MonitorList.h"
 #include "QVConfigRepository.h"
+#include "QVTempNames.h"
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
@@ -24,13 +25,17 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,7 +58,6 @@ struct PortalSettings {
     MaxListSizeMB = maxListSizeMB;
     LowSpeedSeconds = lowSpeedSeconds;
     PortalMode = false;
-    FinishCutDownloads = false;
     PresentPortalFolder.clear();
   }
   std::string baseDir;
@@ -70,10 +74,12 @@ Texts listFilesIn(const std::string& folder) {
   return names;
 }
 
-// Every file and link below a folder with its bytes (a link with its target).
+// Every file and link below a folder with its bytes (a link with its target); the lock
+// of a base folder, which stays with the process, is left out.
 std::map<std::string, std::string> snapshot(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == DownloadBaseLockName) continue;
     if (entry.is_symlink())
       files[entry.path()] = "-> " + fs::read_symlink(entry.path()).string();
     else if (entry.is_regular_file())
@@ -83,6 +89,8 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 }
 
 // The main window with its real portal steps; what it scans and opens is recorded.
+// A test may act on each command text before it is handled (onCommand) and after each
+// folder that arrived has been handled (afterAdd).
 class PortalDataform : public TNEWDATAFORM {
 public:
   using TNEWDATAFORM::TNEWDATAFORM;
@@ -92,8 +100,19 @@ public:
   }
   void OpenBrowserItem(TElTreeItem* Item, TForm*) override { opened.push_back(ItemKeyText(Item)); }
   void UnloadLibraries() override {}
+  void WndProc(TMessage& Message) override {
+    if (onCommand && Message.Msg == WM_DATAFORM_COMMAND && Message.LParam)
+      onCommand(reinterpret_cast<const char*>(Message.LParam) + std::strlen(CommandPrefix));
+    TNEWDATAFORM::WndProc(Message);
+  }
+  void AddDownloadedFolder(const std::string& Folder) override {
+    TNEWDATAFORM::AddDownloadedFolder(Folder);
+    if (afterAdd) afterAdd(Folder);
+  }
+  using TNEWDATAFORM::ShutDownPortal;
   Texts scanned, opened;
   bool realScan = false;
+  std::function<void(const std::string&)> onCommand, afterAdd;
 };
 
 // ---- which folders may be listed and deleted -------------------------------------------
@@ -109,6 +128,7 @@ void PrintTo(const PortalFolderCase& c, std::ostream* os) { *os << c.name; }
 // A base folder with folders of every kind, and one outside it.
 class FolderFixture : public testing::Test {
 protected:
+  void TearDown() override { ReleaseDownloadFolders(); }
   void SetUp() override {
     ResetCore();
     form = std::make_unique<PortalDataform>(nullptr);
@@ -276,6 +296,147 @@ TEST(FolderOrder, TheNewestFoldersRemainWhateverTheOrderOfArrival) {
     for (const std::string& folder : saved) EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(arrived[0]));
     for (const std::string& folder : kept) EXPECT_TRUE(fs::exists(folder + "/IM00001"));
+    ReleaseDownloadFolders();
+    if (HasFailure()) break;
+  }
+}
+
+// ---- another instance of the same home ----------------------------------------------------
+
+// Another instance with a runtime folder of its own: it lists its download folders in
+// dirs.txt and holds them as the program does, through descriptors of its own (flock
+// tells them apart from this instance's).
+class OtherInstance {
+public:
+  explicit OtherInstance(std::string Base) : FBase(std::move(Base)) {}
+  ~OtherInstance() { End(); }
+  // A folder it downloads into (Live) or shows.
+  std::string Download(const std::string& Name, bool Live) {
+    const std::string folder = FBase + "/" + Name;
+    const int fd = open((FBase + "/" + QVTempNames::lockName(Name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(flock(fd, Live ? LOCK_EX : LOCK_SH), 0);
+    if (Live) FLive.push_back(folder);
+    fs::create_directories(folder);
+    WriteTextFile(folder + "/IM00001", "image of the other instance");
+    EXPECT_TRUE(UpdateBaseFile(FBase, DirsFileName, [&](Texts& lines) {
+      lines.push_back(folder);
+      return true;
+    }));
+    FHeld[folder] = fd;
+    return folder;
+  }
+  void End() {
+    for (const auto& held : FHeld) close(held.second);
+    FHeld.clear();
+    FLive.clear();
+  }
+  bool IsLive(const std::string& Folder) const { return std::find(FLive.begin(), FLive.end(), Folder) != FLive.end(); }
+  Texts Held() const {
+    Texts folders;
+    for (const auto& held : FHeld) folders.push_back(held.first);
+    return folders;
+  }
+
+private:
+  std::string FBase;
+  std::map<std::string, int> FHeld;
+  Texts FLive;
+};
+
+// The lines of a text file; none when it is missing.
+Texts linesOfFile(const std::string& path) {
+  TStringList lines;
+  try {
+    lines.LoadFromFile(path);
+  } catch (...) {
+  }
+  Texts texts;
+  for (int i = 0; i < lines.Count(); ++i) texts.push_back(lines[i]);
+  return texts;
+}
+
+Texts dirsLines(const std::string& base) {
+  Texts lines;
+  UpdateBaseFile(base, DirsFileName, [&](Texts& file) {
+    lines = file;
+    return false;
+  });
+  return lines;
+}
+
+// Fault guarded: two instances of one home (two logins, a home on a network share)
+// each rewrote dirs.txt from its own list, so a study dropped out of it and stayed on
+// disk; with MaxDownloads=1 one instance's prune deleted the folder the other was
+// downloading into; a start showed the part of a study that the other had so far.
+TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
+  PortalSettings settings;
+  TempFolder root;
+  std::mt19937 random(103);
+  for (int run = 0; run < 60; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ResetCore();
+    PortalMode = true;
+    MaxDownloads = 1;
+    BaseDir = root / ("b" + std::to_string(run));
+    fs::create_directories(BaseDir);
+    PortalDataform form(nullptr);
+    OtherInstance other(BaseDir);
+    int made = 0;
+    for (int step = 0; step < 12; ++step) {
+      const std::string name = std::to_string(step) + "a";
+      switch (random() % 6) {
+        case 0:
+        case 1: {
+          // This instance: the thread makes and lists the folder, its PATH follows.
+          const std::string folder = BaseDir + "/" + name;
+          fs::create_directories(folder);
+          WriteTextFile(folder + "/IM00001", "image");
+          form.RecordDownloadFolder(folder);
+          form.AddDownloadedFolder(folder);
+          ++made;
+          // Beyond the limit only folders that the other instance holds, or this one's newest.
+          const Texts listed = dirsLines(BaseDir);
+          const Texts held = other.Held();
+          for (const std::string& line : listed) {
+            if (listed.size() > 1 && line != folder) {
+              EXPECT_NE(std::find(held.begin(), held.end(), line), held.end()) << line << " stays beyond the limit";
+            }
+          }
+          break;
+        }
+        case 2:
+        case 3:
+          other.Download(name, random() % 2 == 0);
+          break;
+        case 4: {
+          // This instance's start: the folders of dirs.txt come back.
+          form.scanned.clear();
+          for (const std::string& line : dirsLines(BaseDir)) form.WebPortalLoadList.Add(line);
+          form.ListSavedDownloadFolders();
+          for (const std::string& line : dirsLines(BaseDir)) form.AddDownloadedFolder(line);
+          for (const std::string& folder : form.scanned) EXPECT_FALSE(other.IsLive(folder)) << folder << " shown";
+          for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
+            EXPECT_FALSE(other.IsLive(form.WebPortalDirList[i])) << form.WebPortalDirList[i] << " listed";
+          form.WebPortalLoadList.Clear();
+          break;
+        }
+        default:
+          // The other instance ends; its folders stay listed for a later prune.
+          other.End();
+          break;
+      }
+      // Nothing the other one holds is deleted, and no folder on disk drops out of dirs.txt.
+      const Texts listed = dirsLines(BaseDir);
+      for (const std::string& folder : other.Held()) EXPECT_TRUE(fs::exists(folder + "/IM00001")) << folder;
+      for (const auto& entry : fs::directory_iterator(BaseDir)) {
+        if (entry.is_directory()) {
+          EXPECT_NE(std::find(listed.begin(), listed.end(), entry.path().string()), listed.end()) << entry.path();
+        }
+      }
+      for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), form.WebPortalDirList[i]), listed.end());
+    }
+    ReleaseDownloadFolders();
     if (HasFailure()) break;
   }
 }
@@ -429,6 +590,17 @@ protected:
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     SetExeFolder(XLUMO_BIN_DIR "/");
     QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+    makeForm();
+    BaseDir = home / "cache/portal";
+    fs::create_directories(BaseDir);
+    PortalMode = true;
+    ListLoaded = true;
+  }
+  void TearDown() override {
+    dropForm();
+    SetExeFolder("");
+  }
+  void makeForm() {
     form = std::make_unique<PortalDataform>(nullptr);
     form->realScan = true;
     form->HandleNeeded();
@@ -437,12 +609,8 @@ protected:
     UseOneMonitor();
     PanelFormTable[0] = &panel;
     for (size_t k = 0; k < 4; ++k) ViewportTable[k] = &viewports[k];
-    BaseDir = home / "cache/portal";
-    fs::create_directories(BaseDir);
-    PortalMode = true;
-    ListLoaded = true;
   }
-  void TearDown() override {
+  void dropForm() {
     // Commands still on their way are only freed.
     AbortFlag = true;
     StopDownloadThread();
@@ -455,7 +623,24 @@ protected:
     form->Store.FreeAllSeries();
     form->RenderLib.WireStore(form->Store);
     form.reset();
-    SetExeFolder("");
+    ReleaseDownloadFolders();
+  }
+  // The next start in portal mode, in this process: a new main window takes the folders
+  // of dirs.txt (each handed over as the start does), then what the last close kept.
+  void nextStart() {
+    dropForm();
+    AbortFlag = false;
+    makeForm();
+    const std::string dirs = BaseDir + "/dirs.txt";
+    if (fs::exists(dirs)) form->WebPortalLoadList.LoadFromFile(dirs);
+    form->ListSavedDownloadFolders();
+    ListLoaded = false;
+    bool posted = false;
+    for (int i = 0; i < form->WebPortalLoadList.Count(); ++i)
+      posted = PostDataformCommand(std::string(CommandPrefix) + "PATH:" + form->WebPortalLoadList[i]) || posted;
+    ListLoaded = !posted;
+    ASSERT_TRUE(PumpUntil([] { return ListLoaded; }, 30000));
+    form->RunKeptCommands();
   }
   // Two images of the patient's study, as the download thread leaves them.
   std::string downloadFolder(const std::string& name, const std::string& patient, int study) {
@@ -1088,7 +1273,6 @@ class UnfinishedAtStart : public PortalRequest, public testing::WithParamInterfa
 // a download, the next start showed 10 of 20 images as the whole study.
 TEST_P(UnfinishedAtStart, IsFinishedBeforeItIsListedOrSaysHowManyImagesAreMissing) {
   const int failing = GetParam();
-  FinishCutDownloads = true;
   const std::string folder = BaseDir + "/1f";
   fs::create_directories(folder);
   TDownloadSources sources;
@@ -1136,6 +1320,148 @@ TEST_P(UnfinishedAtStart, IsFinishedBeforeItIsListedOrSaysHowManyImagesAreMissin
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnfinishedAtStart, testing::Values(0, 1, 3));
+
+// An unfinished folder of four images of which two arrived, in dirs.txt; the portal
+// serves all four under /files/h/, with ETags.
+std::string halfFolder(const std::string& base, LocalHttpServer& server, const std::function<std::string(int)>& bytes) {
+  const std::string folder = base + "/1h";
+  fs::create_directories(folder);
+  TDownloadSources sources;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string name = "IM" + std::to_string(200 + i);
+    const std::string tag = "\"h" + std::to_string(i) + "\"";
+    HttpRoute route = HttpRoute::Ok(bytes(i));
+    route.headers = {{"ETag", tag}};
+    server.route("/files/h/" + name, route);
+    const int entry = sources.Plan(server.url("/files/h/" + name), name);
+    if (i > 2) continue;
+    WriteTextFile(folder + "/" + name, route.body);
+    sources.SetArrived(entry, tag, "");
+  }
+  EXPECT_TRUE(sources.Save(folder));
+  WriteTextFile(base + "/dirs.txt", folder + "\r\n");
+  return folder;
+}
+
+struct HeldUnfinishedCase {
+  const char* name;
+  int lock;  // how another instance holds the folder
+};
+void PrintTo(const HeldUnfinishedCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldUnfinishedFolder : public PortalRequest, public testing::WithParamInterface<HeldUnfinishedCase> {};
+
+// Fault guarded: two instances at the start both finished the same unfinished folder,
+// or one wrote into a folder the other was showing or downloading into. Only an
+// instance that holds the folder alone finishes it: one that another instance shows is
+// shown with what it misses, one that another downloads into is not shown at all, and
+// neither is asked of the portal.
+TEST_P(HeldUnfinishedFolder, IsNotFinishedByASecondInstance) {
+  const HeldUnfinishedCase& c = GetParam();
+  const std::string folder = halfFolder(BaseDir, server, [&](int i) { return imageBytes("Halb^H", 6, i); });
+  const int other = open((BaseDir + "/" + QVTempNames::lockName("1h")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, c.lock), 0);
+  form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+  form->ListSavedDownloadFolders();
+  ListLoaded = false;
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folder));
+  ASSERT_TRUE(PumpUntil([] { return ListLoaded; }, 30000));
+  if (c.lock == LOCK_SH) {
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
+    EXPECT_EQ(form->scanned, Texts{folder});
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Die Studie wurde nicht vollständig heruntergeladen: 2 von 4 Bildern fehlen.\n\n" + folder);
+  } else {
+    EXPECT_EQ(form->scanned, Texts{});
+  }
+  EXPECT_EQ(requested("/files/h/"), Texts{});
+  EXPECT_EQ(form->DownloadPanel, nullptr);
+  close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeldUnfinishedFolder,
+                         testing::Values(HeldUnfinishedCase{"another_shows_it", LOCK_SH},
+                                         HeldUnfinishedCase{"another_downloads_into_it", LOCK_EX}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: another viewer's prune (MaxDownloads=1, in a process of its own)
+// deleted the unfinished folder this viewer was finishing. It skips the folder, which is
+// then finished and shown whole.
+TEST_F(PortalRequest, AnotherViewersPruneLeavesAFolderBeingFinished) {
+  const std::string folder = halfFolder(BaseDir, server, [&](int i) { return imageBytes("Halb^H", 8, i); });
+  HttpRoute held = HttpRoute::Ok(imageBytes("Halb^H", 8, 3));
+  held.headers = {{"ETag", "\"h3\""}};
+  held.gate = "pruned";
+  server.route("/files/h/IM203", held);
+  form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+  form->ListSavedDownloadFolders();
+  ListLoaded = false;
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folder));
+  ASSERT_TRUE(PumpUntil([&] { return Requested("/files/h/IM203"); }, 30000));
+
+  const std::string other = BaseDir + "/2n";
+  fs::create_directories(other);
+  WriteTextFile(other + "/IM00001", imageBytes("Anders^A", 9, 1));
+  std::vector<std::string> args = {XLUMO_BUILD_DIR "/tests/download_list_helper", "prune", BaseDir, other};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = -1;
+  ASSERT_TRUE(PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(folder + "/IM201"));
+  EXPECT_EQ(linesOfFile(BaseDir + "/dirs.txt"), (Texts{folder, other}));
+
+  server.openGate("pruned");
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty() && !form->DownloadPanel; }, 60000));
+  EXPECT_EQ(form->scanned, Texts{folder});
+  EXPECT_EQ(rowsBelow(folder), 4u);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: a link given while the folder of its earlier list was being finished
+// fetched the missing images a second time into a new folder; a link that needed no
+// list left the download panel open. The images come once, into the folder being
+// finished, which then shows the whole study, and the panel goes.
+TEST_F(PortalRequest, ALinkWhoseFolderIsBeingFinishedFetchesNothingTwice) {
+  const std::string folder = halfFolder(BaseDir, server, [&](int i) { return imageBytes("Halb^H", 7, i); });
+  // The first missing image waits until the link has been given.
+  HttpRoute held = HttpRoute::Ok(imageBytes("Halb^H", 7, 3));
+  held.headers = {{"ETag", "\"h3\""}};
+  held.gate = "read";
+  server.route("/files/h/IM203", held);
+  std::string index;
+  for (int i = 1; i <= 4; ++i) index += server.url("/files/h/IM" + std::to_string(200 + i)) + "\r\n";
+  server.route("/files/h/list.txt", HttpRoute::Ok(index));
+  form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+  form->ListSavedDownloadFolders();
+  ListLoaded = false;
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folder));
+  ASSERT_TRUE(PumpUntil([&] { return Requested("/files/h/IM203"); }, 30000));
+  // The link's index waits for the portal behind that image.
+  Repeat([&] {
+    if (!DownloadThread || !DownloadThread->InSynchronousDownload()) return false;
+    server.openGate("read");
+    return true;
+  });
+  ASSERT_TRUE(PostText("/files/h/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty() && !form->DownloadPanel; }, 60000))
+      << testing::PrintToString(requested("/")) << testing::PrintToString(form->scanned);
+  EXPECT_EQ(form->scanned, Texts{folder});
+  // The arrived images are only confirmed; the missing ones come once (the last one
+  // before or after the index).
+  Texts fetched;
+  for (const HttpRequest& r : server.requests())
+    if (r.headers.count("if-none-match") == 0 && r.target.rfind("/files/", 0) == 0) fetched.push_back(r.target);
+  std::sort(fetched.begin(), fetched.end());
+  EXPECT_EQ(fetched, (Texts{"/files/h/IM203", "/files/h/IM204", "/files/h/list.txt"}));
+  EXPECT_EQ(rowsBelow(folder), 4u);
+  EXPECT_EQ(form->WebPortalDirList.Text(), folder + "\n");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
 
 // Fault guarded: a study cut off by kill -9 came back at the next start as if whole.
 // The download thread runs in a process of its own, which is killed while the server
@@ -1189,8 +1515,7 @@ TEST_F(PortalRequest, AListKilledAtTenPointsIsWholeAfterTheNextStart) {
     portal.route(held, HttpRoute::Ok(served[static_cast<size_t>(point.file - 1)]));
 
     // The next start: the sweep, then the folders of dirs.txt handed over.
-    FinishCutDownloads = SweepDownloadBase(BaseDir);
-    ASSERT_TRUE(FinishCutDownloads);
+    ASSERT_TRUE(SweepDownloadBase(BaseDir));
     form->WebPortalLoadList.Clear();
     form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
     ASSERT_EQ(form->WebPortalLoadList.Count(), 1);
@@ -1215,18 +1540,19 @@ TEST_F(PortalRequest, AListKilledAtTenPointsIsWholeAfterTheNextStart) {
 }
 
 // The close as it reaches the downloads: first the abort flag, then, once the handlers
-// below it have returned, the download thread's stop.
+// below it have returned, the web portal's shut-down (the download thread's stop first).
 class PortalClose : public PortalRequest {
 protected:
   void Close() {
     AbortFlag = true;
-    StopDownloadThread();
+    form->ShutDownPortal();
     Application->ProcessMessages();
   }
 };
 
 // Fault guarded: a close while an index file was read, while the portal's answer to the
 // taken list stalled, or with lists queued left their files in the base folder for good.
+// What the lists were is kept in the queue file.
 TEST_F(PortalClose, WhileAListIsReadNothingIsLeftBehind) {
   server.route("/files/r/list.txt", HttpRoute::Ok(urlLines(99999)));
   server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
@@ -1245,7 +1571,7 @@ TEST_F(PortalClose, WhileAListIsReadNothingIsLeftBehind) {
   ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
   EXPECT_EQ(listsAtTheClose, 1u);
   Close();
-  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{"queue.txt"});
 }
 
 TEST_F(PortalClose, WhileThePortalsAnswerStallsNothingIsLeftBehind) {
@@ -1260,29 +1586,251 @@ TEST_F(PortalClose, WhileThePortalsAnswerStallsNothingIsLeftBehind) {
   });
   form->StartPortalDownload(server.url("/files/d/list.txt"));
   Close();
-  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
+  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{"queue.txt"});
 }
 
-TEST_F(PortalClose, WithListsQueuedNothingIsLeftBehind) {
-  // Three links at once: the first list's file stalls, the other two wait in the queue.
-  for (int k = 0; k < 3; ++k) {
-    const std::string link = "/files/q" + std::to_string(k) + "/";
-    HttpRoute slow = HttpRoute::Ok(imageBytes("Langsam^L", 95 + k, 1));
-    slow.delayMs = 60000;
-    server.route(link + "IM00001", slow);
-    server.route(link + "list.txt", HttpRoute::Ok(server.url(link + "IM00001") + "\r\n"));
-    ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url(link + "list.txt")));
+struct ListsAtACloseCase {
+  const char* name;
+  int32_t maxDownloads;
+  bool atPath;  // the close comes as the first list's PATH arrives (one link); else during
+                // its file, with two more lists queued
+};
+void PrintTo(const ListsAtACloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ListsAtAClose : public PortalClose, public testing::WithParamInterface<ListsAtACloseCase> {
+protected:
+  std::string image(int k) const { return server.url("/files/q" + std::to_string(k) + "/IM00001"); }
+  std::string list(int k) const { return server.url("/files/q" + std::to_string(k) + "/list.txt"); }
+  // The GETs of the target that fetch it (not those that ask whether it changed).
+  size_t fetches(const std::string& Target) const {
+    size_t n = 0;
+    for (const HttpRequest& r : server.requests())
+      n += r.method == "GET" && r.target == Target && r.headers.count("if-none-match") == 0 &&
+           r.headers.count("if-modified-since") == 0;
+    return n;
+  }
+};
+
+// Fault guarded: the list the thread was downloading at a close was lost when the close
+// deleted its folder (MaxDownloads 0), or fetched twice when it was kept beside its
+// folder; a folder whose PATH came after the close stayed on disk with MaxDownloads 0.
+// Each list is either in the queue file or its folder is in dirs.txt, and the next
+// start fetches each file once, in the order of the links.
+TEST_P(ListsAtAClose, EachListIsKeptInTheQueueOrInItsFolderAndFetchedOnceMore) {
+  const ListsAtACloseCase& c = GetParam();
+  MaxDownloads = c.maxDownloads;
+  const int links = c.atPath ? 1 : 3;
+  const char* const names[] = {"Erst", "Zweit", "Dritt"};
+  for (int k = 0; k < links; ++k) {
+    HttpRoute slow = HttpRoute::Ok(imageBytes(std::string(names[k]) + "^Q", 95 + k, 1));
+    if (!c.atPath) slow.delayMs = 60000;
+    server.route("/files/q" + std::to_string(k) + "/IM00001", slow);
+    server.route("/files/q" + std::to_string(k) + "/list.txt", HttpRoute::Ok(image(k) + "\r\n"));
   }
   server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
-  const auto imageRequested = [&] {
-    for (const std::string& target : requested("/files/q"))
-      if (target.find("IM00001") != std::string::npos) return true;
-    return false;
-  };
-  ASSERT_TRUE(PumpUntil([&] { return imageRequested() && listFilesIn(BaseDir).size() == 2; }, 30000));
-  EXPECT_EQ(form->WebPortalDirList.Count(), 1);
+  std::string folder;
+  if (c.atPath) {
+    // The thread's PATH comes after the close has begun: it is not handled.
+    form->onCommand = [&](const std::string& Command) {
+      if (Command.rfind("PATH:", 0) != 0) return;
+      folder = Command.substr(5);
+      AbortFlag = true;
+    };
+  }
+  for (int k = 0; k < links; ++k) ASSERT_TRUE(PostText("/files/q" + std::to_string(k) + "/list.txt"));
+  if (c.atPath) {
+    ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
+  } else {
+    ASSERT_TRUE(PumpUntil([&] { return fetches("/files/q0/IM00001") == 1 && listFilesIn(BaseDir).size() == 2; }, 30000));
+    folder = form->WebPortalDirList[0];
+  }
   Close();
-  EXPECT_EQ(PortalLeftovers(BaseDir), Texts{});
+  EXPECT_EQ(form->scanned, Texts{});
+
+  // The cut list stays in its folder, or, when the close deletes the folder, is kept.
+  Texts kept, dirs;
+  const bool cutFolderStays = c.maxDownloads != 0;
+  for (int k = 0; k < links; ++k) {
+    if (k == 0 && (cutFolderStays || c.atPath)) continue;
+    kept.push_back(std::string(CommandPrefix) + "TEXT:" + list(k));
+    kept.push_back("\t" + image(k));
+  }
+  EXPECT_EQ(linesOfFile(BaseDir + "/queue.txt"), kept);
+  if (cutFolderStays) {
+    dirs.push_back(folder);
+    TDownloadSources sources;
+    ASSERT_TRUE(sources.Load(folder));
+    EXPECT_EQ(sources.State(), c.atPath ? TDownloadSources::TState::Complete : TDownloadSources::TState::Running);
+  }
+  EXPECT_EQ(linesOfFile(BaseDir + "/dirs.txt"), dirs);
+  EXPECT_EQ(fs::exists(folder), cutFolderStays);
+  EXPECT_EQ(PortalLeftovers(BaseDir), kept.empty() ? Texts{} : Texts{"queue.txt"});
+
+  // The next start, with a portal that answers at once.
+  for (int k = 0; k < links; ++k)
+    server.route("/files/q" + std::to_string(k) + "/IM00001",
+                 HttpRoute::Ok(imageBytes(std::string(names[k]) + "^Q", 95 + k, 1)));
+  const size_t before = server.requests().size();
+  nextStart();
+  const size_t shown = c.atPath && !cutFolderStays ? 0 : static_cast<size_t>(links);
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == shown && !form->DownloadPanel; }, 60000))
+      << form->scanned.size();
+  EXPECT_EQ(patients().size(), shown);
+  EXPECT_FALSE(fs::exists(BaseDir + "/queue.txt"));
+  // No index is asked for again; an image once more where it had not arrived, in the
+  // order of the links, the cut folder's first as its link came first.
+  Texts again;
+  for (size_t i = before; i < server.requests().size(); ++i) again.push_back(server.requests()[i].target);
+  Texts expected;
+  if (!c.atPath)
+    for (int k = 0; k < links; ++k) expected.push_back("/files/q" + std::to_string(k) + "/IM00001");
+  EXPECT_EQ(again, expected);
+  EXPECT_EQ(linesOfFile(BaseDir + "/dirs.txt").size(), shown);
+  if (cutFolderStays) {
+    EXPECT_EQ(form->scanned.front(), folder);
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ListsAtAClose,
+                         testing::Values(ListsAtACloseCase{"during_a_file_folders_kept", 10, false},
+                                         ListsAtACloseCase{"during_a_file_folders_go", 0, false},
+                                         ListsAtACloseCase{"at_its_path_folders_kept", 10, true},
+                                         ListsAtACloseCase{"at_its_path_folders_go", 0, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: ten links of one burst were fetched last-in first-out, so the link
+// clicked first came last.
+TEST_F(PortalRequest, TheLinksOfABurstAreFetchedInTheOrderTheyCame) {
+  constexpr int kLinks = 10;
+  for (int k = 0; k < kLinks; ++k) {
+    const std::string link = "/files/b" + std::to_string(k) + "/";
+    server.route(link + "IM00001", HttpRoute::Ok(imageBytes("Folge" + std::string(1, char('A' + k)) + "^F", 130 + k, 1)));
+    server.route(link + "list.txt", HttpRoute::Ok(server.url(link + "IM00001") + "\r\n"));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  for (int k = 0; k < kLinks; ++k) ASSERT_TRUE(PostText("/files/b" + std::to_string(k) + "/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == size_t(kLinks); }, 120000)) << form->scanned.size();
+  Texts expected, lists, images;
+  for (int k = 0; k < kLinks; ++k) expected.push_back("/files/b" + std::to_string(k) + "/");
+  for (const std::string& target : requested("/files/b"))
+    (target.find("list.txt") != std::string::npos ? lists : images).push_back(target.substr(0, target.rfind('/') + 1));
+  EXPECT_EQ(lists, expected);
+  EXPECT_EQ(images, expected);
+  // The folders are listed in that order, each with its own study.
+  ASSERT_EQ(form->WebPortalDirList.Count(), kLinks);
+  std::string dirs;
+  for (int k = 0; k < kLinks; ++k) {
+    EXPECT_EQ(form->scanned[static_cast<size_t>(k)], form->WebPortalDirList[k]);
+    dirs += form->WebPortalDirList[k] + "\r\n";
+  }
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), dirs);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// ---- a close while links are on their way ---------------------------------------------------
+
+struct CloseCase {
+  const char* name;
+  const char* stalled;     // the target that answers only after the close
+  const char* closeAfter;  // the close comes once this target has been requested (0: before the links)
+  bool secondLater;        // the second link comes once the stalled target has been requested, and the
+                           // close once its list file is made
+  Texts kept;              // the queue file: {a} and {b} stand for the links, {a1} and {b1} for their images
+  Texts shown;             // the patients after the next start
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkAtAClose : public PortalRequest, public testing::WithParamInterface<CloseCase> {
+protected:
+  std::string fill(std::string text) const {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{a}", server.url("/files/a/list.txt")},
+                                      {"{b}", server.url("/files/b/list.txt")},
+                                      {"{a1}", server.url("/files/a/IM00001")},
+                                      {"{b1}", server.url("/files/b/IM00001")}}) {
+      const size_t at = text.find(mark);
+      if (at != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
+  }
+  void routeLinks() {
+    server.route("/files/a/IM00001", HttpRoute::Ok(imageBytes("Erster^E", 150, 1)));
+    server.route("/files/b/IM00001", HttpRoute::Ok(imageBytes("Zweiter^Z", 151, 1)));
+    server.route("/files/a/list.txt", HttpRoute::Ok(fill("{a1}\r\n")));
+    server.route("/files/b/list.txt", HttpRoute::Ok(fill("{b1}\r\n")));
+    server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  }
+};
+
+// Fault guarded: a link taken just before a close was lost: its start had been told
+// yes, nothing was fetched and nothing was said.
+TEST_P(LinkAtAClose, IsKeptAndFetchedByTheNextStart) {
+  const CloseCase& c = GetParam();
+  routeLinks();
+  if (*c.stalled) {
+    HttpRoute stalled = HttpRoute::Ok(std::string(100000, 'x'));
+    stalled.stallAfter = 100;
+    server.route(c.stalled, stalled);
+  }
+  if (!c.closeAfter) {
+    // The close came during the start: its own link, and one handed over meanwhile.
+    AbortFlag = true;
+    form->QueuePortalLink(fill("{a}"));
+    form->QueuePortalLink(fill("{b}"));
+  } else {
+    bool second = !c.secondLater;
+    Repeat([&] {
+      if (!second) {
+        second = Requested(c.stalled) && PostText("/files/b/list.txt");
+        return false;
+      }
+      // Taken, it waits for the portal that the first list's file holds.
+      if (c.secondLater ? listFilesIn(BaseDir).empty() : !Requested(c.closeAfter)) return false;
+      AbortFlag = true;
+      return true;
+    });
+    ASSERT_TRUE(PostText("/files/a/list.txt"));
+    if (!c.secondLater) {
+      ASSERT_TRUE(PostText("/files/b/list.txt"));
+    }
+    ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
+  }
+  // What the close's messages bring is dropped.
+  Application->ProcessMessages();
+  form->ShutDownPortal();
+  Texts kept;
+  for (const std::string& line : c.kept) kept.push_back(fill(line[0] == '\t' ? line : CommandPrefix + line));
+  EXPECT_EQ(linesOfFile(BaseDir + "/queue.txt"), kept);
+
+  // The next start, with a portal that answers.
+  routeLinks();
+  AbortFlag = false;
+  form->RunKeptCommands();
+  EXPECT_FALSE(fs::exists(BaseDir + "/queue.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return patients().size() == c.shown.size(); }, 60000)) << patients().size();
+  Texts shown = patients();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, c.shown);
+  // A list that came with its link is not asked of the portal again.
+  for (const char* link : {"a", "b"}) {
+    const std::string image = "\t" + server.url(std::string("/files/") + link + "/IM00001");
+    if (std::find(kept.begin(), kept.end(), image) != kept.end()) {
+      EXPECT_EQ(requested(std::string("/files/") + link + "/list.txt").size(), 1u) << link;
+    }
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkAtAClose,
+    testing::Values(CloseCase{"during_the_start", "", nullptr, false, {"TEXT:{a}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
+                    CloseCase{"while_the_first_index_comes", "/files/a/list.txt", "/files/a/list.txt", false,
+                              {"TEXT:{a}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
+                    CloseCase{"while_the_portal_is_told", "/inc/delList.asp", "/inc/delList.asp", false,
+                              {"TEXT:{a}", "\t{a1}", "TEXT:{b}"}, {"Erster", "Zweiter"}},
+                    // The first list is being downloaded: its folder is in dirs.txt.
+                    CloseCase{"while_the_first_list_is_fetched", "/files/a/IM00001", "", true, {"TEXT:{b}"},
+                              {"Zweiter"}}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

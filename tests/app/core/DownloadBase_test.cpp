@@ -1,5 +1,7 @@
-// The download base folder's lock and the start-up sweep of the temporary files that
-// an ended instance left there.
+// The download base folder's lock, the start-up sweep of the temporary files that an
+// ended instance left there, the files the instances share there and the locks of
+// their download folders. Another instance is a lock of a descriptor of its own: flock
+// tells descriptors apart as it tells processes apart.
 #include "DownloadBase.h"
 
 #include "CoreTestFiles.h"
@@ -11,10 +13,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -61,13 +65,17 @@ protected:
       base.write(std::string(folder) + "/IM00002.tmp0123456789ab", "image being unwrapped");
     }
     base.write("1a/thumb/IM00001.bmp", "picture");
+    // The locks of ended instances, and a queue cut off while it was written.
+    base.write(QVTempNames::lockName("1a"), "");
+    base.write(QVTempNames::lockName("dirs.txt"), "");
+    base.write("queue.txt.tmp0123456789ab", "qorbo:\\\\TEXT:http://h/l.txt\r\n");
     base.write("1a/thumb/IM00001.bmp.tmpabcdefabcdef", "picture being written");
     fs::create_symlink(base.file("1a/IM00001"), base.file("1a/.xlumo-Lnk123.part"));
   }
   void TearDown() override { BaseDir = savedBase; }
 
-  const Texts keptInBase = {".xlumo-abcdef.parts", "notes.txt", "notes.txt.tmp0123456789ab", "xlumo-list-ab_12c",
-                            "xlumo-list-abc1234"};
+  const Texts keptInBase = {".xlumo-abcdef.parts", ".xlumo-lock-", "notes.txt", "notes.txt.tmp0123456789ab",
+                            "queue.txt", "xlumo-list-ab_12c", "xlumo-list-abc1234"};
   std::string savedBase = BaseDir;
   TempFolder base;
 };
@@ -120,6 +128,159 @@ TEST(DownloadBaseHold, NeedsAFolderAndNeverFollowsALinkForItsLock) {
   EXPECT_TRUE(HoldDownloadBase(base.file("plain")));
   EXPECT_TRUE(HoldDownloadBase(base.file("plain/")));
   EXPECT_TRUE(fs::is_regular_file(base.file(std::string("plain/") + DownloadBaseLockName)));
+}
+
+// ---- the shared files -------------------------------------------------------------------
+
+Texts linesOf(const TempFolder& base, const std::string& name) {
+  Texts lines;
+  EXPECT_TRUE(UpdateBaseFile(base.path(), name, [&](Texts& file) {
+    lines = file;
+    return false;
+  }));
+  return lines;
+}
+
+// Fault guarded: each instance rewrote dirs.txt from its own list, so a study of the
+// other dropped out of it, stayed on disk and was never shown nor pruned again.
+TEST(SharedFiles, WritersAtTheSameTimeLoseNoLine) {
+  TempFolder base;
+  constexpr int kWriters = 4, kLines = 50;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kLines; ++i)
+        UpdateBaseFile(base.path(), "dirs.txt", [&](Texts& lines) {
+          lines.push_back(std::to_string(w) + "/" + std::to_string(i));
+          return true;
+        });
+    });
+  for (std::thread& writer : writers) writer.join();
+  Texts lines = linesOf(base, "dirs.txt");
+  ASSERT_EQ(lines.size(), size_t(kWriters * kLines));
+  struct stat info {};
+  ASSERT_EQ(stat(base.file("dirs.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Each writer's lines in its order.
+  for (int w = 0; w < kWriters; ++w) {
+    int next = 0;
+    for (const std::string& line : lines)
+      if (line.rfind(std::to_string(w) + "/", 0) == 0) {
+        EXPECT_EQ(line, std::to_string(w) + "/" + std::to_string(next++));
+      }
+  }
+  // No lines left: no file.
+  EXPECT_TRUE(UpdateBaseFile(base.path(), "dirs.txt", [](Texts& l) {
+    l.clear();
+    return true;
+  }));
+  EXPECT_FALSE(fs::exists(base.file("dirs.txt")));
+}
+
+TEST(SharedFiles, AreNeverReadThroughALinkOrFromAPipeOrBeyondTheirSize) {
+  TempFolder base;
+  base.write("victim", "/a\r\n");
+  fs::create_symlink(base.file("victim"), base.file("dirs.txt"));
+  ASSERT_EQ(mkfifo(base.file("queue.txt").c_str(), 0600), 0);
+  base.write("big.txt", std::string(100, 'x'));
+  bool changed = false;
+  const auto change = [&](Texts&) { return changed = true; };
+  EXPECT_FALSE(UpdateBaseFile(base.path(), "dirs.txt", change));
+  EXPECT_FALSE(UpdateBaseFile(base.path(), "queue.txt", change));
+  EXPECT_FALSE(UpdateBaseFile(base.path(), "big.txt", change, 99));
+  EXPECT_FALSE(UpdateBaseFile(base.file("missing"), "dirs.txt", change));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(base.read("victim"), "/a\r\n");
+  EXPECT_TRUE(fs::is_symlink(base.file("dirs.txt")));
+}
+
+// ---- the locks of the download folders ----------------------------------------------------
+
+// Another instance's lock of a download folder: the lock file taken as the program takes it.
+class OtherInstance {
+public:
+  OtherInstance(const TempFolder& Base, const std::string& Name)
+      : FPath(Base.file(QVTempNames::lockName(Name))),
+        FFd(open(FPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+  ~OtherInstance() { close(FFd); }
+  bool Lock(int How) { return flock(FFd, How | LOCK_NB) == 0; }
+  void Unlock() { flock(FFd, LOCK_UN); }
+
+private:
+  std::string FPath;
+  int FFd;
+};
+
+class FolderLocks : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* name : {"1a", "1b"}) base.makeFolder(name);
+  }
+  void TearDown() override { ReleaseDownloadFolders(); }
+  std::string folder(const std::string& name) const { return base.file(name); }
+  bool lockFileThere(const std::string& name) const { return fs::exists(base.file(QVTempNames::lockName(name))); }
+  TempFolder base;
+};
+
+// Fault guarded: with MaxDownloads=1 one instance's prune deleted the folder the other
+// was downloading into, part file included, and that study was lost.
+TEST_F(FolderLocks, AFolderHeldByAnotherInstanceIsNeverClaimed) {
+  OtherInstance other(base, "1a");
+  ASSERT_TRUE(other.Lock(LOCK_SH));
+  // Held here too; the claim fails, and the hold stays.
+  EXPECT_TRUE(HoldDownloadFolder(folder("1a")));
+  EXPECT_FALSE(ClaimDownloadFolder(folder("1a")));
+  other.Unlock();
+  EXPECT_FALSE(other.Lock(LOCK_EX));
+  // Once the other one has gone, it can be claimed: no other instance gets it meanwhile.
+  EXPECT_TRUE(ClaimDownloadFolder(folder("1a")));
+  EXPECT_FALSE(other.Lock(LOCK_SH));
+  // The lock file goes with the claim.
+  ReleaseDownloadFolder(folder("1a"));
+  EXPECT_FALSE(lockFileThere("1a"));
+}
+
+// Fault guarded: an instance that started while another one downloaded a study showed
+// the part that had arrived as the whole study.
+TEST_F(FolderLocks, AFolderBeingDownloadedIsNeitherShownNorDeletedElsewhere) {
+  ASSERT_TRUE(HoldDownloadFolder(folder("1a"), true));
+  OtherInstance other(base, "1a");
+  EXPECT_FALSE(other.Lock(LOCK_SH));
+  // Nor by this instance, whose download it is.
+  EXPECT_FALSE(ClaimDownloadFolder(folder("1a")));
+  // The download has ended: it is shown here and may be shown elsewhere.
+  EXPECT_TRUE(HoldDownloadFolder(folder("1a")));
+  EXPECT_TRUE(other.Lock(LOCK_SH));
+  EXPECT_FALSE(HoldDownloadFolder(folder("1a"), true));
+}
+
+TEST_F(FolderLocks, AFolderThatAnotherInstanceDownloadsIntoOrDeletesIsNotHeld) {
+  OtherInstance other(base, "1b");
+  ASSERT_TRUE(other.Lock(LOCK_EX));
+  EXPECT_FALSE(HoldDownloadFolder(folder("1b")));
+  EXPECT_FALSE(ClaimDownloadFolder(folder("1b")));
+  // A folder that is gone is not held either.
+  EXPECT_FALSE(HoldDownloadFolder(folder("1c")));
+}
+
+TEST_F(FolderLocks, ALockFileStaysWhileAnotherInstanceHoldsTheFolder) {
+  ASSERT_TRUE(HoldDownloadFolder(folder("1a")));
+  ASSERT_TRUE(HoldDownloadFolder(folder("1b")));
+  OtherInstance other(base, "1a");
+  ASSERT_TRUE(other.Lock(LOCK_SH));
+  ReleaseDownloadFolders();
+  EXPECT_TRUE(lockFileThere("1a"));
+  EXPECT_FALSE(lockFileThere("1b"));
+  // Released: the other instance may delete it.
+  EXPECT_TRUE(other.Lock(LOCK_EX));
+}
+
+TEST_F(FolderLocks, ALinkInPlaceOfALockFileIsNeverFollowed) {
+  base.write("victim", "keep");
+  fs::create_symlink(base.file("victim"), base.file(QVTempNames::lockName("1a")));
+  EXPECT_FALSE(HoldDownloadFolder(folder("1a")));
+  EXPECT_FALSE(ClaimDownloadFolder(folder("1a")));
+  EXPECT_EQ(base.read("victim"), "keep");
 }
 
 }  // namespace

@@ -138,6 +138,60 @@ TEST_F(Dataform, ShutDownDuringTheDrainDropsTheRemainingFolders) {
   EXPECT_TRUE(ListLoaded);
 }
 
+// Fault guarded: folders that a second start handed over while another one was opened
+// were dropped by the close, although the start had been told yes.
+TEST_F(Dataform, ACloseKeepsWhatASecondStartHandedOverForTheNextStart) {
+  const std::string savedBase = BaseDir;
+  CoreTempFolder base, cd;
+  BaseDir = base.path();
+  form->onFolder = [&](const std::string& folder) {
+    if (folder != "/a") return;
+    EXPECT_EQ(sendFromOutside("qorbo://PATH:" + cd.path()), TRUE);
+    EXPECT_EQ(sendFromOutside(command("RUN1:/media/cd/ARCHIVE")), TRUE);
+    // A folder of the download thread: dirs.txt names it already.
+    PostDataformCommand(command("PATH:/c"));
+    PostMessage(window, WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+  };
+  post(command("PATH:/a"));
+  ASSERT_TRUE(PumpUntil([&] { return std::count(form->calls.begin(), form->calls.end(), "unload") > 0; }));
+  EXPECT_EQ(ReadTextFile(base / "queue.txt"),
+            command("PATH:" + cd.path()) + "\r\n" + command("RUN1:/media/cd/ARCHIVE") + "\r\n");
+
+  // The next start opens them, in their order, and takes them once.
+  AbortFlag = false;
+  RecordingDataform next(nullptr);
+  next.RunKeptCommands();
+  EXPECT_EQ(next.calls, (Calls{"scan " + cd.path(), "scan /media/cd/ARCHIVE"}));
+  EXPECT_FALSE(FileExists(base / "queue.txt"));
+  BaseDir = savedBase;
+}
+
+// What the queue file holds is carried out only as a second start's hand-over would be.
+TEST_F(Dataform, KeptCommandsAreThoseASecondStartMayGiveCheckedAsItsAre) {
+  const std::string savedBase = BaseDir;
+  CoreTempFolder base, cd;
+  BaseDir = base.path();
+  std::string kept;
+  for (const std::string& line :
+       {command("MESS:Hallo"), command("WEBF:/tmp/list.txt"), command("DOWN_SHOW"), std::string("\tno link's list"),
+        command("PATH:relative/CT"), command("PATH:" + cd / "fehlt"), command("PATH:" + cd.path()),
+        std::string("qorbo://RUN1:/media/cd/ARCHIVE"), command("TEXT:https://portal.example/l.txt")})
+    kept += line + "\r\n";
+  WriteTextFile(base / "queue.txt", kept);
+  form->RunKeptCommands();
+  EXPECT_EQ(form->calls,
+            (Calls{"scan " + cd.path(), "scan /media/cd/ARCHIVE", "text https://portal.example/l.txt"}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Der Ordner existiert nicht: " + cd / "fehlt");
+  EXPECT_EQ(form->DownloadPanel, nullptr);
+  EXPECT_FALSE(FileExists(base / "queue.txt"));
+  form->calls.clear();
+  form->RunKeptCommands();
+  EXPECT_TRUE(form->calls.empty());
+  BaseDir = savedBase;
+}
+
 TEST_F(Dataform, ASecondStartMayOnlyOpenAFolderOrStartAPortalDownload) {
   CoreTempFolder cd;
   EXPECT_EQ(handOver("qorbo://PATH:" + cd.path()), TRUE);

@@ -4,6 +4,8 @@
 #include "CoreTestFiles.h"
 #include "DataformTestSupport.h"
 #include "Dicom2.h"
+#include "DicomFiles.h"
+#include "DownloadBase.h"
 #include "LocalHttpServer.h"
 #include "ProgramFolder.h"
 #include "QVTempNames.h"
@@ -325,6 +327,205 @@ TEST_F(TwoStarts, AnInstanceOfAnotherRuntimeFolderLeavesTheFilesOfADownloadAlone
   EXPECT_EQ(temporaryFiles(base), live);
   EXPECT_EQ(first->state(), QProcess::Running);
 }
+
+// ---- viewers of one home, and a close with links on their way --------------------------------
+
+// A study of one image as the portal serves it, and its link's list.
+void routeStudy(LocalHttpServer& Server, const std::string& Link, const std::string& Patient, int Study) {
+  dicomfiles::TempFolder files;
+  dicomfiles::Image image;
+  image.patientName = Patient;
+  image.studyUid = "1.2.826.0.1.3680043.9.7433.103." + std::to_string(Study);
+  image.seriesUid = image.studyUid + ".1";
+  image.sopUid = image.seriesUid + ".1";
+  EXPECT_TRUE(dicomfiles::write(image, files / "image.dcm"));
+  Server.route("/files/" + Link + "/IM00001", HttpRoute::Ok(ReadTextFile(files / "image.dcm")));
+  Server.route("/files/" + Link + "/list.txt", HttpRoute::Ok(Server.url("/files/" + Link + "/IM00001") + "\r\n"));
+  Server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+}
+
+std::vector<std::string> dirsLines(const std::string& Base) {
+  std::vector<std::string> lines;
+  UpdateBaseFile(Base, DirsFileName, [&](std::vector<std::string>& file) {
+    lines = file;
+    return false;
+  });
+  return lines;
+}
+
+// The download folder that holds the file of that name, once it has been scanned.
+std::string scannedFolderOf(const std::string& Base, const std::string& File) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Base, error))
+    if (entry.is_directory() && fs::exists(entry.path() / File) && fs::exists(entry.path() / "content.xml"))
+      return entry.path();
+  return std::string();
+}
+
+class TwoViewers : public TwoStarts {
+protected:
+  void SetUp() override {
+    TwoStarts::SetUp();
+    fs::create_directories(m_runtime / "config/xlumo");
+    WriteTextFile(m_runtime / "config/xlumo/qorbo.ini", "[WebPortal]\nMaxDownloads=1\nUpAppStart=0\n");
+    fs::permissions(m_other.path(), fs::perms::owner_all);
+  }
+  // A link handed to the viewer of that runtime folder by a second start.
+  bool handOver(const std::string& Link, const std::string& Runtime) {
+    QProcess* p = start(kXlumo, {QString::fromStdString("qorbo://TEXT:" + server.url("/files/" + Link + "/list.txt"))},
+                        Runtime);
+    return PumpUntil([&] { return p->state() == QProcess::NotRunning; }) && p->exitCode() == 0;
+  }
+  std::string link(const std::string& Link) const {
+    return "qorbo://TEXT:" + server.url("/files/" + Link + "/list.txt");
+  }
+
+  LocalHttpServer server{LocalHttpServer::Mode::Plain, 240000};
+  CoreTempFolder m_other;
+  const std::string base = m_runtime / "cache/xlumo/portal";
+};
+
+// Fault guarded: two viewers of one home with runtime folders of their own each rewrote
+// dirs.txt from their own list, so a study dropped out of it and stayed on disk; with
+// MaxDownloads=1 the prune of one deleted the folder the other was downloading into; a
+// viewer that started meanwhile showed the part of that study that had arrived.
+TEST_F(TwoViewers, KeepEachOthersFoldersListedAndPruneOnlyWhatNoneHolds) {
+  routeStalledImage(server, "a");
+  for (int k = 0; k < 4; ++k) routeStudy(server, "b" + std::to_string(k), "Zweiter^" + std::to_string(k), k);
+  routeStudy(server, "c0", "Dritter^C", 9);
+  // B shows its first study; A then starts with it in dirs.txt and downloads a study
+  // that stalls.
+  QProcess* b = start(kXlumo, {QString::fromStdString(link("b0"))}, m_other.path());
+  ASSERT_TRUE(PumpUntil([&] { return !scannedFolderOf(base, "IM00001").empty(); }));
+  const std::string b0 = scannedFolderOf(base, "IM00001");
+  QProcess* a = start(kXlumo, {QString::fromStdString(link("a"))});
+  ASSERT_TRUE(PumpUntil([&] { return imageArriving(base); }));
+  const auto partFiles = [&] {
+    std::vector<std::string> parts;
+    for (const std::string& file : temporaryFiles(base))
+      if (QVTempNames::isPartName(fs::path(file).filename())) parts.push_back(file);
+    return parts;
+  };
+  const std::vector<std::string> live = partFiles();
+  std::string folderA;
+  for (const std::string& line : dirsLines(base))
+    if (line != b0) folderA = line;
+  ASSERT_FALSE(folderA.empty());
+
+  // A third viewer that starts meanwhile shows B's study, but not the part of A's that has
+  // arrived (a scan would write the folder's index); its own link's study it shows.
+  CoreTempFolder third;
+  fs::permissions(third.path(), fs::perms::owner_all);
+  QProcess* c = start(kXlumo, {QString::fromStdString(link("c0"))}, third.path());
+  std::string c0;
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<std::string> lines = dirsLines(base);
+    if (lines.size() == 3) c0 = lines[2];
+    return !c0.empty() && fs::exists(c0 + "/content.xml");
+  }));
+  EXPECT_FALSE(fs::exists(folderA + "/content.xml"));
+  ::kill(static_cast<pid_t>(c->processId()), SIGTERM);
+  ASSERT_TRUE(PumpUntil([&] { return c->state() == QProcess::NotRunning; }));
+
+  // Each new study of B prunes what no other viewer holds (C's, then B's older one), never
+  // A's live folder nor the one A shows.
+  std::vector<std::string> shownByB{c0};
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE("link b" + std::to_string(k));
+    ASSERT_TRUE(handOver("b" + std::to_string(k), m_other.path()));
+    // Its study is shown (its prune came before its scan), and the older one is gone.
+    ASSERT_TRUE(PumpUntil([&] {
+      const std::vector<std::string> lines = dirsLines(base);
+      return lines.size() == 3 && fs::exists(lines[2] + "/content.xml") && !fs::exists(shownByB.back());
+    })) << ReadTextFile(base + "/dirs.txt");
+    EXPECT_EQ(partFiles(), live);
+    EXPECT_TRUE(fs::exists(b0 + "/IM00001"));
+    EXPECT_EQ(dirsLines(base)[1], folderA);
+    shownByB.push_back(dirsLines(base)[2]);
+  }
+  EXPECT_EQ(dirsLines(base), (std::vector<std::string>{b0, folderA, shownByB.back()}));
+
+  // Once A has ended, B's next prune takes what A held.
+  ::kill(static_cast<pid_t>(a->processId()), SIGTERM);
+  ASSERT_TRUE(PumpUntil([&] { return a->state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(handOver("b3", m_other.path()));
+  ASSERT_TRUE(PumpUntil([&] {
+    return dirsLines(base).size() == 1 && !fs::exists(b0) && !fs::exists(folderA) && !fs::exists(shownByB.back());
+  })) << ReadTextFile(base + "/dirs.txt");
+  EXPECT_TRUE(fs::exists(dirsLines(base)[0] + "/IM00001"));
+  EXPECT_EQ(b->state(), QProcess::Running);
+}
+
+struct EndWithLinksCase {
+  const char* name;
+  const char* stalled;  // the target of the first link that stalls until the end
+  bool linkWaits;       // the second link waits for the first list's file: the end comes meanwhile
+  size_t studies;       // shown by the next start: a list cut off is left to the folder's own record
+};
+void PrintTo(const EndWithLinksCase& c, std::ostream* os) { *os << c.name; }
+
+class LinksAtTheEnd : public TwoViewers, public testing::WithParamInterface<EndWithLinksCase> {};
+
+// Fault guarded: a link handed over just before the viewer closed was lost: the second
+// start exited with 0, nothing was fetched and nothing was said.
+TEST_P(LinksAtTheEnd, AreFetchedByTheNextStart) {
+  routeStudy(server, "a", "Erster^E", 10);
+  routeStudy(server, "b", "Zweiter^Z", 11);
+  HttpRoute stalled = HttpRoute::Ok(std::string(100000, 'x'));
+  stalled.stallAfter = 100;
+  server.route(GetParam().stalled, stalled);
+  const auto requests = [&](const std::string& Target) {
+    size_t n = 0;
+    for (const HttpRequest& r : server.requests()) n += r.target.rfind(Target, 0) == 0;
+    return n;
+  };
+  QProcess* viewer = start(kXlumo, {QString::fromStdString(link("a"))});
+  ASSERT_TRUE(PumpUntil([&] { return requests(GetParam().stalled) > 0; }));
+  // The second link is taken while the first one waits; or, when it waits for the first
+  // list's file, the end comes while it is taken, or before.
+  QProcess* second = start(kXlumo, {QString::fromStdString(link("b"))});
+  if (!GetParam().linkWaits) {
+    ASSERT_TRUE(PumpUntil([&] { return second->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second->exitCode(), 0);
+  }
+  ::kill(static_cast<pid_t>(viewer->processId()), SIGTERM);
+  ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning; }));
+  EXPECT_EQ(viewer->exitCode(), 0);
+  // A second start that was told yes has ended; its link is kept. One that was refused
+  // becomes the viewer itself, once the first one has ended.
+  routeStudy(server, "a", "Erster^E", 10);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return second->state() == QProcess::NotRunning || FindWindow("TNEWDATAFORM", "xLumo") != nullptr; }));
+  const bool toldYes = second->state() == QProcess::NotRunning;
+  CoreTempFolder folder;
+  if (toldYes) {
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(fs::exists(base + "/queue.txt"));
+    // The next start (another kind of start) takes it, with a portal that answers.
+    start(kXlumo, {QString::fromStdString("PATH:" + folder.path())});
+  }
+  const auto scanned = [&] {
+    size_t n = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(base, error))
+      n += entry.is_directory() && fs::exists(entry.path() / "IM00001") && fs::exists(entry.path() / "content.xml");
+    return n;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return requests("/files/b/IM00001") > 0 && scanned() == GetParam().studies; }))
+      << scanned() << (toldYes ? " told yes" : " refused");
+  EXPECT_FALSE(fs::exists(base + "/queue.txt"));
+  // A first link whose list had arrived is not asked of the portal again.
+  if (std::string(GetParam().stalled) == "/inc/delList.asp") {
+    EXPECT_EQ(requests("/files/a/list.txt"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinksAtTheEnd,
+                         testing::Values(EndWithLinksCase{"while_the_first_index_comes", "/files/a/list.txt", false, 2},
+                                         EndWithLinksCase{"while_the_portal_is_told", "/inc/delList.asp", false, 2},
+                                         EndWithLinksCase{"while_the_first_list_is_fetched", "/files/a/IM00001", true,
+                                                          1}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Fault guarded: a link handed over while the close waited for a message box was taken
 // and dropped; the second start ended with 0 and its list was never requested.

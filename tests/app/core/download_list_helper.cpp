@@ -1,40 +1,63 @@
-// The download thread as the portal mode runs it, in a process of its own, for the
-// tests that kill it in the middle of a list: BASE is the download base folder, LIST
-// the list file to fetch. It runs until it is killed; the folders it hands over are
-// not scanned.
+// Another viewer of the same download base folder, in a process of its own:
+//   download_list_helper BASE LIST
+//       the download thread as the portal mode runs it fetches LIST, a list file, until
+//       the process is killed; the folders it hands over are not scanned;
+//   download_list_helper prune BASE FOLDER
+//       a viewer with MaxDownloads=1 that starts with the folders of dirs.txt, is handed
+//       FOLDER (a new download folder of its own) and ends: its prune deletes what no
+//       other viewer holds. Nothing is scanned.
 #include "CoreFlags.h"
 #include "DownloadBase.h"
 #include "Settings.h"
+#include "SysUtils.h"
 #include "TApplication.h"
 #include "TDcmDownLoadThread.h"
 #include "TNEWDATAFORM.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 class HelperDataform : public TNEWDATAFORM {
 public:
   using TNEWDATAFORM::TNEWDATAFORM;
-  void AddDownloadedFolder(const std::string&) override {}
+  void AddDownloadedFolder(const std::string& Folder) override {
+    if (prunes) TNEWDATAFORM::AddDownloadedFolder(Folder);
+  }
+  int ScanContentFolder() override { return 0; }
   void UnloadLibraries() override {}
+  bool prunes = false;
 };
+
+int prune(HelperDataform& form, const std::string& folder) {
+  form.prunes = true;
+  MaxDownloads = 1;
+  const std::string dirs = IncludeTrailingPathDelimiter(BaseDir) + DirsFileName;
+  if (FileExists(dirs)) form.WebPortalLoadList.LoadFromFile(dirs);
+  form.ListSavedDownloadFolders();
+  form.RecordDownloadFolder(folder);
+  form.AddDownloadedFolder(folder);
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: download_list_helper BASE LIST\n");
+  const bool pruning = argc == 4 && std::strcmp(argv[1], "prune") == 0;
+  if (argc != 3 && !pruning) {
+    std::fprintf(stderr, "usage: download_list_helper BASE LIST | download_list_helper prune BASE FOLDER\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   Application->Initialize();
-  BaseDir = argv[1];
+  BaseDir = argv[pruning ? 2 : 1];
   PortalMode = true;
   auto* form = new HelperDataform(nullptr);
   form->Handle();
   NEWDATAFORM = form;
+  if (pruning) return prune(*form, argv[3]);
   if (!form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so") ||
       !form->RenderLib.LoadDownloadLibrary(XLUMO_BIN_DIR "/")) {
     std::fprintf(stderr, "the libraries are not in %s\n", XLUMO_BIN_DIR);

@@ -48,6 +48,10 @@ TEST(QVTempNames, TheNamesOfEveryMakerAreKnownWhereverTheyStand) {
     EXPECT_TRUE(QVTempNames::isFreshName(name(path))) << path;
     EXPECT_TRUE(QVTempNames::isTempName(name(path))) << path;
   }
+
+  std::string locked;
+  EXPECT_TRUE(QVTempNames::isLockName(QVTempNames::lockName("1a"), &locked));
+  EXPECT_EQ(locked, "1a");
 }
 
 struct NameCase {
@@ -74,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"signature", "xlumo-signature-x0dBxE", true},
                     NameCase{"list_seven", "xlumo-list-x0dBxE1", false},
                     NameCase{"other_prefix", "xlumo-image-x0dBxE", false}, NameCase{"sources", ".xlumo-sources", false},
-                    NameCase{"image", "IM00001", false}, NameCase{"dirs", "dirs.txt", false}),
+                    NameCase{"image", "IM00001", false}, NameCase{"dirs", "dirs.txt", false},
+                    NameCase{"folder_lock", ".xlumo-lock-1a2b3c", true}, NameCase{"dirs_lock", ".xlumo-lock-dirs.txt", true},
+                    NameCase{"base_lock", ".xlumo-lock", false}, NameCase{"lock_of_nothing", ".xlumo-lock-", false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
