@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -761,6 +762,15 @@ void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, 
   for (const TQueuedLink& queued : FLinkQueue)
     if (!isFinished(queued.Url)) link(queued.Sequence, queued.Url, queued.Lines);
   FLinkQueue.clear();
+  // Texts of second starts answered but not yet carried out came after all of those;
+  // one line each, checked again when the next start reads them.
+  for (const std::string& text : FHandedOver) {
+    const std::string command = ParseCommandText(text).Command;
+    if ((command == "path" || command == "run1" || command == "text") && !text.empty() &&
+        text[0] != kListLineMark && text.find_first_of("\r\n") == std::string::npos)
+      kept.push_back({std::numeric_limits<uint64_t>::max(), {text}});
+  }
+  FHandedOver.clear();
   if (kept.empty()) return;
   std::stable_sort(kept.begin(), kept.end(), [](const TKept& a, const TKept& b) { return a.Sequence < b.Sequence; });
   if (BaseDir.empty() || !makeBaseDir(BaseDir)) return;

@@ -459,8 +459,8 @@ private:
   void DrainLinkQueue();
   // A link whose index came from the queue file: its list goes to the thread.
   void StartKeptList(const TQueuedLink& Link);
-  // Writes the commands taken but not carried out, with the lists the thread had not
-  // begun, into the queue file; a list the thread cut off only when FoldersGo (the
+  // Writes the commands taken but not carried out (second starts' texts answered as
+  // well), with the lists the thread had not begun, into the queue file; a list the thread cut off only when FoldersGo (the
   // close deletes its folder, which would else be finished by the next start).
   void KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo);
   // Lists the folders in dirs.txt (merged with the lines of other instances) and keeps

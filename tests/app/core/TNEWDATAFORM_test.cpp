@@ -142,7 +142,7 @@ TEST_F(Dataform, ShutDownDuringTheDrainDropsTheRemainingFolders) {
 // were dropped by the close, although the start had been told yes.
 TEST_F(Dataform, ACloseKeepsWhatASecondStartHandedOverForTheNextStart) {
   const std::string savedBase = BaseDir;
-  CoreTempFolder base, cd;
+  CoreTempFolder base, cd, late;
   BaseDir = base.path();
   form->onFolder = [&](const std::string& folder) {
     if (folder != "/a") return;
@@ -150,19 +150,23 @@ TEST_F(Dataform, ACloseKeepsWhatASecondStartHandedOverForTheNextStart) {
     EXPECT_EQ(sendFromOutside(command("RUN1:/media/cd/ARCHIVE")), TRUE);
     // A folder of the download thread: dirs.txt names it already.
     PostDataformCommand(command("PATH:/c"));
-    PostMessage(window, WM_CLOSE, 0, 0);
+    // Answered just before the close, which comes before it is carried out.
+    EXPECT_EQ(sendFromOutside("qorbo://PATH:" + late.path()), TRUE);
+    form->Close();
     Application->ProcessMessages();
   };
   post(command("PATH:/a"));
   ASSERT_TRUE(PumpUntil([&] { return std::count(form->calls.begin(), form->calls.end(), "unload") > 0; }));
-  EXPECT_EQ(ReadTextFile(base / "queue.txt"),
-            command("PATH:" + cd.path()) + "\r\n" + command("RUN1:/media/cd/ARCHIVE") + "\r\n");
+  // As they were handed over, none carried out yet.
+  EXPECT_EQ(ReadTextFile(base / "queue.txt"), "qorbo://PATH:" + cd.path() + "\r\n" +
+                                                  command("RUN1:/media/cd/ARCHIVE") + "\r\nqorbo://PATH:" +
+                                                  late.path() + "\r\n");
 
   // The next start opens them, in their order, and takes them once.
   AbortFlag = false;
   RecordingDataform next(nullptr);
   next.RunKeptCommands();
-  EXPECT_EQ(next.calls, (Calls{"scan " + cd.path(), "scan /media/cd/ARCHIVE"}));
+  EXPECT_EQ(next.calls, (Calls{"scan " + cd.path(), "scan /media/cd/ARCHIVE", "scan " + late.path()}));
   EXPECT_FALSE(FileExists(base / "queue.txt"));
   BaseDir = savedBase;
 }
