@@ -209,11 +209,7 @@ void TNEWDATAFORM::QueuePortalLink(const std::string& Url, const std::vector<std
 }
 
 void TNEWDATAFORM::DrainLinkQueue() {
-  FLinkQueueBusy = true;
-  struct Drained {
-    bool& busy;
-    ~Drained() { busy = false; }
-  } drained{FLinkQueueBusy};
+  const TDraining draining(FLinkQueueBusy);
   while (!AbortFlag && !FLinkQueue.empty()) {
     const TQueuedLink link = FLinkQueue.front();
     FArrivedList.clear();

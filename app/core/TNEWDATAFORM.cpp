@@ -244,11 +244,7 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
 void TNEWDATAFORM::CarryOutHandedOver() {
   // One at a time, in the order the starts sent them, as when each start waited.
   if (FHandOverBusy) return;
-  FHandOverBusy = true;
-  struct Done {
-    bool& busy;
-    ~Done() { busy = false; }
-  } done{FHandOverBusy};
+  const TDraining draining(FHandOverBusy);
   while (!AbortFlag && !FHandedOver.empty()) {
     const std::string text = FHandedOver.front();
     FHandedOver.pop_front();

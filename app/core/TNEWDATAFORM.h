@@ -454,6 +454,14 @@ private:
   std::deque<std::string> FHandedOver;
   bool FHandOverBusy = false;
   void CarryOutHandedOver();
+  // Sets the flag of a drain for its lifetime: what comes meanwhile is taken by it.
+  struct TDraining {
+    explicit TDraining(bool& Busy) : FBusy(Busy) { FBusy = true; }
+    ~TDraining() { FBusy = false; }
+    TDraining(const TDraining&) = delete;
+    TDraining& operator=(const TDraining&) = delete;
+    bool& FBusy;
+  };
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
   void DrainLinkQueue();
