@@ -465,6 +465,14 @@ bool RouteWheel(TWinControl* host, QWheelEvent* e) {
 bool RouteKey(TWinControl* host, QKeyEvent* e) {
   InputGlobals& s = g();
   if (e->type() == QEvent::ShortcutOverride) return false;
+  if (e->type() == QEvent::KeyPress) {
+    // A key comes to the window that has the focus. When the window system gave it to
+    // another of the program's windows than the one last activated (its activation
+    // came late, or came before a restore was done), that window is the active one.
+    TForm* top = GetParentForm(host);
+    while (top && top->Parent()) top = GetParentForm(top->Parent());
+    if (top && top != s.activeForm && top->Widget()->isActiveWindow()) ActivateForm(top, true);
+  }
   TWinControl* target = FocusedControl();
   if (!target) target = GetParentForm(host) ? static_cast<TWinControl*>(GetParentForm(host)) : host;
   const WORD vk = vkOf(e);
