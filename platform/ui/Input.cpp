@@ -408,6 +408,7 @@ bool RouteMouse(TWinControl* host, QMouseEvent* e) {
   const QPointF gp = e->globalPosition();
   const TPoint global(static_cast<LONG>(std::floor(gp.x())), static_cast<LONG>(std::floor(gp.y())));
   if (e->type() == QEvent::MouseMove) updateMouseOver(global);
+  if (e->type() == QEvent::MouseButtonPress && Application) Application->UserInput();
   TControl* target = mouseTarget(host, global);
   if (!target) return true;
   UINT msg = WM_MOUSEMOVE;
@@ -466,6 +467,7 @@ bool RouteKey(TWinControl* host, QKeyEvent* e) {
   InputGlobals& s = g();
   if (e->type() == QEvent::ShortcutOverride) return false;
   if (e->type() == QEvent::KeyPress) {
+    if (Application) Application->UserInput();
     // A key comes to the window that has the focus. When the window system gave it to
     // another of the program's windows than the one last activated (its activation
     // came late, or came before a restore was done), that window is the active one.

@@ -238,7 +238,7 @@ void TApplication::Restore(TForm* Activated) {
   if (!activatedListed) return;
   Activated->BringToFront();
   FRestored = Activated;
-  FRestoredUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  FRestoredUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   FRestoredReturns = 0;
 }
 
@@ -246,7 +246,7 @@ void TApplication::FormActivated(TForm* Form) {
   if (!FRestored || Form == FRestored) return;
   bool listed = false;
   for (int i = 0; i < Screen->FormCount(); ++i) listed = listed || Screen->Forms(i) == FRestored;
-  if (!listed || std::chrono::steady_clock::now() > FRestoredUntil || ++FRestoredReturns > 3) {
+  if (!listed || std::chrono::steady_clock::now() > FRestoredUntil || ++FRestoredReturns > 5) {
     FRestored = nullptr;
     return;
   }

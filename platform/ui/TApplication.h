@@ -98,10 +98,13 @@ public:
   // brings back: Activated, the one the user brought back, takes the activation back
   // and stands above the others.
   void Restore(TForm* Activated = nullptr);
-  // A window of the program that the window system activated. For a short while after a
-  // restore, another window that the window manager activates as it comes back (a late
-  // map, say) hands the activation back to the one the user brought back.
+  // A window of the program that the window system activated. After a restore, until
+  // the user's next key or button in the program, another window that the window
+  // manager activates as it comes back (a late map, say) hands the activation back to
+  // the one the user brought back.
   void FormActivated(TForm* Form);
+  // A key or a button pressed in one of the program's windows.
+  void UserInput() { FRestored = nullptr; }
   void BringToFront();
 
   // Shows the exception being handled (OnException when set); the catch-all of every
@@ -147,7 +150,8 @@ private:
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
   bool FMinimized = false;
-  // The window the user brought back, until FRestoredUntil and for a few returns at most.
+  // The window the user brought back, until the user's next input or FRestoredUntil,
+  // for a few returns at most.
   TForm* FRestored = nullptr;
   std::chrono::steady_clock::time_point FRestoredUntil;
   int FRestoredReturns = 0;

@@ -382,11 +382,19 @@ TEST(Forms, TheRestoreOfOneWindowRestoresAllThatWereMinimisedTogether) {
   EXPECT_EQ(Screen->ActiveForm(), &viewer1);
   // The window manager activates another window as it comes back, after the one the
   // user brought back: the activation returns, a few times at most.
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(viewer0.Widget(), &activate);
-    EXPECT_EQ(Screen->ActiveForm(), i < 3 ? &viewer1 : &viewer0) << i;
+    EXPECT_EQ(Screen->ActiveForm(), i < 5 ? &viewer1 : &viewer0) << i;
   }
+  // Once the user has pressed a key or a button, the window manager's choice holds.
+  Application->Minimize();
+  viewer1.Widget()->setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(Screen->ActiveForm(), &viewer1);
+  Application->UserInput();
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(viewer0.Widget(), &activate);
+  EXPECT_EQ(Screen->ActiveForm(), &viewer0);
 
   viewer0.SetWindowState(wsMinimized);
   tool.SetWindowState(wsMinimized);
