@@ -36,11 +36,7 @@ int main() {
     return 1;
   }
   const std::vector<std::string> files = sampleCtFiles(medium);
-  uint64_t fileBytes = 0;
-  for (const std::string& path : files) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) fileBytes += static_cast<uint64_t>(st.st_size);
-  }
+  const uint64_t fileBytes = totalBytes(files);
   std::vector<TLoadRow> rows;
   for (const std::string& path : files) rows.push_back({path, false});
 
@@ -122,13 +118,10 @@ int main() {
     std::fprintf(stderr, "load_bench: make-sample-medium --wrap failed\n");
     return 1;
   }
+  const std::vector<std::string> wrappedFiles = sampleCtFiles(wrappedMedium);
   std::vector<TLoadRow> wrappedRows;
-  uint64_t wrapperBytes = 0;
-  for (const std::string& path : sampleCtFiles(wrappedMedium)) {
-    wrappedRows.push_back({path, false});
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) wrapperBytes += static_cast<uint64_t>(st.st_size);
-  }
+  for (const std::string& path : wrappedFiles) wrappedRows.push_back({path, false});
+  const uint64_t wrapperBytes = totalBytes(wrappedFiles);
   if (wrappedRows.size() != rows.size()) return 1;
   TRound plainAgain, wrapped;
   for (int round = 0; round < kRounds; ++round)

@@ -94,13 +94,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "memory_bench: make-sample-medium failed\n");
     return 1;
   }
+  const std::vector<std::string> ctFiles = sampleCtFiles(medium);
   std::vector<TLoadRow> ct;
-  uint64_t fileBytes = 0;
-  for (const std::string& path : sampleCtFiles(medium)) {
-    ct.push_back({path, false});
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) fileBytes += static_cast<uint64_t>(st.st_size);
-  }
+  for (const std::string& path : ctFiles) ct.push_back({path, false});
+  const uint64_t fileBytes = totalBytes(ctFiles);
   const std::vector<TLoadRow> mr = rowsOf(medium + "/MR", "S1");
 
   TStoreSetup setup;

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -84,6 +86,16 @@ inline std::vector<std::string> sampleCtFiles(const std::string& medium) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// The sizes of the files together.
+inline uint64_t totalBytes(const std::vector<std::string>& files) {
+  uint64_t bytes = 0;
+  for (const std::string& path : files) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) bytes += static_cast<uint64_t>(st.st_size);
+  }
+  return bytes;
 }
 
 }  // namespace bench
