@@ -129,20 +129,26 @@ void TNEWDATAFORM::SelectViewport(ILoadViewport* Viewport) {
 }
 
 void TNEWDATAFORM::HostFormActivate(TObject* Sender) {
-  if (AbortFlag) return;
-  int32_t monitor = -1;
-  for (int32_t m = 0; m < MonitorsInUse(); ++m)
-    if (HostFormTable[static_cast<size_t>(m)] == Sender) monitor = m;
-  if (monitor < 0) return;
-  IViewport* current = GetCurrentViewport();
-  const int32_t at = monitorPlace(current);
-  if (at >= 0 && at / 4 == monitor && showing(current)) {
-    current->FocusKeyList();
-    return;
+  // Selecting lets events run: when the window system activated another monitor's
+  // window meanwhile, that window's viewport is selected again after this one.
+  for (int32_t round = 0; round < MaxMonitors && !AbortFlag; ++round) {
+    int32_t monitor = -1;
+    for (int32_t m = 0; m < MonitorsInUse(); ++m)
+      if (HostFormTable[static_cast<size_t>(m)] == Sender) monitor = m;
+    if (monitor < 0) return;
+    IViewport* current = GetCurrentViewport();
+    const int32_t at = monitorPlace(current);
+    if (at >= 0 && at / 4 == monitor && showing(current)) {
+      current->FocusKeyList();
+    } else {
+      const int32_t last = FLastSelectedOfMonitor[static_cast<size_t>(monitor)];
+      if (IViewport* viewport = last >= 0 ? monitorViewport(last / 4, last % 4) : nullptr; showing(viewport))
+        SelectShownImage(viewport);
+    }
+    TForm* active = Screen->ActiveForm();
+    if (active == Sender) return;
+    Sender = active;
   }
-  const int32_t last = FLastSelectedOfMonitor[static_cast<size_t>(monitor)];
-  if (IViewport* viewport = last >= 0 ? monitorViewport(last / 4, last % 4) : nullptr; showing(viewport))
-    SelectShownImage(viewport);
 }
 
 void TNEWDATAFORM::ReturnToShownViewport() {

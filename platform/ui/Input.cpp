@@ -34,6 +34,7 @@ struct InputGlobals {
   TControl* mouseOver = nullptr;
   TForm* activeForm = nullptr;
   std::vector<TForm*> history;  // activation order, the most recent last
+  std::vector<TForm*> systemActivations;  // forms whose activation by the window system is being handled
   bool cursorHidden = false;
   std::function<unsigned()> buttonSource;
   unsigned pressedSince = 0;  // MK_ bits pressed since the last asynchronous query
@@ -539,7 +540,15 @@ void SetFocusedControl(TForm* form, TWinControl* control) {
 void ActivateForm(TForm* form, bool fromWindowSystem) {
   InputGlobals& s = g();
   if (!form || form->FGone || form->Parent() || !form->Visible()) return;
-  if (!fromWindowSystem && form->Widget()->isVisible()) form->Widget()->activateWindow();
+  const bool beingActivated = std::find(s.systemActivations.begin(), s.systemActivations.end(), form) !=
+                              s.systemActivations.end();
+  if (!fromWindowSystem && beingActivated) {
+    // The window system is activating the form already. When it moved on to another
+    // window while a handler let events run, that window keeps the activation.
+    if (s.activeForm != form) return;
+  } else if (!fromWindowSystem && form->Widget()->isVisible()) {
+    form->Widget()->activateWindow();
+  }
   if (s.activeForm == form) return;
   TForm* old = s.activeForm;
   TWinControl* oldFocus = FocusedControl();
@@ -554,7 +563,17 @@ void ActivateForm(TForm* form, bool fromWindowSystem) {
   RecordActiveControlChain();
   s.history.erase(std::remove(s.history.begin(), s.history.end(), form), s.history.end());
   s.history.push_back(form);
-  perform(form, CM_ACTIVATE, 0, 0);
+  {
+    struct Handling {
+      std::vector<TForm*>& forms;
+      const bool held;
+      ~Handling() {
+        if (held) forms.pop_back();
+      }
+    } handling{s.systemActivations, fromWindowSystem};
+    if (fromWindowSystem) s.systemActivations.push_back(form);
+    perform(form, CM_ACTIVATE, 0, 0);
+  }
   if (s.activeForm != form) return;  // a handler activated another one
   TWinControl* focus = FocusedControl();
   if (!focus) return;

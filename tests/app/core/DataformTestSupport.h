@@ -82,7 +82,11 @@ public:
   void ResetAnnotationState() override { ++annotationResets; }
   void SetFullRedraw(bool On) override { fullRedraw = On; }
   void SetForceScoutLines(bool On) override { forceScout = On; }
-  void FocusKeyList() override { ++focused; }
+  void FocusKeyList() override {
+    ++focused;
+    if (onFocus) onFocus();
+  }
+  std::function<void()> onFocus;  // what the window system does meanwhile
   int32_t slot = 199, grid = 1, redraws = 0, focused = 0;
   int32_t rows = 1, columns = 1, position = 0, scrollMax = 0, scrollUpdates = 0, frameDraws = 0;
   int32_t tool = -1, annotationResets = 0;

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "TLabel.h"
 #include "TPanel.h"
+#include "TScreen.h"
 #include "TWindowPresetLabels.h"
 #include "TestPrintPage.h"
 
@@ -528,6 +529,24 @@ TEST_F(WindowApplication, TheKeysFollowTheActivationOfAMonitorsWindow) {
   form->HostFormActivate(&third);
   EXPECT_TRUE(v[0].active);
   EXPECT_EQ(v[0].focused, focused);
+
+  // The selection lets events run, and the window system activates monitor 2's window
+  // meanwhile (a late activation of the other window after a restore): that window's
+  // viewport ends up with the keys and the scout reference, as its own activation gave.
+  MonitorCount = 2;
+  first.Show();
+  second.Show();
+  click(v[2], 6);
+  v[0].onFocus = [&] {
+    v[0].onFocus = nullptr;
+    second.BringToFront();
+  };
+  first.BringToFront();
+  form->HostFormActivate(&first);
+  EXPECT_EQ(Screen->ActiveForm(), &second);
+  EXPECT_TRUE(v[2].active);
+  EXPECT_FALSE(v[0].active);
+  EXPECT_EQ(store.ScoutRefSlot, 2);
   HostFormTable = {};
 }
 

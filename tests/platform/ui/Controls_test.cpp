@@ -306,6 +306,43 @@ TEST_F(ControlsTest, ActivationMovesBetweenFormsWithKillFocusAndDeactivate) {
   FreeAndNil(form);
 }
 
+// Fault: a handler of the window system's activation let events run (as a viewer's
+// panel update does), the window system moved on to another window meanwhile, and the
+// handler's focus on a control of its own form pulled the activation back. Two forms
+// did that to each other until one stole the keys for good. The window that the window
+// system activated last keeps them; the control is focused when its form comes back.
+TEST_F(ControlsTest, AFocusWithinAnActivationDoesNotPullItBackFromTheWindowActivatedSince) {
+  auto* a = new Box(form);
+  a->SetParent(form);
+  a->SetTabStop(true);
+  a->SetBounds(0, 0, 10, 10);
+  auto* b = new Box(form);
+  b->SetParent(form);
+  b->SetTabStop(true);
+  b->SetBounds(20, 0, 10, 10);
+  TForm other(nullptr);
+  other.SetBounds(500, 0, 50, 50);
+  form->Show();
+  other.Show();
+  ASSERT_TRUE(PumpUntil([&] { return other.Widget()->isActiveWindow(); }, 2000));
+  int activations = 0;
+  form->OnActivate = [&](TObject*) {
+    if (++activations > 1) return;
+    other.Widget()->activateWindow();
+    PumpUntil([&] { return Screen->ActiveForm() == &other; }, 2000);
+    b->SetFocus();
+  };
+  form->Widget()->activateWindow();  // as the window manager does
+  ASSERT_TRUE(PumpUntil([&] { return activations > 0; }, 2000));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(Screen->ActiveForm(), &other);
+  EXPECT_TRUE(other.Widget()->isActiveWindow());
+  EXPECT_EQ(activations, 1) << "the activation went back and forth";
+  form->Widget()->activateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return Screen->ActiveForm() == form; }, 2000));
+  EXPECT_TRUE(b->Focused());
+}
+
 TEST_F(ControlsTest, KeysGoToTheFocusedControlWithPreviewDialogKeysAndCharacters) {
   auto* box = new Box(form);
   box->SetParent(form);
