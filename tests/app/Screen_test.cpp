@@ -31,10 +31,11 @@ namespace {
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile and home
 // folder (qorbo.ini holds Settings when given), as the arguments of the shell command
-// Launch when given. The session takes a screenshot every
-// half second (shot-N.bmp, from 1) until Ready (a shell condition) holds, waits Settle
-// seconds, runs Actions (shell commands; $grab takes a screenshot into the session's
-// folder, settle waits for a still screen) and takes final.bmp. A program that ends
+// Launch when given. The session takes a screenshot every half second, and at once
+// when a window of the program shows or goes (shot-N.bmp, from 1), until Ready (a
+// shell condition) holds, waits Settle seconds, runs Actions (shell commands; $grab
+// takes a screenshot into the session's folder, settle waits for a still screen) and
+// takes final.bmp. A program that ends
 // before that is a failure; with Closes the actions close it, and closedStatus is its
 // exit status (-1 when it had not ended 60 s after them).
 class Session {
@@ -62,12 +63,19 @@ public:
                           << Argument << "' >'" << folder / "xlumo.log"
                           << "' 2>&1 &\n"
                              "pid=$!\n"
-                             "n=1\n"
+                             "n=1; shown=\n"
                              "while [ $n -le 240 ] && kill -0 $pid 2>/dev/null && ! { "
                           << Ready << "; }; do\n"
                              "  '" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '"
                           << folder.path() << "/shot-'$n.bmp\n"
-                             "  n=$((n + 1)); sleep 0.5\n"
+                             "  n=$((n + 1)); i=0\n"
+                             // The next one after half a second, or as soon as a window
+                             // of the program shows or goes (a short start screen).
+                             "  while [ $i -lt 5 ]; do\n"
+                             "    sleep 0.1; i=$((i + 1))\n"
+                             "    now=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | sort | tr '\\n' ' ')\n"
+                             "    [ \"$now\" != \"$shown\" ] && { shown=$now; break; }\n"
+                             "  done\n"
                              "done\n"
                              "sleep "
                           << Settle << "\ngrab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\n" << kSettle << "cd '"
