@@ -35,9 +35,9 @@ namespace {
 // when a window of the program shows or goes (shot-N.bmp, from 1), until Ready (a
 // shell condition) holds, waits Settle seconds, runs Actions (shell commands; $grab
 // takes a screenshot into the session's folder, settle waits for a still screen) and
-// takes final.bmp. A program that ends
-// before that is a failure; with Closes the actions close it, and closedStatus is its
-// exit status (-1 when it had not ended 60 s after them).
+// takes final.bmp. A program that ends before that is a failure; with Closes the
+// actions close it, and closedStatus is its exit status (-1 when it had not ended 60 s
+// after them).
 class Session {
 public:
   Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle,

@@ -537,12 +537,16 @@ TEST_F(WindowApplication, TheKeysFollowTheActivationOfAMonitorsWindow) {
   first.Show();
   second.Show();
   click(v[2], 6);
+  bool moved = false;
   v[0].onFocus = [&] {
-    v[0].onFocus = nullptr;
+    if (moved) return;
+    moved = true;
     second.BringToFront();
   };
   first.BringToFront();
   form->HostFormActivate(&first);
+  v[0].onFocus = nullptr;
+  EXPECT_TRUE(moved);
   EXPECT_EQ(Screen->ActiveForm(), &second);
   EXPECT_TRUE(v[2].active);
   EXPECT_FALSE(v[0].active);

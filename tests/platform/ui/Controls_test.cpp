@@ -332,6 +332,10 @@ TEST_F(ControlsTest, AFocusWithinAnActivationDoesNotPullItBackFromTheWindowActiv
     PumpUntil([&] { return Screen->ActiveForm() == &other; }, 2000);
     b->SetFocus();
   };
+  struct Unhook {
+    TForm* form;
+    ~Unhook() { form->OnActivate = nullptr; }  // before what the handler uses goes
+  } unhook{form};
   form->Widget()->activateWindow();  // as the window manager does
   ASSERT_TRUE(PumpUntil([&] { return activations > 0; }, 2000));
   PumpUntil([] { return false; }, 300);
@@ -339,7 +343,7 @@ TEST_F(ControlsTest, AFocusWithinAnActivationDoesNotPullItBackFromTheWindowActiv
   EXPECT_TRUE(other.Widget()->isActiveWindow());
   EXPECT_EQ(activations, 1) << "the activation went back and forth";
   form->Widget()->activateWindow();
-  ASSERT_TRUE(PumpUntil([&] { return Screen->ActiveForm() == form; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return Screen->ActiveForm() == form; }, 2000));
   EXPECT_TRUE(b->Focused());
 }
 
