@@ -183,21 +183,29 @@ public:
   }
   // The files into the portal's folder and a notice line for each, with the date
   // given; the signing tool writes their sizes and SHA-256 and signs the notice. All
-  // of it is served.
+  // of it is served. The same files signed once serve every test of the process (the
+  // signature of the same bytes is the same).
   void PublishFiles(const std::map<std::string, std::string>& Files, const std::string& Date = "02.07.2012") {
+    static std::map<std::string, std::pair<std::string, std::string>> signedBefore;
     Texts lines;
+    std::string published = Date;
     for (const auto& file : Files) {
       WriteTextFile(portal / ("viewer/" + file.first), file.second);
       server.route(Viewer + file.first, HttpRoute::Ok(file.second));
       lines.push_back(NoticeLine(file.first, Date, "10:00:00", "?"));
+      published += "\n" + file.first + "\n" + file.second;
     }
-    const std::string notice = portal / "install/qorboinstall.txt";
-    WriteTextFile(notice, Notice(lines));
-    std::string said;
-    ASSERT_EQ(RunProgram({SignTool, "sign", TheKey().file, notice, portal / "viewer"}, &said, true), 0) << said;
-    portalNotice = ReadTextFile(notice);
+    auto& signedNotice = signedBefore[published];
+    if (signedNotice.first.empty()) {
+      const std::string notice = portal / "install/qorboinstall.txt";
+      WriteTextFile(notice, Notice(lines));
+      std::string said;
+      ASSERT_EQ(RunProgram({SignTool, "sign", TheKey().file, notice, portal / "viewer"}, &said, true), 0) << said;
+      signedNotice = {ReadTextFile(notice), ReadTextFile(notice + ".sig")};
+    }
+    portalNotice = signedNotice.first;
     server.route(NoticeTarget, HttpRoute::Ok(portalNotice));
-    server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(ReadTextFile(notice + ".sig")));
+    server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(signedNotice.second));
   }
   Texts Requested() const {
     Texts targets;

@@ -30,37 +30,46 @@ std::string PrintedKey(const std::string& Said) {
   return Said.rfind("UpdateKey=", 0) == 0 ? Said.substr(10, Said.find('\n') - 10) : std::string();
 }
 
+// The key, made once for all the tests.
+struct MadeKey {
+  TempFolder folder;
+  std::string file = folder.file("portal.pem");
+  std::string said;
+  int status = RunTool({"key", file}, &said);
+  std::string updateKey = PrintedKey(said);
+};
+const MadeKey& TheKey() {
+  static const MadeKey key;
+  return key;
+}
+
 class SignUpdateTool : public testing::Test {
 protected:
   void SetUp() override {
-    std::string said;
-    ASSERT_EQ(RunTool({"key", folder.file("portal.pem")}, &said), 0) << said;
-    updateKey = PrintedKey(said);
+    ASSERT_EQ(TheKey().status, 0) << TheKey().said;
     folder.makeFolder("files");
     folder.write("files/viewer.exe", "VIEWER");
     folder.write("files/lib.so", std::string(70000, 'L'));
   }
   std::string notice() const { return folder.file("qorboinstall.txt"); }
-  int sign(std::string* Said = nullptr) {
-    return RunTool({"sign", folder.file("portal.pem"), notice(), folder.file("files")}, Said);
-  }
+  int sign(std::string* Said = nullptr) { return RunTool({"sign", TheKey().file, notice(), folder.file("files")}, Said); }
 
   TempFolder folder;
-  std::string updateKey;
+  const std::string& updateKey = TheKey().updateKey;
 };
 
 TEST_F(SignUpdateTool, MakesAPrivateKeyOnceAndPrintsItsUpdateKey) {
   EXPECT_TRUE(IsUpdateKey(updateKey)) << updateKey;
   struct stat info {};
-  ASSERT_EQ(stat(folder.file("portal.pem").c_str(), &info), 0);
+  ASSERT_EQ(stat(TheKey().file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  const std::string pem = folder.read("portal.pem");
+  const std::string pem = TheKey().folder.read("portal.pem");
   // A key file is never replaced: the portal's files stay signed by the key users have.
   std::string said;
-  EXPECT_EQ(RunTool({"key", folder.file("portal.pem")}, &said), 1);
+  EXPECT_EQ(RunTool({"key", TheKey().file}, &said), 1);
   EXPECT_NE(said.find("never replaced"), std::string::npos) << said;
-  EXPECT_EQ(folder.read("portal.pem"), pem);
-  EXPECT_EQ(RunTool({"public", folder.file("portal.pem")}, &said), 0);
+  EXPECT_EQ(TheKey().folder.read("portal.pem"), pem);
+  EXPECT_EQ(RunTool({"public", TheKey().file}, &said), 0);
   EXPECT_EQ(PrintedKey(said), updateKey);
   EXPECT_EQ(RunTool({"public", folder.file("files/viewer.exe")}, &said), 1);
   EXPECT_EQ(RunTool({"sign"}), 2);
