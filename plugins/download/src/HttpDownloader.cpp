@@ -208,7 +208,7 @@ FILE* createPart(const std::string& target, std::string& part) {
 
 bool noSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
-// "10 s", or milliseconds below a whole second.
+// "10 s" for whole seconds, else milliseconds.
 std::string secondsText(long ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
