@@ -11,23 +11,30 @@ namespace {
 
 // The first download creates the thread, which is woken after it (unless the close
 // came meanwhile).
-void downloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes) {
-  if (AbortFlag) return;
+std::string downloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes, uint32_t WaitMs) {
+  if (AbortFlag) return "cancelled";
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
-  thread->DownloadFile(Url, LocalFile, MaxBytes);
+  const std::string reason = thread->DownloadFile(Url, LocalFile, MaxBytes, WaitMs);
   if (created && !AbortFlag) thread->Wake();
+  return reason;
+}
+
+int32_t checkForUpdate(uint32_t NoticeWaitMs) {
+  TUpdateSetup setup;
+  setup.ProgramFolder = TNEWDATAFORM::GetProgramFolder();
+  setup.BaseDir = BaseDir;
+  setup.UpServer = UpServer;
+  setup.UpdateKey = UpdateKey;
+  setup.NoticeWaitMs = NoticeWaitMs;
+  return TOnlineUpdate(setup, downloadFile).CheckForUpdate();
 }
 
 }  // namespace
 
-int32_t TNEWDATAFORM::CheckForUpdate() {
-  TUpdateSetup setup;
-  setup.ProgramFolder = GetProgramFolder();
-  setup.BaseDir = BaseDir;
-  setup.UpServer = UpServer;
-  setup.UpdateKey = UpdateKey;
-  return TOnlineUpdate(setup, downloadFile).CheckForUpdate();
-}
+int32_t TNEWDATAFORM::CheckForUpdate() { return checkForUpdate(0); }
+
+// A silent portal holds the start for the wait at most, and says so once.
+int32_t TNEWDATAFORM::CheckForUpdateAtStart() { return checkForUpdate(TOnlineUpdate::StartWaitMs); }
 
 std::string TNEWDATAFORM::GetProgramFolder() { return GetExeFolder(); }

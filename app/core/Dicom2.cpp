@@ -384,7 +384,7 @@ void TStartScreen::RunStartup() {
   // From here on a second start's arguments are handled as they come.
   OpenInstanceLink();
   ParseCommandLine();
-  if (UpAppStart && PortalMode) form.CheckForUpdate();
+  if (UpAppStart && PortalMode) form.CheckForUpdateAtStart();
 
   Screen->SetCursor(crDefault);
   Hide();

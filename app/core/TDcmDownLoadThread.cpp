@@ -27,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -52,6 +53,8 @@ constexpr uint32_t kRecordEveryMs = 1000;
 class Locked {
 public:
   explicit Locked(TCriticalSection& section) : m_section(section) { m_section.Acquire(); }
+  // A section already taken, released with this.
+  Locked(TCriticalSection& section, std::adopt_lock_t) : m_section(section) {}
   ~Locked() { m_section.Release(); }
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
@@ -179,6 +182,7 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
   FDownloadFileFromURL = bindEntry<DownloadFileFromURL_t>(FLibrary, "DownloadFileFromURL");
   FDownloadFileFromURLLimited = bindEntry<DownloadFileFromURLLimited_t>(FLibrary, "DownloadFileFromURLLimited");
   FDownloadFileFromURLEx = bindEntry<DownloadFileFromURLEx_t>(FLibrary, "DownloadFileFromURLEx");
+  FDownloadFileFromURLHttps = bindEntry<DownloadFileFromURLHttps_t>(FLibrary, "DownloadFileFromURLHttps");
   // The check of whole files, through the rendering library's header query.
   if (NEWDATAFORM) FHeaderQuery = NEWDATAFORM->RenderLib.Entries.P_GetDOHeaderInfoEx;
   FSetProxyManual = bindEntry<SetProxyManual_t>(FLibrary, "SetProxyManual");
@@ -807,14 +811,44 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
   if (FileExists(answer)) DeleteFile(answer);
 }
 
-void TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes) {
+std::string TDcmDownLoadThread::DownloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes,
+                                             uint32_t WaitMs) {
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
   std::string reason;
-  CallLibraryWaiting(Url, LocalFile, 1, MaxBytes, &reason);
-  if (FileExists(LocalFile))
-    PostCommand("FILE:" + LocalFile);
-  else
-    PostCommand("MESS:" + WithReason("Could Not check for Update: \n\n" + ShownUrl(Url), reason));
+  RunWaiting([&] { CallLibraryHttps(Url, LocalFile, MaxBytes, WaitMs, reason); });
+  if (!FileExists(LocalFile)) return reason;
+  PostCommand("FILE:" + LocalFile);
+  return std::string();
+}
+
+void TDcmDownLoadThread::CallLibraryHttps(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes,
+                                          uint32_t WaitMs, std::string& Error) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(WaitMs);
+  const auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  };
+  // The list's current file goes first; a limited wait gives up on it.
+  while (!FLibraryLock.TryEnter()) {
+    if (g_shutDown || (WaitMs > 0 && left() <= 0)) {
+      Error = g_shutDown ? "cancelled" : "the portal's list was still being downloaded";
+      return;
+    }
+    std::this_thread::sleep_for(kWaitStep);
+  }
+  const Locked lock(FLibraryLock, std::adopt_lock);
+  if (!FDownloadFileFromURLHttps) {
+    Error = "the download library cannot keep to https";
+    return;
+  }
+  t_libraryError.clear();
+  const int32_t timeout = WaitMs == 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(left(), 1));
+  TDownloadRequest request{Url.c_str(), LocalFile.c_str(), 1, limitOf(MaxBytes), nullptr, nullptr};
+  try {
+    FDownloadFileFromURLHttps(&request, timeout, nullptr);
+  } catch (...) {
+  }
+  Error = t_libraryError;
 }
 
 void TDcmDownLoadThread::PostCommand(const std::string& Command) { PostCommandText(Command); }

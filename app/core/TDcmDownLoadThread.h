@@ -87,11 +87,15 @@ public:
   // The running list (or, with none running, the next one) stops before its next file.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
-  // MESS, then tells the portal that the list was taken) and one update file of at
-  // most MaxBytes bytes (posts FILE or MESS). They wait for the list's current file;
-  // the main thread's messages are processed meanwhile.
+  // MESS, then tells the portal that the list was taken) and one file of the online
+  // update of at most MaxBytes bytes, over https only, redirects included (posts FILE;
+  // the update tells of a failure itself, with the reason returned: empty when the file
+  // arrived or the library gave none). With WaitMs above 0 the update file is given up
+  // after that many milliseconds, the wait for the list's current file included. Both
+  // wait for the list's current file; the main thread's messages are processed meanwhile.
   void DownloadWebFile(const std::string& Url, const std::string& LocalFile, const std::string& Folder);
-  void DownloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes);
+  std::string DownloadFile(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes,
+                           uint32_t WaitMs = 0);
   // The shut-down (main thread): the transfer in progress aborts through the progress
   // callback, the pauses end at once, and so does the loop. Waits up to TimeoutMs for the thread, running
   // its synchronised calls meanwhile; true when it has ended.
@@ -167,6 +171,10 @@ private:
   int32_t CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
                       std::string* Error = nullptr, TDownloadResult* Result = nullptr,
                       const TKeptFile* Kept = nullptr);
+  // The https-only call of DownloadFile: the library within WaitMs (0: no limit), the
+  // wait for FLibraryLock included. Error receives the reason of a failure.
+  void CallLibraryHttps(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes, uint32_t WaitMs,
+                        std::string& Error);
   // Runs Work on a thread of its own while the main thread processes its messages.
   void RunWaiting(const std::function<void()>& Work);
   // CallLibrary for the main thread, through RunWaiting.
@@ -211,6 +219,7 @@ private:
   DownloadFileFromURL_t FDownloadFileFromURL = nullptr;
   DownloadFileFromURLLimited_t FDownloadFileFromURLLimited = nullptr;
   DownloadFileFromURLEx_t FDownloadFileFromURLEx = nullptr;
+  DownloadFileFromURLHttps_t FDownloadFileFromURLHttps = nullptr;
   // The rendering library's header query, for the check of whole files; null without one.
   P_GetDOHeaderInfoEx_t FHeaderQuery = nullptr;
   SetProxyManual_t FSetProxyManual = nullptr;

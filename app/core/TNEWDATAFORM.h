@@ -373,9 +373,11 @@ public:
   static int OverlayItemIndex(const std::string& Key) { return ::OverlayItemIndex(Key); }
   static std::string OverlayItemField(const std::string& Value, int I) { return ::OverlayItemField(Value, I); }
 
-  // The online update check: -5 no notice, -10 nothing to update (or the update is
-  // off), -20 the files could not be staged; 0 when the user was asked.
+  // The online update check: -5 no notice, -10 nothing to update, -15 the update is
+  // off, -20 the files could not be checked or staged; 0 when the user was asked.
   virtual int32_t CheckForUpdate();
+  // The same for the start: the notice is given up after TOnlineUpdate::StartWaitMs.
+  int32_t CheckForUpdateAtStart();
   // The folder of the executable, with a trailing '/'.
   static std::string GetProgramFolder();
 

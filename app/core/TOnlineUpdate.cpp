@@ -14,12 +14,9 @@
 #include "TDcmDownLoadThread.h"
 #include "TStringList.h"
 #include "TUpdateForm_.h"
+#include "UpdateSignature.h"
 #include "WinApi.h"
 #include "WinMain.h"
-
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,53 +38,10 @@ namespace {
 const std::string kSeparator = "¦¦¦";
 const char* const kNoticeName = "qorboinstall.txt";
 const char* const kTitle = "xLumo - Online Update";
-constexpr size_t kSignatureSize = 64;
-
-struct KeyFree {
-  void operator()(EVP_PKEY* Key) const { EVP_PKEY_free(Key); }
-};
-using TKey = std::unique_ptr<EVP_PKEY, KeyFree>;
-
-struct ContextFree {
-  void operator()(EVP_MD_CTX* Context) const { EVP_MD_CTX_free(Context); }
-};
-
-bool decodeBase64(const std::string& text, std::string& bytes) {
-  if (text.empty() || text.size() % 4 != 0 || text.size() > 4096) return false;
-  bytes.assign(text.size() / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&bytes[0]),
-                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return false;
-  // The block decoder counts the padding as bytes.
-  const size_t padding = text.compare(text.size() - 2, 2, "==") == 0 ? 2 : text.back() == '=' ? 1 : 0;
-  bytes.resize(static_cast<size_t>(n) - padding);
-  return true;
-}
-
-// The Ed25519 key of its base64 DER form; null for anything else.
-TKey readKey(const std::string& base64) {
-  std::string der;
-  if (!decodeBase64(base64, der)) return nullptr;
-  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  TKey key(d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size())));
-  ERR_clear_error();
-  if (!key || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size() ||
-      EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519)
-    return nullptr;
-  return key;
-}
-
-bool verify(const std::string& keyText, const std::string& data, const std::string& signature) {
-  const TKey key = readKey(keyText);
-  if (!key || signature.size() != kSignatureSize) return false;
-  const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-  const bool ok = context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                  EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                                   signature.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                                   data.size()) == 1;
-  ERR_clear_error();
-  return ok;
-}
+// What failed, before the URL in the message.
+const char* const kCheckFailed = "Could Not check for Update:";
+const char* const kFetchFailed = "Could Not download Update:";
+const char* const kVerifyFailed = "Could Not verify Update:";
 
 // Writable, and not on a read-only mount: an installed copy updates through its package.
 bool isWritableFolder(const std::string& folder) {
@@ -99,7 +53,8 @@ bool startsCaseBlind(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
-// Field n without its rearrangement; empty when a separator is missing.
+// Field n without its rearrangement; empty when a separator is missing. The size runs
+// to the end of the line unless a SHA-256 follows it.
 std::string rawField(const std::string& line, int n) {
   size_t start = 0;
   for (int k = 0; k < n; ++k) {
@@ -107,8 +62,9 @@ std::string rawField(const std::string& line, int n) {
     if (separator == std::string::npos) return std::string();
     start = separator + kSeparator.size();
   }
-  if (n == 3) return line.substr(start);
+  if (n == 4) return line.substr(start);
   const size_t end = line.find(kSeparator, start);
+  if (n == 3) return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
   return end == std::string::npos ? std::string() : line.substr(start, end - start);
 }
 
@@ -164,8 +120,8 @@ std::string TOnlineUpdate::InstalledNotice() const { return FSetup.ProgramFolder
 
 std::string TOnlineUpdate::DisabledReason() const {
   if (FSetup.UpServer.empty()) return "no update server";
-  if (FSetup.RequireHttps && !startsCaseBlind(FSetup.UpServer, "https://")) return "the update server is not https";
-  if (!readKey(FSetup.UpdateKey)) return "no valid update key";
+  if (!startsCaseBlind(FSetup.UpServer, "https://")) return "the update server is not https";
+  if (!IsUpdateKey(FSetup.UpdateKey)) return "no valid update key";
   if (!isWritableFolder(FSetup.ProgramFolder)) return "the program folder is not writable";
   if (!HasUpdater(FSetup.ProgramFolder)) return "no updater in the program folder";
   return std::string();
@@ -188,12 +144,12 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   // A fresh file of the program's own: BaseDir may be a folder of the user's files.
   const std::string downloaded = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, QVTempNames::NoticePrefix);
   if (downloaded.empty()) {
-    tellUser("Could Not check for Update:", url);
+    tellUser(kCheckFailed, url);
     return NoNotice;
   }
   const TRemovedAtEnd removeNotice(downloaded);
   std::string notice;
-  if (!FetchSigned(url, downloaded, nullptr, notice)) return NoNotice;
+  if (!FetchNotice(url, downloaded, notice)) return NoNotice;
 
   TStringList installed;
   loadInstalled(InstalledNotice(), installed);
@@ -201,6 +157,12 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   lines.SetText(TextToUtf8(notice));
   const TUpdateList list = ListUpdateFiles(installed, lines);
   if (list.Files.empty()) return NothingNew;
+  // A file without its SHA-256 could be any file ever signed of that size.
+  for (const TUpdateFile& file : list.Files)
+    if (!IsSha256Text(file.Digest)) {
+      tellUser(kVerifyFailed, url, "the notice gives no SHA-256 for " + file.Name);
+      return Failed;
+    }
 
   if (MessageBox(nullptr, LanguageText(243), kTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return Asked;
   const std::unique_ptr<TUpdateForm_> window(new TUpdateForm_(nullptr));
@@ -213,43 +175,58 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   return staged ? Asked : Failed;
 }
 
-bool TOnlineUpdate::FetchSigned(const std::string& Url, const std::string& LocalFile, const uint64_t* Size,
-                                std::string& Bytes) {
-  Bytes.clear();
-  // The notice and the signatures are read whole: they are refused above their limit
-  // while they arrive, and so is a file larger than the notice says.
-  const uint64_t limit = Size ? *Size : MaxNoticeBytes;
-  FDownload(Url, LocalFile, limit);
-  if (!FileExists(LocalFile)) return false;  // the download has told the user
-  // An update file has a size to check; the notice has none.
-  const char* const failure = Size ? "Could Not verify Update:" : "Could Not check for Update:";
+bool TOnlineUpdate::Download(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes,
+                             const char* Failure, const std::chrono::steady_clock::time_point* Deadline) {
+  using namespace std::chrono;
+  const auto left = [&] { return duration_cast<milliseconds>(*Deadline - steady_clock::now()).count(); };
+  std::string reason;
+  if (!Deadline || left() > 0) {
+    const uint32_t waitMs = Deadline ? static_cast<uint32_t>(std::min<int64_t>(left(), UINT32_MAX)) : 0;
+    reason = FDownload(Url, LocalFile, MaxBytes, waitMs);
+    if (FileExists(LocalFile)) return true;
+  }
+  if (Deadline && left() <= 0) reason = "no answer within " + IntToStr(FSetup.NoticeWaitMs / 1000) + " s";
+  tellUser(Failure, Url, reason);
+  return false;
+}
+
+bool TOnlineUpdate::FetchNotice(const std::string& Url, const std::string& LocalFile, std::string& Notice) {
+  Notice.clear();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FSetup.NoticeWaitMs);
+  const auto* limit = FSetup.NoticeWaitMs > 0 ? &deadline : nullptr;
+  // The notice and the signature are read whole: they are refused above their limit
+  // while they arrive.
+  if (!Download(Url, LocalFile, MaxNoticeBytes, kCheckFailed, limit)) return false;
   const std::string signatureFile = TDcmDownLoadThread::MakeFreshFile(FSetup.BaseDir, QVTempNames::SignaturePrefix);
   if (signatureFile.empty()) {
-    tellUser(failure, Url);
+    tellUser(kCheckFailed, Url);
     return false;
   }
-  FDownload(Url + ".sig", signatureFile, MaxNoticeBytes);
+  const TRemovedAtEnd removeSignature(signatureFile);
+  if (!Download(Url + ".sig", signatureFile, MaxNoticeBytes, kCheckFailed, limit)) return false;
   std::string signature;
-  struct stat st;
-  const bool hasSignature = lstat(signatureFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                            static_cast<uint64_t>(st.st_size) <= MaxNoticeBytes &&
-                            QVFileWriter::readBytes(signatureFile, signature);
-  DeleteFile(signatureFile);
-  if (!hasSignature) return false;
+  const bool read = QVFileWriter::readBytes(signatureFile, signature, true) &&
+                    QVFileWriter::readBytes(LocalFile, Notice, true) && Notice.size() <= MaxNoticeBytes &&
+                    signature.size() <= MaxNoticeBytes;
+  if (read && VerifyUpdateSignature(FSetup.UpdateKey, Notice, signature)) return true;
+  Notice.clear();
+  tellUser(kCheckFailed, Url, read ? "the signature does not match" : "cannot read the file");
+  return false;
+}
 
-  // The size first, so that an oversized file is never read.
-  const bool sized = lstat(LocalFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                     (Size ? static_cast<uint64_t>(st.st_size) == *Size : static_cast<uint64_t>(st.st_size) <= limit);
-  const bool read = sized && QVFileWriter::readBytes(LocalFile, Bytes);
-  const bool ok = read && verify(FSetup.UpdateKey, Bytes, signature);
-  if (!ok) {
-    Bytes.clear();
-    const char* const reason = !sized ? "the size does not match the notice"
-                               : !read ? "cannot read the file"
-                                       : "the signature does not match";
-    tellUser(failure, Url, reason);
-  }
-  return ok;
+bool TOnlineUpdate::FetchFile(const TUpdateFile& File, const std::string& Url, const std::string& Target) {
+  // A file larger than the notice says is refused while it arrives.
+  if (!Download(Url, Target, File.Size, kFetchFailed)) return false;
+  struct stat st;
+  const bool sized = lstat(Target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == File.Size;
+  const std::string digest = sized ? FileSha256(Target) : std::string();
+  // Bytes signed for another name or another version of this file have another digest.
+  if (sized && !digest.empty() && digest == File.Digest) return true;
+  tellUser(kVerifyFailed, Url,
+           !sized           ? "the size does not match the notice"
+           : digest.empty() ? "cannot read the file"
+                            : "its SHA-256 is not the one that the notice gives for " + File.Name);
+  return false;
 }
 
 bool TOnlineUpdate::DownloadUpdateFiles(const TUpdateList& List, const std::string& Notice,
@@ -270,8 +247,7 @@ bool TOnlineUpdate::DownloadUpdateFiles(const TUpdateList& List, const std::stri
     const TUpdateFile& file = List.Files[i];
     const std::string url = FSetup.UpServer + "/qorbo/viewer/" + file.Name;
     const std::string target = staging + "/" + file.Name;
-    std::string bytes;
-    if (!FetchSigned(url, target, &file.Size, bytes)) return false;
+    if (!FetchFile(file, url, target)) return false;
     Progress.ShowProgress(GaugeValueAfter(static_cast<int32_t>(std::min<size_t>(i, maximum / 100)), maximum));
     Progress.ShowFile(TDcmDownLoadThread::ShownUrl(url), target);
     Sleep(100);
@@ -330,7 +306,7 @@ TUpdateList TOnlineUpdate::ListUpdateFiles(const TStrings& Installed, const TStr
     }
     if (!IsNewerEntry(line, Installed)) continue;
     const uint64_t size = NoticeSize(line);
-    list.Files.push_back({name, size});
+    list.Files.push_back({name, size, LowerCase(NoticeField(line, 4))});
     const uint64_t room = std::numeric_limits<uint64_t>::max() - list.Total;
     list.Total += size < room ? size : room;
   }
@@ -348,11 +324,17 @@ bool TOnlineUpdate::IsNewerEntry(const std::string& Line, const TStrings& Instal
 }
 
 std::string TOnlineUpdate::NoticeField(const std::string& Line, int N) {
-  if (N < 0 || N > 3) return std::string();
+  if (N < 0 || N > 4) return std::string();
   const std::string field = rawField(Line, N);
   if (N == 1) return characters(field, 7, 4) + characters(field, 4, 2) + characters(field, 1, 2);
   if (N == 2) return characters(field, 1, 2) + characters(field, 4, 2) + characters(field, 7, 2);
   return field;
+}
+
+std::string TOnlineUpdate::SignedNoticeLine(const std::string& Line, uint64_t Size, const std::string& Digest) {
+  std::string line;
+  for (int n = 0; n < 3; ++n) line += rawField(Line, n) + kSeparator;
+  return line + std::to_string(Size) + kSeparator + Digest;
 }
 
 uint64_t TOnlineUpdate::NoticeSize(const std::string& Line) {

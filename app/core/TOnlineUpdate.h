@@ -2,9 +2,12 @@
 // The online update: compares the portal's update notice with the one installed in
 // the program folder, asks the user, and stages the newer program files in the folder
 // UPDATE there, which the next start hands to the updater. Nothing unchecked is
-// staged: the notice and every file must carry a valid Ed25519 signature of the update
-// key, each file must have the notice's size, and the files become UPDATE only all
-// together; only then does the downloaded notice replace the installed one.
+// staged: the notice must carry a valid Ed25519 signature of the update key, and it
+// names each file with its date, time, size and SHA-256, so a file is taken only with
+// the bytes that the notice signed for that name and version; the files become UPDATE
+// only all together, and only then does the downloaded notice replace the installed one.
+// Everything is fetched over https, redirects included.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +20,7 @@ class TStrings;
 struct TUpdateFile {
   std::string Name;
   uint64_t Size = 0;
+  std::string Digest;  // the SHA-256 of its bytes in lower-case hex; empty when the notice gives none
 };
 
 // The files to fetch in notice order, and the sum of their sizes.
@@ -30,16 +34,17 @@ struct TUpdateSetup {
   std::string BaseDir;        // the downloaded notice and the signatures go here
   std::string UpServer;
   std::string UpdateKey;      // base64 of the key's DER SubjectPublicKeyInfo
-  // Only an https UpServer is used; off only for tests against a local plain server.
-  bool RequireHttps = true;
+  // Above 0: the notice and its signature are given up after this many milliseconds.
+  uint32_t NoticeWaitMs = 0;
 };
 
 class TOnlineUpdate {
 public:
-  // Fetches Url into LocalFile, which exists afterwards only when it came whole and
-  // had at most MaxBytes bytes; tells the user of a failure itself.
-  using TDownload =
-      std::function<void(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes)>;
+  // Fetches Url into LocalFile over https only, which exists afterwards only when it
+  // came whole and had at most MaxBytes bytes; WaitMs above 0 limits the time for it.
+  // Returns the reason of a failure as far as it is known.
+  using TDownload = std::function<std::string(const std::string& Url, const std::string& LocalFile,
+                                              uint64_t MaxBytes, uint32_t WaitMs)>;
 
   enum : int32_t {
     Asked = 0,        // the user was asked; "no", or the files are staged
@@ -50,6 +55,8 @@ public:
   };
   // The largest notice and signature taken.
   static constexpr uint64_t MaxNoticeBytes = 1048576;
+  // How long the check at the start waits for the notice and its signature.
+  static constexpr uint32_t StartWaitMs = 10000;
 
   TOnlineUpdate(TUpdateSetup Setup, TDownload Download);
 
@@ -68,9 +75,12 @@ public:
   // True when the installed lines lack the line's file (names matched without regard
   // to case) or have it with an earlier date and time.
   static bool IsNewerEntry(const std::string& Line, const TStrings& Installed);
-  // Field 0 to 3 of a notice line: name, date as YYYYMMDD, time as HHMMSS, size text.
-  // Empty for another N, and for a field whose separator is missing.
+  // Field 0 to 4 of a notice line: name, date as YYYYMMDD, time as HHMMSS, size text
+  // (the rest of the line, or up to a fourth separator), SHA-256 (after a fourth
+  // separator). Empty for another N, and for a field whose separator is missing.
   static std::string NoticeField(const std::string& Line, int N);
+  // The line with its size and SHA-256 in fields 3 and 4; name, date and time stay.
+  static std::string SignedNoticeLine(const std::string& Line, uint64_t Size, const std::string& Digest);
   // The leading digits of field 3; 0 without.
   static uint64_t NoticeSize(const std::string& Line);
   // "1.00 MB)", "1,024.00 KB)", "512.00 byte)" in the user's notation.
@@ -82,9 +92,15 @@ public:
 
 private:
   std::string InstalledNotice() const;
-  // Fetches Url and its signature Url + ".sig"; Bytes holds the file when it came, has
-  // Size bytes (when given; else at most MaxNoticeBytes) and its signature is valid.
-  bool FetchSigned(const std::string& Url, const std::string& LocalFile, const uint64_t* Size, std::string& Bytes);
+  // Fetches the notice at Url and its signature Url + ".sig" within NoticeWaitMs;
+  // Notice holds it when it came, has at most MaxNoticeBytes and its signature is valid.
+  bool FetchNotice(const std::string& Url, const std::string& LocalFile, std::string& Notice);
+  // Fetches a file into Target; true when it has the size and SHA-256 of the notice.
+  bool FetchFile(const TUpdateFile& File, const std::string& Url, const std::string& Target);
+  // One download; a failure is told as Failure with the URL and the reason. Deadline,
+  // when given, is the end of the time for it.
+  bool Download(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes, const char* Failure,
+                const std::chrono::steady_clock::time_point* Deadline = nullptr);
   // Makes Staging the folder UPDATE, keeping the files of an earlier UPDATE that it lacks.
   bool InstallStaging(const std::string& Staging);
 

@@ -14,10 +14,12 @@
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -123,16 +125,42 @@ int TakeLockOrHandOver(const std::vector<std::string>& Arguments, uint32_t WaitM
 
 bool IsUpdatePending() { return IsUpdatePendingIn(GetExeFolder()); }
 
-bool IsUpdatePendingIn(const std::string& ProgramFolder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path folder = fs::path(ProgramFolder) / "UPDATE";
-  if (!fs::is_directory(folder, error)) return false;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code statError;
-    if (!it->is_directory(statError)) return true;
+bool IsUpdatePendingIn(const std::string& ProgramFolder, std::string* Refused) {
+  const std::string folder = IncludeTrailingPathDelimiter(ProgramFolder) + "UPDATE";
+  const auto refuse = [&](const std::string& Why) {
+    if (Refused) *Refused = Why;
+    return false;
+  };
+  if (Refused) Refused->clear();
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0) return false;
+  if (S_ISLNK(info.st_mode)) return refuse(folder + " ist ein Link");
+  if (!S_ISDIR(info.st_mode)) return refuse(folder + " ist kein Ordner");
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+  if (!listing) {
+    if (fd >= 0) close(fd);
+    return refuse(folder + " kann nicht gelesen werden");
   }
-  return false;
+  bool files = false;
+  std::string other;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat entryInfo {};
+    const bool known = fstatat(fd, name.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0;
+    if (known && S_ISREG(entryInfo.st_mode)) {
+      files = true;
+    } else if (other.empty()) {
+      const char* const kind = !known                        ? " kann nicht gelesen werden"
+                               : S_ISLNK(entryInfo.st_mode) ? " ist ein Link"
+                               : S_ISDIR(entryInfo.st_mode) ? " ist ein Ordner"
+                                                            : " ist keine gewöhnliche Datei";
+      other = folder + "/" + name + kind;
+    }
+  }
+  closedir(listing);
+  return other.empty() ? files : refuse(other);
 }
 
 bool HasUpdater(const std::string& ProgramFolder) {
@@ -169,9 +197,16 @@ int WinMain(int argc, char** argv) {
     if (handedOver >= 0) return handedOver;
 
     // An update waits in the program folder: the updater takes over, unless it is
-    // missing or does not start; then the viewer starts as it is.
+    // missing or does not start; then the viewer starts as it is. So it does when
+    // UPDATE is not what the online update makes, and says why.
     const std::string programFolder = GetExeFolder();
-    if (IsUpdatePendingIn(programFolder) && StartUpdater(programFolder, arguments)) return 0;
+    std::string refused;
+    if (IsUpdatePendingIn(programFolder, &refused)) {
+      if (StartUpdater(programFolder, arguments)) return 0;
+      refused = "das Programm vavurov fehlt oder startet nicht";
+    }
+    if (!refused.empty())
+      std::fprintf(stderr, "xLumo: Kein Update übergeben: %s. Der Viewer startet ohne Update.\n", refused.c_str());
 
     Application->Initialize(argc, argv);
     Application->SetTitle("xLumo");

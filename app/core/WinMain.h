@@ -38,10 +38,13 @@ THandOver HandOverTexts(const std::vector<std::string>& Arguments);
 // texts, kExitRefused for refused arguments, each after a message that names them.
 int TakeLockOrHandOver(const std::vector<std::string>& Arguments, uint32_t WaitMs = kHandOverWaitMs);
 
-// Whether the folder UPDATE in the program folder holds an entry that is no folder.
+// Whether the folder UPDATE in the program folder holds an update for the updater.
 bool IsUpdatePending();
-// The same for the folder UPDATE in the given folder (with a trailing '/').
-bool IsUpdatePendingIn(const std::string& ProgramFolder);
+// The same for the folder UPDATE in the given folder (with a trailing '/'): a real
+// folder there, not a link, that holds regular files and nothing else, as the online
+// update leaves it. Refused, when given, receives why an UPDATE that is there is no
+// update (a link, or an entry that is no regular file); empty otherwise.
+bool IsUpdatePendingIn(const std::string& ProgramFolder, std::string* Refused = nullptr);
 // Whether the updater "vavurov" is an executable file in the program folder (with a
 // trailing '/').
 bool HasUpdater(const std::string& ProgramFolder);

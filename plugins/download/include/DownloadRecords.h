@@ -58,11 +58,18 @@ typedef struct TDownloadResult {
 
 // Returns the outcome, as Result->Outcome when Result is not null.
 typedef int32_t (*DownloadFileFromURLEx_t)(const TDownloadRequest* Request, TDownloadResult* Result);
+// DownloadFileFromURLEx over https only: an address of another scheme, or a redirect to
+// one, fails. TimeoutMs above 0 ends the transfer (connecting included) after that many
+// milliseconds, as DL_TIMED_OUT.
+typedef int32_t (*DownloadFileFromURLHttps_t)(const TDownloadRequest* Request, int32_t TimeoutMs,
+                                              TDownloadResult* Result);
 // A transfer that stays below BytesPerSecond for Seconds fails (0 or less: the
 // library's default, 1024 bytes per second for 60 s).
 typedef void (*SetLowSpeedLimit_t)(int32_t BytesPerSecond, int32_t Seconds);
 // 0: never use a proxy; anything else: the proxies of the environment.
 typedef void (*SetProxyManual_t)(int32_t Manual);
+// Certificates (a PEM file) trusted in place of the system's; null or empty: the system's.
+typedef void (*SetCaFile_t)(const char* Path);
 
 }  // extern "C"
 

@@ -74,9 +74,8 @@ void putValidator(char (&field)[N], const std::string& value) {
   field[length] = '\0';
 }
 
-}  // namespace
-
-DL_EXPORT int32_t DownloadFileFromURLEx(const TDownloadRequest* Request, TDownloadResult* Result) {
+// The entries with a request record: the transfer, its outcome and validators.
+int32_t fetchRequest(const TDownloadRequest* Request, TDownloadResult* Result, bool httpsOnly, int32_t timeoutMs) {
   if (Result) *Result = TDownloadResult{};
   if (!Request || !Request->Url) {
     if (Result) Result->Outcome = DL_FAILED;
@@ -91,6 +90,8 @@ DL_EXPORT int32_t DownloadFileFromURLEx(const TDownloadRequest* Request, TDownlo
     request.refuseWebPages = Request->Mode == 0;
     request.ifNoneMatch = Request->IfNoneMatch ? Request->IfNoneMatch : "";
     request.ifModifiedSince = Request->IfModifiedSince ? Request->IfModifiedSince : "";
+    request.httpsOnly = httpsOnly;
+    request.timeoutMs = timeoutMs > 0 ? timeoutMs : 0;
     const download::Result result = downloader().fetch(request);
     code = outcomeCode(result.outcome);
     if (Result) {
@@ -102,6 +103,17 @@ DL_EXPORT int32_t DownloadFileFromURLEx(const TDownloadRequest* Request, TDownlo
   }
   if (Result) Result->Outcome = code;
   return code;
+}
+
+}  // namespace
+
+DL_EXPORT int32_t DownloadFileFromURLEx(const TDownloadRequest* Request, TDownloadResult* Result) {
+  return fetchRequest(Request, Result, false, 0);
+}
+
+DL_EXPORT int32_t DownloadFileFromURLHttps(const TDownloadRequest* Request, int32_t TimeoutMs,
+                                           TDownloadResult* Result) {
+  return fetchRequest(Request, Result, true, TimeoutMs);
 }
 
 DL_EXPORT int32_t DownloadFileFromURL(const char* Url, const char* File, int32_t Mode) {
@@ -126,6 +138,13 @@ DL_EXPORT void SetLowSpeedLimit(int32_t BytesPerSecond, int32_t Seconds) {
 DL_EXPORT void SetProxyManual(int32_t Manual) {
   try {
     downloader().setNoProxy(Manual == 0);
+  } catch (...) {
+  }
+}
+
+DL_EXPORT void SetCaFile(const char* Path) {
+  try {
+    downloader().setCaFile(Path ? Path : "");
   } catch (...) {
   }
 }

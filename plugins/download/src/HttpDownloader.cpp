@@ -208,6 +208,11 @@ FILE* createPart(const std::string& target, std::string& part) {
 
 bool noSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// "10 s" for whole seconds, else milliseconds.
+std::string secondsText(long ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 // A validator as it may stand in a request header: printable, on one line.
 bool headerSafe(const std::string& value) {
   for (unsigned char c : value)
@@ -284,6 +289,10 @@ Result HttpDownloader::fetch(const Request& request) {
     status("Error: only http and https addresses are downloaded");
     return result;
   }
+  if (request.httpsOnly && parsed.part(CURLUPART_SCHEME) != "https") {
+    status("Error: only https addresses are downloaded here");
+    return result;
+  }
   const bool checkOnly = request.file.empty();
   const bool etag = headerSafe(request.ifNoneMatch), date = headerSafe(request.ifModifiedSince);
   if (checkOnly && !etag && !date) {
@@ -319,14 +328,16 @@ Result HttpDownloader::fetch(const Request& request) {
   // A reset keeps the open connections, so the next file reuses them.
   curl_easy_reset(curl);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* const schemes = request.httpsOnly ? "https" : "http,https";
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, schemes);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+  if (request.timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
   // An announced length above the limit is refused before the body (0 would mean none).
   if (request.maxBytes > 0 && !checkOnly)
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
@@ -350,7 +361,9 @@ Result HttpDownloader::fetch(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
+  const Clock::time_point begun = Clock::now();
   const CURLcode code = curl_easy_perform(curl);
+  const auto spentMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count();
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
@@ -402,6 +415,10 @@ Result HttpDownloader::fetch(const Request& request) {
     reason = "cannot write the file";
   } else if (code == CURLE_HTTP_RETURNED_ERROR || code == CURLE_OK) {
     reason = "HTTP " + std::to_string(response);
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL && request.httpsOnly) {
+    reason = "redirected away from https";
+  } else if (code == CURLE_OPERATION_TIMEDOUT && request.timeoutMs > 0 && spentMs >= request.timeoutMs) {
+    reason = "not done within " + secondsText(request.timeoutMs);
   } else if (code == CURLE_OPERATION_TIMEDOUT && connected(curl)) {
     // Connected, and then too slow: the low-speed limit ended it.
     reason = "too slow: less than " + speedText(m_limits.lowSpeedBytesPerSecond) + " for " +

@@ -28,6 +28,10 @@ struct Request {
   bool refuseWebPages = false;
   std::string ifNoneMatch;
   std::string ifModifiedSince;
+  // https only: an http address, or a redirect to one, fails.
+  bool httpsOnly = false;
+  // Above 0: the whole transfer, connecting included, ends after this many milliseconds.
+  long timeoutMs = 0;
 };
 
 enum class Outcome { Arrived, Unchanged, Changed, Failed, NoSpace, TimedOut };

@@ -2,6 +2,8 @@
 // A main window that records what its commands and drag messages lead to, and helpers
 // for the tests that drive it.
 #include "BrowserKey.h"
+#include "CoreTestFiles.h"
+#include "DownloadRecords.h"
 #include "CoreFlags.h"
 #include "IViewport.h"
 #include "MonitorList.h"
@@ -13,6 +15,7 @@
 #include "TNEWDATAFORM.h"
 #include "TRenderLibTable.h"
 #include "UiTestHelpers.h"
+#include "WinApi.h"
 
 #include <cstdlib>
 #include <functional>
@@ -189,14 +192,35 @@ struct CoreReset {
 // The download library loaded from the program folder for the whole process, as the
 // start-up loads it; a download thread then finds it by its bare name. False when it
 // cannot be loaded.
-inline bool LoadDownloadLibraryOnce() {
+inline HMODULE DownloadLibraryOnce() {
   static TRenderLibTable* table = [] {
     auto* t = new TRenderLibTable;
     t->LoadDownloadLibrary(XLUMO_BIN_DIR);
     return t;
   }();
-  return table->hDownloadDll != nullptr;
+  return table->hDownloadDll;
 }
+inline bool LoadDownloadLibraryOnce() { return DownloadLibraryOnce() != nullptr; }
+
+// While it lives, the download library of the process trusts the certificates (PEM;
+// a local https server's own) in place of the system's.
+class TrustedCertificates {
+public:
+  explicit TrustedCertificates(const std::string& Pem) {
+    WriteTextFile(m_folder / "trusted.pem", Pem);
+    set((m_folder / "trusted.pem").c_str());
+  }
+  ~TrustedCertificates() { set(nullptr); }
+  TrustedCertificates(const TrustedCertificates&) = delete;
+  TrustedCertificates& operator=(const TrustedCertificates&) = delete;
+
+private:
+  static void set(const char* Path) {
+    if (const auto setCaFile = reinterpret_cast<SetCaFile_t>(GetProcAddress(DownloadLibraryOnce(), "SetCaFile")))
+      setCaFile(Path);
+  }
+  CoreTempFolder m_folder;
+};
 
 // The main window reading and loading files with the real rendering library of the
 // program folder, its store allocated and wired. False when the library does not load.

@@ -308,11 +308,13 @@ TEST_F(DownloadThreadTest, PortalFilesAboveTheLimitAreRefusedAndCountAsFailed) {
 TEST_F(DownloadThreadTest, TheMainThreadGoesOnWithItsMessagesDuringASynchronousDownload) {
   HttpRoute slow = HttpRoute::Ok("program");
   slow.delayMs = 700;
-  server.route("/qorbo/viewer/xlumo", slow);
+  LocalHttpServer tls(LocalHttpServer::Mode::Tls);
+  const TrustedCertificates trusted(tls.certificatePem());
+  tls.route("/qorbo/viewer/xlumo", slow);
   bool ranMeanwhile = false;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [&] { ranMeanwhile = !FileExists(base.file("xlumo")); }, Qt::QueuedConnection);
-  thread->DownloadFile(server.url("/qorbo/viewer/xlumo"), base.file("xlumo"), 100);
+  thread->DownloadFile(tls.url("/qorbo/viewer/xlumo"), base.file("xlumo"), 100);
   EXPECT_TRUE(ranMeanwhile);
   EXPECT_EQ(base.read("xlumo"), "program");
 }
@@ -441,26 +443,54 @@ TEST_F(DownloadThreadTest, SynchronousFailuresShowTheUrlWithoutCredentials) {
   base.write("old.txt", "stale");
   thread->DownloadWebFile("http://arzt:geheim@127.0.0.1:" + port + "/files/list.txt", base.file("old.txt"),
                           base.path());
-  thread->DownloadFile("http://arzt@127.0.0.1:" + port + "/qorbo/install/qorboinstall.txt", base.file("n.txt"),
-                       1000);
   Application->ProcessMessages();
   const std::string shown = "http://127.0.0.1:" + port;
-  EXPECT_EQ(form->only({"MESS", "WEBF", "FILE"}),
-            (Texts{"MESS:Could Not Download Webfile: \n\n" + shown + "/files/list.txt\n\nHTTP 404 (127.0.0.1)",
-                   "MESS:Could Not check for Update: \n\n" + shown +
-                       "/qorbo/install/qorboinstall.txt\n\nHTTP 404 (127.0.0.1)"}));
+  EXPECT_EQ(form->only({"MESS", "WEBF"}),
+            (Texts{"MESS:Could Not Download Webfile: \n\n" + shown + "/files/list.txt\n\nHTTP 404 (127.0.0.1)"}));
   for (const std::string& c : form->commands) EXPECT_EQ(c.find("arzt"), std::string::npos) << c;
   // The stale file is gone, and no delete request follows a failure.
   EXPECT_FALSE(FileExists(base.file("old.txt")));
-  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(DownloadThreadTest, UpdateFileArrives) {
-  server.route("/qorbo/viewer/xlumo", HttpRoute::Ok("program"));
-  thread->DownloadFile(server.url("/qorbo/viewer/xlumo"), base.file("xlumo"), 7);
+// An update file comes over https only, redirects included; the update tells of a
+// failure itself, with the reason it is given.
+TEST_F(DownloadThreadTest, UpdateFilesComeOverHttpsOnly) {
+  LocalHttpServer tls(LocalHttpServer::Mode::Tls);
+  const TrustedCertificates trusted(tls.certificatePem());
+  tls.route("/qorbo/viewer/xlumo", HttpRoute::Ok("program"));
+  tls.route("/qorbo/viewer/moved", HttpRoute::Redirect(server.url("/qorbo/viewer/xlumo")));
+  server.route("/qorbo/viewer/xlumo", HttpRoute::Ok("program over http"));
+  EXPECT_EQ(thread->DownloadFile(tls.url("/qorbo/viewer/xlumo"), base.file("xlumo"), 7), "");
+  EXPECT_EQ(thread->DownloadFile(tls.url("/qorbo/viewer/missing"), base.file("missing"), 7), "HTTP 404 (127.0.0.1)");
+  EXPECT_EQ(thread->DownloadFile(tls.url("/qorbo/viewer/moved"), base.file("moved"), 100),
+            "redirected away from https (127.0.0.1)");
+  EXPECT_EQ(thread->DownloadFile(server.url("/qorbo/viewer/xlumo"), base.file("plain"), 100),
+            "only https addresses are downloaded here");
   Application->ProcessMessages();
   EXPECT_EQ(form->only({"MESS", "FILE"}), (Texts{"FILE:" + base.file("xlumo")}));
   EXPECT_EQ(base.read("xlumo"), "program");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(FileExists(base.file("moved")));
+}
+
+// A wait for an update file includes the wait for the list's current file.
+TEST_F(DownloadThreadTest, AnUpdateFileWithAWaitGivesUpBehindAStalledListFile) {
+  LocalHttpServer tls(LocalHttpServer::Mode::Tls);
+  const TrustedCertificates trusted(tls.certificatePem());
+  tls.route("/qorbo/install/qorboinstall.txt", HttpRoute::Ok("notice"));
+  HttpRoute stalled = HttpRoute::Ok(std::string(100000, 'x'));
+  stalled.stallAfter = 100;
+  server.route("/stall", stalled);
+  thread->AddList(list("s.txt", {"/stall"}));
+  thread->Wake();
+  ASSERT_TRUE(PumpUntil([&] { return !server.requests().empty(); }, 30000));
+  const auto start = Clock::now();
+  EXPECT_EQ(thread->DownloadFile(tls.url("/qorbo/install/qorboinstall.txt"), base.file("n.txt"), 100, 500),
+            "the portal's list was still being downloaded");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(tls.connections(), 0);
+  EXPECT_FALSE(FileExists(base.file("n.txt")));
 }
 
 TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {

@@ -1,6 +1,7 @@
-// The online update against a local portal: notices and files signed with a key made
-// here, the real download thread and library, a program folder with an installed
-// notice and an updater.
+// The online update against a local portal over https (its certificate trusted as the
+// download library's authority): notices signed, and their files' sizes and SHA-256
+// written, by the project's signing tool with a key that it made; the real download
+// thread and library; a program folder with an installed notice and an updater.
 #include "DataformTestSupport.h"
 #include "UiTestHelpers.h"
 
@@ -9,12 +10,14 @@
 #include "IUpdateProgress.h"
 #include "LocalHttpServer.h"
 #include "QVLanguage.h"
+#include "RunProgram.h"
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TOnlineUpdate.h"
 #include "TStringList.h"
 #include "TUpdateForm_.h"
 #include "ThemeColors.h"
+#include "UpdateSignature.h"
 
 #include <QWidget>
 
@@ -38,12 +41,13 @@
 namespace {
 
 using Texts = std::vector<std::string>;
+const std::string SignTool = XLUMO_BUILD_DIR "/tools/bin/sign-update";
+const std::string Separator = "\xA6\xA6\xA6";
 
 // A notice line in the notice's 8-bit code page.
 std::string NoticeLine(const std::string& Name, const std::string& Date, const std::string& Time,
                        const std::string& Size) {
-  const std::string separator = "\xA6\xA6\xA6";
-  return Name + separator + Date + separator + Time + separator + Size;
+  return Name + Separator + Date + Separator + Time + Separator + Size;
 }
 
 std::string Notice(const Texts& Lines) {
@@ -59,43 +63,39 @@ std::unique_ptr<TStringList> LinesOf(const std::string& Bytes) {
   return lines;
 }
 
-// Base64 of DER bytes.
-std::string Base64(const unsigned char* Bytes, int Size) {
-  std::string text(static_cast<size_t>(4 * ((Size + 2) / 3) + 1), '\0');
-  text.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]), Bytes, Size)));
-  return text;
+// The portal's key, made once by the signing tool, with the UpdateKey it printed.
+struct PortalKey {
+  std::string file;
+  std::string pem;
+  std::string updateKey;
+  std::string Sign(const std::string& Data) const { return SignUpdate(pem, Data); }
+};
+
+const PortalKey& TheKey() {
+  static CoreTempFolder folder;
+  static const PortalKey key = [] {
+    PortalKey made;
+    made.file = folder / "portal.pem";
+    std::string printed;
+    if (RunProgram({SignTool, "key", made.file}, &printed) == 0 && printed.rfind("UpdateKey=", 0) == 0)
+      made.updateKey = printed.substr(10, printed.find('\n') - 10);
+    made.pem = ReadTextFile(made.file);
+    return made;
+  }();
+  return key;
 }
 
-// A key pair of the given kind; signs with its private half.
-class TestKey {
-public:
-  explicit TestKey(const char* Kind = "ED25519") : FKey(EVP_PKEY_Q_keygen(nullptr, nullptr, Kind)) {}
-  ~TestKey() { EVP_PKEY_free(FKey); }
-  TestKey(const TestKey&) = delete;
-  TestKey& operator=(const TestKey&) = delete;
-
-  std::string PublicKey() const {
-    unsigned char* der = nullptr;
-    const int size = i2d_PUBKEY(FKey, &der);
-    const std::string text = Base64(der, size);
-    OPENSSL_free(der);
-    return text;
-  }
-  std::string Sign(const std::string& Data) const {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    std::string signature(64, '\0');
-    size_t size = signature.size();
-    EVP_DigestSignInit(context, nullptr, nullptr, nullptr, FKey);
-    EVP_DigestSign(context, reinterpret_cast<unsigned char*>(&signature[0]), &size,
-                   reinterpret_cast<const unsigned char*>(Data.data()), Data.size());
-    EVP_MD_CTX_free(context);
-    signature.resize(size);
-    return signature;
-  }
-
-private:
-  EVP_PKEY* FKey;
-};
+// A public key of another kind, in the form of the setting.
+std::string X25519Key() {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
+  unsigned char* der = nullptr;
+  const int size = i2d_PUBKEY(key, &der);
+  std::string text(static_cast<size_t>(4 * ((size + 2) / 3) + 1), '\0');
+  text.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]), der, size)));
+  OPENSSL_free(der);
+  EVP_PKEY_free(key);
+  return text;
+}
 
 // The files of a folder; the lock that a download base folder keeps is left out.
 Texts FilesIn(const std::string& Folder) {
@@ -119,12 +119,15 @@ public:
 const char* const NoticeTarget = "/qorbo/install/qorboinstall.txt";
 const std::string Viewer = "/qorbo/viewer/";
 
-// The program folder: an installed notice and the updater. The portal: the server.
+// The program folder: an installed notice and the updater. The portal: its folder of
+// files, signed there by the tool, and the https server that serves them; a plain http
+// server stands for a host that a redirect may lead to.
 class OnlineUpdate : public testing::Test {
-protected:
+public:
   void SetUp() override {
     ResetCore();
     ASSERT_TRUE(LoadDownloadLibraryOnce());
+    ASSERT_FALSE(TheKey().updateKey.empty()) << "the signing tool made no key";
     language.reset(new QVLanguage("Deutsch", std::string(XLUMO_DATA_DIR) + "/qvlanguage.dat"));
     CurrentLanguage = language.get();
     form = new RecordingDataform(nullptr);
@@ -152,41 +155,57 @@ protected:
     setup.ProgramFolder = program.path() + "/";
     setup.BaseDir = base / "portal";
     setup.UpServer = server.url("");
-    setup.UpdateKey = key.PublicKey();
-    setup.RequireHttps = false;
+    setup.UpdateKey = TheKey().updateKey;
     return setup;
   }
   TOnlineUpdate Update(const TUpdateSetup& setup) {
-    return TOnlineUpdate(setup, [this](const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes) {
+    return TOnlineUpdate(setup, [this](const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes,
+                                       uint32_t WaitMs) {
       fetched.push_back(Url.substr(server.url("").size()));
       limits.push_back(MaxBytes);
-      thread->DownloadFile(Url, LocalFile, MaxBytes);
+      return thread->DownloadFile(Url, LocalFile, MaxBytes, WaitMs);
     });
   }
   TOnlineUpdate Update() { return Update(Setup()); }
   // Runs the check and lets the posted commands (MESS) reach the message boxes.
-  int32_t Check() {
-    const int32_t result = Update().CheckForUpdate();
+  int32_t Check(const TUpdateSetup& setup) {
+    const int32_t result = Update(setup).CheckForUpdate();
     Application->ProcessMessages();
     return result;
   }
+  int32_t Check() { return Check(Setup()); }
 
-  void Publish(const std::string& Target, const std::string& Body) {
-    server.route(Target, HttpRoute::Ok(Body));
-    server.route(Target + ".sig", HttpRoute::Ok(key.Sign(Body)));
+  // A notice signed here with the portal's key, as the portal serves it.
+  void PublishNotice(const std::string& Bytes) {
+    portalNotice = Bytes;
+    server.route(NoticeTarget, HttpRoute::Ok(Bytes));
+    server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(TheKey().Sign(Bytes)));
   }
-  void PublishNotice(const Texts& Lines) {
-    portalNotice = Notice(Lines);
-    Publish(NoticeTarget, portalNotice);
-  }
-  // The files of the portal, each with its size in the notice.
+  // The files into the portal's folder and a notice line for each, with the date
+  // given; the signing tool writes their sizes and SHA-256 and signs the notice. All
+  // of it is served. The same files signed once serve every test of the process (the
+  // signature of the same bytes is the same).
   void PublishFiles(const std::map<std::string, std::string>& Files, const std::string& Date = "02.07.2012") {
+    static std::map<std::string, std::pair<std::string, std::string>> signedBefore;
     Texts lines;
+    std::string published = Date;
     for (const auto& file : Files) {
-      Publish(Viewer + file.first, file.second);
-      lines.push_back(NoticeLine(file.first, Date, "10:00:00", std::to_string(file.second.size())));
+      WriteTextFile(portal / ("viewer/" + file.first), file.second);
+      server.route(Viewer + file.first, HttpRoute::Ok(file.second));
+      lines.push_back(NoticeLine(file.first, Date, "10:00:00", "?"));
+      published += "\n" + file.first + "\n" + file.second;
     }
-    PublishNotice(lines);
+    auto& signedNotice = signedBefore[published];
+    if (signedNotice.first.empty()) {
+      const std::string notice = portal / "install/qorboinstall.txt";
+      WriteTextFile(notice, Notice(lines));
+      std::string said;
+      ASSERT_EQ(RunProgram({SignTool, "sign", TheKey().file, notice, portal / "viewer"}, &said, true), 0) << said;
+      signedNotice = {ReadTextFile(notice), ReadTextFile(notice + ".sig")};
+    }
+    portalNotice = signedNotice.first;
+    server.route(NoticeTarget, HttpRoute::Ok(portalNotice));
+    server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(signedNotice.second));
   }
   Texts Requested() const {
     Texts targets;
@@ -216,11 +235,19 @@ protected:
       if (box.caption == "xLumo - Err") texts.push_back(box.text);
     return texts;
   }
+  // Nothing staged, the installed notice as it was.
+  void ExpectNothingStaged() const {
+    EXPECT_FALSE(std::filesystem::exists(program / "UPDATE"));
+    EXPECT_EQ(FilesIn(program.path()), (Texts{"qorboinstall.txt", "vavurov"}));
+    EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
+  }
 
-  LocalHttpServer server;
+  LocalHttpServer server{LocalHttpServer::Mode::Tls};
+  LocalHttpServer plain;
   CoreTempFolder program;
   CoreTempFolder base;
-  TestKey key;
+  CoreTempFolder portal;
+  const TrustedCertificates trusted{server.certificatePem()};
   ScriptedMessageBoxes boxes{IDYES};
   std::unique_ptr<QVLanguage> language;
   RecordingDataform* form = nullptr;
@@ -238,9 +265,10 @@ TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) 
   ExpectUserFilesAlone();
   EXPECT_EQ(FilesIn(program / "UPDATE"), (Texts{"new.dat", "viewer.exe"}));
   EXPECT_EQ(ReadTextFile(program / "UPDATE/viewer.exe"), "VIEWER");
-  // The notice and the signatures at most 1 MiB, each file the size its notice line says.
+  // The notice and its signature at most 1 MiB, each file the size its notice line says.
   const uint64_t mib = 1048576;
-  EXPECT_EQ(limits, (std::vector<uint64_t>{mib, mib, 8, mib, 6, mib}));
+  EXPECT_EQ(limits, (std::vector<uint64_t>{mib, mib, 8, 6}));
+  EXPECT_EQ(Requested(), fetched);
   EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), portalNotice);
   EXPECT_EQ(Boxes(243), 1);
   ASSERT_EQ(Boxes(245), 1);
@@ -266,10 +294,11 @@ TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) 
 struct FailureCase {
   const char* name;
   int32_t result;
+  const char* what;  // what failed: the check, the download of a file or its verification
   const char* failingTarget;
   const char* reason;  // named after the target in the message
   // Spoils the portal after it was published whole.
-  void (*spoil)(LocalHttpServer& Server, const TestKey& Key);
+  void (*spoil)(OnlineUpdate& Portal);
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -281,8 +310,9 @@ TEST_P(OnlineUpdateFailure, LeavesTheStagingAndTheInstalledNoticeAsTheyWere) {
   const FailureCase& c = GetParam();
   WriteTextFile(program / "UPDATE/earlier.dll", "earlier");
   PlaceUserFiles();
-  PublishFiles({{"viewer.exe", "VIEWER"}, {"lib.so", "LIBRARY"}});
-  c.spoil(server, key);
+  // Two files of one size, as the two rendering libraries of a build have.
+  PublishFiles({{"viewer.exe", "VIEWER"}, {"lib.so", "LIBRAR"}});
+  c.spoil(*this);
 
   EXPECT_EQ(Check(), c.result);
   ExpectUserFilesAlone();
@@ -292,71 +322,131 @@ TEST_P(OnlineUpdateFailure, LeavesTheStagingAndTheInstalledNoticeAsTheyWere) {
   EXPECT_EQ(Boxes(245), 0);
   const Texts errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind(c.what, 0), 0u) << errors[0];
   EXPECT_NE(errors[0].find(server.url(c.failingTarget) + "\n\n" + c.reason), std::string::npos) << errors[0];
+}
+
+// The signature that a file would have had if each file were signed alone: a server
+// that kept an old one serves it beside the bytes.
+void ServeWithOwnSignature(OnlineUpdate& t, const std::string& Target, const std::string& Bytes) {
+  t.server.route(Target, HttpRoute::Ok(Bytes));
+  t.server.route(Target + ".sig", HttpRoute::Ok(TheKey().Sign(Bytes)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OnlineUpdateFailure,
     testing::Values(
-        FailureCase{"bad_file_signature", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
-                    "the signature does not match",
-                    [](LocalHttpServer& s, const TestKey& k) {
-                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(k.Sign("VIEWEX")));
+        // The library of the same size, signed, in the place of the viewer.
+        FailureCase{"file_served_under_another_name_of_the_same_size", TOnlineUpdate::Failed,
+                    "Could Not verify Update:", "/qorbo/viewer/viewer.exe",
+                    "its SHA-256 is not the one that the notice gives for viewer.exe",
+                    [](OnlineUpdate& t) { ServeWithOwnSignature(t, Viewer + "viewer.exe", "LIBRAR"); }},
+        // Yesterday's viewer, signed by yesterday's notice, for today's notice.
+        FailureCase{"older_signed_version_of_the_file", TOnlineUpdate::Failed, "Could Not verify Update:",
+                    "/qorbo/viewer/viewer.exe", "its SHA-256 is not the one that the notice gives for viewer.exe",
+                    [](OnlineUpdate& t) {
+                      t.PublishFiles({{"viewer.exe", "VIEWR2"}, {"lib.so", "LIBRAR"}}, "03.07.2012");
+                      ServeWithOwnSignature(t, Viewer + "viewer.exe", "VIEWER");
                     }},
-        FailureCase{"signature_of_another_key", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
-                    "the signature does not match",
-                    [](LocalHttpServer& s, const TestKey&) {
-                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(TestKey().Sign("VIEWER")));
-                    }},
-        FailureCase{"missing_file_signature", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe.sig",
-                    "HTTP 404 (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey&) {
-                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Status(404));
-                    }},
-        FailureCase{"wrong_size", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe",
-                    "too large: more than 6 bytes (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey& k) {
-                      s.route("/qorbo/viewer/viewer.exe", HttpRoute::Ok("VIEWER!"));
-                      s.route("/qorbo/viewer/viewer.exe.sig", HttpRoute::Ok(k.Sign("VIEWER!")));
-                    }},
-        FailureCase{"file_not_found", TOnlineUpdate::Failed, "/qorbo/viewer/viewer.exe", "HTTP 404 (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey&) {
-                      s.route("/qorbo/viewer/viewer.exe", HttpRoute::Status(404));
-                    }},
-        FailureCase{"bad_notice_signature", TOnlineUpdate::NoNotice, NoticeTarget, "the signature does not match",
-                    [](LocalHttpServer& s, const TestKey& k) {
-                      s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(k.Sign("other notice")));
-                    }},
-        FailureCase{"missing_notice_signature", TOnlineUpdate::NoNotice, "/qorbo/install/qorboinstall.txt.sig",
-                    "HTTP 404 (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey&) {
-                      s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Status(404));
-                    }},
-        FailureCase{"notice_not_found", TOnlineUpdate::NoNotice, NoticeTarget, "HTTP 404 (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey&) { s.route(NoticeTarget, HttpRoute::Status(404)); }},
-        FailureCase{"notice_above_a_mebibyte", TOnlineUpdate::NoNotice, NoticeTarget,
-                    "too large: more than 1 MB (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey& k) {
-                      const std::string notice(TOnlineUpdate::MaxNoticeBytes + 1, '\n');
-                      s.route(NoticeTarget, HttpRoute::Ok(notice));
-                      s.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(k.Sign(notice)));
-                    }},
-        FailureCase{"signature_above_a_mebibyte", TOnlineUpdate::NoNotice, "/qorbo/install/qorboinstall.txt.sig",
-                    "too large: more than 1 MB (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey&) {
-                      HttpRoute signature = HttpRoute::Ok(std::string(TOnlineUpdate::MaxNoticeBytes + 1, 's'));
-                      signature.unsized = true;
-                      s.route(std::string(NoticeTarget) + ".sig", signature);
-                    }},
-        FailureCase{"file_above_its_size_without_a_length", TOnlineUpdate::Failed, "/qorbo/viewer/lib.so",
-                    "too large: more than 7 bytes (127.0.0.1)",
-                    [](LocalHttpServer& s, const TestKey& k) {
+        FailureCase{"file_smaller_than_its_size", TOnlineUpdate::Failed, "Could Not verify Update:",
+                    "/qorbo/viewer/viewer.exe", "the size does not match the notice",
+                    [](OnlineUpdate& t) { t.server.route(Viewer + "viewer.exe", HttpRoute::Ok("VIEW")); }},
+        FailureCase{"file_larger_than_its_size", TOnlineUpdate::Failed, "Could Not download Update:",
+                    "/qorbo/viewer/viewer.exe", "too large: more than 6 bytes (127.0.0.1)",
+                    [](OnlineUpdate& t) { t.server.route(Viewer + "viewer.exe", HttpRoute::Ok("VIEWER!")); }},
+        FailureCase{"file_above_its_size_without_a_length", TOnlineUpdate::Failed, "Could Not download Update:",
+                    "/qorbo/viewer/lib.so", "too large: more than 6 bytes (127.0.0.1)",
+                    [](OnlineUpdate& t) {
                       HttpRoute file = HttpRoute::Ok("LIBRARY and more");
                       file.unsized = true;
-                      s.route("/qorbo/viewer/lib.so", file);
-                      s.route("/qorbo/viewer/lib.so.sig", HttpRoute::Ok(k.Sign("LIBRARY and more")));
+                      t.server.route(Viewer + "lib.so", file);
+                    }},
+        FailureCase{"file_not_found", TOnlineUpdate::Failed, "Could Not download Update:", "/qorbo/viewer/viewer.exe",
+                    "HTTP 404 (127.0.0.1)",
+                    [](OnlineUpdate& t) { t.server.route(Viewer + "viewer.exe", HttpRoute::Status(404)); }},
+        FailureCase{"file_redirected_to_http", TOnlineUpdate::Failed, "Could Not download Update:",
+                    "/qorbo/viewer/viewer.exe", "redirected away from https (127.0.0.1)",
+                    [](OnlineUpdate& t) {
+                      t.plain.route(Viewer + "viewer.exe", HttpRoute::Ok("VIEWER"));
+                      t.server.route(Viewer + "viewer.exe", HttpRoute::Redirect(t.plain.url(Viewer + "viewer.exe")));
+                    }},
+        // A notice of the earlier form, whose files could be any signed file of their size.
+        FailureCase{"notice_without_sha256", TOnlineUpdate::Failed, "Could Not verify Update:", NoticeTarget,
+                    "the notice gives no SHA-256 for lib.so",
+                    [](OnlineUpdate& t) {
+                      t.PublishNotice(Notice({NoticeLine("lib.so", "02.07.2012", "10:00:00", "6"),
+                                              NoticeLine("viewer.exe", "02.07.2012", "10:00:00", "6")}));
+                    }},
+        FailureCase{"bad_notice_signature", TOnlineUpdate::NoNotice, "Could Not check for Update:", NoticeTarget,
+                    "the signature does not match",
+                    [](OnlineUpdate& t) {
+                      t.server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(TheKey().Sign("other notice")));
+                    }},
+        FailureCase{"notice_signed_with_another_key", TOnlineUpdate::NoNotice, "Could Not check for Update:",
+                    NoticeTarget, "the signature does not match",
+                    [](OnlineUpdate& t) {
+                      t.server.route(std::string(NoticeTarget) + ".sig",
+                                     HttpRoute::Ok(SignUpdate(NewUpdateSigningKey(), t.portalNotice)));
+                    }},
+        FailureCase{"missing_notice_signature", TOnlineUpdate::NoNotice, "Could Not check for Update:",
+                    "/qorbo/install/qorboinstall.txt.sig", "HTTP 404 (127.0.0.1)",
+                    [](OnlineUpdate& t) {
+                      t.server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Status(404));
+                    }},
+        FailureCase{"notice_not_found", TOnlineUpdate::NoNotice, "Could Not check for Update:", NoticeTarget,
+                    "HTTP 404 (127.0.0.1)",
+                    [](OnlineUpdate& t) { t.server.route(NoticeTarget, HttpRoute::Status(404)); }},
+        FailureCase{"notice_redirected_to_http", TOnlineUpdate::NoNotice, "Could Not check for Update:",
+                    NoticeTarget, "redirected away from https (127.0.0.1)",
+                    [](OnlineUpdate& t) {
+                      t.plain.route(NoticeTarget, HttpRoute::Ok(t.portalNotice));
+                      t.server.route(NoticeTarget, HttpRoute::Redirect(t.plain.url(NoticeTarget)));
+                    }},
+        FailureCase{"notice_above_a_mebibyte", TOnlineUpdate::NoNotice, "Could Not check for Update:", NoticeTarget,
+                    "too large: more than 1 MB (127.0.0.1)",
+                    [](OnlineUpdate& t) { t.PublishNotice(std::string(TOnlineUpdate::MaxNoticeBytes + 1, '\n')); }},
+        FailureCase{"signature_above_a_mebibyte", TOnlineUpdate::NoNotice, "Could Not check for Update:",
+                    "/qorbo/install/qorboinstall.txt.sig", "too large: more than 1 MB (127.0.0.1)",
+                    [](OnlineUpdate& t) {
+                      HttpRoute signature = HttpRoute::Ok(std::string(TOnlineUpdate::MaxNoticeBytes + 1, 's'));
+                      signature.unsized = true;
+                      t.server.route(std::string(NoticeTarget) + ".sig", signature);
                     }}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Neither the notice nor a file is fetched from the http host that a redirect names.
+TEST_F(OnlineUpdate, AnHttpsPortalThatRedirectsToHttpIsNeverFollowed) {
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  plain.route(NoticeTarget, HttpRoute::Ok(portalNotice));
+  server.route(NoticeTarget, HttpRoute::Redirect(plain.url(NoticeTarget)));
+  EXPECT_EQ(Check(), TOnlineUpdate::NoNotice);
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  plain.route(Viewer + "viewer.exe", HttpRoute::Ok("VIEWER"));
+  server.route(Viewer + "viewer.exe", HttpRoute::Redirect(plain.url(Viewer + "viewer.exe"), 301));
+  EXPECT_EQ(Check(), TOnlineUpdate::Failed);
+  EXPECT_EQ(plain.connections(), 0);
+  EXPECT_EQ(Errors().size(), 2u);
+  ExpectNothingStaged();
+}
+
+// The check at the start: a portal that takes the request and never answers holds
+// the start for the wait, then the start goes on, having said so once.
+TEST_F(OnlineUpdate, AtTheStartASilentServerIsGivenUpAfterTenSeconds) {
+  HttpRoute silent = HttpRoute::Ok("never");
+  silent.gate = "never";
+  server.route(NoticeTarget, silent);
+  TUpdateSetup setup = Setup();
+  setup.NoticeWaitMs = TOnlineUpdate::StartWaitMs;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Check(setup), TOnlineUpdate::NoNotice);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(TOnlineUpdate::StartWaitMs - 100));
+  EXPECT_LT(waited, std::chrono::milliseconds(TOnlineUpdate::StartWaitMs + 2000));
+  EXPECT_EQ(Requested(), Texts{NoticeTarget});
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Could Not check for Update: \n\n" + server.url(NoticeTarget) + "\n\nno answer within 10 s");
+  ExpectNothingStaged();
+}
 
 // Fault guarded: the notice was read whole before its check, however large.
 TEST_F(OnlineUpdate, AnEndlessNoticeIsRefusedAtItsLimitWithoutWaitingForTheRest) {
@@ -373,15 +463,15 @@ TEST_F(OnlineUpdate, AnEndlessNoticeIsRefusedAtItsLimitWithoutWaitingForTheRest)
 }
 
 TEST_F(OnlineUpdate, NamesThatLeaveTheFolderAreNeverFetched) {
-  Publish(Viewer + "ok.bin", "OK");
-  PublishNotice({NoticeLine("../x", "02.07.2012", "10:00:00", "1"), NoticeLine("a/b", "02.07.2012", "10:00:00", "1"),
-                 NoticeLine("a\\b", "02.07.2012", "10:00:00", "1"), NoticeLine("", "02.07.2012", "10:00:00", "1"),
-                 NoticeLine("..", "02.07.2012", "10:00:00", "1"), "no separators",
-                 NoticeLine("ok.bin", "02.07.2012", "10:00:00", "2")});
+  WriteTextFile(portal / "ok.bin", "OK");
+  const std::string line = NoticeLine("ok.bin", "02.07.2012", "10:00:00", "2") + Separator + FileSha256(portal / "ok.bin");
+  server.route(Viewer + "ok.bin", HttpRoute::Ok("OK"));
+  PublishNotice(Notice({NoticeLine("../x", "02.07.2012", "10:00:00", "1"), NoticeLine("a/b", "02.07.2012", "10:00:00", "1"),
+                        NoticeLine("a\\b", "02.07.2012", "10:00:00", "1"), NoticeLine("", "02.07.2012", "10:00:00", "1"),
+                        NoticeLine("..", "02.07.2012", "10:00:00", "1"), "no separators", line}));
   ASSERT_EQ(Check(), TOnlineUpdate::Asked);
   EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"ok.bin"});
-  EXPECT_EQ(fetched, (Texts{NoticeTarget, std::string(NoticeTarget) + ".sig", Viewer + "ok.bin",
-                            Viewer + "ok.bin.sig"}));
+  EXPECT_EQ(fetched, (Texts{NoticeTarget, std::string(NoticeTarget) + ".sig", Viewer + "ok.bin"}));
   EXPECT_EQ(Requested(), fetched);
 }
 
@@ -391,12 +481,11 @@ TEST_F(OnlineUpdate, NoMeansNothingIsFetched) {
   EXPECT_EQ(Check(), TOnlineUpdate::Asked);
   EXPECT_EQ(Boxes(243), 1);
   EXPECT_EQ(Requested(), (Texts{NoticeTarget, std::string(NoticeTarget) + ".sig"}));
-  EXPECT_FALSE(std::filesystem::exists(program / "UPDATE"));
-  EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
+  ExpectNothingStaged();
 }
 
 TEST_F(OnlineUpdate, NothingNewerAsksNothing) {
-  PublishNotice({NoticeLine("viewer.exe", "01.07.2012", "10:00:00", "3")});
+  PublishFiles({{"viewer.exe", "VIE"}}, "01.07.2012");
   EXPECT_EQ(Check(), TOnlineUpdate::NothingNew);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_FALSE(std::filesystem::exists(program / "UPDATE"));
@@ -467,7 +556,7 @@ TEST_F(OnlineUpdate, TheShutDownStopsTheDownloadsAndStagesNothing) {
   } progress;
   EXPECT_FALSE(Update().DownloadUpdateFiles(list, portalNotice, progress));
   EXPECT_EQ(progress.files.size(), 1u);
-  EXPECT_EQ(Requested(), (Texts{Viewer + "a.bin", Viewer + "a.bin.sig"}));
+  EXPECT_EQ(Requested(), Texts{Viewer + "a.bin"});
   EXPECT_EQ(FilesIn(program.path()), (Texts{"qorboinstall.txt", "vavurov"}));
   EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installed);
 }
@@ -525,13 +614,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UpdateOff,
     testing::Values(
         DisabledCase{"http_server", "the update server is not https",
-                     [](TUpdateSetup& s, const std::string&) { s.RequireHttps = true; }},
+                     [](TUpdateSetup& s, const std::string&) { s.UpServer = "http" + s.UpServer.substr(5); }},
         DisabledCase{"no_server", "no update server", [](TUpdateSetup& s, const std::string&) { s.UpServer.clear(); }},
         DisabledCase{"no_key", "no valid update key", [](TUpdateSetup& s, const std::string&) { s.UpdateKey.clear(); }},
         DisabledCase{"garbled_key", "no valid update key",
                      [](TUpdateSetup& s, const std::string&) { s.UpdateKey = s.UpdateKey.substr(4); }},
         DisabledCase{"key_of_another_kind", "no valid update key",
-                     [](TUpdateSetup& s, const std::string&) { s.UpdateKey = TestKey("X25519").PublicKey(); }},
+                     [](TUpdateSetup& s, const std::string&) { s.UpdateKey = X25519Key(); }},
         DisabledCase{"no_updater", "no updater in the program folder",
                      [](TUpdateSetup&, const std::string& p) { std::filesystem::remove(p + "vavurov"); }},
         DisabledCase{"updater_not_executable", "no updater in the program folder",
@@ -543,11 +632,12 @@ INSTANTIATE_TEST_SUITE_P(
 // The main window's check runs with the https rule, whatever the settings say.
 TEST_F(OnlineUpdate, TheMainWindowRefusesAPlainHttpServer) {
   PublishFiles({{"viewer.exe", "VIEWER"}});
-  UpServer = server.url("");
-  UpdateKey = key.PublicKey();
+  UpServer = plain.url("");
+  UpdateKey = TheKey().updateKey;
   BaseDir = base / "portal";
   EXPECT_EQ(form->CheckForUpdate(), TOnlineUpdate::NotSetUp);
-  EXPECT_EQ(server.connections(), 0);
+  EXPECT_EQ(form->CheckForUpdateAtStart(), TOnlineUpdate::NotSetUp);
+  EXPECT_EQ(plain.connections(), 0);
   EXPECT_EQ(DownloadThread, nullptr);
   UpServer.clear();
   UpdateKey.clear();
@@ -567,7 +657,9 @@ TEST_F(OnlineUpdate, AReadOnlyProgramFolderMakesNoRequest) {
         mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
         mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
       _exit(77);
-    TOnlineUpdate update(setup, [](const std::string&, const std::string&, uint64_t) { _exit(2); });
+    TOnlineUpdate update(setup, [](const std::string&, const std::string&, uint64_t, uint32_t) -> std::string {
+      _exit(2);
+    });
     const bool off = update.DisabledReason() == "the program folder is not writable";
     _exit(off && update.CheckForUpdate() == TOnlineUpdate::NotSetUp ? 0 : 1);
   }
@@ -641,6 +733,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"no_field_4", Full, 4, ""}, FieldCase{"no_field_minus_1", Full, -1, ""},
                     FieldCase{"short_date", NoticeLine("a", "4.7.12", "1", "2"), 1, ".14."},
                     FieldCase{"short_time", NoticeLine("a", "04.07.2012", "13:4", "2"), 2, "134"},
+                    FieldCase{"size_before_a_sha256", Full + Separator + "AB12", 3, "1048576 bytes"},
+                    FieldCase{"sha256", Full + Separator + "AB12", 4, "AB12"}, FieldCase{"no_field_5", Full, 5, ""},
                     FieldCase{"no_separators_name", "viewer.exe", 0, ""},
                     FieldCase{"no_separators_size", "viewer.exe", 3, ""}),
     [](const auto& i) { return std::string(i.param.name); });

@@ -28,32 +28,66 @@ using Calls = std::vector<std::string>;
 
 struct UpdateCase {
   const char* name;
-  std::vector<const char*> folders;  // inside UPDATE
-  std::vector<const char*> files;    // inside UPDATE
-  bool makeUpdateFolder;
+  void (*make)(const std::string& Program);  // makes what the program folder holds
   bool pending;
+  const char* refused;  // the end of why UPDATE is no update; empty when nothing is said
 };
 void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateFolder : public testing::TestWithParam<UpdateCase> {};
 
-TEST_P(UpdateFolder, IsPendingWhenItHoldsAnEntryThatIsNoFolder) {
+// Only what the online update makes is an update: a folder of its own holding regular
+// files. Anything else is not handed to the updater, and the start says why.
+TEST_P(UpdateFolder, IsPendingOnlyAsARealFolderOfRegularFiles) {
   const UpdateCase& c = GetParam();
   CoreTempFolder program;
-  if (c.makeUpdateFolder) fs::create_directory(program / "UPDATE");
-  for (const char* folder : c.folders) fs::create_directories(program / (std::string("UPDATE/") + folder));
-  for (const char* file : c.files) WriteTextFile(program / (std::string("UPDATE/") + file), "neu");
-  EXPECT_EQ(IsUpdatePendingIn(program.path() + "/"), c.pending);
+  c.make(program.path());
+  std::string refused = "not cleared";
+  EXPECT_EQ(IsUpdatePendingIn(program.path() + "/", &refused), c.pending);
+  const std::string expected = c.refused;
+  if (expected.empty())
+    EXPECT_EQ(refused, "");
+  else
+    EXPECT_EQ(refused, program.path() + "/" + expected);
 }
+
+void MakeUpdate(const std::string& Program) { WriteTextFile(Program + "/UPDATE/xlumo", "neu"); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateFolder,
-    testing::Values(UpdateCase{"no_folder", {}, {}, false, false},
-                    UpdateCase{"empty", {}, {}, true, false},
-                    UpdateCase{"only_sub_folders", {"data", ".hidden"}, {}, true, false},
-                    UpdateCase{"file_in_sub_folder_only", {"data"}, {"data/x.dll"}, true, false},
-                    UpdateCase{"file", {"data"}, {"xlumo"}, true, true},
-                    UpdateCase{"hidden_file", {}, {".version"}, true, true}),
+    testing::Values(
+        UpdateCase{"no_folder", [](const std::string&) {}, false, ""},
+        UpdateCase{"empty", [](const std::string& p) { fs::create_directory(p + "/UPDATE"); }, false, ""},
+        UpdateCase{"file", MakeUpdate, true, ""},
+        UpdateCase{"hidden_file", [](const std::string& p) { WriteTextFile(p + "/UPDATE/.version", "1"); }, true, ""},
+        UpdateCase{"only_a_sub_folder", [](const std::string& p) { fs::create_directories(p + "/UPDATE/data"); },
+                   false, "UPDATE/data ist ein Ordner"},
+        UpdateCase{"file_and_sub_folder",
+                   [](const std::string& p) {
+                     MakeUpdate(p);
+                     WriteTextFile(p + "/UPDATE/data/x.dll", "neu");
+                   },
+                   false, "UPDATE/data ist ein Ordner"},
+        UpdateCase{"link_to_a_system_file_inside",
+                   [](const std::string& p) {
+                     MakeUpdate(p);
+                     fs::create_symlink("/etc/passwd", p + "/UPDATE/passwd");
+                   },
+                   false, "UPDATE/passwd ist ein Link"},
+        UpdateCase{"named_pipe_inside",
+                   [](const std::string& p) {
+                     MakeUpdate(p);
+                     mkfifo((p + "/UPDATE/pipe").c_str(), 0600);
+                   },
+                   false, "UPDATE/pipe ist keine gewöhnliche Datei"},
+        UpdateCase{"linked_folder",
+                   [](const std::string& p) {
+                     WriteTextFile(p + "/elsewhere/xlumo", "neu");
+                     fs::create_directory_symlink(p + "/elsewhere", p + "/UPDATE");
+                   },
+                   false, "UPDATE ist ein Link"},
+        UpdateCase{"file_in_place_of_the_folder", [](const std::string& p) { WriteTextFile(p + "/UPDATE", "neu"); },
+                   false, "UPDATE ist kein Ordner"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // ---- what a second start hands over ---------------------------------------------------
@@ -569,6 +603,14 @@ protected:
     fs::permissions(m_program / "vavurov", fs::perms::owner_all);
   }
   QString program() const { return QString::fromStdString(m_program / "xlumo"); }
+  // Whether the process writes the text on its standard error (soon).
+  static bool saysOnStderr(QProcess& Process, const std::string& Text) {
+    std::string said;
+    return PumpUntil([&] {
+      said += Process.readAllStandardError().toStdString();
+      return said.find(Text) != std::string::npos;
+    }, 10000);
+  }
 
   CoreTempFolder m_program;
 };
@@ -582,8 +624,20 @@ TEST_F(UpdateStart, APendingUpdateStartsOnlyTheUpdater) {
 }
 
 TEST_F(UpdateStart, WithoutAWorkingUpdaterTheViewerStarts) {
-  start(program(), {"qorbo://RUN1:"});
+  QProcess* viewer = start(program(), {"qorbo://RUN1:"});
   ASSERT_TRUE(instanceAnswers());
+  EXPECT_TRUE(saysOnStderr(*viewer, "xLumo: Kein Update übergeben: das Programm vavurov fehlt oder startet nicht."));
+}
+
+// UPDATE holds a link beside the new viewer: the updater would take the file it names.
+TEST_F(UpdateStart, AnUpdateWithALinkIsNotHandedOverAndTheStartSaysSo) {
+  writeUpdater("#!/bin/sh\ntouch updater.log\n");
+  fs::create_symlink("/etc/passwd", m_program / "UPDATE/passwd");
+  QProcess* viewer = start(program(), {});
+  ASSERT_TRUE(instanceAnswers());
+  EXPECT_TRUE(saysOnStderr(*viewer, "xLumo: Kein Update übergeben: " + m_program.path() +
+                                        "/UPDATE/passwd ist ein Link. Der Viewer startet ohne Update.\n"));
+  EXPECT_FALSE(FileExists(m_program / "updater.log"));
 }
 
 TEST_F(UpdateStart, AnUpdaterThatCannotRunLetsTheViewerStart) {

@@ -96,9 +96,9 @@ TEST_F(DownloadLibrary, ExportsExactlyItsEntries) {
   }
   names.erase("_init");
   names.erase("_fini");
-  EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "DownloadFileFromURLEx", "DownloadFileFromURLLimited",
-                                          "SetStatusCallBack", "SetProcCallBack", "SetProxyManual",
-                                          "SetLowSpeedLimit"}));
+  EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "DownloadFileFromURLEx", "DownloadFileFromURLHttps",
+                                          "DownloadFileFromURLLimited", "SetStatusCallBack", "SetProcCallBack",
+                                          "SetProxyManual", "SetLowSpeedLimit", "SetCaFile"}));
 }
 
 TEST_F(DownloadLibrary, AnswerOf200GivesTheExactBytesAndFullProgress) {
@@ -408,6 +408,70 @@ TEST_F(DownloadRequests, AFullDriveIsNoSpaceAndLeavesNoPart) {
   EXPECT_EQ(ex(&asked, &result), DL_NO_SPACE);
   EXPECT_TRUE(std::filesystem::is_empty(small));
   EXPECT_EQ(g_status.back(), "Error: cannot write the file (No space left on device) (127.0.0.1)");
+}
+
+// ---- https only, for the online update ---------------------------------------
+
+// Two https servers, each its own authority, trusted through SetCaFile; the fixture's
+// plain server stands for a host that is reached without TLS.
+class HttpsOnly : public DownloadRequests {
+protected:
+  void SetUp() override {
+    DownloadRequests::SetUp();
+    folder.write("ca.pem", portal.certificatePem() + mirror.certificatePem());
+    entry<SetCaFile_t>("SetCaFile")(folder.file("ca.pem").c_str());
+  }
+  void TearDown() override {
+    entry<SetCaFile_t>("SetCaFile")(nullptr);
+    DownloadRequests::TearDown();
+  }
+  int32_t https(const std::string& url, int32_t timeoutMs = 0) {
+    const auto entryHttps = entry<DownloadFileFromURLHttps_t>("DownloadFileFromURLHttps");
+    EXPECT_NE(entryHttps, nullptr);
+    const std::string path = folder.file("update");
+    const TDownloadRequest r{url.c_str(), path.c_str(), 1, -1, nullptr, nullptr};
+    return entryHttps ? entryHttps(&r, timeoutMs, &result) : DL_FAILED;
+  }
+
+  LocalHttpServer portal{LocalHttpServer::Mode::Tls};
+  LocalHttpServer mirror{LocalHttpServer::Mode::Tls};
+};
+
+TEST_F(HttpsOnly, RedirectsMayGoToAnotherHttpsHostButNeverToHttp) {
+  portal.route("/notice", HttpRoute::Ok("signed notice"));
+  portal.route("/to-mirror", HttpRoute::Redirect(mirror.url("/notice")));
+  mirror.route("/notice", HttpRoute::Ok("mirrored notice"));
+  portal.route("/to-http", HttpRoute::Redirect(server.url("/notice")));
+  server.route("/notice", HttpRoute::Ok("notice over http"));
+
+  EXPECT_EQ(https(portal.url("/notice")), DL_ARRIVED);
+  EXPECT_EQ(folder.read("update"), "signed notice");
+  EXPECT_EQ(https(portal.url("/to-mirror")), DL_ARRIVED);
+  EXPECT_EQ(folder.read("update"), "mirrored notice");
+
+  folder.write("update", "kept");
+  EXPECT_EQ(https(portal.url("/to-http")), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: redirected away from https (127.0.0.1)");
+  EXPECT_EQ(https(server.url("/notice")), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: only https addresses are downloaded here");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(folder.read("update"), "kept");
+  EXPECT_EQ(names(), (std::set<std::string>{"ca.pem", "update"}));
+
+  // The study downloads keep their rules: the same redirect is followed there.
+  EXPECT_EQ(request(portal.url("/to-http"), "study"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("study"), "notice over http");
+}
+
+TEST_F(HttpsOnly, ASilentServerEndsAtTheTimeout) {
+  HttpRoute silent = HttpRoute::Ok("never");
+  silent.gate = "never";
+  portal.route("/silent", silent);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(https(portal.url("/silent"), 300), DL_TIMED_OUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(g_status.back(), "Error: not done within 300 ms (127.0.0.1)");
+  EXPECT_EQ(names(), std::set<std::string>{"ca.pem"});
 }
 
 }  // namespace
