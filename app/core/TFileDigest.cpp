@@ -139,19 +139,7 @@ TFileDigest TFileDigest::Of(const std::string& Path) {
 }
 
 bool TFileDigest::Compute(const std::vector<std::string>& Paths, const std::function<bool()>& Pump) {
-  // Each file once, and none whose digest is kept.
-  std::vector<std::string> due;
-  std::map<std::pair<uint64_t, uint64_t>, bool> seen;
-  for (const std::string& path : Paths) {
-    const TFileStamp stamp = TFileStamp::Of(path);
-    if (stamp.Known && !Kept(stamp).Known && seen.emplace(std::make_pair(stamp.Device, stamp.Inode), true).second)
-      due.push_back(path);
-  }
-  if (due.empty()) return false;
-  if (!Pump) {
-    for (const std::string& path : due) readDigest(path);
-    return false;
-  }
+  if (Paths.empty()) return false;
   struct TShared {
     std::mutex Mutex;
     std::condition_variable Done;
@@ -159,15 +147,24 @@ bool TFileDigest::Compute(const std::vector<std::string>& Paths, const std::func
     std::atomic<bool> Stop{false};
   };
   const auto shared = std::make_shared<TShared>();
-  std::thread worker([shared, due] {
-    for (const std::string& path : due) {
+  // Each file once, and none whose digest is kept.
+  const auto work = [shared](const std::vector<std::string>& paths) {
+    std::map<std::pair<uint64_t, uint64_t>, bool> seen;
+    for (const std::string& path : paths) {
       if (shared->Stop) break;
-      readDigest(path);
+      const TFileStamp stamp = TFileStamp::Of(path);
+      if (stamp.Known && !Kept(stamp).Known && seen.emplace(std::make_pair(stamp.Device, stamp.Inode), true).second)
+        readDigest(path);
     }
     std::lock_guard<std::mutex> lock(shared->Mutex);
     shared->Finished = true;
     shared->Done.notify_all();
-  });
+  };
+  if (!Pump) {
+    work(Paths);
+    return false;
+  }
+  std::thread worker(work, Paths);
   bool pumped = false;
   for (;;) {
     {
