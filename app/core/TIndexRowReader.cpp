@@ -526,7 +526,15 @@ void TIndexRowReader::FileReports(TIndexRowTable& Reports, TIndexRowTable::const
 void TIndexRowReader::AddReportRow(TIndexRow Row) {
   TIndexRowTable rows{std::move(Row)};
   DropListedFiles(rows, FReports);
-  std::move(rows.begin(), rows.end(), std::back_inserter(FReports));
+  if (rows.empty()) return;
+  // A report file replaced since it was listed takes its row's place.
+  const std::string file = FileKey(rows.front());
+  for (TIndexRow& listed : FReports)
+    if (FileKey(listed) == file) {
+      listed = std::move(rows.front());
+      return;
+    }
+  FReports.push_back(std::move(rows.front()));
 }
 
 // ---- helpers -------------------------------------------------------------------

@@ -116,7 +116,8 @@ public:
 
 private:
   // A report row, unless the report table lists its file already: an index read
-  // again adds no second copy of its reports.
+  // again adds no second copy of its reports. A report file replaced since it was
+  // listed takes the place of its row.
   void AddReportRow(TIndexRow Row);
   // FirstImage: the position in the image table of the index's first image row.
   bool ReadInvLine(const std::string& Folder, std::string Line, bool NoReports, TCaseBlindFolders& Files,
