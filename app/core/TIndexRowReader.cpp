@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -550,7 +551,9 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
   struct TListedFile {
     TIndexRow* Row;
     int Copy;
-    TFileStamp& Stamp() const { return Copy < 0 ? Row->Stamp : Row->Copies[size_t(Copy)].Stamp; }
+    // A copy that messages processed meanwhile removed is no file of the row.
+    bool Gone() const { return Copy >= 0 && size_t(Copy) >= Row->Copies.size(); }
+    TFileStamp Stamp() const { return Copy < 0 ? Row->Stamp : Gone() ? TFileStamp() : Row->Copies[size_t(Copy)].Stamp; }
   };
   TRealPaths paths;
   std::vector<std::string> real, images;
@@ -604,8 +607,11 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     }
   };
   prepare();
-  // The messages processed meanwhile may change the tables: they are taken anew.
-  if (!due.empty() && TFileDigest::Compute(due, Pump)) prepare();
+  // The messages processed meanwhile may have added or removed rows: the tables are then
+  // taken anew.
+  const auto shape = [&] { return std::make_tuple(Rows.data(), Rows.size(), Listed.data(), Listed.size()); };
+  const auto before = shape();
+  if (!due.empty() && TFileDigest::Compute(due, Pump) && shape() != before) prepare();
 
   // From here on nothing is read: the digests are those kept above. Per image and
   // digest, the row whose file holds those bytes now, and the listed rows whose files
@@ -633,7 +639,8 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     const auto at = byPath.find(real[i]);
     if (at == byPath.end() || !stamps[i].Known) return false;
     for (const TListedFile& listed : at->second) {
-      const TFileStamp& stamp = listed.Stamp();
+      if (listed.Gone()) continue;
+      const TFileStamp stamp = listed.Stamp();
       if (!stamp.Known || stamp == stamps[i] || TFileDigest::Kept(stamps[i]) == listed.Row->Digest) return true;
     }
     return false;
