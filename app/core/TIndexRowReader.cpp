@@ -553,7 +553,10 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     int Copy;
     // A copy that messages processed meanwhile removed is no file of the row.
     bool Gone() const { return Copy >= 0 && size_t(Copy) >= Row->Copies.size(); }
-    TFileStamp Stamp() const { return Copy < 0 ? Row->Stamp : Gone() ? TFileStamp() : Row->Copies[size_t(Copy)].Stamp; }
+    TFileStamp Stamp() const {
+      if (Copy < 0) return Row->Stamp;
+      return Gone() ? TFileStamp() : Row->Copies[size_t(Copy)].Stamp;
+    }
   };
   TRealPaths paths;
   std::vector<std::string> real, images;
@@ -690,7 +693,7 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     TIndexRow& added = kept.back();
     byPath[real[i]].push_back({&added, -1});
     if (!image.empty()) {
-      indexed.insert(image);
+      index(image);
       if (digest.Known) present.emplace(image + digest.Bytes(), &added);
     }
   }

@@ -268,11 +268,10 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
     if (store.IsSeriesSlotUsed(slot))
       if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) {
         const std::string whole = header->PatientName;
+        const std::string name = whole.empty() ? std::string(header->LastName) + "^" + header->FirstName : whole;
         const TImageRecord* record = store.ImageRecords(slot, 1);
-        loaded.push_back({header,
-                          QVReportPatient(whole.empty() ? std::string(header->LastName) + "^" + header->FirstName : whole,
-                                          header->BirthDate),
-                          Trim(header->PatientID), record ? Trim(record->StudyInstanceUid) : std::string()});
+        loaded.push_back({header, QVReportPatient(name, header->BirthDate), Trim(header->PatientID),
+                          record ? Trim(record->StudyInstanceUid) : std::string()});
       }
   // A report goes with the series of the patient its index filed it under, and a report
   // filed with nobody with none: a series of that patient has the Patient ID, and the

@@ -153,13 +153,12 @@ int main(int argc, char** argv) {
   std::printf("memory: a fresh process with the MR alone %.0f MiB\n", fresh / 1024.0);
   std::printf("memory: ratio after / fresh = %.2f (goal: at most 1.2)\n", static_cast<double>(after) / fresh);
   // The first cycle settles what stays for good (tables, caches of the library).
+  const size_t second = std::min<size_t>(1, residentAfter.size() - 1);
   const double cycles = std::max(1, kCycles - 2);
   std::printf("memory: %d open/free cycles of the CT and the MR: resident after the second %.1f MiB, after the last "
               "%.1f MiB; growth per cycle %.3f MiB, heap in use %.1f KiB per cycle (goal: 0)\n",
-              kCycles, residentAfter[std::min<size_t>(1, residentAfter.size() - 1)] / 1024.0,
-              residentAfter.back() / 1024.0,
-              (residentAfter.back() - residentAfter[std::min<size_t>(1, residentAfter.size() - 1)]) / 1024.0 / cycles,
-              (static_cast<double>(heapAfter.back()) - static_cast<double>(heapAfter[std::min<size_t>(1, heapAfter.size() - 1)])) /
-                  1024.0 / cycles);
+              kCycles, residentAfter[second] / 1024.0, residentAfter.back() / 1024.0,
+              (residentAfter.back() - residentAfter[second]) / 1024.0 / cycles,
+              (static_cast<double>(heapAfter.back()) - static_cast<double>(heapAfter[second])) / 1024.0 / cycles);
   return 0;
 }
