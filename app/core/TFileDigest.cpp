@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -84,7 +85,8 @@ TFileDigest readDigest(const std::string& Path) {
   const std::unique_ptr<EVP_MD_CTX, TContextFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return digest;
   constexpr size_t kBlock = 256 * 1024;
-  const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
+  const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
+  if (!block) return digest;
   uint64_t size = 0;
   for (;;) {
     const ssize_t n = read(file.fd, block.get(), kBlock);
@@ -149,12 +151,16 @@ bool TFileDigest::Compute(const std::vector<std::string>& Paths, const std::func
   const auto shared = std::make_shared<TShared>();
   // Each file once, and none whose digest is kept.
   const auto work = [shared](const std::vector<std::string>& paths) {
-    std::map<std::pair<uint64_t, uint64_t>, bool> seen;
-    for (const std::string& path : paths) {
-      if (shared->Stop) break;
-      const TFileStamp stamp = TFileStamp::Of(path);
-      if (stamp.Known && !Kept(stamp).Known && seen.emplace(std::make_pair(stamp.Device, stamp.Inode), true).second)
-        readDigest(path);
+    // A file that cannot be read, or memory that runs out, leaves digests unknown.
+    try {
+      std::map<std::pair<uint64_t, uint64_t>, bool> seen;
+      for (const std::string& path : paths) {
+        if (shared->Stop) break;
+        const TFileStamp stamp = TFileStamp::Of(path);
+        if (stamp.Known && !Kept(stamp).Known && seen.emplace(std::make_pair(stamp.Device, stamp.Inode), true).second)
+          readDigest(path);
+      }
+    } catch (...) {
     }
     std::lock_guard<std::mutex> lock(shared->Mutex);
     shared->Finished = true;
