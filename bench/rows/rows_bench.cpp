@@ -370,10 +370,12 @@ int main() {
                 "most 100)\n",
                 r.count, r.longestGapMs);
   if (sharedRuns.size() >= 2)
-    std::printf("rows: images of one SOP UID, time per image at %d against %d images: ratio %.2f (goal: at most 1.5, "
-                "linear)\n",
-                sharedRuns.back().count, sharedRuns.front().count,
-                sharedRuns.back().shared.wall / sharedRuns.front().shared.wall);
+    for (const auto& [what, last, first] :
+         {std::tuple{"time", sharedRuns.back().shared.wall, sharedRuns.front().shared.wall},
+          std::tuple{"cpu ", sharedRuns.back().shared.cpu, sharedRuns.front().shared.cpu}})
+      std::printf("rows: %s images of one SOP UID, per image at %d against %d images: ratio %.2f (goal: at most 1.5, "
+                  "linear)\n",
+                  what, sharedRuns.back().count, sharedRuns.front().count, last / first);
   run({"rm", "-rf", folder});
   return 0;
 }
