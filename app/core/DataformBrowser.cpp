@@ -213,9 +213,11 @@ void TNEWDATAFORM::SelectSeriesImages(const std::string& Key) {
     else
       member = row.Column(3) == f[5] && row.Column(13) == f[7] && row.Column(14) == f[6];
     if (!member) continue;
-    // A file that went with its medium is read from a copy that is there.
-    TIndexRowReader::TakeCopyOfGoneFile(row);
+    // A file that went with its medium is read from a copy that is there; a row with
+    // neither loads nothing, also when another file now stands at its path.
+    const bool there = TIndexRowReader::HasItsFile(row);
     lvSelectedList.push_back(row);
+    if (!there) lvSelectedList.back().Column(IndexColumn::FileName).clear();
   }
 }
 

@@ -135,8 +135,18 @@ int32_t TNEWDATAFORM::DraggedImageIn(int32_t Slot) {
 void TNEWDATAFORM::ExchangeSeries(IViewport* Target, IViewport* Source, bool ClearSelection) {
   const int32_t targetPosition = Target->ScrollPosition(), sourcePosition = Source->ScrollPosition();
   const int32_t targetSlot = Target->SeriesSlot();
+  // The scout reference stands for an image that the viewer shows: a series that goes
+  // onto the print page leaves no scout line in the viewports behind.
+  const auto inViewer = [this](int32_t Slot) {
+    for (const std::vector<IViewport*>& viewports : {MonitorViewports(), CompareViewports()})
+      for (const IViewport* viewport : viewports)
+        if (viewport->SeriesSlot() == Slot) return true;
+    return false;
+  };
+  const bool referenceShown = Store.ScoutRefSlot >= 0 && inViewer(Store.ScoutRefSlot);
   Target->SetSeriesSlot(Source->SeriesSlot());
   Source->SetSeriesSlot(targetSlot);
+  if (referenceShown && !inViewer(Store.ScoutRefSlot)) Store.ScoutRefSlot = Store.ScoutRefImage = -1;
   Target->SetDropMarked(false);
   const int32_t image = DraggedImageIn(Target->SeriesSlot());
   // The print page is printed from image 1 on, so its viewports show it from there.

@@ -285,9 +285,13 @@ int TNEWDATAFORM::CompleteScan() {
       hasLastRow = true;
     }
   // Every image once: a file that the browser has already, by its real path, or a copy
-  // of an image that its series lists already (the same UIDs and bytes), is not added
-  // again; images that only share their UIDs are all added.
-  TIndexRowReader::DropListedFiles(lvTempList, lvAllList);
+  // of an image that its series lists already (the same UIDs and digest), is not added
+  // again; images that only share their UIDs are all added. Digests are read while the
+  // window goes on.
+  TIndexRowReader::DropListedFiles(lvTempList, lvAllList, [] {
+    Application->ProcessMessages();
+    return !AbortFlag;
+  });
   lvAllList.insert(lvAllList.end(), lvTempList.begin(), lvTempList.end());
   sortRows(lvAllList);
   const TIndexRowTable rows = lvTempList;

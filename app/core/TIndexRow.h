@@ -1,8 +1,10 @@
 #pragma once
 // Index rows: one per image or report file, a caption (column 0) and 14 texts
 // (columns 1 to 14). The main window keeps them in plain tables. An image row also
-// knows the other files that hold its image byte for byte, which stand in for its
-// file when that goes.
+// knows its file as it was listed, and the other files that hold its image byte for
+// byte, which stand in for its file when that goes.
+#include "TFileDigest.h"
+
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -27,13 +29,37 @@ enum class IndexColumn : int {
   SeriesInstanceUid = 14,  // "SeriesInstanceUID"
 };
 
+// A file that holds a row's image too.
+struct TFileCopy {
+  std::string Path;
+  TFileStamp Stamp;  // the file as it was when it was found to hold the image
+};
+
+// The patient of a report row, as decided when its index was read: the report is
+// offered with the loaded series of this patient only, and with none when Known is
+// false (filed with nobody).
+struct TFiledPatient {
+  bool Known = false;
+  std::string Name;
+  std::string BirthDate;
+  std::string PatientId;
+  std::string StudyUid;  // the study the index filed it with, when it gives one
+};
+
 struct TIndexRow {
   static constexpr int ColumnCount = 15;
   std::string Caption;
   std::array<std::string, ColumnCount - 1> SubItems;
-  // Files of the same Series and SOP Instance UID and the same bytes as the row's
-  // file (column 5), which the tables do not list again.
-  std::vector<std::string> Copies;
+  // The row's file (column 5) as it was listed, and the digest of its bytes once it was
+  // needed (when another row shared the row's UIDs). The file at the path is the row's
+  // while it keeps the stamp, or, when it was replaced, while it holds the digest.
+  TFileStamp Stamp;
+  TFileDigest Digest;
+  // Files of the same Series and SOP Instance UID and the same digest as the row's file,
+  // which the tables do not list again.
+  std::vector<TFileCopy> Copies;
+  // A report row: its patient.
+  TFiledPatient Patient;
 
   std::string& Column(int Index) {
     return const_cast<std::string&>(static_cast<const TIndexRow*>(this)->Column(Index));

@@ -8,6 +8,7 @@
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
 #include "QVContentXML.h"
+#include "QVReportPatient.h"
 #include "QVTempNames.h"
 #include "StoreFile.h"
 #include "SysUtils.h"
@@ -28,7 +29,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -208,80 +211,36 @@ std::string imageKey(const TIndexRow& Row) {
   return Trim(Row.Column(IndexColumn::SeriesInstanceUid)) + '\n' + sop;
 }
 
-// Exactly size bytes, or false.
-bool readFull(int fd, char* buffer, size_t size) {
-  while (size > 0) {
-    const ssize_t n = read(fd, buffer, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<size_t>(n);
-  }
+// The file at the path is the one that was stamped, or holds the digest; with Read, a
+// file replaced since is read for its digest unless that is kept. The stamp follows a
+// replaced file of the same digest.
+bool holds(const std::string& path, TFileStamp& stamp, const TFileDigest& digest, bool read) {
+  const TFileStamp now = TFileStamp::Of(path);
+  if (!now.Known) return false;
+  // Listed while its file was missing: the file that came is taken.
+  if (!stamp.Known || now == stamp) return true;
+  if (!digest.Known || (read ? TFileDigest::Of(path) : TFileDigest::Kept(now)) != digest) return false;
+  stamp = now;
   return true;
 }
 
-bool isFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Two regular files of the same bytes; false when either cannot be read.
-bool sameBytes(const std::string& a, const std::string& b) {
-  struct File {
-    explicit File(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-    ~File() {
-      if (fd >= 0) close(fd);
+// The row's own file or a copy is there (the copy then takes its place); false when
+// neither is.
+bool findFile(TIndexRow& row, bool read) {
+  std::string& file = row.Column(IndexColumn::FileName);
+  if (holds(file, row.Stamp, row.Digest, read)) return true;
+  for (TFileCopy& copy : row.Copies)
+    if (holds(copy.Path, copy.Stamp, row.Digest, read)) {
+      std::swap(file, copy.Path);
+      std::swap(row.Stamp, copy.Stamp);
+      return true;
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int fd;
-  } fa(a), fb(b);
-  struct stat sa {}, sb {};
-  if (fa.fd < 0 || fb.fd < 0 || fstat(fa.fd, &sa) != 0 || fstat(fb.fd, &sb) != 0) return false;
-  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
-  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
-  constexpr size_t kBlock = 64 * 1024;
-  std::vector<char> ba(kBlock), bb(kBlock);
-  for (off_t left = sa.st_size; left > 0;) {
-    const size_t want = static_cast<size_t>(std::min<off_t>(left, kBlock));
-    if (!readFull(fa.fd, ba.data(), want) || !readFull(fb.fd, bb.data(), want)) return false;
-    if (std::memcmp(ba.data(), bb.data(), want) != 0) return false;
-    left -= static_cast<off_t>(want);
-  }
-  return true;
+  return false;
 }
 
 // Both rows fall into one series item of the browser.
 bool sameSeriesItem(const TIndexRow& a, const TIndexRow& b) {
   return TBrowserRow(a).ItemPrefix() == TBrowserRow(b).ItemPrefix();
-}
-
-// Whether a row whose image the rows Same list already leaves the table: its file is
-// missing, holds the bytes of one of theirs (it becomes its copy), or stands in for one
-// whose file is gone.
-bool absorbed(const std::vector<TIndexRow*>& same, TIndexRow& row) {
-  const std::string& path = row.Column(IndexColumn::FileName);
-  if (!isFile(path)) return true;
-  TIndexRow* gone = nullptr;
-  for (TIndexRow* listed : same) {
-    TIndexRowReader::TakeCopyOfGoneFile(*listed);
-    const std::string& file = listed->Column(IndexColumn::FileName);
-    if (!isFile(file)) {
-      if (!gone) gone = listed;
-    } else if (sameBytes(file, path)) {
-      listed->Copies.push_back(path);
-      return true;
-    }
-  }
-  if (!gone) return false;
-  // Nothing tells whether the gone file held these bytes: its copies stay unknown.
-  if (sameSeriesItem(*gone, row)) {
-    *gone = std::move(row);
-  } else {
-    gone->Column(IndexColumn::FileName) = path;
-  }
-  gone->Copies.clear();
-  return true;
 }
 
 }  // namespace
@@ -427,6 +386,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   TIndexRowTable images, reports;
   const auto keep = [&] {
     if (images.empty()) return false;
+    FileReports(reports, images.begin(), images.end());
     std::move(images.begin(), images.end(), std::back_inserter(FImages));
     for (TIndexRow& report : reports) AddReportRow(std::move(report));
     return true;
@@ -471,6 +431,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
       row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
       markUnknownReportColumns(row);
       row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber);
+      row.Patient.StudyUid = Trim(entry->getStudyInstanceUID());
       reports.push_back(std::move(row));
       ++IndexRowNumber;
     }
@@ -495,15 +456,16 @@ int32_t TIndexRowReader::ReadContentInv(const std::string& Folder, bool NoReport
   // A bad count is a bad index, not a reason to stop the scan.
   if (lines.Count() == 0 || !TryStrToInt(Trim(lines[0]), count)) return kRowsCannotRead;
   // A count beyond the last line stops there.
+  const size_t firstImage = FImages.size();
   for (int i = 1; i <= count && i < lines.Count() && !AbortFlag; ++i) {
     Application->ProcessMessages();
-    if (!ReadInvLine(Folder, lines[i], NoReports, files)) break;
+    if (!ReadInvLine(Folder, lines[i], NoReports, files, firstImage)) break;
   }
   return kRowsOk;
 }
 
 bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, bool NoReports,
-                                  TCaseBlindFolders& Files) {
+                                  TCaseBlindFolders& Files, size_t FirstImage) {
   if (CountInvSeparators(Line) == 12) Line += kInvSeparator;
   std::array<std::string, kInvFields> f = invFields(Line);
   std::string& studyDate = f[kInvStudyDate];
@@ -520,7 +482,12 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
       TIndexRow row = invRow(f, Files.Resolve(Folder, f[kInvFileName]), IndexRowNumber);
       markUnknownReportColumns(row);
       row.Column(IndexColumn::SeriesInstanceUid) = f[kInvSeriesInstanceUid];
-      AddReportRow(std::move(row));
+      const size_t section = studyDate.find(kSection);
+      if (section != std::string::npos) row.Patient.StudyUid = Trim(studyDate.substr(section + 2));
+      TIndexRowTable report{std::move(row)};
+      FileReports(report, FImages.begin() + static_cast<std::ptrdiff_t>(std::min(FirstImage, FImages.size())),
+                  FImages.end());
+      AddReportRow(std::move(report.front()));
     }
     return false;
   }
@@ -532,10 +499,43 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
   return true;
 }
 
+void TIndexRowReader::FileReports(TIndexRowTable& Reports, TIndexRowTable::const_iterator FirstImage,
+                                  TIndexRowTable::const_iterator EndImage) {
+  std::vector<QVReportPatient> patients;
+  for (auto image = FirstImage; image != EndImage; ++image)
+    patients.emplace_back(image->Caption, image->Column(IndexColumn::BirthDate));
+  for (TIndexRow& report : Reports) {
+    TFiledPatient& patient = report.Patient;
+    const std::string id = Trim(report.Column(IndexColumn::PatientId));
+    // Filed by the index: the patient and study it took from an image.
+    if (!id.empty() || !patient.StudyUid.empty()) {
+      patient = {true, report.Caption, report.Column(IndexColumn::BirthDate), id, patient.StudyUid};
+      continue;
+    }
+    const int found =
+        QVReportPatient(report.Caption, report.Column(IndexColumn::BirthDate)).patientOfFolder(patients);
+    if (found < 0) {
+      patient = TFiledPatient();
+      continue;
+    }
+    const TIndexRow& image = *(FirstImage + found);
+    patient = {true, image.Caption, image.Column(IndexColumn::BirthDate),
+               Trim(image.Column(IndexColumn::PatientId)), std::string()};
+  }
+}
+
 void TIndexRowReader::AddReportRow(TIndexRow Row) {
   TIndexRowTable rows{std::move(Row)};
   DropListedFiles(rows, FReports);
-  std::move(rows.begin(), rows.end(), std::back_inserter(FReports));
+  if (rows.empty()) return;
+  // A report file replaced since it was listed takes its row's place.
+  const std::string file = FileKey(rows.front());
+  for (TIndexRow& listed : FReports)
+    if (FileKey(listed) == file) {
+      listed = std::move(rows.front());
+      return;
+    }
+  FReports.push_back(std::move(rows.front()));
 }
 
 // ---- helpers -------------------------------------------------------------------
@@ -544,53 +544,188 @@ std::string TIndexRowReader::FileKey(const TIndexRow& Row) {
   return TRealPaths().Of(Row.Column(IndexColumn::FileName));
 }
 
-void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& Listed) {
-  TRealPaths paths;
-  std::unordered_set<std::string> files;
-  // The listed rows and the rows kept so far, by image.
-  std::unordered_map<std::string, std::vector<TIndexRow*>> images;
-  const auto know = [&](TIndexRow& row) {
-    files.insert(paths.Of(row.Column(IndexColumn::FileName)));
-    for (const std::string& copy : row.Copies) files.insert(paths.Of(copy));
-    std::string image = imageKey(row);
-    if (!image.empty()) images[std::move(image)].push_back(&row);
+void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& Listed,
+                                      const std::function<bool()>& Pump) {
+  // The files of the listed rows and their copies, by real path: the copy's position, or
+  // -1 for the row's own file.
+  struct TListedFile {
+    TIndexRow* Row;
+    int Copy;
+    // A copy that messages processed meanwhile removed is no file of the row.
+    bool Gone() const { return Copy >= 0 && size_t(Copy) >= Row->Copies.size(); }
+    TFileStamp Stamp() const {
+      if (Copy < 0) return Row->Stamp;
+      return Gone() ? TFileStamp() : Row->Copies[size_t(Copy)].Stamp;
+    }
   };
-  for (TIndexRow& row : Listed) know(row);
+  TRealPaths paths;
+  std::vector<std::string> real, images;
+  std::vector<TFileStamp> stamps;
+  std::unordered_map<std::string, size_t> newImages;
+  std::unordered_map<std::string, std::vector<TListedFile>> byPath;
+  std::unordered_map<std::string, std::vector<TIndexRow*>> listedImages;
+  std::vector<std::string> due;
+  const auto know = [&](TIndexRow& row, const std::string& image) {
+    byPath[paths.Of(row.Column(IndexColumn::FileName))].push_back({&row, -1});
+    for (size_t k = 0; k < row.Copies.size(); ++k) byPath[paths.Of(row.Copies[k].Path)].push_back({&row, int(k)});
+    if (!image.empty()) listedImages[image].push_back(&row);
+  };
+  // The tables as they stand, and what must be read for its digest: the files of images
+  // that several rows share, and a file replaced at a listed path, which is still the
+  // listed one only by its digest.
+  const auto prepare = [&] {
+    real.assign(Rows.size(), std::string());
+    images.assign(Rows.size(), std::string());
+    stamps.assign(Rows.size(), TFileStamp());
+    newImages.clear();
+    byPath.clear();
+    listedImages.clear();
+    due.clear();
+    for (size_t i = 0; i < Rows.size(); ++i) {
+      const std::string& path = Rows[i].Column(IndexColumn::FileName);
+      real[i] = paths.Of(path);
+      stamps[i] = TFileStamp::Of(path);
+      images[i] = imageKey(Rows[i]);
+      if (!images[i].empty()) ++newImages[images[i]];
+    }
+    for (TIndexRow& row : Listed) know(row, imageKey(row));
+    for (size_t i = 0; i < Rows.size(); ++i) {
+      if (!stamps[i].Known) continue;
+      const std::string& path = Rows[i].Column(IndexColumn::FileName);
+      const auto at = byPath.find(real[i]);
+      if (at != byPath.end())
+        for (const TListedFile& listed : at->second)
+          if (listed.Stamp().Known && listed.Stamp() != stamps[i] && listed.Row->Digest.Known) due.push_back(path);
+      if (!images[i].empty() && (newImages[images[i]] > 1 || listedImages.count(images[i]))) due.push_back(path);
+    }
+    for (const auto& counted : newImages) {
+      const auto listed = listedImages.find(counted.first);
+      if (listed == listedImages.end()) continue;
+      for (const TIndexRow* row : listed->second) {
+        const TFileStamp now = TFileStamp::Of(row->Column(IndexColumn::FileName));
+        if (now.Known && (!row->Digest.Known || now != row->Stamp)) due.push_back(row->Column(IndexColumn::FileName));
+        for (const TFileCopy& copy : row->Copies)
+          if (TFileStamp::Of(copy.Path) != copy.Stamp) due.push_back(copy.Path);
+      }
+    }
+  };
+  prepare();
+  // The messages processed meanwhile may have added or removed rows: the tables are then
+  // taken anew.
+  const auto shape = [&] { return std::make_tuple(Rows.data(), Rows.size(), Listed.data(), Listed.size()); };
+  const auto before = shape();
+  if (!due.empty() && TFileDigest::Compute(due, Pump) && shape() != before) prepare();
+
+  // From here on nothing is read: the digests are those kept above. Per image and
+  // digest, the row whose file holds those bytes now, and the listed rows whose files
+  // are gone with those bytes recorded.
+  std::unordered_map<std::string, TIndexRow*> present, gone;
+  std::unordered_set<std::string> indexed;
+  const auto index = [&](const std::string& image) {
+    if (!indexed.insert(image).second) return;
+    const auto listed = listedImages.find(image);
+    if (listed == listedImages.end()) return;
+    for (TIndexRow* row : listed->second) {
+      if (!row->Digest.Known) {
+        const TFileStamp now = TFileStamp::Of(row->Column(IndexColumn::FileName));
+        if (!row->Stamp.Known || now == row->Stamp) {
+          row->Stamp = now;
+          row->Digest = TFileDigest::Kept(now);
+        }
+      }
+      if (!row->Digest.Known) continue;
+      (findFile(*row, false) ? present : gone).emplace(image + row->Digest.Bytes(), row);
+    }
+  };
+  // The listed file at the path is there.
+  const auto listedAt = [&](size_t i) {
+    const auto at = byPath.find(real[i]);
+    if (at == byPath.end() || !stamps[i].Known) return false;
+    for (const TListedFile& listed : at->second) {
+      if (listed.Gone()) continue;
+      const TFileStamp stamp = listed.Stamp();
+      if (!stamp.Known || stamp == stamps[i] || TFileDigest::Kept(stamps[i]) == listed.Row->Digest) return true;
+    }
+    return false;
+  };
+
   TIndexRowTable kept;
   kept.reserve(Rows.size());  // the rows known by address stay where they are
-  for (TIndexRow& row : Rows) {
-    std::string file = paths.Of(row.Column(IndexColumn::FileName));
-    if (files.count(file)) continue;
-    const auto same = images.find(imageKey(row));
-    if (same != images.end() && absorbed(same->second, row)) {
-      files.insert(std::move(file));
-      continue;
+  for (size_t i = 0; i < Rows.size(); ++i) {
+    TIndexRow& row = Rows[i];
+    if (listedAt(i)) continue;
+    const std::string& image = images[i];
+    const bool shared = !image.empty() && (listedImages.count(image) || indexed.count(image));
+    // A row whose own file is missing adds nothing to an image that is listed.
+    if (shared && !stamps[i].Known) continue;
+    const TFileDigest digest = TFileDigest::Kept(stamps[i]);
+    if (shared && digest.Known) {
+      index(image);
+      const std::string bytes = image + digest.Bytes();
+      if (const auto same = present.find(bytes); same != present.end()) {
+        // A copy of a listed image.
+        TIndexRow& listed = *same->second;
+        listed.Copies.push_back({row.Column(IndexColumn::FileName), stamps[i]});
+        byPath[real[i]].push_back({&listed, int(listed.Copies.size() - 1)});
+        continue;
+      }
+      const auto was = gone.find(bytes);
+      if (was != gone.end() && sameSeriesItem(*was->second, row)) {
+        // The image of a listed row whose file is gone: the row reads this file, and keeps
+        // its own among the copies, as a medium may come back.
+        TIndexRow& listed = *was->second;
+        std::vector<TFileCopy> copies = std::move(listed.Copies);
+        copies.push_back({listed.Column(IndexColumn::FileName), listed.Stamp});
+        byPath[paths.Of(copies.back().Path)].push_back({&listed, int(copies.size() - 1)});
+        listed = std::move(row);
+        listed.Stamp = stamps[i];
+        listed.Digest = digest;
+        listed.Copies = std::move(copies);
+        gone.erase(was);
+        present.emplace(bytes, &listed);
+        byPath[real[i]].push_back({&listed, -1});
+        continue;
+      }
     }
+    row.Stamp = stamps[i];
+    row.Digest = digest;
     kept.push_back(std::move(row));
-    know(kept.back());
+    TIndexRow& added = kept.back();
+    byPath[real[i]].push_back({&added, -1});
+    if (!image.empty()) {
+      index(image);
+      if (digest.Known) present.emplace(image + digest.Bytes(), &added);
+    }
   }
   Rows = std::move(kept);
 }
 
-bool TIndexRowReader::TakeCopyOfGoneFile(TIndexRow& Row) {
-  if (Row.Copies.empty()) return false;
-  std::string& file = Row.Column(IndexColumn::FileName);
-  if (isFile(file)) return false;
-  for (std::string& copy : Row.Copies)
-    if (isFile(copy)) {
-      std::swap(file, copy);
-      return true;
-    }
-  return false;
-}
+bool TIndexRowReader::HasItsFile(TIndexRow& Row) { return findFile(Row, true); }
 
 void TIndexRowReader::RemoveDeletedFile(TIndexRowTable& Rows, const std::string& Path) {
   const auto deleted = [&](const std::string& file) { return AnsiSameText(file, Path); };
-  const auto row = std::find_if(Rows.begin(), Rows.end(),
-                                [&](const TIndexRow& r) { return deleted(r.Column(IndexColumn::FileName)); });
-  if (row != Rows.end() && !TakeCopyOfGoneFile(*row)) Rows.erase(row);
-  for (TIndexRow& r : Rows)
-    if (!r.Copies.empty()) r.Copies.erase(std::remove_if(r.Copies.begin(), r.Copies.end(), deleted), r.Copies.end());
+  for (auto row = Rows.begin(); row != Rows.end();) {
+    if (!row->Copies.empty())
+      row->Copies.erase(std::remove_if(row->Copies.begin(), row->Copies.end(),
+                                       [&](const TFileCopy& copy) { return deleted(copy.Path); }),
+                        row->Copies.end());
+    if (!deleted(row->Column(IndexColumn::FileName))) {
+      ++row;
+      continue;
+    }
+    // Its file went: a copy that still holds the image takes its place, or the row goes.
+    TFileCopy* copy = nullptr;
+    for (TFileCopy& c : row->Copies)
+      if (!copy && holds(c.Path, c.Stamp, row->Digest, true)) copy = &c;
+    if (!copy) {
+      row = Rows.erase(row);
+      continue;
+    }
+    row->Column(IndexColumn::FileName) = copy->Path;
+    row->Stamp = copy->Stamp;
+    row->Copies.erase(row->Copies.begin() + (copy - row->Copies.data()));
+    ++row;
+  }
 }
 
 int TIndexRowReader::CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {

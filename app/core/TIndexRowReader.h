@@ -6,6 +6,7 @@
 #include "TIndexRow.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TBrowserThumbnail;
@@ -69,21 +70,25 @@ public:
   // The file of a row as the tables tell files apart: its real path, with links
   // resolved ("/a/./b//c" is "/a/b/c"; a link to /a/b names its files /a/b/...).
   static std::string FileKey(const TIndexRow& Row);
-  // Every file and every image once. Drops the rows whose file Listed holds already
-  // (by FileKey, also as a copy), and every further row of one file. A row whose Series
-  // and SOP Instance UID a listed row (or an earlier row) has as well is compared with
-  // it byte for byte, and only then: the same bytes make it a copy of that row, and it
-  // is dropped; images that share their UIDs but differ all stay. A listed row whose
-  // file is gone, with none of its copies there, takes the file of such a row in its
-  // place (with the row's columns when both stand in one series item of the browser).
-  // A row whose own file is missing is dropped when its image is listed.
-  static void DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& Listed);
-  // When the row's file is gone and one of its copies is there, the row takes the
-  // copy's file; its own stays among the copies, as a medium may come back. True when
-  // the row changed.
-  static bool TakeCopyOfGoneFile(TIndexRow& Row);
-  // The file at Path was deleted: the first row of it takes a copy that is there, or
-  // leaves Rows; no row keeps Path as a copy. Paths are compared case-blind.
+  // Every file and every image once. Drops the rows whose file Listed holds already:
+  // the same file (by FileKey) as a listed row or copy whose file is still there, that
+  // is, has its stamp or, replaced since, its digest. Rows whose Series and SOP Instance
+  // UID another row (listed or new) has as well are told apart by the digests of their
+  // files, which are read once, on a worker thread while Pump runs here (it may process
+  // messages; false stops the reading, and rows without a digest stay as their own): a
+  // row of the same digest as one whose file is there becomes its copy and is dropped;
+  // one of the digest recorded for a listed row whose file is gone, in the same series
+  // item of the browser, takes that row's place; any other stays. A row whose own file
+  // is missing is dropped when its image is listed. Kept rows record their stamps.
+  static void DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& Listed,
+                              const std::function<bool()>& Pump = nullptr);
+  // The row's file is there: its own, or a copy that still holds the row's digest, which
+  // then takes its place (its own stays among the copies, as a medium may come back). A
+  // file replaced since it was listed is read for its digest. False when neither is: a
+  // file at the row's path is another one.
+  static bool HasItsFile(TIndexRow& Row);
+  // The file at Path was deleted: each row of it takes a copy that still holds its
+  // image, or leaves Rows; no row keeps Path as a copy. Paths are compared case-blind.
   static void RemoveDeletedFile(TIndexRowTable& Rows, const std::string& Path);
 
   // The order of the row tables: negative, 0 or positive.
@@ -102,11 +107,21 @@ public:
   // yyyymmdd as dd.mm.yyyy; an empty text stays empty.
   static std::string IndexDate(const std::string& Date);
 
+  // Decides the patient of each report row of a folder whose image rows are given: a
+  // row that carries a Patient ID or Study UID was filed by its index, under the patient
+  // it names; any other goes to the patient of the folder that QVReportPatient's rule
+  // finds for it, or to nobody.
+  static void FileReports(TIndexRowTable& Reports, TIndexRowTable::const_iterator FirstImage,
+                          TIndexRowTable::const_iterator EndImage);
+
 private:
   // A report row, unless the report table lists its file already: an index read
-  // again adds no second copy of its reports.
+  // again adds no second copy of its reports. A report file replaced since it was
+  // listed takes the place of its row.
   void AddReportRow(TIndexRow Row);
-  bool ReadInvLine(const std::string& Folder, std::string Line, bool NoReports, TCaseBlindFolders& Files);
+  // FirstImage: the position in the image table of the index's first image row.
+  bool ReadInvLine(const std::string& Folder, std::string Line, bool NoReports, TCaseBlindFolders& Files,
+                   size_t FirstImage);
 
   TIndexRowTable& FImages;
   TIndexRowTable& FReports;

@@ -257,21 +257,37 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
   std::vector<TMatchedReport> reports;
   if (!NEWDATAFORM) return reports;
   TImageStore& store = NEWDATAFORM->Store;
-  std::vector<const THeaderInfo*> headers;
-  std::vector<QVReportPatient> patients;
+  struct TLoaded {
+    const THeaderInfo* Header;
+    QVReportPatient Patient;
+    std::string Id;
+    std::string Study;
+  };
+  std::vector<TLoaded> loaded;
   for (int32_t slot = 0; slot < kStoreSlots; ++slot)
     if (store.IsSeriesSlotUsed(slot))
       if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) {
-        headers.push_back(header);
         const std::string whole = header->PatientName;
-        patients.emplace_back(whole.empty() ? std::string(header->LastName) + "^" + header->FirstName : whole,
-                              header->BirthDate);
+        const std::string name = whole.empty() ? std::string(header->LastName) + "^" + header->FirstName : whole;
+        const TImageRecord* record = store.ImageRecords(slot, 1);
+        loaded.push_back({header, QVReportPatient(name, header->BirthDate), Trim(header->PatientID),
+                          record ? Trim(record->StudyInstanceUid) : std::string()});
       }
+  // A report goes with the series of the patient its index filed it under, and a report
+  // filed with nobody with none: a series of that patient has the Patient ID, and the
+  // patient's name and birth date, or, of the study the report was filed with, the name.
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
-    // A report filed under no patient belongs to no image, nameless ones included.
-    if (row.Caption.empty()) continue;
-    const int patient = QVReportPatient(row.Caption, row.Column(IndexColumn::BirthDate)).patientAmong(patients);
-    if (patient >= 0) reports.push_back({&row, headers[size_t(patient)]});
+    const TFiledPatient& filed = row.Patient;
+    if (!filed.Known) continue;
+    const QVReportPatient patient(filed.Name, filed.BirthDate);
+    for (const TLoaded& series : loaded) {
+      if (series.Id != filed.PatientId) continue;
+      const bool filedStudy = !filed.StudyUid.empty() && filed.StudyUid == series.Study;
+      if (filedStudy ? patient.nameAgrees(series.Patient) : patient.isSamePerson(series.Patient)) {
+        reports.push_back({&row, series.Header});
+        break;
+      }
+    }
   }
   return reports;
 }

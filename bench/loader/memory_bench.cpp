@@ -2,13 +2,16 @@
 // sample medium (512x512) into the store through the rendering library, then an MR
 // series that stays loaded above them in the heap, frees the CT and prints the
 // resident size before, loaded and after, against a fresh process that loaded the
-// MR alone. A quick run (XLUMO_BENCH_QUICK=1): 30 slices.
+// MR alone. Then open/free cycles of the CT and the MR: the resident size and the
+// bytes in use by the heap after each free, which should not grow from cycle to cycle.
+// A quick run (XLUMO_BENCH_QUICK=1): 30 slices, 3 cycles.
 #include "BenchProcess.h"
 #include "TImageLoader.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,10 @@ namespace {
 using namespace bench;
 
 const int kSlices = orQuick(900, 30);
+const int kCycles = orQuick(30, 3);
+
+// Bytes the heap holds for the program (allocated and not freed).
+size_t heapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 
 // The files of a folder whose names start with prefix, in order.
 std::vector<TLoadRow> rowsOf(const std::string& folder, const std::string& prefix) {
@@ -117,6 +124,20 @@ int main(int argc, char** argv) {
   setup.Store.FreeSeries(0);
   const double freeMs = ms(Clock::now() - freeStart);
   const long after = statusKb("VmRSS");
+  // Open/free cycles, as a user opens one study after the other.
+  std::vector<long> residentAfter;
+  std::vector<size_t> heapAfter;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    if (!setup.Load(0, ct)) {
+      std::fprintf(stderr, "memory_bench: a cycle did not load\n");
+      return 1;
+    }
+    setup.Store.FreeAllSeries();
+    if (!setup.Load(2, mr)) return 1;
+    setup.Store.FreeAllSeries();
+    residentAfter.push_back(statusKb("VmRSS"));
+    heapAfter.push_back(heapInUse());
+  }
   const long fresh = freshWithMr(medium, folder);
   if (fresh <= 0) {
     std::fprintf(stderr, "memory_bench: the fresh process failed\n");
@@ -131,5 +152,13 @@ int main(int argc, char** argv) {
   std::printf("memory: freeing the CT took %.1f ms\n", freeMs);
   std::printf("memory: a fresh process with the MR alone %.0f MiB\n", fresh / 1024.0);
   std::printf("memory: ratio after / fresh = %.2f (goal: at most 1.2)\n", static_cast<double>(after) / fresh);
+  // The first cycle settles what stays for good (tables, caches of the library).
+  const size_t second = std::min<size_t>(1, residentAfter.size() - 1);
+  const double cycles = std::max(1, kCycles - 2);
+  std::printf("memory: %d open/free cycles of the CT and the MR: resident after the second %.1f MiB, after the last "
+              "%.1f MiB; growth per cycle %.3f MiB, heap in use %.1f KiB per cycle (goal: 0)\n",
+              kCycles, residentAfter[second] / 1024.0, residentAfter.back() / 1024.0,
+              (residentAfter.back() - residentAfter[second]) / 1024.0 / cycles,
+              (static_cast<double>(heapAfter.back()) - static_cast<double>(heapAfter[second])) / 1024.0 / cycles);
   return 0;
 }

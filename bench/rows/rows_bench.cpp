@@ -9,6 +9,10 @@
 // before: a study of other images (compared by their UIDs alone) against reading
 // its rows, and a byte copy of the listed study against reading both files of
 // each image.
+// And images that share one SOP Instance UID (as some anonymisers write them), 500 to
+// 2,000 of them: listing them (their rows, then telling them apart) against listing as
+// many images with UIDs of their own, per image, and the longest time the window would
+// go without its messages meanwhile.
 #include "BenchProcess.h"
 #include "QVContentXML.h"
 #include "QVDicomStart.h"
@@ -17,8 +21,13 @@
 #include "TIndexRowReader.h"
 #include "TRenderLibTable.h"
 
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +45,36 @@ const int kSlices = orQuick(300, 20);
 const int kRounds = orQuick(5, 1);
 const int kRefusals = orQuick(200, 20);  // of each non-DICOM file in a round
 const int kRefusedMiB = orQuick(20, 2);  // the text; the zeros are ten times as large
+// Images that share one SOP Instance UID, in folders of these sizes.
+const std::vector<int> kSharedCounts = orQuick(std::vector<int>{500, 1000, 2000}, std::vector<int>{50, 100});
+
+// A small CT image of one series: 64 x 64, 16 bit, its pixels from Number; the SOP
+// Instance UID is Sop, or one of its own when that is empty.
+bool writeImage(const std::string& Path, int Number, const std::string& Sop) {
+  DcmFileFormat file;
+  DcmDataset* data = file.getDataset();
+  char uid[100];
+  const std::string sop = Sop.empty() ? dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT) : Sop;
+  std::vector<Uint16> pixels(64 * 64);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<Uint16>((Number * 7 + i) & 0x0FFF);
+  const bool ok = data->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage).good() &&
+                  data->putAndInsertString(DCM_SOPInstanceUID, sop.c_str()).good() &&
+                  data->putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.9.7433.1.1").good() &&
+                  data->putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.9.7433.1.2").good() &&
+                  data->putAndInsertString(DCM_Modality, "CT").good() &&
+                  data->putAndInsertString(DCM_PatientName, "Geteilt^Uid").good() &&
+                  data->putAndInsertString(DCM_SeriesNumber, "1").good() &&
+                  data->putAndInsertString(DCM_InstanceNumber, std::to_string(Number).c_str()).good() &&
+                  data->putAndInsertUint16(DCM_SamplesPerPixel, 1).good() &&
+                  data->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2").good() &&
+                  data->putAndInsertUint16(DCM_Rows, 64).good() && data->putAndInsertUint16(DCM_Columns, 64).good() &&
+                  data->putAndInsertUint16(DCM_BitsAllocated, 16).good() &&
+                  data->putAndInsertUint16(DCM_BitsStored, 12).good() &&
+                  data->putAndInsertUint16(DCM_HighBit, 11).good() &&
+                  data->putAndInsertUint16(DCM_PixelRepresentation, 0).good() &&
+                  data->putAndInsertUint16Array(DCM_PixelData, pixels.data(), pixels.size()).good();
+  return ok && file.saveFile(Path.c_str(), EXS_LittleEndianExplicit).good();
+}
 
 // The tags a row of the file scan is made of.
 const char* const kTags[] = {"0010,0020", "0010,0010", "0010,0040", "0010,0030", "0008,0060",
@@ -238,6 +277,62 @@ int main() {
     return 1;
   }
 
+  // ---- images that share one SOP Instance UID ----
+  struct Shared {
+    int count;
+    Best own, shared;
+    double longestGapMs = 0;  // without messages, while the shared ones were told apart
+  };
+  std::vector<Shared> sharedRuns;
+  reader.Attach(&store, &lib, nullptr);
+  for (const int count : kSharedCounts) {
+    Shared result{count, {}, {}};
+    for (const bool share : {false, true}) {
+      const std::string at = folder + (share ? "/shared-" : "/own-") + std::to_string(count);
+      if (mkdir(at.c_str(), 0700) != 0) return 1;
+      std::vector<std::string> paths;
+      for (int n = 1; n <= count; ++n) {
+        paths.push_back(at + "/IM" + std::to_string(n));
+        if (!writeImage(paths.back(), n, share ? "1.2.826.0.1.3680043.9.7433.1.3" : "")) return 1;
+      }
+      // Each round lists the folder as a scan does, files read and told apart anew: a new
+      // copy of the files, as the digest of a file is kept once it was read.
+      int round = 0;
+      std::string current;
+      const auto copyFolder = [&] {
+        current = at + "-" + std::to_string(++round);
+        run({"cp", "-r", at, current});
+      };
+      Best& best_ = share ? result.shared : result.own;
+      best_ = best(copyFolder,
+                   [&](double&) {
+                     images.clear();
+                     for (int n = 1; n <= count; ++n) {
+                       uint64_t size = 0;
+                       if (reader.AddFileToList(current + "/IM" + std::to_string(n), size) != kRowsOk) return false;
+                     }
+                     TIndexRowTable none;
+                     auto last = Clock::now();
+                     double gap = 0;
+                     TIndexRowReader::DropListedFiles(images, none, [&] {
+                       const auto now = Clock::now();
+                       gap = std::max(gap, ms(now - last));
+                       last = now;
+                       return true;
+                     });
+                     gap = std::max(gap, ms(Clock::now() - last));
+                     if (share) result.longestGapMs = std::max(result.longestGapMs, gap);
+                     return images.size() == size_t(count);
+                   },
+                   size_t(count));
+      if (best_.wall < 0) {
+        std::fprintf(stderr, "rows_bench: a shared-UID round failed\n");
+        return 1;
+      }
+    }
+    sharedRuns.push_back(result);
+  }
+
   std::printf("rows: %zu files of a CT folder (512x512, 16 bit), best of %d rounds\n", files.size(), kRounds);
   for (const auto& [what, rows, thumb, gdcm] :
        {std::tuple{"time", rowsMs.wall, thumbMs.wall, gdcmMs.wall}, std::tuple{"cpu ", rowsMs.cpu, thumbMs.cpu, gdcmMs.cpu}}) {
@@ -264,6 +359,23 @@ int main() {
                 "both files (%.3f ms; goal: at most 1.5)\n",
                 what, copied, copied / readBoth, readBoth);
   }
+  for (const Shared& r : sharedRuns)
+    for (const auto& [what, own, shared] :
+         {std::tuple{"time", r.own.wall, r.shared.wall}, std::tuple{"cpu ", r.own.cpu, r.shared.cpu}})
+      std::printf("rows: %s %d images of one SOP UID listed in %.4f ms per image, with UIDs of their own %.4f ms; "
+                  "ratio %.2f (goal: at most 1.5)\n",
+                  what, r.count, shared, own, shared / own);
+  for (const Shared& r : sharedRuns)
+    std::printf("rows: %d images of one SOP UID: longest time without messages while told apart %.1f ms (goal: at "
+                "most 100)\n",
+                r.count, r.longestGapMs);
+  if (sharedRuns.size() >= 2)
+    for (const auto& [what, last, first] :
+         {std::tuple{"time", sharedRuns.back().shared.wall, sharedRuns.front().shared.wall},
+          std::tuple{"cpu ", sharedRuns.back().shared.cpu, sharedRuns.front().shared.cpu}})
+      std::printf("rows: %s images of one SOP UID, per image at %d against %d images: ratio %.2f (goal: at most 1.5, "
+                  "linear)\n",
+                  what, sharedRuns.back().count, sharedRuns.front().count, last / first);
   run({"rm", "-rf", folder});
   return 0;
 }

@@ -16,6 +16,9 @@
 
 #include <QImage>
 
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -939,6 +942,73 @@ void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
     if (std::filesystem::path(path).filename() != "content.xml")
       std::ofstream(path, std::ios::binary | std::ios::trunc)
           << dicomwrapper::WrapFile(bytes, dicomwrapper::Kind::Compressed, std::string());
+}
+
+// The files of Source (a study of the sample medium) written into Target under the
+// same names for another patient; with a Suffix, the study's, series' and images' UIDs
+// are others: the Suffix follows each.
+void PatientStudy(const std::string& Source, const std::string& Target, const char* Name, const char* Suffix) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Target);
+  for (const auto& entry : fs::directory_iterator(Source)) {
+    if (!entry.is_regular_file()) continue;
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(entry.path().c_str()).good()) << entry.path();
+    DcmDataset* data = file.getDataset();
+    ASSERT_TRUE(data->putAndInsertString(DCM_PatientName, Name).good());
+    for (const DcmTagKey& uid : {DCM_StudyInstanceUID, DCM_SeriesInstanceUID, DCM_SOPInstanceUID}) {
+      OFString value;
+      ASSERT_TRUE(data->findAndGetOFString(uid, value).good());
+      ASSERT_TRUE(data->putAndInsertString(uid, (value + Suffix).c_str()).good());
+    }
+    const std::string target = Target + "/" + entry.path().filename().string();
+    ASSERT_TRUE(file.saveFile(target.c_str(), data->getOriginalXfer()).good());
+  }
+}
+
+// Faults: a second patient's disc at the path of a listed one, and a study whose files
+// replaced the copy of a listed one, were dropped; a listed patient whose files went took
+// another patient's files of the same UIDs, and that patient was not listed. The real
+// program is handed: ALPHA (a CT), a byte copy of it, then GAMMA (other UIDs) in the
+// copy's place, then, ALPHA's files gone, BETA (ALPHA's UIDs), then DELTA (other UIDs)
+// at ALPHA's path. The browser lists each patient as it comes.
+TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string ct = medium / "CT";
+  PatientStudy(ct, medium / "A", "ALPHA^ANNA", "");
+  std::filesystem::copy(medium / "A", medium / "C");
+  PatientStudy(ct, medium / "gamma", "GAMMA^GRETA", ".7");
+  PatientStudy(ct, medium / "B", "BETA^BERT", "");
+  PatientStudy(ct, medium / "delta", "DELTA^DORA", ".8");
+  const auto handOver = [&](const std::string& Folder, const std::string& Shot) {
+    return "./program/xlumo 'PATH:" + Folder + "' >>second.log 2>&1\nsettle " + Shot + "\n";
+  };
+  const std::string actions =
+      "settle alpha.bmp\n" + handOver(medium / "C", "copy.bmp") + "rm -rf '" + medium / "C" + "'/*\ncp '" +
+      medium / "gamma" + "'/* '" + medium / "C/'\n" + handOver(medium / "C", "gamma.bmp") + "rm -rf '" +
+      medium / "A" + "'\n" + handOver(medium / "B", "beta.bmp") + "mv '" + medium / "delta" + "' '" + medium / "A" +
+      "'\n" + handOver(medium / "A", "delta.bmp");
+  Session session("1920x1080", "PATH:" + medium / "A", "test -f '" + medium / "A/content.xml" + "'", 1, actions);
+  ASSERT_EQ(session.status, 0);
+  std::vector<QImage> shots;
+  for (const char* name : {"alpha.bmp", "copy.bmp", "gamma.bmp", "beta.bmp", "delta.bmp"}) {
+    shots.emplace_back(QString::fromStdString(session.folder / name));
+    ASSERT_FALSE(shots.back().isNull()) << name;
+  }
+  session.Keep(shots.back(), "browser_patients_xvfb.bmp");
+  // The patients' lines of the browser: a study of two series each, 132 pixels apart.
+  const auto patients = [](const QImage& shot) {
+    int n = 0;
+    for (int top = 98; top < 760 && countPixels(shot, 25, top, 200, top + 14, isLight) > 60; top += 132) ++n;
+    return n;
+  };
+  EXPECT_EQ(patients(shots[0]), 1);
+  EXPECT_EQ(patients(shots[1]), 1);  // the byte copy adds nothing
+  EXPECT_EQ(patients(shots[2]), 2);
+  EXPECT_EQ(patients(shots[3]), 3);
+  EXPECT_EQ(patients(shots[4]), 4);
 }
 
 // The CT (no index), then the MR (its content.xml) that a second start hands over:

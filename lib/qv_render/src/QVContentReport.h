@@ -33,6 +33,8 @@ public:
   TQVString getStudyDescription() const { return m_strStudyDescription; }
   TQVString getStudyDate() const { return m_strStudyDate; }
   TQVString getAccessionNumber() const { return m_strAccessionNumber; }
+  // The study the report was filed with; empty for a report filed with nobody.
+  TQVString getStudyInstanceUID() const { return m_strStudyInstanceUID; }
   TQVString getFileName() const { return m_strFileName; }
 
 private:

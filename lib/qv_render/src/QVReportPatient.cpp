@@ -127,6 +127,11 @@ bool QVReportPatient::isSamePatient(const QVReportPatient& other) const {
   return nameAgrees(other) && !birthDateDiffers(other);
 }
 
+bool QVReportPatient::isSamePerson(const QVReportPatient& other) const {
+  const bool dates = m_strDateText.empty() ? other.m_strDateText.empty() : birthDateAgrees(other);
+  return m_strFamilyName == other.m_strFamilyName && m_strGivenName == other.m_strGivenName && dates;
+}
+
 bool QVReportPatient::sameValues(const QVReportPatient& other) const {
   return m_strFamilyName == other.m_strFamilyName && m_strGivenName == other.m_strGivenName &&
          m_strDateText == other.m_strDateText;

@@ -26,6 +26,9 @@ public:
   bool birthDateDiffers(const QVReportPatient& other) const;
   // The names agree and the birth dates do not differ.
   bool isSamePatient(const QVReportPatient& other) const;
+  // The same values as compared: family name, first given name and birth date (both
+  // missing, or the same day).
+  bool isSamePerson(const QVReportPatient& other) const;
 
   // The first of the patients that this report belongs to, or -1. The patients that
   // agree with the report by name and birth date must be one patient (where two agree,

@@ -339,6 +339,7 @@ struct PageExchangeCase {
   const char* name;
   int from, to;      // 0: the monitor's viewport, 1 and 2: viewports of the print page
   int fromPosition, toPosition;  // scroll positions once exchanged
+  int reference;     // the scout reference's slot once exchanged; the dragged series' before
 };
 void PrintTo(const PageExchangeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -370,6 +371,8 @@ TEST_P(PageExchanges, ExchangeShowsThePageFromImageOne) {
   ControlTable[17] = &print;
 
   const int tops[] = {0, 600, 1200};
+  form->Store.ScoutRefSlot = 2 * c.from;
+  form->Store.ScoutRefImage = 3;
   DragOut(*viewports[c.from], 3);
   Post(WM_DATAFORM_IMAGEDRAG, 100, tops[c.to] + 100);
   Post(WM_DATAFORM_IMAGEDROP, 0, 0);
@@ -379,14 +382,17 @@ TEST_P(PageExchanges, ExchangeShowsThePageFromImageOne) {
   EXPECT_EQ(viewports[c.from]->position, c.fromPosition);
   EXPECT_EQ(form->Store.ImageRecords(2 * c.from, 3)->Active, 1);
   EXPECT_EQ(print.pageCounts, 1);
+  // Fault: a series that went onto the page left its scout line on the topogram of the
+  // viewer until the dialog closed.
+  EXPECT_EQ(form->Store.ScoutRefSlot, c.reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PageExchanges,
-    testing::Values(PageExchangeCase{"monitor_onto_series_page", 0, 1, 2, 0},
-                    PageExchangeCase{"series_page_onto_monitor", 1, 0, 0, 2},
-                    PageExchangeCase{"template_viewport_onto_monitor", 2, 0, 0, 3},
-                    PageExchangeCase{"template_onto_series_page", 2, 1, 0, 0}),
+    testing::Values(PageExchangeCase{"monitor_onto_series_page", 0, 1, 2, 0, -1},
+                    PageExchangeCase{"series_page_onto_monitor", 1, 0, 0, 2, 2},
+                    PageExchangeCase{"template_viewport_onto_monitor", 2, 0, 0, 3, 4},
+                    PageExchangeCase{"template_onto_series_page", 2, 1, 0, 0, 4}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Drops, DropSeriesIntoAScoutSlotFreesOnlyThatSlot) {

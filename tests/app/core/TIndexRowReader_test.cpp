@@ -3,6 +3,7 @@
 #include "DataformTestSupport.h"
 #include "DicomFiles.h"
 #include "RenderLibrary.h"
+#include "TFileDigest.h"
 #include "TImageStore.h"
 #include "TNEWDATAFORM.h"
 
@@ -110,15 +111,32 @@ std::vector<std::string> below(const dicomfiles::TempFolder& folder, const std::
   for (const std::string& path : paths) result.push_back(path.substr(folder.Path().size()));
   return result;
 }
+std::vector<std::string> below(const dicomfiles::TempFolder& folder, const std::vector<TFileCopy>& copies) {
+  std::vector<std::string> paths;
+  for (const TFileCopy& copy : copies) paths.push_back(copy.Path);
+  return below(folder, paths);
+}
 std::vector<std::string> below(const dicomfiles::TempFolder& folder, const TIndexRowTable& rows) {
   std::vector<std::string> paths;
   for (const TIndexRow& r : rows) paths.push_back(r.Column(IndexColumn::FileName));
   return below(folder, paths);
 }
 
+// Rows listed first: they record their files.
+void listNew(TIndexRowTable& rows) {
+  TIndexRowTable none;
+  TIndexRowReader::DropListedFiles(rows, none);
+}
+
+// A file of those bytes at the path, written anew (another inode).
+void replaceFile(const std::string& path, const std::string& bytes) {
+  ASSERT_TRUE(dicomfiles::writeBytes(path + ".new", bytes));
+  ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
 // Faults: a folder and a link to it, or a study in two folders, listed every image twice;
 // images of a series that share their SOP Instance UID (some anonymisers write them so)
-// were listed as one.
+// were listed as one; a byte copy was read again each time it was listed.
 TEST(IndexRowHelpers, EveryFileAndEveryImageIsListedOnceAndImagesThatOnlyShareUidsAll) {
   dicomfiles::TempFolder folder;
   for (const char* sub : {"CT", "copy", "other", "again", "hard"}) ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
@@ -134,6 +152,7 @@ TEST(IndexRowHelpers, EveryFileAndEveryImageIsListedOnceAndImagesThatOnlyShareUi
   EXPECT_EQ(TIndexRowReader::FileKey(imageRow(folder / "CT/../CT/gone", "", "")), folder / "CT/gone");
 
   TIndexRowTable listed{imageRow(real, "S", "1")};
+  listNew(listed);
   TIndexRowTable rows{imageRow(folder / "link/IM1", "S", "9"),   // the listed file through a link
                       imageRow(folder / "copy/IM1", "S", "1"),   // a byte copy of the listed image
                       imageRow(folder / "hard/IM1", "S", "1"),   // the listed file under another name
@@ -150,13 +169,16 @@ TEST(IndexRowHelpers, EveryFileAndEveryImageIsListedOnceAndImagesThatOnlyShareUi
   EXPECT_EQ(below(folder, listed[0].Copies), (std::vector<std::string>{"/copy/IM1", "/hard/IM1"}));
   EXPECT_EQ(below(folder, rows[0].Copies), std::vector<std::string>{"/again/IM1"});
 
-  // Read again, the copies add nothing and are compared no more.
-  TIndexRowTable again{imageRow(folder / "copy/IM1", "S", "1"), imageRow(folder / "again/IM1", "S", "1")};
+  // Read again, the copies add nothing, and no file is read a second time.
+  const uint64_t read = TFileDigest::FilesRead();
+  TIndexRowTable again{imageRow(folder / "copy/IM1", "S", "1"), imageRow(folder / "again/IM1", "S", "1"),
+                       imageRow(folder / "other/IM1", "S", "1")};
   TIndexRowTable all = listed;
   all.insert(all.end(), rows.begin(), rows.end());
   TIndexRowReader::DropListedFiles(again, all);
   EXPECT_TRUE(again.empty());
   EXPECT_EQ(all[0].Copies.size(), 2u);
+  EXPECT_EQ(TFileDigest::FilesRead(), read);
 }
 
 // Faults: when the folder of a listed image was deleted, or its medium removed, the
@@ -172,11 +194,12 @@ TEST(IndexRowHelpers, ACopyTakesThePlaceOfAFileThatGoes) {
   TIndexRowReader::DropListedFiles(rows, listed);
   ASSERT_TRUE(rows.empty());
   ASSERT_EQ(listed[0].Copies.size(), 2u);
-  EXPECT_FALSE(TIndexRowReader::TakeCopyOfGoneFile(listed[0]));
+  EXPECT_TRUE(TIndexRowReader::HasItsFile(listed[0]));
+  EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/CD/IM1"});
 
   // The medium goes: the row reads a copy, and keeps its own file among the copies.
   ASSERT_EQ(rename((folder / "CD").c_str(), (folder / "CD.away").c_str()), 0);
-  EXPECT_TRUE(TIndexRowReader::TakeCopyOfGoneFile(listed[0]));
+  EXPECT_TRUE(TIndexRowReader::HasItsFile(listed[0]));
   EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/copy/IM1"});
   EXPECT_EQ(below(folder, listed[0].Copies), (std::vector<std::string>{"/CD/IM1", "/second/IM1"}));
 
@@ -186,29 +209,149 @@ TEST(IndexRowHelpers, ACopyTakesThePlaceOfAFileThatGoes) {
   TIndexRowReader::RemoveDeletedFile(listed, folder / "copy/IM1");
   EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/second/IM1"});
   EXPECT_EQ(below(folder, listed[0].Copies), std::vector<std::string>{"/CD/IM1"});
+  // The medium comes back: its file is a copy again.
+  ASSERT_EQ(rename((folder / "CD.away").c_str(), (folder / "CD").c_str()), 0);
   ASSERT_EQ(unlink((folder / "second/IM1").c_str()), 0);
   TIndexRowReader::RemoveDeletedFile(listed, folder / "second/IM1");
+  EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/CD/IM1"});
+  TIndexRowReader::RemoveDeletedFile(listed, folder / "CD/IM1");
   EXPECT_TRUE(listed.empty());
+}
 
-  // A folder opened after the listed files went: its files take their places, with their
-  // columns where they fall into the same series item, else with their files alone.
-  TIndexRow sameItem = imageRow(folder / "CD/IM1", "S", "1"), otherItem = imageRow(folder / "CD/IM2", "S", "2");
-  sameItem.Column(IndexColumn::ImageNumber) = "1";
-  otherItem.Column(IndexColumn::StudyDate) = "01.02.2003";
-  listed = {sameItem, otherItem};
-  listed[0].Copies = {folder / "CD/gone"};
-  ASSERT_TRUE(dicomfiles::writeBytes(folder / "second/IM2", "y"));
-  TIndexRow first = imageRow(folder / "second/IM1", "S", "1"), second = imageRow(folder / "second/IM2", "S", "2");
-  ASSERT_TRUE(dicomfiles::writeBytes(folder / "second/IM1", "x"));
-  first.Column(IndexColumn::ImageNumber) = "7";
-  second.Column(IndexColumn::StudyDate) = "01.02.2003§1.2.3";
-  rows = {first, second};
+// What a row whose file went is replaced by: a row of its image (the same UIDs) in the
+// same series item whose file holds the bytes recorded for it; any other row is listed
+// as its own.
+struct GoneCase {
+  const char* name;
+  bool recorded;      // the gone file's digest was recorded (a copy had been compared with it)
+  const char* bytes;  // of the new file; the gone one held "x"
+  const char* name2;  // the new row's patient; the gone one's is "ALPHA^ANNA"
+  bool replaces;
+};
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+class GoneFile : public testing::TestWithParam<GoneCase> {};
+
+// Fault: a listed ALPHA^ANNA row whose file went took BETA^BERT's file of the same UIDs,
+// kept its texts, and Beta was not listed.
+TEST_P(GoneFile, IsReplacedOnlyByItsOwnBytesInItsOwnSeriesItem) {
+  const GoneCase& c = GetParam();
+  dicomfiles::TempFolder folder;
+  for (const char* sub : {"A", "B", "C"}) ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "A/IM1", "x"));
+  TIndexRow alpha = imageRow(folder / "A/IM1", "S", "1");
+  alpha.Caption = "ALPHA^ANNA";
+  TIndexRowTable listed{alpha};
+  listNew(listed);
+  if (c.recorded) {
+    // A copy compared with the listed file records its digest; then the copy goes.
+    ASSERT_TRUE(dicomfiles::writeBytes(folder / "C/IM1", "x"));
+    TIndexRowTable copy{imageRow(folder / "C/IM1", "S", "1")};
+    copy[0].Caption = "ALPHA^ANNA";
+    TIndexRowReader::DropListedFiles(copy, listed);
+    ASSERT_TRUE(copy.empty());
+    TIndexRowReader::RemoveDeletedFile(listed, folder / "C/IM1");
+    ASSERT_EQ(unlink((folder / "C/IM1").c_str()), 0);
+  }
+  ASSERT_EQ(unlink((folder / "A/IM1").c_str()), 0);
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "B/IM1", c.bytes));
+  TIndexRowTable rows{imageRow(folder / "B/IM1", "S", "1")};
+  rows[0].Caption = c.name2;
   TIndexRowReader::DropListedFiles(rows, listed);
-  EXPECT_TRUE(rows.empty());
-  EXPECT_EQ(below(folder, listed), (std::vector<std::string>{"/second/IM1", "/second/IM2"}));
-  EXPECT_EQ(listed[0].Column(IndexColumn::ImageNumber), "7");
-  EXPECT_TRUE(listed[0].Copies.empty());
-  EXPECT_EQ(listed[1].Column(IndexColumn::StudyDate), "01.02.2003");
+  ASSERT_EQ(listed.size(), 1u);
+  if (c.replaces) {
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/B/IM1"});
+    EXPECT_EQ(below(folder, listed[0].Copies), std::vector<std::string>{"/A/IM1"});
+  } else {
+    ASSERT_EQ(below(folder, rows), std::vector<std::string>{"/B/IM1"});
+    EXPECT_EQ(rows[0].Caption, c.name2);
+    // The gone row keeps its texts and its own path, and has no file.
+    EXPECT_EQ(listed[0].Caption, "ALPHA^ANNA");
+    EXPECT_EQ(below(folder, listed), std::vector<std::string>{"/A/IM1"});
+    EXPECT_FALSE(TIndexRowReader::HasItsFile(listed[0]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GoneFile,
+                         testing::Values(GoneCase{"its_bytes_in_its_item", true, "x", "ALPHA^ANNA", true},
+                                         GoneCase{"its_bytes_of_another_patient", true, "x", "BETA^BERT", false},
+                                         GoneCase{"other_bytes_of_another_patient", true, "y", "BETA^BERT", false},
+                                         GoneCase{"other_bytes_in_its_item", true, "y", "ALPHA^ANNA", false},
+                                         GoneCase{"nothing_recorded", false, "x", "ALPHA^ANNA", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A path counts as listed only while its listed file is there; a copy only while its
+// file still holds the image.
+struct PathCase {
+  const char* name;
+  const char* at;     // what the new row's path is: "listed" (the listed file's) or "copy"
+  const char* bytes;  // written anew at that path before the new row comes; "" for none
+  const char* sop;    // the new row's SOP Instance UID; the listed row's is "1"
+  bool listedAgain;   // the new row is listed as its own
+  bool copyServes;    // once the listed file goes, the copy takes its place
+};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+class ListedPath : public testing::TestWithParam<PathCase> {};
+
+// Faults: a second patient's disc at the same path (same file names, other UIDs) was
+// dropped; a copy took over by its path alone, with another file standing there.
+TEST_P(ListedPath, CountsWhileItsFileIsThere) {
+  const PathCase& c = GetParam();
+  dicomfiles::TempFolder folder;
+  for (const char* sub : {"cd", "copy"}) ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "cd/IM1", "x"));
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "copy/IM1", "x"));
+  TIndexRowTable listed{imageRow(folder / "cd/IM1", "S", "1")};
+  listNew(listed);
+  TIndexRowTable copy{imageRow(folder / "copy/IM1", "S", "1")};
+  TIndexRowReader::DropListedFiles(copy, listed);
+  ASSERT_EQ(listed[0].Copies.size(), 1u);
+
+  const std::string path = folder / (std::string(c.at) == "listed" ? "cd/IM1" : "copy/IM1");
+  if (*c.bytes) replaceFile(path, c.bytes);
+  TIndexRowTable rows{imageRow(path, "S", c.sop)};
+  TIndexRowReader::DropListedFiles(rows, listed);
+  EXPECT_EQ(rows.size(), c.listedAgain ? 1u : 0u);
+
+  ASSERT_EQ(unlink((folder / "cd/IM1").c_str()), 0);
+  EXPECT_EQ(TIndexRowReader::HasItsFile(listed[0]), c.copyServes);
+  EXPECT_EQ(listed[0].Column(IndexColumn::FileName), folder / (c.copyServes ? "copy/IM1" : "cd/IM1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListedPath,
+    testing::Values(PathCase{"the_listed_file_again", "listed", "", "1", false, true},
+                    PathCase{"the_listed_file_rewritten_with_its_bytes", "listed", "x", "1", false, true},
+                    PathCase{"a_second_disc_at_the_same_path", "listed", "z", "7", true, true},
+                    PathCase{"a_second_disc_with_the_same_uids", "listed", "z", "1", true, true},
+                    PathCase{"the_copy_again", "copy", "", "1", false, true},
+                    PathCase{"the_copy_rewritten_with_its_bytes", "copy", "x", "1", false, true},
+                    PathCase{"the_copy_replaced_by_another_image", "copy", "z", "7", true, false},
+                    PathCase{"the_copy_replaced_by_other_bytes_of_its_uids", "copy", "z", "1", true, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Images that share one SOP Instance UID are told apart by reading each file once:
+// the work grows with the files, not with their pairs.
+TEST(IndexRowHelpers, ImagesOfOneUidReadEachFileOnce) {
+  dicomfiles::TempFolder folder;
+  constexpr int kImages = 300;
+  TIndexRowTable rows;
+  for (int n = 0; n < kImages; ++n) {
+    const std::string path = folder / ("IM" + std::to_string(n));
+    ASSERT_TRUE(dicomfiles::writeBytes(path, "image " + std::to_string(n % 200)));
+    rows.push_back(imageRow(path, "S", "1"));
+  }
+  TIndexRowTable listed, again = rows;
+  const uint64_t read = TFileDigest::FilesRead();
+  int pumped = 0;
+  TIndexRowReader::DropListedFiles(rows, listed, [&] { return ++pumped > 0; });
+  EXPECT_EQ(TFileDigest::FilesRead() - read, uint64_t(kImages));
+  // 200 images; the last hundred files are copies of the first hundred.
+  ASSERT_EQ(rows.size(), 200u);
+  for (int n = 0; n < 100; ++n) EXPECT_EQ(rows[size_t(n)].Copies.size(), 1u) << n;
+  TIndexRowReader::DropListedFiles(again, rows);
+  EXPECT_TRUE(again.empty());
+  EXPECT_EQ(TFileDigest::FilesRead() - read, uint64_t(kImages));
 }
 
 // ---- content.inv ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "TCanvas.h"
 #include "TElTree.h"
 #include "TImage.h"
+#include "TIndexRowReader.h"
 #include "TNEWDATAFORM.h"
 #include "TPicture.h"
 #include "TRxRichEdit.h"
@@ -100,14 +101,29 @@ protected:
     std::strcpy(h->FirstName, First);
     std::strcpy(h->BirthDate, Birth);
   }
+  // A report row as an index lists it, filed as the index files it in a folder whose
+  // images are those of the loaded series.
   void row(const std::string& Caption, const std::string& Birth, const std::string& Path,
            const std::string& Date = "") {
-    TIndexRow r;
+    TIndexRowTable reports(1);
+    TIndexRow& r = reports[0];
     r.Caption = Caption;
     r.Column(IndexColumn::BirthDate) = Birth;
     r.Column(IndexColumn::FileName) = Path;
     r.Column(IndexColumn::StudyDate) = Date;
+    TIndexRowTable images;
+    for (int32_t slot = 0; slot < kStoreSlots; ++slot)
+      if (data->Store.IsSeriesSlotUsed(slot)) images.push_back(imageRow(*data->Store.HeaderInfos(slot, 1)));
+    TIndexRowReader::FileReports(reports, images.begin(), images.end());
     data->lvBDTList.push_back(r);
+  }
+  // The image row of a header, as content.xml lists it.
+  static TIndexRow imageRow(const THeaderInfo& h) {
+    TIndexRow image;
+    image.Caption = *h.PatientName ? std::string(h.PatientName) : std::string(h.LastName) + "^" + h.FirstName;
+    image.Column(IndexColumn::BirthDate) = h.BirthDate;
+    image.Column(IndexColumn::PatientId) = h.PatientID;
+    return image;
   }
   // A valid BDT report of that date and text.
   std::string report(const std::string& Name, const std::string& Date, const std::string& Text) {
@@ -354,6 +370,77 @@ TEST_F(ReportWindow, AReportIsOfferedWithThePatientItNames) {
     EXPECT_EQ(title, titles[i]);
   }
 }
+
+// A patient of a folder as its index lists the images: name, birth date, Patient ID,
+// Study UID.
+struct IndexPatient {
+  const char* name;
+  const char* birth;
+  const char* id;
+  const char* study;
+};
+struct FiledCase {
+  const char* name;
+  std::vector<IndexPatient> folder;  // the patients of the report's folder
+  IndexPatient report;               // the report row as the index lists it
+  IndexPatient loaded;               // the series loaded
+  bool offered;
+};
+void PrintTo(const FiledCase& c, std::ostream* os) { *os << c.name; }
+class FiledReport : public ReportWindow, public testing::WithParamInterface<FiledCase> {};
+
+// Fault: the window decided among the loaded series only. A report that the index filed
+// with nobody, as two Anna Schmidts of its folder agree with it, was offered with the
+// one loaded alone; the Patient ID and Study UID of a filed row did not count.
+TEST_P(FiledReport, IsOfferedWithThePatientTheIndexFiledItUnderOnly) {
+  const FiledCase& c = GetParam();
+  TIndexRowTable images, reports(1);
+  for (const IndexPatient& p : c.folder) {
+    TIndexRow image;
+    image.Caption = p.name;
+    image.Column(IndexColumn::BirthDate) = p.birth;
+    image.Column(IndexColumn::PatientId) = p.id;
+    images.push_back(image);
+  }
+  TIndexRow& report = reports[0];
+  report.Caption = c.report.name;
+  report.Column(IndexColumn::BirthDate) = c.report.birth;
+  report.Column(IndexColumn::PatientId) = c.report.id;
+  report.Patient.StudyUid = c.report.study;
+  report.Column(IndexColumn::FileName) = rtf("r.rtf", "Befund");
+  report.Column(IndexColumn::StudyDate) = "01.02.2003";
+  TIndexRowReader::FileReports(reports, images.begin(), images.end());
+  data->lvBDTList = reports;
+
+  load(0, c.loaded.name, "Schmidt", "Anna", c.loaded.birth);
+  std::strcpy(data->Store.HeaderInfos(0, 1)->PatientID, c.loaded.id);
+  data->Store.ImageRecords(0, 1)->StudyInstanceUid = c.loaded.study;
+  EXPECT_EQ(form->CountReports(), c.offered ? 1 : 0);
+  form->ShowFirstReport();
+  EXPECT_EQ(plainText(form->REPORT_EDIT), c.offered ? "Befund" : "Keinen passenden Befund gefunden!");
+}
+
+const IndexPatient AnnaUnborn{"Schmidt^Anna", "", "P1", "1.1"};
+const IndexPatient Anna1960{"Schmidt^Anna", "01.01.1960", "P2", "1.2"};
+const IndexPatient Anna1960OtherId{"Schmidt^Anna", "01.01.1960", "P3", "1.3"};
+// As the index keeps a report filed with nobody: its own name and birth date.
+const IndexPatient Report1975{"Schmidt^Anna", "20.05.1975", "", ""};
+
+const FiledCase FiledCases[] = {
+    {"filed_with_nobody_not_with_the_one_without_birth_date", {AnnaUnborn, Anna1960}, Report1975, AnnaUnborn, false},
+    {"filed_with_nobody_not_with_the_one_of_1960", {AnnaUnborn, Anna1960}, Report1975, Anna1960, false},
+    {"read_anew_goes_to_the_only_agreeing_patient", {AnnaUnborn}, Report1975, AnnaUnborn, true},
+    {"filed_under_1960_not_with_the_one_without_birth_date", {AnnaUnborn, Anna1960}, Anna1960, AnnaUnborn, false},
+    {"filed_under_1960_with_her", {AnnaUnborn, Anna1960}, Anna1960, Anna1960, true},
+    {"filed_under_an_id_not_with_a_namesake_of_another_id", {Anna1960, Anna1960OtherId}, Anna1960, Anna1960OtherId,
+     false},
+    // The index filed it with its study, and wrote the name in its own way.
+    {"filed_with_a_study_of_the_series", {Anna1960}, {"SCHMIDT^ANNA MARIA", "", "P2", "1.2"}, Anna1960, true},
+    {"filed_with_another_study_needs_the_birth_date", {Anna1960}, {"SCHMIDT^ANNA MARIA", "", "P2", "1.9"}, Anna1960,
+     false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, FiledReport, testing::ValuesIn(FiledCases),
+                         [](const testing::TestParamInfo<FiledCase>& i) { return i.param.name; });
 
 // A report filed under no patient is offered with no images, nameless ones included.
 TEST_F(ReportWindow, AReportOfNoPatientGoesWithNoImage) {

@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   row.Caption = "Mustermann^Max";
   row.Column(IndexColumn::BirthDate) = "02.03.1960";
   row.Column(IndexColumn::FileName) = report;
+  // Filed under the patient of the folder's image, as the index files it.
+  row.Patient = {true, row.Caption, row.Column(IndexColumn::BirthDate), "", ""};
   data->lvBDTList.push_back(row);
 
   auto* host = new TForm(nullptr);
