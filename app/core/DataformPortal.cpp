@@ -191,10 +191,10 @@ std::set<std::string> keysOfFinishedFiles(const std::set<std::string>& folders) 
   return keys;
 }
 
-void showPanelStatus(TNEWDATAFORM* form, const char* text) {
+void showPanelStatus(TNEWDATAFORM* form, const char* text, bool thenMessages = true) {
   form->ShowDownloadPanel();
   if (form->DownloadPanel) form->DownloadPanel->DOWNLOAD_STATUS->SetCaption(text);
-  processMessages();
+  if (thenMessages) processMessages();
 }
 
 }  // namespace
@@ -282,8 +282,9 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
     if (created && !AbortFlag) thread->Wake();
     return;
   }
-  showPanelStatus(this, "Download: Index Datei...");
-  if (AbortFlag) return thread->ReleaseListFile(listFile);
+  // The request goes out before the messages that wait are handled (at a start, the
+  // saved folders, which open while it runs).
+  showPanelStatus(this, "Download: Index Datei...", false);
   thread->DownloadWebFile(Url, listFile, BaseDir);
   if (!FileExists(listFile))
     thread->ReleaseListFile(listFile);
