@@ -37,7 +37,7 @@ if [ "${1:-}" = "--remove" ]; then
   exit 0
 fi
 
-viewer=$(realpath -- "${1:-$root/build/bin/xlumo}")
+viewer=$(realpath -m -- "${1:-$root/build/bin/xlumo}")
 if [ ! -x "$viewer" ]; then
   echo "register-links: no viewer at $viewer (build it first)" >&2
   exit 1

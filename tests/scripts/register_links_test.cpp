@@ -116,6 +116,7 @@ TEST_F(RegisterLinks, QuotesAPathThatNeedsItAndRefusesOneThatCannotBeNamed) {
   EXPECT_EQ(run({recorder("100%")}, said), 1);
   EXPECT_NE(said.find("cannot name"), std::string::npos) << said;
   EXPECT_EQ(run({programs / "missing/xlumo"}, said), 1);
+  EXPECT_NE(said.find("no viewer at"), std::string::npos) << said;
 }
 
 }  // namespace
