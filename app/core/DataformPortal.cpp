@@ -282,9 +282,10 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
     if (created && !AbortFlag) thread->Wake();
     return;
   }
-  // The request goes out before the messages that wait are handled (at a start, the
-  // saved folders, which open while it runs).
-  showPanelStatus(this, "Download: Index Datei...", false);
+  // At a start, the request goes out before the saved folders open: they open while it
+  // runs, and its list waits for them (HandleCommand).
+  showPanelStatus(this, "Download: Index Datei...", FSavedFoldersToOpen.empty());
+  if (AbortFlag) return thread->ReleaseListFile(listFile);
   thread->DownloadWebFile(Url, listFile, BaseDir);
   if (!FileExists(listFile))
     thread->ReleaseListFile(listFile);
