@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds xLumo (Release, without tests and benchmarks) into build/
-# and starts it on a folder: by default on the CT of a sample medium, made once.
+# and starts it on a folder: by default on the CT of a sample medium, made once. It
+# registers the built viewer as the user's handler of qorbo: links (register-links.sh).
 #
 #   scripts/run.sh [FOLDER]
 #
@@ -30,6 +31,9 @@ if [ ! -d build/sample-medium ]; then
   build/tools/bin/make-sample-medium build/sample-medium.part
   mv build/sample-medium.part build/sample-medium
 fi
+
+# The desktop hands qorbo: links (a web portal's) to this build's viewer.
+bash scripts/register-links.sh build/bin/xlumo || echo "run.sh: qorbo: links are not registered" >&2
 
 folder=${1:-build/sample-medium/CT}
 folder=$(realpath -- "$folder")

@@ -191,10 +191,10 @@ std::set<std::string> keysOfFinishedFiles(const std::set<std::string>& folders) 
   return keys;
 }
 
-void showPanelStatus(TNEWDATAFORM* form, const char* text) {
+void showPanelStatus(TNEWDATAFORM* form, const char* text, bool thenMessages = true) {
   form->ShowDownloadPanel();
   if (form->DownloadPanel) form->DownloadPanel->DOWNLOAD_STATUS->SetCaption(text);
-  processMessages();
+  if (thenMessages) processMessages();
 }
 
 }  // namespace
@@ -282,7 +282,9 @@ void TNEWDATAFORM::StartPortalDownload(const std::string& Url) {
     if (created && !AbortFlag) thread->Wake();
     return;
   }
-  showPanelStatus(this, "Download: Index Datei...");
+  // At a start, the request goes out before the saved folders open: they open while it
+  // runs, and its list waits for them (HandleCommand).
+  showPanelStatus(this, "Download: Index Datei...", FSavedFoldersToOpen.empty());
   if (AbortFlag) return thread->ReleaseListFile(listFile);
   thread->DownloadWebFile(Url, listFile, BaseDir);
   if (!FileExists(listFile))

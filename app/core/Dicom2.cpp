@@ -404,15 +404,18 @@ void TStartScreen::ParseCommandLine() {
     if (FileExists(dirs)) form.WebPortalLoadList.LoadFromFile(dirs);
     // Listed before any folder of this run can be.
     form.ListSavedDownloadFolders();
+    const TCommandText link = ParseCommandText(first);
     if (HandOverPaths()) {
-      while (!ListLoaded && !AbortFlag) {
+      // A link's list is asked for at once; the saved folders open meanwhile, and the
+      // list is read once they have (TNEWDATAFORM::ExpectSavedFolder). A folder to
+      // open waits for them here.
+      while (link.Command != "text" && !ListLoaded && !AbortFlag) {
         Application->ProcessMessages();
         Sleep(100);
       }
     } else {
       ListLoaded = true;
     }
-    const TCommandText link = ParseCommandText(first);
     if (link.Command == "path") {
       StartPath = link.Payload;
       named = !StartPath.empty();
@@ -460,7 +463,10 @@ bool TStartScreen::HandOverPaths() {
   bool posted = false;
   // A post that fails would leave the wait for the drained queue without end.
   for (int i = 0; i < folders.Count(); ++i)
-    if (PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folders[i])) posted = true;
+    if (PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folders[i])) {
+      NEWDATAFORM->ExpectSavedFolder(folders[i]);
+      posted = true;
+    }
   return posted;
 }
 

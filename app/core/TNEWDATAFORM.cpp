@@ -232,7 +232,12 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
   } else if (command.Command == "mess") {
     Application->MessageBox(payload, "xLumo - Err", MB_OK | MB_ICONERROR);
   } else if (command.Command == "webf") {
-    QueuePortalDownloads(FileNameOfPath(payload));
+    // A link's list waits until the start's saved folders are open: a study that one
+    // of them holds opens from its browser item, and new folders come after them.
+    if (!FSavedFoldersToOpen.empty())
+      FListsAfterSavedFolders.push_back(FileNameOfPath(payload));
+    else
+      QueuePortalDownloads(FileNameOfPath(payload));
   } else if (command.Panel == "down_show") {
     ShowDownloadPanel();
   } else if (command.Panel == "down_hide") {
@@ -267,6 +272,19 @@ void TNEWDATAFORM::DrainPathQueue() {
     const TQueuedPath entry = FPathQueue.front();
     FPathQueue.pop_front();
     SafeCall(this, [&] { OpenQueuedPath(entry); });
+    if (entry.Origin == TPathOrigin::Download) SavedFolderOpened(entry.Folder);
+  }
+}
+
+void TNEWDATAFORM::SavedFolderOpened(const std::string& Folder) {
+  const auto saved = FSavedFoldersToOpen.find(Folder);
+  if (saved == FSavedFoldersToOpen.end()) return;
+  FSavedFoldersToOpen.erase(saved);
+  // Cut off by the close, a list stays claimed, and is kept for the next start.
+  while (FSavedFoldersToOpen.empty() && !AbortFlag && !FListsAfterSavedFolders.empty()) {
+    const std::string name = FListsAfterSavedFolders.front();
+    FListsAfterSavedFolders.pop_front();
+    SafeCall(this, [&] { QueuePortalDownloads(name); });
   }
 }
 

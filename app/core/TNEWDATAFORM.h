@@ -390,6 +390,9 @@ public:
 
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
+  // A saved download folder that the start has handed over: the list of a link waits
+  // until every such folder has been opened.
+  void ExpectSavedFolder(const std::string& Folder) { FSavedFoldersToOpen.insert(Folder); }
 
   TDOWNPANELFORM* DownloadPanel = nullptr;
   // The tree item of the series being dragged from a browser panel.
@@ -530,6 +533,11 @@ private:
   void CopyIntoTemplate(IViewport* Target, IViewport* Source);
   void EndImageDrag(bool ClearBusy);
   std::deque<TQueuedPath> FPathQueue;
+  // The saved folders still to open, and the WEBF names of the links whose index came
+  // meanwhile, in order.
+  std::multiset<std::string> FSavedFoldersToOpen;
+  std::deque<std::string> FListsAfterSavedFolders;
+  void SavedFolderOpened(const std::string& Folder);
   // Links taken and not yet fetched, oldest first; the first stays while its index comes.
   std::deque<TQueuedLink> FLinkQueue;
   bool FLinkQueueBusy = false;

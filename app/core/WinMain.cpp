@@ -5,7 +5,6 @@
 #include "Dicom2.h"
 #include "Folders.h"
 #include "FormConstructors.h"
-#include "MessageBox.h"
 #include "PendingForms.h"
 #include "QVCommandLine.h"
 #include "SingleInstance.h"
@@ -24,7 +23,6 @@
 namespace {
 
 constexpr uint32_t kPollMs = 50;
-const char* const kErrTitle = "xLumo - Err";
 
 std::string absoluteFolder(const std::string& Folder) {
   if (Folder.empty() || Folder[0] == '/') return Folder;
@@ -37,16 +35,10 @@ std::string listed(const std::vector<std::string>& Arguments) {
   return text;
 }
 
-// A second start has no window of its own: the box comes with an application made for
-// it, or, without a display, as a line on the terminal. Both when a display is there.
-void tellStartError(const std::string& Text) {
-  std::fprintf(stderr, "xLumo: %s\n", Text.c_str());
-  try {
-    Application->Initialize(0, nullptr);
-    MessageBox(nullptr, Text, kErrTitle, MB_OK | MB_ICONERROR);
-  } catch (const std::exception&) {
-  }
-}
+// A second start has no window of its own and waits on none: what it cannot hand over
+// is said on stderr, and it ends at once. What it handed over, the running viewer
+// answers in its own windows.
+void tellStartError(const std::string& Text) { std::fprintf(stderr, "xLumo: %s\n", Text.c_str()); }
 
 // Sends the texts from Next on; Next is left at the first one that the window did not
 // take (the instance went away meanwhile, or refused it while it closes).
@@ -73,10 +65,11 @@ THandOver HandOverTexts(const std::vector<std::string>& Arguments) {
     if (argument.empty()) break;
     if (LowerCase(argument.substr(0, 6)) == "qorbo:") {
       const TCommandText link = ParseCommandText(argument);
+      // As command texts, whichever form the link came in.
       if (link.Command == "text")
-        handOver.Texts.push_back(argument);
+        handOver.Texts.push_back(std::string(CommandPrefix) + "TEXT:" + link.Payload);
       else if (link.Command == "path")
-        handOver.Texts.push_back(argument.substr(0, 13) + absoluteFolder(link.Payload));
+        handOver.Texts.push_back(std::string(CommandPrefix) + "PATH:" + absoluteFolder(link.Payload));
       else if (link.Command == "run1")
         handOver.Texts.push_back(std::string(CommandPrefix) + "RUN1:" + TStartScreen::GetArchivePath());
       else

@@ -19,8 +19,9 @@ constexpr int kExitRefused = 2;         // an argument that the running instance
 constexpr uint32_t kHandOverWaitMs = 30000;
 
 // The command texts that the running instance reads for the arguments of a second
-// start: a link with TEXT or PATH as it is (a relative folder made absolute, since the
-// instance has a working folder of its own), RUN1 with this start's archive folder, a
+// start: a link with TEXT or PATH, in whichever form it came, as a command text with
+// its payload (a relative folder made absolute, since the instance has a working
+// folder of its own), RUN1 with this start's archive folder, a
 // PATH switch with a folder as a PATH link (whether the folder exists is the
 // instance's to tell). DBUG, VIEW and CALY have nothing to hand over; every other
 // argument is refused. As in a first start, nothing after an empty argument is read.
@@ -35,7 +36,8 @@ THandOver HandOverTexts(const std::vector<std::string>& Arguments);
 // runs without a window for them yet, or refuses them because it closes, tries again
 // for up to WaitMs; when the holder ends meanwhile, takes the lock after all. -1 when this process holds the lock (the
 // first instance); else the exit code: 0; kExitNotHandedOver when no window took the
-// texts, kExitRefused for refused arguments, each after a message that names them.
+// texts, kExitRefused for refused arguments, each after a line on stderr that names
+// them (no box: a start from a script or a browser waits on nothing).
 int TakeLockOrHandOver(const std::vector<std::string>& Arguments, uint32_t WaitMs = kHandOverWaitMs);
 
 // Whether the folder UPDATE in the program folder holds an update for the updater.

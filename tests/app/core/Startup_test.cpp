@@ -4,6 +4,7 @@
 #include "DataformTestSupport.h"
 
 #include "Blend.h"
+#include "CommandText.h"
 #include "Dicom2.h"
 #include "Mystd.h"
 #include "ThemeColors.h"
@@ -181,16 +182,48 @@ TEST_F(StartScreenTest, WithoutSavedFoldersNothingIsHandedOverAndTheListCountsAs
   EXPECT_EQ(form->calls, Calls{"scan " + archive()});
 }
 
-TEST_F(StartScreenTest, SavedPortalFoldersAreOpenedBeforeTheDownloadStarts) {
+// The calls without the mark of a folder added once the PATH queue had been drained.
+Calls withoutLoadedMarks(Calls calls) {
+  for (std::string& call : calls)
+    if (const size_t at = call.find(" (loaded)"); at != std::string::npos) call.erase(at);
+  return calls;
+}
+
+// The saved folders open after the link's list was asked for, and the list comes after
+// them, however many had opened when its index arrived.
+class SavedFoldersAndLink : public StartScreenTest, public testing::WithParamInterface<int> {};
+
+// Fault guarded: a start from a link asked for the link's list only once every saved
+// folder had opened (4 s and more with ten folders of twenty images).
+TEST_P(SavedFoldersAndLink, TheListIsAskedForFirstAndReadAfterTheSavedFoldersOpened) {
+  const int openedBefore = GetParam();
+  home.makeFolder("portal");
+  home.write("portal/dirs.txt", "/data/p1\n/data/p2\n/data/p3\n");
+  const auto indexArrives = [] { PostDataformCommand(std::string(CommandPrefix) + "WEBF:/portal/xlumo-list-1"); };
+  int opened = 0;
+  form->onFolder = [&](const std::string&) {
+    if (++opened == openedBefore) indexArrives();
+  };
+  screen->Arguments = {"qorbo:TEXT:https://portal.example/l.txt"};
+  screen->ParseCommandLine();
+  EXPECT_EQ(form->calls, Calls{"text https://portal.example/l.txt"});
+  if (openedBefore == 0) indexArrives();
+  ASSERT_TRUE(PumpUntil([&] { return form->calls.size() == 5; }));
+  EXPECT_EQ(withoutLoadedMarks(form->calls), (Calls{"text https://portal.example/l.txt", "add /data/p1", "add /data/p2", "add /data/p3",
+                                "webf xlumo-list-1"}));
+  EXPECT_TRUE(ListLoaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexAfter, SavedFoldersAndLink, testing::Values(0, 1, 2, 3),
+                         [](const auto& i) { return std::to_string(i.param) + "_opened"; });
+
+// A folder to open waits for the saved folders, as before.
+TEST_F(StartScreenTest, SavedPortalFoldersAreOpenedBeforeTheFolderOfALink) {
   home.makeFolder("portal");
   home.write("portal/dirs.txt", "/data/p1\n/data/p2\n");
-  screen->Arguments = {"qorbo://TEXT:https://portal.example/l.txt"};
+  screen->Arguments = {"qorbo://PATH:" + home.path()};
   screen->ParseCommandLine();
-  ASSERT_EQ(form->calls.size(), 3u);
-  EXPECT_EQ(form->calls[0], "add /data/p1");
-  EXPECT_EQ(form->calls[1].substr(0, 12), "add /data/p2");
-  EXPECT_EQ(form->calls[2], "text https://portal.example/l.txt");
-  EXPECT_TRUE(ListLoaded);
+  EXPECT_EQ(withoutLoadedMarks(form->calls), (Calls{"add /data/p1", "add /data/p2", "scan " + home.path()}));
 }
 
 using StartScreenDeathTest = StartScreenTest;

@@ -9,6 +9,7 @@
 #include "LocalHttpServer.h"
 #include "ProgramFolder.h"
 #include "QVTempNames.h"
+#include "StderrCapture.h"
 #include "WinApi.h"
 
 #include <QProcess>
@@ -127,11 +128,18 @@ const std::string kPrefix = CommandPrefix;
 INSTANTIATE_TEST_SUITE_P(
     Table, HandOverForms,
     testing::Values(
-        FormCase{"text_link", {"qorbo://TEXT:http://h/files/a/list.txt"},
-                 {"qorbo://TEXT:http://h/files/a/list.txt"}, {}},
-        FormCase{"path_link_any_case", {"QORBO://path:/media/cd"}, {"QORBO://path:/media/cd"}, {}},
+        FormCase{"text_link", {"qorbo://TEXT:http://h/files/a/list.txt"}, {kPrefix + "TEXT:http://h/files/a/list.txt"},
+                 {}},
+        FormCase{"path_link_any_case", {"QORBO://path:/media/cd"}, {kPrefix + "PATH:/media/cd"}, {}},
         // The instance has a working folder of its own.
-        FormCase{"relative_path_link", {"qorbo://PATH:cd/CT"}, {"qorbo://PATH:{cwd}/cd/CT"}, {}},
+        FormCase{"relative_path_link", {"qorbo://PATH:cd/CT"}, {kPrefix + "PATH:{cwd}/cd/CT"}, {}},
+        // As browsers hand them over: the path decoded, and never below the browser's
+        // working folder.
+        FormCase{"browser_path_links",
+                 {"qorbo://PATH/media/R%C3%B6ntgen%202024", "qorbo:PATH:/media/R%C3%B6ntgen 2024"},
+                 {kPrefix + "PATH:/media/Röntgen 2024", kPrefix + "PATH:/media/Röntgen 2024"}, {}},
+        FormCase{"browser_text_links", {"qorbo:TEXT:http://h/l.txt", "qorbo:%5C%5CTEXT:http://h/l.txt"},
+                 {kPrefix + "TEXT:http://h/l.txt", kPrefix + "TEXT:http://h/l.txt"}, {}},
         FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "RUN1:{archive}"}, {}},
         FormCase{"unknown_link", {"qorbo://MESS:x"}, {}, {"qorbo://MESS:x"}},
         // Fault guarded: the form that scripts/run.sh FOLDER uses was dropped.
@@ -142,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"switches_without_effect", {"DBUG:1", "VIEW:1", "CALY:1"}, {}, {}},
         FormCase{"plain_folder", {"{folder}"}, {}, {"{folder}"}},
         FormCase{"several", {"CALY:1", "PATH:{folder}", "qorbo://TEXT:http://h/l.txt", "Hallo"},
-                 {kPrefix + "PATH:{folder}", "qorbo://TEXT:http://h/l.txt"}, {"Hallo"}},
+                 {kPrefix + "PATH:{folder}", kPrefix + "TEXT:http://h/l.txt"}, {"Hallo"}},
         FormCase{"nothing_after_an_empty_one", {"PATH:{folder}", "", "qorbo://TEXT:http://h/l.txt"},
                  {kPrefix + "PATH:{folder}"}, {}}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -220,14 +228,13 @@ TEST_F(TwoStarts, ASecondStartHandsEachArgumentToTheRunningInstance) {
 TEST_F(TwoStarts, ASecondStartWaitsForTheWindowAndSaysSoWhenNoneComes) {
   ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
   ScriptedMessageBoxes boxes;
+  StderrCapture errors;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(TakeLockOrHandOver({"qorbo://TEXT:http://h/files/a/list.txt"}, 400), kExitNotHandedOver);
   // It waited the 400 ms, counted in whole milliseconds.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(399));
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("qorbo://TEXT:http://h/files/a/list.txt"), std::string::npos);
-  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Err");
-  EXPECT_EQ(boxes.boxes[0].type, MB_OK | MB_ICONERROR);
+  EXPECT_NE(errors.text().find("http://h/files/a/list.txt"), std::string::npos);
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // Fault: without a usable runtime folder a start without arguments ended with status 0
@@ -237,21 +244,25 @@ TEST_F(TwoStarts, AStartWithoutAUsableRuntimeFolderSaysSo) {
   std::filesystem::create_directories(runtime);
   std::ofstream(runtime + "/xlumo") << "a file where the runtime folder belongs";
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  ScriptedMessageBoxes boxes;
+  StderrCapture errors;
   EXPECT_EQ(TakeLockOrHandOver({}, 400), kExitNotHandedOver);
-  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(errors.text().find("xLumo: "), std::string::npos);
 }
 
-TEST_F(TwoStarts, ArgumentsTheInstanceCannotReadAreRefusedTheOthersHandedOver) {
+// Fault guarded: a refused argument opened a box of the second start's own, and a
+// script that started it waited for its OK (610 s).
+TEST_F(TwoStarts, ArgumentsTheInstanceCannotReadAreRefusedOnStderrTheOthersHandedOver) {
   ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
   RecordingDataform form(nullptr);
   form.HandleNeeded();
   ScriptedMessageBoxes boxes;
-  EXPECT_EQ(TakeLockOrHandOver({"qorbo://MESS:x", "qorbo://TEXT:http://h/l.txt", "/eine/Mappe"}, 400), kExitRefused);
+  StderrCapture errors;
+  EXPECT_EQ(TakeLockOrHandOver({"qorbo://MESS:x", "qorbo:TEXT:http://h/l.txt", "/eine/Mappe"}, 400), kExitRefused);
+  const std::string said = errors.text();
   ASSERT_TRUE(PumpUntil([&] { return !form.calls.empty(); }));
   EXPECT_EQ(form.calls, Calls{"text http://h/l.txt"});
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("\nqorbo://MESS:x\n/eine/Mappe"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(said.find("\nqorbo://MESS:x\n/eine/Mappe"), std::string::npos) << said;
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // The lock of a process that ends without ever showing a window: the second start
@@ -567,15 +578,72 @@ TEST_F(TwoStarts, AClosingInstanceRefusesALinkAndTheStartSaysSo) {
   ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
   RecordingDataform form(nullptr);
   form.HandleNeeded();
-  // The start runs in this process too: its box is its own, not one of the closing viewer.
-  SetMessageBoxesHeld(nullptr);
-  ScriptedMessageBoxes boxes;
+  StderrCapture errors;
   AbortFlag = true;
   EXPECT_EQ(TakeLockOrHandOver({"qorbo://TEXT:http://h/files/a/list.txt"}, 400), kExitNotHandedOver);
   EXPECT_TRUE(form.calls.empty());
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("qorbo://TEXT:http://h/files/a/list.txt"), std::string::npos);
+  EXPECT_NE(errors.text().find("TEXT:http://h/files/a/list.txt"), std::string::npos);
   AbortFlag = false;
+}
+
+// Fault guarded: the links that browsers hand over were refused ("qorbo:TEXT:<url>")
+// or misread ("qorbo://PATH/a/b" as the relative a/b, a blank as "%20"). Each form as
+// a browser hands it over (new URL(link).href, computed with Node.js once; the test
+// folder's own name is plain ASCII, which no browser changes), as the desktop starts
+// the program with it: the first start, then second starts to the running viewer.
+TEST_F(TwoStarts, EveryLinkFormThatABrowserHandsOverReachesTheViewer) {
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 120000);
+  // A list URL follows the form; the first one's folder is "Müller Anna", which stays
+  // "M%C3%BCller Anna" in that form, and is asked for as "M%C3%BCller%20Anna".
+  const std::vector<std::pair<std::string, std::string>> textForms = {
+      {"qorbo:TEXT:", "M%C3%BCller Anna"}, {"qorbo://TEXT/", "t1"}, {"qorbo:%5C%5CTEXT:", "t2"}};
+  const auto asked = [](std::string Folder) {
+    if (const size_t blank = Folder.find(' '); blank != std::string::npos) Folder.replace(blank, 1, "%20");
+    return Folder;
+  };
+  for (size_t k = 0; k < textForms.size(); ++k)
+    routeStudy(server, asked(textForms[k].second), "Link^" + std::to_string(k), 300 + static_cast<int>(k));
+  // The folder ".../Röntgen 2024/100%", written into the link as ".../Röntgen 2024/100%25".
+  const std::vector<std::pair<std::string, std::string>> pathForms = {
+      {"qorbo://PATH", "/R%C3%B6ntgen%202024/100%25"},
+      {"qorbo:PATH:", "/R%C3%B6ntgen 2024/100%25"},
+      {"qorbo:%5C%5CPATH:", "/R%C3%B6ntgen 2024/100%25"}};
+  CoreTempFolder media;
+  std::vector<std::string> folders, links;
+  for (size_t k = 0; k < pathForms.size(); ++k) {
+    const std::string root = media / std::to_string(k);
+    folders.push_back(root + "/Röntgen 2024/100%");
+    fs::create_directories(folders.back());
+    dicomfiles::Image image;
+    image.patientName = "Ordner^" + std::to_string(k);
+    image.studyUid = "1.2.826.0.1.3680043.9.7433.107." + std::to_string(k);
+    image.seriesUid = image.studyUid + ".1";
+    image.sopUid = image.seriesUid + ".1";
+    ASSERT_TRUE(dicomfiles::write(image, folders.back() + "/IM00001"));
+    links.push_back(pathForms[k].first + root + pathForms[k].second);
+  }
+  for (const auto& [form, folder] : textForms) links.push_back(form + server.url("/files/" + folder + "/list.txt"));
+  const auto reached = [&](size_t k) {
+    if (k < folders.size()) return fs::exists(folders[k] + "/content.xml");
+    const std::string image = "/files/" + asked(textForms[k - folders.size()].second) + "/IM00001";
+    for (const HttpRequest& r : server.requests())
+      if (r.target == image) return true;
+    return false;
+  };
+
+  start(kXlumo, {QString::fromStdString(links[0])});
+  ASSERT_TRUE(PumpUntil([&] { return reached(0); })) << links[0];
+  for (size_t k = 1; k < links.size(); ++k) {
+    SCOPED_TRACE(links[k]);
+    EXPECT_EQ(run(kXlumo, {QString::fromStdString(links[k])}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return reached(k); }));
+  }
+  // What cannot be handed over is said on stderr at once, and the start ends.
+  QProcess* refused = start(kXlumo, {"/eine/Mappe"});
+  ASSERT_TRUE(PumpUntil([&] { return refused->state() == QProcess::NotRunning; }, 10000));
+  EXPECT_EQ(refused->exitCode(), kExitRefused);
+  EXPECT_NE(refused->readAllStandardError().toStdString().find("/eine/Mappe"), std::string::npos);
+  EXPECT_EQ(m_processes.front()->state(), QProcess::Running);
 }
 
 TEST_F(TwoStarts, TheViewerStartsOnceAndTakesTheArgumentsOfTheNextStart) {
