@@ -15,7 +15,7 @@
 #include "BrowserKey.h"
 #include "CommandText.h"
 #include "CoreFlags.h"
-#include "DownloadBase.h"
+#include "Dicom2.h"
 #include "Folders.h"
 #include "MediumFiles.h"
 #include "MessageBox.h"
@@ -26,9 +26,9 @@
 #include "TDOWNPANELFORM.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
+#include "TDownloadStore.h"
 #include "TElTree.h"
 #include "TIndexRowReader.h"
-#include "TPresentFiles.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
 
@@ -45,35 +45,14 @@
 
 namespace {
 
-// The names the download thread gives its folders: a tick count in base 32.
-bool isDownloadFolderName(const std::string& name) {
-  if (name.empty() || name.size() > 7) return false;
-  for (char c : name)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'))) return false;
-  return true;
-}
+// This viewer's store of the download base folder.
+TDownloadStore& store() { return TDownloadStore::Of(BaseDir); }
 
 // The messages of the window go on while a loop runs, but not during the shut-down,
 // which runs these loops itself.
 void processMessages() {
   if (!AbortFlag) Application->ProcessMessages();
 }
-
-// A descriptor closed with its owner.
-class TFolderHandle {
-public:
-  explicit TFolderHandle(int Fd) : FFd(Fd) {}
-  ~TFolderHandle() {
-    if (FFd >= 0) close(FFd);
-  }
-  TFolderHandle(const TFolderHandle&) = delete;
-  TFolderHandle& operator=(const TFolderHandle&) = delete;
-  int fd() const { return FFd; }
-  bool valid() const { return FFd >= 0; }
-
-private:
-  int FFd;
-};
 
 // Creates the base folder when it is missing, private to the user; its parents as usual.
 bool makeBaseDir(const std::string& folder) {
@@ -140,7 +119,7 @@ void mergeListed(TLines& lines, const TStringList& listed) {
 // dirs.txt with the folders of this instance; the lines of other instances stay.
 void listInDirsFile(const TStringList& listed) {
   if (!DirectoryExists(BaseDir)) return;
-  UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+  store().ChangeDirs([&](TLines& lines) {
     mergeListed(lines, listed);
     return true;
   });
@@ -184,7 +163,7 @@ std::set<std::string> keysOfFinishedFiles(const std::set<std::string>& folders) 
   std::set<std::string> keys;
   for (const std::string& folder : folders) {
     TDownloadSources sources;
-    if (!sources.Load(folder)) continue;
+    if (!TDownloadStore::LoadRecord(folder, sources)) continue;
     for (const TDownloadSources::TEntry& entry : sources.Entries())
       if (!entry.Arrived) keys.insert(entry.Key);
   }
@@ -346,7 +325,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   if (isMarkup(lines)) return refuse("a web page, not a list of files");
   std::vector<std::string> folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
-  const TPresentFiles present(folders);
+  const TDownloadStore::TKeptIndex present(folders);
   const std::set<std::string> onTheirWay = keysOfFinishedFiles(FFinishingFolders);
   // The URL lines, each with the file a known folder may hold for it (kOnItsWay: a
   // folder being finished will hold it).
@@ -439,20 +418,7 @@ void TNEWDATAFORM::OpenPortalStudy(const std::string& Folder) {
 // ---- PATH ------------------------------------------------------------------------------
 
 std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
-  if (BaseDir.empty() || Folder.empty() || Folder[0] != '/') return std::string();
-  std::string path = Folder;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const size_t slash = path.rfind('/');
-  const std::string name = path.substr(slash + 1);
-  if (!isDownloadFolderName(name)) return std::string();
-  const std::string base = CanonicalPath(BaseDir);
-  // Never the children of the root.
-  if (base.empty() || base == "/") return std::string();
-  if (CanonicalPath(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
-  const std::string folder = base + "/" + name;
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
-  return folder;
+  return TDownloadStore::EligibleFolder(BaseDir, Folder);
 }
 
 void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
@@ -462,7 +428,7 @@ void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   if (indexOfFolder(WebPortalDirList, listed) >= 0) return;
   // Held before it is listed: no other instance prunes the folder being downloaded into,
   // nor shows it before it is whole.
-  HoldDownloadFolder(listed, true);
+  store().HoldFolder(listed, true);
   WebPortalDirList.Add(listed);
   listInDirsFile(WebPortalDirList);
 }
@@ -473,11 +439,11 @@ void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
   // Its download has ended; it stays locked until it is gone. Only its own lines leave
   // dirs.txt: what other instances listed stays.
   FFinishingFolders.erase(listed);
-  if (!ClaimDownloadFolder(listed, true)) return;
+  if (!store().ClaimFolder(listed, true)) return;
   const int index = indexOfFolder(WebPortalDirList, listed);
   if (index >= 0) WebPortalDirList.Delete(index);
   if (DirectoryExists(BaseDir))
-    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+    store().ChangeDirs([&](TLines& lines) {
       dropLinesOf(lines, listed);
       return true;
     });
@@ -489,14 +455,14 @@ bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
   if (FMadeFolders.count(Folder) != 0 || FResumedFolders.count(Folder) != 0) return false;
   const auto unfinished = [&] {
     TDownloadSources sources;
-    return sources.Load(Folder) && sources.State() != TDownloadSources::TState::Complete;
+    return TDownloadStore::LoadRecord(Folder, sources) && sources.State() != TDownloadSources::TState::Complete;
   };
   if (!unfinished()) return false;
   // Written into only while no other instance shows it or downloads into it; another
   // instance may have finished it before this one held it.
-  if (!HoldDownloadFolder(Folder, true)) return false;
+  if (store().HoldFolder(Folder, true) != TDownloadStore::TLock::Held) return false;
   if (!unfinished()) {
-    HoldDownloadFolder(Folder);
+    store().HoldFolder(Folder);
     return false;
   }
   FResumedFolders.insert(Folder);
@@ -512,7 +478,7 @@ void TNEWDATAFORM::TellMissingImages(const std::string& Folder) {
   // The list's own box has told of the files of a folder made in this run.
   if (AbortFlag || FMadeFolders.count(Folder) != 0) return;
   TDownloadSources sources;
-  if (!sources.Load(Folder) || sources.State() == TDownloadSources::TState::Complete || sources.Missing() == 0)
+  if (!TDownloadStore::LoadRecord(Folder, sources) || sources.State() == TDownloadSources::TState::Complete || sources.Missing() == 0)
     return;
   Application->MessageBox(TDcmDownLoadThread::MissingImagesText(sources.Missing(), sources.Count()) + "\n\n" + Folder,
                           "xLumo - Err", MB_OK | MB_ICONERROR);
@@ -522,7 +488,8 @@ void TNEWDATAFORM::ListSavedDownloadFolders() {
   for (int i = 0; i < WebPortalLoadList.Count(); ++i) {
     const std::string listed = EligibleDownloadFolder(WebPortalLoadList[i]);
     // A folder that another instance downloads into or deletes is not shown.
-    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0 && HoldDownloadFolder(listed))
+    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0 &&
+        store().HoldFolder(listed) != TDownloadStore::TLock::Busy)
       WebPortalDirList.Add(listed);
   }
 }
@@ -540,7 +507,7 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   FFinishingFolders.erase(listed);
   if (!listed.empty()) {
     // Another instance still downloads into it or deletes it: nothing of it is shown.
-    if (!HoldDownloadFolder(listed)) return;
+    if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return;
     if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
     // Only a positive limit prunes; 0 keeps the folders until the close.
     if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
@@ -560,7 +527,7 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
   // Folder, and none that another instance holds (a later prune takes it).
   const auto due = [&] {
     TLines due;
-    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+    store().ChangeDirs([&](TLines& lines) {
       mergeListed(lines, WebPortalDirList);
       due = foldersBeyondLimit(lines, Folder);
       return false;
@@ -573,10 +540,10 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
       Sleep(100);
     }
     std::string oldest;
-    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+    store().ChangeDirs([&](TLines& lines) {
       mergeListed(lines, WebPortalDirList);
       for (const std::string& folder : foldersBeyondLimit(lines, Folder)) {
-        if (!ClaimDownloadFolder(folder)) continue;
+        if (!store().ClaimFolder(folder)) continue;
         oldest = folder;
         dropLinesOf(lines, folder);
         break;
@@ -596,39 +563,20 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
 void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows) {
   const std::string folder = EligibleDownloadFolder(Folder);
   // Another instance downloads into it or shows it: it stays.
-  if (folder.empty() || !ClaimDownloadFolder(folder)) return;
+  if (folder.empty() || !store().ClaimFolder(folder)) return;
   struct Release {
     const std::string& folder;
-    ~Release() { ReleaseDownloadFolder(folder); }
+    ~Release() { store().ReleaseFolder(folder); }
   } release{folder};
-  const size_t slash = folder.rfind('/');
-  const TFolderHandle base(open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!base.valid()) return;
-  const std::string name = folder.substr(slash + 1);
-  const TFolderHandle own(OpenFolderAt(base.fd(), name));
-  if (!own.valid()) return;
-
-  std::vector<std::string> files, thumbs;
-  ListFolderEntries(own.fd(), files, thumbs);
-  for (const std::string& file : files) {
-    const bool gone = unlinkat(own.fd(), file.c_str(), 0) == 0 || errno == ENOENT;
-    if (gone && WithIndexRows) RemoveIndexRowOfFile(folder + "/" + file);
-    processMessages();
-  }
-  for (const std::string& thumb : thumbs) {
-    const TFolderHandle thumbFolder(OpenFolderAt(own.fd(), thumb));
-    if (!thumbFolder.valid()) continue;
-    std::vector<std::string> pictures, nested;
-    ListFolderEntries(thumbFolder.fd(), pictures, nested);
-    for (const std::string& picture : pictures) {
-      unlinkat(thumbFolder.fd(), picture.c_str(), 0);
-      processMessages();
-    }
-  }
-  for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
-  // Either stays when something is left in it.
-  for (const std::string& thumb : thumbs) unlinkat(own.fd(), thumb.c_str(), AT_REMOVEDIR);
-  unlinkat(base.fd(), name.c_str(), AT_REMOVEDIR);
+  store().DeleteFolder(
+      folder,
+      [&](const std::string& Path) {
+        if (WithIndexRows) RemoveIndexRowOfFile(Path);
+      },
+      processMessages,
+      [&] {
+        for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
+      });
 }
 
 void TNEWDATAFORM::RemoveIndexRowOfFile(const std::string& Path) {
@@ -671,16 +619,6 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
 
 // ---- the close and the next start -------------------------------------------------------
 
-namespace {
-
-// The queue file: command texts, each line of a list that came with a link below it,
-// behind a tab.
-constexpr char kListLineMark = '\t';
-// Far more than any close keeps: the lists themselves are limited.
-constexpr uint64_t kMaxQueueBytes = uint64_t(64) << 20;
-
-}  // namespace
-
 void TNEWDATAFORM::ShutDownPortal() {
   // The download thread writes into the folders deleted below and calls the library
   // unloaded at the end: it goes first.
@@ -696,7 +634,7 @@ void TNEWDATAFORM::ShutDownPortal() {
     // The folders of dirs.txt that a close early in the start left unopened, and those
     // of instances that ended, go too; those another instance holds stay listed.
     if (DirectoryExists(BaseDir))
-      UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+      store().ChangeDirs([&](TLines& lines) {
         for (const std::string& line : lines)
           if (!contains(folders, line)) folders.push_back(line);
         return false;
@@ -704,11 +642,11 @@ void TNEWDATAFORM::ShutDownPortal() {
     for (const std::string& folder : folders) {
       // The thread has ended: the folders it was downloading into go as well.
       if (ended && (FMadeFolders.count(folder) != 0 || FResumedFolders.count(folder) != 0))
-        ClaimDownloadFolder(folder, true);
+        store().ClaimFolder(folder, true);
       SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
     }
     if (DirectoryExists(BaseDir))
-      UpdateBaseFile(BaseDir, DirsFileName, [](TLines& lines) {
+      store().ChangeDirs([](TLines& lines) {
         TLines kept;
         for (const std::string& line : lines)
           if (!EligibleDownloadFolder(line).empty()) kept.push_back(line);
@@ -716,28 +654,25 @@ void TNEWDATAFORM::ShutDownPortal() {
         return true;
       });
   }
-  ReleaseDownloadFolders();
-  if (!BaseDir.empty()) LeaveDownloadBase(BaseDir);
+  if (!BaseDir.empty()) store().ReleaseFolders();
 }
 
 void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo) {
   struct TKept {
     uint64_t Sequence;
-    TLines Lines;
+    TDownloadStore::TKeptCommand Command;
   };
   std::vector<TKept> kept;
   const auto link = [&](uint64_t Sequence, const std::string& Url, const TLines& Lines) {
-    TKept entry{Sequence, {CommandPrefix + std::string("TEXT:") + Url}};
-    for (const std::string& line : Lines) entry.Lines.push_back(kListLineMark + line);
-    kept.push_back(std::move(entry));
+    kept.push_back({Sequence, {CommandPrefix + std::string("TEXT:") + Url, Lines}});
   };
   // The folders of the download thread are in dirs.txt already.
   for (const TQueuedPath& path : FPathQueue)
     if (path.Origin != TPathOrigin::Download)
-      kept.push_back({path.Sequence, {CommandPrefix + std::string(path.Origin == TPathOrigin::NamedFolder
-                                                                       ? "PATH:"
-                                                                       : "RUN1:") +
-                                      path.Folder}});
+      kept.push_back({path.Sequence,
+                      {CommandPrefix + std::string(path.Origin == TPathOrigin::NamedFolder ? "PATH:" : "RUN1:") +
+                           path.Folder,
+                       {}}});
   // A list cut off in its folder is finished there by the next start (dirs.txt names
   // the folder), and not kept, nor a repeat of its link; when the close deletes the
   // folder, the list is kept like those not begun.
@@ -763,59 +698,61 @@ void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, 
   for (const std::string& text : FHandedOver) {
     const std::string command = ParseCommandText(text).Command;
     if ((command == "path" || command == "run1" || command == "text") && !text.empty() &&
-        text[0] != kListLineMark && text.find_first_of("\r\n") == std::string::npos)
-      kept.push_back({std::numeric_limits<uint64_t>::max(), {text}});
+        text[0] != '\t' && text.find_first_of("\r\n") == std::string::npos)
+      kept.push_back({std::numeric_limits<uint64_t>::max(), {text, {}}});
   }
   FHandedOver.clear();
-  if (kept.empty()) return;
   std::stable_sort(kept.begin(), kept.end(), [](const TKept& a, const TKept& b) { return a.Sequence < b.Sequence; });
-  if (BaseDir.empty() || !makeBaseDir(BaseDir)) return;
-  // After what another instance's close kept, if no start has taken that yet.
-  UpdateBaseFile(
-      BaseDir, QueueFileName,
-      [&](TLines& lines) {
-        for (const TKept& entry : kept) lines.insert(lines.end(), entry.Lines.begin(), entry.Lines.end());
-        return true;
-      },
-      kMaxQueueBytes);
+  std::vector<TDownloadStore::TKeptCommand> commands;
+  for (const TKept& entry : kept) commands.push_back(entry.Command);
+  if (BaseDir.empty() || (!commands.empty() && !makeBaseDir(BaseDir))) return;
+  bool foreign = false;
+  const size_t lost = store().KeepCommands(commands, &foreign);
+  // The close's boxes go to stderr: nobody is left to answer them.
+  if (foreign)
+    Application->MessageBox("Die Datei " + IncludeTrailingPathDelimiter(BaseDir) + QueueFileName +
+                                " war keine Datei des Benutzers und wurde ersetzt.",
+                            "xLumo - Err", MB_OK | MB_ICONWARNING);
+  if (lost > 0)
+    Application->MessageBox(std::to_string(lost) + " Befehle konnten nicht für den nächsten Start aufbewahrt werden.",
+                            "xLumo - Err", MB_OK | MB_ICONWARNING);
 }
 
 void TNEWDATAFORM::RunKeptCommands() {
-  struct stat info {};
-  // Most starts find none: they leave the lock of the shared files alone.
-  if (BaseDir.empty() || lstat((IncludeTrailingPathDelimiter(BaseDir) + QueueFileName).c_str(), &info) != 0) return;
-  TLines lines;
-  const bool taken = UpdateBaseFile(
-      BaseDir, QueueFileName,
-      [&](TLines& file) {
-        lines.swap(file);
-        return true;
-      },
-      kMaxQueueBytes);
-  if (!taken) return;
-  std::vector<std::pair<std::string, TLines>> commands;
-  for (const std::string& line : lines) {
-    if (line.empty()) continue;
-    if (line[0] != kListLineMark) {
-      commands.push_back({line, {}});
-    } else if (!commands.empty()) {
-      commands.back().second.push_back(line.substr(1));
-    }
-  }
+  if (BaseDir.empty()) return;
+  const TDownloadStore::TKeptCommands kept = store().TakeKeptCommands();
+  if (kept.Foreign)
+    Application->MessageBox("Die gespeicherten Befehle werden nicht ausgeführt: " +
+                                IncludeTrailingPathDelimiter(BaseDir) + QueueFileName +
+                                " ist keine Datei des Benutzers.",
+                            "xLumo - Err", MB_OK | MB_ICONERROR);
+  if (kept.Dropped > 0)
+    Application->MessageBox(std::to_string(kept.Dropped) + " gespeicherte Befehle wurden verworfen: höchstens " +
+                                std::to_string(TDownloadStore::MaxKeptCommands) + " werden ausgeführt.",
+                            "xLumo - Err", MB_OK | MB_ICONWARNING);
   // What a second start may hand over, checked as its hand-over is; a folder is named
-  // by its full path. Those that a close cuts off are kept again.
-  for (const auto& [text, list] : commands) {
-    const TCommandText command = ParseCommandText(text);
+  // by its full path. Each command leaves the file once it is carried out; those that
+  // a close cuts off are kept again. The folders that are gone are said in one box.
+  std::string missing;
+  for (const TDownloadStore::TKeptCommand& kept : kept.Commands) {
+    const TCommandText command = ParseCommandText(kept.Text);
     if (command.Command == "text") {
-      QueuePortalLink(command.Payload, list);
+      QueuePortalLink(command.Payload, kept.List);
     } else if ((command.Command == "path" || command.Command == "run1") && !command.Payload.empty() &&
                command.Payload[0] == '/') {
-      if (AbortFlag)
+      if (command.Command == "path" && !DirectoryExists(command.Payload))
+        missing += "\n" + command.Payload;
+      else if (AbortFlag)
         FPathQueue.push_back({command.Payload,
                               command.Command == "path" ? TPathOrigin::NamedFolder : TPathOrigin::ArchiveFolder,
                               ++FTaken});
       else
-        HandleCommand(text, true);
+        HandleCommand(kept.Text, true);
     }
+    store().DoneKeptCommand(kept);
+  }
+  if (!missing.empty() && !AbortFlag) {
+    if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
+    Application->MessageBox("Der Ordner existiert nicht:" + missing, "xLumo - Err", MB_OK | MB_ICONERROR);
   }
 }

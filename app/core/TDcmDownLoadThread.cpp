@@ -2,15 +2,14 @@
 
 #include "CommandText.h"
 #include "CoreFlags.h"
-#include "DownloadBase.h"
 #include "MediumFiles.h"
 #include "QVTempNames.h"
 #include "Settings.h"
 #include "StoreFile.h"
 #include "SysUtils.h"
 #include "TDownloadSources.h"
+#include "TDownloadStore.h"
 #include "TIndexRowReader.h"
-#include "TPresentFiles.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
@@ -44,8 +43,6 @@ std::atomic<bool> g_shutDown{false};
 constexpr size_t kMaxFileName = 255;
 // How often the main thread looks whether its download has ended.
 constexpr auto kWaitStep = std::chrono::milliseconds(10);
-// Folder names tried after the tick's own before a list gives up.
-constexpr uint32_t kFolderTries = 1000;
 // How often a list's record of source URLs is written while files arrive.
 constexpr uint32_t kRecordEveryMs = 1000;
 
@@ -112,43 +109,6 @@ F bindEntry(HMODULE module, const char* name) {
 
 int64_t limitOf(uint64_t maxBytes) {
   return static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
-}
-
-// Deletes a folder the thread made, with the files in it (no link followed).
-void DeleteFolder(const std::string& folder) {
-  const size_t slash = folder.rfind('/');
-  if (slash == std::string::npos) return;
-  const int base = open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (base < 0) return;
-  const std::string name = folder.substr(slash + 1);
-  const int own = OpenFolderAt(base, name);
-  if (own >= 0) {
-    std::vector<std::string> files, thumbs;
-    ListFolderEntries(own, files, thumbs);
-    for (const std::string& file : files) unlinkat(own, file.c_str(), 0);
-    close(own);
-  }
-  unlinkat(base, name.c_str(), AT_REMOVEDIR);
-  close(base);
-}
-
-// Deletes the content index files (content.xml, content.inv, in any case) that a scan
-// wrote into a download folder; a file of the list of such a name stays.
-void DeleteStaleIndex(const std::string& folder, const TDownloadSources& sources) {
-  std::set<std::string> listed;
-  for (const TDownloadSources::TEntry& entry : sources.Entries()) listed.insert(LowerCase(entry.Name));
-  const int own = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (own < 0) return;
-  std::vector<std::string> files, thumbs;
-  ListFolderEntries(own, files, thumbs);
-  for (const std::string& file : files) {
-    const std::string name = LowerCase(file);
-    struct stat info {};
-    if ((name == "content.xml" || name == "content.inv") && listed.count(name) == 0 &&
-        fstatat(own, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-      unlinkat(own, file.c_str(), 0);
-  }
-  close(own);
 }
 
 // Files up to this size are read whole for their check; larger ones are mapped.
@@ -464,22 +424,22 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     // A folder a run left unfinished: the files still missing, under their names.
     folder = Unfinished;
     // A record gone meanwhile: the folder is handed over as it is.
-    if (!sources.Load(folder)) return PostCommand("PATH:" + folder);
+    if (!TDownloadStore::LoadRecord(folder, sources)) return PostCommand("PATH:" + folder);
     const std::vector<TDownloadSources::TEntry>& entries = sources.Entries();
     for (size_t k = 0; k < entries.size(); ++k)
       if (!entries[k].Arrived && IsBareName(entries[k].Name) && !QVTempNames::isTempName(entries[k].Name))
         files.push_back(TFile{entries[k].Key, entries[k].Name, static_cast<int>(k)});
     // The index that a scan wrote of the files so far would hide the ones that come
     // now: the next scan makes it anew.
-    DeleteStaleIndex(folder, sources);
+    TDownloadStore::Of(root).DropIndex(folder, sources);
   }
   // The record names every URL of the list before the first file comes, in the state
   // "running", so that a run cut off anywhere leaves the folder to be finished. It is
   // written now and then while files arrive, and with the list's end state at the end.
   sources.SetState(TDownloadSources::TState::Running);
-  if (!sources.Save(folder) && Unfinished.empty()) {
+  if (!TDownloadStore::SaveRecord(folder, sources) && Unfinished.empty()) {
     const int error = errno;
-    DeleteFolder(folder);
+    TDownloadStore::Of(root).DeleteFolder(folder);
     if (error != ENOSPC && error != EDQUOT)
       throw Exception("Cannot write into the download folder \"" + folder + "\"");
     PostCommand("MESS:" + NoSpaceText(folder));
@@ -494,7 +454,7 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     std::string* cut;
     ~TRecordAtEnd() {
       if (ended) return;
-      sources.Save(folder);
+      TDownloadStore::SaveRecord(folder, sources);
       if (cut) *cut = folder;
     }
   } recordAtEnd{sources, folder, ended, CutFolder};
@@ -513,7 +473,7 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
   // did not arrive. A folder that holds no file goes and counts for nothing.
   const auto finish = [&] {
     sources.Finish();
-    sources.Save(folder);
+    TDownloadStore::SaveRecord(folder, sources);
     ended = true;
     const bool empty = sources.Count() == sources.Missing() && arrivedNow == 0;
     if (empty) {
@@ -521,7 +481,7 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
         if (NEWDATAFORM) NEWDATAFORM->ForgetDownloadFolder(folder);
       });
       // Without the main window it goes all the same.
-      if (DirectoryExists(folder)) DeleteFolder(folder);
+      if (DirectoryExists(folder)) TDownloadStore::Of(root).DeleteFolder(folder);
     } else {
       PostCommand("PATH:" + folder);
     }
@@ -588,7 +548,7 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       ++arrivedNow;
       sources.SetArrived(file.entry, result.ETag, result.LastModified);
       if (GetTickCount() - recorded >= kRecordEveryMs) {
-        sources.Save(folder);
+        TDownloadStore::SaveRecord(folder, sources);
         recorded = GetTickCount();
       }
     }
@@ -853,34 +813,13 @@ std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t I
 }
 
 std::string TDcmDownLoadThread::MakeFreshFile(const std::string& Folder, const std::string& Prefix) {
-  // Another instance's start-up sweep must not take it.
-  HoldDownloadBase(Folder);
-  std::string path;
-  const int fd = QVTempNames::createFresh(Folder, Prefix, path);
-  if (fd < 0) return std::string();
-  close(fd);
-  return path;
+  return Folder.empty() ? std::string() : TDownloadStore::Of(Folder).MakeFreshFile(Prefix);
 }
 
-std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
-  std::string name;
-  do {
-    name.insert(name.begin(), kDigits[Tick % 32]);
-    Tick /= 32;
-  } while (Tick != 0);
-  return name;
-}
+std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) { return TDownloadStore::FolderName(Tick); }
 
 std::string TDcmDownLoadThread::MakeListFolder(const std::string& Root, uint32_t Tick) {
-  if (Root.empty() || !ForceDirectories(Root)) return std::string();
-  for (uint32_t i = 0; i < kFolderTries; ++i) {
-    // A name that exists belongs to an earlier list (maybe of an earlier run): never shared.
-    const std::string folder = IncludeTrailingPathDelimiter(Root) + MakeFolderName(Tick + i);
-    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
-    if (errno != EEXIST) return std::string();
-  }
-  return std::string();
+  return Root.empty() ? std::string() : TDownloadStore::Of(Root).MakeFolder(Tick);
 }
 
 void PostCommandText(const std::string& Command) { PostDataformCommand(CommandPrefix + Command); }

@@ -89,6 +89,11 @@ size_t TDownloadSources::Missing() const {
       std::count_if(FEntries.begin(), FEntries.end(), [](const TEntry& e) { return !e.Arrived; }));
 }
 
+void TDownloadSources::Refuse(bool (*Refused)(const std::string& Name)) {
+  FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return Refused(e.Name); }),
+                 FEntries.end());
+}
+
 bool TDownloadSources::Load(const std::string& Folder) {
   FEntries.clear();
   // A record without a state line comes from an older version, written when its list ended.

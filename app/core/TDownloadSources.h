@@ -49,6 +49,9 @@ public:
   size_t Count() const { return FEntries.size(); }
   size_t Missing() const;
 
+  // Drops the entries whose file name Refused names.
+  void Refuse(bool (*Refused)(const std::string& Name));
+
   // Reads Folder's record; false when it has none (or it cannot be read).
   bool Load(const std::string& Folder);
   // Writes the record into Folder through the file writer (beside it, then renamed).

@@ -6,7 +6,6 @@
 #include "CommandText.h"
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
-#include "DownloadBase.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "LocalHttpServer.h"
@@ -17,6 +16,7 @@
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
+#include "TDownloadStore.h"
 #include "TQVPath.h"
 #include "TempFolder.h"
 
@@ -128,7 +128,7 @@ void PrintTo(const PortalFolderCase& c, std::ostream* os) { *os << c.name; }
 // A base folder with folders of every kind, and one outside it.
 class FolderFixture : public testing::Test {
 protected:
-  void TearDown() override { ReleaseDownloadFolders(); }
+  void TearDown() override { TDownloadStore::ReleaseAllFolders(); }
   void SetUp() override {
     ResetCore();
     form = std::make_unique<PortalDataform>(nullptr);
@@ -296,7 +296,7 @@ TEST(FolderOrder, TheNewestFoldersRemainWhateverTheOrderOfArrival) {
     for (const std::string& folder : saved) EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(arrived[0]));
     for (const std::string& folder : kept) EXPECT_TRUE(fs::exists(folder + "/IM00001"));
-    ReleaseDownloadFolders();
+    TDownloadStore::ReleaseAllFolders();
     if (HasFailure()) break;
   }
 }
@@ -304,42 +304,37 @@ TEST(FolderOrder, TheNewestFoldersRemainWhateverTheOrderOfArrival) {
 // ---- another instance of the same home ----------------------------------------------------
 
 // Another instance with a runtime folder of its own: it lists its download folders in
-// dirs.txt and holds them as the program does, through descriptors of its own (flock
-// tells them apart from this instance's).
+// dirs.txt and holds them as the program does, through a store of its own (its locks
+// are told apart from this instance's).
 class OtherInstance {
 public:
-  explicit OtherInstance(std::string Base) : FBase(std::move(Base)) {}
-  ~OtherInstance() { End(); }
+  explicit OtherInstance(std::string Base) : FBase(std::move(Base)), FStore(std::make_unique<TDownloadStore>(FBase)) {}
   // A folder it downloads into (Live) or shows.
   std::string Download(const std::string& Name, bool Live) {
     const std::string folder = FBase + "/" + Name;
-    const int fd = open((FBase + "/" + QVTempNames::lockName(Name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    EXPECT_EQ(flock(fd, Live ? LOCK_EX : LOCK_SH), 0);
-    if (Live) FLive.push_back(folder);
     fs::create_directories(folder);
+    EXPECT_EQ(FStore->HoldFolder(folder, Live), TDownloadStore::TLock::Held);
+    if (Live) FLive.push_back(folder);
     WriteTextFile(folder + "/IM00001", "image of the other instance");
-    EXPECT_TRUE(UpdateBaseFile(FBase, DirsFileName, [&](Texts& lines) {
+    EXPECT_TRUE(FStore->ChangeDirs([&](Texts& lines) {
       lines.push_back(folder);
       return true;
     }));
-    FHeld[folder] = fd;
+    FHeld.push_back(folder);
     return folder;
   }
   void End() {
-    for (const auto& held : FHeld) close(held.second);
+    FStore = std::make_unique<TDownloadStore>(FBase);
     FHeld.clear();
     FLive.clear();
   }
   bool IsLive(const std::string& Folder) const { return std::find(FLive.begin(), FLive.end(), Folder) != FLive.end(); }
-  Texts Held() const {
-    Texts folders;
-    for (const auto& held : FHeld) folders.push_back(held.first);
-    return folders;
-  }
+  Texts Held() const { return FHeld; }
 
 private:
   std::string FBase;
-  std::map<std::string, int> FHeld;
+  std::unique_ptr<TDownloadStore> FStore;
+  Texts FHeld;
   Texts FLive;
 };
 
@@ -355,14 +350,7 @@ Texts linesOfFile(const std::string& path) {
   return texts;
 }
 
-Texts dirsLines(const std::string& base) {
-  Texts lines;
-  UpdateBaseFile(base, DirsFileName, [&](Texts& file) {
-    lines = file;
-    return false;
-  });
-  return lines;
-}
+Texts dirsLines(const std::string& base) { return TDownloadStore(base).DirsLines(); }
 
 // Fault guarded: two instances of one home (two logins, a home on a network share)
 // each rewrote dirs.txt from its own list, so a study dropped out of it and stayed on
@@ -436,7 +424,7 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
       for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
         EXPECT_NE(std::find(listed.begin(), listed.end(), form.WebPortalDirList[i]), listed.end());
     }
-    ReleaseDownloadFolders();
+    TDownloadStore::ReleaseAllFolders();
     if (HasFailure()) break;
   }
 }
@@ -623,7 +611,7 @@ protected:
     form->Store.FreeAllSeries();
     form->RenderLib.WireStore(form->Store);
     form.reset();
-    ReleaseDownloadFolders();
+    TDownloadStore::ReleaseAllFolders();
   }
   // The next start in portal mode, in this process: a new main window takes the folders
   // of dirs.txt (each handed over as the start does), then what the last close kept.
@@ -1359,9 +1347,8 @@ class HeldUnfinishedFolder : public PortalRequest, public testing::WithParamInte
 TEST_P(HeldUnfinishedFolder, IsNotFinishedByASecondInstance) {
   const HeldUnfinishedCase& c = GetParam();
   const std::string folder = halfFolder(BaseDir, server, [&](int i) { return imageBytes("Halb^H", 6, i); });
-  const int other = open((BaseDir + "/" + QVTempNames::lockName("1h")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, c.lock), 0);
+  TDownloadStore other(BaseDir);
+  ASSERT_EQ(other.HoldFolder(folder, c.lock == LOCK_EX), TDownloadStore::TLock::Held);
   form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
   form->ListSavedDownloadFolders();
   ListLoaded = false;
@@ -1377,7 +1364,6 @@ TEST_P(HeldUnfinishedFolder, IsNotFinishedByASecondInstance) {
   }
   EXPECT_EQ(requested("/files/h/"), Texts{});
   EXPECT_EQ(form->DownloadPanel, nullptr);
-  close(other);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeldUnfinishedFolder,
@@ -1515,7 +1501,7 @@ TEST_F(PortalRequest, AListKilledAtTenPointsIsWholeAfterTheNextStart) {
     portal.route(held, HttpRoute::Ok(served[static_cast<size_t>(point.file - 1)]));
 
     // The next start: the sweep, then the folders of dirs.txt handed over.
-    ASSERT_TRUE(SweepDownloadBase(BaseDir));
+    ASSERT_TRUE(TDownloadStore(BaseDir).Sweep());
     form->WebPortalLoadList.Clear();
     form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
     ASSERT_EQ(form->WebPortalLoadList.Count(), 1);

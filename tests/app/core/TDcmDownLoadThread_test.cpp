@@ -10,7 +10,7 @@
 #include "SmallDrive.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
-#include "TPresentFiles.h"
+#include "TDownloadStore.h"
 #include "TRenderLibTable.h"
 #include "TempFolder.h"
 #include "WinApi.h"
