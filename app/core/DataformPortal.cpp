@@ -495,30 +495,39 @@ void TNEWDATAFORM::ListSavedDownloadFolders() {
 }
 
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
-  // A folder removed meanwhile (a line of an old dirs.txt) is neither listed nor
-  // scanned: the scan would read the whole drive in its place.
-  if (!DirectoryExists(Folder)) return;
+  // Only a download folder of the base folder is listed and scanned: never a line of
+  // dirs.txt that names another folder (the scan would write its index there), nor a
+  // folder removed meanwhile (the scan would read the whole drive in its place).
   const std::string listed = EligibleDownloadFolder(Folder);
+  if (listed.empty()) return;
   // A folder pruned in this run stays gone, also when something of it was left.
-  if (!listed.empty() && FPrunedFolders.count(listed) != 0) return;
+  if (FPrunedFolders.count(listed) != 0) return;
   // A folder that an earlier run left unfinished is fetched to its end first; its study
   // is listed when it comes back.
-  if (!listed.empty() && FinishDownloadFolder(listed)) return;
+  if (FinishDownloadFolder(listed)) return;
   FFinishingFolders.erase(listed);
-  if (!listed.empty()) {
-    // Another instance still downloads into it or deletes it: nothing of it is shown.
-    if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return;
-    if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
-    // Only a positive limit prunes; 0 keeps the folders until the close.
-    if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
-  }
+  // Another instance still downloads into it or deletes it: nothing of it is shown.
+  if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return;
+  TellStoreFailure();
+  if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
+  // Only a positive limit prunes; 0 keeps the folders until the close.
+  if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
   listInDirsFile(WebPortalDirList);
   if (AbortFlag) return;
-  StartPath = listed.empty() ? Folder : listed;
+  StartPath = listed;
   ScanContentFolder();
-  if (!listed.empty()) TellMissingImages(listed);
+  TellMissingImages(listed);
   // The scan holds no folder open afterwards: nothing to point elsewhere, so that the
   // folder can be deleted later.
+}
+
+void TNEWDATAFORM::TellStoreFailure() {
+  if (BaseDir.empty() || AbortFlag) return;
+  const std::string failure = store().TakeFailure();
+  if (failure.empty()) return;
+  Application->MessageBox(failure + ".\n\nDie Studien werden gezeigt; ob ein anderer Betrachter sie zeigt, ist nicht "
+                                    "festzustellen, und es wird keine gelöscht.",
+                          "xLumo - Err", MB_OK | MB_ICONWARNING);
 }
 
 void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
@@ -741,7 +750,7 @@ void TNEWDATAFORM::RunKeptCommands() {
     } else if ((command.Command == "path" || command.Command == "run1") && !command.Payload.empty() &&
                command.Payload[0] == '/') {
       if (command.Command == "path" && !DirectoryExists(command.Payload))
-        missing += "\n" + command.Payload;
+        missing += (missing.empty() ? "" : "\n") + command.Payload;
       else if (AbortFlag)
         FPathQueue.push_back({command.Payload,
                               command.Command == "path" ? TPathOrigin::NamedFolder : TPathOrigin::ArchiveFolder,
@@ -753,6 +762,6 @@ void TNEWDATAFORM::RunKeptCommands() {
   }
   if (!missing.empty() && !AbortFlag) {
     if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
-    Application->MessageBox("Der Ordner existiert nicht:" + missing, "xLumo - Err", MB_OK | MB_ICONERROR);
+    Application->MessageBox("Der Ordner existiert nicht: " + missing, "xLumo - Err", MB_OK | MB_ICONERROR);
   }
 }

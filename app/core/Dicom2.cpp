@@ -439,18 +439,19 @@ void TStartScreen::ParseCommandLine() {
     ListLoaded = true;
   }
 
-  // What the last close kept comes before the command of this start, as it came before.
+  // What the last close kept comes before the command of this start, as it came before;
+  // the folders it opens meanwhile leave this start's own command as it is.
+  const std::string own = StartPath;
   form.RunKeptCommands();
+  StartPath = own;
 
   if (StartPath.empty() && !TextMode) StartPath = GetArchivePath();
   if (TextMode) {
     Screen->SetCursor(crDefault);
     // During the close the link is kept for the next start.
     form.QueuePortalLink(StartPath);
-  } else if (named) {
-    form.ScanNamedFolder(StartPath);
   } else {
-    form.ScanContentFolder();
+    form.OpenStartFolder(StartPath, named);
   }
 }
 

@@ -304,6 +304,8 @@ public:
   // thread made in this run, and only one that no other instance holds: it is held
   // exclusively until its study is shown.
   bool FinishDownloadFolder(const std::string& Folder);
+  // A box that says why the download folder could not be locked, once per run.
+  void TellStoreFailure();
   // After a folder's scan: a box that says how many of its files are missing, when its
   // record says some are and no box of the list's own has said so.
   void TellMissingImages(const std::string& Folder);
@@ -386,6 +388,9 @@ public:
   static int TemplateAreaIndex(const std::string& Key) { return ::TemplateAreaIndex(Key); }
   static int TemplateKeyKind(const std::string& Key) { return ::TemplateKeyKind(Key); }
 
+  // The start's own folder, after the folders queued before it: scanned now, or queued
+  // behind them. Named: a folder of a PATH link or switch (a missing one is reported).
+  void OpenStartFolder(const std::string& Folder, bool Named);
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
 

@@ -120,8 +120,7 @@ public:
 struct PortalFolderCase {
   const char* name;
   const char* path;  // below the test folder; "/" alone is the root
-  bool listed;
-  bool scanned;
+  bool listed;  // and scanned: the scan would write its index into any other folder
 };
 void PrintTo(const PortalFolderCase& c, std::ostream* os) { *os << c.name; }
 
@@ -160,7 +159,7 @@ TEST_P(DownloadFolders, OnlyFoldersOfTheDownloadThreadAreListedOrDeleted) {
   const auto before = snapshot(root.path());
   form->AddDownloadedFolder(path);
   EXPECT_EQ(form->WebPortalDirList.Count(), c.listed ? 1 : 0);
-  EXPECT_EQ(form->scanned.size(), c.scanned ? 1u : 0u);
+  EXPECT_EQ(form->scanned.size(), c.listed ? 1u : 0u);
   EXPECT_EQ(ReadTextFile(root / "base/dirs.txt"), c.listed ? root / "base/1a\r\n" : "");
 
   // The deletion checks again; at the close (MaxDownloads 0) the listed folders go.
@@ -180,19 +179,19 @@ TEST_P(DownloadFolders, OnlyFoldersOfTheDownloadThreadAreListedOrDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DownloadFolders,
-    testing::Values(PortalFolderCase{"direct_child", "base/1a", true, true},
-                    PortalFolderCase{"trailing_slash", "base/1a/", true, true},
-                    PortalFolderCase{"through_dot_dot", "base/3v/../1a", true, true},
-                    PortalFolderCase{"base_itself", "base", false, true},
-                    PortalFolderCase{"deeper", "base/1a/2b", false, true},
-                    PortalFolderCase{"outside", "other/1a", false, true},
-                    PortalFolderCase{"link_to_a_folder", "base/2c", false, true},
-                    PortalFolderCase{"capital_letters", "base/1A", false, true},
-                    PortalFolderCase{"letter_beyond_v", "base/w1", false, true},
-                    PortalFolderCase{"eight_characters", "base/12345678", false, true},
-                    PortalFolderCase{"dot_dot", "base/..", false, true},
-                    PortalFolderCase{"root", "/", false, true},
-                    PortalFolderCase{"missing", "base/1z", false, false}),
+    testing::Values(PortalFolderCase{"direct_child", "base/1a", true},
+                    PortalFolderCase{"trailing_slash", "base/1a/", true},
+                    PortalFolderCase{"through_dot_dot", "base/3v/../1a", true},
+                    PortalFolderCase{"base_itself", "base", false},
+                    PortalFolderCase{"deeper", "base/1a/2b", false},
+                    PortalFolderCase{"outside", "other/1a", false},
+                    PortalFolderCase{"link_to_a_folder", "base/2c", false},
+                    PortalFolderCase{"capital_letters", "base/1A", false},
+                    PortalFolderCase{"letter_beyond_v", "base/w1", false},
+                    PortalFolderCase{"eight_characters", "base/12345678", false},
+                    PortalFolderCase{"dot_dot", "base/..", false},
+                    PortalFolderCase{"root", "/", false},
+                    PortalFolderCase{"missing", "base/1z", false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FolderFixture, RelativeAndRepeatedFoldersAreListedOnce) {

@@ -96,9 +96,11 @@ std::string stateLine(const std::string& state) { return "#state\t" + state + "\
 
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
-  // The folder's record of source URLs is checked on its own.
+  // The folder's record of source URLs is checked on its own, and the base folder's lock is
+  // no file of a list.
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename() != ".xlumo-sources") names.push_back(entry.path().filename());
+    if (entry.path().filename() != ".xlumo-sources" && entry.path().filename() != DownloadBaseLockName)
+      names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -488,6 +490,7 @@ TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {
   // The transfer was cut off and left nothing but the folder's record, which says that
   // the list did not end.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal"))) {
+    if (entry.path().filename() == DownloadBaseLockName) continue;
     EXPECT_TRUE(entry.is_directory() || entry.path().filename() == ".xlumo-sources") << entry.path();
     if (entry.path().filename() == ".xlumo-sources") {
       EXPECT_EQ(ReadTextFile(entry.path()), stateLine("running") + recordLine(server.url("/stall"), "stall", false));
