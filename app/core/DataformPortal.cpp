@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -157,17 +158,17 @@ void dropLinesOf(TLines& lines, const std::string& folder) {
   lines.swap(kept);
 }
 
-// The URL keys of the files that the folders being finished still miss: their folders
-// will hold them.
-std::set<std::string> keysOfFinishedFiles(const std::set<std::string>& folders) {
-  std::set<std::string> keys;
-  for (const std::string& folder : folders) {
-    TDownloadSources sources;
-    if (!TDownloadStore::LoadRecord(folder, sources)) continue;
-    for (const TDownloadSources::TEntry& entry : sources.Entries())
-      if (!entry.Arrived) keys.insert(entry.Key);
+// The key with another image count (field 9).
+std::string withImageCount(const std::string& key, int count) {
+  const size_t separator = std::strlen(kBrowserKeySeparator);
+  size_t start = 0;
+  for (int field = 0; field < 9; ++field) {
+    start = key.find(kBrowserKeySeparator, start);
+    if (start == std::string::npos) return key;
+    start += separator;
   }
-  return keys;
+  const size_t end = key.find(kBrowserKeySeparator, start);
+  return end == std::string::npos ? key : key.substr(0, start) + std::to_string(count) + key.substr(end);
 }
 
 void showPanelStatus(TNEWDATAFORM* form, const char* text) {
@@ -323,14 +324,18 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   if (lines.Count() > MaxPortalListLines)
     return refuse("too many lines: more than " + std::to_string(MaxPortalListLines));
   if (isMarkup(lines)) return refuse("a web page, not a list of files");
-  std::vector<std::string> folders;
+  TLines folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
-  const TDownloadStore::TKeptIndex present(folders);
-  const std::set<std::string> onTheirWay = keysOfFinishedFiles(FFinishingFolders);
-  // The URL lines, each with the file a known folder may hold for it (kOnItsWay: a
-  // folder being finished will hold it).
-  constexpr int kOnItsWay = -2;
+  const TDownloadStore::TUrlIndex index(folders);
+  const std::string link = DownloadThread ? DownloadThread->UrlOfListFile(ListFile) : std::string();
+  // One URL has one file in one folder: a known folder's file serves the link when the
+  // server confirms it, a changed one is replaced in its folder, a missing one goes into
+  // the folder whose record names it, and the others into the link's own folder.
+  TDownloadStore::TListPlan plan;
+  plan.Since = store().ArrivalMark();
+  if (!link.empty()) plan.Folder = index.FolderOfLink(link);
   std::vector<std::string> urls;
+  std::vector<TDownloadStore::TListedFile> listed;
   std::vector<int> keptOf;
   std::vector<TKeptFile> kept;
   for (int i = 0; i < lines.Count(); ++i) {
@@ -342,37 +347,44 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     const std::string line = lines[i];
     if (LowerCase(line.substr(0, 4)) != "http") continue;
     urls.push_back(line);
-    TKeptFile file;
-    if (!onTheirWay.empty() && onTheirWay.count(TDownloadSources::UrlKey(line)) != 0) {
-      keptOf.push_back(kOnItsWay);
-      continue;
-    }
-    keptOf.push_back(present.Find(line, file) ? static_cast<int>(kept.size()) : -1);
-    if (keptOf.back() >= 0) kept.push_back(file);
+    listed.emplace_back();
+    const bool known = index.Find(line, listed.back());
+    keptOf.push_back(known && listed.back().Kept() ? static_cast<int>(kept.size()) : -1);
+    if (keptOf.back() >= 0) kept.push_back(listed.back().AsKept(line));
+    if (!known) listed.back().Folder.clear();
   }
   if (urls.empty()) return refuse("no line of it is a URL");
-  // A kept file serves the link only when the server confirms it unchanged.
+  // A kept file serves the link only when the server's word proves it current.
   std::vector<bool> confirmed;
   if (!kept.empty()) {
     bool created = false;
     TDcmDownLoadThread* thread = PortalDownloadThread(created);
     if (created) thread->Wake();
-    confirmed = thread->ConfirmKeptFiles(kept);
+    confirmed = thread->ConfirmKeptFiles(kept, &plan.Silent);
     if (AbortFlag) return 0;
   }
   TStringList wanted;
   std::string topmost;
+  TLines used{plan.Folder};
   for (size_t i = 0; i < urls.size(); ++i) {
     const int k = keptOf[i];
-    if (k == kOnItsWay) continue;
     // The folder may have gone while the server was asked.
     const TKeptFile* file = k >= 0 && confirmed[static_cast<size_t>(k)] ? &kept[static_cast<size_t>(k)] : nullptr;
     if (file && FileExists(file->Folder + "/" + file->Name)) {
       if (topmost.empty()) topmost = file->Folder;
-    } else {
-      wanted.Add(urls[i]);
+      used.push_back(file->Folder);
+      continue;
     }
+    wanted.Add(urls[i]);
+    const TDownloadStore::TListedFile& known = listed[i];
+    if (known.Folder.empty()) continue;
+    plan.Targets[known.Entry.Key] = {known.Folder, known.Entry.Name, known.Entry.Arrived};
+    used.push_back(known.Folder);
   }
+  // No prune takes the folders of the study this link opens.
+  store().ProtectFolders(link.empty() ? ListFile : link, used, [](const std::string& Link) {
+    return DownloadThread && DownloadThread->IsLinkPending(Link);
+  });
   PresentPortalFolder = topmost;
   lines.Assign(wanted);
   bool onlyReports = true;
@@ -385,6 +397,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     // The thread would read the unfiltered list: nothing is queued.
     return 0;
   }
+  if (lines.Count() > 0) store().PlanList(ListFile, std::move(plan));
   return lines.Count();
 }
 
@@ -424,7 +437,7 @@ std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
 void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   const std::string listed = EligibleDownloadFolder(Folder);
   if (listed.empty()) return;
-  FMadeFolders.insert(listed);
+  store().Mark(listed, TDownloadStore::TRunMark::Written);
   if (indexOfFolder(WebPortalDirList, listed) >= 0) return;
   // Held before it is listed: no other instance prunes the folder being downloaded into,
   // nor shows it before it is whole.
@@ -438,7 +451,6 @@ void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
   if (listed.empty()) return;
   // Its download has ended; it stays locked until it is gone. Only its own lines leave
   // dirs.txt: what other instances listed stays.
-  FFinishingFolders.erase(listed);
   if (!store().ClaimFolder(listed, true)) return;
   const int index = indexOfFolder(WebPortalDirList, listed);
   if (index >= 0) WebPortalDirList.Delete(index);
@@ -452,10 +464,14 @@ void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
 
 bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
   if (!PortalMode || AbortFlag) return false;
-  if (FMadeFolders.count(Folder) != 0 || FResumedFolders.count(Folder) != 0) return false;
+  if (store().Marked(Folder, TDownloadStore::TRunMark::Written) ||
+      store().Marked(Folder, TDownloadStore::TRunMark::Resumed))
+    return false;
+  // A folder whose list the user cancelled, or whose missing files need the link's
+  // login, waits for a new click.
   const auto unfinished = [&] {
     TDownloadSources sources;
-    return TDownloadStore::LoadRecord(Folder, sources) && sources.State() != TDownloadSources::TState::Complete;
+    return TDownloadStore::LoadRecord(Folder, sources) && sources.Resumable() > 0;
   };
   if (!unfinished()) return false;
   // Written into only while no other instance shows it or downloads into it; another
@@ -465,8 +481,7 @@ bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
     store().HoldFolder(Folder);
     return false;
   }
-  FResumedFolders.insert(Folder);
-  FFinishingFolders.insert(Folder);
+  store().Mark(Folder, TDownloadStore::TRunMark::Resumed);
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
   thread->ResumeFolder(Folder);
@@ -475,13 +490,16 @@ bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
 }
 
 void TNEWDATAFORM::TellMissingImages(const std::string& Folder) {
-  // The list's own box has told of the files of a folder made in this run.
-  if (AbortFlag || FMadeFolders.count(Folder) != 0) return;
+  // The list's own box has told of the files of a folder written in this run.
+  if (AbortFlag || store().Marked(Folder, TDownloadStore::TRunMark::Written)) return;
   TDownloadSources sources;
-  if (!TDownloadStore::LoadRecord(Folder, sources) || sources.State() == TDownloadSources::TState::Complete || sources.Missing() == 0)
+  if (!TDownloadStore::LoadRecord(Folder, sources) || sources.State() == TDownloadSources::TState::Complete ||
+      sources.Missing() == 0)
     return;
-  Application->MessageBox(TDcmDownLoadThread::MissingImagesText(sources.Missing(), sources.Count()) + "\n\n" + Folder,
-                          "xLumo - Err", MB_OK | MB_ICONERROR);
+  const bool newClick = sources.Resumable() < sources.Missing();
+  Application->MessageBox(
+      TDcmDownLoadThread::MissingImagesText(sources.Missing(), sources.Count(), newClick) + "\n\n" + Folder,
+      "xLumo - Err", MB_OK | MB_ICONERROR);
 }
 
 void TNEWDATAFORM::ListSavedDownloadFolders() {
@@ -501,11 +519,10 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   const std::string listed = EligibleDownloadFolder(Folder);
   if (listed.empty()) return;
   // A folder pruned in this run stays gone, also when something of it was left.
-  if (FPrunedFolders.count(listed) != 0) return;
+  if (store().Marked(listed, TDownloadStore::TRunMark::Pruned)) return;
   // A folder that an earlier run left unfinished is fetched to its end first; its study
   // is listed when it comes back.
   if (FinishDownloadFolder(listed)) return;
-  FFinishingFolders.erase(listed);
   // Another instance still downloads into it or deletes it: nothing of it is shown.
   if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return;
   TellStoreFailure();
@@ -514,8 +531,13 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
   listInDirsFile(WebPortalDirList);
   if (AbortFlag) return;
+  // Files replaced by new ones of their URLs are listed anew by the scan.
+  const TLines replaced = store().TakeReplaced(listed);
+  for (const std::string& name : replaced) RemoveIndexRowOfFile(listed + "/" + name);
   StartPath = listed;
   ScanContentFolder();
+  if (!replaced.empty())
+    for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
   TellMissingImages(listed);
   // The scan holds no folder open afterwards: nothing to point elsewhere, so that the
   // folder can be deleted later.
@@ -560,7 +582,7 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
       return true;
     });
     if (oldest.empty()) return;
-    FPrunedFolders.insert(oldest);
+    store().Mark(oldest, TDownloadStore::TRunMark::Pruned);
     const int index = indexOfFolder(WebPortalDirList, oldest);
     if (index >= 0) WebPortalDirList.Delete(index);
     DeleteDownloadedFolder(oldest, true);
@@ -615,8 +637,15 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
       TElTreeItem* item = items->Item(i);
       const std::string& key = ItemKeyText(item);
       bool remove = false;
-      if (pass == Series)
-        remove = IsSeriesKey(key) && CountSeriesRows(key) <= 0;
+      if (pass == Series && IsSeriesKey(key)) {
+        const int rows = CountSeriesRows(key);
+        remove = rows <= 0;
+        // A file listed anew in place of another one leaves the count too high.
+        if (!remove && rows < GetKeyImageCount(key)) {
+          SetItemKey(item, withImageCount(key, rows));
+          item->RedrawItem();
+        }
+      }
       else if (pass == Studies)
         remove = IsStudyKey(key) && !item->HasChildren();
       else
@@ -650,7 +679,8 @@ void TNEWDATAFORM::ShutDownPortal() {
       });
     for (const std::string& folder : folders) {
       // The thread has ended: the folders it was downloading into go as well.
-      if (ended && (FMadeFolders.count(folder) != 0 || FResumedFolders.count(folder) != 0))
+      if (ended && (store().Marked(folder, TDownloadStore::TRunMark::Written) ||
+                    store().Marked(folder, TDownloadStore::TRunMark::Resumed)))
         store().ClaimFolder(folder, true);
       SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
     }
@@ -663,7 +693,7 @@ void TNEWDATAFORM::ShutDownPortal() {
         return true;
       });
   }
-  if (!BaseDir.empty()) store().ReleaseFolders();
+  if (!BaseDir.empty()) store().EndRun();
 }
 
 void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo) {

@@ -564,28 +564,52 @@ bool TDownloadStore::SaveRecord(const std::string& Folder, const TDownloadSource
   return Sources.Save(Folder);
 }
 
-TDownloadStore::TKeptIndex::TKeptIndex(const TLines& Folders) {
+TDownloadStore::TUrlIndex::TUrlIndex(const TLines& Folders) {
   for (const std::string& folder : Folders) {
     TDownloadSources sources;
     if (!LoadRecord(folder, sources)) continue;
+    if (!sources.Link().empty()) FByLink.emplace(sources.Link(), folder);
+    TLines& keys = FKeysOfFolder[folder];
     for (const TDownloadSources::TEntry& entry : sources.Entries()) {
-      if (!entry.Arrived || (entry.ETag.empty() && entry.LastModified.empty()) || FByKey.count(entry.Key) != 0)
-        continue;
+      if (std::find(keys.begin(), keys.end(), entry.Key) == keys.end()) {
+        keys.push_back(entry.Key);
+        ++FFolderCount[entry.Key];
+      }
+      // A folder whose file may serve the URL comes before one that only names it.
+      const auto known = FByKey.find(entry.Key);
+      if (known != FByKey.end() && known->second.Kept()) continue;
+      TListedFile listed{folder, entry, -1};
       struct stat info {};
-      // Only a regular file, never through a link.
-      if (lstat((folder + "/" + entry.Name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-      FByKey.emplace(entry.Key, TKeptFile{std::string(), folder, entry.Name, entry.ETag, entry.LastModified,
-                                          static_cast<int64_t>(info.st_size)});
+      // Only a regular file, never through a link, may serve a link.
+      if (entry.Arrived && (!entry.ETag.empty() || !entry.LastModified.empty()) &&
+          lstat((folder + "/" + entry.Name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        listed.Length = static_cast<int64_t>(info.st_size);
+      if (known == FByKey.end())
+        FByKey.emplace(entry.Key, std::move(listed));
+      else if (listed.Kept())
+        known->second = std::move(listed);
     }
   }
 }
 
-bool TDownloadStore::TKeptIndex::Find(const std::string& Url, TKeptFile& Kept) const {
+bool TDownloadStore::TUrlIndex::Find(const std::string& Url, TListedFile& Listed) const {
   if (FByKey.empty()) return false;
   const auto found = FByKey.find(TDownloadSources::UrlKey(Url));
   if (found == FByKey.end()) return false;
-  Kept = found->second;
-  Kept.Url = Url;
+  Listed = found->second;
+  return true;
+}
+
+std::string TDownloadStore::TUrlIndex::FolderOfLink(const std::string& Link) const {
+  const auto found = FByLink.find(TDownloadSources::UrlKey(Link));
+  return found == FByLink.end() ? std::string() : found->second;
+}
+
+bool TDownloadStore::TUrlIndex::Duplicate(const std::string& Folder) const {
+  const auto keys = FKeysOfFolder.find(Folder);
+  if (keys == FKeysOfFolder.end() || keys->second.empty()) return false;
+  for (const std::string& key : keys->second)
+    if (FFolderCount.at(key) < 2) return false;
   return true;
 }
 
@@ -596,6 +620,89 @@ bool TDownloadStore::Confirms(const TKeptFile& Kept, const THeadAnswer& Answer) 
   // A date alone is none: another file of an older date may stand under the URL now.
   return !Kept.LastModified.empty() && Answer.LastModified == Kept.LastModified && Answer.Length >= 0 &&
          Answer.Length == Kept.Length;
+}
+
+// ---- the lists of links ---------------------------------------------------------------
+
+void TDownloadStore::PlanList(const std::string& ListFile, TListPlan Plan) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FPlans[ListFile] = std::move(Plan);
+}
+
+bool TDownloadStore::TakePlan(const std::string& ListFile, TListPlan& Plan) {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto plan = FPlans.find(ListFile);
+  if (plan == FPlans.end()) return false;
+  Plan = std::move(plan->second);
+  FPlans.erase(plan);
+  return true;
+}
+
+void TDownloadStore::NoteArrived(const std::string& Url) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FArrived[TDownloadSources::UrlKey(Url)] = ++FArrivals;
+}
+
+uint64_t TDownloadStore::ArrivalMark() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FArrivals;
+}
+
+bool TDownloadStore::ArrivedSince(const std::string& Url, uint64_t Mark) {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto arrived = FArrived.find(TDownloadSources::UrlKey(Url));
+  return arrived != FArrived.end() && arrived->second > Mark;
+}
+
+void TDownloadStore::NoteReplaced(const std::string& Folder, const std::string& Name) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FReplaced[Folder].push_back(Name);
+}
+
+TDownloadStore::TLines TDownloadStore::TakeReplaced(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  TLines names;
+  const auto replaced = FReplaced.find(Folder);
+  if (replaced == FReplaced.end()) return names;
+  names.swap(replaced->second);
+  FReplaced.erase(replaced);
+  return names;
+}
+
+void TDownloadStore::ProtectFolders(const std::string& Link, const TLines& Folders,
+                                    const std::function<bool(const std::string&)>& Pending) {
+  // Asked without the store's lock: the download thread may wait for the store meanwhile.
+  TLines links;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const auto& protectedLink : FProtected) links.push_back(protectedLink.first);
+  }
+  TLines done;
+  for (const std::string& link : links)
+    if (!Pending(link)) done.push_back(link);
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const std::string& link : done) FProtected.erase(link);
+  TLines& folders = FProtected[TDownloadSources::UrlKey(Link).empty() ? Link : TDownloadSources::UrlKey(Link)];
+  for (const std::string& folder : Folders)
+    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+}
+
+bool TDownloadStore::IsProtected(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const auto& link : FProtected)
+    if (std::find(link.second.begin(), link.second.end(), Folder) != link.second.end()) return true;
+  return false;
+}
+
+void TDownloadStore::Mark(const std::string& Folder, TRunMark Mark) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FMarks[Folder].insert(Mark);
+}
+
+bool TDownloadStore::Marked(const std::string& Folder, TRunMark Mark) {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto marks = FMarks.find(Folder);
+  return marks != FMarks.end() && marks->second.count(Mark) != 0;
 }
 
 // ---- download folders -----------------------------------------------------------------
@@ -702,6 +809,16 @@ std::string TDownloadStore::MakeFolder(uint32_t Tick) {
     return made;
   }
   return std::string();
+}
+
+void TDownloadStore::EndRun() {
+  ReleaseFolders();
+  std::lock_guard<std::mutex> guard(FLock);
+  FPlans.clear();
+  FArrived.clear();
+  FReplaced.clear();
+  FProtected.clear();
+  FMarks.clear();
 }
 
 void TDownloadStore::DeleteFolder(const std::string& Folder, const std::function<void(const std::string&)>& Deleted,

@@ -158,23 +158,84 @@ public:
   static bool LoadRecord(const std::string& Folder, TDownloadSources& Sources);
   // Writes the record into Folder (beside it, then renamed).
   static bool SaveRecord(const std::string& Folder, const TDownloadSources& Sources);
-  // Which URLs the known download folders may already hold: each folder is listed
-  // once, with its record, and every URL then found in memory. A file counts only when
-  // its folder's record names the URL as arrived whole, the file is there, and the
-  // server sent validators for it; a folder without a record holds nothing for a link.
-  class TKeptIndex {
+  // A URL as a known download folder's record names it: the folder, the entry, and
+  // for a file that arrived with validators the size of the file that is there.
+  struct TListedFile {
+    std::string Folder;
+    TDownloadSources::TEntry Entry;
+    int64_t Length = -1;  // -1: no file the server could confirm
+    // Arrived whole, there, and with validators: the server may confirm it.
+    bool Kept() const { return Length >= 0; }
+    TKeptFile AsKept(const std::string& Url) const {
+      return TKeptFile{Url, Folder, Entry.Name, Entry.ETag, Entry.LastModified, Length};
+    }
+  };
+  // What the known download folders hold for URLs: each folder is read once (its
+  // record, and the files that may serve a link), then every URL is found in memory. A
+  // folder without a record holds nothing for a link.
+  class TUrlIndex {
   public:
     // The folders in the order they are asked, oldest first.
-    explicit TKeptIndex(const TLines& Folders);
-    // The file of the first folder that may hold Url; false when none does.
-    bool Find(const std::string& Url, TKeptFile& Kept) const;
+    explicit TUrlIndex(const TLines& Folders);
+    // The first folder whose record names the URL (arrived or missing); false when none does.
+    bool Find(const std::string& Url, TListedFile& Listed) const;
+    // The first folder whose record holds the list of the link.
+    std::string FolderOfLink(const std::string& Link) const;
+    // Whether every URL of the folder's record is named by another folder's record as
+    // well: such a folder holds nothing of its own.
+    bool Duplicate(const std::string& Folder) const;
 
   private:
-    std::map<std::string, TKeptFile> FByKey;  // URL key -> the first such file
+    std::map<std::string, TListedFile> FByKey;       // URL key -> the first folder's entry
+    std::map<std::string, std::string> FByLink;      // link key -> the first folder of its list
+    std::map<std::string, size_t> FFolderCount;      // URL key -> the number of folders that name it
+    std::map<std::string, TLines> FKeysOfFolder;
   };
   // Whether a server's answer to a plain HEAD proves the kept file current: the same
   // ETag, or, when the record keeps none, the same Last-Modified date and length.
   static bool Confirms(const TKeptFile& Kept, const THeadAnswer& Answer);
+
+  // ---- the lists of links -------------------------------------------------------------
+  // Where the files of a link's list go: each URL that a known folder names goes into
+  // that folder (Targets, by URL key: the folder and the file's name there), to replace
+  // its stale copy or to fill in the missing file; the others go into the link's own
+  // folder (Folder), or into a new folder when it has none.
+  struct TTarget {
+    std::string Folder;
+    std::string Name;
+    bool Replace = false;  // its record named it arrived: a new copy replaces the stale one
+  };
+  struct TListPlan {
+    std::string Folder;
+    std::map<std::string, TTarget> Targets;
+    uint64_t Since = 0;  // the arrivals before the plan was made (ArrivalMark)
+    std::string Silent;  // why the list fails at once: its host fell silent when asked
+  };
+  // The plan of a list file, until the download thread takes it up. A list file holds
+  // one plan; one that goes unread leaves its plan behind, which a later plan of a file
+  // of that name replaces.
+  void PlanList(const std::string& ListFile, TListPlan Plan);
+  bool TakePlan(const std::string& ListFile, TListPlan& Plan);
+  // A URL's file arrived whole in this run. A list planned before skips it.
+  void NoteArrived(const std::string& Url);
+  uint64_t ArrivalMark();
+  bool ArrivedSince(const std::string& Url, uint64_t Mark = 0);
+  // A file of a folder was replaced by a new one of its URL; the main window takes the
+  // names to list those files anew.
+  void NoteReplaced(const std::string& Folder, const std::string& Name);
+  TLines TakeReplaced(const std::string& Folder);
+  // The folders that serve the latest link, and those of the links whose lists are
+  // still on their way (Pending): no prune takes them.
+  void ProtectFolders(const std::string& Link, const TLines& Folders,
+                      const std::function<bool(const std::string& Link)>& Pending);
+  bool IsProtected(const std::string& Folder);
+
+  // ---- this run's folders ------------------------------------------------------------
+  // What this viewer did with a folder in this run: its thread made it or wrote into it,
+  // it was given to be finished, or pruned.
+  enum class TRunMark { Written, Resumed, Pruned };
+  void Mark(const std::string& Folder, TRunMark Mark);
+  bool Marked(const std::string& Folder, TRunMark Mark);
 
   // ---- download folders --------------------------------------------------------------
   // Holds an eligible folder until ReleaseFolder or the end of the process: shared, to
@@ -191,6 +252,8 @@ public:
   bool ClaimFolder(const std::string& Folder, bool DownloadEnded = false);
   void ReleaseFolder(const std::string& Folder);
   void ReleaseFolders();
+  // The close: every folder is released, and what this run did is forgotten.
+  void EndRun();
   // Whether this viewer holds the folder to download into it.
   bool DownloadsInto(const std::string& Folder);
   // A new folder below the base folder (mode 0700; the base folder is made when
@@ -240,6 +303,12 @@ private:
   std::string FFailure;
   bool FFailureSaid = false;
   std::map<std::string, TUse> FFolders;
+  std::map<std::string, TListPlan> FPlans;
+  std::map<std::string, uint64_t> FArrived;  // URL key -> the number of its arrival
+  uint64_t FArrivals = 0;
+  std::map<std::string, TLines> FReplaced;
+  std::map<std::string, TLines> FProtected;  // link key -> its folders
+  std::map<std::string, std::set<TRunMark>> FMarks;
   // The kept commands this viewer took and has not carried out yet.
   std::vector<TKeptCommand> FTaken;
   bool FQueueHeld = false;

@@ -546,13 +546,6 @@ private:
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
-  // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
-  std::set<std::string> FPrunedFolders;
-  // Download folders the thread made in this run, and unfinished ones it was given to
-  // finish; of these, the ones that have not come back yet.
-  std::set<std::string> FMadeFolders;
-  std::set<std::string> FResumedFolders;
-  std::set<std::string> FFinishingFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace download {
 
@@ -35,6 +36,15 @@ enum class Outcome { Arrived, Unchanged, Changed, Failed, NoSpace, TimedOut };
 struct Result {
   Outcome outcome = Outcome::Failed;
   // The validators of the final answer; empty when it had none.
+  std::string etag;
+  std::string lastModified;
+};
+
+// A plain HEAD of a URL and what its final answer said.
+struct Head {
+  std::string url;
+  Outcome outcome = Outcome::Failed;  // Arrived: a 2xx answer; Failed or TimedOut
+  int64_t length = -1;                // Content-Length; -1 without one
   std::string etag;
   std::string lastModified;
 };
@@ -69,6 +79,11 @@ public:
   // written); a write that finds no space left ends as NoSpace, a host that falls
   // silent (low-speed limit, connect timeout) as TimedOut.
   Result fetch(const Request& request);
+  // Plain HEAD requests, up to `connections` (1 to 8) at a time over connections kept
+  // between calls; blocks until all have ended. The progress sink, asked now and then
+  // with nothing done, aborts them. The first host that falls silent is named in a
+  // status line. Runs beside a fetch.
+  void heads(std::vector<Head>& heads, int connections);
 
 private:
   void status(const std::string& line) const;
@@ -82,6 +97,10 @@ private:
   bool m_noProxy = false;
   // The host that answered the last complete transfer; empty after a failure.
   std::string m_lastHost;
+  // The HEAD requests: their own handles and the connections kept for them.
+  std::mutex m_headsLock;
+  void* m_multi = nullptr;
+  std::vector<void*> m_headHandles;
 };
 
 }  // namespace download

@@ -1242,7 +1242,8 @@ TEST_P(KeptFiles, ServeALinkOnlyWhenTheServerConfirmsThem) {
   const bool bob = std::string(c.shown) == "Bob";
   Texts names = patients();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, bob ? (Texts{"Alice", "Bob"}) : Texts{"Alice"});
+  // One URL has one file: new content under Alice's URLs replaces her files.
+  EXPECT_EQ(names, !bob ? Texts{"Alice"} : c.record && c.sameUrls ? Texts{"Bob"} : (Texts{"Alice", "Bob"}));
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -1440,7 +1441,7 @@ TEST_F(PortalRequest, ALinkWhoseFolderIsBeingFinishedFetchesNothingTwice) {
   // before or after the index).
   Texts fetched;
   for (const HttpRequest& r : server.requests())
-    if (r.headers.count("if-none-match") == 0 && r.target.rfind("/files/", 0) == 0) fetched.push_back(r.target);
+    if (r.method == "GET" && r.target.rfind("/files/", 0) == 0) fetched.push_back(r.target);
   std::sort(fetched.begin(), fetched.end());
   EXPECT_EQ(fetched, (Texts{"/files/h/IM203", "/files/h/IM204", "/files/h/list.txt"}));
   EXPECT_EQ(rowsBelow(folder), 4u);

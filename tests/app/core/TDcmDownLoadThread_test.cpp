@@ -652,24 +652,28 @@ TEST_F(DownloadThreadTest, TheServersValidatorsAreRecordedAndAskedForAgain) {
                 recordLine(server.url("/v/3"), "3", true));
 
   const size_t before = server.requests().size();
-  const auto kept = [&](const std::string& target, const std::string& etag, const std::string& date) {
-    return TKeptFile{server.url(target), folder, target.substr(3), etag, date};
+  const auto kept = [&](const std::string& target, const std::string& etag, const std::string& date,
+                        int64_t length) {
+    return TKeptFile{server.url(target), folder, target.substr(3), etag, date, length};
   };
-  // The same validators are confirmed; another ETag, or a file without validators
-  // (asked nothing), is not.
-  EXPECT_EQ(thread->ConfirmKeptFiles({kept("/v/1", "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT"),
-                                      kept("/v/2", "", "Wed, 02 Oct 2024 08:00:00 GMT"), kept("/v/3", "", ""),
-                                      kept("/v/1", "\"v0\"", "")}),
-            (std::vector<bool>{true, true, false, false}));
+  const auto length = static_cast<int64_t>(dicom("2").size());
+  // The same ETag is confirmed, or, without one, the same date and length; another
+  // ETag, another length, or a file without validators (asked nothing) is not.
+  EXPECT_EQ(thread->ConfirmKeptFiles({kept("/v/1", "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT", 1),
+                                      kept("/v/2", "", "Wed, 02 Oct 2024 08:00:00 GMT", length),
+                                      kept("/v/2", "", "Wed, 02 Oct 2024 08:00:00 GMT", length + 1),
+                                      kept("/v/3", "", "", length), kept("/v/1", "\"v0\"", "", length)}),
+            (std::vector<bool>{true, true, false, false, false}));
+  // Plain HEAD requests: a server's 304 to a condition is never taken for proof.
   Texts asked;
   const std::vector<HttpRequest> requests = server.requests();
   for (size_t i = before; i < requests.size(); ++i) {
     const HttpRequest& r = requests[i];
-    asked.push_back(r.method + " " + r.target + " " +
-                    (r.headers.count("if-none-match") ? r.headers.at("if-none-match") : "-"));
+    asked.push_back(r.method + " " + r.target);
+    EXPECT_EQ(r.headers.count("if-none-match") + r.headers.count("if-modified-since"), 0u);
   }
-  EXPECT_EQ(asked, (Texts{"HEAD /v/1 \"v1\"", "HEAD /v/2 -", "HEAD /v/1 \"v0\""}));
-  EXPECT_EQ(requests.at(before + 1).headers.at("if-modified-since"), "Wed, 02 Oct 2024 08:00:00 GMT");
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (Texts{"HEAD /v/1", "HEAD /v/1", "HEAD /v/2", "HEAD /v/2"}));
 }
 
 // A folder that a run left unfinished: its missing files, and no others, are fetched
@@ -705,7 +709,11 @@ TEST_F(DownloadThreadTest, AnUnfinishedFolderGetsItsMissingFiles) {
   ASSERT_TRUE(sources.Load(folder));
   EXPECT_EQ(sources.State(), TDownloadSources::TState::Incomplete);
   EXPECT_EQ(sources.Missing(), 1u);
-  EXPECT_TRUE(boxes.boxes.empty());
+  // Fault guarded: a folder that a kill left before its first file, and whose portal
+  // fails at the next start, went without a word.
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::WithReason(TDcmDownLoadThread::MissingImagesText(1, 1, true),
+                                                                "HTTP 404 (127.0.0.1)"));
   EXPECT_FALSE(std::filesystem::exists(empty));
   EXPECT_EQ(form->WebPortalDirList.Count(), 0);
 }
