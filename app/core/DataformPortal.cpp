@@ -30,6 +30,7 @@
 #include "TElTree.h"
 #include "TIndexRowReader.h"
 #include "TNEWDATAFORM.h"
+#include "TTimer.h"
 #include "WinApi.h"
 
 #include <fcntl.h>
@@ -89,6 +90,9 @@ bool isMarkup(const TStringList& lines) {
 }
 
 std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+// How often a folder that another viewer downloads into is looked at.
+constexpr uint32_t kAwaitMs = 500;
 
 // Lines between two looks at the window's messages while an index file is filtered.
 constexpr int kLinesPerMessageLook = 1024;
@@ -523,8 +527,9 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // A folder that an earlier run left unfinished is fetched to its end first; its study
   // is listed when it comes back.
   if (FinishDownloadFolder(listed)) return;
-  // Another instance still downloads into it or deletes it: nothing of it is shown.
-  if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return;
+  // Another instance still downloads into it or deletes it: nothing of it is shown
+  // until it has finished it.
+  if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return AwaitFolder(listed);
   TellStoreFailure();
   if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
   // Only a positive limit prunes; 0 keeps the folders until the close.
@@ -541,6 +546,21 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   TellMissingImages(listed);
   // The scan holds no folder open afterwards: nothing to point elsewhere, so that the
   // folder can be deleted later.
+}
+
+void TNEWDATAFORM::AwaitFolder(const std::string& Folder) {
+  store().Await(Folder);
+  if (!FAwaitTimer) {
+    FAwaitTimer = new TTimer(this);
+    FAwaitTimer->SetInterval(kAwaitMs);
+    FAwaitTimer->OnTimer = [this](TObject*) {
+      if (AbortFlag || BaseDir.empty()) return FAwaitTimer->SetEnabled(false);
+      // Each goes the way of a folder that arrives, one after the other.
+      for (const std::string& folder : store().TakeReady()) PostDataformCommand(CommandPrefix + std::string("PATH:") + folder);
+      if (!store().Awaits()) FAwaitTimer->SetEnabled(false);
+    };
+  }
+  FAwaitTimer->SetEnabled(true);
 }
 
 void TNEWDATAFORM::TellStoreFailure() {

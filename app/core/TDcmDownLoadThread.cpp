@@ -704,7 +704,7 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       if (!work.indexGone) store.DropIndex(work.folder, work.sources);
       work.indexGone = true;
       work.sources.SetArrived(file.entry, result.ETag, result.LastModified);
-      store.NoteArrived(file.url);
+      store.NoteArrived(file.url, localFile);
       if (file.replace) store.NoteReplaced(work.folder, file.name);
       if (GetTickCount() - recorded >= kRecordEveryMs) {
         for (const TWork& written : works)
@@ -983,8 +983,9 @@ std::string TDcmDownLoadThread::PortalBaseOfUrl(const std::string& Text) {
 std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t Index,
                                                const std::vector<std::string>& Reserved) {
   const std::string name = FileNameOfUrl(Url);
-  // A name of the program's temporary files would be skipped by the scan and swept.
-  if (!IsBareName(name) || QVTempNames::isTempName(name)) return numberedName(Index);
+  // A name of the program's own files (its temporary files, which the scan skips and
+  // the sweep takes, the folder's record, index and thumbnails) is never a URL's.
+  if (!IsBareName(name) || TDownloadStore::IsProgramFileName(name)) return numberedName(Index);
   for (const std::string& reserved : Reserved)
     if (SameText(name, reserved)) return numberedName(Index);
   return name;

@@ -120,9 +120,9 @@ public:
   // separator; "0" when there is none.
   static std::string PortalBaseOfUrl(const std::string& Text);
   // The name under which a URL of a list is stored: FileNameOfUrl when that is a bare
-  // file name, no name of the program's temporary files (QVTempNames) and not among
-  // Reserved (compared without regard to case), else "file" + the index in five
-  // digits. Never leaves the folder.
+  // file name, no name of the program's own files (TDownloadStore::IsProgramFileName)
+  // and not among Reserved (compared without regard to case), else "file" + the index
+  // in five digits. Never leaves the folder.
   static std::string LocalNameOfUrl(const std::string& Url, int32_t Index,
                                     const std::vector<std::string>& Reserved = {});
   // A tick count in base 32 ("0"-"9", "a"-"v"), most significant digit first.

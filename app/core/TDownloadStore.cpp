@@ -638,9 +638,9 @@ bool TDownloadStore::TakePlan(const std::string& ListFile, TListPlan& Plan) {
   return true;
 }
 
-void TDownloadStore::NoteArrived(const std::string& Url) {
+void TDownloadStore::NoteArrived(const std::string& Url, const std::string& Path) {
   std::lock_guard<std::mutex> guard(FLock);
-  FArrived[TDownloadSources::UrlKey(Url)] = ++FArrivals;
+  FArrived[TDownloadSources::UrlKey(Url)] = {++FArrivals, Path};
 }
 
 uint64_t TDownloadStore::ArrivalMark() {
@@ -649,9 +649,15 @@ uint64_t TDownloadStore::ArrivalMark() {
 }
 
 bool TDownloadStore::ArrivedSince(const std::string& Url, uint64_t Mark) {
-  std::lock_guard<std::mutex> guard(FLock);
-  const auto arrived = FArrived.find(TDownloadSources::UrlKey(Url));
-  return arrived != FArrived.end() && arrived->second > Mark;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto arrived = FArrived.find(TDownloadSources::UrlKey(Url));
+    if (arrived == FArrived.end() || arrived->second.first <= Mark) return false;
+    path = arrived->second.second;
+  }
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void TDownloadStore::NoteReplaced(const std::string& Folder, const std::string& Name) {
@@ -785,6 +791,32 @@ void TDownloadStore::ReleaseFolders() {
   FFolders.clear();
 }
 
+void TDownloadStore::Await(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (std::find(FAwaited.begin(), FAwaited.end(), Folder) == FAwaited.end()) FAwaited.push_back(Folder);
+}
+
+bool TDownloadStore::Awaits() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return !FAwaited.empty();
+}
+
+TDownloadStore::TLines TDownloadStore::TakeReady() {
+  TLines awaited, ready;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    awaited.swap(FAwaited);
+  }
+  TLines waiting;
+  for (const std::string& folder : awaited) {
+    if (Eligible(folder).empty()) continue;
+    (HoldFolder(folder) == TLock::Busy ? waiting : ready).push_back(folder);
+  }
+  std::lock_guard<std::mutex> guard(FLock);
+  FAwaited.insert(FAwaited.end(), waiting.begin(), waiting.end());
+  return ready;
+}
+
 bool TDownloadStore::DownloadsInto(const std::string& Folder) {
   std::lock_guard<std::mutex> guard(FLock);
   const auto held = FFolders.find(Folder);
@@ -819,6 +851,7 @@ void TDownloadStore::EndRun() {
   FReplaced.clear();
   FProtected.clear();
   FMarks.clear();
+  FAwaited.clear();
 }
 
 void TDownloadStore::DeleteFolder(const std::string& Folder, const std::function<void(const std::string&)>& Deleted,

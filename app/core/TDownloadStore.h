@@ -216,8 +216,9 @@ public:
   // of that name replaces.
   void PlanList(const std::string& ListFile, TListPlan Plan);
   bool TakePlan(const std::string& ListFile, TListPlan& Plan);
-  // A URL's file arrived whole in this run. A list planned before skips it.
-  void NoteArrived(const std::string& Url);
+  // A URL's file arrived whole in this run, at Path. A list planned before skips it
+  // while the file is there.
+  void NoteArrived(const std::string& Url, const std::string& Path);
   uint64_t ArrivalMark();
   bool ArrivedSince(const std::string& Url, uint64_t Mark = 0);
   // A file of a folder was replaced by a new one of its URL; the main window takes the
@@ -254,6 +255,12 @@ public:
   void ReleaseFolders();
   // The close: every folder is released, and what this run did is forgotten.
   void EndRun();
+  // A folder that another viewer downloads into waits until that viewer has finished
+  // it; TakeReady, asked now and then, holds the waiting folders that may be shown now
+  // and gives them, and forgets those that have gone.
+  void Await(const std::string& Folder);
+  bool Awaits();
+  TLines TakeReady();
   // Whether this viewer holds the folder to download into it.
   bool DownloadsInto(const std::string& Folder);
   // A new folder below the base folder (mode 0700; the base folder is made when
@@ -303,8 +310,9 @@ private:
   std::string FFailure;
   bool FFailureSaid = false;
   std::map<std::string, TUse> FFolders;
+  TLines FAwaited;
   std::map<std::string, TListPlan> FPlans;
-  std::map<std::string, uint64_t> FArrived;  // URL key -> the number of its arrival
+  std::map<std::string, std::pair<uint64_t, std::string>> FArrived;  // URL key -> the number of its arrival, its file
   uint64_t FArrivals = 0;
   std::map<std::string, TLines> FReplaced;
   std::map<std::string, TLines> FProtected;  // link key -> its folders

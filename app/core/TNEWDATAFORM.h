@@ -306,6 +306,9 @@ public:
   bool FinishDownloadFolder(const std::string& Folder);
   // A box that says why the download folder could not be locked, once per run.
   void TellStoreFailure();
+  // A download folder that another instance downloads into is listed and scanned as
+  // soon as that instance has finished it (looked at twice a second).
+  void AwaitFolder(const std::string& Folder);
   // After a folder's scan: a box that says how many of its files are missing, when its
   // record says some are and no box of the list's own has said so.
   void TellMissingImages(const std::string& Folder);
@@ -545,6 +548,7 @@ private:
   bool FClosing = false;
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;
+  TTimer* FAwaitTimer = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here

@@ -718,6 +718,28 @@ TEST_F(DownloadThreadTest, AnUnfinishedFolderGetsItsMissingFiles) {
   EXPECT_EQ(form->WebPortalDirList.Count(), 0);
 }
 
+// Fault guarded: entries of a record that named ".xlumo-sources", "content.xml" or
+// ".xlumo-lock" were fetched into those names, over the folder's own files. Such
+// entries are refused; the others are fetched.
+TEST_F(DownloadThreadTest, RecordEntriesThatNameTheProgramsFilesAreRefused) {
+  asInTheProgram();
+  base.makeFolder("portal/1r");
+  const std::string folder = base.file("portal/1r");
+  std::string record = stateLine("running");
+  for (const std::string name : {".xlumo-sources", "content.xml", ".xlumo-lock", "CONTENT.INV", "thumb", "IM1"}) {
+    server.route("/r/" + name, HttpRoute::Ok(image(1)));
+    record += recordLine(server.url("/r/" + name), name, false);
+  }
+  base.write("portal/1r/.xlumo-sources", record);
+  thread->ResumeFolder(folder);
+  thread->Wake();
+  ASSERT_TRUE(waitFor("PATH"));
+  EXPECT_EQ(targets(), Texts{"GET /r/IM1"});
+  EXPECT_EQ(filesIn(folder), Texts{"IM1"});
+  EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"),
+            stateLine("complete") + recordLine(server.url("/r/IM1"), "IM1", true));
+}
+
 // ---- texts of the callbacks and of the progress -----------------------------
 
 struct StatusCase {
@@ -860,6 +882,10 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"empty_segment", "http://h/a//", "", "0", "file00007"},
         UrlCase{"backslash_climb", "http://h/a/..\\..\\evil", "evil", "0", "evil"},
         UrlCase{"control_character", "http://h/a/b\nc", "b\nc", "0", "file00007"},
+        // Fault guarded: a URL named after a file of the program's own was fetched into it.
+        UrlCase{"index_of_the_folder", "http://h/files/a/CONTENT.xml", "CONTENT.xml", "http://h/", "file00007"},
+        UrlCase{"record_of_the_folder", "http://h/a/.xlumo-sources", ".xlumo-sources", "0", "file00007"},
+        UrlCase{"lock_of_the_base", "http://h/a/.xlumo-lock", ".xlumo-lock", "0", "file00007"},
         UrlCase{"too_long", "http://h/a/" + kLongName, kLongName, "0", "file00007"},
         UrlCase{"longest", "http://h/a/" + kLongName.substr(1), kLongName.substr(1), "0", kLongName.substr(1)}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -887,6 +913,26 @@ TEST(FolderNames, ANameInUseIsNeverShared) {
   // No folder at all: a base folder that cannot be one, or none given.
   EXPECT_EQ(TDcmDownLoadThread::MakeListFolder(base.file("portal/v9"), 5), "");
   EXPECT_EQ(TDcmDownLoadThread::MakeListFolder("", 5), "");
+}
+
+// Fault guarded: at a close, a download thread that outlived its stop could still call
+// the rendering library's header query after the main window had unloaded the library.
+// The thread holds a reference of its own for as long as it lives. (A copy of the
+// library, which nothing else of the process holds.)
+TEST(ThreadLibraries, TheRenderingLibraryStaysLoadedWhileTheThreadLives) {
+  ResetCore();
+  TempFolder program;
+  std::filesystem::copy_file(XLUMO_BIN_DIR "/CalyxorV.so", program.file("CalyxorV.so"));
+  auto form = std::make_unique<CommandForm>(nullptr);
+  ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(program.path(), "CalyxorV.so"));
+  NEWDATAFORM = form.get();
+  const HMODULE library = form->RenderLib.hRenderLib;
+  auto* thread = new TDcmDownLoadThread;
+  form->RenderLib.Unload();
+  EXPECT_NE(GetProcAddress(library, "P_GetDOHeaderInfoEx"), nullptr);
+  delete thread;
+  EXPECT_EQ(GetProcAddress(library, "P_GetDOHeaderInfoEx"), nullptr);
+  NEWDATAFORM = nullptr;
 }
 
 }  // namespace
