@@ -130,9 +130,11 @@ void listInDirsFile(const TStringList& listed) {
   });
 }
 
-// The download folders of dirs.txt before Folder, oldest first, when there are more
-// than MaxDownloads; the first that no other instance holds is the one to go. The lines
-// of folders that are gone are dropped.
+// The download folders of dirs.txt before Folder, oldest first, when more than
+// MaxDownloads of them hold files of their own; never one that serves the latest link
+// or a link on its way, nor one whose every file a folder before it lists too (it
+// counts for nothing). The first that no other instance holds is the one to go. The
+// lines of folders that are gone are dropped.
 TLines foldersBeyondLimit(TLines& lines, const std::string& folder) {
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [](const std::string& line) {
@@ -147,10 +149,16 @@ TLines foldersBeyondLimit(TLines& lines, const std::string& folder) {
     if (listed == folder) before = eligible.size();
     eligible.push_back(listed);
   }
-  const size_t limit = static_cast<size_t>(std::max(MaxDownloads, 0));
-  if (eligible.size() <= limit || !contains(eligible, folder)) return {};
+  if (!contains(eligible, folder)) return {};
+  const TDownloadStore::TUrlIndex index(eligible);
+  const size_t counting = static_cast<size_t>(std::count_if(
+      eligible.begin(), eligible.end(), [&](const std::string& listed) { return !index.Duplicate(listed); }));
+  if (counting <= static_cast<size_t>(std::max(MaxDownloads, 0))) return {};
   eligible.resize(before);
-  return eligible;
+  TLines due;
+  for (const std::string& listed : eligible)
+    if (!index.Duplicate(listed) && !store().IsProtected(listed)) due.push_back(listed);
+  return due;
 }
 
 // dirs.txt without the lines that name the folder.

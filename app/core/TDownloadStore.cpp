@@ -571,10 +571,8 @@ TDownloadStore::TUrlIndex::TUrlIndex(const TLines& Folders) {
     if (!sources.Link().empty()) FByLink.emplace(sources.Link(), folder);
     TLines& keys = FKeysOfFolder[folder];
     for (const TDownloadSources::TEntry& entry : sources.Entries()) {
-      if (std::find(keys.begin(), keys.end(), entry.Key) == keys.end()) {
-        keys.push_back(entry.Key);
-        ++FFolderCount[entry.Key];
-      }
+      keys.push_back(entry.Key);
+      FFirstFolder.emplace(entry.Key, folder);
       // A folder whose file may serve the URL comes before one that only names it.
       const auto known = FByKey.find(entry.Key);
       if (known != FByKey.end() && known->second.Kept()) continue;
@@ -609,7 +607,7 @@ bool TDownloadStore::TUrlIndex::Duplicate(const std::string& Folder) const {
   const auto keys = FKeysOfFolder.find(Folder);
   if (keys == FKeysOfFolder.end() || keys->second.empty()) return false;
   for (const std::string& key : keys->second)
-    if (FFolderCount.at(key) < 2) return false;
+    if (FFirstFolder.at(key) == Folder) return false;
   return true;
 }
 

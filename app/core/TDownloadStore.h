@@ -181,14 +181,15 @@ public:
     bool Find(const std::string& Url, TListedFile& Listed) const;
     // The first folder whose record holds the list of the link.
     std::string FolderOfLink(const std::string& Link) const;
-    // Whether every URL of the folder's record is named by another folder's record as
-    // well: such a folder holds nothing of its own.
+    // Whether every URL of the folder's record is named by the record of a folder
+    // before it: such a folder holds nothing of its own, and counts for nothing toward
+    // MaxDownloads.
     bool Duplicate(const std::string& Folder) const;
 
   private:
     std::map<std::string, TListedFile> FByKey;       // URL key -> the first folder's entry
     std::map<std::string, std::string> FByLink;      // link key -> the first folder of its list
-    std::map<std::string, size_t> FFolderCount;      // URL key -> the number of folders that name it
+    std::map<std::string, std::string> FFirstFolder;  // URL key -> the first folder that names it
     std::map<std::string, TLines> FKeysOfFolder;
   };
   // Whether a server's answer to a plain HEAD proves the kept file current: the same

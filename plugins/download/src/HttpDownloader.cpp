@@ -473,8 +473,9 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
     if (!handle) break;
     m_headHandles.push_back(handle);
   }
-  std::vector<HeadAnswer> answers(m_headHandles.size());
-  std::vector<size_t> asked(m_headHandles.size());
+  const size_t slots = std::min(count, m_headHandles.size());
+  std::vector<HeadAnswer> answers(slots);
+  std::vector<size_t> asked(slots);
   size_t next = 0, running = 0;
   bool silentNamed = false;
   // A handle asks the next URL; a URL that is no http or https address fails at once.
@@ -507,7 +508,7 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
       return;
     }
   };
-  for (size_t slot = 0; slot < m_headHandles.size(); ++slot) start(slot);
+  for (size_t slot = 0; slot < slots; ++slot) start(slot);
   bool aborted = false;
   while (running > 0) {
     int active = 0;
@@ -548,7 +549,7 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
     // The shut-down ends them all at once.
     if (!aborted && progressSink && progressSink(0.0f, 0.0f)) {
       aborted = true;
-      for (size_t slot = 0; slot < m_headHandles.size(); ++slot)
+      for (size_t slot = 0; slot < slots; ++slot)
         curl_multi_remove_handle(multi, static_cast<CURL*>(m_headHandles[slot]));
       running = 0;
       break;

@@ -1580,6 +1580,39 @@ TEST_F(PortalRequest, AChangedFileReplacesItsStaleCopyAndNoClickMakesAFolderOrPr
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Fault guarded: a click pruned part of the study it opened (MaxDownloads 1, its kept
+// file in one folder, its new file in another). The folders that serve the latest link
+// stay; the next link's prune takes the older ones.
+TEST_F(PortalRequest, NoClickPrunesTheStudyItOpens) {
+  MaxDownloads = 1;
+  const std::string kept = BaseDir + "/1k";
+  fs::create_directories(kept);
+  ASSERT_TRUE(dicomfiles::write(image("Zwei^Z", 74, 1), kept + "/IM1"));
+  writeRecord(kept, {{server.url("/files/z/IM1"), "\"z1\""}});
+  form->AddDownloadedFolder(kept);
+  for (int i = 1; i <= 2; ++i) {
+    HttpRoute route = HttpRoute::Ok(imageBytes("Zwei^Z", 74, i));
+    route.headers = {{"ETag", "\"z" + std::to_string(i) + "\""}};
+    server.route("/files/z/IM" + std::to_string(i), route);
+  }
+  server.route("/files/z/list.txt",
+               HttpRoute::Ok(server.url("/files/z/IM1") + "\r\n" + server.url("/files/z/IM2") + "\r\n"));
+  server.route("/files/y/IM1", HttpRoute::Ok(imageBytes("Drei^D", 75, 1)));
+  server.route("/files/y/list.txt", HttpRoute::Ok(server.url("/files/y/IM1") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  ASSERT_TRUE(PostText("/files/z/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 2; }, 30000));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 2);
+  EXPECT_TRUE(fs::exists(kept + "/IM1"));
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+  // The next link's study is the one it opens: the older ones go.
+  ASSERT_TRUE(PostText("/files/y/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 3; }, 30000));
+  EXPECT_EQ(form->WebPortalDirList.Count(), 1);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(patients(), Texts{"Drei"});
+}
+
 // Fault guarded: with a kept study, a stalled host held later links about twice
 // LowSpeedSeconds: the check of the kept file timed out, then its GET again.
 TEST_F(PortalRequest, AStalledHostCostsOneLowSpeedTimeForTheCheckAndTheFileTogether) {
