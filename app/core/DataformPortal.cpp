@@ -363,7 +363,6 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     const bool known = index.Find(line, listed.back());
     keptOf.push_back(known && listed.back().Kept() ? static_cast<int>(kept.size()) : -1);
     if (keptOf.back() >= 0) kept.push_back(listed.back().AsKept(line));
-    if (!known) listed.back().Folder.clear();
   }
   if (urls.empty()) return refuse("no line of it is a URL");
   // A kept file serves the link only when the server's word proves it current.
@@ -816,7 +815,8 @@ void TNEWDATAFORM::RunKeptCommands() {
       else
         HandleCommand(kept.Text, true);
     }
-    store().DoneKeptCommand(kept);
+    // One that the close cut off stays for the close to keep again.
+    if (!AbortFlag) store().DoneKeptCommand(kept);
   }
   if (!missing.empty() && !AbortFlag) {
     if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
