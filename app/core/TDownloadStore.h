@@ -74,8 +74,9 @@ public:
   TDownloadStore(const TDownloadStore&) = delete;
   TDownloadStore& operator=(const TDownloadStore&) = delete;
 
-  // This process's store of a base folder (by its canonical path), made on first use
-  // and kept until the process ends.
+  // This process's store of a base folder (by its path as given, without a trailing
+  // separator), made on first use and kept until the process ends; the locks of one
+  // whose folder has gone are let go.
   static TDownloadStore& Of(const std::string& Base);
   // Every folder that this process's stores hold is given up (the close).
   static void ReleaseAllFolders();
