@@ -15,7 +15,7 @@
 #include "BrowserKey.h"
 #include "CommandText.h"
 #include "CoreFlags.h"
-#include "DownloadBase.h"
+#include "Dicom2.h"
 #include "Folders.h"
 #include "MediumFiles.h"
 #include "MessageBox.h"
@@ -26,10 +26,11 @@
 #include "TDOWNPANELFORM.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
+#include "TDownloadStore.h"
 #include "TElTree.h"
 #include "TIndexRowReader.h"
-#include "TPresentFiles.h"
 #include "TNEWDATAFORM.h"
+#include "TTimer.h"
 #include "WinApi.h"
 
 #include <fcntl.h>
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -45,35 +47,14 @@
 
 namespace {
 
-// The names the download thread gives its folders: a tick count in base 32.
-bool isDownloadFolderName(const std::string& name) {
-  if (name.empty() || name.size() > 7) return false;
-  for (char c : name)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'v'))) return false;
-  return true;
-}
+// This viewer's store of the download base folder.
+TDownloadStore& store() { return TDownloadStore::Of(BaseDir); }
 
 // The messages of the window go on while a loop runs, but not during the shut-down,
 // which runs these loops itself.
 void processMessages() {
   if (!AbortFlag) Application->ProcessMessages();
 }
-
-// A descriptor closed with its owner.
-class TFolderHandle {
-public:
-  explicit TFolderHandle(int Fd) : FFd(Fd) {}
-  ~TFolderHandle() {
-    if (FFd >= 0) close(FFd);
-  }
-  TFolderHandle(const TFolderHandle&) = delete;
-  TFolderHandle& operator=(const TFolderHandle&) = delete;
-  int fd() const { return FFd; }
-  bool valid() const { return FFd >= 0; }
-
-private:
-  int FFd;
-};
 
 // Creates the base folder when it is missing, private to the user; its parents as usual.
 bool makeBaseDir(const std::string& folder) {
@@ -110,6 +91,9 @@ bool isMarkup(const TStringList& lines) {
 
 std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// How often a folder that another viewer downloads into is looked at.
+constexpr uint32_t kAwaitMs = 500;
+
 // Lines between two looks at the window's messages while an index file is filtered.
 constexpr int kLinesPerMessageLook = 1024;
 
@@ -140,15 +124,17 @@ void mergeListed(TLines& lines, const TStringList& listed) {
 // dirs.txt with the folders of this instance; the lines of other instances stay.
 void listInDirsFile(const TStringList& listed) {
   if (!DirectoryExists(BaseDir)) return;
-  UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+  store().ChangeDirs([&](TLines& lines) {
     mergeListed(lines, listed);
     return true;
   });
 }
 
-// The download folders of dirs.txt before Folder, oldest first, when there are more
-// than MaxDownloads; the first that no other instance holds is the one to go. The lines
-// of folders that are gone are dropped.
+// The download folders of dirs.txt before Folder, oldest first, when more than
+// MaxDownloads of them hold files of their own; never one that serves the latest link
+// or a link on its way, nor one whose every file a folder before it lists too (it
+// counts for nothing). The first that no other instance holds is the one to go. The
+// lines of folders that are gone are dropped.
 TLines foldersBeyondLimit(TLines& lines, const std::string& folder) {
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [](const std::string& line) {
@@ -163,10 +149,16 @@ TLines foldersBeyondLimit(TLines& lines, const std::string& folder) {
     if (listed == folder) before = eligible.size();
     eligible.push_back(listed);
   }
-  const size_t limit = static_cast<size_t>(std::max(MaxDownloads, 0));
-  if (eligible.size() <= limit || !contains(eligible, folder)) return {};
+  if (!contains(eligible, folder)) return {};
+  const TDownloadStore::TUrlIndex index(eligible);
+  const size_t counting = static_cast<size_t>(std::count_if(
+      eligible.begin(), eligible.end(), [&](const std::string& listed) { return !index.Duplicate(listed); }));
+  if (counting <= static_cast<size_t>(std::max(MaxDownloads, 0))) return {};
   eligible.resize(before);
-  return eligible;
+  TLines due;
+  for (const std::string& listed : eligible)
+    if (!index.Duplicate(listed) && !store().IsProtected(listed)) due.push_back(listed);
+  return due;
 }
 
 // dirs.txt without the lines that name the folder.
@@ -178,17 +170,17 @@ void dropLinesOf(TLines& lines, const std::string& folder) {
   lines.swap(kept);
 }
 
-// The URL keys of the files that the folders being finished still miss: their folders
-// will hold them.
-std::set<std::string> keysOfFinishedFiles(const std::set<std::string>& folders) {
-  std::set<std::string> keys;
-  for (const std::string& folder : folders) {
-    TDownloadSources sources;
-    if (!sources.Load(folder)) continue;
-    for (const TDownloadSources::TEntry& entry : sources.Entries())
-      if (!entry.Arrived) keys.insert(entry.Key);
+// The key with another image count (field 9).
+std::string withImageCount(const std::string& key, int count) {
+  const size_t separator = std::strlen(kBrowserKeySeparator);
+  size_t start = 0;
+  for (int field = 0; field < 9; ++field) {
+    start = key.find(kBrowserKeySeparator, start);
+    if (start == std::string::npos) return key;
+    start += separator;
   }
-  return keys;
+  const size_t end = key.find(kBrowserKeySeparator, start);
+  return end == std::string::npos ? key : key.substr(0, start) + std::to_string(count) + key.substr(end);
 }
 
 void showPanelStatus(TNEWDATAFORM* form, const char* text, bool thenMessages = true) {
@@ -346,14 +338,18 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   if (lines.Count() > MaxPortalListLines)
     return refuse("too many lines: more than " + std::to_string(MaxPortalListLines));
   if (isMarkup(lines)) return refuse("a web page, not a list of files");
-  std::vector<std::string> folders;
+  TLines folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
-  const TPresentFiles present(folders);
-  const std::set<std::string> onTheirWay = keysOfFinishedFiles(FFinishingFolders);
-  // The URL lines, each with the file a known folder may hold for it (kOnItsWay: a
-  // folder being finished will hold it).
-  constexpr int kOnItsWay = -2;
+  const TDownloadStore::TUrlIndex index(folders);
+  const std::string link = DownloadThread ? DownloadThread->UrlOfListFile(ListFile) : std::string();
+  // One URL has one file in one folder: a known folder's file serves the link when the
+  // server confirms it, a changed one is replaced in its folder, a missing one goes into
+  // the folder whose record names it, and the others into the link's own folder.
+  TDownloadStore::TListPlan plan;
+  plan.Since = store().ArrivalMark();
+  if (!link.empty()) plan.Folder = index.FolderOfLink(link);
   std::vector<std::string> urls;
+  std::vector<TDownloadStore::TListedFile> listed;
   std::vector<int> keptOf;
   std::vector<TKeptFile> kept;
   for (int i = 0; i < lines.Count(); ++i) {
@@ -365,37 +361,43 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     const std::string line = lines[i];
     if (LowerCase(line.substr(0, 4)) != "http") continue;
     urls.push_back(line);
-    TKeptFile file;
-    if (!onTheirWay.empty() && onTheirWay.count(TDownloadSources::UrlKey(line)) != 0) {
-      keptOf.push_back(kOnItsWay);
-      continue;
-    }
-    keptOf.push_back(present.Find(line, file) ? static_cast<int>(kept.size()) : -1);
-    if (keptOf.back() >= 0) kept.push_back(file);
+    listed.emplace_back();
+    const bool known = index.Find(line, listed.back());
+    keptOf.push_back(known && listed.back().Kept() ? static_cast<int>(kept.size()) : -1);
+    if (keptOf.back() >= 0) kept.push_back(listed.back().AsKept(line));
   }
   if (urls.empty()) return refuse("no line of it is a URL");
-  // A kept file serves the link only when the server confirms it unchanged.
+  // A kept file serves the link only when the server's word proves it current.
   std::vector<bool> confirmed;
   if (!kept.empty()) {
     bool created = false;
     TDcmDownLoadThread* thread = PortalDownloadThread(created);
     if (created) thread->Wake();
-    confirmed = thread->ConfirmKeptFiles(kept);
+    confirmed = thread->ConfirmKeptFiles(kept, &plan.Silent);
     if (AbortFlag) return 0;
   }
   TStringList wanted;
   std::string topmost;
+  TLines used{plan.Folder};
   for (size_t i = 0; i < urls.size(); ++i) {
     const int k = keptOf[i];
-    if (k == kOnItsWay) continue;
     // The folder may have gone while the server was asked.
     const TKeptFile* file = k >= 0 && confirmed[static_cast<size_t>(k)] ? &kept[static_cast<size_t>(k)] : nullptr;
     if (file && FileExists(file->Folder + "/" + file->Name)) {
       if (topmost.empty()) topmost = file->Folder;
-    } else {
-      wanted.Add(urls[i]);
+      used.push_back(file->Folder);
+      continue;
     }
+    wanted.Add(urls[i]);
+    const TDownloadStore::TListedFile& known = listed[i];
+    if (known.Folder.empty()) continue;
+    plan.Targets[known.Entry.Key] = {known.Folder, known.Entry.Name, known.Entry.Arrived};
+    used.push_back(known.Folder);
   }
+  // No prune takes the folders of the study this link opens.
+  store().ProtectFolders(link.empty() ? ListFile : link, used, [](const std::string& Link) {
+    return DownloadThread && DownloadThread->IsLinkPending(Link);
+  });
   PresentPortalFolder = topmost;
   lines.Assign(wanted);
   bool onlyReports = true;
@@ -408,6 +410,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     // The thread would read the unfiltered list: nothing is queued.
     return 0;
   }
+  if (lines.Count() > 0) store().PlanList(ListFile, std::move(plan));
   return lines.Count();
 }
 
@@ -441,30 +444,17 @@ void TNEWDATAFORM::OpenPortalStudy(const std::string& Folder) {
 // ---- PATH ------------------------------------------------------------------------------
 
 std::string TNEWDATAFORM::EligibleDownloadFolder(const std::string& Folder) {
-  if (BaseDir.empty() || Folder.empty() || Folder[0] != '/') return std::string();
-  std::string path = Folder;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const size_t slash = path.rfind('/');
-  const std::string name = path.substr(slash + 1);
-  if (!isDownloadFolderName(name)) return std::string();
-  const std::string base = CanonicalPath(BaseDir);
-  // Never the children of the root.
-  if (base.empty() || base == "/") return std::string();
-  if (CanonicalPath(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
-  const std::string folder = base + "/" + name;
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
-  return folder;
+  return TDownloadStore::EligibleFolder(BaseDir, Folder);
 }
 
 void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   const std::string listed = EligibleDownloadFolder(Folder);
   if (listed.empty()) return;
-  FMadeFolders.insert(listed);
+  store().Mark(listed, TDownloadStore::TRunMark::Written);
   if (indexOfFolder(WebPortalDirList, listed) >= 0) return;
   // Held before it is listed: no other instance prunes the folder being downloaded into,
   // nor shows it before it is whole.
-  HoldDownloadFolder(listed, true);
+  store().HoldFolder(listed, true);
   WebPortalDirList.Add(listed);
   listInDirsFile(WebPortalDirList);
 }
@@ -474,12 +464,11 @@ void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
   if (listed.empty()) return;
   // Its download has ended; it stays locked until it is gone. Only its own lines leave
   // dirs.txt: what other instances listed stays.
-  FFinishingFolders.erase(listed);
-  if (!ClaimDownloadFolder(listed, true)) return;
+  if (!store().ClaimFolder(listed, true)) return;
   const int index = indexOfFolder(WebPortalDirList, listed);
   if (index >= 0) WebPortalDirList.Delete(index);
   if (DirectoryExists(BaseDir))
-    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+    store().ChangeDirs([&](TLines& lines) {
       dropLinesOf(lines, listed);
       return true;
     });
@@ -488,21 +477,24 @@ void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
 
 bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
   if (!PortalMode || AbortFlag) return false;
-  if (FMadeFolders.count(Folder) != 0 || FResumedFolders.count(Folder) != 0) return false;
+  if (store().Marked(Folder, TDownloadStore::TRunMark::Written) ||
+      store().Marked(Folder, TDownloadStore::TRunMark::Resumed))
+    return false;
+  // A folder whose list the user cancelled, or whose missing files need the link's
+  // login, waits for a new click.
   const auto unfinished = [&] {
     TDownloadSources sources;
-    return sources.Load(Folder) && sources.State() != TDownloadSources::TState::Complete;
+    return TDownloadStore::LoadRecord(Folder, sources) && sources.Resumable() > 0;
   };
   if (!unfinished()) return false;
   // Written into only while no other instance shows it or downloads into it; another
   // instance may have finished it before this one held it.
-  if (!HoldDownloadFolder(Folder, true)) return false;
+  if (store().HoldFolder(Folder, true) != TDownloadStore::TLock::Held) return false;
   if (!unfinished()) {
-    HoldDownloadFolder(Folder);
+    store().HoldFolder(Folder);
     return false;
   }
-  FResumedFolders.insert(Folder);
-  FFinishingFolders.insert(Folder);
+  store().Mark(Folder, TDownloadStore::TRunMark::Resumed);
   bool created = false;
   TDcmDownLoadThread* thread = PortalDownloadThread(created);
   thread->ResumeFolder(Folder);
@@ -511,49 +503,82 @@ bool TNEWDATAFORM::FinishDownloadFolder(const std::string& Folder) {
 }
 
 void TNEWDATAFORM::TellMissingImages(const std::string& Folder) {
-  // The list's own box has told of the files of a folder made in this run.
-  if (AbortFlag || FMadeFolders.count(Folder) != 0) return;
+  // The list's own box has told of the files of a folder written in this run.
+  if (AbortFlag || store().Marked(Folder, TDownloadStore::TRunMark::Written)) return;
   TDownloadSources sources;
-  if (!sources.Load(Folder) || sources.State() == TDownloadSources::TState::Complete || sources.Missing() == 0)
+  if (!TDownloadStore::LoadRecord(Folder, sources) || sources.State() == TDownloadSources::TState::Complete ||
+      sources.Missing() == 0)
     return;
-  Application->MessageBox(TDcmDownLoadThread::MissingImagesText(sources.Missing(), sources.Count()) + "\n\n" + Folder,
-                          "xLumo - Err", MB_OK | MB_ICONERROR);
+  const bool newClick = sources.Resumable() < sources.Missing();
+  Application->MessageBox(
+      TDcmDownLoadThread::MissingImagesText(sources.Missing(), sources.Count(), newClick) + "\n\n" + Folder,
+      "xLumo - Err", MB_OK | MB_ICONERROR);
 }
 
 void TNEWDATAFORM::ListSavedDownloadFolders() {
   for (int i = 0; i < WebPortalLoadList.Count(); ++i) {
     const std::string listed = EligibleDownloadFolder(WebPortalLoadList[i]);
     // A folder that another instance downloads into or deletes is not shown.
-    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0 && HoldDownloadFolder(listed))
+    if (!listed.empty() && indexOfFolder(WebPortalDirList, listed) < 0 &&
+        store().HoldFolder(listed) != TDownloadStore::TLock::Busy)
       WebPortalDirList.Add(listed);
   }
 }
 
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
-  // A folder removed meanwhile (a line of an old dirs.txt) is neither listed nor
-  // scanned: the scan would read the whole drive in its place.
-  if (!DirectoryExists(Folder)) return;
+  // Only a download folder of the base folder is listed and scanned: never a line of
+  // dirs.txt that names another folder (the scan would write its index there), nor a
+  // folder removed meanwhile (the scan would read the whole drive in its place).
   const std::string listed = EligibleDownloadFolder(Folder);
+  if (listed.empty()) return;
   // A folder pruned in this run stays gone, also when something of it was left.
-  if (!listed.empty() && FPrunedFolders.count(listed) != 0) return;
+  if (store().Marked(listed, TDownloadStore::TRunMark::Pruned)) return;
   // A folder that an earlier run left unfinished is fetched to its end first; its study
   // is listed when it comes back.
-  if (!listed.empty() && FinishDownloadFolder(listed)) return;
-  FFinishingFolders.erase(listed);
-  if (!listed.empty()) {
-    // Another instance still downloads into it or deletes it: nothing of it is shown.
-    if (!HoldDownloadFolder(listed)) return;
-    if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
-    // Only a positive limit prunes; 0 keeps the folders until the close.
-    if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
-  }
+  if (FinishDownloadFolder(listed)) return;
+  // Another instance still downloads into it or deletes it: nothing of it is shown
+  // until it has finished it.
+  if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return AwaitFolder(listed);
+  TellStoreFailure();
+  if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
+  // Only a positive limit prunes; 0 keeps the folders until the close.
+  if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
   listInDirsFile(WebPortalDirList);
   if (AbortFlag) return;
-  StartPath = listed.empty() ? Folder : listed;
+  // Files replaced by new ones of their URLs are listed anew by the scan.
+  const TLines replaced = store().TakeReplaced(listed);
+  for (const std::string& name : replaced) RemoveIndexRowOfFile(listed + "/" + name);
+  StartPath = listed;
   ScanContentFolder();
-  if (!listed.empty()) TellMissingImages(listed);
+  if (!replaced.empty())
+    for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
+  TellMissingImages(listed);
   // The scan holds no folder open afterwards: nothing to point elsewhere, so that the
   // folder can be deleted later.
+}
+
+void TNEWDATAFORM::AwaitFolder(const std::string& Folder) {
+  store().Await(Folder);
+  if (!FAwaitTimer) {
+    FAwaitTimer = new TTimer(this);
+    FAwaitTimer->SetInterval(kAwaitMs);
+    FAwaitTimer->OnTimer = [this](TObject*) {
+      if (AbortFlag || BaseDir.empty()) return FAwaitTimer->SetEnabled(false);
+      // Each goes the way of a folder that arrives, one after the other.
+      for (const std::string& folder : store().TakeReady()) PostDataformCommand(CommandPrefix + std::string("PATH:") + folder);
+      if (!store().Awaits()) FAwaitTimer->SetEnabled(false);
+    };
+  }
+  FAwaitTimer->SetEnabled(true);
+}
+
+void TNEWDATAFORM::TellStoreFailure() {
+  if (BaseDir.empty() || AbortFlag) return;
+  const std::string failure = store().TakeFailure();
+  if (failure.empty()) return;
+  Application->MessageBox(failure + ".\n\nDie Studien werden gezeigt; ob ein anderer Betrachter sie zeigt, ist nicht "
+                                    "festzustellen, und es wird keine gelöscht.",
+                          "xLumo - Err", MB_OK | MB_ICONWARNING);
 }
 
 void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
@@ -562,7 +587,7 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
   // Folder, and none that another instance holds (a later prune takes it).
   const auto due = [&] {
     TLines due;
-    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+    store().ChangeDirs([&](TLines& lines) {
       mergeListed(lines, WebPortalDirList);
       due = foldersBeyondLimit(lines, Folder);
       return false;
@@ -575,10 +600,10 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
       Sleep(100);
     }
     std::string oldest;
-    UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+    store().ChangeDirs([&](TLines& lines) {
       mergeListed(lines, WebPortalDirList);
       for (const std::string& folder : foldersBeyondLimit(lines, Folder)) {
-        if (!ClaimDownloadFolder(folder)) continue;
+        if (!store().ClaimFolder(folder)) continue;
         oldest = folder;
         dropLinesOf(lines, folder);
         break;
@@ -586,7 +611,7 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
       return true;
     });
     if (oldest.empty()) return;
-    FPrunedFolders.insert(oldest);
+    store().Mark(oldest, TDownloadStore::TRunMark::Pruned);
     const int index = indexOfFolder(WebPortalDirList, oldest);
     if (index >= 0) WebPortalDirList.Delete(index);
     DeleteDownloadedFolder(oldest, true);
@@ -598,39 +623,20 @@ void TNEWDATAFORM::PruneDownloadFolders(const std::string& Folder) {
 void TNEWDATAFORM::DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows) {
   const std::string folder = EligibleDownloadFolder(Folder);
   // Another instance downloads into it or shows it: it stays.
-  if (folder.empty() || !ClaimDownloadFolder(folder)) return;
+  if (folder.empty() || !store().ClaimFolder(folder)) return;
   struct Release {
     const std::string& folder;
-    ~Release() { ReleaseDownloadFolder(folder); }
+    ~Release() { store().ReleaseFolder(folder); }
   } release{folder};
-  const size_t slash = folder.rfind('/');
-  const TFolderHandle base(open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!base.valid()) return;
-  const std::string name = folder.substr(slash + 1);
-  const TFolderHandle own(OpenFolderAt(base.fd(), name));
-  if (!own.valid()) return;
-
-  std::vector<std::string> files, thumbs;
-  ListFolderEntries(own.fd(), files, thumbs);
-  for (const std::string& file : files) {
-    const bool gone = unlinkat(own.fd(), file.c_str(), 0) == 0 || errno == ENOENT;
-    if (gone && WithIndexRows) RemoveIndexRowOfFile(folder + "/" + file);
-    processMessages();
-  }
-  for (const std::string& thumb : thumbs) {
-    const TFolderHandle thumbFolder(OpenFolderAt(own.fd(), thumb));
-    if (!thumbFolder.valid()) continue;
-    std::vector<std::string> pictures, nested;
-    ListFolderEntries(thumbFolder.fd(), pictures, nested);
-    for (const std::string& picture : pictures) {
-      unlinkat(thumbFolder.fd(), picture.c_str(), 0);
-      processMessages();
-    }
-  }
-  for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
-  // Either stays when something is left in it.
-  for (const std::string& thumb : thumbs) unlinkat(own.fd(), thumb.c_str(), AT_REMOVEDIR);
-  unlinkat(base.fd(), name.c_str(), AT_REMOVEDIR);
+  store().DeleteFolder(
+      folder,
+      [&](const std::string& Path) {
+        if (WithIndexRows) RemoveIndexRowOfFile(Path);
+      },
+      processMessages,
+      [&] {
+        for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
+      });
 }
 
 void TNEWDATAFORM::RemoveIndexRowOfFile(const std::string& Path) {
@@ -660,8 +666,15 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
       TElTreeItem* item = items->Item(i);
       const std::string& key = ItemKeyText(item);
       bool remove = false;
-      if (pass == Series)
-        remove = IsSeriesKey(key) && CountSeriesRows(key) <= 0;
+      if (pass == Series && IsSeriesKey(key)) {
+        const int rows = CountSeriesRows(key);
+        remove = rows <= 0;
+        // A file listed anew in place of another one leaves the count too high.
+        if (!remove && rows < GetKeyImageCount(key)) {
+          SetItemKey(item, withImageCount(key, rows));
+          item->RedrawItem();
+        }
+      }
       else if (pass == Studies)
         remove = IsStudyKey(key) && !item->HasChildren();
       else
@@ -672,16 +685,6 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
 }
 
 // ---- the close and the next start -------------------------------------------------------
-
-namespace {
-
-// The queue file: command texts, each line of a list that came with a link below it,
-// behind a tab.
-constexpr char kListLineMark = '\t';
-// Far more than any close keeps: the lists themselves are limited.
-constexpr uint64_t kMaxQueueBytes = uint64_t(64) << 20;
-
-}  // namespace
 
 void TNEWDATAFORM::ShutDownPortal() {
   // The download thread writes into the folders deleted below and calls the library
@@ -698,19 +701,20 @@ void TNEWDATAFORM::ShutDownPortal() {
     // The folders of dirs.txt that a close early in the start left unopened, and those
     // of instances that ended, go too; those another instance holds stay listed.
     if (DirectoryExists(BaseDir))
-      UpdateBaseFile(BaseDir, DirsFileName, [&](TLines& lines) {
+      store().ChangeDirs([&](TLines& lines) {
         for (const std::string& line : lines)
           if (!contains(folders, line)) folders.push_back(line);
         return false;
       });
     for (const std::string& folder : folders) {
       // The thread has ended: the folders it was downloading into go as well.
-      if (ended && (FMadeFolders.count(folder) != 0 || FResumedFolders.count(folder) != 0))
-        ClaimDownloadFolder(folder, true);
+      if (ended && (store().Marked(folder, TDownloadStore::TRunMark::Written) ||
+                    store().Marked(folder, TDownloadStore::TRunMark::Resumed)))
+        store().ClaimFolder(folder, true);
       SafeCall(this, [&] { DeleteDownloadedFolder(folder, false); });
     }
     if (DirectoryExists(BaseDir))
-      UpdateBaseFile(BaseDir, DirsFileName, [](TLines& lines) {
+      store().ChangeDirs([](TLines& lines) {
         TLines kept;
         for (const std::string& line : lines)
           if (!EligibleDownloadFolder(line).empty()) kept.push_back(line);
@@ -718,28 +722,25 @@ void TNEWDATAFORM::ShutDownPortal() {
         return true;
       });
   }
-  ReleaseDownloadFolders();
-  if (!BaseDir.empty()) LeaveDownloadBase(BaseDir);
+  if (!BaseDir.empty()) store().EndRun();
 }
 
 void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, bool FoldersGo) {
   struct TKept {
     uint64_t Sequence;
-    TLines Lines;
+    TDownloadStore::TKeptCommand Command;
   };
   std::vector<TKept> kept;
   const auto link = [&](uint64_t Sequence, const std::string& Url, const TLines& Lines) {
-    TKept entry{Sequence, {CommandPrefix + std::string("TEXT:") + Url}};
-    for (const std::string& line : Lines) entry.Lines.push_back(kListLineMark + line);
-    kept.push_back(std::move(entry));
+    kept.push_back({Sequence, {CommandPrefix + std::string("TEXT:") + Url, Lines}});
   };
   // The folders of the download thread are in dirs.txt already.
   for (const TQueuedPath& path : FPathQueue)
     if (path.Origin != TPathOrigin::Download)
-      kept.push_back({path.Sequence, {CommandPrefix + std::string(path.Origin == TPathOrigin::NamedFolder
-                                                                       ? "PATH:"
-                                                                       : "RUN1:") +
-                                      path.Folder}});
+      kept.push_back({path.Sequence,
+                      {CommandPrefix + std::string(path.Origin == TPathOrigin::NamedFolder ? "PATH:" : "RUN1:") +
+                           path.Folder,
+                       {}}});
   // A list cut off in its folder is finished there by the next start (dirs.txt names
   // the folder), and not kept, nor a repeat of its link; when the close deletes the
   // folder, the list is kept like those not begun.
@@ -765,59 +766,62 @@ void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, 
   for (const std::string& text : FHandedOver) {
     const std::string command = ParseCommandText(text).Command;
     if ((command == "path" || command == "run1" || command == "text") && !text.empty() &&
-        text[0] != kListLineMark && text.find_first_of("\r\n") == std::string::npos)
-      kept.push_back({std::numeric_limits<uint64_t>::max(), {text}});
+        text[0] != '\t' && text.find_first_of("\r\n") == std::string::npos)
+      kept.push_back({std::numeric_limits<uint64_t>::max(), {text, {}}});
   }
   FHandedOver.clear();
-  if (kept.empty()) return;
   std::stable_sort(kept.begin(), kept.end(), [](const TKept& a, const TKept& b) { return a.Sequence < b.Sequence; });
-  if (BaseDir.empty() || !makeBaseDir(BaseDir)) return;
-  // After what another instance's close kept, if no start has taken that yet.
-  UpdateBaseFile(
-      BaseDir, QueueFileName,
-      [&](TLines& lines) {
-        for (const TKept& entry : kept) lines.insert(lines.end(), entry.Lines.begin(), entry.Lines.end());
-        return true;
-      },
-      kMaxQueueBytes);
+  std::vector<TDownloadStore::TKeptCommand> commands;
+  for (const TKept& entry : kept) commands.push_back(entry.Command);
+  if (BaseDir.empty() || (!commands.empty() && !makeBaseDir(BaseDir))) return;
+  bool foreign = false;
+  const size_t lost = store().KeepCommands(commands, &foreign);
+  // The close's boxes go to stderr: nobody is left to answer them.
+  if (foreign)
+    Application->MessageBox("Die Datei " + IncludeTrailingPathDelimiter(BaseDir) + QueueFileName +
+                                " war keine Datei des Benutzers und wurde ersetzt.",
+                            "xLumo - Err", MB_OK | MB_ICONWARNING);
+  if (lost > 0)
+    Application->MessageBox(std::to_string(lost) + " Befehle konnten nicht für den nächsten Start aufbewahrt werden.",
+                            "xLumo - Err", MB_OK | MB_ICONWARNING);
 }
 
 void TNEWDATAFORM::RunKeptCommands() {
-  struct stat info {};
-  // Most starts find none: they leave the lock of the shared files alone.
-  if (BaseDir.empty() || lstat((IncludeTrailingPathDelimiter(BaseDir) + QueueFileName).c_str(), &info) != 0) return;
-  TLines lines;
-  const bool taken = UpdateBaseFile(
-      BaseDir, QueueFileName,
-      [&](TLines& file) {
-        lines.swap(file);
-        return true;
-      },
-      kMaxQueueBytes);
-  if (!taken) return;
-  std::vector<std::pair<std::string, TLines>> commands;
-  for (const std::string& line : lines) {
-    if (line.empty()) continue;
-    if (line[0] != kListLineMark) {
-      commands.push_back({line, {}});
-    } else if (!commands.empty()) {
-      commands.back().second.push_back(line.substr(1));
-    }
-  }
+  if (BaseDir.empty()) return;
+  const TDownloadStore::TKeptCommands kept = store().TakeKeptCommands();
+  if (kept.Foreign)
+    Application->MessageBox("Die gespeicherten Befehle werden nicht ausgeführt: " +
+                                IncludeTrailingPathDelimiter(BaseDir) + QueueFileName +
+                                " ist keine Datei des Benutzers.",
+                            "xLumo - Err", MB_OK | MB_ICONERROR);
+  if (kept.Dropped > 0)
+    Application->MessageBox(std::to_string(kept.Dropped) + " gespeicherte Befehle wurden verworfen: höchstens " +
+                                std::to_string(TDownloadStore::MaxKeptCommands) + " werden ausgeführt.",
+                            "xLumo - Err", MB_OK | MB_ICONWARNING);
   // What a second start may hand over, checked as its hand-over is; a folder is named
-  // by its full path. Those that a close cuts off are kept again.
-  for (const auto& [text, list] : commands) {
-    const TCommandText command = ParseCommandText(text);
+  // by its full path. Each command leaves the file once it is carried out; those that
+  // a close cuts off are kept again. The folders that are gone are said in one box.
+  std::string missing;
+  for (const TDownloadStore::TKeptCommand& kept : kept.Commands) {
+    const TCommandText command = ParseCommandText(kept.Text);
     if (command.Command == "text") {
-      QueuePortalLink(command.Payload, list);
+      QueuePortalLink(command.Payload, kept.List);
     } else if ((command.Command == "path" || command.Command == "run1") && !command.Payload.empty() &&
                command.Payload[0] == '/') {
-      if (AbortFlag)
+      if (command.Command == "path" && !DirectoryExists(command.Payload))
+        missing += (missing.empty() ? "" : "\n") + command.Payload;
+      else if (AbortFlag)
         FPathQueue.push_back({command.Payload,
                               command.Command == "path" ? TPathOrigin::NamedFolder : TPathOrigin::ArchiveFolder,
                               ++FTaken});
       else
-        HandleCommand(text, true);
+        HandleCommand(kept.Text, true);
     }
+    // One that the close cut off stays for the close to keep again.
+    if (!AbortFlag) store().DoneKeptCommand(kept);
+  }
+  if (!missing.empty() && !AbortFlag) {
+    if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
+    Application->MessageBox("Der Ordner existiert nicht: " + missing, "xLumo - Err", MB_OK | MB_ICONERROR);
   }
 }

@@ -3,7 +3,6 @@
 #include "Blend.h"
 #include "CommandText.h"
 #include "CoreFlags.h"
-#include "DownloadBase.h"
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
@@ -21,6 +20,7 @@
 #include "TFont.h"
 #include "TLabel.h"
 #include "TMemo.h"
+#include "TDownloadStore.h"
 #include "TNEWDATAFORM.h"
 #include "TQVPath.h"
 #include "TScreen.h"
@@ -308,7 +308,7 @@ void TStartScreen::RunStartup() {
   LoadSettings();
   // The files of an instance that ended without its close, unless another instance
   // uses the download folder.
-  SweepDownloadBase(BaseDir);
+  if (!BaseDir.empty()) TDownloadStore::Of(BaseDir).Sweep();
 
   SetStatus("Lade Dll's  ...");
   Screen->SetCursor(crAppStart);
@@ -400,8 +400,7 @@ void TStartScreen::ParseCommandLine() {
   bool named = false;
   if (!first.empty() && LowerCase(first.substr(0, 6)) == "qorbo:") {
     PortalMode = true;
-    const std::string dirs = IncludeTrailingPathDelimiter(BaseDir) + "dirs.txt";
-    if (FileExists(dirs)) form.WebPortalLoadList.LoadFromFile(dirs);
+    for (const std::string& folder : TDownloadStore::Of(BaseDir).SavedFolders()) form.WebPortalLoadList.Add(folder);
     // Listed before any folder of this run can be.
     form.ListSavedDownloadFolders();
     const TCommandText link = ParseCommandText(first);
@@ -443,18 +442,19 @@ void TStartScreen::ParseCommandLine() {
     ListLoaded = true;
   }
 
-  // What the last close kept comes before the command of this start, as it came before.
+  // What the last close kept comes before the command of this start, as it came before;
+  // the folders it opens meanwhile leave this start's own command as it is.
+  const std::string own = StartPath;
   form.RunKeptCommands();
+  StartPath = own;
 
   if (StartPath.empty() && !TextMode) StartPath = GetArchivePath();
   if (TextMode) {
     Screen->SetCursor(crDefault);
     // During the close the link is kept for the next start.
     form.QueuePortalLink(StartPath);
-  } else if (named) {
-    form.ScanNamedFolder(StartPath);
   } else {
-    form.ScanContentFolder();
+    form.OpenStartFolder(StartPath, named);
   }
 }
 

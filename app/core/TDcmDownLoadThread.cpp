@@ -2,15 +2,14 @@
 
 #include "CommandText.h"
 #include "CoreFlags.h"
-#include "DownloadBase.h"
 #include "MediumFiles.h"
 #include "QVTempNames.h"
 #include "Settings.h"
 #include "StoreFile.h"
 #include "SysUtils.h"
 #include "TDownloadSources.h"
+#include "TDownloadStore.h"
 #include "TIndexRowReader.h"
-#include "TPresentFiles.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinApi.h"
@@ -24,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -45,8 +45,8 @@ std::atomic<bool> g_shutDown{false};
 constexpr size_t kMaxFileName = 255;
 // How often the main thread looks whether its download has ended.
 constexpr auto kWaitStep = std::chrono::milliseconds(10);
-// Folder names tried after the tick's own before a list gives up.
-constexpr uint32_t kFolderTries = 1000;
+// The kept files asked at a time.
+constexpr int32_t kHeadConnections = 8;
 // How often a list's record of source URLs is written while files arrive.
 constexpr uint32_t kRecordEveryMs = 1000;
 
@@ -117,43 +117,6 @@ int64_t limitOf(uint64_t maxBytes) {
   return static_cast<int64_t>(std::min<uint64_t>(maxBytes, std::numeric_limits<int64_t>::max()));
 }
 
-// Deletes a folder the thread made, with the files in it (no link followed).
-void DeleteFolder(const std::string& folder) {
-  const size_t slash = folder.rfind('/');
-  if (slash == std::string::npos) return;
-  const int base = open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (base < 0) return;
-  const std::string name = folder.substr(slash + 1);
-  const int own = OpenFolderAt(base, name);
-  if (own >= 0) {
-    std::vector<std::string> files, thumbs;
-    ListFolderEntries(own, files, thumbs);
-    for (const std::string& file : files) unlinkat(own, file.c_str(), 0);
-    close(own);
-  }
-  unlinkat(base, name.c_str(), AT_REMOVEDIR);
-  close(base);
-}
-
-// Deletes the content index files (content.xml, content.inv, in any case) that a scan
-// wrote into a download folder; a file of the list of such a name stays.
-void DeleteStaleIndex(const std::string& folder, const TDownloadSources& sources) {
-  std::set<std::string> listed;
-  for (const TDownloadSources::TEntry& entry : sources.Entries()) listed.insert(LowerCase(entry.Name));
-  const int own = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (own < 0) return;
-  std::vector<std::string> files, thumbs;
-  ListFolderEntries(own, files, thumbs);
-  for (const std::string& file : files) {
-    const std::string name = LowerCase(file);
-    struct stat info {};
-    if ((name == "content.xml" || name == "content.inv") && listed.count(name) == 0 &&
-        fstatat(own, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-      unlinkat(own, file.c_str(), 0);
-  }
-  close(own);
-}
-
 // Files up to this size are read whole for their check; larger ones are mapped.
 constexpr size_t kReadWholeBytes = size_t(32) << 20;
 
@@ -183,8 +146,13 @@ TDcmDownLoadThread::TDcmDownLoadThread() : TThread(true) {
   FDownloadFileFromURLLimited = bindEntry<DownloadFileFromURLLimited_t>(FLibrary, "DownloadFileFromURLLimited");
   FDownloadFileFromURLEx = bindEntry<DownloadFileFromURLEx_t>(FLibrary, "DownloadFileFromURLEx");
   FDownloadFileFromURLHttps = bindEntry<DownloadFileFromURLHttps_t>(FLibrary, "DownloadFileFromURLHttps");
-  // The check of whole files, through the rendering library's header query.
-  if (NEWDATAFORM) FHeaderQuery = NEWDATAFORM->RenderLib.Entries.P_GetDOHeaderInfoEx;
+  FHeadFilesFromURLs = bindEntry<HeadFilesFromURLs_t>(FLibrary, "HeadFilesFromURLs");
+  // The check of whole files, through the rendering library's header query: the
+  // library the main window loaded, with a reference of the thread's own.
+  if (NEWDATAFORM && NEWDATAFORM->RenderLib.hRenderLib) {
+    FRenderLibrary = LoadLibrary(NEWDATAFORM->RenderLib.RenderLibPath.c_str());
+    FHeaderQuery = bindEntry<P_GetDOHeaderInfoEx_t>(FRenderLibrary, "P_GetDOHeaderInfoEx");
+  }
   FSetProxyManual = bindEntry<SetProxyManual_t>(FLibrary, "SetProxyManual");
   FSetLowSpeedLimit = bindEntry<SetLowSpeedLimit_t>(FLibrary, "SetLowSpeedLimit");
   if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack"))
@@ -201,6 +169,7 @@ TDcmDownLoadThread::~TDcmDownLoadThread() {
   if (auto setStatus = bindEntry<SetStatusCallBack_t>(FLibrary, "SetStatusCallBack")) setStatus(nullptr);
   if (auto setProgress = bindEntry<SetProcCallBack_t>(FLibrary, "SetProcCallBack")) setProgress(nullptr);
   if (FLibrary) FreeLibrary(FLibrary);
+  if (FRenderLibrary) FreeLibrary(FRenderLibrary);
 }
 
 void TDcmDownLoadThread::Setup(bool NoProxy, const std::string& RootFolder, uint64_t MaxFileSize,
@@ -410,13 +379,21 @@ void TDcmDownLoadThread::Execute() {
           if (loaded) FCurrentLink = link->second;
           FQueuedLinks.erase(link);
         }
+        // Without a plan every file goes into a new folder.
+        Locked root(FRootLock);
+        TDownloadStore& store = TDownloadStore::Of(FRootFolder);
+        if (!store.TakePlan(listFile, FCurrentPlan)) {
+          FCurrentPlan = TDownloadStore::TListPlan{};
+          FCurrentPlan.Since = store.ArrivalMark();
+        }
       }
       loaded = loaded && queued;
     }
     if (!loaded) continue;
     std::string cut;
+    bool cutOff = false;
     try {
-      DownloadList(std::string(), &cut);
+      cutOff = DownloadList(std::string(), &cut);
     } catch (const std::exception& e) {
       PostCommand(std::string("MESS:Could Not Download List: \n\n") + e.what());
     } catch (...) {
@@ -425,8 +402,8 @@ void TDcmDownLoadThread::Execute() {
     // Its folder and record of sources are written: a repeat now finds its files.
     Locked lock(FQueueLock);
     // A list of a link that the stop cut off: its folder is left to be finished, or,
-    // when the close deletes it, the list is kept with the others.
-    if (!cut.empty() && Terminated() && !FCurrentLink.empty()) {
+    // when the close deletes it (or it had none), the list is kept with the others.
+    if (cutOff && Terminated() && !FCurrentLink.empty()) {
       TPendingList list{FCurrentLink, {}, cut};
       for (int i = 0; i < FCurrentList.Count(); ++i) list.Lines.push_back(FCurrentList[i]);
       FDroppedLists.push_back(std::move(list));
@@ -437,105 +414,223 @@ void TDcmDownLoadThread::Execute() {
 
 void TDcmDownLoadThread::LoadList(const std::string& ListFile) { FCurrentList.LoadFromFile(ListFile); }
 
-void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string* CutFolder) {
-  std::string root;
-  std::string folder;
+bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string* CutFolder) {
+  std::string root, link;
   uint64_t maxFileSize = 0;
   {
     Locked lock(FRootLock);
     root = FRootFolder;
     maxFileSize = FMaxFileSize;
-    if (Unfinished.empty()) folder = MakeListFolder(FRootFolder, GetTickCount());
   }
-  // The files to fetch: URL, file name and entry of the record (-1: a URL the record
-  // cannot hold).
+  TDownloadStore& store = TDownloadStore::Of(root);
+  TDownloadStore::TListPlan plan;
+  if (Unfinished.empty()) {
+    plan = std::move(FCurrentPlan);
+    Locked lock(FQueueLock);
+    link = FCurrentLink;
+  } else {
+    plan.Since = store.ArrivalMark();
+  }
+  // The folders the list writes into, each with its record: the first is the list's
+  // own (a new folder, made when a file goes there, the link's folder, or the folder
+  // being finished), then known folders whose files it replaces or fills in.
+  struct TWork {
+    std::string folder;
+    TDownloadSources sources;
+    bool made = false;
+    bool running = false;  // files missing from its record are fetched
+    bool indexGone = false;
+    int32_t arrived = 0;
+  };
+  std::deque<TWork> works(1);
+  // The files to fetch: URL, folder, entry of its record (-1: a URL the record cannot
+  // hold), and whether a copy of it is there to be replaced.
   struct TFile {
     std::string url;
-    std::string name;
+    size_t work;
     int entry;
+    std::string name;
+    bool replace;  // a copy of it is there, which the new file replaces
+    bool stale;    // the plan found it arrived: only a file that arrives after the plan serves
   };
   std::vector<TFile> files;
-  TDownloadSources sources;
-  if (Unfinished.empty()) {
-    if (folder.empty()) throw Exception("Cannot create a download folder in \"" + root + "\"");
-    std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
+  if (!Unfinished.empty()) {
+    // A folder a run left unfinished: the files still missing that no login needs.
+    works[0].folder = Unfinished;
+    // A record gone meanwhile: the folder is handed over as it is.
+    if (!TDownloadStore::LoadRecord(Unfinished, works[0].sources)) {
+      PostCommand("PATH:" + Unfinished);
+      return false;
+    }
+    const std::vector<TDownloadSources::TEntry>& entries = works[0].sources.Entries();
+    for (size_t k = 0; k < entries.size(); ++k)
+      if (!entries[k].Arrived && !entries[k].Login)
+        files.push_back(TFile{entries[k].Key, 0, static_cast<int>(k), entries[k].Name, false, false});
+    works[0].running = true;
+  } else {
+    // The link's own folder, when this viewer may write into it.
+    // A known folder is written into only while no other viewer shows it; one that
+    // cannot be is shown again as it was.
+    const auto take = [&](const std::string& folder, TDownloadSources& sources) {
+      const TDownloadStore::TLock held = store.HoldFolder(folder, true);
+      if (held == TDownloadStore::TLock::Held && TDownloadStore::LoadRecord(folder, sources)) return true;
+      if (held == TDownloadStore::TLock::Held) store.HoldFolder(folder);
+      return false;
+    };
+    if (!plan.Folder.empty() && take(plan.Folder, works[0].sources)) works[0].folder = plan.Folder;
+    std::set<std::string> refused;
+    const auto workOf = [&](const std::string& folder) -> int {
+      for (size_t w = 0; w < works.size(); ++w)
+        if (!works[w].folder.empty() && works[w].folder == folder) return static_cast<int>(w);
+      if (refused.count(folder) != 0) return -1;
+      TWork work;
+      work.folder = folder;
+      if (!take(folder, work.sources)) {
+        refused.insert(folder);
+        return -1;
+      }
+      works.push_back(std::move(work));
+      return static_cast<int>(works.size()) - 1;
+    };
+    std::vector<int> own;
     for (int i = 0; i < FCurrentList.Count(); ++i) {
       const std::string url = FCurrentList[i];
-      const std::string name = takeUnusedName(LocalNameOfUrl(url, i + 1), numberedName(i + 1), used);
-      files.push_back(TFile{url, name, sources.Plan(url, name)});
+      const auto target = plan.Targets.find(TDownloadSources::UrlKey(url));
+      const int w = target == plan.Targets.end() ? -1 : workOf(target->second.Folder);
+      int entry = -1;
+      if (w >= 0) {
+        const std::vector<TDownloadSources::TEntry>& entries = works[static_cast<size_t>(w)].sources.Entries();
+        for (size_t k = 0; k < entries.size() && entry < 0; ++k)
+          if (entries[k].Key == target->first && entries[k].Name == target->second.Name) entry = static_cast<int>(k);
+      }
+      // A file that its folder cannot take goes into the list's own folder.
+      if (entry < 0) {
+        own.push_back(i);
+        files.push_back(TFile{url, 0, -1, std::string(), false, true});
+        continue;
+      }
+      TWork& work = works[static_cast<size_t>(w)];
+      const TDownloadSources::TEntry& listed = work.sources.Entries()[static_cast<size_t>(entry)];
+      struct stat info {};
+      const bool there = lstat((work.folder + "/" + listed.Name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+      work.running = work.running || !listed.Arrived;
+      files.push_back(
+          TFile{url, static_cast<size_t>(w), entry, listed.Name, listed.Arrived && there, target->second.Replace});
     }
-  } else {
-    // A folder a run left unfinished: the files still missing, under their names.
-    folder = Unfinished;
-    // A record gone meanwhile: the folder is handed over as it is.
-    if (!sources.Load(folder)) return PostCommand("PATH:" + folder);
-    const std::vector<TDownloadSources::TEntry>& entries = sources.Entries();
-    for (size_t k = 0; k < entries.size(); ++k)
-      if (!entries[k].Arrived && IsBareName(entries[k].Name) && !QVTempNames::isTempName(entries[k].Name))
-        files.push_back(TFile{entries[k].Key, entries[k].Name, static_cast<int>(k)});
-    // The index that a scan wrote of the files so far would hide the ones that come
-    // now: the next scan makes it anew.
-    DeleteStaleIndex(folder, sources);
+    if (!own.empty()) {
+      if (works[0].folder.empty()) {
+        {
+          Locked lock(FRootLock);
+          works[0].folder = MakeListFolder(FRootFolder, GetTickCount());
+        }
+        if (works[0].folder.empty()) throw Exception("Cannot create a download folder in \"" + root + "\"");
+        works[0].made = true;
+        works[0].sources.SetLink(link);
+      }
+      works[0].running = true;
+      std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
+      for (const TDownloadSources::TEntry& entry : works[0].sources.Entries()) used.insert(LowerCase(entry.Name));
+      size_t next = 0;
+      for (TFile& file : files) {
+        if (file.work != 0 || file.entry >= 0 || !file.name.empty()) continue;
+        const int32_t index = own[next++] + 1;
+        file.name = takeUnusedName(LocalNameOfUrl(file.url, index), numberedName(index), used);
+        file.entry = works[0].sources.Plan(file.url, file.name);
+      }
+    }
   }
-  // The record names every URL of the list before the first file comes, in the state
-  // "running", so that a run cut off anywhere leaves the folder to be finished. It is
-  // written now and then while files arrive, and with the list's end state at the end.
-  sources.SetState(TDownloadSources::TState::Running);
-  if (!sources.Save(folder) && Unfinished.empty()) {
+  // The records name every URL of the list before the first file comes, in the state
+  // "running", so that a run cut off anywhere leaves the folders to be finished. They
+  // are written now and then while files arrive, and with the list's end state at the end.
+  for (TWork& work : works) {
+    if (work.folder.empty()) continue;
+    // A folder being finished says what it still misses when it opens.
+    if (Unfinished.empty()) store.Mark(work.folder, TDownloadStore::TRunMark::Written);
+    if (!work.running) continue;
+    work.sources.SetState(TDownloadSources::TState::Running);
+    if (TDownloadStore::SaveRecord(work.folder, work.sources) || !work.made) continue;
     const int error = errno;
-    DeleteFolder(folder);
+    store.DeleteFolder(work.folder);
     if (error != ENOSPC && error != EDQUOT)
-      throw Exception("Cannot write into the download folder \"" + folder + "\"");
-    PostCommand("MESS:" + NoSpaceText(folder));
-    return;
+      throw Exception("Cannot write into the download folder \"" + work.folder + "\"");
+    PostCommand("MESS:" + NoSpaceText(work.folder));
+    return false;
   }
+  TWork& ownWork = works[0];
   uint32_t recorded = GetTickCount();
   bool ended = false;
   struct TRecordAtEnd {
-    const TDownloadSources& sources;
-    const std::string& folder;
+    std::deque<TWork>& works;
     const bool& ended;
     std::string* cut;
     ~TRecordAtEnd() {
       if (ended) return;
-      sources.Save(folder);
-      if (cut) *cut = folder;
+      for (const TWork& work : works)
+        if (work.running || work.arrived > 0) TDownloadStore::SaveRecord(work.folder, work.sources);
+      if (cut && works[0].made) *cut = works[0].folder;
     }
-  } recordAtEnd{sources, folder, ended, CutFolder};
-  // The folder is listed in dirs.txt now, so that a list cut off by the close is
+  } recordAtEnd{works, ended, CutFolder};
+  // A new folder is listed in dirs.txt now, so that a list cut off by the close is
   // known to the next start (and pruned in time).
-  if (Unfinished.empty())
-    Synchronize([&folder] {
-      if (NEWDATAFORM) NEWDATAFORM->RecordDownloadFolder(folder);
+  if (ownWork.made)
+    Synchronize([&ownWork] {
+      if (NEWDATAFORM) NEWDATAFORM->RecordDownloadFolder(ownWork.folder);
     });
-  if (Terminated()) return;
+  if (Terminated()) return true;
   FSecondsPerFile = -1;
   int32_t failed = 0, arrivedNow = 0;
   std::string firstFailed, firstReason;
   bool noSpace = false;
-  // The record is whole before the folder opens, then one box tells of the files that
-  // did not arrive. A folder that holds no file goes and counts for nothing.
-  const auto finish = [&] {
-    sources.Finish();
-    sources.Save(folder);
+  const int32_t count = static_cast<int32_t>(files.size());
+  // The records are whole before the folders open, then one box tells of the files
+  // that did not arrive. The list's own folder goes and counts for nothing when no file
+  // of it has ever arrived.
+  const auto finish = [&](bool cancelled) {
+    for (TWork& work : works) {
+      if (!work.running && work.arrived == 0) continue;
+      work.sources.Finish();
+      // A list the user ended is not taken up again unasked: a new click fetches the rest.
+      if (cancelled && work.sources.Missing() > 0) work.sources.SetState(TDownloadSources::TState::Cancelled);
+      TDownloadStore::SaveRecord(work.folder, work.sources);
+    }
     ended = true;
-    const bool empty = sources.Count() == sources.Missing() && arrivedNow == 0;
+    const bool ownTouched = ownWork.running || ownWork.arrived > 0;
+    const bool empty = ownTouched && ownWork.sources.Count() == ownWork.sources.Missing();
+    // The folders that changed are opened, the list's own last; the others are shown
+    // as they were.
+    for (size_t w = 1; w < works.size(); ++w) {
+      if (works[w].arrived > 0)
+        PostCommand("PATH:" + works[w].folder);
+      else
+        store.HoldFolder(works[w].folder);
+    }
     if (empty) {
+      const std::string folder = ownWork.folder;
       Synchronize([&folder] {
         if (NEWDATAFORM) NEWDATAFORM->ForgetDownloadFolder(folder);
       });
       // Without the main window it goes all the same.
-      if (DirectoryExists(folder)) DeleteFolder(folder);
-    } else {
-      PostCommand("PATH:" + folder);
+      if (DirectoryExists(folder)) store.DeleteFolder(folder);
+    } else if (ownTouched) {
+      PostCommand("PATH:" + ownWork.folder);
+    } else if (!ownWork.folder.empty()) {
+      store.HoldFolder(ownWork.folder);
     }
     if (Terminated()) return;
-    if (noSpace)
-      PostCommand("MESS:" + NoSpaceText(folder));
-    else if (failed > 0 && Unfinished.empty())
-      PostCommand("MESS:" + FailedFilesText(failed, FFileCount, firstFailed, firstReason));
+    if (noSpace) {
+      PostCommand("MESS:" + NoSpaceText(ownWork.folder.empty() ? works.back().folder : ownWork.folder));
+    } else if (cancelled) {
+      const size_t missing = static_cast<size_t>(count - arrivedNow);
+      if (missing > 0) PostCommand("MESS:" + MissingImagesText(missing, static_cast<size_t>(count), true));
+    } else if (failed > 0 && Unfinished.empty()) {
+      PostCommand("MESS:" + FailedFilesText(failed, count, firstFailed, firstReason));
+    } else if (failed > 0 && empty) {
+      // A folder the last run left before its first file, whose portal fails now: it is
+      // gone, and says so.
+      PostCommand("MESS:" + WithReason(MissingImagesText(ownWork.sources.Missing(), ownWork.sources.Count(), true),
+                                       firstReason));
+    }
   };
-  const int32_t count = static_cast<int32_t>(files.size());
   for (int32_t i = 0; i < count; ++i) {
     FFileIndex = i + 1;
     FFileCount = count;
@@ -548,31 +643,49 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     PostCommand("DOWN_SHOW");
     // Posted from here: no file waits for the main window to take its turn.
     UpdateProgress();
-    if (Terminated()) return;
+    if (Terminated()) return true;
     {
       Locked lock(FCancelLock);
       if (FCancel) {
         FCancel = false;
-        finish();
-        return;
+        finish(true);
+        return false;
       }
     }
-    const uint32_t started = GetTickCount();
     const TFile& file = files[static_cast<size_t>(i)];
-    const std::string localFile = folder + "/" + file.name;
-    if (FileExists(localFile)) DeleteFile(localFile);
+    // The host fell silent when the kept files were asked: the list fails at once.
+    if (!plan.Silent.empty()) {
+      failed = count - i;
+      firstFailed = file.url;
+      firstReason = plan.Silent;
+      break;
+    }
+    // A list before this one has fetched it meanwhile; a missing file, also before the
+    // plan (whose record had not said so yet).
+    if (store.ArrivedSince(file.url, file.stale ? plan.Since : 0)) continue;
+    const uint32_t started = GetTickCount();
+    TWork& work = works[file.work];
+    const std::string localFile = work.folder + "/" + file.name;
+    // A copy that is there stays until the new file has arrived whole beside it.
+    std::string into = localFile;
+    if (file.replace) {
+      const int fd = QVTempNames::createWriterTemp(localFile, 0600, into);
+      if (fd >= 0) close(fd);
+      else into = localFile;
+    } else if (FileExists(localFile)) {
+      DeleteFile(localFile);
+    }
     std::string reason;
     TDownloadResult result{};
-    const int32_t outcome = CallLibrary(file.url, localFile, 0, maxFileSize, &reason, &result);
-    bool arrived = outcome == DL_ARRIVED && FileExists(localFile);
+    const int32_t outcome = CallLibrary(file.url, into, 0, maxFileSize, &reason, &result);
+    bool arrived = outcome == DL_ARRIVED && FileExists(into);
     // An error page of the portal, a file cut short, or anything else the viewer
     // cannot show, is no file of the list: the next run fetches it again.
-    if (arrived && !IsViewableFile(localFile, FHeaderQuery, &reason)) {
-      DeleteFile(localFile);
-      arrived = false;
-    }
+    if (arrived && !IsViewableFile(into, FHeaderQuery, &reason)) arrived = false;
+    if (arrived && into != localFile) arrived = ::rename(into.c_str(), localFile.c_str()) == 0;
+    if (!arrived && FileExists(into) && (into != localFile || outcome == DL_ARRIVED)) DeleteFile(into);
     if (!arrived) {
-      if (Terminated()) return;
+      if (Terminated()) return true;
       if (failed++ == 0) {
         firstFailed = file.url;
         firstReason = reason;
@@ -584,15 +697,24 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
         failed += count - 1 - i;
         FSecondsPerFile = static_cast<float>(GetTickCount() - started) * 0.001f;
         Pause(500);
-        if (Terminated()) return;
+        if (Terminated()) return true;
         break;
       }
       Pause(500);
     } else {
       ++arrivedNow;
-      sources.SetArrived(file.entry, result.ETag, result.LastModified);
+      ++work.arrived;
+      // The index a scan wrote would hide the files that come now: the next scan makes it anew.
+      if (!work.indexGone) store.DropIndex(work.folder, work.sources);
+      work.indexGone = true;
+      work.sources.SetArrived(file.entry, result.ETag, result.LastModified);
+      store.NoteArrived(file.url, localFile);
+      // In a folder that was there before, the file may have had a row (a changed file,
+      // or one that had gone missing): its row is listed anew.
+      if (file.replace || !work.made) store.NoteReplaced(work.folder, file.name);
       if (GetTickCount() - recorded >= kRecordEveryMs) {
-        sources.Save(folder);
+        for (const TWork& written : works)
+          if (written.running || written.arrived > 0) TDownloadStore::SaveRecord(written.folder, written.sources);
         recorded = GetTickCount();
       }
     }
@@ -600,7 +722,8 @@ void TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
   }
   // Every file has ended: the list is whole.
   PostCommand("PREM:" + number(100));
-  finish();
+  finish(false);
+  return false;
 }
 
 void TDcmDownLoadThread::UpdateProgress() {
@@ -642,10 +765,11 @@ std::string TDcmDownLoadThread::NoSpaceText(const std::string& Folder) {
   return "Kein Speicherplatz mehr im Download-Ordner: " + Folder;
 }
 
-std::string TDcmDownLoadThread::MissingImagesText(size_t Missing, size_t Count) {
+std::string TDcmDownLoadThread::MissingImagesText(size_t Missing, size_t Count, bool NewClick) {
   // "1 von 1 Bild fehlt", "1 von 20 Bildern fehlt", "3 von 20 Bildern fehlen".
   return "Die Studie wurde nicht vollständig heruntergeladen: " + std::to_string(Missing) + " von " +
-         std::to_string(Count) + (Count == 1 ? " Bild" : " Bildern") + (Missing == 1 ? " fehlt." : " fehlen.");
+         std::to_string(Count) + (Count == 1 ? " Bild" : " Bildern") + (Missing == 1 ? " fehlt." : " fehlen.") +
+         (NewClick ? " Ein neuer Klick auf den Link lädt sie." : "");
 }
 
 bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, P_GetDOHeaderInfoEx_t Query, std::string* Reason) {
@@ -690,8 +814,7 @@ bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, P_GetDOHeaderIn
 }
 
 int32_t TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode,
-                                        uint64_t MaxBytes, std::string* Error, TDownloadResult* Result,
-                                        const TKeptFile* Kept) {
+                                        uint64_t MaxBytes, std::string* Error, TDownloadResult* Result) {
   Locked lock(FLibraryLock);
   t_libraryError.clear();
   int32_t outcome = DL_FAILED;
@@ -699,14 +822,7 @@ int32_t TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::strin
   try {
     if (FDownloadFileFromURLEx) {
       TDownloadRequest request{Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes), nullptr, nullptr};
-      if (Kept) {
-        request.IfNoneMatch = Kept->ETag.c_str();
-        request.IfModifiedSince = Kept->LastModified.c_str();
-      }
       outcome = FDownloadFileFromURLEx(&request, &result);
-    } else if (Kept) {
-      // A library that cannot ask confirms nothing.
-      outcome = DL_CHANGED;
     } else if (FDownloadFileFromURLLimited) {
       FDownloadFileFromURLLimited(Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes));
       outcome = FileExists(LocalFile) ? DL_ARRIVED : DL_FAILED;
@@ -759,19 +875,43 @@ void TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::s
   if (Error) *Error = error;
 }
 
-std::vector<bool> TDcmDownLoadThread::ConfirmKeptFiles(const std::vector<TKeptFile>& Files) {
+std::vector<bool> TDcmDownLoadThread::ConfirmKeptFiles(const std::vector<TKeptFile>& Files, std::string* Silent) {
   std::vector<bool> confirmed(Files.size(), false);
-  if (Files.empty()) return confirmed;
+  // A library that cannot ask confirms nothing: the files are fetched.
+  if (Files.empty() || !FHeadFilesFromURLs) return confirmed;
+  // Only a file with validators can be confirmed: the others are not asked for.
+  std::vector<size_t> asked;
+  std::vector<TDownloadHead> heads;
+  for (size_t i = 0; i < Files.size(); ++i) {
+    if (Files[i].ETag.empty() && Files[i].LastModified.empty()) continue;
+    asked.push_back(i);
+    heads.emplace_back();
+    heads.back().Url = Files[i].Url.c_str();
+  }
+  if (heads.empty()) return confirmed;
+  std::string reason;
   RunWaiting([&] {
     // One turn of the library for all of them: a list being fetched waits once.
     Locked lock(FLibraryLock);
-    for (size_t i = 0; i < Files.size() && !g_shutDown; ++i) {
-      const int32_t outcome = CallLibrary(Files[i].Url, std::string(), 1, 0, nullptr, nullptr, &Files[i]);
-      confirmed[i] = outcome == DL_UNCHANGED;
-      // A host that fell silent confirms nothing more: the files are fetched (and fail fast).
-      if (outcome == DL_TIMED_OUT) break;
+    t_libraryError.clear();
+    try {
+      FHeadFilesFromURLs(heads.data(), static_cast<int32_t>(heads.size()), kHeadConnections);
+    } catch (...) {
     }
+    reason = t_libraryError;
   });
+  bool silent = false;
+  for (size_t k = 0; k < heads.size(); ++k) {
+    THeadAnswer answer;
+    answer.Answered = heads[k].Outcome == DL_ARRIVED;
+    answer.TimedOut = heads[k].Outcome == DL_TIMED_OUT;
+    answer.ETag = heads[k].ETag;
+    answer.LastModified = heads[k].LastModified;
+    answer.Length = heads[k].Length;
+    confirmed[asked[k]] = TDownloadStore::Confirms(Files[asked[k]], answer);
+    silent = silent || answer.TimedOut;
+  }
+  if (Silent && silent) *Silent = reason.empty() ? std::string("the host fell silent") : reason;
   return confirmed;
 }
 
@@ -879,42 +1019,22 @@ std::string TDcmDownLoadThread::PortalBaseOfUrl(const std::string& Text) {
 std::string TDcmDownLoadThread::LocalNameOfUrl(const std::string& Url, int32_t Index,
                                                const std::vector<std::string>& Reserved) {
   const std::string name = FileNameOfUrl(Url);
-  // A name of the program's temporary files would be skipped by the scan and swept.
-  if (!IsBareName(name) || QVTempNames::isTempName(name)) return numberedName(Index);
+  // A name of the program's own files (its temporary files, which the scan skips and
+  // the sweep takes, the folder's record, index and thumbnails) is never a URL's.
+  if (!IsBareName(name) || TDownloadStore::IsProgramFileName(name)) return numberedName(Index);
   for (const std::string& reserved : Reserved)
     if (SameText(name, reserved)) return numberedName(Index);
   return name;
 }
 
 std::string TDcmDownLoadThread::MakeFreshFile(const std::string& Folder, const std::string& Prefix) {
-  // Another instance's start-up sweep must not take it.
-  HoldDownloadBase(Folder);
-  std::string path;
-  const int fd = QVTempNames::createFresh(Folder, Prefix, path);
-  if (fd < 0) return std::string();
-  close(fd);
-  return path;
+  return Folder.empty() ? std::string() : TDownloadStore::Of(Folder).MakeFreshFile(Prefix);
 }
 
-std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) {
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
-  std::string name;
-  do {
-    name.insert(name.begin(), kDigits[Tick % 32]);
-    Tick /= 32;
-  } while (Tick != 0);
-  return name;
-}
+std::string TDcmDownLoadThread::MakeFolderName(uint32_t Tick) { return TDownloadStore::FolderName(Tick); }
 
 std::string TDcmDownLoadThread::MakeListFolder(const std::string& Root, uint32_t Tick) {
-  if (Root.empty() || !ForceDirectories(Root)) return std::string();
-  for (uint32_t i = 0; i < kFolderTries; ++i) {
-    // A name that exists belongs to an earlier list (maybe of an earlier run): never shared.
-    const std::string folder = IncludeTrailingPathDelimiter(Root) + MakeFolderName(Tick + i);
-    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
-    if (errno != EEXIST) return std::string();
-  }
-  return std::string();
+  return Root.empty() ? std::string() : TDownloadStore::Of(Root).MakeFolder(Tick);
 }
 
 void PostCommandText(const std::string& Command) { PostDataformCommand(CommandPrefix + Command); }

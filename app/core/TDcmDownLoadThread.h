@@ -9,6 +9,7 @@
 // forget its folders. Every call of the download library, from either thread, is made
 // under FLibraryLock.
 #include "DownloadRecords.h"
+#include "TDownloadStore.h"
 #include "RenderRecords.h"
 #include "TCriticalSection.h"
 #include "TStringList.h"
@@ -33,8 +34,6 @@ constexpr uint64_t kDefaultMaxPortalList = uint64_t(16) << 20;
 // A transfer below this speed for the low-speed time (LowSpeedSeconds) fails.
 constexpr int32_t kLowSpeedBytesPerSecond = 1024;
 constexpr int32_t kDefaultLowSpeedSeconds = 60;
-
-struct TKeptFile;
 
 // A list of a link that the thread had not begun when it stopped, or that the stop cut
 // off: the link it came from, the lines of its index, and the folder it was cut off
@@ -80,10 +79,12 @@ public:
   // Main thread: queues a download folder that an earlier run left unfinished; its
   // missing files are fetched into it, then it is handed to the main window (PATH).
   void ResumeFolder(const std::string& Folder);
-  // Main thread: asks the server whether each kept file is still current (a
-  // conditional request with its validators); true for each one it confirms. The
-  // requests wait once for the list's current file; messages are processed meanwhile.
-  std::vector<bool> ConfirmKeptFiles(const std::vector<TKeptFile>& Files);
+  // Main thread: asks the server for each kept file's headers (plain HEAD requests,
+  // several at once) and whether they prove it current (TDownloadStore::Confirms);
+  // true for each one confirmed. The requests wait once for the list's current file;
+  // messages are processed meanwhile. Silent receives why, when a host fell silent.
+  std::vector<bool> ConfirmKeptFiles(const std::vector<TKeptFile>& Files, std::string* Silent = nullptr);
+
   // The running list (or, with none running, the next one) stops before its next file.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
@@ -123,9 +124,9 @@ public:
   // separator; "0" when there is none.
   static std::string PortalBaseOfUrl(const std::string& Text);
   // The name under which a URL of a list is stored: FileNameOfUrl when that is a bare
-  // file name, no name of the program's temporary files (QVTempNames) and not among
-  // Reserved (compared without regard to case), else "file" + the index in five
-  // digits. Never leaves the folder.
+  // file name, no name of the program's own files (TDownloadStore::IsProgramFileName)
+  // and not among Reserved (compared without regard to case), else "file" + the index
+  // in five digits. Never leaves the folder.
   static std::string LocalNameOfUrl(const std::string& Url, int32_t Index,
                                     const std::vector<std::string>& Reserved = {});
   // A tick count in base 32 ("0"-"9", "a"-"v"), most significant digit first.
@@ -146,8 +147,9 @@ public:
                                      const std::string& Reason = std::string());
   // The box of a list that found no space left in its folder.
   static std::string NoSpaceText(const std::string& Folder);
-  // The sentence that says how many of a study's files are missing.
-  static std::string MissingImagesText(size_t Missing, size_t Count);
+  // The sentence that says how many of a study's files are missing; with NewClick, that
+  // a new click on the link fetches them.
+  static std::string MissingImagesText(size_t Missing, size_t Count, bool NewClick = false);
   // Whether a file that arrived for a list counts as downloaded: a report by its name,
   // or DICOM data by its first bytes that (with Query, the rendering library's header
   // query) do not end before their declared lengths. Reason receives why not.
@@ -158,19 +160,17 @@ protected:
   void Execute() override;
 
 private:
-  // The list of FCurrentList into a new folder, or with Unfinished the missing files
-  // of that folder's record. CutFolder receives the folder when the list's run ends
-  // before the list does (the stop).
-  void DownloadList(const std::string& Unfinished = std::string(), std::string* CutFolder = nullptr);
+  // The list of FCurrentList after FCurrentPlan, or with Unfinished the missing files
+  // of that folder's record. True when the list's run ended before the list did (the
+  // stop); CutFolder then receives the list's own folder, when it has one.
+  bool DownloadList(const std::string& Unfinished = std::string(), std::string* CutFolder = nullptr);
   void LoadList(const std::string& ListFile);
   void UpdateProgress();
   // The library call under FLibraryLock: its outcome (DL_ARRIVED, DL_FAILED, ...). A
   // file of more than MaxBytes bytes is refused. Error receives the library's reason of
-  // a failure (empty when it gave none), Result the validators of the answer. With
-  // Kept and no LocalFile, it only asks whether that file is still current.
+  // a failure (empty when it gave none), Result the validators of the answer.
   int32_t CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
-                      std::string* Error = nullptr, TDownloadResult* Result = nullptr,
-                      const TKeptFile* Kept = nullptr);
+                      std::string* Error = nullptr, TDownloadResult* Result = nullptr);
   // The https-only call of DownloadFile: the library within WaitMs (0: no limit), the
   // wait for FLibraryLock included. Error receives the reason of a failure.
   void CallLibraryHttps(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes, uint32_t WaitMs,
@@ -204,6 +204,8 @@ private:
   // The entries of FQueue that are unfinished folders, not list files (FQueueLock).
   std::set<std::string> FResumes;
   std::vector<TPendingList> FDroppedLists;
+  // The plan of the list being downloaded (TDownloadStore::TakePlan; download thread only).
+  TDownloadStore::TListPlan FCurrentPlan;
   std::atomic<int> FSynchronousCalls{0};
   float FSecondsPerFile = -1;
   TCriticalSection FQueueLock;
@@ -220,7 +222,11 @@ private:
   DownloadFileFromURLLimited_t FDownloadFileFromURLLimited = nullptr;
   DownloadFileFromURLEx_t FDownloadFileFromURLEx = nullptr;
   DownloadFileFromURLHttps_t FDownloadFileFromURLHttps = nullptr;
-  // The rendering library's header query, for the check of whole files; null without one.
+  HeadFilesFromURLs_t FHeadFilesFromURLs = nullptr;
+  // The rendering library's header query, for the check of whole files, through a
+  // reference of the thread's own, so that the library stays loaded while the thread
+  // lives; null without one.
+  HMODULE FRenderLibrary = nullptr;
   P_GetDOHeaderInfoEx_t FHeaderQuery = nullptr;
   SetProxyManual_t FSetProxyManual = nullptr;
   SetLowSpeedLimit_t FSetLowSpeedLimit = nullptr;

@@ -14,6 +14,8 @@ namespace {
 // A record larger than this is not ours.
 constexpr off_t kMaxRecordBytes = off_t(256) << 20;
 constexpr char kStateLine[] = "#state\t";
+constexpr char kLinkLine[] = "#link\t";
+constexpr char kLoginMark[] = "login";
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -38,6 +40,7 @@ const char* stateText(TDownloadSources::TState state) {
   switch (state) {
     case TDownloadSources::TState::Complete: return "complete";
     case TDownloadSources::TState::Incomplete: return "incomplete";
+    case TDownloadSources::TState::Cancelled: return "cancelled";
     case TDownloadSources::TState::Running: break;
   }
   return "running";
@@ -68,6 +71,10 @@ int TDownloadSources::Plan(const std::string& Url, const std::string& Name) {
   TEntry entry;
   entry.Key = UrlKey(Url);
   entry.Name = Name;
+  // The key leaves the user and password out; they stood between the scheme and an '@'.
+  const size_t start = Url.find("://");
+  const size_t end = start == std::string::npos ? std::string::npos : Url.find_first_of("/?#", start + 3);
+  entry.Login = start != std::string::npos && Url.substr(start + 3, end - start - 3).find('@') != std::string::npos;
   if (entry.Key.empty() || Name.empty() || !fits(Name)) return -1;
   FEntries.push_back(std::move(entry));
   return static_cast<int>(FEntries.size()) - 1;
@@ -89,8 +96,20 @@ size_t TDownloadSources::Missing() const {
       std::count_if(FEntries.begin(), FEntries.end(), [](const TEntry& e) { return !e.Arrived; }));
 }
 
+void TDownloadSources::Refuse(bool (*Refused)(const std::string& Name)) {
+  FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return Refused(e.Name); }),
+                 FEntries.end());
+}
+
+size_t TDownloadSources::Resumable() const {
+  if (FState == TState::Complete || FState == TState::Cancelled) return 0;
+  return static_cast<size_t>(
+      std::count_if(FEntries.begin(), FEntries.end(), [](const TEntry& e) { return !e.Arrived && !e.Login; }));
+}
+
 bool TDownloadSources::Load(const std::string& Folder) {
   FEntries.clear();
+  FLink.clear();
   // A record without a state line comes from an older version, written when its list ended.
   FState = TState::Complete;
   const std::string path = Folder + "/" + RecordName;
@@ -106,7 +125,14 @@ bool TDownloadSources::Load(const std::string& Folder) {
     start = end + 1;
     if (line.compare(0, sizeof kStateLine - 1, kStateLine) == 0) {
       const std::string state = line.substr(sizeof kStateLine - 1);
-      FState = state == "complete" ? TState::Complete : state == "incomplete" ? TState::Incomplete : TState::Running;
+      FState = state == "complete"     ? TState::Complete
+               : state == "incomplete" ? TState::Incomplete
+               : state == "cancelled"  ? TState::Cancelled
+                                       : TState::Running;
+      continue;
+    }
+    if (line.compare(0, sizeof kLinkLine - 1, kLinkLine) == 0) {
+      FLink = line.substr(sizeof kLinkLine - 1);
       continue;
     }
     const std::vector<std::string> parts = fields(line);
@@ -117,6 +143,7 @@ bool TDownloadSources::Load(const std::string& Folder) {
     entry.Arrived = parts.size() == 2 || parts[2] == "+";
     if (parts.size() > 3) entry.ETag = parts[3];
     if (parts.size() > 4) entry.LastModified = parts[4];
+    entry.Login = parts.size() > 5 && parts[5] == kLoginMark;
     FEntries.push_back(std::move(entry));
   }
   return true;
@@ -124,8 +151,10 @@ bool TDownloadSources::Load(const std::string& Folder) {
 
 bool TDownloadSources::Save(const std::string& Folder) const {
   std::string text = std::string(kStateLine) + stateText(FState) + "\n";
+  if (!FLink.empty()) text += kLinkLine + FLink + "\n";
   for (const TEntry& e : FEntries)
-    text += e.Key + "\t" + e.Name + "\t" + (e.Arrived ? "+" : "-") + "\t" + e.ETag + "\t" + e.LastModified + "\n";
+    text += e.Key + "\t" + e.Name + "\t" + (e.Arrived ? "+" : "-") + "\t" + e.ETag + "\t" + e.LastModified +
+            (e.Login ? std::string("\t") + kLoginMark : std::string()) + "\n";
   QVReplaceOptions options;
   options.privateMode = true;
   return QVFileWriter::writeBytes(Folder + "/" + RecordName, text, options);

@@ -1,12 +1,14 @@
 #pragma once
-// The record of a download folder: its state, and which URL each of its files comes
-// from and whether it arrived whole, with the validators (ETag, Last-Modified) the
-// server sent for it. It lies in the folder under RecordName: a line "#state" with the
-// state, then one line per URL of the list (the URL's key, the file name, "+" for a
-// file that arrived or "-" for one still missing, the ETag and the Last-Modified date,
-// separated by tabs). A record of an older version has lines of the key and the name
-// alone: each names a file that arrived, without validators, and its folder counts as
-// complete. A folder without a record is never taken for a link.
+// The record of a download folder: its state, the link whose list it holds, and which
+// URL each of its files comes from and whether it arrived whole, with the validators
+// (ETag, Last-Modified) the server sent for it. It lies in the folder under RecordName:
+// a line "#state" with the state, a line "#link" with the link's URL key when the list
+// came from one, then one line per URL of the list (the URL's key, the file name, "+"
+// for a file that arrived or "-" for one still missing, the ETag, the Last-Modified
+// date, and "login" when the URL named a user or password, which the record never
+// keeps), separated by tabs. A record of an older version has lines of the key and the
+// name alone: each names a file that arrived, without validators, and its folder
+// counts as complete. A folder without a record is never taken for a link.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -16,9 +18,9 @@ public:
   static const char* const RecordName;
 
   // Running: the list is being fetched, or its run ended before the list did (a kill,
-  // a close); Incomplete: the list ended with files missing; Complete: every file
-  // arrived.
-  enum class TState { Running, Complete, Incomplete };
+  // a close); Incomplete: the list ended with files missing; Cancelled: the user ended
+  // it; Complete: every file arrived.
+  enum class TState { Running, Complete, Incomplete, Cancelled };
 
   struct TEntry {
     std::string Key;
@@ -26,6 +28,8 @@ public:
     bool Arrived = false;
     std::string ETag;
     std::string LastModified;
+    // The URL named a user or password: only the link itself can fetch it again.
+    bool Login = false;
   };
 
   // A URL as it is compared: scheme and host in small letters, the user and password
@@ -41,6 +45,10 @@ public:
   // A file that arrived (as an older version recorded it).
   void Add(const std::string& Url, const std::string& Name);
 
+  // The link whose list the folder holds (its URL key); empty when there is none.
+  const std::string& Link() const { return FLink; }
+  void SetLink(const std::string& Url) { FLink = UrlKey(Url); }
+
   TState State() const { return FState; }
   void SetState(TState State) { FState = State; }
   // The state the list ends with: Complete when every file arrived.
@@ -48,6 +56,12 @@ public:
   const std::vector<TEntry>& Entries() const { return FEntries; }
   size_t Count() const { return FEntries.size(); }
   size_t Missing() const;
+  // The missing files that a start may fetch on its own: not after a Cancel, and only
+  // those whose URLs need no login.
+  size_t Resumable() const;
+
+  // Drops the entries whose file name Refused names.
+  void Refuse(bool (*Refused)(const std::string& Name));
 
   // Reads Folder's record; false when it has none (or it cannot be read).
   bool Load(const std::string& Folder);
@@ -56,5 +70,6 @@ public:
 
 private:
   TState FState = TState::Running;
+  std::string FLink;
   std::vector<TEntry> FEntries;
 };

@@ -303,6 +303,12 @@ void TNEWDATAFORM::OpenQueuedPath(const TQueuedPath& Entry) {
   }
 }
 
+void TNEWDATAFORM::OpenStartFolder(const std::string& Folder, bool Named) {
+  const TQueuedPath entry{Folder, Named ? TPathOrigin::NamedFolder : TPathOrigin::ArchiveFolder, ++FTaken};
+  if (FPathQueue.empty() && !PathQueueBusy && !FScanning) return OpenQueuedPath(entry);
+  FPathQueue.push_back(entry);
+}
+
 void TNEWDATAFORM::ShowDownloadPanel() {
   if (DownloadPanel) return;
   DownloadPanel = new TDOWNPANELFORM(this);

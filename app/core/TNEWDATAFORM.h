@@ -304,6 +304,11 @@ public:
   // thread made in this run, and only one that no other instance holds: it is held
   // exclusively until its study is shown.
   bool FinishDownloadFolder(const std::string& Folder);
+  // A box that says why the download folder could not be locked, once per run.
+  void TellStoreFailure();
+  // A download folder that another instance downloads into is listed and scanned as
+  // soon as that instance has finished it (looked at twice a second).
+  void AwaitFolder(const std::string& Folder);
   // After a folder's scan: a box that says how many of its files are missing, when its
   // record says some are and no box of the list's own has said so.
   void TellMissingImages(const std::string& Folder);
@@ -388,6 +393,9 @@ public:
   static int TemplateAreaIndex(const std::string& Key) { return ::TemplateAreaIndex(Key); }
   static int TemplateKeyKind(const std::string& Key) { return ::TemplateKeyKind(Key); }
 
+  // The start's own folder, after the folders queued before it: scanned now, or queued
+  // behind them. Named: a folder of a PATH link or switch (a missing one is reported).
+  void OpenStartFolder(const std::string& Folder, bool Named);
   // Number of folders waiting in the PATH queue.
   int PathQueueCount() const { return static_cast<int>(FPathQueue.size()); }
   // A saved download folder that the start has handed over: the list of a link waits
@@ -550,14 +558,8 @@ private:
   bool FClosing = false;
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;
+  TTimer* FAwaitTimer = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
-  // Download folders deleted to keep MaxDownloads: a late PATH of one opens nothing.
-  std::set<std::string> FPrunedFolders;
-  // Download folders the thread made in this run, and unfinished ones it was given to
-  // finish; of these, the ones that have not come back yet.
-  std::set<std::string> FMadeFolders;
-  std::set<std::string> FResumedFolders;
-  std::set<std::string> FFinishingFolders;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };

@@ -21,7 +21,10 @@ HMODULE loadFromFolder(const std::string& folder, const std::string& fileName) {
 }  // namespace
 
 bool TRenderLibTable::LoadRenderLibrary(const std::string& programFolder, const std::string& fileName) {
-  if (!hRenderLib) hRenderLib = loadFromFolder(programFolder, fileName);
+  if (!hRenderLib) {
+    hRenderLib = loadFromFolder(programFolder, fileName);
+    if (hRenderLib) RenderLibPath = IncludeTrailingPathDelimiter(programFolder) + fileName;
+  }
   return hRenderLib != nullptr;
 }
 

@@ -28,6 +28,8 @@ public:
 
   // Module handles; null when not loaded.
   HMODULE hRenderLib = nullptr;
+  // The file hRenderLib was loaded from.
+  std::string RenderLibPath;
   HMODULE hDownloadDll = nullptr;
   HMODULE hUser32 = nullptr;
   HMODULE hMsimg32 = nullptr;

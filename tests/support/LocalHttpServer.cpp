@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -270,6 +271,38 @@ void LocalHttpServer::serve(std::shared_ptr<Connection> connection) {
   }
 }
 
+namespace {
+
+// An HTTP date (IMF-fixdate) in seconds; -1 for another text.
+time_t httpDate(const std::string& text) {
+  struct tm parts {};
+  const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return end && *end == '\0' ? timegm(&parts) : -1;
+}
+
+// An entity tag without its weakness mark.
+std::string opaqueTag(const std::string& tag) { return tag.compare(0, 2, "W/") == 0 ? tag.substr(2) : tag; }
+
+// HTTP's own rules for a conditional request: If-None-Match by weak comparison, and
+// only without it If-Modified-Since, which holds for a file not newer than the date.
+bool notModified(const HttpRoute& route, const HttpRequest& request) {
+  if (request.method != "GET" && request.method != "HEAD") return false;
+  std::string etag, lastModified;
+  for (const auto& [name, value] : route.headers) {
+    if (name == "ETag") etag = value;
+    if (name == "Last-Modified") lastModified = value;
+  }
+  const auto noneMatch = request.headers.find("if-none-match");
+  if (noneMatch != request.headers.end())
+    return !etag.empty() && (noneMatch->second == "*" || opaqueTag(noneMatch->second) == opaqueTag(etag));
+  const auto since = request.headers.find("if-modified-since");
+  if (since == request.headers.end() || lastModified.empty()) return false;
+  const time_t modified = httpDate(lastModified), asked = httpDate(since->second);
+  return modified >= 0 && asked >= 0 && modified <= asked;
+}
+
+}  // namespace
+
 bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request) {
   HttpRoute route = HttpRoute::Status(404);
   {
@@ -284,18 +317,12 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
     m_stopped.wait(guard, [&] { return m_stop.load() || m_openGates.count(route.gate) != 0; });
     if (m_stop) return false;
   }
-  if (route.status == 200) {
-    for (const auto& [name, value] : route.headers) {
-      const char* asked = name == "ETag" ? "if-none-match" : name == "Last-Modified" ? "if-modified-since" : nullptr;
-      const auto found = asked ? request.headers.find(asked) : request.headers.end();
-      if (found == request.headers.end() || found->second != value) continue;
-      route.status = 304;
-      route.body.clear();
-      route.closeAfter = route.stallAfter = -1;
-      route.trickleMs = 0;
-      route.unsized = false;
-      break;
-    }
+  if (route.status == 200 && notModified(route, request)) {
+    route.status = 304;
+    route.body.clear();
+    route.closeAfter = route.stallAfter = -1;
+    route.trickleMs = 0;
+    route.unsized = false;
   }
 
   std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reasonOf(route.status) + "\r\n";

@@ -17,8 +17,9 @@
 #include <utility>
 #include <vector>
 
-// A route with an ETag or Last-Modified header answers a request that names the same
-// value (If-None-Match, If-Modified-Since) with 304 and no body.
+// A route with an ETag or Last-Modified header answers a conditional request as HTTP's
+// rules say, with 304 and no body: If-None-Match that names its ETag (weakly compared),
+// or, without If-None-Match, If-Modified-Since of a date not before its Last-Modified.
 struct HttpRoute {
   int status = 200;
   std::string body;

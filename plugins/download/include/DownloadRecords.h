@@ -63,6 +63,23 @@ typedef int32_t (*DownloadFileFromURLEx_t)(const TDownloadRequest* Request, TDow
 // milliseconds, as DL_TIMED_OUT.
 typedef int32_t (*DownloadFileFromURLHttps_t)(const TDownloadRequest* Request, int32_t TimeoutMs,
                                               TDownloadResult* Result);
+
+// What HeadFilesFromURLs tells of one URL: the outcome of a plain HEAD (no condition,
+// redirects followed within http and https) and the headers that describe the file
+// under the URL now.
+typedef struct TDownloadHead {
+  const char* Url;
+  int32_t Outcome;      // DL_ARRIVED: a 2xx answer; DL_FAILED; DL_TIMED_OUT: the host fell silent
+  int64_t Length;       // the answer's Content-Length; -1 without one
+  char ETag[256];       // empty when the answer had none, or one that does not fit
+  char LastModified[64];
+} TDownloadHead;
+
+// Asks for the headers of Count URLs, up to Connections (1 to 8) at a time over
+// connections kept between calls, and blocks until all have ended; the progress
+// callback's answer (its record reports nothing) aborts them. Returns the number of
+// 2xx answers.
+typedef int32_t (*HeadFilesFromURLs_t)(TDownloadHead* Heads, int32_t Count, int32_t Connections);
 // A transfer that stays below BytesPerSecond for Seconds fails (0 or less: the
 // library's default, 1024 bytes per second for 60 s).
 typedef void (*SetLowSpeedLimit_t)(int32_t BytesPerSecond, int32_t Seconds);

@@ -4,6 +4,7 @@
 #include "HttpDownloader.h"
 
 #include <atomic>
+#include <vector>
 
 #define DL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -114,6 +115,29 @@ DL_EXPORT int32_t DownloadFileFromURLEx(const TDownloadRequest* Request, TDownlo
 DL_EXPORT int32_t DownloadFileFromURLHttps(const TDownloadRequest* Request, int32_t TimeoutMs,
                                            TDownloadResult* Result) {
   return fetchRequest(Request, Result, true, TimeoutMs);
+}
+
+DL_EXPORT int32_t HeadFilesFromURLs(TDownloadHead* Heads, int32_t Count, int32_t Connections) {
+  if (!Heads || Count <= 0) return 0;
+  int32_t answered = 0;
+  try {
+    std::vector<download::Head> heads(static_cast<size_t>(Count));
+    for (int32_t i = 0; i < Count; ++i) heads[static_cast<size_t>(i)].url = Heads[i].Url ? Heads[i].Url : "";
+    downloader().heads(heads, Connections);
+    for (int32_t i = 0; i < Count; ++i) {
+      const download::Head& head = heads[static_cast<size_t>(i)];
+      TDownloadHead& out = Heads[i];
+      out.Outcome = outcomeCode(head.outcome);
+      out.Length = head.length;
+      putValidator(out.ETag, head.etag);
+      putValidator(out.LastModified, head.lastModified);
+      answered += head.outcome == download::Outcome::Arrived;
+    }
+  } catch (...) {
+    for (int32_t i = 0; i < Count; ++i) Heads[i].Outcome = DL_FAILED;
+    return 0;
+  }
+  return answered;
 }
 
 DL_EXPORT int32_t DownloadFileFromURL(const char* Url, const char* File, int32_t Mode) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -213,6 +214,37 @@ std::string secondsText(long ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+// How a handle connects: the time limits, verified TLS, the proxy choice.
+void setConnection(CURL* curl, const Limits& limits, const std::string& caFile, bool noProxy) {
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  // An empty proxy switches every proxy off, those of the environment included.
+  if (noProxy) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+}
+
+// The headers of a HEAD's answers: those of the last answer count (a redirect's are dropped).
+struct HeadAnswer {
+  std::string etag;
+  std::string lastModified;
+};
+
+size_t onHeadHeader(char* data, size_t size, size_t count, void* user) {
+  auto* answer = static_cast<HeadAnswer*>(user);
+  const size_t bytes = size * count;
+  if (headerValue(data, bytes, "etag", answer->etag) || headerValue(data, bytes, "last-modified", answer->lastModified))
+    return bytes;
+  if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) *answer = HeadAnswer{};
+  return bytes;
+}
+
+// Up to this many HEAD requests at a time.
+constexpr int kMaxHeadConnections = 8;
+
 // A validator as it may stand in a request header: printable, on one line.
 bool headerSafe(const std::string& value) {
   for (unsigned char c : value)
@@ -227,7 +259,11 @@ HttpDownloader::HttpDownloader() {
   m_curl = curl_easy_init();
 }
 
-HttpDownloader::~HttpDownloader() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
+HttpDownloader::~HttpDownloader() {
+  for (void* handle : m_headHandles) curl_easy_cleanup(static_cast<CURL*>(handle));
+  if (m_multi) curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+  curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
 
 void HttpDownloader::setStatusSink(StatusSink sink) {
   std::lock_guard<std::mutex> guard(m_lock);
@@ -334,19 +370,11 @@ Result HttpDownloader::fetch(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
   if (request.timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
   // An announced length above the limit is refused before the body (0 would mean none).
   if (request.maxBytes > 0 && !checkOnly)
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
-  // An empty proxy switches every proxy off, those of the environment included.
-  if (m_noProxy) curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  setConnection(curl, m_limits, m_caFile, m_noProxy);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (checkOnly) {
@@ -432,6 +460,119 @@ Result HttpDownloader::fetch(const Request& request) {
   if (code == CURLE_OPERATION_TIMEDOUT && result.outcome == Outcome::Failed) result.outcome = Outcome::TimedOut;
   status("Error: " + reason + " (" + host + ")");
   return result;
+}
+
+void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
+  Limits limits;
+  std::string caFile;
+  bool noProxy = false;
+  StatusSink statusSink;
+  ProgressSink progressSink;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    limits = m_limits;
+    caFile = m_caFile;
+    noProxy = m_noProxy;
+    statusSink = m_status;
+    progressSink = m_progress;
+  }
+  std::lock_guard<std::mutex> guard(m_headsLock);
+  const size_t count = static_cast<size_t>(std::max(1, std::min(connections, kMaxHeadConnections)));
+  if (!m_multi) {
+    m_multi = curl_multi_init();
+    if (!m_multi) return;
+    curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAX_TOTAL_CONNECTIONS, long(kMaxHeadConnections));
+    curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(kMaxHeadConnections));
+  }
+  CURLM* multi = static_cast<CURLM*>(m_multi);
+  while (m_headHandles.size() < count) {
+    CURL* handle = curl_easy_init();
+    if (!handle) break;
+    m_headHandles.push_back(handle);
+  }
+  const size_t slots = std::min(count, m_headHandles.size());
+  std::vector<HeadAnswer> answers(slots);
+  std::vector<size_t> asked(slots);
+  size_t next = 0, running = 0;
+  bool silentNamed = false;
+  // A handle asks the next URL; a URL that is no http or https address fails at once.
+  const auto start = [&](size_t slot) {
+    while (next < heads.size()) {
+      Head& head = heads[next];
+      const ParsedUrl parsed(head.url.c_str());
+      if (!parsed.ok() || !parsed.webScheme()) {
+        head.outcome = Outcome::Failed;
+        ++next;
+        continue;
+      }
+      CURL* curl = static_cast<CURL*>(m_headHandles[slot]);
+      curl_easy_reset(curl);
+      answers[slot] = HeadAnswer{};
+      asked[slot] = next++;
+      curl_easy_setopt(curl, CURLOPT_URL, head.url.c_str());
+      curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
+      curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+      setConnection(curl, limits, caFile, noProxy);
+      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeadHeader);
+      curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answers[slot]);
+      curl_easy_setopt(curl, CURLOPT_PRIVATE, reinterpret_cast<char*>(slot));
+      curl_multi_add_handle(multi, curl);
+      ++running;
+      return;
+    }
+  };
+  for (size_t slot = 0; slot < slots; ++slot) start(slot);
+  bool aborted = false;
+  while (running > 0) {
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* curl = message->easy_handle;
+      char* slotText = nullptr;
+      curl_easy_getinfo(curl, CURLINFO_PRIVATE, &slotText);
+      const size_t slot = reinterpret_cast<size_t>(slotText);
+      Head& head = heads[asked[slot]];
+      long response = 0;
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+      const CURLcode code = message->data.result;
+      if (code == CURLE_OK && response >= 200 && response < 300) {
+        head.outcome = Outcome::Arrived;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) head.length = length;
+        head.etag = answers[slot].etag;
+        head.lastModified = answers[slot].lastModified;
+      } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        head.outcome = Outcome::TimedOut;
+        if (!silentNamed && statusSink) {
+          silentNamed = true;
+          statusSink("Error: too slow: less than " + speedText(limits.lowSpeedBytesPerSecond) + " for " +
+                     std::to_string(limits.lowSpeedSeconds) + " s (" + ParsedUrl(head.url.c_str()).part(CURLUPART_HOST) +
+                     ")");
+        }
+      } else {
+        head.outcome = Outcome::Failed;
+      }
+      curl_multi_remove_handle(multi, curl);
+      --running;
+      if (!aborted) start(slot);
+    }
+    if (running == 0) break;
+    // The shut-down ends them all at once.
+    if (!aborted && progressSink && progressSink(0.0f, 0.0f)) {
+      aborted = true;
+      for (size_t slot = 0; slot < slots; ++slot)
+        curl_multi_remove_handle(multi, static_cast<CURL*>(m_headHandles[slot]));
+      running = 0;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
 }
 
 }  // namespace download

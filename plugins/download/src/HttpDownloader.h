@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace download {
 
@@ -43,6 +44,15 @@ struct Result {
   std::string lastModified;
 };
 
+// A plain HEAD of a URL and what its final answer said.
+struct Head {
+  std::string url;
+  Outcome outcome = Outcome::Failed;  // Arrived: a 2xx answer; Failed or TimedOut
+  int64_t length = -1;                // Content-Length; -1 without one
+  std::string etag;
+  std::string lastModified;
+};
+
 class HttpDownloader {
 public:
   using StatusSink = std::function<void(const std::string& line)>;
@@ -73,6 +83,11 @@ public:
   // written); a write that finds no space left ends as NoSpace, a host that falls
   // silent (low-speed limit, connect timeout) as TimedOut.
   Result fetch(const Request& request);
+  // Plain HEAD requests, up to `connections` (1 to 8) at a time over connections kept
+  // between calls; blocks until all have ended. The progress sink, asked now and then
+  // with nothing done, aborts them. The first host that falls silent is named in a
+  // status line. Runs beside a fetch.
+  void heads(std::vector<Head>& heads, int connections);
 
 private:
   void status(const std::string& line) const;
@@ -86,6 +101,10 @@ private:
   bool m_noProxy = false;
   // The host that answered the last complete transfer; empty after a failure.
   std::string m_lastHost;
+  // The HEAD requests: their own handles and the connections kept for them.
+  std::mutex m_headsLock;
+  void* m_multi = nullptr;
+  std::vector<void*> m_headHandles;
 };
 
 }  // namespace download

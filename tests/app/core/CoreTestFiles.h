@@ -1,6 +1,6 @@
 #pragma once
 // Temporary folders and small files for the app/core tests.
-#include "DownloadBase.h"
+#include "TDownloadStore.h"
 
 #include <cstdlib>
 #include <filesystem>

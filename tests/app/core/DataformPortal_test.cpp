@@ -6,7 +6,6 @@
 #include "CommandText.h"
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
-#include "DownloadBase.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "LocalHttpServer.h"
@@ -17,6 +16,7 @@
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
+#include "TDownloadStore.h"
 #include "TQVPath.h"
 #include "TempFolder.h"
 
@@ -120,15 +120,14 @@ public:
 struct PortalFolderCase {
   const char* name;
   const char* path;  // below the test folder; "/" alone is the root
-  bool listed;
-  bool scanned;
+  bool listed;  // and scanned: the scan would write its index into any other folder
 };
 void PrintTo(const PortalFolderCase& c, std::ostream* os) { *os << c.name; }
 
 // A base folder with folders of every kind, and one outside it.
 class FolderFixture : public testing::Test {
 protected:
-  void TearDown() override { ReleaseDownloadFolders(); }
+  void TearDown() override { TDownloadStore::ReleaseAllFolders(); }
   void SetUp() override {
     ResetCore();
     form = std::make_unique<PortalDataform>(nullptr);
@@ -160,7 +159,7 @@ TEST_P(DownloadFolders, OnlyFoldersOfTheDownloadThreadAreListedOrDeleted) {
   const auto before = snapshot(root.path());
   form->AddDownloadedFolder(path);
   EXPECT_EQ(form->WebPortalDirList.Count(), c.listed ? 1 : 0);
-  EXPECT_EQ(form->scanned.size(), c.scanned ? 1u : 0u);
+  EXPECT_EQ(form->scanned.size(), c.listed ? 1u : 0u);
   EXPECT_EQ(ReadTextFile(root / "base/dirs.txt"), c.listed ? root / "base/1a\r\n" : "");
 
   // The deletion checks again; at the close (MaxDownloads 0) the listed folders go.
@@ -180,19 +179,19 @@ TEST_P(DownloadFolders, OnlyFoldersOfTheDownloadThreadAreListedOrDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DownloadFolders,
-    testing::Values(PortalFolderCase{"direct_child", "base/1a", true, true},
-                    PortalFolderCase{"trailing_slash", "base/1a/", true, true},
-                    PortalFolderCase{"through_dot_dot", "base/3v/../1a", true, true},
-                    PortalFolderCase{"base_itself", "base", false, true},
-                    PortalFolderCase{"deeper", "base/1a/2b", false, true},
-                    PortalFolderCase{"outside", "other/1a", false, true},
-                    PortalFolderCase{"link_to_a_folder", "base/2c", false, true},
-                    PortalFolderCase{"capital_letters", "base/1A", false, true},
-                    PortalFolderCase{"letter_beyond_v", "base/w1", false, true},
-                    PortalFolderCase{"eight_characters", "base/12345678", false, true},
-                    PortalFolderCase{"dot_dot", "base/..", false, true},
-                    PortalFolderCase{"root", "/", false, true},
-                    PortalFolderCase{"missing", "base/1z", false, false}),
+    testing::Values(PortalFolderCase{"direct_child", "base/1a", true},
+                    PortalFolderCase{"trailing_slash", "base/1a/", true},
+                    PortalFolderCase{"through_dot_dot", "base/3v/../1a", true},
+                    PortalFolderCase{"base_itself", "base", false},
+                    PortalFolderCase{"deeper", "base/1a/2b", false},
+                    PortalFolderCase{"outside", "other/1a", false},
+                    PortalFolderCase{"link_to_a_folder", "base/2c", false},
+                    PortalFolderCase{"capital_letters", "base/1A", false},
+                    PortalFolderCase{"letter_beyond_v", "base/w1", false},
+                    PortalFolderCase{"eight_characters", "base/12345678", false},
+                    PortalFolderCase{"dot_dot", "base/..", false},
+                    PortalFolderCase{"root", "/", false},
+                    PortalFolderCase{"missing", "base/1z", false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FolderFixture, RelativeAndRepeatedFoldersAreListedOnce) {
@@ -296,7 +295,7 @@ TEST(FolderOrder, TheNewestFoldersRemainWhateverTheOrderOfArrival) {
     for (const std::string& folder : saved) EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(arrived[0]));
     for (const std::string& folder : kept) EXPECT_TRUE(fs::exists(folder + "/IM00001"));
-    ReleaseDownloadFolders();
+    TDownloadStore::ReleaseAllFolders();
     if (HasFailure()) break;
   }
 }
@@ -304,42 +303,37 @@ TEST(FolderOrder, TheNewestFoldersRemainWhateverTheOrderOfArrival) {
 // ---- another instance of the same home ----------------------------------------------------
 
 // Another instance with a runtime folder of its own: it lists its download folders in
-// dirs.txt and holds them as the program does, through descriptors of its own (flock
-// tells them apart from this instance's).
+// dirs.txt and holds them as the program does, through a store of its own (its locks
+// are told apart from this instance's).
 class OtherInstance {
 public:
-  explicit OtherInstance(std::string Base) : FBase(std::move(Base)) {}
-  ~OtherInstance() { End(); }
+  explicit OtherInstance(std::string Base) : FBase(std::move(Base)), FStore(std::make_unique<TDownloadStore>(FBase)) {}
   // A folder it downloads into (Live) or shows.
   std::string Download(const std::string& Name, bool Live) {
     const std::string folder = FBase + "/" + Name;
-    const int fd = open((FBase + "/" + QVTempNames::lockName(Name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    EXPECT_EQ(flock(fd, Live ? LOCK_EX : LOCK_SH), 0);
-    if (Live) FLive.push_back(folder);
     fs::create_directories(folder);
+    EXPECT_EQ(FStore->HoldFolder(folder, Live), TDownloadStore::TLock::Held);
+    if (Live) FLive.push_back(folder);
     WriteTextFile(folder + "/IM00001", "image of the other instance");
-    EXPECT_TRUE(UpdateBaseFile(FBase, DirsFileName, [&](Texts& lines) {
+    EXPECT_TRUE(FStore->ChangeDirs([&](Texts& lines) {
       lines.push_back(folder);
       return true;
     }));
-    FHeld[folder] = fd;
+    FHeld.push_back(folder);
     return folder;
   }
   void End() {
-    for (const auto& held : FHeld) close(held.second);
+    FStore = std::make_unique<TDownloadStore>(FBase);
     FHeld.clear();
     FLive.clear();
   }
   bool IsLive(const std::string& Folder) const { return std::find(FLive.begin(), FLive.end(), Folder) != FLive.end(); }
-  Texts Held() const {
-    Texts folders;
-    for (const auto& held : FHeld) folders.push_back(held.first);
-    return folders;
-  }
+  Texts Held() const { return FHeld; }
 
 private:
   std::string FBase;
-  std::map<std::string, int> FHeld;
+  std::unique_ptr<TDownloadStore> FStore;
+  Texts FHeld;
   Texts FLive;
 };
 
@@ -355,14 +349,7 @@ Texts linesOfFile(const std::string& path) {
   return texts;
 }
 
-Texts dirsLines(const std::string& base) {
-  Texts lines;
-  UpdateBaseFile(base, DirsFileName, [&](Texts& file) {
-    lines = file;
-    return false;
-  });
-  return lines;
-}
+Texts dirsLines(const std::string& base) { return TDownloadStore(base).DirsLines(); }
 
 // Fault guarded: two instances of one home (two logins, a home on a network share)
 // each rewrote dirs.txt from its own list, so a study dropped out of it and stayed on
@@ -436,7 +423,7 @@ TEST(TwoInstances, DirsTxtKeepsTheFoldersOfBothAndNoPruneTakesAHeldOne) {
       for (int i = 0; i < form.WebPortalDirList.Count(); ++i)
         EXPECT_NE(std::find(listed.begin(), listed.end(), form.WebPortalDirList[i]), listed.end());
     }
-    ReleaseDownloadFolders();
+    TDownloadStore::ReleaseAllFolders();
     if (HasFailure()) break;
   }
 }
@@ -623,12 +610,14 @@ protected:
     form->Store.FreeAllSeries();
     form->RenderLib.WireStore(form->Store);
     form.reset();
-    ReleaseDownloadFolders();
+    TDownloadStore::ReleaseAllFolders();
   }
   // The next start in portal mode, in this process: a new main window takes the folders
   // of dirs.txt (each handed over as the start does), then what the last close kept.
   void nextStart() {
     dropForm();
+    // A new process: nothing of this run is known to it.
+    TDownloadStore::Of(BaseDir).EndRun();
     AbortFlag = false;
     makeForm();
     const std::string dirs = BaseDir + "/dirs.txt";
@@ -650,8 +639,9 @@ protected:
       EXPECT_TRUE(dicomfiles::write(image(patient, study, i), folder + "/IMG" + std::to_string(i) + ".dcm"));
     return folder;
   }
-  static dicomfiles::Image image(const std::string& patient, int study, int number) {
+  static dicomfiles::Image image(const std::string& patient, int study, int number, int32_t value = 100) {
     dicomfiles::Image image;
+    image.value = value;
     image.patientName = patient;
     image.studyUid = "1.2.826.0.1.3680043.9.7433.8." + std::to_string(study);
     image.seriesUid = image.studyUid + ".1";
@@ -811,9 +801,9 @@ protected:
     return PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + server.url(Target));
   }
   // The bytes of a DICOM image, as the portal serves them.
-  std::string imageBytes(const std::string& patient, int study, int number) {
+  std::string imageBytes(const std::string& patient, int study, int number, int32_t value = 100) {
     const std::string file = home / "image.dcm";
-    EXPECT_TRUE(dicomfiles::write(image(patient, study, number), file));
+    EXPECT_TRUE(dicomfiles::write(image(patient, study, number, value), file));
     return ReadTextFile(file);
   }
   // The GET requests whose target begins with the text.
@@ -828,10 +818,16 @@ protected:
   QTimer timer;
 };
 
-// A folder's record as the download thread writes it, for files served with ETags.
-void writeRecord(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& urlsAndTags) {
+const char kTuesday[] = "Tue, 01 Oct 2024 08:00:00 GMT";
+const char kMonday[] = "Mon, 30 Sep 2024 08:00:00 GMT";
+
+// A folder's record as the download thread writes it, for files served with ETags, or
+// ByDate with Last-Modified dates.
+void writeRecord(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& urlsAndTags,
+                 bool ByDate = false) {
   TDownloadSources sources;
-  for (const auto& [url, tag] : urlsAndTags) sources.SetArrived(sources.Plan(url, TNEWDATAFORM::FileNameOfPath(url)), tag, "");
+  for (const auto& [url, tag] : urlsAndTags)
+    sources.SetArrived(sources.Plan(url, TNEWDATAFORM::FileNameOfPath(url)), ByDate ? "" : tag, ByDate ? tag : "");
   sources.Finish();
   ASSERT_TRUE(sources.Save(folder));
 }
@@ -863,6 +859,8 @@ TEST_F(PortalRequest, AllFilesConfirmedOpenTheStudyOfTheOldestFolderWithTheTopmo
   // The server confirmed both files; nothing was fetched.
   Texts asked;
   for (const HttpRequest& r : server.requests()) asked.push_back(r.method + " " + r.target);
+  // Asked at once, in any order.
+  std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked, (Texts{"HEAD /files/x/IMG1.dcm", "HEAD /files/x/IMG2.dcm"}));
   ASSERT_EQ(form->opened.size(), 1u);
   EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 3), "Alt");
@@ -901,8 +899,11 @@ TEST_F(PortalRequest, TheIndexIsFetchedItsImagesDownloadedListedAndScanned) {
 TEST_F(PortalRequest, CancelStopsTheListBeforeItsNextFile) {
   HttpRoute slow = HttpRoute::Ok(imageBytes("Langsam^L", 50, 1));
   slow.delayMs = 700;
+  slow.headers = {{"ETag", "\"c1\""}};
   server.route("/files/c/IMG1.dcm", slow);
-  server.route("/files/c/IMG2.dcm", HttpRoute::Ok(imageBytes("Langsam^L", 50, 2)));
+  HttpRoute second = HttpRoute::Ok(imageBytes("Langsam^L", 50, 2));
+  second.headers = {{"ETag", "\"c2\""}};
+  server.route("/files/c/IMG2.dcm", second);
   server.route("/files/c/list.txt", HttpRoute::Ok(server.url("/files/c/IMG1.dcm") + "\r\n" +
                                                   server.url("/files/c/IMG2.dcm") + "\r\n"));
   form->StartPortalDownload(server.url("/files/c/list.txt"));
@@ -912,8 +913,29 @@ TEST_F(PortalRequest, CancelStopsTheListBeforeItsNextFile) {
   ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 30000));
   ASSERT_EQ(form->WebPortalDirList.Count(), 1);
   EXPECT_TRUE(requested("/files/c/IMG2").empty());
-  EXPECT_TRUE(fs::exists(form->WebPortalDirList[0] + "/IMG1.dcm"));
-  EXPECT_FALSE(fs::exists(form->WebPortalDirList[0] + "/IMG2.dcm"));
+  const std::string folder = form->WebPortalDirList[0];
+  EXPECT_TRUE(fs::exists(folder + "/IMG1.dcm"));
+  EXPECT_FALSE(fs::exists(folder + "/IMG2.dcm"));
+  // Fault guarded: a Cancel was recorded as incomplete and resumed at the next start
+  // unasked. It is recorded as cancelled, and its box says that a new click fetches it.
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::MissingImagesText(1, 2, true));
+  TDownloadSources sources;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Cancelled);
+  boxes.boxes.clear();
+  nextStart();
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty() && !boxes.boxes.empty(); }, 30000));
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::MissingImagesText(1, 2, true) + "\n\n" + folder);
+  EXPECT_TRUE(requested("/files/c/IMG2").empty());
+  // The new click fetches what the folder misses, into it.
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  ASSERT_TRUE(PostText("/files/c/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return rowsBelow(folder) == 2; }, 30000));
+  EXPECT_EQ(requested("/files/c/IMG"), (Texts{"/files/c/IMG1.dcm", "/files/c/IMG2.dcm"}));
+  EXPECT_EQ(form->WebPortalDirList.Text(), folder + "\n");
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
 }
 
 // Fault guarded: the index file of a second link of the same file name replaced the
@@ -1207,9 +1229,10 @@ struct KeptCase {
   const char* name;
   bool record;       // the folder of Alice's files has a record
   bool sameUrls;     // Bob's link names the URLs Alice's files came from
-  bool changed;      // the portal serves other files under them now (another ETag)
+  bool changed;      // the portal serves other files under them now (another ETag, or an older date)
   bool fetched;      // the files are downloaded
   const char* shown; // the patient whose study opens; "": none is opened anew
+  bool byDate = false;  // the files come with a Last-Modified date and no ETag
 };
 void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
 
@@ -1226,9 +1249,9 @@ TEST_P(KeptFiles, ServeALinkOnlyWhenTheServerConfirmsThem) {
   for (int i = 1; i <= 5; ++i) {
     const std::string name = "IM0000" + std::to_string(i);
     ASSERT_TRUE(dicomfiles::write(image("Alice^A", 1, i), alice + "/" + name));
-    sources.emplace_back(server.url("/files/alice/" + name), "\"alice" + std::to_string(i) + "\"");
+    sources.emplace_back(server.url("/files/alice/" + name), c.byDate ? kTuesday : "\"alice" + std::to_string(i) + "\"");
   }
-  if (c.record) writeRecord(alice, sources);
+  if (c.record) writeRecord(alice, sources, c.byDate);
   form->AddDownloadedFolder(alice);
   ASSERT_EQ(patients(), Texts{"Alice"});
   form->opened.clear();
@@ -1237,6 +1260,9 @@ TEST_P(KeptFiles, ServeALinkOnlyWhenTheServerConfirmsThem) {
     const std::string target = std::string(c.sameUrls ? "/files/alice/" : "/files/bob/") + "IM0000" + std::to_string(i);
     HttpRoute route = HttpRoute::Ok(c.changed || !c.sameUrls ? imageBytes("Bob^B", 2, i) : imageBytes("Alice^A", 1, i));
     route.headers = {{"ETag", "\"" + std::string(c.changed ? "bob" : "alice") + std::to_string(i) + "\""}};
+    // An older file under the URL than the one kept: a server answers If-Modified-Since
+    // with 304 for it.
+    if (c.byDate) route.headers = {{"Last-Modified", c.changed ? kMonday : kTuesday}};
     server.route(target, route);
     index += server.url(target) + "\r\n";
   }
@@ -1255,7 +1281,11 @@ TEST_P(KeptFiles, ServeALinkOnlyWhenTheServerConfirmsThem) {
   const bool bob = std::string(c.shown) == "Bob";
   Texts names = patients();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, bob ? (Texts{"Alice", "Bob"}) : Texts{"Alice"});
+  // One URL has one file: new content under Alice's URLs replaces her files.
+  EXPECT_EQ(names, !bob ? Texts{"Alice"} : c.record && c.sameUrls ? Texts{"Bob"} : (Texts{"Alice", "Bob"}));
+  // A kept file is asked by a plain HEAD: a server's 304 to a condition proves nothing.
+  for (const HttpRequest& r : server.requests())
+    EXPECT_EQ(r.headers.count("if-none-match") + r.headers.count("if-modified-since"), 0u) << r.target;
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -1264,7 +1294,12 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFiles,
                                          KeptCase{"no_record_same_urls", false, true, false, true, ""},
                                          KeptCase{"record_other_urls", true, false, false, true, "Bob"},
                                          KeptCase{"record_same_urls_new_content", true, true, true, true, "Bob"},
-                                         KeptCase{"record_same_urls_unchanged", true, true, false, false, "Ali"}),
+                                         KeptCase{"record_same_urls_unchanged", true, true, false, false, "Ali"},
+                                         // Fault guarded: a file kept with only its date was confirmed by a 304
+                                         // that the server gives any file not newer: Bob's older file at a
+                                         // reused URL was never fetched, and Alice stayed on screen.
+                                         KeptCase{"by_date_older_file", true, true, true, true, "Bob", true},
+                                         KeptCase{"by_date_unchanged", true, true, false, false, "Ali", true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 class UnfinishedAtStart : public PortalRequest, public testing::WithParamInterface<int> {};
@@ -1359,9 +1394,8 @@ class HeldUnfinishedFolder : public PortalRequest, public testing::WithParamInte
 TEST_P(HeldUnfinishedFolder, IsNotFinishedByASecondInstance) {
   const HeldUnfinishedCase& c = GetParam();
   const std::string folder = halfFolder(BaseDir, server, [&](int i) { return imageBytes("Halb^H", 6, i); });
-  const int other = open((BaseDir + "/" + QVTempNames::lockName("1h")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, c.lock), 0);
+  TDownloadStore other(BaseDir);
+  ASSERT_EQ(other.HoldFolder(folder, c.lock == LOCK_EX), TDownloadStore::TLock::Held);
   form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
   form->ListSavedDownloadFolders();
   ListLoaded = false;
@@ -1377,7 +1411,6 @@ TEST_P(HeldUnfinishedFolder, IsNotFinishedByASecondInstance) {
   }
   EXPECT_EQ(requested("/files/h/"), Texts{});
   EXPECT_EQ(form->DownloadPanel, nullptr);
-  close(other);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeldUnfinishedFolder,
@@ -1455,12 +1488,249 @@ TEST_F(PortalRequest, ALinkWhoseFolderIsBeingFinishedFetchesNothingTwice) {
   // before or after the index).
   Texts fetched;
   for (const HttpRequest& r : server.requests())
-    if (r.headers.count("if-none-match") == 0 && r.target.rfind("/files/", 0) == 0) fetched.push_back(r.target);
+    if (r.method == "GET" && r.target.rfind("/files/", 0) == 0) fetched.push_back(r.target);
   std::sort(fetched.begin(), fetched.end());
   EXPECT_EQ(fetched, (Texts{"/files/h/IM203", "/files/h/IM204", "/files/h/list.txt"}));
   EXPECT_EQ(rowsBelow(folder), 4u);
   EXPECT_EQ(form->WebPortalDirList.Text(), folder + "\n");
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// ---- one URL, one file ------------------------------------------------------------------
+
+// Fault guarded: a file changed on the portal went into a new one-file folder beside its
+// stale copy, the browser showed 6 images of a series of 5, every later click fetched it
+// again into yet another folder, and these folders counted toward MaxDownloads until a
+// click pruned an unrelated study; a re-click of an incomplete study made a second
+// folder too. Now the changed file replaces its stale copy in its folder, a missing one
+// goes into the folder of its list, and no click makes a folder or prunes a study.
+TEST_F(PortalRequest, AChangedFileReplacesItsStaleCopyAndNoClickMakesAFolderOrPrunesAStudy) {
+  MaxDownloads = 2;
+  const std::string other = downloadFolder("1b", "Anders^A", 60);
+  form->AddDownloadedFolder(other);
+  const auto route = [&](int i, int32_t value, const std::string& tag) {
+    HttpRoute r = HttpRoute::Ok(imageBytes("Serie^S", 61, i, value));
+    r.headers = {{"ETag", tag}};
+    server.route("/files/s/IM" + std::to_string(i), r);
+  };
+  std::string index;
+  for (int i = 1; i <= 5; ++i) {
+    route(i, 100, "\"s" + std::to_string(i) + "\"");
+    index += server.url("/files/s/IM" + std::to_string(i)) + "\r\n";
+  }
+  server.route("/files/s/list.txt", HttpRoute::Ok(index));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string link = server.url("/files/s/list.txt");
+  // A click: its study opens once its list is done.
+  const auto click = [&] {
+    const size_t opened = form->opened.size();
+    ASSERT_TRUE(PostText("/files/s/list.txt"));
+    ASSERT_TRUE(PumpUntil([&] { return form->opened.size() > opened && !DownloadThread->IsLinkPending(link); },
+                          30000));
+  };
+  const auto gets = [&](const std::string& target) {
+    size_t n = 0;
+    for (const HttpRequest& r : server.requests()) n += r.method == "GET" && r.target == target;
+    return n;
+  };
+  click();
+  ASSERT_EQ(form->WebPortalDirList.Count(), 2);
+  const std::string folder = form->WebPortalDirList[1];
+  const auto counts = [&] {
+    std::vector<int32_t> all = seriesCounts();
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  EXPECT_EQ(counts(), (std::vector<int32_t>{2, 5}));
+
+  // The portal's third image changes.
+  route(3, 200, "\"s3b\"");
+  click();
+  EXPECT_EQ(gets("/files/s/IM3"), 2u);
+  EXPECT_EQ(form->WebPortalDirList.Text(), other + "\n" + folder + "\n");
+  EXPECT_EQ(ReadTextFile(folder + "/IM3"), imageBytes("Serie^S", 61, 3, 200));
+  EXPECT_EQ(rowsBelow(folder), 5u);
+  EXPECT_EQ(counts(), (std::vector<int32_t>{2, 5}));
+  TDownloadSources sources;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+  EXPECT_EQ(sources.Entries()[2].ETag, "\"s3b\"");
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
+
+  // Clicked again: every file is confirmed, nothing fetched.
+  click();
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(gets("/files/s/IM" + std::to_string(i)), i == 3 ? 2u : 1u) << i;
+
+  // A file the folder misses (its record says so) goes into it.
+  fs::remove(folder + "/IM5");
+  TDownloadSources incomplete;
+  for (const TDownloadSources::TEntry& entry : sources.Entries()) {
+    const int k = incomplete.Plan(entry.Key, entry.Name);
+    if (entry.Name != "IM5") incomplete.SetArrived(k, entry.ETag, entry.LastModified);
+  }
+  incomplete.SetLink(link);
+  incomplete.Finish();
+  ASSERT_TRUE(TDownloadStore::SaveRecord(folder, incomplete));
+  click();
+  EXPECT_EQ(gets("/files/s/IM5"), 2u);
+  EXPECT_TRUE(fs::exists(folder + "/IM5"));
+  EXPECT_EQ(form->WebPortalDirList.Text(), other + "\n" + folder + "\n");
+  EXPECT_EQ(rowsBelow(folder), 5u);
+  EXPECT_EQ(counts(), (std::vector<int32_t>{2, 5}));
+  EXPECT_TRUE(fs::exists(other + "/IMG1.dcm"));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: a click pruned part of the study it opened (MaxDownloads 1, its kept
+// file in one folder, its new file in another). The folders that serve the latest link
+// stay; the next link's prune takes the older ones.
+TEST_F(PortalRequest, NoClickPrunesTheStudyItOpens) {
+  MaxDownloads = 1;
+  const std::string kept = BaseDir + "/1k";
+  fs::create_directories(kept);
+  ASSERT_TRUE(dicomfiles::write(image("Zwei^Z", 74, 1), kept + "/IM1"));
+  writeRecord(kept, {{server.url("/files/z/IM1"), "\"z1\""}});
+  form->AddDownloadedFolder(kept);
+  for (int i = 1; i <= 2; ++i) {
+    HttpRoute route = HttpRoute::Ok(imageBytes("Zwei^Z", 74, i));
+    route.headers = {{"ETag", "\"z" + std::to_string(i) + "\""}};
+    server.route("/files/z/IM" + std::to_string(i), route);
+  }
+  server.route("/files/z/list.txt",
+               HttpRoute::Ok(server.url("/files/z/IM1") + "\r\n" + server.url("/files/z/IM2") + "\r\n"));
+  server.route("/files/y/IM1", HttpRoute::Ok(imageBytes("Drei^D", 75, 1)));
+  server.route("/files/y/list.txt", HttpRoute::Ok(server.url("/files/y/IM1") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  ASSERT_TRUE(PostText("/files/z/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 2; }, 30000));
+  ASSERT_EQ(form->WebPortalDirList.Count(), 2);
+  EXPECT_TRUE(fs::exists(kept + "/IM1"));
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+  // The next link's study is the one it opens: the older ones go.
+  ASSERT_TRUE(PostText("/files/y/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 3; }, 30000));
+  EXPECT_EQ(form->WebPortalDirList.Count(), 1);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(patients(), Texts{"Drei"});
+}
+
+// Fault guarded: with a kept study, a stalled host held later links about twice
+// LowSpeedSeconds: the check of the kept file timed out, then its GET again.
+TEST_F(PortalRequest, AStalledHostCostsOneLowSpeedTimeForTheCheckAndTheFileTogether) {
+  LowSpeedSeconds = 1;
+  const std::string kept = BaseDir + "/1k";
+  fs::create_directories(kept);
+  ASSERT_TRUE(dicomfiles::write(image("Alt^K", 70, 1), kept + "/IM1"));
+  writeRecord(kept, {{server.url("/files/k/IM1"), "\"k1\""}});
+  form->AddDownloadedFolder(kept);
+  HttpRoute silent = HttpRoute::Ok(imageBytes("Alt^K", 70, 1));
+  silent.headers = {{"ETag", "\"k1\""}};
+  silent.delayMs = 30000;
+  server.route("/files/k/IM1", silent);
+  server.route("/files/k/list.txt", HttpRoute::Ok(server.url("/files/k/IM1") + "\r\n"));
+  server.route("/files/n/IM1", HttpRoute::Ok(imageBytes("Neu^N", 71, 1)));
+  server.route("/files/n/list.txt", HttpRoute::Ok(server.url("/files/n/IM1") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PostText("/files/k/list.txt"));
+  ASSERT_TRUE(PostText("/files/n/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 2 && !boxes.boxes.empty(); }, 30000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+  EXPECT_EQ(boxes.boxes[0].text,
+            TDcmDownLoadThread::FailedFilesText(1, 1, server.url("/files/k/IM1"),
+                                                "too slow: less than 1 KiB/s for 1 s (127.0.0.1)"));
+  Texts asked;
+  for (const HttpRequest& r : server.requests())
+    if (r.target == "/files/k/IM1") asked.push_back(r.method);
+  EXPECT_EQ(asked, Texts{"HEAD"});
+  EXPECT_EQ(patients().size(), 2u);
+}
+
+// Fault guarded: a list whose URLs carried a user and password was resumed without them
+// (the record rightly keeps none), failed at every start, and a fresh click of the link
+// was dropped as "on its way". The start leaves the folder to a new click and says so;
+// the click fetches what the folder misses, into it.
+TEST_F(PortalRequest, AFolderWhoseFilesNeedTheLinksLoginWaitsForANewClick) {
+  const std::string port = std::to_string(server.port());
+  const auto login = [&](const std::string& target) { return "http://arzt:geheim@127.0.0.1:" + port + target; };
+  const std::string folder = BaseDir + "/1l";
+  fs::create_directories(folder);
+  TDownloadSources sources;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string name = "IM" + std::to_string(i);
+    HttpRoute route = HttpRoute::Ok(imageBytes("Geheim^G", 72, i));
+    route.headers = {{"ETag", "\"g" + std::to_string(i) + "\""}};
+    server.route("/files/l/" + name, route);
+    const int entry = sources.Plan(login("/files/l/" + name), name);
+    if (i == 2) continue;
+    WriteTextFile(folder + "/" + name, route.body);
+    sources.SetArrived(entry, "\"g1\"", "");
+  }
+  ASSERT_TRUE(TDownloadStore::SaveRecord(folder, sources));
+  server.route("/files/l/list.txt", HttpRoute::Ok(login("/files/l/IM1") + "\r\n" + login("/files/l/IM2") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  WriteTextFile(BaseDir + "/dirs.txt", folder + "\r\n");
+  form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+  form->ListSavedDownloadFolders();
+  ListLoaded = false;
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folder));
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty() && !boxes.boxes.empty(); }, 30000));
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::MissingImagesText(1, 2, true) + "\n\n" + folder);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(rowsBelow(folder), 1u);
+
+  const std::string link = login("/files/l/list.txt");
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + link));
+  ASSERT_TRUE(PumpUntil([&] { return rowsBelow(folder) == 2; }, 30000));
+  EXPECT_EQ(requested("/files/l/IM"), Texts{"/files/l/IM2"});
+  for (const HttpRequest& r : server.requests()) EXPECT_EQ(r.headers.count("authorization"), 1u) << r.target;
+  EXPECT_EQ(form->WebPortalDirList.Text(), folder + "\n");
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+// Fault guarded: two viewers started at once with an incomplete folder waiting: one
+// finished it, the other never listed it in that session. Another viewer (a store of
+// its own) finishes the folder; this one lists it as soon as it may show it.
+TEST_F(PortalRequest, AFolderThatAnotherViewerFinishesIsListedWhenItIsDone) {
+  const std::string folder = halfFolder(BaseDir, server, [&](int i) { return imageBytes("Halb^H", 73, i); });
+  TDownloadStore other(BaseDir);
+  ASSERT_EQ(other.HoldFolder(folder, true), TDownloadStore::TLock::Held);
+  form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+  form->ListSavedDownloadFolders();
+  ListLoaded = false;
+  ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + folder));
+  ASSERT_TRUE(PumpUntil([] { return ListLoaded; }, 30000));
+  EXPECT_TRUE(form->scanned.empty());
+  // The other viewer fetches the rest and shows the folder.
+  TDownloadSources sources;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+  for (size_t k = 0; k < sources.Count(); ++k) {
+    const std::string name = sources.Entries()[k].Name;
+    if (!fs::exists(folder + "/" + name)) WriteTextFile(folder + "/" + name, imageBytes("Halb^H", 73, int(k) + 1));
+    sources.SetArrived(static_cast<int>(k), "", "");
+  }
+  sources.Finish();
+  ASSERT_TRUE(TDownloadStore::SaveRecord(folder, sources));
+  ASSERT_EQ(other.HoldFolder(folder), TDownloadStore::TLock::Held);
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 10000));
+  EXPECT_EQ(form->scanned, Texts{folder});
+  EXPECT_EQ(rowsBelow(folder), 4u);
+  EXPECT_EQ(form->WebPortalDirList.Text(), folder + "\n");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: a lock that failed for another reason than another viewer (here a
+// folder in place of the lock file) hid a downloaded study without a word, and dirs.txt
+// was no longer written. The study is shown and listed, and one box says why.
+TEST_F(PortalScan, ALockThatFailsIsSaidOnceAndTheStudyIsStillShown) {
+  fs::create_directory(BaseDir + "/" + DownloadBaseLockName);
+  const std::string first = downloadFolder("1a", "Eins^A", 1), second = downloadFolder("1c", "Drei^C", 3);
+  form->AddDownloadedFolder(first);
+  form->AddDownloadedFolder(second);
+  EXPECT_EQ(patients(), (Texts{"Eins", "Drei"}));
+  EXPECT_EQ(ReadTextFile(BaseDir + "/dirs.txt"), first + "\r\n" + second + "\r\n");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(BaseDir + "/" + DownloadBaseLockName), std::string::npos) << boxes.boxes[0].text;
 }
 
 // Fault guarded: a study cut off by kill -9 came back at the next start as if whole.
@@ -1515,7 +1785,7 @@ TEST_F(PortalRequest, AListKilledAtTenPointsIsWholeAfterTheNextStart) {
     portal.route(held, HttpRoute::Ok(served[static_cast<size_t>(point.file - 1)]));
 
     // The next start: the sweep, then the folders of dirs.txt handed over.
-    ASSERT_TRUE(SweepDownloadBase(BaseDir));
+    ASSERT_TRUE(TDownloadStore(BaseDir).Sweep());
     form->WebPortalLoadList.Clear();
     form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
     ASSERT_EQ(form->WebPortalLoadList.Count(), 1);

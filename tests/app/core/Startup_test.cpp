@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -197,8 +198,8 @@ class SavedFoldersAndLink : public StartScreenTest, public testing::WithParamInt
 // folder had opened (4 s and more with ten folders of twenty images).
 TEST_P(SavedFoldersAndLink, TheListIsAskedForFirstAndReadAfterTheSavedFoldersOpened) {
   const int openedBefore = GetParam();
-  home.makeFolder("portal");
-  home.write("portal/dirs.txt", "/data/p1\n/data/p2\n/data/p3\n");
+  for (const char* folder : {"portal/p1", "portal/p2", "portal/p3"}) home.makeFolder(folder);
+  home.write("portal/dirs.txt", home / "portal/p1" + "\n" + home / "portal/p2" + "\n" + home / "portal/p3" + "\n");
   const auto indexArrives = [] { PostDataformCommand(std::string(CommandPrefix) + "WEBF:/portal/xlumo-list-1"); };
   int opened = 0;
   form->onFolder = [&](const std::string&) {
@@ -209,8 +210,8 @@ TEST_P(SavedFoldersAndLink, TheListIsAskedForFirstAndReadAfterTheSavedFoldersOpe
   EXPECT_EQ(form->calls, Calls{"text https://portal.example/l.txt"});
   if (openedBefore == 0) indexArrives();
   ASSERT_TRUE(PumpUntil([&] { return form->calls.size() == 5; }));
-  EXPECT_EQ(withoutLoadedMarks(form->calls), (Calls{"text https://portal.example/l.txt", "add /data/p1", "add /data/p2", "add /data/p3",
-                                "webf xlumo-list-1"}));
+  EXPECT_EQ(withoutLoadedMarks(form->calls), (Calls{"text https://portal.example/l.txt", "add " + home / "portal/p1", "add " + home / "portal/p2",
+                                "add " + home / "portal/p3", "webf xlumo-list-1"}));
   EXPECT_TRUE(ListLoaded);
 }
 
@@ -219,11 +220,78 @@ INSTANTIATE_TEST_SUITE_P(IndexAfter, SavedFoldersAndLink, testing::Values(0, 1, 
 
 // A folder to open waits for the saved folders, as before.
 TEST_F(StartScreenTest, SavedPortalFoldersAreOpenedBeforeTheFolderOfALink) {
-  home.makeFolder("portal");
-  home.write("portal/dirs.txt", "/data/p1\n/data/p2\n");
-  screen->Arguments = {"qorbo://PATH:" + home.path()};
+  for (const char* folder : {"portal/p1", "portal/p2", "elsewhere/p3", "own"}) home.makeFolder(folder);
+  // Fault guarded: a line of dirs.txt that named a folder outside the download folder
+  // (another folder, "..", a link leading out) was scanned, and its index written there.
+  home.write("portal/dirs.txt", home / "portal/p1" + "\n" + home / "elsewhere/p3" + "\n" + home / "portal/../elsewhere/p3" +
+                                    "\n" + home / "portal/p2" + "\n");
+  std::filesystem::create_directory_symlink(home / "elsewhere/p3", home / "portal/p4");
+  screen->Arguments = {"qorbo://PATH:" + home / "own"};
   screen->ParseCommandLine();
-  EXPECT_EQ(withoutLoadedMarks(form->calls), (Calls{"add /data/p1", "add /data/p2", "scan " + home.path()}));
+  EXPECT_EQ(withoutLoadedMarks(form->calls),
+            (Calls{"add " + home / "portal/p1", "add " + home / "portal/p2", "scan " + home / "own"}));
+  EXPECT_EQ(home.read("portal/dirs.txt"), home / "portal/p1" + "\r\n" + home / "portal/p2" + "\r\n");
+}
+
+struct KeptCase {
+  const char* name;
+  const char* own;       // the start's own argument; "<dir>" stands for a folder of its own
+  const char* expected;  // its call
+};
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptBeforeOwn : public StartScreenTest, public testing::WithParamInterface<KeptCase> {};
+
+// Fault guarded: with a kept PATH (or kept links) in queue.txt, the start's own link was
+// never requested: the kept folder's scan took its place, an error box named the kept
+// folder, and the kept patient stayed on screen while the user had clicked another.
+// The kept commands also left queue.txt before they ran, so a crash lost them.
+TEST_P(KeptBeforeOwn, TheStartsOwnCommandComesAfterTheKeptOnes) {
+  const KeptCase& c = GetParam();
+  const std::string kept = home / "kept";
+  for (const std::string& folder : {kept, home / "own"}) std::filesystem::create_directories(folder);
+  home.makeFolder("portal");
+  const std::string keptPath = std::string(CommandPrefix) + "PATH:" + kept;
+  const std::string keptLink = std::string(CommandPrefix) + "TEXT:https://portal.example/kept.txt";
+  home.write("portal/queue.txt", keptPath + "\r\n" + keptLink + "\r\n");
+  // Each kept command stays in the file until it is carried out.
+  bool keptWhileScanned = false;
+  form->onFolder = [&](const std::string& Folder) {
+    if (Folder == kept) keptWhileScanned = home.read("portal/queue.txt").find(keptPath) != std::string::npos;
+  };
+  std::string own = c.own;
+  if (const auto at = own.find("<dir>"); at != std::string::npos) own.replace(at, 5, home / "own");
+  screen->Arguments = {own};
+  screen->ParseCommandLine();
+  std::string expected = c.expected;
+  if (const auto at = expected.find("<dir>"); at != std::string::npos) expected.replace(at, 5, home / "own");
+  EXPECT_EQ(form->calls, (Calls{"scan " + kept, "text https://portal.example/kept.txt", expected}));
+  EXPECT_TRUE(keptWhileScanned);
+  EXPECT_FALSE(FileExists(home / "portal/queue.txt"));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptBeforeOwn,
+                         testing::Values(KeptCase{"own_link", "qorbo://TEXT:https://portal.example/own.txt",
+                                                  "text https://portal.example/own.txt"},
+                                         KeptCase{"own_folder", "qorbo://PATH:<dir>", "scan <dir>"},
+                                         KeptCase{"own_switch", "PATH:<dir>", "scan <dir>"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: a broken PATH handed over ten times was kept ten times, and each kept
+// command of a missing folder gave a box of its own.
+TEST_F(StartScreenTest, KeptFoldersThatAreGoneAreSaidInOneBox) {
+  home.makeFolder("portal");
+  std::string queue;
+  for (int i = 0; i < 10; ++i) queue += std::string(CommandPrefix) + "PATH:/no/such/folder\r\n";
+  queue += std::string(CommandPrefix) + "PATH:/no/other/folder\r\n";
+  home.write("portal/queue.txt", queue);
+  screen->Arguments = {"qorbo://RUN1:"};
+  screen->ParseCommandLine();
+  EXPECT_EQ(form->calls, Calls{"scan " + archive()});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Der Ordner existiert nicht: /no/such/folder\n/no/other/folder");
+  EXPECT_FALSE(FileExists(home / "portal/queue.txt"));
 }
 
 using StartScreenDeathTest = StartScreenTest;

@@ -10,7 +10,7 @@
 #include "SmallDrive.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
-#include "TPresentFiles.h"
+#include "TDownloadStore.h"
 #include "TRenderLibTable.h"
 #include "TempFolder.h"
 #include "WinApi.h"
@@ -96,9 +96,11 @@ std::string stateLine(const std::string& state) { return "#state\t" + state + "\
 
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
-  // The folder's record of source URLs is checked on its own.
+  // The folder's record of source URLs is checked on its own, and the base folder's lock is
+  // no file of a list.
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename() != ".xlumo-sources") names.push_back(entry.path().filename());
+    if (entry.path().filename() != ".xlumo-sources" && entry.path().filename() != DownloadBaseLockName)
+      names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -518,6 +520,7 @@ TEST_F(DownloadThreadTest, ShutDownDuringAStalledTransferEndsTheThreadFirst) {
   // The transfer was cut off and left nothing but the folder's record, which says that
   // the list did not end.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(base.file("portal"))) {
+    if (entry.path().filename() == DownloadBaseLockName) continue;
     EXPECT_TRUE(entry.is_directory() || entry.path().filename() == ".xlumo-sources") << entry.path();
     if (entry.path().filename() == ".xlumo-sources") {
       EXPECT_EQ(ReadTextFile(entry.path()), stateLine("running") + recordLine(server.url("/stall"), "stall", false));
@@ -679,24 +682,28 @@ TEST_F(DownloadThreadTest, TheServersValidatorsAreRecordedAndAskedForAgain) {
                 recordLine(server.url("/v/3"), "3", true));
 
   const size_t before = server.requests().size();
-  const auto kept = [&](const std::string& target, const std::string& etag, const std::string& date) {
-    return TKeptFile{server.url(target), folder, target.substr(3), etag, date};
+  const auto kept = [&](const std::string& target, const std::string& etag, const std::string& date,
+                        int64_t length) {
+    return TKeptFile{server.url(target), folder, target.substr(3), etag, date, length};
   };
-  // The same validators are confirmed; another ETag, or a file without validators
-  // (asked nothing), is not.
-  EXPECT_EQ(thread->ConfirmKeptFiles({kept("/v/1", "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT"),
-                                      kept("/v/2", "", "Wed, 02 Oct 2024 08:00:00 GMT"), kept("/v/3", "", ""),
-                                      kept("/v/1", "\"v0\"", "")}),
-            (std::vector<bool>{true, true, false, false}));
+  const auto length = static_cast<int64_t>(dicom("2").size());
+  // The same ETag is confirmed, or, without one, the same date and length; another
+  // ETag, another length, or a file without validators (asked nothing) is not.
+  EXPECT_EQ(thread->ConfirmKeptFiles({kept("/v/1", "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT", 1),
+                                      kept("/v/2", "", "Wed, 02 Oct 2024 08:00:00 GMT", length),
+                                      kept("/v/2", "", "Wed, 02 Oct 2024 08:00:00 GMT", length + 1),
+                                      kept("/v/3", "", "", length), kept("/v/1", "\"v0\"", "", length)}),
+            (std::vector<bool>{true, true, false, false, false}));
+  // Plain HEAD requests: a server's 304 to a condition is never taken for proof.
   Texts asked;
   const std::vector<HttpRequest> requests = server.requests();
   for (size_t i = before; i < requests.size(); ++i) {
     const HttpRequest& r = requests[i];
-    asked.push_back(r.method + " " + r.target + " " +
-                    (r.headers.count("if-none-match") ? r.headers.at("if-none-match") : "-"));
+    asked.push_back(r.method + " " + r.target);
+    EXPECT_EQ(r.headers.count("if-none-match") + r.headers.count("if-modified-since"), 0u);
   }
-  EXPECT_EQ(asked, (Texts{"HEAD /v/1 \"v1\"", "HEAD /v/2 -", "HEAD /v/1 \"v0\""}));
-  EXPECT_EQ(requests.at(before + 1).headers.at("if-modified-since"), "Wed, 02 Oct 2024 08:00:00 GMT");
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (Texts{"HEAD /v/1", "HEAD /v/1", "HEAD /v/2", "HEAD /v/2"}));
 }
 
 // A folder that a run left unfinished: its missing files, and no others, are fetched
@@ -732,9 +739,35 @@ TEST_F(DownloadThreadTest, AnUnfinishedFolderGetsItsMissingFiles) {
   ASSERT_TRUE(sources.Load(folder));
   EXPECT_EQ(sources.State(), TDownloadSources::TState::Incomplete);
   EXPECT_EQ(sources.Missing(), 1u);
-  EXPECT_TRUE(boxes.boxes.empty());
+  // Fault guarded: a folder that a kill left before its first file, and whose portal
+  // fails at the next start, went without a word.
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::WithReason(TDcmDownLoadThread::MissingImagesText(1, 1, true),
+                                                                "HTTP 404 (127.0.0.1)"));
   EXPECT_FALSE(std::filesystem::exists(empty));
   EXPECT_EQ(form->WebPortalDirList.Count(), 0);
+}
+
+// Fault guarded: entries of a record that named ".xlumo-sources", "content.xml" or
+// ".xlumo-lock" were fetched into those names, over the folder's own files. Such
+// entries are refused; the others are fetched.
+TEST_F(DownloadThreadTest, RecordEntriesThatNameTheProgramsFilesAreRefused) {
+  asInTheProgram();
+  base.makeFolder("portal/1r");
+  const std::string folder = base.file("portal/1r");
+  std::string record = stateLine("running");
+  for (const std::string name : {".xlumo-sources", "content.xml", ".xlumo-lock", "CONTENT.INV", "thumb", "IM1"}) {
+    server.route("/r/" + name, HttpRoute::Ok(image(1)));
+    record += recordLine(server.url("/r/" + name), name, false);
+  }
+  base.write("portal/1r/.xlumo-sources", record);
+  thread->ResumeFolder(folder);
+  thread->Wake();
+  ASSERT_TRUE(waitFor("PATH"));
+  EXPECT_EQ(targets(), Texts{"GET /r/IM1"});
+  EXPECT_EQ(filesIn(folder), Texts{"IM1"});
+  EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"),
+            stateLine("complete") + recordLine(server.url("/r/IM1"), "IM1", true));
 }
 
 // ---- texts of the callbacks and of the progress -----------------------------
@@ -879,6 +912,10 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"empty_segment", "http://h/a//", "", "0", "file00007"},
         UrlCase{"backslash_climb", "http://h/a/..\\..\\evil", "evil", "0", "evil"},
         UrlCase{"control_character", "http://h/a/b\nc", "b\nc", "0", "file00007"},
+        // Fault guarded: a URL named after a file of the program's own was fetched into it.
+        UrlCase{"index_of_the_folder", "http://h/files/a/CONTENT.xml", "CONTENT.xml", "http://h/", "file00007"},
+        UrlCase{"record_of_the_folder", "http://h/a/.xlumo-sources", ".xlumo-sources", "0", "file00007"},
+        UrlCase{"lock_of_the_base", "http://h/a/.xlumo-lock", ".xlumo-lock", "0", "file00007"},
         UrlCase{"too_long", "http://h/a/" + kLongName, kLongName, "0", "file00007"},
         UrlCase{"longest", "http://h/a/" + kLongName.substr(1), kLongName.substr(1), "0", kLongName.substr(1)}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -906,6 +943,26 @@ TEST(FolderNames, ANameInUseIsNeverShared) {
   // No folder at all: a base folder that cannot be one, or none given.
   EXPECT_EQ(TDcmDownLoadThread::MakeListFolder(base.file("portal/v9"), 5), "");
   EXPECT_EQ(TDcmDownLoadThread::MakeListFolder("", 5), "");
+}
+
+// Fault guarded: at a close, a download thread that outlived its stop could still call
+// the rendering library's header query after the main window had unloaded the library.
+// The thread holds a reference of its own for as long as it lives. (A copy of the
+// library, which nothing else of the process holds.)
+TEST(ThreadLibraries, TheRenderingLibraryStaysLoadedWhileTheThreadLives) {
+  ResetCore();
+  TempFolder program;
+  std::filesystem::copy_file(XLUMO_BIN_DIR "/CalyxorV.so", program.file("CalyxorV.so"));
+  auto form = std::make_unique<CommandForm>(nullptr);
+  ASSERT_TRUE(form->RenderLib.LoadRenderLibrary(program.path(), "CalyxorV.so"));
+  NEWDATAFORM = form.get();
+  const HMODULE library = form->RenderLib.hRenderLib;
+  auto* thread = new TDcmDownLoadThread;
+  form->RenderLib.Unload();
+  EXPECT_NE(GetProcAddress(library, "P_GetDOHeaderInfoEx"), nullptr);
+  delete thread;
+  EXPECT_EQ(GetProcAddress(library, "P_GetDOHeaderInfoEx"), nullptr);
+  NEWDATAFORM = nullptr;
 }
 
 }  // namespace

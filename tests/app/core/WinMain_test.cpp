@@ -5,7 +5,7 @@
 #include "DataformTestSupport.h"
 #include "Dicom2.h"
 #include "DicomFiles.h"
-#include "DownloadBase.h"
+#include "TDownloadStore.h"
 #include "LocalHttpServer.h"
 #include "ProgramFolder.h"
 #include "QVTempNames.h"
@@ -390,12 +390,8 @@ void routeStudy(LocalHttpServer& Server, const std::string& Link, const std::str
 }
 
 std::vector<std::string> dirsLines(const std::string& Base) {
-  std::vector<std::string> lines;
-  UpdateBaseFile(Base, DirsFileName, [&](std::vector<std::string>& file) {
-    lines = file;
-    return false;
-  });
-  return lines;
+  // A look of a viewer of its own.
+  return TDownloadStore(Base).DirsLines();
 }
 
 // The download folder that holds the file of that name, once it has been scanned.

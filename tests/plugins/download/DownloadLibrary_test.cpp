@@ -97,8 +97,8 @@ TEST_F(DownloadLibrary, ExportsExactlyItsEntries) {
   names.erase("_init");
   names.erase("_fini");
   EXPECT_EQ(names, (std::set<std::string>{"DownloadFileFromURL", "DownloadFileFromURLEx", "DownloadFileFromURLHttps",
-                                          "DownloadFileFromURLLimited", "SetStatusCallBack", "SetProcCallBack",
-                                          "SetProxyManual", "SetLowSpeedLimit", "SetCaFile"}));
+                                          "DownloadFileFromURLLimited", "HeadFilesFromURLs", "SetStatusCallBack",
+                                          "SetProcCallBack", "SetProxyManual", "SetLowSpeedLimit", "SetCaFile"}));
 }
 
 TEST_F(DownloadLibrary, AnswerOf200GivesTheExactBytesAndFullProgress) {
@@ -472,6 +472,60 @@ TEST_F(HttpsOnly, ASilentServerEndsAtTheTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(g_status.back(), "Error: not done within 300 ms (127.0.0.1)");
   EXPECT_EQ(names(), std::set<std::string>{"ca.pem"});
+}
+
+// ---- the headers of many files at once ---------------------------------------
+
+// Fault guarded: the kept files of a link were asked one after the other, a round trip
+// each, so 500 files at 50 ms added 25 s. Plain HEADs (no condition) go out several at
+// once and tell what the server says of each file now.
+TEST_F(DownloadLibrary, HeadsAreAskedSeveralAtOnceAndTellEachFilesHeaders) {
+  const auto heads = entry<HeadFilesFromURLs_t>("HeadFilesFromURLs");
+  ASSERT_NE(heads, nullptr);
+  constexpr int kFiles = 16;
+  std::vector<std::string> urls;
+  for (int i = 0; i < kFiles; ++i) {
+    HttpRoute route = HttpRoute::Ok(bytes(100 + static_cast<size_t>(i)));
+    route.delayMs = 200;
+    route.headers = {{"ETag", "\"e" + std::to_string(i) + "\""}, {"Last-Modified", "Tue, 01 Oct 2024 08:00:00 GMT"}};
+    server.route("/h/" + std::to_string(i), route);
+    urls.push_back(server.url("/h/" + std::to_string(i)));
+  }
+  server.route("/h/moved", HttpRoute::Redirect(server.url("/h/3")));
+  urls.push_back(server.url("/h/moved"));
+  urls.push_back(server.url("/h/missing"));
+  urls.push_back("ftp://127.0.0.1/h/1");
+  std::vector<TDownloadHead> asked(urls.size());
+  for (size_t i = 0; i < urls.size(); ++i) asked[i].Url = urls[i].c_str();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(heads(asked.data(), static_cast<int32_t>(asked.size()), 8), kFiles + 1);
+  // Sixteen answers of 200 ms each, eight at a time: well below the 3.2 s of one line.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1600));
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(asked[i].Outcome, DL_ARRIVED) << i;
+    EXPECT_EQ(asked[i].Length, 100 + i);
+    EXPECT_EQ(std::string(asked[i].ETag), "\"e" + std::to_string(i) + "\"");
+    EXPECT_STREQ(asked[i].LastModified, "Tue, 01 Oct 2024 08:00:00 GMT");
+  }
+  EXPECT_EQ(asked[kFiles].Outcome, DL_ARRIVED);
+  EXPECT_STREQ(asked[kFiles].ETag, "\"e3\"");
+  EXPECT_EQ(asked[kFiles + 1].Outcome, DL_FAILED);
+  EXPECT_EQ(asked[kFiles + 2].Outcome, DL_FAILED);
+  int concurrent = 0;
+  for (const HttpRequest& r : server.requests()) {
+    EXPECT_EQ(r.method, "HEAD");
+    EXPECT_EQ(r.headers.count("if-none-match") + r.headers.count("if-modified-since"), 0u);
+  }
+  concurrent = server.connections();
+  EXPECT_GE(concurrent, 4);
+  EXPECT_LE(concurrent, 8);
+  // The shut-down aborts the rest through the progress callback.
+  g_abort = true;
+  std::vector<TDownloadHead> later(4);
+  for (size_t i = 0; i < later.size(); ++i) later[i].Url = urls[i].c_str();
+  heads(later.data(), 4, 8);
+  g_abort = false;
+  for (const TDownloadHead& head : later) EXPECT_NE(head.Outcome, DL_ARRIVED);
 }
 
 }  // namespace

@@ -1,0 +1,912 @@
+#include "TDownloadStore.h"
+
+#include "Folders.h"
+#include "MediumFiles.h"
+#include "QVFileWriter.h"
+#include "QVTempNames.h"
+#include "SysUtils.h"
+#include "TStringList.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The bytes of the lock file: the base folder, the shared files, the kept commands,
+// and from kFolderBytes on one for each download folder.
+constexpr int64_t kBaseByte = 0;
+constexpr int64_t kSharedFilesByte = 1;
+constexpr int64_t kQueueByte = 2;
+constexpr int64_t kFolderBytes = 16;
+
+constexpr char kFolderDigits[] = "0123456789abcdefghijklmnopqrstuv";
+
+// The names the download thread gives its folders: a tick count in base 32, at most
+// seven digits.
+bool isFolderName(const std::string& name) {
+  if (name.empty() || name.size() > 7) return false;
+  return name.find_first_not_of(kFolderDigits) == std::string::npos;
+}
+
+// Each folder name has a byte of its own: its digits in bijective base 33.
+int64_t folderByte(const std::string& folder) {
+  int64_t code = 0;
+  for (char c : folder.substr(folder.rfind('/') + 1))
+    code = code * 33 + static_cast<int64_t>(std::strchr(kFolderDigits, c) - kFolderDigits) + 1;
+  return kFolderBytes + code;
+}
+
+bool ownRegularFile(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == geteuid(); }
+
+int openFolder(const std::string& folder) { return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// A folder below an open one, never through a link; -1 when there is none.
+int openFolderAt(int at, const std::string& name) {
+  return openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A descriptor closed with its owner.
+class TFd {
+public:
+  explicit TFd(int Fd) : FFd(Fd) {}
+  ~TFd() {
+    if (FFd >= 0) close(FFd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int fd() const { return FFd; }
+  bool valid() const { return FFd >= 0; }
+
+private:
+  int FFd;
+};
+
+// The entries of an open folder: everything but folders (links included, never
+// followed) into Files, and the sub-folders named "thumb" in any case into Thumbs.
+void listEntries(int folder, std::vector<std::string>& files, std::vector<std::string>& thumbs) {
+  const int copy = dup(folder);
+  if (copy < 0) return;
+  DIR* dir = fdopendir(copy);
+  if (!dir) {
+    close(copy);
+    return;
+  }
+  rewinddir(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(info.st_mode))
+      files.push_back(name);
+    else if (LowerCase(name) == "thumb")
+      thumbs.push_back(name);
+  }
+  closedir(dir);
+}
+
+// Deletes the regular files of the user among the names in the open folder that Take names.
+void removeNamed(int folder, const std::vector<std::string>& names, bool (*Take)(const std::string&)) {
+  for (const std::string& name : names) {
+    struct stat info {};
+    if (Take(name) && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && ownRegularFile(info))
+      unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+bool inBaseFolder(const std::string& name) {
+  std::string written;
+  if (QVTempNames::isWriterTempName(name, &written))
+    return written == DirsFileName || written == QueueFileName || QVTempNames::isFreshName(written);
+  return QVTempNames::isFreshName(name) || QVTempNames::isPartName(name) || QVTempNames::isLockName(name);
+}
+
+// A download folder below the open base folder, and its thumb folders.
+void sweepDownloadFolder(int base, const std::string& name) {
+  const TFd folder(openFolderAt(base, name));
+  if (!folder.valid()) return;
+  std::vector<std::string> files, thumbs;
+  listEntries(folder.fd(), files, thumbs);
+  removeNamed(folder.fd(), files, QVTempNames::isTempName);
+  for (const std::string& entry : thumbs) {
+    const TFd thumb(openFolderAt(folder.fd(), entry));
+    if (!thumb.valid()) continue;
+    std::vector<std::string> pictures, nested;
+    listEntries(thumb.fd(), pictures, nested);
+    removeNamed(thumb.fd(), pictures, QVTempNames::isTempName);
+  }
+}
+
+bool isFolderIn(const std::string& base, const std::string& folder) {
+  struct stat info {};
+  const size_t slash = folder.rfind('/');
+  return slash != std::string::npos && folder.compare(0, slash, base) == 0 && slash == base.size() &&
+         lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string lexical(const std::string& base) {
+  std::string path = base;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct TRegistry {
+  std::mutex lock;
+  std::map<std::string, std::unique_ptr<TDownloadStore>> stores;
+};
+
+TRegistry& registry() {
+  static auto* r = new TRegistry;
+  return *r;
+}
+
+// Far more than any close keeps: the lists themselves are limited.
+constexpr uint64_t kMaxQueueBytes = uint64_t(64) << 20;
+// The lines of a list stand below their command, behind a tab.
+constexpr char kListLineMark = '\t';
+
+using TKeptCommand = TDownloadStore::TKeptCommand;
+
+std::vector<TKeptCommand> commandsOf(const std::vector<std::string>& lines) {
+  std::vector<TKeptCommand> commands;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (line[0] != kListLineMark)
+      commands.push_back({line, {}});
+    else if (!commands.empty())
+      commands.back().List.push_back(line.substr(1));
+  }
+  return commands;
+}
+
+std::vector<std::string> linesOf(const std::vector<TKeptCommand>& commands) {
+  std::vector<std::string> lines;
+  for (const TKeptCommand& command : commands) {
+    lines.push_back(command.Text);
+    for (const std::string& line : command.List) lines.push_back(kListLineMark + line);
+  }
+  return lines;
+}
+
+// Adds the command unless one of its text is there; false when the limit is reached.
+bool addOnce(std::vector<TKeptCommand>& commands, const TKeptCommand& command) {
+  for (TKeptCommand& kept : commands)
+    if (kept.Text == command.Text) {
+      // A link's list that came later still serves: the list itself is not fetched again.
+      if (kept.List.empty()) kept.List = command.List;
+      return true;
+    }
+  if (commands.size() >= TDownloadStore::MaxKeptCommands) return false;
+  commands.push_back(command);
+  return true;
+}
+
+// Takes the first command equal to one of Taken out of Commands, once for each.
+void removeTaken(std::vector<TKeptCommand>& commands, const std::vector<TKeptCommand>& taken) {
+  for (const TKeptCommand& command : taken) {
+    const auto found = std::find(commands.begin(), commands.end(), command);
+    if (found != commands.end()) commands.erase(found);
+  }
+}
+
+}  // namespace
+
+TDownloadStore::TDownloadStore(std::string Base) : FBase(lexical(Base)) {}
+
+TDownloadStore::~TDownloadStore() {
+  if (FLockFd >= 0) close(FLockFd);
+}
+
+TDownloadStore& TDownloadStore::Of(const std::string& Base) {
+  TRegistry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  std::unique_ptr<TDownloadStore>& store = r.stores[lexical(Base)];
+  if (!store) {
+    // A base folder that has gone holds nothing any more: its lock file is let go.
+    for (auto& other : r.stores) {
+      struct stat info {};
+      if (other.second && lstat(other.first.c_str(), &info) != 0 && errno == ENOENT) other.second->closeLock();
+    }
+    store = std::make_unique<TDownloadStore>(Base);
+  }
+  return *store;
+}
+
+void TDownloadStore::closeLock() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FLockFd >= 0) close(FLockFd);
+  FLockFd = -1;
+  FBaseHeld = false;
+  FFolders.clear();
+}
+
+void TDownloadStore::ReleaseAllFolders() {
+  TRegistry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  for (auto& entry : r.stores) entry.second->ReleaseFolders();
+}
+
+// ---- names ----------------------------------------------------------------------------
+
+std::string TDownloadStore::EligibleFolder(const std::string& Base, const std::string& Folder) {
+  if (Base.empty() || Folder.empty() || Folder[0] != '/') return std::string();
+  const std::string path = lexical(Folder);
+  const size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash + 1);
+  if (!isFolderName(name)) return std::string();
+  const std::string base = CanonicalPath(Base);
+  // Never the children of the root.
+  if (base.empty() || base == "/") return std::string();
+  if (CanonicalPath(slash == 0 ? std::string("/") : path.substr(0, slash)) != base) return std::string();
+  const std::string folder = base + "/" + name;
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
+  return folder;
+}
+
+std::string TDownloadStore::FolderName(uint32_t Tick) {
+  std::string name;
+  do {
+    name.insert(name.begin(), kFolderDigits[Tick % 32]);
+    Tick /= 32;
+  } while (Tick != 0);
+  return name;
+}
+
+bool TDownloadStore::IsProgramFileName(const std::string& Name) {
+  const std::string name = LowerCase(Name);
+  return name == LowerCase(TDownloadSources::RecordName) || name == LowerCase(DownloadBaseLockName) ||
+         name == "content.xml" || name == "content.inv" || name == "thumb" || name == "thumbs" ||
+         QVTempNames::isTempName(Name);
+}
+
+// ---- locks ----------------------------------------------------------------------------
+
+void TDownloadStore::fail(const std::string& What, int Error) {
+  if (FFailed) return;
+  FFailed = true;
+  FFailure = What + " (" + std::strerror(Error) + ")";
+}
+
+int TDownloadStore::lockFile() {
+  if (FLockFd >= 0 || FFailed) return FLockFd;
+  const std::string path = FBase + "/" + DownloadBaseLockName;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A base folder that is not there yet is made before its first file.
+    if (errno != ENOENT) fail("Die Sperrdatei " + path + " ist nicht zu öffnen", errno);
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !ownRegularFile(info)) {
+    close(fd);
+    fail("Die Sperrdatei " + path + " ist keine Datei des Benutzers", EPERM);
+    return -1;
+  }
+  FLockFd = fd;
+  return fd;
+}
+
+TDownloadStore::TLock TDownloadStore::lockByte(int64_t Byte, bool Exclusive, bool Wait) {
+  const int fd = lockFile();
+  if (fd < 0) return TLock::Failed;
+  struct flock range {};
+  range.l_type = Exclusive ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = Byte;
+  range.l_len = 1;
+  // An open file description's lock: a change that fails leaves the lock as it was.
+  while (fcntl(fd, Wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return TLock::Busy;
+    fail("Der Download-Ordner " + FBase + " ist nicht zu sperren", errno);
+    return TLock::Failed;
+  }
+  return TLock::Held;
+}
+
+void TDownloadStore::unlockByte(int64_t Byte) {
+  if (FLockFd < 0) return;
+  struct flock range {};
+  range.l_type = F_UNLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = Byte;
+  range.l_len = 1;
+  while (fcntl(FLockFd, F_OFD_SETLK, &range) != 0 && errno == EINTR) {
+  }
+}
+
+std::string TDownloadStore::TakeFailure() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (!FFailed || FFailureSaid) return std::string();
+  FFailureSaid = true;
+  return FFailure;
+}
+
+TDownloadStore::TLock TDownloadStore::HoldBase() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FBaseHeld) return TLock::Held;
+  // From here this viewer uses the folder like every other one; the shared lock waits
+  // while another viewer's start-up sweeps it.
+  const TLock held = lockByte(kBaseByte, false, true);
+  FBaseHeld = held == TLock::Held;
+  return held == TLock::Busy ? TLock::Failed : held;
+}
+
+bool TDownloadStore::Sweep() {
+  const std::string folder = CanonicalPath(FBase);
+  if (folder.empty()) return false;
+  std::lock_guard<std::mutex> guard(FLock);
+  // A lock this viewer holds already cannot tell whether another one is at work.
+  if (FBaseHeld) return false;
+  bool swept = false;
+  if (lockByte(kBaseByte, true, false) == TLock::Held) {
+    const TFd base(openFolder(folder));
+    if (base.valid()) sweep(base.fd());
+    swept = true;
+  }
+  // The exclusive lock turns into the shared one at once, or the shared one is waited for.
+  FBaseHeld = lockByte(kBaseByte, false, true) == TLock::Held;
+  return swept;
+}
+
+void TDownloadStore::sweep(int Base) {
+  std::vector<std::string> files, thumbs;
+  listEntries(Base, files, thumbs);
+  removeNamed(Base, files, inBaseFolder);
+  TStringList lines;
+  try {
+    lines.LoadFromFile(FBase + "/" + DirsFileName);
+  } catch (...) {
+    return;
+  }
+  for (int i = 0; i < lines.Count(); ++i) {
+    // Only folders the download thread could have made, right below this one.
+    const std::string listed = Eligible(lines[i]);
+    if (!listed.empty()) sweepDownloadFolder(Base, listed.substr(listed.rfind('/') + 1));
+  }
+}
+
+// ---- the shared files -----------------------------------------------------------------
+
+bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes,
+                                      const std::function<bool(TLines& Lines)>& Change, bool Replace,
+                                      bool* Foreign) {
+  // A start-up sweep of another viewer, which deletes what it thinks left over, waits
+  // for this one.
+  if (HoldBase() != TLock::Held && !FFailed) return false;
+  std::lock_guard<std::mutex> files(FSharedFiles);
+  TLock locked;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    locked = lockByte(kSharedFilesByte, true, true);
+  }
+  // Without locks the file is still read and written: nothing of it is lost then
+  // unless two viewers write it at the same moment.
+  if (locked == TLock::Busy) return false;
+  const std::string path = FBase + "/" + Name;
+  bool done = false;
+  try {
+    TStringList file;
+    struct stat info {};
+    const bool there = lstat(path.c_str(), &info) == 0;
+    // Never a link, a named pipe or a device, a file of another user, or anything of a
+    // size no viewer writes.
+    const bool own = there && ownRegularFile(info) && static_cast<uint64_t>(info.st_size) <= MaxBytes;
+    if (Foreign) *Foreign = there && !own;
+    // A link is replaced by the file itself, never written through.
+    const bool readable = there ? own || (Replace && !S_ISDIR(info.st_mode)) : errno == ENOENT;
+    if (readable) {
+      if (own) file.LoadFromFile(path);
+      TLines lines;
+      for (int i = 0; i < file.Count(); ++i) lines.push_back(file[i]);
+      done = true;
+      if (Change(lines)) {
+        if (lines.empty()) {
+          done = unlink(path.c_str()) == 0 || errno == ENOENT;
+        } else {
+          // Private to the user: a link of the queue may carry the portal's session.
+          std::string bytes;
+          for (const std::string& line : lines) bytes += line + "\r\n";
+          QVReplaceOptions options;
+          options.durable = true;
+          options.privateMode = true;
+          done = QVFileWriter::writeBytes(path, bytes, options);
+        }
+      }
+    }
+  } catch (...) {
+    done = false;
+  }
+  if (locked == TLock::Held) {
+    std::lock_guard<std::mutex> guard(FLock);
+    unlockByte(kSharedFilesByte);
+  }
+  return done;
+}
+
+bool TDownloadStore::ChangeDirs(const std::function<bool(TLines& Lines)>& Change) {
+  return changeSharedFile(DirsFileName, UINT64_MAX, Change);
+}
+
+TDownloadStore::TLines TDownloadStore::DirsLines() {
+  TLines lines;
+  ChangeDirs([&](TLines& file) {
+    lines = file;
+    return false;
+  });
+  return lines;
+}
+
+TDownloadStore::TLines TDownloadStore::SavedFolders() {
+  TLines folders;
+  struct stat info {};
+  if (FBase.empty() || lstat((FBase + "/" + DirsFileName).c_str(), &info) != 0) return folders;
+  ChangeDirs([&](TLines& lines) {
+    TLines kept;
+    for (const std::string& line : lines) {
+      const std::string folder = Eligible(line);
+      if (folder.empty()) continue;
+      kept.push_back(line);
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    const bool dropped = kept.size() != lines.size();
+    lines.swap(kept);
+    return dropped;
+  });
+  return folders;
+}
+
+// ---- queue.txt ------------------------------------------------------------------------
+
+TDownloadStore::TKeptCommands TDownloadStore::TakeKeptCommands() {
+  TKeptCommands kept;
+  struct stat info {};
+  // Most starts find none: they leave the locks of the shared files alone.
+  if (lstat((FBase + "/" + QueueFileName).c_str(), &info) != 0) return kept;
+  if (HoldBase() != TLock::Held && !FFailed) return kept;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FQueueHeld) return kept;
+    // Another viewer is carrying them out.
+    if (lockByte(kQueueByte, true, false) == TLock::Busy) return kept;
+    FQueueHeld = true;
+  }
+  changeSharedFile(
+      QueueFileName, kMaxQueueBytes,
+      [&](TLines& lines) {
+        const std::vector<TKeptCommand> commands = commandsOf(lines);
+        for (const TKeptCommand& command : commands)
+          if (!addOnce(kept.Commands, command)) ++kept.Dropped;
+        // What is dropped leaves the file at once; the rest when it is carried out.
+        if (kept.Commands.size() == commands.size()) return false;
+        lines = linesOf(kept.Commands);
+        return true;
+      },
+      false, &kept.Foreign);
+  std::lock_guard<std::mutex> guard(FLock);
+  FTaken = kept.Commands;
+  if (FTaken.empty()) {
+    unlockByte(kQueueByte);
+    FQueueHeld = false;
+  }
+  return kept;
+}
+
+void TDownloadStore::DoneKeptCommand(const TKeptCommand& Command) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto taken = std::find(FTaken.begin(), FTaken.end(), Command);
+    if (taken == FTaken.end()) return;
+    FTaken.erase(taken);
+  }
+  changeSharedFile(QueueFileName, kMaxQueueBytes, [&](TLines& lines) {
+    std::vector<TKeptCommand> commands = commandsOf(lines);
+    removeTaken(commands, {Command});
+    lines = linesOf(commands);
+    return true;
+  });
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FTaken.empty() && FQueueHeld) {
+    unlockByte(kQueueByte);
+    FQueueHeld = false;
+  }
+}
+
+size_t TDownloadStore::KeepCommands(const std::vector<TKeptCommand>& Commands, bool* Foreign) {
+  std::vector<TKeptCommand> taken;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    taken.swap(FTaken);
+  }
+  size_t dropped = 0;
+  // A close with nothing to keep leaves the file alone.
+  if (taken.empty() && Commands.empty()) return 0;
+  const bool written = changeSharedFile(
+      QueueFileName, kMaxQueueBytes,
+      [&](TLines& lines) {
+        std::vector<TKeptCommand> kept;
+        // After what other viewers' closes kept, if no start has taken that yet.
+        std::vector<TKeptCommand> before = commandsOf(lines);
+        removeTaken(before, taken);
+        for (const TKeptCommand& command : before)
+          if (!addOnce(kept, command)) ++dropped;
+        for (const TKeptCommand& command : Commands)
+          if (!addOnce(kept, command)) ++dropped;
+        lines = linesOf(kept);
+        return true;
+      },
+      true, Foreign);
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FQueueHeld) {
+    unlockByte(kQueueByte);
+    FQueueHeld = false;
+  }
+  return written ? dropped : Commands.size();
+}
+
+// ---- records and kept files -----------------------------------------------------------
+
+bool TDownloadStore::LoadRecord(const std::string& Folder, TDownloadSources& Sources) {
+  if (!Sources.Load(Folder)) return false;
+  // A record names the files of its URLs, never one of the program's own.
+  Sources.Refuse([](const std::string& Name) { return !IsBareName(Name) || IsProgramFileName(Name); });
+  return true;
+}
+
+bool TDownloadStore::SaveRecord(const std::string& Folder, const TDownloadSources& Sources) {
+  return Sources.Save(Folder);
+}
+
+TDownloadStore::TUrlIndex::TUrlIndex(const TLines& Folders) {
+  for (const std::string& folder : Folders) {
+    TDownloadSources sources;
+    if (!LoadRecord(folder, sources)) continue;
+    if (!sources.Link().empty()) FByLink.emplace(sources.Link(), folder);
+    TLines& keys = FKeysOfFolder[folder];
+    for (const TDownloadSources::TEntry& entry : sources.Entries()) {
+      keys.push_back(entry.Key);
+      FFirstFolder.emplace(entry.Key, folder);
+      // A folder whose file may serve the URL comes before one that only names it.
+      const auto known = FByKey.find(entry.Key);
+      if (known != FByKey.end() && known->second.Kept()) continue;
+      TListedFile listed{folder, entry, -1};
+      struct stat info {};
+      // Only a regular file, never through a link, may serve a link.
+      if (entry.Arrived && (!entry.ETag.empty() || !entry.LastModified.empty()) &&
+          lstat((folder + "/" + entry.Name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        listed.Length = static_cast<int64_t>(info.st_size);
+      if (known == FByKey.end())
+        FByKey.emplace(entry.Key, std::move(listed));
+      else if (listed.Kept())
+        known->second = std::move(listed);
+    }
+  }
+}
+
+bool TDownloadStore::TUrlIndex::Find(const std::string& Url, TListedFile& Listed) const {
+  if (FByKey.empty()) return false;
+  const auto found = FByKey.find(TDownloadSources::UrlKey(Url));
+  if (found == FByKey.end()) return false;
+  Listed = found->second;
+  return true;
+}
+
+std::string TDownloadStore::TUrlIndex::FolderOfLink(const std::string& Link) const {
+  const auto found = FByLink.find(TDownloadSources::UrlKey(Link));
+  return found == FByLink.end() ? std::string() : found->second;
+}
+
+bool TDownloadStore::TUrlIndex::Duplicate(const std::string& Folder) const {
+  const auto keys = FKeysOfFolder.find(Folder);
+  if (keys == FKeysOfFolder.end() || keys->second.empty()) return false;
+  for (const std::string& key : keys->second)
+    if (FFirstFolder.at(key) == Folder) return false;
+  return true;
+}
+
+bool TDownloadStore::Confirms(const TKeptFile& Kept, const THeadAnswer& Answer) {
+  if (!Answer.Answered) return false;
+  // An entity tag names one content of the resource: it alone is proof.
+  if (!Kept.ETag.empty()) return Answer.ETag == Kept.ETag;
+  // A date alone is none: another file of an older date may stand under the URL now.
+  return !Kept.LastModified.empty() && Answer.LastModified == Kept.LastModified && Answer.Length >= 0 &&
+         Answer.Length == Kept.Length;
+}
+
+// ---- the lists of links ---------------------------------------------------------------
+
+void TDownloadStore::PlanList(const std::string& ListFile, TListPlan Plan) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FPlans[ListFile] = std::move(Plan);
+}
+
+bool TDownloadStore::TakePlan(const std::string& ListFile, TListPlan& Plan) {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto plan = FPlans.find(ListFile);
+  if (plan == FPlans.end()) return false;
+  Plan = std::move(plan->second);
+  FPlans.erase(plan);
+  return true;
+}
+
+void TDownloadStore::NoteArrived(const std::string& Url, const std::string& Path) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FArrived[TDownloadSources::UrlKey(Url)] = {++FArrivals, Path};
+}
+
+uint64_t TDownloadStore::ArrivalMark() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FArrivals;
+}
+
+bool TDownloadStore::ArrivedSince(const std::string& Url, uint64_t Mark) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto arrived = FArrived.find(TDownloadSources::UrlKey(Url));
+    if (arrived == FArrived.end() || arrived->second.first <= Mark) return false;
+    path = arrived->second.second;
+  }
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void TDownloadStore::NoteReplaced(const std::string& Folder, const std::string& Name) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FReplaced[Folder].push_back(Name);
+}
+
+TDownloadStore::TLines TDownloadStore::TakeReplaced(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  TLines names;
+  const auto replaced = FReplaced.find(Folder);
+  if (replaced == FReplaced.end()) return names;
+  names.swap(replaced->second);
+  FReplaced.erase(replaced);
+  return names;
+}
+
+void TDownloadStore::ProtectFolders(const std::string& Link, const TLines& Folders,
+                                    const std::function<bool(const std::string&)>& Pending) {
+  // Asked without the store's lock: the download thread may wait for the store meanwhile.
+  TLines links;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const auto& protectedLink : FProtected) links.push_back(protectedLink.first);
+  }
+  TLines done;
+  for (const std::string& link : links)
+    if (!Pending(link)) done.push_back(link);
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const std::string& link : done) FProtected.erase(link);
+  TLines& folders = FProtected[TDownloadSources::UrlKey(Link).empty() ? Link : TDownloadSources::UrlKey(Link)];
+  for (const std::string& folder : Folders)
+    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+}
+
+bool TDownloadStore::IsProtected(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const auto& link : FProtected)
+    if (std::find(link.second.begin(), link.second.end(), Folder) != link.second.end()) return true;
+  return false;
+}
+
+void TDownloadStore::Mark(const std::string& Folder, TRunMark Mark) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FMarks[Folder].insert(Mark);
+}
+
+bool TDownloadStore::Marked(const std::string& Folder, TRunMark Mark) {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto marks = FMarks.find(Folder);
+  return marks != FMarks.end() && marks->second.count(Mark) != 0;
+}
+
+// ---- download folders -----------------------------------------------------------------
+
+TDownloadStore::TLock TDownloadStore::lockFolder(const std::string& Folder, bool Exclusive) {
+  const std::string base = CanonicalPath(FBase);
+  if (!isFolderName(Folder.substr(Folder.rfind('/') + 1)) || !isFolderIn(base, Folder)) return TLock::Busy;
+  const TLock locked = lockByte(folderByte(Folder), Exclusive, false);
+  // The folder may have gone to another viewer's deletion before this one locked it.
+  if (!isFolderIn(base, Folder)) {
+    if (locked == TLock::Held) unlockByte(folderByte(Folder));
+    return TLock::Busy;
+  }
+  return locked;
+}
+
+TDownloadStore::TLock TDownloadStore::HoldFolder(const std::string& Folder, bool Download) {
+  if (HoldBase() == TLock::Failed && !FFailed) return TLock::Failed;
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto held = FFolders.find(Folder);
+  if (held == FFolders.end()) {
+    const TLock locked = lockFolder(Folder, Download);
+    if (locked != TLock::Busy) FFolders[Folder] = Download ? TUse::Downloaded : TUse::Shown;
+    return locked;
+  }
+  if (FFailed) {
+    if (Download || held->second != TUse::Deleted) held->second = Download ? TUse::Downloaded : TUse::Shown;
+    return TLock::Failed;
+  }
+  const TUse use = held->second;
+  if (Download) {
+    // A folder this viewer shows is downloaded into only when no other one shows it.
+    if (use == TUse::Downloaded) return TLock::Held;
+    if (use != TUse::Shown) return TLock::Busy;
+    const TLock locked = lockByte(folderByte(Folder), true, false);
+    if (locked == TLock::Held) held->second = TUse::Downloaded;
+    return locked;
+  }
+  if (use == TUse::Shown) return TLock::Held;
+  if (use == TUse::Deleted) return TLock::Busy;
+  // Its download has ended: other viewers may show it from now on.
+  const TLock locked = lockByte(folderByte(Folder), false, false);
+  if (locked == TLock::Held) held->second = TUse::Shown;
+  return locked;
+}
+
+bool TDownloadStore::ClaimFolder(const std::string& Folder, bool DownloadEnded) {
+  if (HoldBase() != TLock::Held) return false;
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto held = FFolders.find(Folder);
+  if (held == FFolders.end()) {
+    if (lockFolder(Folder, true) != TLock::Held) return false;
+    FFolders[Folder] = TUse::Deleted;
+    return true;
+  }
+  switch (held->second) {
+    case TUse::Deleted:
+      return true;
+    case TUse::Downloaded:
+      // Never a folder that this viewer is downloading into; one whose download has
+      // ended stays locked exclusively on its way to the deletion.
+      if (DownloadEnded) held->second = TUse::Deleted;
+      return DownloadEnded;
+    case TUse::Shown:
+      break;
+  }
+  if (lockByte(folderByte(Folder), true, false) != TLock::Held) return false;
+  held->second = TUse::Deleted;
+  return true;
+}
+
+void TDownloadStore::ReleaseFolder(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FFolders.erase(Folder) != 0) unlockByte(folderByte(Folder));
+}
+
+void TDownloadStore::ReleaseFolders() {
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const auto& held : FFolders) unlockByte(folderByte(held.first));
+  FFolders.clear();
+}
+
+void TDownloadStore::Await(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (std::find(FAwaited.begin(), FAwaited.end(), Folder) == FAwaited.end()) FAwaited.push_back(Folder);
+}
+
+bool TDownloadStore::Awaits() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return !FAwaited.empty();
+}
+
+TDownloadStore::TLines TDownloadStore::TakeReady() {
+  TLines awaited, ready;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    awaited.swap(FAwaited);
+  }
+  TLines waiting;
+  for (const std::string& folder : awaited) {
+    if (Eligible(folder).empty()) continue;
+    (HoldFolder(folder) == TLock::Busy ? waiting : ready).push_back(folder);
+  }
+  std::lock_guard<std::mutex> guard(FLock);
+  FAwaited.insert(FAwaited.end(), waiting.begin(), waiting.end());
+  return ready;
+}
+
+bool TDownloadStore::DownloadsInto(const std::string& Folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  const auto held = FFolders.find(Folder);
+  return held != FFolders.end() && held->second == TUse::Downloaded;
+}
+
+std::string TDownloadStore::MakeFolder(uint32_t Tick) {
+  if (FBase.empty() || !ForceDirectories(FBase)) return std::string();
+  // Folder names tried after the tick's own before a list gives up.
+  constexpr uint32_t kFolderTries = 1000;
+  for (uint32_t i = 0; i < kFolderTries; ++i) {
+    // A name that exists belongs to an earlier list (maybe of an earlier run): never shared.
+    const std::string folder = FBase + "/" + FolderName(Tick + i);
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    const std::string made = Eligible(folder);
+    if (made.empty()) return std::string();
+    // Held before it is listed: no other viewer prunes it, nor shows it before it is whole.
+    HoldFolder(made, true);
+    return made;
+  }
+  return std::string();
+}
+
+void TDownloadStore::EndRun() {
+  ReleaseFolders();
+  std::lock_guard<std::mutex> guard(FLock);
+  FPlans.clear();
+  FArrived.clear();
+  FReplaced.clear();
+  FProtected.clear();
+  FMarks.clear();
+  FAwaited.clear();
+}
+
+void TDownloadStore::DeleteFolder(const std::string& Folder, const std::function<void(const std::string&)>& Deleted,
+                                  const std::function<void()>& Step, const std::function<void()>& Before) {
+  const std::string folder = Eligible(Folder);
+  if (folder.empty()) return;
+  const size_t slash = folder.rfind('/');
+  const TFd base(open(folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!base.valid()) return;
+  const std::string name = folder.substr(slash + 1);
+  const TFd own(openFolderAt(base.fd(), name));
+  if (!own.valid()) return;
+  std::vector<std::string> files, thumbs;
+  listEntries(own.fd(), files, thumbs);
+  for (const std::string& file : files) {
+    const bool gone = unlinkat(own.fd(), file.c_str(), 0) == 0 || errno == ENOENT;
+    if (gone && Deleted) Deleted(folder + "/" + file);
+    if (Step) Step();
+  }
+  for (const std::string& thumb : thumbs) {
+    const TFd thumbFolder(openFolderAt(own.fd(), thumb));
+    if (!thumbFolder.valid()) continue;
+    std::vector<std::string> pictures, nested;
+    listEntries(thumbFolder.fd(), pictures, nested);
+    for (const std::string& picture : pictures) {
+      unlinkat(thumbFolder.fd(), picture.c_str(), 0);
+      if (Step) Step();
+    }
+  }
+  if (Before) Before();
+  // Either stays when something is left in it.
+  for (const std::string& thumb : thumbs) unlinkat(own.fd(), thumb.c_str(), AT_REMOVEDIR);
+  unlinkat(base.fd(), name.c_str(), AT_REMOVEDIR);
+}
+
+void TDownloadStore::DropIndex(const std::string& Folder, const TDownloadSources& Sources) {
+  std::set<std::string> listed;
+  for (const TDownloadSources::TEntry& entry : Sources.Entries()) listed.insert(LowerCase(entry.Name));
+  const TFd own(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!own.valid()) return;
+  std::vector<std::string> files, thumbs;
+  listEntries(own.fd(), files, thumbs);
+  for (const std::string& file : files) {
+    const std::string name = LowerCase(file);
+    struct stat info {};
+    if ((name == "content.xml" || name == "content.inv") && listed.count(name) == 0 &&
+        fstatat(own.fd(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      unlinkat(own.fd(), file.c_str(), 0);
+  }
+}
+
+std::string TDownloadStore::MakeFreshFile(const std::string& Prefix) {
+  // Another viewer's start-up sweep must not take it.
+  HoldBase();
+  std::string path;
+  const int fd = QVTempNames::createFresh(FBase, Prefix, path);
+  if (fd < 0) return std::string();
+  close(fd);
+  return path;
+}

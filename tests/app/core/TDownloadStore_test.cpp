@@ -1,0 +1,485 @@
+// The download store: the base folder's lock and the start-up sweep of the temporary
+// files that an ended viewer left there, the files the viewers share there (dirs.txt,
+// queue.txt), the locks of the download folders, and which kept file a server's
+// answer confirms. Another viewer is a store object of its own (its own open file
+// description), or a helper process with one.
+#include "TDownloadStore.h"
+
+#include "CoreTestFiles.h"
+#include "QVTempNames.h"
+#include "Settings.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+using TLock = TDownloadStore::TLock;
+
+Texts namesIn(const std::string& folder) {
+  Texts names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A base folder as instances leave it: the program's files in it and in a listed
+// download folder, beside files of the user's and of other kinds.
+class Sweep : public testing::Test {
+protected:
+  void SetUp() override {
+    BaseDir = base.path();
+    for (const char* prefix : {QVTempNames::ListPrefix, QVTempNames::AnswerPrefix, QVTempNames::NoticePrefix,
+                               QVTempNames::SignaturePrefix}) {
+      std::string path;
+      const int fd = QVTempNames::createFresh(base.path(), prefix, path);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+    base.write(".xlumo-Ab3dE9.part", "part of a list");
+    // A list and dirs.txt cut off while they were rewritten.
+    base.write("xlumo-list-x0dBxE.tmp64f3e9505386", "http://h/a\r\n");
+    base.write("dirs.txt.tmp00000000abcd", "/x\r\n");
+    for (const std::string& name : keptInBase) base.write(name, "kept");
+    base.makeFolder("xlumo-list-Fold12");
+    fs::create_symlink(base.file("notes.txt"), base.file("xlumo-list-Link12"));
+
+    // The download folders: 1a is listed, 1b is not; xyz has no name of one, and 2c is a
+    // link to it.
+    for (const char* folder : {"1a/thumb", "1b", "xyz"}) base.makeFolder(folder);
+    fs::create_directory_symlink(base.file("xyz"), base.file("2c"));
+    base.write("dirs.txt", base.file("1a") + "\r\n" + base.file("2c") + "\r\n" + base.file("xyz") + "\r\n");
+    for (const char* folder : {"1a", "1b", "xyz"}) {
+      base.write(std::string(folder) + "/IM00001", "image");
+      base.write(std::string(folder) + "/.xlumo-sources", "record");
+      base.write(std::string(folder) + "/.xlumo-Qw3rT9.part", "part of an image");
+      base.write(std::string(folder) + "/IM00002.tmp0123456789ab", "image being unwrapped");
+    }
+    base.write("1a/thumb/IM00001.bmp", "picture");
+    // The locks of ended instances, and a queue cut off while it was written.
+    base.write(QVTempNames::lockName("1a"), "");
+    base.write(QVTempNames::lockName("dirs.txt"), "");
+    base.write("queue.txt.tmp0123456789ab", "qorbo:\\\\TEXT:http://h/l.txt\r\n");
+    base.write("1a/thumb/IM00001.bmp.tmpabcdefabcdef", "picture being written");
+    fs::create_symlink(base.file("1a/IM00001"), base.file("1a/.xlumo-Lnk123.part"));
+  }
+  void TearDown() override { BaseDir = savedBase; }
+
+  const Texts keptInBase = {".xlumo-abcdef.parts", ".xlumo-lock-", "notes.txt", "notes.txt.tmp0123456789ab",
+                            "queue.txt", "xlumo-list-ab_12c", "xlumo-list-abc1234"};
+  std::string savedBase = BaseDir;
+  TempFolder base;
+};
+
+TEST_F(Sweep, TakesTheProgramsTemporaryFilesOfTheBaseAndItsListedFolders) {
+  TDownloadStore store(base.path());
+  ASSERT_TRUE(store.Sweep());
+  Texts expected = keptInBase;
+  for (const char* other : {"1a", "1b", "2c", "dirs.txt", "xyz", "xlumo-list-Fold12", "xlumo-list-Link12",
+                            DownloadBaseLockName})
+    expected.push_back(other);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(base.path()), expected);
+  EXPECT_EQ(base.read("notes.txt"), "kept");
+  // The listed folder's files of the program go, never through a link.
+  EXPECT_EQ(namesIn(base.file("1a")), (Texts{".xlumo-Lnk123.part", ".xlumo-sources", "IM00001", "thumb"}));
+  EXPECT_EQ(namesIn(base.file("1a/thumb")), Texts{"IM00001.bmp"});
+  // A folder that dirs.txt does not name, or whose name no download folder has, stays as it is.
+  for (const char* folder : {"1b", "xyz"})
+    EXPECT_EQ(namesIn(base.file(folder)),
+              (Texts{".xlumo-Qw3rT9.part", ".xlumo-sources", "IM00001", "IM00002.tmp0123456789ab"}));
+}
+
+// Another instance of the same home (another runtime folder, another workstation)
+// uses the folder: nothing of it is taken, and this one holds it too from now on.
+TEST_F(Sweep, LeavesEverythingWhileAnotherInstanceHoldsTheFolder) {
+  TDownloadStore other(base.path());
+  ASSERT_EQ(other.HoldBase(), TDownloadStore::TLock::Held);
+  const Texts before = namesIn(base.path()), inFolder = namesIn(base.file("1a"));
+  TDownloadStore store(base.path());
+  EXPECT_FALSE(store.Sweep());
+  EXPECT_EQ(namesIn(base.path()), before);
+  EXPECT_EQ(namesIn(base.file("1a")), inFolder);
+  // With both at a shared hold, no third instance's sweep can take the folder.
+  TDownloadStore third(base.path());
+  EXPECT_FALSE(third.Sweep());
+  EXPECT_EQ(namesIn(base.file("1a")), inFolder);
+}
+
+TEST(DownloadBaseHold, NeedsAFolderAndNeverFollowsALinkForItsLock) {
+  TempFolder base;
+  EXPECT_NE(TDownloadStore(base.file("missing")).HoldBase(), TLock::Held);
+  EXPECT_FALSE(TDownloadStore(base.file("missing")).Sweep());
+  base.makeFolder("linked");
+  base.write("victim", "keep");
+  fs::create_symlink(base.file("victim"), base.file(std::string("linked/") + DownloadBaseLockName));
+  TDownloadStore linked(base.file("linked"));
+  EXPECT_EQ(linked.HoldBase(), TLock::Failed);
+  EXPECT_NE(linked.TakeFailure(), "");
+  EXPECT_EQ(base.read("victim"), "keep");
+  base.makeFolder("plain");
+  TDownloadStore plain(base.file("plain/"));
+  EXPECT_EQ(plain.HoldBase(), TLock::Held);
+  EXPECT_EQ(plain.HoldBase(), TLock::Held);
+  EXPECT_EQ(plain.TakeFailure(), "");
+  EXPECT_TRUE(fs::is_regular_file(base.file(std::string("plain/") + DownloadBaseLockName)));
+}
+
+// ---- the shared files -------------------------------------------------------------------
+
+// Fault guarded: each instance rewrote dirs.txt from its own list, so a study of the
+// other dropped out of it, stayed on disk and was never shown nor pruned again.
+TEST(SharedFiles, WritersAtTheSameTimeLoseNoLine) {
+  TempFolder base;
+  constexpr int kWriters = 4, kLines = 50;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      // Each writer a viewer of its own.
+      TDownloadStore store(base.path());
+      for (int i = 0; i < kLines; ++i)
+        store.ChangeDirs([&](Texts& lines) {
+          lines.push_back(std::to_string(w) + "/" + std::to_string(i));
+          return true;
+        });
+    });
+  for (std::thread& writer : writers) writer.join();
+  TDownloadStore store(base.path());
+  Texts lines = store.DirsLines();
+  ASSERT_EQ(lines.size(), size_t(kWriters * kLines));
+  struct stat info {};
+  ASSERT_EQ(stat(base.file("dirs.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Each writer's lines in its order.
+  for (int w = 0; w < kWriters; ++w) {
+    int next = 0;
+    for (const std::string& line : lines)
+      if (line.rfind(std::to_string(w) + "/", 0) == 0) {
+        EXPECT_EQ(line, std::to_string(w) + "/" + std::to_string(next++));
+      }
+  }
+  // No lines left: no file.
+  EXPECT_TRUE(store.ChangeDirs([](Texts& l) {
+    l.clear();
+    return true;
+  }));
+  EXPECT_FALSE(fs::exists(base.file("dirs.txt")));
+}
+
+TEST(SharedFiles, AreNeverReadThroughALinkOrFromAPipeOrBeyondTheirSize) {
+  TempFolder base;
+  base.write("victim", "/a\r\n");
+  fs::create_symlink(base.file("victim"), base.file("dirs.txt"));
+  ASSERT_EQ(mkfifo(base.file("queue.txt").c_str(), 0600), 0);
+  TDownloadStore store(base.path());
+  bool changed = false;
+  EXPECT_FALSE(store.ChangeDirs([&](Texts&) { return changed = true; }));
+  EXPECT_FALSE(changed);
+  EXPECT_TRUE(store.TakeKeptCommands().Foreign);
+  EXPECT_EQ(base.read("victim"), "/a\r\n");
+  EXPECT_TRUE(fs::is_symlink(base.file("dirs.txt")));
+  // A queue larger than any close writes is no queue of the program.
+  fs::remove(base.file("queue.txt"));
+  base.write("queue.txt", "qorbo:\\\\PATH:/a\r\n");
+  fs::resize_file(base.file("queue.txt"), (uint64_t(64) << 20) + 1);
+  EXPECT_TRUE(store.TakeKeptCommands().Foreign);
+}
+
+// ---- the kept commands ---------------------------------------------------------------------
+
+// Fault guarded: queue.txt was deleted before its commands ran, so a crash lost them;
+// it was carried out without an owner check; a broken PATH handed over ten times was
+// kept ten times, and 10,000 lines gave 10,000 boxes.
+TEST(KeptCommands, StayUntilCarriedOutAreKeptOnceAndAtMostAHundred) {
+  TempFolder base;
+  TDownloadStore closing(base.path());
+  std::vector<TDownloadStore::TKeptCommand> commands;
+  for (int i = 0; i < 10; ++i) commands.push_back({"qorbo:\\\\PATH:/gone", {}});
+  commands.push_back({"qorbo:\\\\TEXT:http://h/files/a/list.txt", {}});
+  commands.push_back({"qorbo:\\\\TEXT:http://h/files/a/list.txt", {"http://h/files/a/IM1"}});
+  EXPECT_EQ(closing.KeepCommands(commands), 0u);
+  EXPECT_EQ(base.read("queue.txt"),
+            "qorbo:\\\\PATH:/gone\r\nqorbo:\\\\TEXT:http://h/files/a/list.txt\r\n\thttp://h/files/a/IM1\r\n");
+
+  TDownloadStore start(base.path()), second(base.path());
+  const TDownloadStore::TKeptCommands taken = start.TakeKeptCommands();
+  ASSERT_EQ(taken.Commands.size(), 2u);
+  EXPECT_EQ(taken.Dropped, 0u);
+  // Another viewer started meanwhile takes nothing while they are carried out.
+  EXPECT_TRUE(second.TakeKeptCommands().Commands.empty());
+  start.DoneKeptCommand(taken.Commands[0]);
+  EXPECT_EQ(base.read("queue.txt"), "qorbo:\\\\TEXT:http://h/files/a/list.txt\r\n\thttp://h/files/a/IM1\r\n");
+  // A close before the rest is carried out keeps what it still has to do, once.
+  EXPECT_EQ(start.KeepCommands({taken.Commands[1]}), 0u);
+  EXPECT_EQ(base.read("queue.txt"), "qorbo:\\\\TEXT:http://h/files/a/list.txt\r\n\thttp://h/files/a/IM1\r\n");
+  const TDownloadStore::TKeptCommands again = second.TakeKeptCommands();
+  ASSERT_EQ(again.Commands.size(), 1u);
+  second.DoneKeptCommand(again.Commands[0]);
+  EXPECT_FALSE(fs::exists(base.file("queue.txt")));
+
+  // Beyond a hundred commands the rest is dropped and counted.
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "qorbo:\\\\PATH:/f" + std::to_string(i) + "\r\n";
+  base.write("queue.txt", many);
+  const TDownloadStore::TKeptCommands hundred = start.TakeKeptCommands();
+  EXPECT_EQ(hundred.Commands.size(), TDownloadStore::MaxKeptCommands);
+  EXPECT_EQ(hundred.Dropped, 9900u);
+  EXPECT_EQ(hundred.Commands.front().Text, "qorbo:\\\\PATH:/f0");
+  // The dropped ones have left the file; a close finds no room for more.
+  const std::string left = base.read("queue.txt");
+  EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 100);
+  std::vector<TDownloadStore::TKeptCommand> more;
+  for (int i = 0; i < 150; ++i) more.push_back({"qorbo:\\\\PATH:/g" + std::to_string(i), {}});
+  EXPECT_EQ(TDownloadStore(base.path()).KeepCommands(more), 150u);
+}
+
+// Fault guarded: a queue.txt of another user (or a link in its place) was carried out;
+// a link in its place dropped the commands of a close without a word.
+TEST(KeptCommands, AQueueThatIsNoFileOfTheUserIsNeitherCarriedOutNorFollowed) {
+  TempFolder base;
+  base.write("victim", "qorbo:\\\\PATH:/etc\r\n");
+  fs::create_symlink(base.file("victim"), base.file("queue.txt"));
+  TDownloadStore store(base.path());
+  const TDownloadStore::TKeptCommands taken = store.TakeKeptCommands();
+  EXPECT_TRUE(taken.Foreign);
+  EXPECT_TRUE(taken.Commands.empty());
+  // The close keeps its commands in a file of its own in place of the link.
+  bool foreign = false;
+  EXPECT_EQ(store.KeepCommands({{"qorbo:\\\\PATH:/home", {}}}, &foreign), 0u);
+  EXPECT_TRUE(foreign);
+  EXPECT_FALSE(fs::is_symlink(base.file("queue.txt")));
+  EXPECT_EQ(base.read("queue.txt"), "qorbo:\\\\PATH:/home\r\n");
+  EXPECT_EQ(base.read("victim"), "qorbo:\\\\PATH:/etc\r\n");
+  if (geteuid() == 0) {
+    // Another user's file, as the super-user can make one.
+    ASSERT_EQ(chown(base.file("queue.txt").c_str(), 4242, 4242), 0);
+    EXPECT_TRUE(TDownloadStore(base.path()).TakeKeptCommands().Foreign);
+  }
+}
+
+// ---- the locks of the download folders ----------------------------------------------------
+
+class FolderLocks : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* name : {"1a", "1b"}) base.makeFolder(name);
+  }
+  std::string folder(const std::string& name) const { return base.file(name); }
+  TempFolder base;
+  TDownloadStore store{base.path()}, other{base.path()};
+};
+
+// Fault guarded: with MaxDownloads=1 one instance's prune deleted the folder the other
+// was downloading into, part file included, and that study was lost.
+TEST_F(FolderLocks, AFolderHeldByAnotherInstanceIsNeverClaimed) {
+  ASSERT_EQ(other.HoldFolder(folder("1a")), TLock::Held);
+  // Held here too; the claim fails, and the hold stays.
+  EXPECT_EQ(store.HoldFolder(folder("1a")), TLock::Held);
+  EXPECT_FALSE(store.ClaimFolder(folder("1a")));
+  other.ReleaseFolder(folder("1a"));
+  EXPECT_FALSE(other.ClaimFolder(folder("1a")));
+  // Once the other one has gone, it can be claimed: no other instance gets it meanwhile.
+  EXPECT_TRUE(store.ClaimFolder(folder("1a")));
+  EXPECT_EQ(other.HoldFolder(folder("1a")), TLock::Busy);
+  store.ReleaseFolder(folder("1a"));
+  EXPECT_EQ(other.HoldFolder(folder("1a")), TLock::Held);
+}
+
+// Fault guarded: an instance that started while another one downloaded a study showed
+// the part that had arrived as the whole study.
+TEST_F(FolderLocks, AFolderBeingDownloadedIsNeitherShownNorDeletedElsewhere) {
+  ASSERT_EQ(store.HoldFolder(folder("1a"), true), TLock::Held);
+  EXPECT_EQ(other.HoldFolder(folder("1a")), TLock::Busy);
+  // Nor by this instance, whose download it is.
+  EXPECT_FALSE(store.ClaimFolder(folder("1a")));
+  // The download has ended: it is shown here and may be shown elsewhere.
+  EXPECT_EQ(store.HoldFolder(folder("1a")), TLock::Held);
+  EXPECT_EQ(other.HoldFolder(folder("1a")), TLock::Held);
+  EXPECT_EQ(store.HoldFolder(folder("1a"), true), TLock::Busy);
+  // The failed change left the hold to show it.
+  EXPECT_FALSE(other.ClaimFolder(folder("1a")));
+}
+
+TEST_F(FolderLocks, AFolderThatAnotherInstanceDownloadsIntoOrDeletesIsNotHeld) {
+  ASSERT_TRUE(other.ClaimFolder(folder("1b")));
+  EXPECT_EQ(store.HoldFolder(folder("1b")), TLock::Busy);
+  EXPECT_FALSE(store.ClaimFolder(folder("1b")));
+  // A folder that is gone is not held either, nor one that is no download folder.
+  EXPECT_EQ(store.HoldFolder(folder("1c")), TLock::Busy);
+  base.makeFolder("w1");
+  EXPECT_EQ(store.HoldFolder(folder("w1")), TLock::Busy);
+}
+
+// Fault guarded: each held folder kept a descriptor for the whole run.
+TEST_F(FolderLocks, HoldingManyFoldersTakesNoDescriptorEach) {
+  const auto descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  ASSERT_EQ(store.HoldBase(), TLock::Held);
+  const auto before = descriptors();
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = TDownloadStore::FolderName(1000 + static_cast<uint32_t>(i));
+    base.makeFolder(name);
+    ASSERT_EQ(store.HoldFolder(folder(name)), TLock::Held) << name;
+  }
+  EXPECT_LE(descriptors(), before + 2);
+  store.ReleaseFolders();
+  EXPECT_TRUE(other.ClaimFolder(folder(TDownloadStore::FolderName(1000))));
+}
+
+// Fault guarded: a lock that failed for another reason than another viewer (a lock
+// file of another account, a folder in its place) hid a downloaded study without a
+// word, and dirs.txt was no longer written. Now it is said once; the folder is shown
+// and listed, and nothing that another viewer might show is deleted.
+TEST_F(FolderLocks, ALockThatFailsIsSaidAndTheFolderStillShown) {
+  base.makeFolder(DownloadBaseLockName);
+  EXPECT_EQ(store.HoldFolder(folder("1a")), TLock::Failed);
+  const std::string failure = store.TakeFailure();
+  EXPECT_NE(failure.find(base.file(DownloadBaseLockName)), std::string::npos) << failure;
+  EXPECT_EQ(store.TakeFailure(), "");
+  EXPECT_TRUE(store.ChangeDirs([&](Texts& lines) {
+    lines.push_back(folder("1a"));
+    return true;
+  }));
+  EXPECT_EQ(base.read("dirs.txt"), folder("1a") + "\r\n");
+  EXPECT_FALSE(store.ClaimFolder(folder("1b")));
+}
+
+// A viewer in a process of its own (download_list_helper viewer): a command a line,
+// an answer a line.
+class ViewerProcess {
+public:
+  explicit ViewerProcess(const std::string& Base) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> args = {XLUMO_BUILD_DIR "/tests/download_list_helper", "viewer", Base};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    FIn = fdopen(in[1], "w");
+    FOut = fdopen(out[0], "r");
+  }
+  ~ViewerProcess() {
+    if (FIn) fclose(FIn);
+    if (FOut) fclose(FOut);
+    int status = 0;
+    if (FPid > 0) waitpid(FPid, &status, 0);
+  }
+  void Send(const std::string& Command) {
+    std::fputs((Command + "\n").c_str(), FIn);
+    std::fflush(FIn);
+  }
+  std::string Answer() {
+    char line[64] = {};
+    if (!std::fgets(line, sizeof line, FOut)) return "no answer";
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+private:
+  pid_t FPid = -1;
+  FILE* FIn = nullptr;
+  FILE* FOut = nullptr;
+};
+
+// Fault guarded: a failed change of a shared lock into an exclusive one could drop the
+// shared lock (flock), so that another viewer then deleted a folder that this one
+// showed. Viewers in processes of their own show one folder and all try to claim it at
+// the same moment, in many orders: none gets it, and each keeps showing it.
+TEST(FolderLocksOfProcesses, AFailedClaimKeepsTheFolderShownWhateverTheOrder) {
+  TempFolder base;
+  std::vector<std::unique_ptr<ViewerProcess>> viewers;
+  for (int v = 0; v < 3; ++v) viewers.push_back(std::make_unique<ViewerProcess>(base.path()));
+  TDownloadStore store(base.path());
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string folder = base.file(TDownloadStore::FolderName(static_cast<uint32_t>(round + 100)));
+    fs::create_directory(folder);
+    for (auto& viewer : viewers) {
+      viewer->Send("show " + folder);
+      ASSERT_EQ(viewer->Answer(), "held");
+    }
+    std::shuffle(viewers.begin(), viewers.end(), random);
+    for (auto& viewer : viewers) viewer->Send("claim " + folder);
+    for (auto& viewer : viewers) EXPECT_EQ(viewer->Answer(), "refused");
+    // Each failed claim left its viewer's hold: nobody can delete the folder.
+    EXPECT_FALSE(store.ClaimFolder(folder));
+    // The last viewer that still shows it may claim it once the others let go.
+    for (size_t v = 0; v + 1 < viewers.size(); ++v) {
+      viewers[v]->Send("release " + folder);
+      ASSERT_EQ(viewers[v]->Answer(), "released");
+      EXPECT_FALSE(store.ClaimFolder(folder));
+    }
+    viewers.back()->Send("claim " + folder);
+    EXPECT_EQ(viewers.back()->Answer(), "claimed");
+    viewers.back()->Send("release " + folder);
+    ASSERT_EQ(viewers.back()->Answer(), "released");
+    if (HasFailure()) break;
+  }
+}
+
+// ---- which kept file a server's answer confirms -----------------------------------------
+
+struct ConfirmCase {
+  const char* name;
+  TKeptFile kept;
+  THeadAnswer answer;
+  bool confirmed;
+};
+void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+
+class Confirms : public testing::TestWithParam<ConfirmCase> {};
+
+TEST_P(Confirms, OnlyAnAnswerThatIsProof) {
+  EXPECT_EQ(TDownloadStore::Confirms(GetParam().kept, GetParam().answer), GetParam().confirmed);
+}
+
+const char kTuesday[] = "Tue, 01 Oct 2024 08:00:00 GMT";
+const char kMonday[] = "Mon, 30 Sep 2024 08:00:00 GMT";
+
+// Fault guarded: a kept file recorded with only a Last-Modified date was confirmed by
+// If-Modified-Since, which a server answers with 304 for any file not newer: another
+// patient's file of an older date at a reused URL was never fetched.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Confirms,
+    testing::Values(ConfirmCase{"same_etag", {"u", "f", "n", "\"e\"", "", 10}, {true, false, "\"e\"", "", 99}, true},
+                    ConfirmCase{"other_etag", {"u", "f", "n", "\"e\"", kTuesday, 10},
+                                {true, false, "\"f\"", kTuesday, 10}, false},
+                    ConfirmCase{"etag_gone", {"u", "f", "n", "\"e\"", "", 10}, {true, false, "", kTuesday, 10}, false},
+                    ConfirmCase{"same_date_and_length", {"u", "f", "n", "", kTuesday, 10},
+                                {true, false, "", kTuesday, 10}, true},
+                    ConfirmCase{"older_date", {"u", "f", "n", "", kTuesday, 10}, {true, false, "", kMonday, 10}, false},
+                    ConfirmCase{"other_length", {"u", "f", "n", "", kTuesday, 10}, {true, false, "", kTuesday, 11}, false},
+                    ConfirmCase{"no_length", {"u", "f", "n", "", kTuesday, 10}, {true, false, "", kTuesday, -1}, false},
+                    ConfirmCase{"nothing_kept", {"u", "f", "n", "", "", 10}, {true, false, "", "", 10}, false},
+                    ConfirmCase{"no_answer", {"u", "f", "n", "\"e\"", "", 10}, {false, false, "\"e\"", "", 10}, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
