@@ -49,9 +49,12 @@ void TGraphicControl::Dispatch(TMessage& Message) {
   }
   TCanvas* canvas = Canvas();
   DeviceContext* dc = canvas->DC();
-  canvas->Handle();
-  const int saved = dc->Save();
-  Paint();
-  dc->Restore(saved);
+  // The saved state holds none of the canvas's own objects: a font, brush or pen
+  // that changes while painting can then be deleted, not left behind for good.
   canvas->Refresh();
+  const int saved = dc->Save();
+  canvas->Handle();
+  Paint();
+  canvas->Refresh();
+  dc->Restore(saved);
 }

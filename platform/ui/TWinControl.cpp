@@ -748,15 +748,17 @@ void TWinControl::PaintBufferNow() {
   } done{FPainting};
   TCanvas* canvas = WindowCanvas();
   DeviceContext* dc = canvas->DC();
-  const HDC hdc = canvas->Handle();  // the canvas's objects selected before the state is saved
+  // The saved state holds none of the canvas's own objects (see TGraphicControl).
+  canvas->Refresh();
   const int saved = dc->Save();
+  const HDC hdc = canvas->Handle();
   SafeCall(this, [&] {
     if (FMargins.left || FMargins.top || FMargins.right || FMargins.bottom) Perform(WM_NCPAINT, 1, 0);
     Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
     Perform(WM_PAINT, reinterpret_cast<WPARAM>(hdc), 0);
   });
-  dc->Restore(saved);
   canvas->Refresh();
+  dc->Restore(saved);
 }
 
 void TWinControl::PaintEvent() {

@@ -19,6 +19,7 @@
 #include "TSpeedButton.h"
 #include "TStrings.h"
 #include "UiTestHelpers.h"
+#include "WinApi.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -37,6 +38,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -221,6 +223,34 @@ TEST_F(Painted, ATransparentLabelStaysTransparentAtEveryPaint) {
     EXPECT_GT(light, 10);  // the letters
     EXPECT_GT(dark, light);
   }
+}
+
+// Fault guarded: each paint of a label, speed button or panel left a font, brush or pen
+// behind for good (the paint's saved state still held the one its canvas replaced), so
+// the memory of a viewer grew with every study opened.
+TEST_F(Painted, RepaintsLeaveNoGdiObjectsBehind) {
+  auto* panel = new TPanel(form.get());
+  panel->SetParent(form.get());
+  panel->SetBounds(0, 40, 200, 60);
+  panel->SetColor(TColor(RGB(10, 20, 30)));
+  auto* label = new TLabel(form.get());
+  label->SetParent(panel);
+  label->SetBounds(10, 10, 80, 20);
+  label->SetColor(clWhite);
+  label->SetCaption("Bild 1");
+  auto* button = new TSpeedButton(form.get());
+  button->SetParent(form.get());
+  button->SetBounds(0, 0, 60, 30);
+  button->SetCaption("OK");
+  form->Repaint();
+  panel->Repaint();
+  const DWORD settled = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  for (int paint = 0; paint < 5; ++paint) {
+    label->SetCaption("Bild " + std::to_string(paint + 2));
+    form->Repaint();
+    panel->Repaint();
+  }
+  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), settled);
 }
 
 TEST_F(Painted, SpeedButtonGroups) {
