@@ -75,11 +75,12 @@ struct TContextFree {
   void operator()(EVP_MD_CTX* Context) const { EVP_MD_CTX_free(Context); }
 };
 
-// Reads the file and keeps its digest; a file that changes while it is read keeps none.
-TFileDigest readDigest(const std::string& Path) {
+// Reads the file (opened with the extra Flags); a file that changes while it is read has
+// no digest. Stamp receives the file's stamp.
+TFileDigest readFile(const std::string& Path, int Flags, TFileStamp& Stamp) {
   TFileDigest digest;
   // Non-blocking: a FIFO put in place of a file holds nothing up.
-  const TDescriptor file(open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const TDescriptor file(open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | Flags));
   struct stat before {};
   if (file.fd < 0 || fstat(file.fd, &before) != 0 || !S_ISREG(before.st_mode)) return digest;
   const std::unique_ptr<EVP_MD_CTX, TContextFree> context(EVP_MD_CTX_new());
@@ -101,11 +102,18 @@ TFileDigest readDigest(const std::string& Path) {
   if (EVP_DigestFinal_ex(context.get(), digest.Hash.data(), &length) != 1 || length != digest.Hash.size() ||
       fstat(file.fd, &after) != 0)
     return digest;
-  const TFileStamp stamp = stampOf(before);
-  if (stamp != stampOf(after) || size != stamp.Size) return digest;
+  Stamp = stampOf(before);
+  if (Stamp != stampOf(after) || size != Stamp.Size) return digest;
   digest.Size = size;
   digest.Known = true;
-  kept().Keep(stamp, digest);
+  return digest;
+}
+
+// Reads the file and keeps its digest.
+TFileDigest readDigest(const std::string& Path) {
+  TFileStamp stamp;
+  const TFileDigest digest = readFile(Path, 0, stamp);
+  if (digest.Known) kept().Keep(stamp, digest);
   return digest;
 }
 
@@ -138,6 +146,11 @@ TFileDigest TFileDigest::Kept(const TFileStamp& Stamp) {
 TFileDigest TFileDigest::Of(const std::string& Path) {
   const TFileDigest known = Kept(TFileStamp::Of(Path));
   return known.Known ? known : readDigest(Path);
+}
+
+TFileDigest TFileDigest::Read(const std::string& Path) {
+  TFileStamp stamp;
+  return readFile(Path, O_NOFOLLOW, stamp);
 }
 
 bool TFileDigest::Compute(const std::vector<std::string>& Paths, const std::function<bool()>& Pump) {

@@ -41,6 +41,9 @@ struct TFileDigest {
   // The digest of the file at the path, read on this thread unless kept; unknown when it
   // cannot be read.
   static TFileDigest Of(const std::string& Path);
+  // The digest of the regular file at the path, read now without following a link and
+  // not kept; unknown when it cannot be read or changes while it is read.
+  static TFileDigest Read(const std::string& Path);
   // The digests of the files that have none kept yet, read one after the other on a
   // worker thread; Pump runs on this thread every few milliseconds meanwhile, and a
   // false from it stops the work after the file being read (the rest stay unknown).

@@ -2,6 +2,7 @@
 
 #include "QVMD5.h"
 #include "SysUtils.h"
+#include "TFileDigest.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -9,11 +10,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 
@@ -94,28 +90,9 @@ bool VerifyUpdateSignature(const std::string& KeyText, const std::string& Data, 
 }
 
 std::string FileSha256(const std::string& Path) {
-  const int fd = open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  struct stat info {};
-  const TContext context(EVP_MD_CTX_new());
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && context &&
-            EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-  unsigned char buffer[65536];
-  while (ok) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(n)) == 1;
-  }
-  close(fd);
-  unsigned char digest[kSha256Size];
-  unsigned int size = 0;
-  ok = ok && EVP_DigestFinal_ex(context.get(), digest, &size) == 1 && size == kSha256Size;
-  ERR_clear_error();
-  return ok ? LowerCase(QVMD5::toHexString(digest, static_cast<int>(size))) : std::string();
+  const TFileDigest digest = TFileDigest::Read(Path);
+  return digest.Known ? LowerCase(QVMD5::toHexString(digest.Hash.data(), static_cast<int>(digest.Hash.size())))
+                      : std::string();
 }
 
 bool IsSha256Text(const std::string& Text) {
