@@ -323,7 +323,9 @@ void TNEWDATAFORM::HideDownloadPanel() {
   TDOWNPANELFORM* panel = DownloadPanel;
   DownloadPanel = nullptr;
   panel->Close();
-  delete panel;
+  // Freed from the message loop: a handler of the panel (its "X", its button, a move
+  // by its title) may have let this command run and still be on the stack.
+  panel->Release();
 }
 
 void TNEWDATAFORM::SetPanelGauges(const std::string& Text) {

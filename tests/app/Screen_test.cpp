@@ -4,6 +4,7 @@
 #include "DicomFiles.h"
 #include "DicomWrapper.h"
 #include "LocalHttpServer.h"
+#include "PatientStudy.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
 #include "QVConfigRepository.h"
@@ -944,28 +945,6 @@ void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
           << dicomwrapper::WrapFile(bytes, dicomwrapper::Kind::Compressed, std::string());
 }
 
-// The files of Source (a study of the sample medium) written into Target under the
-// same names for another patient; with a Suffix, the study's, series' and images' UIDs
-// are others: the Suffix follows each.
-void PatientStudy(const std::string& Source, const std::string& Target, const char* Name, const char* Suffix) {
-  namespace fs = std::filesystem;
-  fs::create_directories(Target);
-  for (const auto& entry : fs::directory_iterator(Source)) {
-    if (!entry.is_regular_file()) continue;
-    DcmFileFormat file;
-    ASSERT_TRUE(file.loadFile(entry.path().c_str()).good()) << entry.path();
-    DcmDataset* data = file.getDataset();
-    ASSERT_TRUE(data->putAndInsertString(DCM_PatientName, Name).good());
-    for (const DcmTagKey& uid : {DCM_StudyInstanceUID, DCM_SeriesInstanceUID, DCM_SOPInstanceUID}) {
-      OFString value;
-      ASSERT_TRUE(data->findAndGetOFString(uid, value).good());
-      ASSERT_TRUE(data->putAndInsertString(uid, (value + Suffix).c_str()).good());
-    }
-    const std::string target = Target + "/" + entry.path().filename().string();
-    ASSERT_TRUE(file.saveFile(target.c_str(), data->getOriginalXfer()).good());
-  }
-}
-
 // Faults: a second patient's disc at the path of a listed one, and a study whose files
 // replaced the copy of a listed one, were dropped; a listed patient whose files went took
 // another patient's files of the same UIDs, and that patient was not listed. The real
@@ -977,11 +956,11 @@ TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   const std::string ct = medium / "CT";
-  PatientStudy(ct, medium / "A", "ALPHA^ANNA", "");
+  ASSERT_TRUE(PatientStudy(ct, medium / "A", "ALPHA^ANNA", ""));
   std::filesystem::copy(medium / "A", medium / "C");
-  PatientStudy(ct, medium / "gamma", "GAMMA^GRETA", ".7");
-  PatientStudy(ct, medium / "B", "BETA^BERT", "");
-  PatientStudy(ct, medium / "delta", "DELTA^DORA", ".8");
+  ASSERT_TRUE(PatientStudy(ct, medium / "gamma", "GAMMA^GRETA", ".7"));
+  ASSERT_TRUE(PatientStudy(ct, medium / "B", "BETA^BERT", ""));
+  ASSERT_TRUE(PatientStudy(ct, medium / "delta", "DELTA^DORA", ".8"));
   const auto handOver = [&](const std::string& Folder, const std::string& Shot) {
     return "./program/xlumo 'PATH:" + Folder + "' >>second.log 2>&1\nsettle " + Shot + "\n";
   };
