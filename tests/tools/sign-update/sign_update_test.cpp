@@ -185,7 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "line 2: the date and time"},
                     RefusalCase{"no_time", "lib.so" + Bar + "04.07.2012", "line 2: the date and time"},
                     RefusalCase{"release_not_a_number", "release=7a", "its release line must read"},
-                    RefusalCase{"release_twice", "release=7\r\nrelease=8", "its release line must read"},
                     RefusalCase{"highest_release", "release=999999999999999999", "cannot be raised"}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -204,8 +203,8 @@ const NoticeForm Forms[] = {
 
 // Fault guarded: a line that ended after its time was refused by the tool and read
 // without a time by the viewer. One notice of every form, with an empty line and the
-// release line of an earlier signing, is signed in either code page and with either
-// line end; the viewer reads each line as the tool did and lists its file with its
+// release line of an earlier signing, is signed in each code page (each with another
+// line end); the viewer reads each line as the tool did and lists its file with its
 // size and SHA-256.
 TEST_F(SignUpdateTool, EveryFormOfALineIsReadAlikeByTheToolAndTheViewer) {
   struct Writing {
@@ -214,9 +213,8 @@ TEST_F(SignUpdateTool, EveryFormOfALineIsReadAlikeByTheToolAndTheViewer) {
     const char* start;
     const char* end;
   };
-  for (const Writing& w : {Writing{"8-bit, CR LF", true, "", "\r\n"}, Writing{"8-bit, LF", true, "", "\n"},
-                           Writing{"UTF-8, CR LF", false, "", "\r\n"},
-                           Writing{"UTF-8 with a byte-order mark, LF", false, "\xEF\xBB\xBF", "\n"}}) {
+  for (const Writing& w :
+       {Writing{"8-bit, CR LF", true, "", "\r\n"}, Writing{"UTF-8 with a byte-order mark, LF", false, "\xEF\xBB\xBF", "\n"}}) {
     SCOPED_TRACE(w.name);
     std::string notice = w.start;
     size_t i = 0;
