@@ -1061,4 +1061,68 @@ TEST(ReadOnlyMediumXvfb, WrappedStudiesShowAsPlainOnesAndTheMediumStaysAsItWas) 
   }
 }
 
+// Fault guarded: after an image whose file went after listing, the wheel stuck on its
+// red panel, and the arrow keys showed it for several presses. The CT series of five
+// is opened anew once IM00002 has gone; the wheel steps down past it, the left arrow
+// back up.
+TEST(MissingImageXvfb, TheWheelAndTheKeysStepPastAnImageWhoseFileWent) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "5"}), 0);
+  const std::string index = medium / "CT/content.xml";
+  // still NAME: screenshots a third of a second apart until two in a row are alike.
+  std::string actions =
+      "still() {\n"
+      "  \"$grab\" \"$1\"; i=0; same=0\n"
+      "  while [ $i -lt 90 ] && [ $same -lt 1 ]; do\n"
+      "    sleep 0.3; \"$grab\" still.bmp\n"
+      "    if cmp -s still.bmp \"$1\"; then same=$((same + 1)); else same=0; mv still.bmp \"$1\"; fi\n"
+      "    i=$((i + 1))\n"
+      "  done\n"
+      "}\n"
+      "i=0; while [ $i -lt 60 ]; do \"$grab\" first.bmp; shows_picture first.bmp 1300 330 400 && break; sleep 1; "
+      "i=$((i + 1)); done\nrm '" + medium / "CT/IM00002" +
+      "'\nxdotool mousemove 90 200 click --repeat 2 --delay 80 1\nsleep 1\nsettle opened.bmp\n"
+      "xdotool mousemove 1500 330\n";
+  for (int n = 1; n <= 3; ++n) actions += "xdotool click 5\nsleep 0.3\nstill wheel" + std::to_string(n) + ".bmp\n";
+  for (int n = 1; n <= 3; ++n) actions += "xdotool key Left\nsleep 0.3\nstill key" + std::to_string(n) + ".bmp\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + index + "'", 1, actions);
+  ASSERT_EQ(session.status, 0);
+  const auto shot = [&](const std::string& Name) { return QImage(QString::fromStdString(session.folder / Name)); };
+  const QImage opened = shot("opened.bmp");
+  const QImage wheel[3] = {shot("wheel1.bmp"), shot("wheel2.bmp"), shot("wheel3.bmp")};
+  const QImage key[3] = {shot("key1.bmp"), shot("key2.bmp"), shot("key3.bmp")};
+  ASSERT_FALSE(opened.isNull() || wheel[2].isNull() || key[2].isNull()) << session.Output();
+  session.Keep(wheel[0], "missing_image_wheel_xvfb.bmp");
+  session.Keep(wheel[1], "past_missing_image_xvfb.bmp");
+
+  // The CT's panel (top right): the red panel of the missing image, or a slice whose
+  // number and location stand at the panel's bottom left.
+  const QRect panel(1100, 90, 800, 470), numbers(1097, 536, 60, 40);
+  const auto missing = [&](const QImage& Image) {
+    int red = 0;
+    for (int y = panel.top(); y <= panel.bottom(); y += 2)
+      for (int x = panel.left(); x <= panel.right(); x += 2)
+        red += qRed(Image.pixel(x, y)) > 100 && qGreen(Image.pixel(x, y)) < 40 && qBlue(Image.pixel(x, y)) < 40;
+    return red > panel.width() * panel.height() / 16;
+  };
+  const auto slice = [&](const QImage& Image) { return Image.copy(numbers); };
+  std::string why;
+  ASSERT_TRUE(ShowsPicture(opened, panel, &why)) << why;
+  EXPECT_FALSE(missing(opened));
+  // Down: image 2 (missing), 3, 4.
+  EXPECT_TRUE(missing(wheel[0]));
+  for (const QImage& shown : {wheel[1], wheel[2]}) {
+    EXPECT_FALSE(missing(shown));
+    EXPECT_NE(slice(shown), slice(opened));
+  }
+  EXPECT_NE(slice(wheel[2]), slice(wheel[1]));
+  // Up with the keys: 3, 2 (missing), 1.
+  EXPECT_FALSE(missing(key[0]));
+  EXPECT_EQ(slice(key[0]), slice(wheel[1]));
+  EXPECT_TRUE(missing(key[1]));
+  EXPECT_FALSE(missing(key[2]));
+  EXPECT_EQ(slice(key[2]), slice(opened));
+}
+
 }  // namespace
