@@ -141,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"browser_text_links", {"qorbo:TEXT:http://h/l.txt", "qorbo:%5C%5CTEXT:http://h/l.txt"},
                  {kPrefix + "TEXT:http://h/l.txt", kPrefix + "TEXT:http://h/l.txt"}, {}},
         FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "RUN1:{archive}"}, {}},
+        // Fault guarded: a link without a folder opened the archive folder in a first start
+        // and, handed over, a folder of no name.
+        FormCase{"path_link_without_folder", {"qorbo://PATH:", "qorbo:PATH:"},
+                 {kPrefix + "RUN1:{archive}", kPrefix + "RUN1:{archive}"}, {}},
         FormCase{"unknown_link", {"qorbo://MESS:x"}, {}, {"qorbo://MESS:x"}},
         // Fault guarded: the form that scripts/run.sh FOLDER uses was dropped.
         FormCase{"path_switch", {"PATH:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
