@@ -4,9 +4,9 @@
 #include "DataformTestSupport.h"
 
 #include "CommandText.h"
-#include "Compressed.h"
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "LocalHttpServer.h"
@@ -1721,11 +1721,11 @@ TEST_F(PortalOnNginx, GzipAnswersAreDecodedShownAndConfirmed) {
   Texts images;
   for (int i = 1; i <= 2; ++i) {
     images.push_back(imageBytes("Gepackt^G", 202, i));
-    put("IM" + std::to_string(i) + ".gz", compressed::encode(images.back(), compressed::Coding::Gzip));
+    put("IM" + std::to_string(i) + ".gz", dicomwrapper::Compress(images.back(), dicomwrapper::Deflate::Gzip));
   }
   std::string list;
   for (const char* name : {"IM1", "IM2"}) list += url(name) + "\r\n";
-  put("list.txt.gz", compressed::encode(list, compressed::Coding::Gzip));
+  put("list.txt.gz", dicomwrapper::Compress(list, dicomwrapper::Deflate::Gzip));
   size_t mark = 0;
   click();
   EXPECT_EQ(asked(mark), (Texts{"GET /files/n/IM1 200", "GET /files/n/IM2 200"}));
@@ -1811,7 +1811,7 @@ TEST_F(PortalRequest, DeflateAnswersAreDecodedAndShown) {
   const std::string list = server.url("/files/d/IM1") + "\r\n";
   for (const auto& [target, bytes] : {std::pair<std::string, std::string>{"/files/d/IM1", image},
                                       {"/files/d/list.txt", list}}) {
-    HttpRoute route = HttpRoute::Ok(compressed::encode(bytes, compressed::Coding::Deflate));
+    HttpRoute route = HttpRoute::Ok(dicomwrapper::Compress(bytes, dicomwrapper::Deflate::Zlib));
     route.headers = {{"Content-Encoding", "deflate"}};
     server.route(target, route);
   }

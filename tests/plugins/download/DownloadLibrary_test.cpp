@@ -1,5 +1,5 @@
 // The download library as the program binds it: download.so from the program folder.
-#include "Compressed.h"
+#include "DicomWrapper.h"
 #include "DownloadRecords.h"
 #include "LocalHttpServer.h"
 #include "SmallDrive.h"
@@ -423,7 +423,8 @@ TEST_F(DownloadRequests, NotFoundAndGoneAreGoneOtherErrorsFailed) {
 
 struct CodingCase {
   const char* name;
-  compressed::Coding coding;
+  dicomwrapper::Deflate format;
+  const char* coding;  // as Content-Encoding names it
 };
 void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -432,15 +433,15 @@ class EncodedAnswers : public DownloadRequests, public testing::WithParamInterfa
 // Fault guarded: a server that sent every answer in gzip or deflate, asked for or not,
 // left the compressed bytes on disk: no list was read and no image shown.
 TEST_P(EncodedAnswers, AreWrittenDecodedAndTellHowTheyCame) {
-  const compressed::Coding coding = GetParam().coding;
+  const char* const coding = GetParam().coding;
   const std::string plain = bytes(200000);
-  const std::string sent = compressed::encode(plain, coding);
+  const std::string sent = dicomwrapper::Compress(plain, GetParam().format);
   HttpRoute route = HttpRoute::Ok(sent);
-  route.headers = {{"Content-Encoding", compressed::name(coding)}, {"ETag", "\"z\""}};
+  route.headers = {{"Content-Encoding", coding}, {"ETag", "\"z\""}};
   server.route("/z", route);
   ASSERT_EQ(request(server.url("/z"), "z"), DL_ARRIVED);
   EXPECT_EQ(folder.read("z"), plain);
-  EXPECT_STREQ(result.ContentEncoding, compressed::name(coding));
+  EXPECT_STREQ(result.ContentEncoding, coding);
   EXPECT_EQ(result.Length, static_cast<int64_t>(sent.size()));
   EXPECT_NE(server.requests().back().headers["accept-encoding"].find("gzip"), std::string::npos);
   EXPECT_NE(server.requests().back().headers["accept-encoding"].find("deflate"), std::string::npos);
@@ -449,7 +450,7 @@ TEST_P(EncodedAnswers, AreWrittenDecodedAndTellHowTheyCame) {
   const std::string url = server.url("/z");
   heads[0].Url = url.c_str();
   ASSERT_EQ(entry<HeadFilesFromURLs_t>("HeadFilesFromURLs")(heads.data(), 1, 1), 1);
-  EXPECT_STREQ(heads[0].ContentEncoding, compressed::name(coding));
+  EXPECT_STREQ(heads[0].ContentEncoding, coding);
   EXPECT_EQ(heads[0].Length, static_cast<int64_t>(sent.size()));
   EXPECT_NE(server.requests().back().headers["accept-encoding"].find("gzip"), std::string::npos);
   // A size limit counts the decoded bytes: a small answer that unpacks beyond it is refused.
@@ -463,9 +464,9 @@ TEST_P(EncodedAnswers, AreWrittenDecodedAndTellHowTheyCame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EncodedAnswers,
-                         testing::Values(CodingCase{"gzip", compressed::Coding::Gzip},
-                                         CodingCase{"deflate", compressed::Coding::Deflate},
-                                         CodingCase{"raw_deflate", compressed::Coding::RawDeflate}),
+                         testing::Values(CodingCase{"gzip", dicomwrapper::Deflate::Gzip, "gzip"},
+                                         CodingCase{"deflate", dicomwrapper::Deflate::Zlib, "deflate"},
+                                         CodingCase{"raw_deflate", dicomwrapper::Deflate::Raw, "deflate"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- https only, for the online update ---------------------------------------
@@ -524,7 +525,7 @@ TEST_F(HttpsOnly, RedirectsMayGoToAnotherHttpsHostButNeverToHttp) {
 // An update file in gzip is staged as its decoded bytes, which its size and hash describe.
 TEST_F(HttpsOnly, AnEncodedFileIsWrittenDecoded) {
   const std::string plain = bytes(50000);
-  HttpRoute route = HttpRoute::Ok(compressed::encode(plain, compressed::Coding::Gzip));
+  HttpRoute route = HttpRoute::Ok(dicomwrapper::Compress(plain, dicomwrapper::Deflate::Gzip));
   route.headers = {{"Content-Encoding", "gzip"}};
   portal.route("/viewer.so", route);
   EXPECT_EQ(https(portal.url("/viewer.so")), DL_ARRIVED);
