@@ -208,13 +208,6 @@ void TDcmDownLoadThread::AddList(const std::string& ListFile) {
     }
   } catch (...) {
   }
-  WakeUp();
-}
-
-void TDcmDownLoadThread::WakeUp() {
-  FQueued = true;
-  { std::lock_guard<std::mutex> lock(FWaitLock); }
-  FWakeUp.notify_all();
 }
 
 bool TDcmDownLoadThread::IsListClaimed(const std::string& ListFile) const {
@@ -257,18 +250,21 @@ std::string TDcmDownLoadThread::UrlOfListFile(const std::string& ListFile) const
 }
 
 void TDcmDownLoadThread::Cancel() {
-  std::vector<std::string> claimed;
+  // The list being downloaded; while none is, the next one queued, or else the list of
+  // the link whose index is on its way. Never a list that comes later.
+  std::vector<std::string> pending;
   {
     Locked lock(FQueueLock);
-    for (const auto& list : FClaimedLists) claimed.push_back(list.first);
+    if (FQueue.Count() > 0)
+      pending.push_back(FQueue[0]);
+    else
+      for (const auto& list : FClaimedLists) pending.push_back(list.first);
   }
-  // The list being downloaded; while none is, the list of the link whose index is on
-  // its way. Never a list that comes later.
   Locked lock(FCancelLock);
   if (FListRunning)
     FCancel = true;
   else
-    FCancelledLists.insert(claimed.begin(), claimed.end());
+    FCancelledLists.insert(pending.begin(), pending.end());
 }
 
 void TDcmDownLoadThread::BeginStop() {
@@ -333,10 +329,9 @@ std::vector<TPendingList> TDcmDownLoadThread::DroppedLists() const {
   return FDroppedLists;
 }
 
-void TDcmDownLoadThread::Pause(uint32_t Ms, bool UntilQueued) {
+void TDcmDownLoadThread::Pause(uint32_t Ms) {
   std::unique_lock<std::mutex> lock(FWaitLock);
-  FWakeUp.wait_for(lock, std::chrono::milliseconds(Ms),
-                   [this, UntilQueued] { return Terminated() || (UntilQueued && FQueued.exchange(false)); });
+  FWakeUp.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return Terminated(); });
 }
 
 void TDcmDownLoadThread::Execute() {
@@ -361,7 +356,7 @@ void TDcmDownLoadThread::Execute() {
         PostCommand("DOWN_HIDE");
         FPanelShown = false;
       }
-      Pause(1000, true);
+      Pause(1000);
       continue;
     }
     PostCommand("DOWN_SHOW");
@@ -1010,7 +1005,6 @@ void TDcmDownLoadThread::ResumeFolder(const std::string& Folder) {
     FResumes.insert(Folder);
   } catch (...) {
   }
-  WakeUp();
 }
 
 void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::string& LocalFile,

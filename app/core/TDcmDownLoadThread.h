@@ -85,9 +85,9 @@ public:
   // messages are processed meanwhile. Silent receives why, when a host fell silent.
   std::vector<bool> ConfirmKeptFiles(const std::vector<TKeptFile>& Files, std::string* Silent = nullptr);
 
-  // The running list stops before its next file; while none runs, the list of the link
-  // whose index is on its way stops before its first. A list that comes later is not
-  // touched.
+  // The running list stops before its next file; while none runs, the next list queued,
+  // or else the list of the link whose index is on its way, stops before its first. A
+  // list that comes later is not touched.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
   // MESS, then tells the portal that the list was taken) and one file of the online
@@ -183,10 +183,8 @@ private:
   void CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
                           std::string* Error = nullptr);
   bool IsListClaimed(const std::string& ListFile) const;
-  // Waits, or less when the thread is asked to end (or, UntilQueued, when a list comes).
-  void Pause(uint32_t Ms, bool UntilQueued = false);
-  // A list or folder was queued: an idle thread takes it up at once.
-  void WakeUp();
+  // Waits, or less when the thread is asked to end.
+  void Pause(uint32_t Ms);
   // Flags the shut-down and wakes the waits.
   void BeginStop();
 
@@ -197,12 +195,11 @@ private:
   int32_t FFileCount = 0;
   std::atomic<bool> FPanelShown{false};
   bool FNoProxy = false;
-  // The list being downloaded is to stop; a list runs; the list files whose links'
-  // indexes were on their way when a Cancel came (FCancelLock).
+  // The list being downloaded is to stop; a list runs; the lists, not begun, that a
+  // Cancel was pressed for (FCancelLock).
   bool FCancel = false;
   bool FListRunning = false;
   std::set<std::string> FCancelledLists;
-  std::atomic<bool> FQueued{false};
   uint64_t FMaxFileSize = kDefaultMaxPortalFile;
   uint64_t FMaxListSize = kDefaultMaxPortalList;
   // List files claimed by links whose lists are not queued yet, and those queued, with
