@@ -18,6 +18,8 @@ namespace download {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// libcurl's clock may end a transfer at its time limit a moment before this one has it.
+constexpr long kClockSlackMs = 50;
 // Progress reaches the host at most this often (and once more when the file is complete).
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
@@ -473,7 +475,8 @@ Result HttpDownloader::fetch(const Request& request) {
     reason = "HTTP " + std::to_string(response);
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL && request.httpsOnly) {
     reason = "redirected away from https";
-  } else if (code == CURLE_OPERATION_TIMEDOUT && request.timeoutMs > 0 && spentMs >= request.timeoutMs) {
+  } else if (code == CURLE_OPERATION_TIMEDOUT && request.timeoutMs > 0 &&
+             spentMs + kClockSlackMs >= request.timeoutMs) {
     reason = "not done within " + secondsText(request.timeoutMs);
   } else if (code == CURLE_OPERATION_TIMEDOUT && connected(curl)) {
     // Connected, and then too slow: the low-speed limit ended it.
