@@ -43,6 +43,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -359,7 +360,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::vector<int> keptOf;
   std::vector<TKeptFile> kept;
   // One URL has one file: a line that names a URL again (by its key) adds nothing.
-  std::set<std::string> named;
+  std::unordered_set<std::string> named;
   for (int i = 0; i < lines.Count(); ++i) {
     if (i % kLinesPerMessageLook == 0) {
       Application->ProcessMessages();
