@@ -784,9 +784,10 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       // A Last-Modified date is judged by when the answer was sent: its Date, or else
       // its arrival.
       int64_t sent = 0;
-      const std::string date = !*result.LastModified       ? std::string()
-                               : ReadHttpDate(result.Date, sent) ? std::string(result.Date)
-                                                                 : HttpDateText(static_cast<int64_t>(std::time(nullptr)));
+      std::string date;
+      if (*result.LastModified)
+        date = ReadHttpDate(result.Date, sent) ? std::string(result.Date)
+                                               : HttpDateText(static_cast<int64_t>(std::time(nullptr)));
       work.sources.SetArrived(file.entry, result.ETag, result.LastModified, date, result.ContentEncoding,
                               result.Length);
       store.NoteArrived(file.url, localFile);

@@ -175,7 +175,7 @@ public:
     bool Kept() const { return Length >= 0; }
     TKeptFile AsKept(const std::string& Url) const {
       const bool coded = !Entry.Encoding.empty();
-      return TKeptFile{Url,          Folder, Entry.Name, Entry.ETag, Entry.LastModified,
+      return TKeptFile{Url, Folder, Entry.Name, Entry.ETag, Entry.LastModified,
                        coded ? Entry.EncodedLength : Length, Entry.Date, Entry.Encoding};
     }
   };
