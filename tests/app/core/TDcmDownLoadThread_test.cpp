@@ -5,6 +5,7 @@
 #include "CommandText.h"
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
 #include "HttpDate.h"
 #include "LocalHttpServer.h"
 #include "Settings.h"
@@ -14,6 +15,7 @@
 #include "TDownloadStore.h"
 #include "TRenderLibTable.h"
 #include "TempFolder.h"
+#include "UpdateSignature.h"
 #include "WinApi.h"
 
 #include <QCoreApplication>
@@ -533,6 +535,24 @@ TEST_F(DownloadThreadTest, UpdateFilesComeOverHttpsOnly) {
   EXPECT_EQ(base.read("xlumo"), "program");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(FileExists(base.file("moved")));
+}
+
+// Fault guarded: an update file sent in gzip was staged as the compressed bytes, so its
+// size and SHA-256 never matched the notice. The file, its size limit and its hash are
+// the decoded bytes.
+TEST_F(DownloadThreadTest, AnUpdateFileInGzipIsStagedAsItsDecodedBytes) {
+  LocalHttpServer tls(LocalHttpServer::Mode::Tls);
+  const TrustedCertificates trusted(tls.certificatePem());
+  const std::string program = std::string(40000, 'p') + "xlumo";
+  HttpRoute route = HttpRoute::Ok(dicomwrapper::Compress(program, dicomwrapper::Deflate::Gzip));
+  route.headers = {{"Content-Encoding", "gzip"}};
+  tls.route("/qorbo/viewer/xlumo", route);
+  base.write("expected", program);
+  EXPECT_EQ(thread->DownloadFile(tls.url("/qorbo/viewer/xlumo"), base.file("xlumo"), program.size()), "");
+  EXPECT_EQ(base.read("xlumo"), program);
+  EXPECT_EQ(FileSha256(base.file("xlumo")), FileSha256(base.file("expected")));
+  EXPECT_NE(thread->DownloadFile(tls.url("/qorbo/viewer/xlumo"), base.file("short"), program.size() - 1), "");
+  EXPECT_FALSE(FileExists(base.file("short")));
 }
 
 // A wait for an update file includes the wait for the list's current file.
