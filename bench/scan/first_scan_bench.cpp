@@ -9,7 +9,10 @@
 //   another writer (no per-file stamps, so nothing is checked against its files):
 //   the time until the rows stand in the browser tree, the ratio of the two, the
 //   longest time without messages and the first picture; then the index of 2,000.
-// Best of 5 rounds (wall time; the longest gap is the worst of the rounds).
+// Times are the best of 5 rounds. The longest time without messages is given as the
+// median and the worst of the rounds' longest, in wall time, and as the most processor
+// time the main thread spent between two ticks (what the program itself held the
+// window for: on a busy machine the wall time also holds the time given to others).
 // A quick run (XLUMO_BENCH_QUICK=1) takes one round of 100 and 45 images.
 #include "BenchProcess.h"
 #include "BrowserKey.h"
@@ -40,6 +43,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 using namespace bench;
 namespace fs = std::filesystem;
@@ -116,6 +121,13 @@ std::string withoutStamps(std::string Text) {
   return Text;
 }
 
+// The processor time of the calling thread.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The main window of the benchmark.
 class BenchDataform : public TNEWDATAFORM {
 public:
@@ -131,10 +143,12 @@ public:
     TFORM_MAIN::RedrawViewport();
     if (FSeriesSlot != 199 && painted == Clock::time_point()) {
       painted = Clock::now();
+      paintedCpu = threadCpuMs();
       AbortFlag = true;
     }
   }
   Clock::time_point painted;
+  double paintedCpu = 0;
 };
 
 class BrowserPanel : public TForm {
@@ -152,15 +166,24 @@ struct Figures {
   double tree = 0;     // the rows stand in the browser tree
   double picture = 0;  // the first picture is painted
   double gap = 0;      // the longest time between two timer ticks until then
+  double gapCpu = 0;   // the most processor time of the main thread between two ticks
 };
 
 struct Best {
-  double tree = 1e300, picture = 1e300, gap = 0;
+  double tree = 1e300, picture = 1e300, gapCpu = 0;
+  std::vector<double> gaps;
   void add(const Figures& f) {
     tree = std::min(tree, f.tree);
     picture = std::min(picture, f.picture);
-    gap = std::max(gap, f.gap);
+    gapCpu = std::max(gapCpu, f.gapCpu);
+    gaps.push_back(f.gap);
   }
+  double medianGap() const {
+    std::vector<double> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  }
+  double worstGap() const { return gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()); }
 };
 
 }  // namespace
@@ -218,14 +241,22 @@ int main() {
   host->Show();
 
   // The window's pulse: a timer of 1 ms, whose ticks come only while messages are handled.
+  // Between two ticks, the main thread's own processor time tells what the program spent
+  // of the gap, and the rest is the time a busy machine gave to others.
   Clock::time_point lastTick;
-  double longest = 0;
+  double lastTickCpu = 0;
+  double longest = 0, longestCpu = 0;
   bool watching = false;
   TTimer pulse(nullptr);
   pulse.SetInterval(1);
   pulse.OnTimer = [&](TObject*) {
     const Clock::time_point now = Clock::now();
-    if (watching) longest = std::max(longest, ms(now - lastTick));
+    const double cpu = threadCpuMs();
+    if (watching) {
+      longest = std::max(longest, ms(now - lastTick));
+      longestCpu = std::max(longestCpu, cpu - lastTickCpu);
+    }
+    lastTickCpu = cpu;
     lastTick = now;
   };
   pulse.SetEnabled(true);
@@ -251,17 +282,23 @@ int main() {
     treeBuilt = Clock::time_point();
     const Clock::time_point start = Clock::now();
     lastTick = start;
+    lastTickCpu = threadCpuMs();
     longest = 0;
+    longestCpu = 0;
     watching = true;
     const int result = form->ScanContentFolder();
     // The time between the scan's last message and the first paint counts too.
     const Clock::time_point painted = viewports[0]->painted;
+    const double paintedCpu = viewports[0]->paintedCpu;
     watching = false;
-    if (painted != Clock::time_point()) longest = std::max(longest, ms(painted - lastTick));
+    if (painted != Clock::time_point()) {
+      longest = std::max(longest, ms(painted - lastTick));
+      longestCpu = std::max(longestCpu, paintedCpu - lastTickCpu);
+    }
     AbortFlag = false;
     Application->ProcessMessages();
     if (result != 0 || treeBuilt == Clock::time_point() || painted == Clock::time_point()) return false;
-    figures = Figures{ms(treeBuilt - start), ms(painted - start), longest};
+    figures = Figures{ms(treeBuilt - start), ms(painted - start), longest, longestCpu};
     return true;
   };
   const auto removeIndex = [](const std::string& at) {
@@ -313,20 +350,27 @@ int main() {
 
   std::printf("first scan: %d images without an index (%dx%d, 16 bit, %d series), best of %d rounds\n", kLarge, kSide,
               kSide, kSeries, kRounds);
-  std::printf("first scan: file mode, tree built %.1f ms, first picture %.1f ms; longest time without messages "
-              "%.1f ms (goal: at most 100)\n",
-              fileMode.tree, fileMode.picture, fileMode.gap);
-  std::printf("first scan: index of %d images, the viewer's own: tree built %.1f ms, first picture %.1f ms, longest "
-              "time without messages %.1f ms\n",
-              kIndexed, ownIndex.tree, ownIndex.picture, ownIndex.gap);
-  std::printf("first scan: index of %d images, another writer's (nothing checked): tree built %.1f ms, first picture "
-              "%.1f ms, longest time without messages %.1f ms\n",
-              kIndexed, foreignIndex.tree, foreignIndex.picture, foreignIndex.gap);
-  std::printf("first scan: ratio checked / not checked index, tree %.2f, first picture %.2f (goal: at most 1.2)\n",
+  const auto gaps = [](const Best& b) {
+    std::printf("longest time without messages %.1f ms (median of rounds; worst %.1f); the main thread's own work "
+                "between two messages at most %.1f ms",
+                b.medianGap(), b.worstGap(), b.gapCpu);
+  };
+  std::printf("first scan: file mode, tree built %.1f ms, first picture %.1f ms; ", fileMode.tree, fileMode.picture);
+  gaps(fileMode);
+  std::printf(" (goal: at most 100)\n");
+  std::printf("first scan: index of %d images, the viewer's own: tree built %.1f ms, first picture %.1f ms; ", kIndexed,
+              ownIndex.tree, ownIndex.picture);
+  gaps(ownIndex);
+  std::printf("\nfirst scan: index of %d images, another writer's (nothing checked): tree built %.1f ms, first picture "
+              "%.1f ms; ",
+              kIndexed, foreignIndex.tree, foreignIndex.picture);
+  gaps(foreignIndex);
+  std::printf("\nfirst scan: ratio checked / not checked index, tree %.2f, first picture %.2f (goal: at most 1.2)\n",
               ownIndex.tree / foreignIndex.tree, ownIndex.picture / foreignIndex.picture);
-  std::printf("first scan: index of %d images, the viewer's own: tree built %.1f ms, first picture %.1f ms, longest "
-              "time without messages %.1f ms (goal: at most 100)\n",
-              kLarge, largeIndex.tree, largeIndex.picture, largeIndex.gap);
+  std::printf("first scan: index of %d images, the viewer's own: tree built %.1f ms, first picture %.1f ms; ", kLarge,
+              largeIndex.tree, largeIndex.picture);
+  gaps(largeIndex);
+  std::printf(" (goal: at most 100)\n");
   pulse.SetEnabled(false);
   AbortFlag = true;
   form->Store.FreeAllSeries();
