@@ -15,18 +15,9 @@
 // window for: on a busy machine the wall time also holds the time given to others).
 // A quick run (XLUMO_BENCH_QUICK=1) takes one round of 100 and 45 images.
 #include "BenchProcess.h"
-#include "BrowserKey.h"
 #include "CoreFlags.h"
-#include "Dicom.h"
-#include "Folders.h"
-#include "FormTables.h"
-#include "MonitorList.h"
-#include "QVConfigRepository.h"
-#include "Settings.h"
-#include "TApplication.h"
-#include "TElTree.h"
+#include "ScanBenchWindows.h"
 #include "TNEWDATAFORM.h"
-#include "TQVPath.h"
 #include "TTimer.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -36,15 +27,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <time.h>
 
 using namespace bench;
 namespace fs = std::filesystem;
@@ -121,44 +108,10 @@ std::string withoutStamps(std::string Text) {
   return Text;
 }
 
-// The processor time of the calling thread.
-double threadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The main window of the benchmark.
 class BenchDataform : public TNEWDATAFORM {
 public:
   using TNEWDATAFORM::TNEWDATAFORM;
-};
-
-// A viewport that notes when it painted its first image; the rest of the series is not
-// loaded.
-class TimedViewport : public TFORM_MAIN {
-public:
-  using TFORM_MAIN::TFORM_MAIN;
-  void RedrawViewport() override {
-    TFORM_MAIN::RedrawViewport();
-    if (FSeriesSlot != 199 && painted == Clock::time_point()) {
-      painted = Clock::now();
-      paintedCpu = threadCpuMs();
-      AbortFlag = true;
-    }
-  }
-  Clock::time_point painted;
-  double paintedCpu = 0;
-};
-
-class BrowserPanel : public TForm {
-public:
-  BrowserPanel() : TForm(nullptr), tree(new TElTree(this)) {
-    tree->Name = "ElTree1";
-    tree->SetParent(this);
-    tree->OnItemDeletion = [](TObject*, TElTreeItem* item) { FreeItemKey(item); };
-  }
-  TElTree* tree;
 };
 
 // One scan's figures, in ms from its start.
@@ -200,45 +153,15 @@ int main() {
     return 1;
   }
 
-  Application->Initialize();
-  SetExeFolder(XLUMO_BIN_DIR "/");
-  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+  StartProgram();
   auto* form = new BenchDataform(nullptr);
-  NEWDATAFORM = form;
-  if (!form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so") || form->RenderLib.BindEntries() < 17) {
+  if (!SetUpMainWindow(form)) {
     std::fprintf(stderr, "first_scan_bench: the rendering library does not load\n");
     return 1;
   }
-  form->Store.AllocStore();
-  form->RenderLib.WireStore(form->Store);
-  form->Store.SetSink(form);
-  form->AttachIndexStore(form->Store);
-  form->Loader.SetSink(form);
-  MonitorList[1] = std::make_unique<TMonitorRecord>();
-  MonitorList[1]->Width = 1920;
-  MonitorList[1]->Height = 1080;
-  MonitorList[1]->Used = true;
-  MonitorList[1]->Menu = 1;
-  MonitorCount = 1;
-  auto* panel = new BrowserPanel;
-  PanelFormTable[0] = panel;
-  ScoutHidden = true;
-  VPCTMR = 3;
+  BrowserPanel* panel = SetUpMonitor();
   ListLoaded = true;
-  auto* host = new TForm(nullptr);
-  host->SetBounds(0, 0, 1920, 1080);
-  host->Tag = 3;
-  HostFormTable[0] = host;
-  std::array<TimedViewport*, 4> viewports{};
-  for (size_t k = 0; k < 4; ++k) {
-    viewports[k] = new TimedViewport(host, 1, 1, 267 + 826 * static_cast<int>(k % 2), 82 + 499 * static_cast<int>(k / 2),
-                                     826, 499);
-    viewports[k]->SetParent(host);
-    ViewportTable[k] = viewports[k];
-    viewports[k]->Show();
-    viewports[k]->FormShow(viewports[k]);
-  }
-  host->Show();
+  const std::array<TimedViewport*, 4> viewports = SetUpViewports();
 
   // The window's pulse: a timer of 1 ms, whose ticks come only while messages are handled.
   // Between two ticks, the main thread's own processor time tells what the program spent
@@ -289,7 +212,7 @@ int main() {
     const int result = form->ScanContentFolder();
     // The time between the scan's last message and the first paint counts too.
     const Clock::time_point painted = viewports[0]->painted;
-    const double paintedCpu = viewports[0]->paintedCpu;
+    const double paintedCpu = viewports[0]->paintedThreadCpu;
     watching = false;
     if (painted != Clock::time_point()) {
       longest = std::max(longest, ms(painted - lastTick));

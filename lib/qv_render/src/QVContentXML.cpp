@@ -86,16 +86,17 @@ QVContentXML::QVContentXML() = default;
 QVContentXML::~QVContentXML() = default;
 
 void QVContentXML::open(const TQVString& path) {
-  m_pDataset.reset();
-  m_nDicomCursor = 0;
-  m_nReportCursor = 0;
-  m_bDicomEnded = false;
-  m_bReportEnded = false;
   TQVFilename file(path);
   const bool exists = findCaseBlind(file);
-  auto dataset = std::make_unique<QVXMLDataset>(file);
-  if (exists) dataset->load(TQVString());
-  m_pDataset = std::move(dataset);
+  create(file);
+  if (!exists) return;
+  // A file that does not load leaves no document: nothing could be saved over it.
+  try {
+    m_pDataset->load(TQVString());
+  } catch (...) {
+    m_pDataset.reset();
+    throw;
+  }
 }
 
 void QVContentXML::create(const TQVString& path) {

@@ -119,6 +119,14 @@ protected:
     StartPath = folder;
     return form->ScanContentFolder();
   }
+  // The scan of the next start: nothing listed or loaded before.
+  int scanAtTheNextStart(const std::string& folder) {
+    form->Store.FreeAllSeries();
+    panel.tree->Items()->Clear();
+    form->lvAllList.clear();
+    ScanDone = false;
+    return scan(folder);
+  }
   TElTreeItems* items() const { return panel.tree->Items(); }
   // The item of the study with that modality.
   TElTreeItem* study(const std::string& modality) const {
@@ -748,11 +756,7 @@ TEST_F(Scan, AnIndexOfTheViewersOwnIsReadAgainWhenOtherFilesCameUnderItsNames) {
   EXPECT_EQ(index.find("Alpha"), std::string::npos) << index;
   EXPECT_NE(index.find("Beta^Bert"), std::string::npos);
   EXPECT_TRUE(medium.read("export/Thumb/IM00001.bmp") != thumbnail);
-  form->Store.FreeAllSeries();
-  panel.tree->Items()->Clear();
-  form->lvAllList.clear();
-  ScanDone = false;
-  ASSERT_EQ(scan(folder), 0);
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
   EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Beta^Bert", "  MR 5"}));
   EXPECT_EQ(medium.read("export/content.xml"), index);
 }
@@ -768,11 +772,7 @@ TEST_F(Scan, AGoneFileIsShownAsMissingAndAnIndexOfAnotherWriterIsNeverWritten) {
   ASSERT_EQ(scan(folder), 0);
   const std::string own = medium.read("cd/content.xml");
   fs::remove(folder + "/IM00002");
-  form->Store.FreeAllSeries();
-  panel.tree->Items()->Clear();
-  form->lvAllList.clear();
-  ScanDone = false;
-  ASSERT_EQ(scan(folder), 0);
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
   EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3"}));
   EXPECT_EQ(medium.read("cd/content.xml"), own);
   ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
@@ -787,11 +787,7 @@ TEST_F(Scan, AGoneFileIsShownAsMissingAndAnIndexOfAnotherWriterIsNeverWritten) {
   medium.write("cd/content.xml", foreign);
   writeSeries(folder, "Alpha^Anna", "CT", "1", 2);
   writeSeries(folder, "Beta^Bert", "MR", "2", 1);
-  form->Store.FreeAllSeries();
-  panel.tree->Items()->Clear();
-  form->lvAllList.clear();
-  ScanDone = false;
-  ASSERT_EQ(scan(folder), 0);
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
   EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3"}));
   EXPECT_EQ(medium.read("cd/content.xml"), foreign);
   ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
