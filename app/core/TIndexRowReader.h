@@ -78,7 +78,9 @@ public:
   static std::string FileKey(const TIndexRow& Row);
   // Every file and every image once. Drops the rows whose file Listed holds already:
   // the same file (by FileKey) as a listed row or copy whose file is still there, that
-  // is, has its stamp or, replaced since, its digest. Rows whose Series and SOP Instance
+  // is, has its stamp or, replaced since, its digest. A file that names another patient
+  // or image (TFileIdentity) than the listed row is another file whatever its stamp: the
+  // row is kept, and the listed row's file (or copy) there counts as replaced. Rows whose Series and SOP Instance
   // UID another row (listed or new) has as well are told apart by the digests of their
   // files, which are read once, on a worker thread while Pump runs here (it may process
   // messages; false stops the reading, and rows without a digest stay as their own): a
@@ -90,7 +92,7 @@ public:
                               const std::function<bool()>& Pump = nullptr);
   // The row's file is there: its own, or a copy that still holds the row's digest, which
   // then takes its place (its own stays among the copies, as a medium may come back). A
-  // file replaced since it was listed is read for its digest. False when neither is: a
+  // file replaced since it was listed, or found to name others, is read for its digest. False when neither is: a
   // file at the row's path is another one.
   static bool HasItsFile(TIndexRow& Row);
   // The file at Path was deleted: each row of it takes a copy that still holds its
