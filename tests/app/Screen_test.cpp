@@ -966,6 +966,13 @@ void PatientStudy(const std::string& Source, const std::string& Target, const ch
   }
 }
 
+// The patients' lines of the browser: a study of two series each, 132 pixels apart.
+int PatientLines(const QImage& Shot) {
+  int n = 0;
+  for (int top = 98; top < 760 && countPixels(Shot, 25, top, 200, top + 14, isLight) > 60; top += 132) ++n;
+  return n;
+}
+
 // Faults: a second patient's disc at the path of a listed one, and a study whose files
 // replaced the copy of a listed one, were dropped; a listed patient whose files went took
 // another patient's files of the same UIDs, and that patient was not listed. The real
@@ -998,17 +1005,86 @@ TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
     ASSERT_FALSE(shots.back().isNull()) << name;
   }
   session.Keep(shots.back(), "browser_patients_xvfb.bmp");
-  // The patients' lines of the browser: a study of two series each, 132 pixels apart.
-  const auto patients = [](const QImage& shot) {
-    int n = 0;
-    for (int top = 98; top < 760 && countPixels(shot, 25, top, 200, top + 14, isLight) > 60; top += 132) ++n;
-    return n;
+  EXPECT_EQ(PatientLines(shots[0]), 1);
+  EXPECT_EQ(PatientLines(shots[1]), 1);  // the byte copy adds nothing
+  EXPECT_EQ(PatientLines(shots[2]), 2);
+  EXPECT_EQ(PatientLines(shots[3]), 3);
+  EXPECT_EQ(PatientLines(shots[4]), 4);
+}
+
+// Fault: a folder the viewer had indexed, whose files another patient's files of other
+// UIDs replaced under the same names, was listed through its old index: the running
+// viewer, handed the folder again, grew the first patient's series. Now the folder is
+// read again for what it holds, and the other patient comes as his own.
+TEST(BrowserXvfb, AnIndexedFolderWhoseFilesWereReplacedListsWhatItHolds) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string folder = medium / "A";
+  PatientStudy(medium / "CT", folder, "ALPHA^ANNA", "");
+  PatientStudy(medium / "CT", medium / "beta", "BETA^BERT", ".9");
+  const std::string actions = "settle alpha.bmp\ncp '" + medium / "beta" + "'/* '" + folder +
+                              "/'\n./program/xlumo 'PATH:" + folder + "' >>second.log 2>&1\nsettle again.bmp\n";
+  Session session("1920x1080", "PATH:" + folder, "test -f '" + folder + "/content.xml'", 1, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage alpha(QString::fromStdString(session.folder / "alpha.bmp"));
+  const QImage again(QString::fromStdString(session.folder / "again.bmp"));
+  ASSERT_FALSE(alpha.isNull() || again.isNull());
+  session.Keep(again, "replaced_files_handed_over_xvfb.bmp");
+  EXPECT_EQ(PatientLines(alpha), 1);
+  EXPECT_EQ(PatientLines(again), 2);
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(again, QRect(267, 82, 826, 499), &why)) << why;
+}
+
+// Fault: two discs of one layout and the same file dates, mounted in turn at one mount
+// point (the same device, inodes, sizes and modification times, whole seconds as on a
+// disc), made one patient: the second patient was not listed. Two ext2 images with
+// 128-byte inodes (times in whole seconds) stand for the discs, mounted read-only from a
+// loop device in a mount namespace of the program's own; the second patient's files have
+// the first one's UIDs and a name of the same length, so only the name tells them apart.
+TEST(BrowserXvfb, TwoDiscsOfOneLayoutAndDatesAreTwoPatients) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium, mount;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "2"}), 0);
+  for (const auto& [name, patient] : {std::pair{"discA", "ALPHA^ANNA"}, std::pair{"discB", "BETAS^BERT"}}) {
+    PatientStudy(medium / "CT", medium / name, patient, "");
+    if (RunProgram({"sh", "-c", "touch -d @1700000000 \"$0\"/* && mkfs.ext2 -q -I 128 -d \"$0\" \"$0.img\" 16M",
+                    medium / name}) != 0)
+      GTEST_SKIP() << "mkfs.ext2 cannot write a disc image here";
+  }
+  // The same layout: the same inode of each name on both discs.
+  const auto layout = [&](const std::string& image) {
+    RunProgram({"sh", "-c", "debugfs -R 'ls -l /' \"$0\" 2>/dev/null | awk '{print $1, $NF}' >\"$0.ls\"", image});
+    std::ifstream in(image + ".ls");
+    return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(patients(shots[0]), 1);
-  EXPECT_EQ(patients(shots[1]), 1);  // the byte copy adds nothing
-  EXPECT_EQ(patients(shots[2]), 2);
-  EXPECT_EQ(patients(shots[3]), 3);
-  EXPECT_EQ(patients(shots[4]), 4);
+  ASSERT_EQ(layout(medium / "discA.img"), layout(medium / "discB.img"));
+  const std::string mountPoint = mount.path();
+  const std::string launch = "unshare -m --propagation private sh -c 'mount -o loop,ro \"$1\" \"$2\" && stat -c %d "
+                             "\"$2\"/* >\"$3\" && shift 3 && exec \"$@\"' sh '" + medium / "discA.img" + "' '" +
+                             mountPoint + "' '" + medium / "deviceA" + "'";
+  if (RunProgram({"sh", "-c", launch + " true"}) != 0)
+    GTEST_SKIP() << "a loop device cannot be mounted here (unshare -m and mount need the right to mount)";
+  // The disc changes in the drive: the same loop device, when no other took it meanwhile.
+  const std::string actions = "settle alpha.bmp\nnsenter -t $pid -m sh -c 'umount \"$0\" && mount -o loop,ro \"$1\" "
+                              "\"$0\" && stat -c %d \"$0\"/* >\"$2\"' '" + mountPoint + "' '" +
+                              medium / "discB.img" + "' '" + medium / "deviceB" + "'\n./program/xlumo 'PATH:" +
+                              mountPoint + "' >>second.log 2>&1\nsettle beta.bmp\n";
+  Session session("1920x1080", "PATH:" + mountPoint, "sleep 3", 2, actions, "", false, launch);
+  ASSERT_EQ(session.status, 0);
+  const auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  if (text(medium / "deviceA").empty() || text(medium / "deviceA") != text(medium / "deviceB"))
+    GTEST_SKIP() << "the second disc came on another loop device";
+  const QImage alpha(QString::fromStdString(session.folder / "alpha.bmp"));
+  const QImage beta(QString::fromStdString(session.folder / "beta.bmp"));
+  ASSERT_FALSE(alpha.isNull() || beta.isNull());
+  session.Keep(beta, "two_discs_one_layout_xvfb.bmp");
+  EXPECT_EQ(PatientLines(alpha), 1);
+  EXPECT_EQ(PatientLines(beta), 2);
 }
 
 // The CT (no index), then the MR (its content.xml) that a second start hands over:
