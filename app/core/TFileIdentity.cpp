@@ -12,15 +12,38 @@ namespace {
 // Long enough for a person name of every component group in UTF-8.
 constexpr int32_t kCapacity = 1024;
 
-// The letters and digits of a name's first component group (or of an ID), in capitals:
-// "Müller^Jürgen", "MÃ¼ller^JÃ¼rgen" (UTF-8 read as Latin-1) and "MULLER JURGEN" alike.
-std::string lettersOf(const std::string& text) {
-  std::string letters;
+// A name's components (or an ID) as words of capitals and digits: case, padding and
+// punctuation aside, and each run of bytes beyond ASCII as one mark, so a character set
+// that an index writer lost ("MÃ¼ller", UTF-8 read as Latin-1) reads as the
+// file's "Müller". Only the first component group counts; "^" keeps the components
+// apart, so "AB^C" is not "A^BC". Empty trailing components do not count.
+std::vector<std::vector<std::string>> partsOf(const std::string& text) {
+  std::vector<std::vector<std::string>> parts(1);
+  std::string word;
+  const auto endWord = [&] {
+    if (!word.empty()) parts.back().push_back(word);
+    word.clear();
+  };
+  bool beyondAscii = false;
   for (char c : text.substr(0, text.find('='))) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      if (!beyondAscii) word += '\x01';
+      beyondAscii = true;
+      continue;
+    }
+    beyondAscii = false;
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) letters += c;
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      word += c;
+      continue;
+    }
+    endWord();
+    if (c == '^') parts.emplace_back();
   }
-  return letters;
+  endWord();
+  while (!parts.empty() && parts.back().empty()) parts.pop_back();
+  return parts;
 }
 
 // A UID without the blanks and zero bytes that pad it.
@@ -38,8 +61,8 @@ bool TFileIdentity::Differs(const TFileIdentity& Other) const {
   if (uidOf(SeriesUid) != uidOf(Other.SeriesUid) || uidOf(SopUid) != uidOf(Other.SopUid)) return true;
   const std::string study = uidOf(StudyUid), otherStudy = uidOf(Other.StudyUid);
   if (!study.empty() && !otherStudy.empty() && study != otherStudy) return true;
-  if (lettersOf(PatientId) != lettersOf(Other.PatientId)) return true;
-  return NameKnown && Other.NameKnown && lettersOf(PatientName) != lettersOf(Other.PatientName);
+  if (partsOf(PatientId) != partsOf(Other.PatientId)) return true;
+  return NameKnown && Other.NameKnown && partsOf(PatientName) != partsOf(Other.PatientName);
 }
 
 TFileIdentity TFileIdentity::Read(const TRenderLibTable& Lib, TDatasetHandle* File) {

@@ -21,9 +21,10 @@ struct TFileIdentity {
 
   // Two known identities that name another patient or another image: Patient ID, Series
   // and SOP Instance UID, the Study Instance UID where both give one, and the name where
-  // both give it. Names and IDs are compared by their letters and digits, without regard
-  // to case, blanks, separators or a character set that an index writer lost; UIDs as
-  // written, trimmed. An unknown identity differs from none.
+  // both give it. Names are compared component by component, and they and IDs by their
+  // words of letters and digits, without regard to case, padding, punctuation or a
+  // character set that an index writer lost; UIDs as written, trimmed. An unknown
+  // identity differs from none.
   bool Differs(const TFileIdentity& Other) const;
 
   // The identity in the file parsed by the rendering library; unknown when the library

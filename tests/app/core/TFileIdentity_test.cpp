@@ -40,6 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                      identity("M\xC3\x83\xC2\xBC" "ller^J\xC3\x83\xC2\xBC" "rgen ", " xl-0815", "1.2.3 ", "1.2.3.4",
                               "1.2.3.4.5"),
                      false},
+        IdentityCase{"empty_components_at_the_end",
+                     identity("M\xC3\xBCller^J\xC3\xBCrgen^^", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), false},
+        // A name is matched by its components, never by its letters run together.
+        IdentityCase{"components_split_elsewhere",
+                     identity("M\xC3\xBCllerJ^\xC3\xBCrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
+        IdentityCase{"a_letter_lost", identity("Mller^Jrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
         IdentityCase{"another_patient", identity("Schmidt^Anna", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
         IdentityCase{"another_patient_id", identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0816", "1.2.3", "1.2.3.4",
                                                     "1.2.3.4.5"),
