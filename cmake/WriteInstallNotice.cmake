@@ -2,6 +2,7 @@
 # the folder (sub-folders and the notice itself left out), in the notice's format
 #   name¦¦¦DD.MM.YYYY¦¦¦HH:MM:SS¦¦¦size
 # with the separator as three 0xA6 bytes of the 8-bit code page, lines ended by CR LF.
+# It names no release, so the online update takes any signed release of a portal.
 # The file is replaced only when its text changes.
 #   cmake -DFOLDER=<program folder> -P WriteInstallNotice.cmake
 if(NOT FOLDER)

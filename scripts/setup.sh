@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fonts-noto-cjk fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth locales xdotool x11-xkb-utils xdg-utils desktop-file-utils x11-utils openbox
+  nginx
 )
 
 missing=()

@@ -74,7 +74,7 @@ void tickItems(const std::vector<TElTree*>& trees, const std::string& lowerKey, 
 void TNEWDATAFORM::LoadSelectedSeries(IViewport* Viewport, int32_t Slot, int32_t Limit) {
   std::vector<TLoadRow> rows;
   rows.reserve(lvSelectedList.size());
-  for (const TIndexRow& row : lvSelectedList) rows.push_back({row.Column(5), row.Column(13) == "1"});
+  for (const TIndexRow& row : lvSelectedList) rows.push_back({row.Column(5), row.Column(13) == "1", row.Identity});
   Loader.LoadSeries(Viewport, Slot, Limit, std::move(rows));
 }
 

@@ -43,6 +43,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -150,6 +151,8 @@ TLines foldersBeyondLimit(TLines& lines, const std::string& folder) {
     eligible.push_back(listed);
   }
   if (!contains(eligible, folder)) return {};
+  // Duplicates only lower the count: the records are read only when a prune may be due.
+  if (eligible.size() <= static_cast<size_t>(std::max(MaxDownloads, 0))) return {};
   const TDownloadStore::TUrlIndex index(eligible);
   const size_t counting = static_cast<size_t>(std::count_if(
       eligible.begin(), eligible.end(), [&](const std::string& listed) { return !index.Duplicate(listed); }));
@@ -225,6 +228,8 @@ void TNEWDATAFORM::DrainLinkQueue() {
     if (AbortFlag && !pending) break;
     if (pending) FLinkSequence[link.Url] = link.Sequence;
     FLinkQueue.pop_front();
+    // Nothing of it is on its way: what it needed is done (or said).
+    if (!pending) LinkCarriedOut(link.Url);
   }
   // The links whose lists the thread has downloaded need no number any more.
   for (auto it = FLinkSequence.begin(); it != FLinkSequence.end();)
@@ -302,7 +307,9 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
   if (AbortFlag) return;
   const int count = ReadUrlList(listFile);
   if (AbortFlag) return;
-  if (count > 0) {
+  // A list without files to fetch still goes to the thread when files leave its
+  // link's folder: the thread writes into the folders.
+  if (count > 0 || store().HasPlan(listFile)) {
     bool created = false;
     TDcmDownLoadThread* thread = PortalDownloadThread(created);
     thread->AddList(listFile);
@@ -352,6 +359,8 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::vector<TDownloadStore::TListedFile> listed;
   std::vector<int> keptOf;
   std::vector<TKeptFile> kept;
+  // One URL has one file: a line that names a URL again (by its key) adds nothing.
+  std::unordered_set<std::string> named;
   for (int i = 0; i < lines.Count(); ++i) {
     if (i % kLinesPerMessageLook == 0) {
       Application->ProcessMessages();
@@ -360,6 +369,8 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     }
     const std::string line = lines[i];
     if (LowerCase(line.substr(0, 4)) != "http") continue;
+    const std::string key = TDownloadSources::UrlKey(line);
+    if (!named.insert(key.empty() ? line : key).second) continue;
     urls.push_back(line);
     listed.emplace_back();
     const bool known = index.Find(line, listed.back());
@@ -367,6 +378,12 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     if (keptOf.back() >= 0) kept.push_back(listed.back().AsKept(line));
   }
   if (urls.empty()) return refuse("no line of it is a URL");
+  plan.ListCount = urls.size();
+  // The study of the link is what its list names now: files of its folder that the
+  // list no longer names leave the folder.
+  if (!plan.Folder.empty())
+    for (const std::string& key : index.KeysOf(plan.Folder))
+      if (named.count(key) == 0) plan.Dropped.push_back(key);
   // A kept file serves the link only when the server's word proves it current.
   std::vector<bool> confirmed;
   if (!kept.empty()) {
@@ -410,7 +427,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     // The thread would read the unfiltered list: nothing is queued.
     return 0;
   }
-  if (lines.Count() > 0) store().PlanList(ListFile, std::move(plan));
+  if (lines.Count() > 0 || !plan.Dropped.empty()) store().PlanList(ListFile, std::move(plan));
   return lines.Count();
 }
 
@@ -457,6 +474,19 @@ void TNEWDATAFORM::RecordDownloadFolder(const std::string& Folder) {
   store().HoldFolder(listed, true);
   WebPortalDirList.Add(listed);
   listInDirsFile(WebPortalDirList);
+}
+
+void TNEWDATAFORM::LinkCarriedOut(const std::string& Link) {
+  if (BaseDir.empty() || AbortFlag) return;
+  const std::string key = TDownloadSources::UrlKey(Link);
+  for (auto kept = FKeptLinks.begin(); kept != FKeptLinks.end();) {
+    if (kept->first != Link && (key.empty() || TDownloadSources::UrlKey(kept->first) != key)) {
+      ++kept;
+      continue;
+    }
+    store().DoneKeptCommand({kept->second, {}});
+    kept = FKeptLinks.erase(kept);
+  }
 }
 
 void TNEWDATAFORM::ForgetDownloadFolder(const std::string& Folder) {
@@ -722,6 +752,7 @@ void TNEWDATAFORM::ShutDownPortal() {
         return true;
       });
   }
+  FKeptLinks.clear();
   if (!BaseDir.empty()) store().EndRun();
 }
 
@@ -805,9 +836,14 @@ void TNEWDATAFORM::RunKeptCommands() {
   for (const TDownloadStore::TKeptCommand& kept : kept.Commands) {
     const TCommandText command = ParseCommandText(kept.Text);
     if (command.Command == "text") {
+      // It stays in the file until its list is carried out far enough (LinkCarriedOut):
+      // a kill while the thread holds the list loses nothing.
+      FKeptLinks[command.Payload] = kept.Text;
       QueuePortalLink(command.Payload, kept.List);
-    } else if ((command.Command == "path" || command.Command == "run1") && !command.Payload.empty() &&
-               command.Payload[0] == '/') {
+      continue;
+    }
+    if ((command.Command == "path" || command.Command == "run1") && !command.Payload.empty() &&
+        command.Payload[0] == '/') {
       if (command.Command == "path" && !DirectoryExists(command.Payload))
         missing += (missing.empty() ? "" : "\n") + command.Payload;
       else if (AbortFlag)

@@ -3,7 +3,8 @@
 // it gets a content.xml and is read again; a folder that does not exist stands for
 // its drive, whose first-level folders are read through their indexes. The rows go
 // to the browser trees and a study opens. Wrapped files that cannot be rewritten (a
-// read-only medium) are listed from the file they wrap, unwrapped in memory.
+// read-only medium) are listed from the file they wrap, unwrapped in memory. The index
+// is built and read on a worker thread while the window goes on.
 #include "CoreFlags.h"
 #include "Dicom2.h"
 #include "DicomTags.h"
@@ -23,11 +24,13 @@
 #include "TBrowserRow.h"
 #include "TEncDiag.h"
 #include "TNEWDATAFORM.h"
+#include "TPumpedWork.h"
 #include "TScreen.h"
 #include "WinApi.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
@@ -61,9 +64,26 @@ bool listFolder(const std::string& folder, Keep keep, std::vector<std::string>& 
   return true;
 }
 
+// In the order of CompareIndexRows, each row's key made once: made for every comparison,
+// the keys of a large table held the window for a good part of a second.
 void sortRows(TIndexRowTable& rows) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const TIndexRow& a, const TIndexRow& b) { return TNEWDATAFORM::CompareIndexRows(a, b) < 0; });
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(TIndexRowReader::SortKey(rows[i]), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  TIndexRowTable sorted;
+  sorted.reserve(rows.size());
+  for (const auto& key : keys) sorted.push_back(std::move(rows[key.second]));
+  rows.swap(sorted);
+}
+
+// Waits that long while the window answers; the close ends the wait.
+void waitAnswering(int Ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (!AbortFlag && std::chrono::steady_clock::now() < until) {
+    Application->ProcessMessages();
+    Sleep(5);
+  }
 }
 
 }  // namespace
@@ -99,11 +119,14 @@ int TNEWDATAFORM::ReadContentIndex(const std::string& Folder, bool NoReports) {
 }
 
 int TNEWDATAFORM::BuildContentXml(const std::string& Folder) {
-  try {
-    QVContentXML content;
-    content.buildIndex(TQVString(Folder), TQVString("*.*"));
-  } catch (...) {
-  }
+  // Every file is read again for its entry: on a worker, while the window goes on. A
+  // close stops the build, and nothing is written then.
+  RunPumped(
+      [&](const std::atomic<bool>& Stop) {
+        QVContentXML content;
+        content.buildIndex(TQVString(Folder), TQVString("*.*"), [&] { return !Stop; });
+      },
+      PumpScanMessages);
   return 0;
 }
 
@@ -150,7 +173,9 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
     return CompleteScan();
   }
   // An index that lists no image counts as none: images copied into the folder
-  // later are found file by file.
+  // later are found file by file. So does an index of the viewer's own that no longer
+  // fits its files: they are read again for what they hold, and the index is written
+  // anew (a gone file keeps its entry and is shown as missing).
   if (ReadFolderIndex(Folder)) return CompleteScan();
   TFilePass pass;
   if (ReadFolderFiles(Folder, pass) < 0) return -1;
@@ -158,7 +183,6 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // for good. Nor does a pass that listed wrapped files from memory: the index would
   // leave them out for good.
   if (!AbortFlag && !pass.Unwrapped) {
-    sortRows(lvTempList);
     BuildContentXml(Folder);
     // The folder is read again through the index just written, whose rows are the
     // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
@@ -184,7 +208,16 @@ void TNEWDATAFORM::ReportUnreadFiles(const std::string& Folder, int Count) {
 }
 
 bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder) {
-  return HasContentIndex(Folder) && ReadContentIndex(Folder, false) != kRowsNoImage;
+  if (!HasContentIndex(Folder)) return false;
+  const size_t before = lvTempList.size();
+  const int read = ReadContentIndex(Folder, false);
+  // The viewer's own index whose files changed since: the folder is read file by file,
+  // and the index written anew.
+  if (read == kRowsStale) {
+    lvTempList.erase(lvTempList.begin() + static_cast<std::ptrdiff_t>(before), lvTempList.end());
+    return false;
+  }
+  return read != kRowsNoImage;
 }
 
 int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass) {
@@ -284,17 +317,19 @@ int TNEWDATAFORM::CompleteScan() {
       lastRow = *row;
       hasLastRow = true;
     }
+  // The window answers between the steps over a large table, never while the tables are
+  // half done.
+  PumpScanMessages();
   // Every image once: a file that the browser has already, by its real path, or a copy
   // of an image that its series lists already (the same UIDs and digest), is not added
   // again; images that only share their UIDs are all added. Digests are read while the
   // window goes on.
-  TIndexRowReader::DropListedFiles(lvTempList, lvAllList, [] {
-    Application->ProcessMessages();
-    return !AbortFlag;
-  });
+  TIndexRowReader::DropListedFiles(lvTempList, lvAllList, PumpScanMessages);
+  PumpScanMessages();
   lvAllList.insert(lvAllList.end(), lvTempList.begin(), lvTempList.end());
   sortRows(lvAllList);
-  const TIndexRowTable rows = lvTempList;
+  TIndexRowTable rows;
+  rows.swap(lvTempList);
   TElTreeItem* newest = nullptr;
   for (const TIndexRow& row : rows) {
     if (AbortFlag) break;
@@ -306,7 +341,7 @@ int TNEWDATAFORM::CompleteScan() {
   lvTempList.clear();
   if (FThumbnails) FThumbnails->DropKeptPictures();
   if (OnScanTreeBuilt) OnScanTreeBuilt();
-  Sleep(100);
+  waitAnswering(100);
   Screen->SetCursor(crDefault);
   // The close has begun: nothing more opens, and its shut-down runs once the handler
   // below has returned.

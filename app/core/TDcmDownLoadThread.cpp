@@ -2,7 +2,9 @@
 
 #include "CommandText.h"
 #include "CoreFlags.h"
+#include "HttpDate.h"
 #include "MediumFiles.h"
+#include "QVFileWriter.h"
 #include "QVTempNames.h"
 #include "Settings.h"
 #include "StoreFile.h"
@@ -19,10 +21,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -246,8 +250,21 @@ std::string TDcmDownLoadThread::UrlOfListFile(const std::string& ListFile) const
 }
 
 void TDcmDownLoadThread::Cancel() {
+  // The list being downloaded; while none is, the next one queued, or else the list of
+  // the link whose index is on its way. Never a list that comes later.
+  std::vector<std::string> pending;
+  {
+    Locked lock(FQueueLock);
+    if (FQueue.Count() > 0)
+      pending.push_back(FQueue[0]);
+    else
+      for (const auto& list : FClaimedLists) pending.push_back(list.first);
+  }
   Locked lock(FCancelLock);
-  FCancel = true;
+  if (FListRunning)
+    FCancel = true;
+  else
+    FCancelledLists.insert(pending.begin(), pending.end());
 }
 
 void TDcmDownLoadThread::BeginStop() {
@@ -344,6 +361,20 @@ void TDcmDownLoadThread::Execute() {
     }
     PostCommand("DOWN_SHOW");
     FPanelShown = true;
+    // A Cancel from here on is this list's; one pressed while its index came, too.
+    struct TRunning {
+      TDcmDownLoadThread& thread;
+      TRunning(TDcmDownLoadThread& Thread, const std::string& List) : thread(Thread) {
+        Locked lock(thread.FCancelLock);
+        thread.FListRunning = true;
+        thread.FCancel = thread.FCancelledLists.erase(List) != 0;
+      }
+      ~TRunning() {
+        Locked lock(thread.FCancelLock);
+        thread.FListRunning = false;
+        thread.FCancel = false;
+      }
+    } running(*this, listFile);
     if (unfinished) {
       // A folder that an earlier run left unfinished: its missing files are fetched.
       try {
@@ -441,6 +472,8 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     bool running = false;  // files missing from its record are fetched
     bool indexGone = false;
     int32_t arrived = 0;
+    int32_t removed = 0;  // files that left it: gone from the portal, or no longer listed
+    bool touched() const { return running || arrived > 0 || removed > 0; }
   };
   std::deque<TWork> works(1);
   // The files to fetch: URL, folder, entry of its record (-1: a URL the record cannot
@@ -454,6 +487,9 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     bool stale;    // the plan found it arrived: only a file that arrives after the plan serves
   };
   std::vector<TFile> files;
+  // The files of the link's folder that its list no longer names: they leave it once
+  // the record no longer names them.
+  std::vector<std::string> unlisted;
   if (!Unfinished.empty()) {
     // A folder a run left unfinished: the files still missing that no login needs.
     works[0].folder = Unfinished;
@@ -477,7 +513,14 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       if (held == TDownloadStore::TLock::Held) store.HoldFolder(folder);
       return false;
     };
-    if (!plan.Folder.empty() && take(plan.Folder, works[0].sources)) works[0].folder = plan.Folder;
+    if (!plan.Folder.empty() && take(plan.Folder, works[0].sources)) {
+      works[0].folder = plan.Folder;
+      const std::set<std::string> dropped(plan.Dropped.begin(), plan.Dropped.end());
+      for (const TDownloadSources::TEntry& entry : works[0].sources.Drop(
+               [&](const TDownloadSources::TEntry& Entry) { return dropped.count(Entry.Key) != 0; }))
+        unlisted.push_back(entry.Name);
+      if (!unlisted.empty()) works[0].removed = static_cast<int32_t>(unlisted.size());
+    }
     std::set<std::string> refused;
     const auto workOf = [&](const std::string& folder) -> int {
       for (size_t w = 0; w < works.size(); ++w)
@@ -539,6 +582,13 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       }
     }
   }
+  // A file that leaves a folder: it leaves the browser with the next scan as well.
+  const auto removeFile = [&](TWork& work, const std::string& name) {
+    store.DeleteListedFile(work.folder, name);
+    store.NoteReplaced(work.folder, name);
+    if (!work.indexGone) store.DropIndex(work.folder, work.sources);
+    work.indexGone = true;
+  };
   // The records name every URL of the list before the first file comes, in the state
   // "running", so that a run cut off anywhere leaves the folders to be finished. They
   // are written now and then while files arrive, and with the list's end state at the end.
@@ -546,7 +596,7 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     if (work.folder.empty()) continue;
     // A folder being finished says what it still misses when it opens.
     if (Unfinished.empty()) store.Mark(work.folder, TDownloadStore::TRunMark::Written);
-    if (!work.running) continue;
+    if (!work.touched()) continue;
     work.sources.SetState(TDownloadSources::TState::Running);
     if (TDownloadStore::SaveRecord(work.folder, work.sources) || !work.made) continue;
     const int error = errno;
@@ -556,6 +606,7 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     PostCommand("MESS:" + NoSpaceText(work.folder));
     return false;
   }
+  for (const std::string& name : unlisted) removeFile(works[0], name);
   TWork& ownWork = works[0];
   uint32_t recorded = GetTickCount();
   bool ended = false;
@@ -566,40 +617,54 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     ~TRecordAtEnd() {
       if (ended) return;
       for (const TWork& work : works)
-        if (work.running || work.arrived > 0) TDownloadStore::SaveRecord(work.folder, work.sources);
+        if (work.touched()) TDownloadStore::SaveRecord(work.folder, work.sources);
       if (cut && works[0].made) *cut = works[0].folder;
     }
   } recordAtEnd{works, ended, CutFolder};
   // A new folder is listed in dirs.txt now, so that a list cut off by the close is
-  // known to the next start (and pruned in time).
+  // known to the next start (and pruned in time). A list that replaces no file is now
+  // carried out far enough that its records finish it after a kill: the link's kept
+  // command may go.
+  const bool replaces = std::any_of(files.begin(), files.end(), [](const TFile& f) { return f.replace; });
+  bool linkTold = false;
+  const auto tellLink = [&] {
+    if (link.empty() || linkTold) return;
+    linkTold = true;
+    Synchronize([&link] {
+      if (NEWDATAFORM) NEWDATAFORM->LinkCarriedOut(link);
+    });
+  };
   if (ownWork.made)
     Synchronize([&ownWork] {
       if (NEWDATAFORM) NEWDATAFORM->RecordDownloadFolder(ownWork.folder);
     });
+  if (!replaces) tellLink();
   if (Terminated()) return true;
   FSecondsPerFile = -1;
   int32_t failed = 0, arrivedNow = 0;
   std::string firstFailed, firstReason;
   bool noSpace = false;
   const int32_t count = static_cast<int32_t>(files.size());
+  // The boxes count the files of the link's list, those that kept files serve included.
+  const size_t listCount = std::max(plan.ListCount, files.size());
   // The records are whole before the folders open, then one box tells of the files
   // that did not arrive. The list's own folder goes and counts for nothing when no file
   // of it has ever arrived.
   const auto finish = [&](bool cancelled) {
     for (TWork& work : works) {
-      if (!work.running && work.arrived == 0) continue;
+      if (!work.touched()) continue;
       work.sources.Finish();
       // A list the user ended is not taken up again unasked: a new click fetches the rest.
       if (cancelled && work.sources.Missing() > 0) work.sources.SetState(TDownloadSources::TState::Cancelled);
       TDownloadStore::SaveRecord(work.folder, work.sources);
     }
     ended = true;
-    const bool ownTouched = ownWork.running || ownWork.arrived > 0;
+    const bool ownTouched = ownWork.touched();
     const bool empty = ownTouched && ownWork.sources.Count() == ownWork.sources.Missing();
     // The folders that changed are opened, the list's own last; the others are shown
     // as they were.
     for (size_t w = 1; w < works.size(); ++w) {
-      if (works[w].arrived > 0)
+      if (works[w].arrived > 0 || works[w].removed > 0)
         PostCommand("PATH:" + works[w].folder);
       else
         store.HoldFolder(works[w].folder);
@@ -617,13 +682,14 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       store.HoldFolder(ownWork.folder);
     }
     if (Terminated()) return;
+    tellLink();
     if (noSpace) {
       PostCommand("MESS:" + NoSpaceText(ownWork.folder.empty() ? works.back().folder : ownWork.folder));
     } else if (cancelled) {
       const size_t missing = static_cast<size_t>(count - arrivedNow);
-      if (missing > 0) PostCommand("MESS:" + MissingImagesText(missing, static_cast<size_t>(count), true));
+      if (missing > 0) PostCommand("MESS:" + MissingImagesText(missing, listCount, true));
     } else if (failed > 0 && Unfinished.empty()) {
-      PostCommand("MESS:" + FailedFilesText(failed, count, firstFailed, firstReason));
+      PostCommand("MESS:" + FailedFilesText(failed, static_cast<int32_t>(listCount), firstFailed, firstReason));
     } else if (failed > 0 && empty) {
       // A folder the last run left before its first file, whose portal fails now: it is
       // gone, and says so.
@@ -666,29 +732,37 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     const uint32_t started = GetTickCount();
     TWork& work = works[file.work];
     const std::string localFile = work.folder + "/" + file.name;
-    // A copy that is there stays until the new file has arrived whole beside it.
-    std::string into = localFile;
-    if (file.replace) {
-      const int fd = QVTempNames::createWriterTemp(localFile, 0600, into);
-      if (fd >= 0) close(fd);
-      else into = localFile;
-    } else if (FileExists(localFile)) {
-      DeleteFile(localFile);
-    }
     std::string reason;
     TDownloadResult result{};
-    const int32_t outcome = CallLibrary(file.url, into, 0, maxFileSize, &reason, &result);
-    bool arrived = outcome == DL_ARRIVED && FileExists(into);
+    int32_t outcome = DL_FAILED;
     // An error page of the portal, a file cut short, or anything else the viewer
     // cannot show, is no file of the list: the next run fetches it again.
-    if (arrived && !IsViewableFile(into, FHeaderQuery, &reason)) arrived = false;
-    if (arrived && into != localFile) arrived = ::rename(into.c_str(), localFile.c_str()) == 0;
-    if (!arrived && FileExists(into) && (into != localFile || outcome == DL_ARRIVED)) DeleteFile(into);
+    const auto fetchInto = [&](const std::string& path) {
+      outcome = CallLibrary(file.url, path, 0, maxFileSize, &reason, &result);
+      return outcome == DL_ARRIVED && FileExists(path) && IsViewableFile(path, FHeaderQuery, &reason);
+    };
+    bool arrived = false;
+    if (file.replace) {
+      // A copy that is there stays until the new file has arrived whole beside it.
+      QVReplaceOptions options;
+      options.privateMode = true;
+      arrived = QVFileWriter::replace(localFile, [&](QVFileSink& sink) { return fetchInto(sink.path()); }, options);
+    } else {
+      if (FileExists(localFile)) DeleteFile(localFile);
+      arrived = fetchInto(localFile);
+      if (!arrived && outcome == DL_ARRIVED && FileExists(localFile)) DeleteFile(localFile);
+    }
     if (!arrived) {
       if (Terminated()) return true;
       if (failed++ == 0) {
         firstFailed = file.url;
         firstReason = reason;
+      }
+      // The portal has the file no more: its copy is no part of the study any longer.
+      if (outcome == DL_GONE && file.replace) {
+        work.sources.SetMissing(file.entry);
+        ++work.removed;
+        removeFile(work, file.name);
       }
       noSpace = outcome == DL_NO_SPACE;
       // A host that fell silent fails the rest of the list at once, and nothing is
@@ -707,14 +781,22 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       // The index a scan wrote would hide the files that come now: the next scan makes it anew.
       if (!work.indexGone) store.DropIndex(work.folder, work.sources);
       work.indexGone = true;
-      work.sources.SetArrived(file.entry, result.ETag, result.LastModified);
+      // A Last-Modified date is judged by when the answer was sent: its Date, or else
+      // its arrival.
+      int64_t sent = 0;
+      std::string date;
+      if (*result.LastModified)
+        date = ReadHttpDate(result.Date, sent) ? std::string(result.Date)
+                                               : HttpDateText(static_cast<int64_t>(std::time(nullptr)));
+      work.sources.SetArrived(file.entry, result.ETag, result.LastModified, date, result.ContentEncoding,
+                              result.Length);
       store.NoteArrived(file.url, localFile);
       // In a folder that was there before, the file may have had a row (a changed file,
       // or one that had gone missing): its row is listed anew.
       if (file.replace || !work.made) store.NoteReplaced(work.folder, file.name);
       if (GetTickCount() - recorded >= kRecordEveryMs) {
         for (const TWork& written : works)
-          if (written.running || written.arrived > 0) TDownloadStore::SaveRecord(written.folder, written.sources);
+          if (written.touched()) TDownloadStore::SaveRecord(written.folder, written.sources);
         recorded = GetTickCount();
       }
     }
@@ -879,11 +961,11 @@ std::vector<bool> TDcmDownLoadThread::ConfirmKeptFiles(const std::vector<TKeptFi
   std::vector<bool> confirmed(Files.size(), false);
   // A library that cannot ask confirms nothing: the files are fetched.
   if (Files.empty() || !FHeadFilesFromURLs) return confirmed;
-  // Only a file with validators can be confirmed: the others are not asked for.
+  // Only a file that an answer may prove current is asked for.
   std::vector<size_t> asked;
   std::vector<TDownloadHead> heads;
   for (size_t i = 0; i < Files.size(); ++i) {
-    if (Files[i].ETag.empty() && Files[i].LastModified.empty()) continue;
+    if (!TDownloadStore::Provable(Files[i])) continue;
     asked.push_back(i);
     heads.emplace_back();
     heads.back().Url = Files[i].Url.c_str();
@@ -907,6 +989,7 @@ std::vector<bool> TDcmDownLoadThread::ConfirmKeptFiles(const std::vector<TKeptFi
     answer.TimedOut = heads[k].Outcome == DL_TIMED_OUT;
     answer.ETag = heads[k].ETag;
     answer.LastModified = heads[k].LastModified;
+    answer.Encoding = heads[k].ContentEncoding;
     answer.Length = heads[k].Length;
     confirmed[asked[k]] = TDownloadStore::Confirms(Files[asked[k]], answer);
     silent = silent || answer.TimedOut;

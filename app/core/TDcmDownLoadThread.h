@@ -85,7 +85,9 @@ public:
   // messages are processed meanwhile. Silent receives why, when a host fell silent.
   std::vector<bool> ConfirmKeptFiles(const std::vector<TKeptFile>& Files, std::string* Silent = nullptr);
 
-  // The running list (or, with none running, the next one) stops before its next file.
+  // The running list stops before its next file; while none runs, the next list queued,
+  // or else the list of the link whose index is on its way, stops before its first. A
+  // list that comes later is not touched.
   void Cancel();
   // Synchronous downloads for the main thread: the portal's index file (posts WEBF or
   // MESS, then tells the portal that the list was taken) and one file of the online
@@ -193,7 +195,11 @@ private:
   int32_t FFileCount = 0;
   std::atomic<bool> FPanelShown{false};
   bool FNoProxy = false;
+  // The list being downloaded is to stop; a list runs; the lists, not begun, that a
+  // Cancel was pressed for (FCancelLock).
   bool FCancel = false;
+  bool FListRunning = false;
+  std::set<std::string> FCancelledLists;
   uint64_t FMaxFileSize = kDefaultMaxPortalFile;
   uint64_t FMaxListSize = kDefaultMaxPortalList;
   // List files claimed by links whose lists are not queued yet, and those queued, with

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <unordered_map>
 
 const char* const TDownloadSources::RecordName = ".xlumo-sources";
 
@@ -80,13 +82,28 @@ int TDownloadSources::Plan(const std::string& Url, const std::string& Name) {
   return static_cast<int>(FEntries.size()) - 1;
 }
 
-void TDownloadSources::SetArrived(int Index, const std::string& ETag, const std::string& LastModified) {
+void TDownloadSources::SetArrived(int Index, const std::string& ETag, const std::string& LastModified,
+                                  const std::string& Date, const std::string& Encoding, int64_t EncodedLength) {
   if (Index < 0 || static_cast<size_t>(Index) >= FEntries.size()) return;
   TEntry& entry = FEntries[static_cast<size_t>(Index)];
   entry.Arrived = true;
   // A validator that cannot be written is none: the file is then fetched again.
   entry.ETag = fits(ETag) ? ETag : std::string();
   entry.LastModified = fits(LastModified) ? LastModified : std::string();
+  entry.Date = fits(Date) ? Date : std::string();
+  const bool coded = !Encoding.empty() && fits(Encoding);
+  entry.Encoding = coded ? Encoding : std::string();
+  entry.EncodedLength = coded ? EncodedLength : -1;
+}
+
+void TDownloadSources::SetMissing(int Index) {
+  if (Index < 0 || static_cast<size_t>(Index) >= FEntries.size()) return;
+  TEntry& entry = FEntries[static_cast<size_t>(Index)];
+  TEntry missing;
+  missing.Key = entry.Key;
+  missing.Name = entry.Name;
+  missing.Login = entry.Login;
+  entry = std::move(missing);
 }
 
 void TDownloadSources::Add(const std::string& Url, const std::string& Name) { SetArrived(Plan(Url, Name), "", ""); }
@@ -96,9 +113,11 @@ size_t TDownloadSources::Missing() const {
       std::count_if(FEntries.begin(), FEntries.end(), [](const TEntry& e) { return !e.Arrived; }));
 }
 
-void TDownloadSources::Refuse(bool (*Refused)(const std::string& Name)) {
-  FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return Refused(e.Name); }),
-                 FEntries.end());
+std::vector<TDownloadSources::TEntry> TDownloadSources::Drop(const std::function<bool(const TEntry&)>& Dropped) {
+  std::vector<TEntry> dropped, kept;
+  for (TEntry& entry : FEntries) (Dropped(entry) ? dropped : kept).push_back(std::move(entry));
+  FEntries.swap(kept);
+  return dropped;
 }
 
 size_t TDownloadSources::Resumable() const {
@@ -117,6 +136,7 @@ bool TDownloadSources::Load(const std::string& Folder) {
   if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordBytes) return false;
   std::string bytes;
   if (!QVFileWriter::readBytes(path, bytes, true)) return false;
+  std::unordered_map<std::string, size_t> indexOfKey;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
@@ -144,7 +164,19 @@ bool TDownloadSources::Load(const std::string& Folder) {
     if (parts.size() > 3) entry.ETag = parts[3];
     if (parts.size() > 4) entry.LastModified = parts[4];
     entry.Login = parts.size() > 5 && parts[5] == kLoginMark;
-    FEntries.push_back(std::move(entry));
+    if (parts.size() > 6) entry.Date = parts[6];
+    if (parts.size() > 8 && !parts[7].empty()) {
+      entry.Encoding = parts[7];
+      entry.EncodedLength = std::strtoll(parts[8].c_str(), nullptr, 10);
+      if (parts[8].empty() || entry.EncodedLength < 0) entry.EncodedLength = -1;
+    }
+    // A URL the record names twice (an older version planned each line) is one file:
+    // the first entry, or the later one when only that one arrived.
+    const auto same = indexOfKey.emplace(entry.Key, FEntries.size());
+    if (same.second)
+      FEntries.push_back(std::move(entry));
+    else if (!FEntries[same.first->second].Arrived && entry.Arrived)
+      FEntries[same.first->second] = std::move(entry);
   }
   return true;
 }
@@ -152,9 +184,16 @@ bool TDownloadSources::Load(const std::string& Folder) {
 bool TDownloadSources::Save(const std::string& Folder) const {
   std::string text = std::string(kStateLine) + stateText(FState) + "\n";
   if (!FLink.empty()) text += kLinkLine + FLink + "\n";
-  for (const TEntry& e : FEntries)
-    text += e.Key + "\t" + e.Name + "\t" + (e.Arrived ? "+" : "-") + "\t" + e.ETag + "\t" + e.LastModified +
-            (e.Login ? std::string("\t") + kLoginMark : std::string()) + "\n";
+  for (const TEntry& e : FEntries) {
+    text += e.Key + "\t" + e.Name + "\t" + (e.Arrived ? "+" : "-") + "\t" + e.ETag + "\t" + e.LastModified;
+    // The later fields as far as one of them holds something.
+    const std::string later[] = {e.Login ? kLoginMark : "", e.Date, e.Encoding,
+                                 e.Encoding.empty() || e.EncodedLength < 0 ? "" : std::to_string(e.EncodedLength)};
+    size_t used = 4;
+    while (used > 0 && later[used - 1].empty()) --used;
+    for (size_t k = 0; k < used; ++k) text += "\t" + later[k];
+    text += "\n";
+  }
   QVReplaceOptions options;
   options.privateMode = true;
   return QVFileWriter::writeBytes(Folder + "/" + RecordName, text, options);

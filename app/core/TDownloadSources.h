@@ -5,11 +5,16 @@
 // a line "#state" with the state, a line "#link" with the link's URL key when the list
 // came from one, then one line per URL of the list (the URL's key, the file name, "+"
 // for a file that arrived or "-" for one still missing, the ETag, the Last-Modified
-// date, and "login" when the URL named a user or password, which the record never
-// keeps), separated by tabs. A record of an older version has lines of the key and the
-// name alone: each names a file that arrived, without validators, and its folder
-// counts as complete. A folder without a record is never taken for a link.
+// date, "login" when the URL named a user or password, which the record never keeps,
+// the Date of the answer, and the content coding it came in with the length it
+// announced), separated by tabs. A record of an older version has lines of the key and
+// the name alone: each names a file that arrived, without validators, and its folder
+// counts as complete; or it ends before the Date. A folder without a record is never
+// taken for a link. Each URL has one entry: a record that names one twice is read as
+// naming it once.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,13 @@ public:
     std::string LastModified;
     // The URL named a user or password: only the link itself can fetch it again.
     bool Login = false;
+    // When the answer that brought the file was sent (its Date; when it had none, when
+    // it arrived); empty in a record of an older version.
+    std::string Date;
+    // The content coding the answer came in (the file is its decoded bytes), and the
+    // length it announced for what it sent; empty and -1 for an answer without one.
+    std::string Encoding;
+    int64_t EncodedLength = -1;
   };
 
   // A URL as it is compared: scheme and host in small letters, the user and password
@@ -40,8 +52,12 @@ public:
   // A URL of the list with the name of its file, not arrived yet; its index, or -1
   // when it cannot be recorded.
   int Plan(const std::string& Url, const std::string& Name);
-  // The file of entry Index arrived whole, with the validators of its answer.
-  void SetArrived(int Index, const std::string& ETag, const std::string& LastModified);
+  // The file of entry Index arrived whole, with the validators, date and coding of its answer.
+  void SetArrived(int Index, const std::string& ETag, const std::string& LastModified,
+                  const std::string& Date = std::string(), const std::string& Encoding = std::string(),
+                  int64_t EncodedLength = -1);
+  // The file of entry Index is no longer there: missing, without validators.
+  void SetMissing(int Index);
   // A file that arrived (as an older version recorded it).
   void Add(const std::string& Url, const std::string& Name);
 
@@ -60,8 +76,8 @@ public:
   // those whose URLs need no login.
   size_t Resumable() const;
 
-  // Drops the entries whose file name Refused names.
-  void Refuse(bool (*Refused)(const std::string& Name));
+  // Drops the entries that Dropped names, and gives them.
+  std::vector<TEntry> Drop(const std::function<bool(const TEntry& Entry)>& Dropped);
 
   // Reads Folder's record; false when it has none (or it cannot be read).
   bool Load(const std::string& Folder);

@@ -1,6 +1,7 @@
 #include "TDownloadStore.h"
 
 #include "Folders.h"
+#include "HttpDate.h"
 #include "MediumFiles.h"
 #include "QVFileWriter.h"
 #include "QVTempNames.h"
@@ -500,15 +501,19 @@ TDownloadStore::TKeptCommands TDownloadStore::TakeKeptCommands() {
 }
 
 void TDownloadStore::DoneKeptCommand(const TKeptCommand& Command) {
+  // Each text stands once in the file: the text names the command.
+  const auto same = [&](const TKeptCommand& Kept) { return Kept.Text == Command.Text; };
+  TKeptCommand taken;
   {
     std::lock_guard<std::mutex> guard(FLock);
-    const auto taken = std::find(FTaken.begin(), FTaken.end(), Command);
-    if (taken == FTaken.end()) return;
-    FTaken.erase(taken);
+    const auto found = std::find_if(FTaken.begin(), FTaken.end(), same);
+    if (found == FTaken.end()) return;
+    taken = *found;
+    FTaken.erase(found);
   }
   changeSharedFile(QueueFileName, kMaxQueueBytes, [&](TLines& lines) {
     std::vector<TKeptCommand> commands = commandsOf(lines);
-    removeTaken(commands, {Command});
+    removeTaken(commands, {taken});
     lines = linesOf(commands);
     return true;
   });
@@ -556,7 +561,9 @@ size_t TDownloadStore::KeepCommands(const std::vector<TKeptCommand>& Commands, b
 bool TDownloadStore::LoadRecord(const std::string& Folder, TDownloadSources& Sources) {
   if (!Sources.Load(Folder)) return false;
   // A record names the files of its URLs, never one of the program's own.
-  Sources.Refuse([](const std::string& Name) { return !IsBareName(Name) || IsProgramFileName(Name); });
+  Sources.Drop([](const TDownloadSources::TEntry& Entry) {
+    return !IsBareName(Entry.Name) || IsProgramFileName(Entry.Name);
+  });
   return true;
 }
 
@@ -611,12 +618,29 @@ bool TDownloadStore::TUrlIndex::Duplicate(const std::string& Folder) const {
   return true;
 }
 
+TDownloadStore::TLines TDownloadStore::TUrlIndex::KeysOf(const std::string& Folder) const {
+  const auto keys = FKeysOfFolder.find(Folder);
+  return keys == FKeysOfFolder.end() ? TLines() : keys->second;
+}
+
+bool TDownloadStore::Provable(const TKeptFile& Kept) {
+  if (Kept.ETag.empty() && Kept.LastModified.empty()) return false;
+  if (Kept.LastModified.empty()) return true;
+  int64_t modified = 0, sent = 0;
+  // A date that cannot be read says nothing: an entity tag may still prove the file.
+  if (!ReadHttpDate(Kept.LastModified, modified)) return !Kept.ETag.empty();
+  // Seconds are the date's finest step: a file changed within the second of its
+  // fetch, and again within that second, keeps its date (and a tag made of it).
+  constexpr int64_t kSettledSeconds = 60;
+  return ReadHttpDate(Kept.Date, sent) && sent - modified >= kSettledSeconds;
+}
+
 bool TDownloadStore::Confirms(const TKeptFile& Kept, const THeadAnswer& Answer) {
-  if (!Answer.Answered) return false;
+  if (!Answer.Answered || !Provable(Kept)) return false;
   // An entity tag names one content of the resource: it alone is proof.
   if (!Kept.ETag.empty()) return Answer.ETag == Kept.ETag;
   // A date alone is none: another file of an older date may stand under the URL now.
-  return !Kept.LastModified.empty() && Answer.LastModified == Kept.LastModified && Answer.Length >= 0 &&
+  return Answer.LastModified == Kept.LastModified && Answer.Encoding == Kept.Encoding && Answer.Length >= 0 &&
          Answer.Length == Kept.Length;
 }
 
@@ -634,6 +658,11 @@ bool TDownloadStore::TakePlan(const std::string& ListFile, TListPlan& Plan) {
   Plan = std::move(plan->second);
   FPlans.erase(plan);
   return true;
+}
+
+bool TDownloadStore::HasPlan(const std::string& ListFile) {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FPlans.count(ListFile) != 0;
 }
 
 void TDownloadStore::NoteArrived(const std::string& Url, const std::string& Path) {
@@ -883,6 +912,15 @@ void TDownloadStore::DeleteFolder(const std::string& Folder, const std::function
   // Either stays when something is left in it.
   for (const std::string& thumb : thumbs) unlinkat(own.fd(), thumb.c_str(), AT_REMOVEDIR);
   unlinkat(base.fd(), name.c_str(), AT_REMOVEDIR);
+}
+
+bool TDownloadStore::DeleteListedFile(const std::string& Folder, const std::string& Name) {
+  if (!IsBareName(Name) || IsProgramFileName(Name)) return false;
+  const TFd own(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!own.valid()) return false;
+  struct stat info {};
+  if (fstatat(own.fd(), Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode) && unlinkat(own.fd(), Name.c_str(), 0) == 0;
 }
 
 void TDownloadStore::DropIndex(const std::string& Folder, const TDownloadSources& Sources) {

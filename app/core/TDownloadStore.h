@@ -43,14 +43,19 @@ constexpr char DirsFileName[] = "dirs.txt";
 // start: command texts, each line of a list that came with a link below it, behind a tab.
 constexpr char QueueFileName[] = "queue.txt";
 
-// A file of a known download folder that its record names as arrived whole for a URL.
+// A file of a known download folder that its record names as arrived whole for a URL,
+// with what the answer that brought it said of itself.
 struct TKeptFile {
   std::string Url;  // the URL of the link's line
   std::string Folder;
   std::string Name;
   std::string ETag;
   std::string LastModified;
-  int64_t Length = -1;  // the size of the file
+  // The length that answer announced for what it sent: the size of the file, or, for
+  // an answer in a content coding, the length it announced (-1: none).
+  int64_t Length = -1;
+  std::string Date;      // when that answer was sent; empty when not known
+  std::string Encoding;  // its content coding; empty for none
 };
 
 // What a server answered to a plain HEAD of a URL.
@@ -59,7 +64,8 @@ struct THeadAnswer {
   bool TimedOut = false;  // the host fell silent
   std::string ETag;
   std::string LastModified;
-  int64_t Length = -1;  // Content-Length; -1 when the answer had none
+  int64_t Length = -1;   // Content-Length; -1 when the answer had none
+  std::string Encoding;  // the content coding a download would come in
 };
 
 class TDownloadStore {
@@ -144,8 +150,8 @@ public:
   // They stay in queue.txt until DoneKeptCommand says that each is carried out, and no
   // other viewer takes them meanwhile.
   TKeptCommands TakeKeptCommands();
-  // Takes the command out of queue.txt; after the last one taken, other viewers may
-  // take what a close adds.
+  // Takes the command (by its text) out of queue.txt; after the last one taken, other
+  // viewers may take what a close adds.
   void DoneKeptCommand(const TKeptCommand& Command);
   // The close: the commands taken and not done leave queue.txt, then Commands follow
   // what other viewers' closes kept there, each text once, at most MaxKeptCommands in
@@ -168,7 +174,9 @@ public:
     // Arrived whole, there, and with validators: the server may confirm it.
     bool Kept() const { return Length >= 0; }
     TKeptFile AsKept(const std::string& Url) const {
-      return TKeptFile{Url, Folder, Entry.Name, Entry.ETag, Entry.LastModified, Length};
+      const bool coded = !Entry.Encoding.empty();
+      return TKeptFile{Url, Folder, Entry.Name, Entry.ETag, Entry.LastModified,
+                       coded ? Entry.EncodedLength : Length, Entry.Date, Entry.Encoding};
     }
   };
   // What the known download folders hold for URLs: each folder is read once (its
@@ -186,6 +194,8 @@ public:
     // before it: such a folder holds nothing of its own, and counts for nothing toward
     // MaxDownloads.
     bool Duplicate(const std::string& Folder) const;
+    // The URL keys of the folder's record.
+    TLines KeysOf(const std::string& Folder) const;
 
   private:
     std::map<std::string, TListedFile> FByKey;       // URL key -> the first folder's entry
@@ -194,8 +204,13 @@ public:
     std::map<std::string, TLines> FKeysOfFolder;
   };
   // Whether a server's answer to a plain HEAD proves the kept file current: the same
-  // ETag, or, when the record keeps none, the same Last-Modified date and length.
+  // ETag, or, when the record keeps none, the same Last-Modified date, content coding
+  // and length. A Last-Modified date less than a minute before the answer that brought
+  // the file was sent (or one of an answer whose date is not known) may stand for two
+  // contents of one second: that file is proven by neither (Provable), and is fetched
+  // once more; its next answer comes late enough.
   static bool Confirms(const TKeptFile& Kept, const THeadAnswer& Answer);
+  static bool Provable(const TKeptFile& Kept);
 
   // ---- the lists of links -------------------------------------------------------------
   // Where the files of a link's list go: each URL that a known folder names goes into
@@ -212,12 +227,18 @@ public:
     std::map<std::string, TTarget> Targets;
     uint64_t Since = 0;  // the arrivals before the plan was made (ArrivalMark)
     std::string Silent;  // why the list fails at once: its host fell silent when asked
+    // The URLs of the link's list, those served by kept files included.
+    size_t ListCount = 0;
+    // The URL keys of Folder's record that the list no longer names: their files leave
+    // the folder.
+    TLines Dropped;
   };
   // The plan of a list file, until the download thread takes it up. A list file holds
   // one plan; one that goes unread leaves its plan behind, which a later plan of a file
   // of that name replaces.
   void PlanList(const std::string& ListFile, TListPlan Plan);
   bool TakePlan(const std::string& ListFile, TListPlan& Plan);
+  bool HasPlan(const std::string& ListFile);
   // A URL's file arrived whole in this run, at Path. A list planned before skips it
   // while the file is there.
   void NoteArrived(const std::string& Url, const std::string& Path);
@@ -275,6 +296,9 @@ public:
   // each file, Before before the folders themselves go.
   void DeleteFolder(const std::string& Folder, const std::function<void(const std::string& Path)>& Deleted = {},
                     const std::function<void()>& Step = {}, const std::function<void()>& Before = {});
+  // Deletes a file of a download folder that Folder's download holds: a regular file,
+  // never through a link. False when it is still there.
+  bool DeleteListedFile(const std::string& Folder, const std::string& Name);
   // Deletes the content index (content.xml, content.inv, in any case) that a scan wrote
   // into a download folder, so that the next scan lists the files that came since; a
   // file of the list of such a name stays.

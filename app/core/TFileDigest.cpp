@@ -1,16 +1,14 @@
 #include "TFileDigest.h"
 
+#include "TPumpedWork.h"
+
 #include <openssl/evp.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -28,17 +26,28 @@ TFileStamp stampOf(const struct stat& info) {
   stamp.Size = static_cast<uint64_t>(info.st_size);
   stamp.ModifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
   stamp.ModifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  stamp.ChangedSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+  stamp.ChangedNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
   return stamp;
 }
 
+// The same file, unchanged since: the stamp and the change time.
+bool sameFile(const TFileStamp& a, const TFileStamp& b) {
+  return a == b && a.ChangedSeconds == b.ChangedSeconds && a.ChangedNanoseconds == b.ChangedNanoseconds;
+}
+
 // The digests computed in this process, by file; an entry counts only while the file's
-// stamp is the one it was read with.
+// stamp and change time are the ones it was read with.
 class TKeptDigests {
 public:
   TFileDigest Find(const TFileStamp& Stamp) {
     std::lock_guard<std::mutex> lock(FMutex);
     const auto found = FByFile.find({Stamp.Device, Stamp.Inode});
-    return found != FByFile.end() && found->second.first == Stamp ? found->second.second : TFileDigest();
+    return found != FByFile.end() && sameFile(found->second.first, Stamp) ? found->second.second : TFileDigest();
+  }
+  void Forget(const TFileStamp& Stamp) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FByFile.erase({Stamp.Device, Stamp.Inode});
   }
   void Keep(const TFileStamp& Stamp, const TFileDigest& Digest) {
     std::lock_guard<std::mutex> lock(FMutex);
@@ -103,7 +112,7 @@ TFileDigest readFile(const std::string& Path, int Flags, TFileStamp& Stamp) {
       fstat(file.fd, &after) != 0)
     return digest;
   Stamp = stampOf(before);
-  if (Stamp != stampOf(after) || size != Stamp.Size) return digest;
+  if (!sameFile(Stamp, stampOf(after)) || size != Stamp.Size) return digest;
   digest.Size = size;
   digest.Known = true;
   return digest;
@@ -143,6 +152,10 @@ TFileDigest TFileDigest::Kept(const TFileStamp& Stamp) {
   return Stamp.Known ? kept().Find(Stamp) : TFileDigest();
 }
 
+void TFileDigest::Forget(const TFileStamp& Stamp) {
+  if (Stamp.Known) kept().Forget(Stamp);
+}
+
 TFileDigest TFileDigest::Of(const std::string& Path) {
   const TFileDigest known = Kept(TFileStamp::Of(Path));
   return known.Known ? known : readDigest(Path);
@@ -155,46 +168,20 @@ TFileDigest TFileDigest::Read(const std::string& Path) {
 
 bool TFileDigest::Compute(const std::vector<std::string>& Paths, const std::function<bool()>& Pump) {
   if (Paths.empty()) return false;
-  struct TShared {
-    std::mutex Mutex;
-    std::condition_variable Done;
-    bool Finished = false;
-    std::atomic<bool> Stop{false};
-  };
-  const auto shared = std::make_shared<TShared>();
-  // Each file once, and none whose digest is kept.
-  const auto work = [shared](const std::vector<std::string>& paths) {
-    // A file that cannot be read, or memory that runs out, leaves digests unknown.
-    try {
-      std::map<std::pair<uint64_t, uint64_t>, bool> seen;
-      for (const std::string& path : paths) {
-        if (shared->Stop) break;
-        const TFileStamp stamp = TFileStamp::Of(path);
-        if (stamp.Known && !Kept(stamp).Known && seen.emplace(std::make_pair(stamp.Device, stamp.Inode), true).second)
-          readDigest(path);
-      }
-    } catch (...) {
-    }
-    std::lock_guard<std::mutex> lock(shared->Mutex);
-    shared->Finished = true;
-    shared->Done.notify_all();
-  };
-  if (!Pump) {
-    work(Paths);
-    return false;
-  }
-  std::thread worker(work, Paths);
-  bool pumped = false;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(shared->Mutex);
-      if (shared->Done.wait_for(lock, std::chrono::milliseconds(5), [&] { return shared->Finished; })) break;
-    }
-    pumped = true;
-    if (!shared->Stop && !Pump()) shared->Stop = true;
-  }
-  worker.join();
-  return pumped;
+  // Each file once, and none whose digest is kept. A file that cannot be read, or memory
+  // that runs out, leaves digests unknown.
+  return RunPumped(
+      [&Paths](const std::atomic<bool>& Stop) {
+        std::map<std::pair<uint64_t, uint64_t>, bool> seen;
+        for (const std::string& path : Paths) {
+          if (Stop) break;
+          const TFileStamp stamp = TFileStamp::Of(path);
+          if (stamp.Known && !Kept(stamp).Known &&
+              seen.emplace(std::make_pair(stamp.Device, stamp.Inode), true).second)
+            readDigest(path);
+        }
+      },
+      Pump);
 }
 
 uint64_t TFileDigest::FilesRead() { return kept().Read(); }

@@ -1,9 +1,10 @@
 #pragma once
 // What a file holds, as the index rows tell images apart: its size and a SHA-256 of its
 // bytes. A file is read for its digest once: digests are kept per file while the file's
-// stamp (device, inode, size, modification time) is unchanged, so a file replaced in
-// place, or another file at the same path, is read anew. Digests of many files are
-// computed on a worker thread while the calling thread goes on with its messages.
+// stamp (device, inode, size, modification time) and its change time are unchanged, so a
+// file replaced in place, or another file at the same path, is read anew, also when its
+// old modification time was put back. Digests of many files are computed on a worker
+// thread while the calling thread goes on with its messages.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,9 +19,14 @@ struct TFileStamp {
   uint64_t Size = 0;
   int64_t ModifiedSeconds = 0;
   int64_t ModifiedNanoseconds = 0;
+  // The change time: no part of what tells files apart (a link or a change of mode sets
+  // it), but a kept digest counts only while it is unchanged.
+  int64_t ChangedSeconds = 0;
+  int64_t ChangedNanoseconds = 0;
 
   // Links followed.
   static TFileStamp Of(const std::string& Path);
+  // Device, inode, size and modification time.
   bool operator==(const TFileStamp& Other) const;
   bool operator!=(const TFileStamp& Other) const { return !(*this == Other); }
 };
@@ -36,8 +42,12 @@ struct TFileDigest {
   // The digest as bytes, for keys of tables.
   std::string Bytes() const;
 
-  // The digest of the file with that stamp when it was computed before (nothing read).
+  // The digest of the file with that stamp (and change time) when it was computed before
+  // (nothing read).
   static TFileDigest Kept(const TFileStamp& Stamp);
+  // Forgets the digest kept for the file with that stamp: another file stands there now,
+  // whatever its stamp says.
+  static void Forget(const TFileStamp& Stamp);
   // The digest of the file at the path, read on this thread unless kept; unknown when it
   // cannot be read.
   static TFileDigest Of(const std::string& Path);

@@ -235,7 +235,7 @@ void TImageLoader::LoadSeries(ILoadViewport* viewport, int32_t slot, int32_t lim
     // loaded again; cancelling ends the asking until the user opens something anew.
     for (;;) {
       FUnwrapResult = TDicomUnwrapper::UnwrapDone;
-      LoadImageInto(slot, image, rows[i].FileName);
+      LoadImageInto(slot, image, rows[i].FileName, rows[i].Identity);
       if (FUnwrapResult != TDicomUnwrapper::UnwrapDecryptFailed || passwordTries == 0) break;
       --passwordTries;
       bool given = false;
@@ -313,13 +313,14 @@ void TImageLoader::RedrawScoutViewports() {
 
 int32_t TImageLoader::LoadImageFile(const std::string& path, uint64_t& size) { return LoadFile(path, size, false); }
 
-int32_t TImageLoader::LoadImageInto(int32_t slot, int32_t image, const std::string& path) {
+int32_t TImageLoader::LoadImageInto(int32_t slot, int32_t image, const std::string& path,
+                                    const TFileIdentity& expected) {
   int32_t result = kLoadCannotOpen;
   guarded([&] {
     FStore.CurrentSeries = slot;
     FStore.CurrentImage = image;
     uint64_t size = 0;
-    result = LoadImageFile(path, size);
+    result = LoadFile(path, size, false, expected);
   });
   guarded([&] { ReadImageGeometry(slot, image); });
   FStore.BuildOverlayTexts(slot, image, false);
@@ -349,7 +350,8 @@ void TImageLoader::LoadErrorImage(int32_t slot, int32_t image) {
   LoadFile(folder + Settings.ErrorImageName, size, true);
 }
 
-int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool errorImage) {
+int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool errorImage,
+                               const TFileIdentity& expected) {
   const int32_t slot = FStore.CurrentSeries;
   const int32_t image = FStore.CurrentImage;
   const int32_t read = ReadFileIntoStore(FStore, slot, image, path, size);
@@ -361,6 +363,13 @@ int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool err
     if (FUnwrapResult != TDicomUnwrapper::UnwrapDone) {
       LoadErrorImage(slot, image);
       return kLoadOk;
+    }
+    // Another file at the row's path (another patient's disc, a file replaced since it was
+    // listed) is never shown as the row's image.
+    if (expected.Known && TFileIdentity::Read(FLib, FStore.FileMemory(slot, image)).Differs(expected)) {
+      FLib.P_FreeOffisDataset(FStore.FileMemory(slot, image));
+      FStore.ReleaseFileMemory(slot, image);
+      return kLoadCannotOpen;
     }
   }
 

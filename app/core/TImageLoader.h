@@ -12,9 +12,11 @@
 // file or step never ends a load.
 #include "ILoadSink.h"
 #include "ILoadViewport.h"
+#include "TFileIdentity.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TImageStore;
@@ -25,8 +27,13 @@ struct TDicomTag;
 
 // One index row of the series to load.
 struct TLoadRow {
+  TLoadRow() = default;
+  TLoadRow(std::string fileName, bool isScout, TFileIdentity identity = TFileIdentity())
+      : FileName(std::move(fileName)), IsScout(isScout), Identity(std::move(identity)) {}
   std::string FileName;  // the file's path
   bool IsScout = false;  // the row carries the scout mark "1"
+  // The patient and image the row names: a file that names others is not loaded for it.
+  TFileIdentity Identity;
 };
 
 // The settings loading reads, copied from the settings file by the caller.
@@ -69,8 +76,11 @@ public:
   int32_t LoadImageFile(const std::string& path, uint64_t& size);
   // Reads the file at path into (slot, image), whose records exist: the file
   // (LoadImageFile), its geometry and both overlay copies, each step guarded on
-  // its own. The result of LoadImageFile; kLoadCannotOpen when it threw.
-  int32_t LoadImageInto(int32_t slot, int32_t image, const std::string& path);
+  // its own. The result of LoadImageFile; kLoadCannotOpen when it threw. A file
+  // whose header names another patient or image than the known identity expected
+  // is not the image's: nothing of it stays, as for a missing file (kLoadCannotOpen).
+  int32_t LoadImageInto(int32_t slot, int32_t image, const std::string& path,
+                        const TFileIdentity& expected = TFileIdentity());
   // Position, orientation, spacing, rows and columns of the image record.
   void ReadImageGeometry(int32_t slot, int32_t image);
   // The image's orientation labels: read from its file on first use (loading
@@ -104,7 +114,8 @@ public:
   static float ParsePixelSpacing(const std::string& text);
 
 private:
-  int32_t LoadFile(const std::string& path, uint64_t& size, bool errorImage);
+  int32_t LoadFile(const std::string& path, uint64_t& size, bool errorImage,
+                   const TFileIdentity& expected = TFileIdentity());
   void QueryHeader(int32_t slot, int32_t image, bool errorImage);
   void ConvertFrames(int32_t slot, int32_t image, bool errorImage);
   void AttachVoiLut(int32_t slot, int32_t image);

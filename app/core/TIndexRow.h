@@ -4,6 +4,7 @@
 // knows its file as it was listed, and the other files that hold its image byte for
 // byte, which stand in for its file when that goes.
 #include "TFileDigest.h"
+#include "TFileIdentity.h"
 
 #include <array>
 #include <stdexcept>
@@ -33,6 +34,9 @@ enum class IndexColumn : int {
 struct TFileCopy {
   std::string Path;
   TFileStamp Stamp;  // the file as it was when it was found to hold the image
+  // Another file (naming another patient or image) was found at the path since: it is a
+  // copy again only by its digest.
+  bool Replaced = false;
 };
 
 // The patient of a report row, as decided when its index was read: the report is
@@ -55,6 +59,12 @@ struct TIndexRow {
   // while it keeps the stamp, or, when it was replaced, while it holds the digest.
   TFileStamp Stamp;
   TFileDigest Digest;
+  // The patient and image of the row's file, as its header or index entry named them: a
+  // file found at the row's path, or opened for it, that names others is another file.
+  TFileIdentity Identity;
+  // Another file (naming another patient or image) was found at the row's path since it
+  // was listed: the file there is the row's again only by its digest.
+  bool FileReplaced = false;
   // Files of the same Series and SOP Instance UID and the same digest as the row's file,
   // which the tables do not list again.
   std::vector<TFileCopy> Copies;

@@ -16,6 +16,7 @@
 #include "TBrowserRow.h"
 #include "TBrowserThumbnail.h"
 #include "TImageStore.h"
+#include "TPumpedWork.h"
 #include "TRenderLibTable.h"
 #include "TStringList.h"
 #include "CoreFlags.h"
@@ -213,14 +214,17 @@ std::string imageKey(const TIndexRow& Row) {
 
 // The file at the path is the one that was stamped, or holds the digest; with Read, a
 // file replaced since is read for its digest unless that is kept. The stamp follows a
-// replaced file of the same digest.
-bool holds(const std::string& path, TFileStamp& stamp, const TFileDigest& digest, bool read) {
+// replaced file of the same digest. A file known to be another one (Replaced: it named
+// another patient or image) counts by its digest alone, and is the row's again when it
+// holds it.
+bool holds(const std::string& path, TFileStamp& stamp, const TFileDigest& digest, bool read, bool& replaced) {
   const TFileStamp now = TFileStamp::Of(path);
   if (!now.Known) return false;
   // Listed while its file was missing: the file that came is taken.
-  if (!stamp.Known || now == stamp) return true;
+  if (!replaced && (!stamp.Known || now == stamp)) return true;
   if (!digest.Known || (read ? TFileDigest::Of(path) : TFileDigest::Kept(now)) != digest) return false;
   stamp = now;
+  replaced = false;
   return true;
 }
 
@@ -228,11 +232,12 @@ bool holds(const std::string& path, TFileStamp& stamp, const TFileDigest& digest
 // neither is.
 bool findFile(TIndexRow& row, bool read) {
   std::string& file = row.Column(IndexColumn::FileName);
-  if (holds(file, row.Stamp, row.Digest, read)) return true;
+  if (holds(file, row.Stamp, row.Digest, read, row.FileReplaced)) return true;
   for (TFileCopy& copy : row.Copies)
-    if (holds(copy.Path, copy.Stamp, row.Digest, read)) {
+    if (holds(copy.Path, copy.Stamp, row.Digest, read, copy.Replaced)) {
       std::swap(file, copy.Path);
       std::swap(row.Stamp, copy.Stamp);
+      std::swap(row.FileReplaced, copy.Replaced);
       return true;
     }
   return false;
@@ -318,12 +323,13 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
     *header = THeaderInfo{};
     return kRowsOk;
   }
-  const std::string sopUid = ScanFileValue(DicomTag::SOPInstanceUID);
+  const TFileIdentity identity = TFileIdentity::Read(lib, file);
+  const std::string& sopUid = identity.SopUid;
   const std::string description = ScanFileValue(DicomTag::SeriesDescription);
   const std::string bodyPart = ScanFileValue(DicomTag::BodyPartExamined);
-  const std::string studyUid = ScanFileValue(DicomTag::StudyInstanceUID);
+  const std::string& studyUid = identity.StudyUid;
   const std::string seriesNumberText = ScanFileValue(DicomTag::SeriesNumber);
-  const std::string seriesUid = ScanFileValue(DicomTag::SeriesInstanceUID);
+  const std::string& seriesUid = identity.SeriesUid;
   bool scout = false;
   guarded([&] { scout = lib.P_IsScout(file) == 1; });
 
@@ -363,6 +369,7 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
     row.Column(IndexColumn::IsScout) = "0";
   }
   row.Column(IndexColumn::SeriesInstanceUid) = seriesUid;
+  row.Identity = identity;
   // Drawn last: a read-only folder keeps only the picture of the first row of each
   // series item of the browser (each image of a CR, DX or XA is one).
   if (FThumbnails) {
@@ -382,64 +389,89 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   TCaseBlindFolders files;
   const std::string index = files.Find(Folder, "content.xml", false);
   if (index.empty() || !CanOpenFile(index)) return kRowsCannotRead;
-  // The rows wait here until the index has shown an image.
+  // The index is parsed, the file of each image entry looked at and the rows made on a
+  // worker while the window goes on; they are numbered and taken here.
   TIndexRowTable images, reports;
-  const auto keep = [&] {
-    if (images.empty()) return false;
+  bool complete = false, stale = false;
+  RunPumped(
+      [&](const std::atomic<bool>& Stop) {
+        QVContentXML xml;
+        xml.open(index);
+        for (auto entry = xml.getFirstDICOM(); entry && !Stop; entry = xml.getNextDICOM()) {
+          if (isSkippedModality(entry->getModality()) || namesTempFile(entry->getFileName())) continue;
+          std::string path = files.Resolve(Folder, entry->getFileName());
+          // An entry whose file is no longer the one it was made from gives no row; nor
+          // does the index's filing of its reports count then.
+          if (entry->fileState(TQVString(path)) == QVContentDICOM::FileState::Changed) {
+            stale = true;
+            continue;
+          }
+          TIndexRow row;
+          row.Caption = entry->getPatientName();
+          row.Column(IndexColumn::PatientId) = entry->getPatientID();
+          row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
+          row.Column(IndexColumn::SeriesNumber) = entry->getSeriesNumber();
+          row.Column(IndexColumn::ImageNumber) = entry->getImageNumber();
+          row.Column(IndexColumn::FileName) = std::move(path);
+          row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
+          row.Column(IndexColumn::Modality) = entry->getModality();
+          row.Column(IndexColumn::Sex) = entry->getPatientSex();
+          row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
+          row.Column(IndexColumn::SopInstanceUid) = entry->getSOPInstanceUID();
+          row.Column(IndexColumn::SeriesDescription) = entry->getSeriesDescription();
+          row.Column(IndexColumn::IsScout) = entry->getScout();
+          row.Column(IndexColumn::SeriesInstanceUid) = entry->getSeriesInstanceUID();
+          row.Identity = {true,
+                          true,
+                          entry->getPatientName(),
+                          entry->getPatientID(),
+                          entry->getStudyInstanceUID(),
+                          entry->getSeriesInstanceUID(),
+                          entry->getSOPInstanceUID()};
+          images.push_back(std::move(row));
+        }
+        for (auto entry = xml.getFirstReport(); entry && !Stop && !stale; entry = xml.getNextReport()) {
+          if (namesTempFile(entry->getFileName())) continue;
+          TIndexRow row;
+          row.Caption = entry->getPatientName();
+          row.Column(IndexColumn::PatientId) = entry->getPatientID();
+          row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
+          row.Column(IndexColumn::SeriesNumber) = "1";
+          row.Column(IndexColumn::ImageNumber) = "1";
+          row.Column(IndexColumn::FileName) = files.Resolve(Folder, entry->getFileName());
+          row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
+          row.Column(IndexColumn::Modality) = "UN";
+          row.Column(IndexColumn::Sex) = entry->getPatientSex();
+          row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
+          markUnknownReportColumns(row);
+          row.Patient.StudyUid = Trim(entry->getStudyInstanceUID());
+          row.Identity.Known = true;
+          row.Identity.NameKnown = true;
+          row.Identity.PatientName = entry->getPatientName();
+          row.Identity.PatientId = entry->getPatientID();
+          reports.push_back(std::move(row));
+        }
+        complete = !Stop;
+      },
+      PumpScanMessages);
+
+  for (TIndexRow& row : images) row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber++);
+  for (TIndexRow& row : reports) {
+    row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
+    row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber++);
+  }
+  // The rows wait here until the index has shown an image; an index that could not be
+  // read whole keeps the rows read before.
+  const bool kept = !images.empty();
+  if (kept) {
     FileReports(reports, images.begin(), images.end());
+    FImages.reserve(FImages.size() + images.size());
     std::move(images.begin(), images.end(), std::back_inserter(FImages));
     for (TIndexRow& report : reports) AddReportRow(std::move(report));
-    return true;
-  };
-  try {
-    QVContentXML xml;
-    xml.open(index);
-    for (auto entry = xml.getFirstDICOM(); entry; entry = xml.getNextDICOM()) {
-      if (isSkippedModality(entry->getModality()) || namesTempFile(entry->getFileName())) continue;
-      TIndexRow row;
-      row.Caption = entry->getPatientName();
-      row.Column(IndexColumn::PatientId) = entry->getPatientID();
-      row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
-      row.Column(IndexColumn::SeriesNumber) = entry->getSeriesNumber();
-      row.Column(IndexColumn::ImageNumber) = entry->getImageNumber();
-      row.Column(IndexColumn::FileName) = files.Resolve(Folder, entry->getFileName());
-      row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
-      row.Column(IndexColumn::Modality) = entry->getModality();
-      row.Column(IndexColumn::Sex) = entry->getPatientSex();
-      row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
-      row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
-      row.Column(IndexColumn::SopInstanceUid) = entry->getSOPInstanceUID();
-      row.Column(IndexColumn::SeriesDescription) = entry->getSeriesDescription();
-      row.Column(IndexColumn::IsScout) = entry->getScout();
-      row.Column(IndexColumn::SeriesInstanceUid) = entry->getSeriesInstanceUID();
-      images.push_back(std::move(row));
-      ++IndexRowNumber;
-    }
-    for (auto entry = xml.getFirstReport(); entry; entry = xml.getNextReport()) {
-      if (namesTempFile(entry->getFileName())) continue;
-      TIndexRow row;
-      row.Caption = entry->getPatientName();
-      row.Column(IndexColumn::PatientId) = entry->getPatientID();
-      row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
-      row.Column(IndexColumn::SeriesNumber) = "1";
-      row.Column(IndexColumn::ImageNumber) = "1";
-      row.Column(IndexColumn::FileName) = files.Resolve(Folder, entry->getFileName());
-      row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
-      row.Column(IndexColumn::Modality) = "UN";
-      row.Column(IndexColumn::Sex) = entry->getPatientSex();
-      row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
-      row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
-      markUnknownReportColumns(row);
-      row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber);
-      row.Patient.StudyUid = Trim(entry->getStudyInstanceUID());
-      reports.push_back(std::move(row));
-      ++IndexRowNumber;
-    }
-  } catch (...) {
-    keep();
-    return kRowsCannotRead;
   }
-  return keep() ? kRowsOk : kRowsNoImage;
+  if (!complete) return kRowsCannotRead;
+  if (stale) return kRowsStale;
+  return kept ? kRowsOk : kRowsNoImage;
 }
 
 // ---- content.inv ---------------------------------------------------------------
@@ -495,6 +527,11 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
   TIndexRow row = invRow(f, Files.Resolve(Folder, f[kInvFileName]), IndexRowNumber++);
   // Fields 10 to 13 follow the running number.
   for (int c = kInvSopInstanceUid; c <= kInvSeriesInstanceUid; ++c) row.Column(c + 1) = f[static_cast<size_t>(c)];
+  // The name stands as the file scan shows it, and the study key need not be the UID.
+  row.Identity.Known = true;
+  row.Identity.PatientId = row.Column(IndexColumn::PatientId);
+  row.Identity.SeriesUid = row.Column(IndexColumn::SeriesInstanceUid);
+  row.Identity.SopUid = row.Column(IndexColumn::SopInstanceUid);
   FImages.push_back(std::move(row));
   return true;
 }
@@ -557,6 +594,8 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
       if (Copy < 0) return Row->Stamp;
       return Gone() ? TFileStamp() : Row->Copies[size_t(Copy)].Stamp;
     }
+    // Another file was found at the path since (not for a gone copy).
+    bool& Replaced() const { return Copy < 0 ? Row->FileReplaced : Row->Copies[size_t(Copy)].Replaced; }
   };
   TRealPaths paths;
   std::vector<std::string> real, images;
@@ -594,8 +633,21 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
       const std::string& path = Rows[i].Column(IndexColumn::FileName);
       const auto at = byPath.find(real[i]);
       if (at != byPath.end())
-        for (const TListedFile& listed : at->second)
+        for (const TListedFile& listed : at->second) {
+          if (listed.Gone()) continue;
+          // A file that names another patient or image than the listed one is another file,
+          // whatever its stamp (a second disc of the same layout and dates, a file rewritten
+          // with its old time put back): the listed file is gone from the path, and a digest
+          // kept for the path is not the new file's. One that names the listed image with
+          // the listed stamp is the listed file again.
+          if (Rows[i].Identity.Differs(listed.Row->Identity)) {
+            TFileDigest::Forget(stamps[i]);
+            listed.Replaced() = true;
+            continue;
+          }
+          if (listed.Replaced() && listed.Stamp() == stamps[i]) listed.Replaced() = false;
           if (listed.Stamp().Known && listed.Stamp() != stamps[i] && listed.Row->Digest.Known) due.push_back(path);
+        }
       if (!images[i].empty() && (newImages[images[i]] > 1 || listedImages.count(images[i]))) due.push_back(path);
     }
     for (const auto& counted : newImages) {
@@ -603,7 +655,8 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
       if (listed == listedImages.end()) continue;
       for (const TIndexRow* row : listed->second) {
         const TFileStamp now = TFileStamp::Of(row->Column(IndexColumn::FileName));
-        if (now.Known && (!row->Digest.Known || now != row->Stamp)) due.push_back(row->Column(IndexColumn::FileName));
+        if (now.Known && (!row->Digest.Known || now != row->Stamp || row->FileReplaced))
+          due.push_back(row->Column(IndexColumn::FileName));
         for (const TFileCopy& copy : row->Copies)
           if (TFileStamp::Of(copy.Path) != copy.Stamp) due.push_back(copy.Path);
       }
@@ -626,7 +679,8 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     const auto listed = listedImages.find(image);
     if (listed == listedImages.end()) return;
     for (TIndexRow* row : listed->second) {
-      if (!row->Digest.Known) {
+      // The digest of a file that is another one now is not the row's.
+      if (!row->Digest.Known && !row->FileReplaced) {
         const TFileStamp now = TFileStamp::Of(row->Column(IndexColumn::FileName));
         if (!row->Stamp.Known || now == row->Stamp) {
           row->Stamp = now;
@@ -642,9 +696,11 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     const auto at = byPath.find(real[i]);
     if (at == byPath.end() || !stamps[i].Known) return false;
     for (const TListedFile& listed : at->second) {
-      if (listed.Gone()) continue;
+      if (listed.Gone() || Rows[i].Identity.Differs(listed.Row->Identity)) continue;
       const TFileStamp stamp = listed.Stamp();
-      if (!stamp.Known || stamp == stamps[i] || TFileDigest::Kept(stamps[i]) == listed.Row->Digest) return true;
+      if ((!listed.Replaced() && (!stamp.Known || stamp == stamps[i])) ||
+          TFileDigest::Kept(stamps[i]) == listed.Row->Digest)
+        return true;
     }
     return false;
   };
@@ -675,7 +731,7 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
         // its own among the copies, as a medium may come back.
         TIndexRow& listed = *was->second;
         std::vector<TFileCopy> copies = std::move(listed.Copies);
-        copies.push_back({listed.Column(IndexColumn::FileName), listed.Stamp});
+        copies.push_back({listed.Column(IndexColumn::FileName), listed.Stamp, listed.FileReplaced});
         byPath[paths.Of(copies.back().Path)].push_back({&listed, int(copies.size() - 1)});
         listed = std::move(row);
         listed.Stamp = stamps[i];
@@ -716,13 +772,14 @@ void TIndexRowReader::RemoveDeletedFile(TIndexRowTable& Rows, const std::string&
     // Its file went: a copy that still holds the image takes its place, or the row goes.
     TFileCopy* copy = nullptr;
     for (TFileCopy& c : row->Copies)
-      if (!copy && holds(c.Path, c.Stamp, row->Digest, true)) copy = &c;
+      if (!copy && holds(c.Path, c.Stamp, row->Digest, true, c.Replaced)) copy = &c;
     if (!copy) {
       row = Rows.erase(row);
       continue;
     }
     row->Column(IndexColumn::FileName) = copy->Path;
     row->Stamp = copy->Stamp;
+    row->FileReplaced = false;
     row->Copies.erase(row->Copies.begin() + (copy - row->Copies.data()));
     ++row;
   }
@@ -731,6 +788,8 @@ void TIndexRowReader::RemoveDeletedFile(TIndexRowTable& Rows, const std::string&
 int TIndexRowReader::CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {
   return sortKey(A).compare(sortKey(B));
 }
+
+std::string TIndexRowReader::SortKey(const TIndexRow& Row) { return sortKey(Row); }
 
 std::string TIndexRowReader::PadLeft(const std::string& Text, const std::string& Pad, int Width) {
   std::string out = Text;

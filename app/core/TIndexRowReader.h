@@ -26,6 +26,7 @@ constexpr int32_t kRowsCannotSize = -2;
 constexpr int32_t kRowsNoMemory = -3;
 constexpr int32_t kRowsNotDicom = -4;     // the first bytes of the file are no DICOM data: the rest is not read
 constexpr int32_t kRowsNoImage = -5;      // an index that lists no image: it counts as none
+constexpr int32_t kRowsStale = -6;        // an index of the viewer's own whose files changed since
 
 class TIndexRowReader {
 public:
@@ -56,10 +57,15 @@ public:
   std::string ScanFileValue(const TDicomTag& Tag) const;
   // A name ending in bdt or rtf: a report, never read as an image.
   static bool IsReportFile(const std::string& Path);
-  // The folder's content.xml: image rows (PR and ST skipped) and report rows.
-  // kRowsCannotRead when there is none or it cannot be read; rows made before
-  // an error stay. An index that gives no image row adds no row and gives
-  // kRowsNoImage: it counts as none. Flag is not used.
+  // The folder's content.xml: image rows (PR and ST skipped) and report rows. The
+  // index is parsed and its files looked at on a worker while messages are processed
+  // here (the close stops it). An entry of the viewer's own index is taken only while
+  // its file has the size and modification time the entry keeps (a gone file gives its
+  // row all the same: it is shown as missing); a file changed since gives no row, the
+  // reports give none either, and the result is kRowsStale: the folder is to be read
+  // file by file. kRowsCannotRead when there is none or it cannot be read (or the
+  // reading was stopped); rows made before an error stay. An index that gives no image
+  // row adds no row and gives kRowsNoImage: it counts as none. Flag is not used.
   int32_t ReadContentXml(const std::string& Folder, bool Flag);
   // The folder's content.inv (Windows-1252 text): image rows up to the report
   // line, which ends the reading and adds a report row unless NoReports is
@@ -72,7 +78,9 @@ public:
   static std::string FileKey(const TIndexRow& Row);
   // Every file and every image once. Drops the rows whose file Listed holds already:
   // the same file (by FileKey) as a listed row or copy whose file is still there, that
-  // is, has its stamp or, replaced since, its digest. Rows whose Series and SOP Instance
+  // is, has its stamp or, replaced since, its digest. A file that names another patient
+  // or image (TFileIdentity) than the listed row is another file whatever its stamp: the
+  // row is kept, and the listed row's file (or copy) there counts as replaced. Rows whose Series and SOP Instance
   // UID another row (listed or new) has as well are told apart by the digests of their
   // files, which are read once, on a worker thread while Pump runs here (it may process
   // messages; false stops the reading, and rows without a digest stay as their own): a
@@ -84,7 +92,7 @@ public:
                               const std::function<bool()>& Pump = nullptr);
   // The row's file is there: its own, or a copy that still holds the row's digest, which
   // then takes its place (its own stays among the copies, as a medium may come back). A
-  // file replaced since it was listed is read for its digest. False when neither is: a
+  // file replaced since it was listed, or found to name others, is read for its digest. False when neither is: a
   // file at the row's path is another one.
   static bool HasItsFile(TIndexRow& Row);
   // The file at Path was deleted: each row of it takes a copy that still holds its
@@ -93,6 +101,8 @@ public:
 
   // The order of the row tables: negative, 0 or positive.
   static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B);
+  // The key that CompareIndexRows compares, character by character.
+  static std::string SortKey(const TIndexRow& Row);
   // Text with Pad put in front once for every character it is shorter than Width.
   static std::string PadLeft(const std::string& Text, const std::string& Pad, int Width);
   // The number after the last '.' of the trimmed UID that is neither its first

@@ -295,6 +295,10 @@ public:
   int ReadUrlList(const std::string& ListFile);
   // Lists a download folder as it is made, in WebPortalDirList and dirs.txt.
   void RecordDownloadFolder(const std::string& Folder);
+  // The link's list is carried out far enough that a next start finishes it by the
+  // records of its folders (or it needed nothing fetched): the command that kept the
+  // link over a close leaves the queue file.
+  void LinkCarriedOut(const std::string& Link);
   // A download folder in which no file arrived: gone from WebPortalDirList and
   // dirs.txt, and deleted.
   void ForgetDownloadFolder(const std::string& Folder);
@@ -553,6 +557,9 @@ private:
   // theirs, so that what a close keeps stays in order.
   uint64_t FTaken = 0;
   std::map<std::string, uint64_t> FLinkSequence;
+  // The links of the kept commands taken at the start, with the commands' texts, until
+  // each is carried out (LinkCarriedOut).
+  std::map<std::string, std::string> FKeptLinks;
   // The list file of the link whose index arrived last, until its WEBF has been handled.
   std::string FArrivedList;
   bool FClosing = false;

@@ -36,6 +36,9 @@ namespace {
 
 // Three 0xA6 bytes of the notice's code page, as they read in UTF-8.
 const std::string kSeparator = "¦¦¦";
+// The notice's release line begins so; it has no separator, so that a reader that
+// knows no release skips it as a line that names no file.
+const std::string kReleaseKey = "release=";
 const char* const kNoticeName = "qorboinstall.txt";
 const char* const kTitle = "xLumo - Online Update";
 // What failed, before the URL in the message.
@@ -53,8 +56,9 @@ bool startsCaseBlind(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
-// Field n without its rearrangement; empty when a separator is missing. The size runs
-// to the end of the line unless a SHA-256 follows it.
+// Field n without its rearrangement: from its separator to the next one or to the end
+// of the line; empty when its separator is missing. The SHA-256 is the rest of the
+// line, and the name needs a separator after it.
 std::string rawField(const std::string& line, int n) {
   size_t start = 0;
   for (int k = 0; k < n; ++k) {
@@ -64,8 +68,8 @@ std::string rawField(const std::string& line, int n) {
   }
   if (n == 4) return line.substr(start);
   const size_t end = line.find(kSeparator, start);
-  if (n == 3) return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  return end == std::string::npos ? std::string() : line.substr(start, end - start);
+  if (n == 0 && end == std::string::npos) return std::string();
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // Characters First (1-based) to First + Count - 1, as far as they exist.
@@ -73,16 +77,17 @@ std::string characters(const std::string& text, size_t first, size_t count) {
   return first - 1 < text.size() ? text.substr(first - 1, count) : std::string();
 }
 
-// The installed notice's lines; none when it is missing or cannot be read, so that
-// every file of a signed notice counts as new.
-void loadInstalled(const std::string& path, TStringList& lines) {
-  try {
-    lines.LoadFromFile(path);
-  } catch (...) {
-    lines.Clear();
-    QV_TRACE("Online update: no installed notice at " << path);
-  }
+// The notice's lines; false when the file cannot be read.
+bool readNoticeFile(const std::string& path, TStrings& lines) {
+  std::string bytes;
+  if (!QVFileWriter::readBytes(path, bytes, true)) return false;
+  TOnlineUpdate::ReadNotice(bytes, lines);
+  return true;
 }
+
+// Without it nothing says what is installed: every file of any signed notice, however
+// old, would count as new.
+const char* const kNoInstalledNotice = "no installed notice in the program folder";
 
 void tellUser(const std::string& text, const std::string& url, const std::string& reason = std::string()) {
   TDcmDownLoadThread::PostCommand(
@@ -119,17 +124,24 @@ TOnlineUpdate::TOnlineUpdate(TUpdateSetup Setup, TDownload Download)
 std::string TOnlineUpdate::InstalledNotice() const { return FSetup.ProgramFolder + kNoticeName; }
 
 std::string TOnlineUpdate::DisabledReason() const {
+  TStringList installed;
+  return Disabled(installed);
+}
+
+std::string TOnlineUpdate::Disabled(TStrings& Installed) const {
   if (FSetup.UpServer.empty()) return "no update server";
   if (!startsCaseBlind(FSetup.UpServer, "https://")) return "the update server is not https";
   if (!IsUpdateKey(FSetup.UpdateKey)) return "no valid update key";
   if (!isWritableFolder(FSetup.ProgramFolder)) return "the program folder is not writable";
   if (!HasUpdater(FSetup.ProgramFolder)) return "no updater in the program folder";
+  if (!readNoticeFile(InstalledNotice(), Installed)) return kNoInstalledNotice;
   return std::string();
 }
 
 int32_t TOnlineUpdate::CheckForUpdate() {
   if (g_checking) return Failed;
-  const std::string reason = DisabledReason();
+  TStringList installed;
+  const std::string reason = Disabled(installed);
   if (!reason.empty()) {
     QV_TRACE("Online update off: " << reason);
     return NotSetUp;
@@ -151,11 +163,13 @@ int32_t TOnlineUpdate::CheckForUpdate() {
   std::string notice;
   if (!FetchNotice(url, downloaded, notice)) return NoNotice;
 
-  TStringList installed;
-  loadInstalled(InstalledNotice(), installed);
   TStringList lines;
-  lines.SetText(TextToUtf8(notice));
+  ReadNotice(notice, lines);
   const TUpdateList list = ListUpdateFiles(installed, lines);
+  if (!list.Refused.empty()) {
+    tellUser(kCheckFailed, url, list.Refused);
+    return NoNotice;
+  }
   if (list.Files.empty()) return NothingNew;
   // A file without its SHA-256 could be any file ever signed of that size.
   for (const TUpdateFile& file : list.Files)
@@ -254,7 +268,9 @@ bool TOnlineUpdate::DownloadUpdateFiles(const TUpdateList& List, const std::stri
   }
   Progress.ShowProgress(maximum);
 
-  if (!InstallStaging(staging)) {
+  TStringList lines;
+  ReadNotice(Notice, lines);
+  if (!InstallStaging(staging, lines)) {
     tellUser("Could Not stage Update:", FSetup.ProgramFolder + "UPDATE");
     return false;
   }
@@ -265,18 +281,25 @@ bool TOnlineUpdate::DownloadUpdateFiles(const TUpdateList& List, const std::stri
   return true;
 }
 
-bool TOnlineUpdate::InstallStaging(const std::string& Staging) {
+bool TOnlineUpdate::InstallStaging(const std::string& Staging, const TStrings& Notice) {
   namespace fs = std::filesystem;
   const std::string update = FSetup.ProgramFolder + "UPDATE";
   struct stat st;
   if (lstat(update.c_str(), &st) != 0) return errno == ENOENT && RenameFile(Staging, update);
   if (!S_ISDIR(st.st_mode)) return false;
 
-  // The installed notice already claims the files of an earlier, not yet applied update.
+  // The installed notice already claims the files of an earlier, not yet applied update;
+  // one that the new notice no longer names goes with it.
+  const auto named = [&Notice](const std::string& Name) {
+    for (int i = 0; i < Notice.Count(); ++i)
+      if (AnsiSameText(NoticeField(Notice[i], 0), Name)) return true;
+    return false;
+  };
   std::error_code error;
   for (fs::directory_iterator it(update, error), end; !error && it != end; it.increment(error)) {
     std::error_code statError;
     if (!fs::is_regular_file(it->symlink_status(statError))) continue;
+    if (!named(it->path().filename().string())) continue;
     const std::string kept = Staging + "/" + it->path().filename().string();
     if (fs::exists(fs::symlink_status(kept, statError))) continue;
     if (!CopyFile(it->path().string(), kept, true)) return false;
@@ -286,18 +309,38 @@ bool TOnlineUpdate::InstallStaging(const std::string& Staging) {
 }
 
 TUpdateList TOnlineUpdate::ListUpdateFiles(const std::string& InstalledNotice, const std::string& DownloadedNotice) {
-  TStringList installed;
-  loadInstalled(InstalledNotice, installed);
   TStringList downloaded;
-  downloaded.LoadFromFile(DownloadedNotice);
+  if (!readNoticeFile(DownloadedNotice, downloaded))
+    throw EFOpenError("Cannot open file \"" + DownloadedNotice + "\"");
+  TStringList installed;
+  if (!readNoticeFile(InstalledNotice, installed)) {
+    TUpdateList refused;
+    refused.Refused = kNoInstalledNotice;
+    return refused;
+  }
   return ListUpdateFiles(installed, downloaded);
 }
 
 TUpdateList TOnlineUpdate::ListUpdateFiles(const TStrings& Installed, const TStrings& Downloaded) {
   TUpdateList list;
+  const TNoticeRelease installed = NoticeRelease(Installed);
+  const TNoticeRelease release = NoticeRelease(Downloaded);
+  if (installed.State == TNoticeRelease::Unreadable)
+    list.Refused = "the release of the installed notice cannot be read";
+  else if (release.State == TNoticeRelease::Missing)
+    list.Refused = "the notice names no release";
+  else if (release.State == TNoticeRelease::Unreadable)
+    list.Refused = "the release of the notice cannot be read";
+  else if (release.Number < installed.Number)
+    list.Refused = "release " + std::to_string(release.Number) + " of the notice is older than the installed release " +
+                   std::to_string(installed.Number);
+  // A notice of the installed release is the installed notice: only a later release
+  // brings files, so no notice can name one that its release did not.
+  if (!list.Refused.empty() || release.Number == installed.Number) return list;
+
   for (int i = 0; i < Downloaded.Count(); ++i) {
     const std::string line = Downloaded[i];
-    if (line.empty()) continue;
+    if (line.empty() || IsReleaseLine(line)) continue;
     const std::string name = NoticeField(line, 0);
     // A name that is no bare file name could lead out of the staging folder.
     if (!IsBareName(name)) {
@@ -321,6 +364,35 @@ bool TOnlineUpdate::IsNewerEntry(const std::string& Line, const TStrings& Instal
     return NoticeField(Line, 1) + NoticeField(Line, 2) > NoticeField(installed, 1) + NoticeField(installed, 2);
   }
   return true;
+}
+
+void TOnlineUpdate::ReadNotice(const std::string& Bytes, TStrings& Lines) {
+  static const std::string byteOrderMark = "\xEF\xBB\xBF";
+  const bool marked = Bytes.compare(0, byteOrderMark.size(), byteOrderMark) == 0;
+  Lines.SetText(TextToUtf8(marked ? Bytes.substr(byteOrderMark.size()) : Bytes));
+}
+
+bool TOnlineUpdate::IsReleaseLine(const std::string& Line) { return Line.compare(0, kReleaseKey.size(), kReleaseKey) == 0; }
+
+std::string TOnlineUpdate::ReleaseLine(uint64_t Release) { return kReleaseKey + std::to_string(Release); }
+
+TNoticeRelease TOnlineUpdate::NoticeRelease(const TStrings& Lines) {
+  TNoticeRelease release;
+  for (int i = 0; i < Lines.Count(); ++i) {
+    const std::string line = Lines[i];
+    if (!IsReleaseLine(line)) continue;
+    const std::string digits = line.substr(kReleaseKey.size());
+    const bool number = !digits.empty() && digits.size() <= std::to_string(MaxRelease).size() &&
+                        digits.find_first_not_of("0123456789") == std::string::npos;
+    if (release.State != TNoticeRelease::Missing || !number) {
+      release.State = TNoticeRelease::Unreadable;
+      release.Number = 0;
+      return release;
+    }
+    release.State = TNoticeRelease::Named;
+    release.Number = std::stoull(digits);
+  }
+  return release;
 }
 
 std::string TOnlineUpdate::NoticeField(const std::string& Line, int N) {

@@ -68,9 +68,10 @@ THandOver HandOverTexts(const std::vector<std::string>& Arguments) {
       // As command texts, whichever form the link came in.
       if (link.Command == "text")
         handOver.Texts.push_back(std::string(CommandPrefix) + "TEXT:" + link.Payload);
-      else if (link.Command == "path")
+      else if (link.Command == "path" && !link.Payload.empty())
         handOver.Texts.push_back(std::string(CommandPrefix) + "PATH:" + absoluteFolder(link.Payload));
-      else if (link.Command == "run1")
+      // A link without a folder opens the archive folder, as in a first start.
+      else if (link.Command == "run1" || link.Command == "path")
         handOver.Texts.push_back(std::string(CommandPrefix) + "RUN1:" + TStartScreen::GetArchivePath());
       else
         handOver.Refused.push_back(argument);

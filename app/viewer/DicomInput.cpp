@@ -319,9 +319,11 @@ void TFORM_MAIN::KeepActiveImageOnPage(int32_t Columns, int32_t Rows, int32_t Im
   int32_t q = Image - c * (Image / c);
   if (q == 0) q = c;
   const int32_t first = c * p;
+  // Any image of the series takes the mark, one whose file is missing too: the
+  // wheel and the keys step on from the image the page shows.
   const auto mark = [&](int32_t image) {
-    TImageRecord* r = store().ImageRecords(FSeriesSlot, image);
-    if (!r || !store().FileMemory(FSeriesSlot, image)) return false;
+    TImageRecord* r = image >= 1 && image <= ImageCount() ? store().ImageRecords(FSeriesSlot, image) : nullptr;
+    if (!r) return false;
     r->Active = 1;
     return true;
   };
@@ -332,8 +334,10 @@ void TFORM_MAIN::KeepActiveImageOnPage(int32_t Columns, int32_t Rows, int32_t Im
     } else {
       record->Active = 1;
     }
-  } else {
-    mark(q + first);
+  } else if (!mark(std::min(q + first, ImageCount()))) {
+    // Above the page: the same column of its first row, or the row's last image
+    // where the series ends before that column.
+    record->Active = 1;
   }
 }
 

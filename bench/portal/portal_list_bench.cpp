@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,19 @@ std::string listText() {
   return text;
 }
 
-// The lines that name a file whose validators a record keeps.
-int keptLines() {
-  int kept = 0;
-  for (int i = 0; i < kLines; i += 5) kept += keptWithValidators(i % kFolders, (i / kFolders) % kFilesPerFolder);
-  return kept;
+// The URLs of the list (a URL named again is one file) and those whose validators a
+// record keeps.
+int distinctUrls(bool keptOnly) {
+  std::set<std::string> urls;
+  for (int i = 0; i < kLines; ++i) {
+    const int folder = i % kFolders, file = (i / kFolders) % kFilesPerFolder;
+    const bool known = i % 5 == 0;
+    if (keptOnly && !(known && keptWithValidators(folder, file))) continue;
+    urls.insert(known ? url(folder, file) : "/files/new/N" + std::to_string(i));
+  }
+  return static_cast<int>(urls.size());
 }
+int keptLines() { return distinctUrls(true); }
 
 void makeFolders(const std::string& base, bool withValidators, std::vector<std::string>& folders) {
   namespace fs = std::filesystem;
@@ -165,7 +173,7 @@ int main() {
     for (const std::string& folder : folders) form->WebPortalDirList.Add(folder);
     int left = 0;
     times[variant] = readUrlList(*form, base + "/list.txt", text, cpu[variant], left);
-    const int expected = variant == 0 ? kLines - keptLines() : kLines;
+    const int expected = distinctUrls(false) - (variant == 0 ? keptLines() : 0);
     if (left != expected) {
       std::fprintf(stderr, "ReadUrlList left %d lines, not %d\n", left, expected);
       ok = false;

@@ -35,6 +35,7 @@
 #include "TNEWDATAFORM.h"
 #include "TQVPath.h"
 #include "RenderRecords.h"
+#include "ScanBenchWindows.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -97,33 +98,6 @@ public:
     if (opens) TNEWDATAFORM::OpenBrowserItem(Item, Viewport);
   }
   bool opens = false;
-};
-
-// The first viewport of the monitor; it notes when it painted its first image.
-class TimedViewport : public TFORM_MAIN {
-public:
-  using TFORM_MAIN::TFORM_MAIN;
-  void RedrawViewport() override {
-    TFORM_MAIN::RedrawViewport();
-    if (FSeriesSlot != 199 && painted == Clock::time_point()) {
-      painted = Clock::now();
-      paintedCpu = ownCpuMs();
-      // The rest of the series is not part of the first picture.
-      AbortFlag = true;
-    }
-  }
-  Clock::time_point painted;
-  double paintedCpu = 0;
-};
-
-class BrowserPanel : public TForm {
-public:
-  BrowserPanel() : TForm(nullptr), tree(new TElTree(this)) {
-    tree->Name = "ElTree1";
-    tree->SetParent(this);
-    tree->OnItemDeletion = [](TObject*, TElTreeItem* item) { FreeItemKey(item); };
-  }
-  TElTree* tree;
 };
 
 void removeIndex(const std::string& folder) {
@@ -214,28 +188,13 @@ int main() {
   for (const fs::directory_entry& e : fs::directory_iterator(ct)) files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
 
-  Application->Initialize();
-  SetExeFolder(XLUMO_BIN_DIR "/");
-  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+  StartProgram();
   auto* form = new BenchDataform(nullptr);
-  NEWDATAFORM = form;
-  if (!form->RenderLib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so") || form->RenderLib.BindEntries() < 17) {
+  if (!SetUpMainWindow(form)) {
     std::fprintf(stderr, "scan_bench: the rendering library does not load\n");
     return 1;
   }
-  form->Store.AllocStore();
-  form->RenderLib.WireStore(form->Store);
-  form->Store.SetSink(form);
-  form->AttachIndexStore(form->Store);
-  form->Loader.SetSink(form);
-  MonitorList[1] = std::make_unique<TMonitorRecord>();
-  MonitorList[1]->Width = 1920;
-  MonitorList[1]->Height = 1080;
-  MonitorList[1]->Used = true;
-  MonitorList[1]->Menu = 1;
-  MonitorCount = 1;
-  auto* panel = new BrowserPanel;
-  PanelFormTable[0] = panel;
+  BrowserPanel* panel = SetUpMonitor();
 
   const auto clearTree = [&] {
     panel->tree->Items()->Clear();
@@ -323,22 +282,7 @@ int main() {
   clearTree();
   StartPath = ct;
   form->ScanContentFolder();
-  ScoutHidden = true;
-  VPCTMR = 3;
-  auto* host = new TForm(nullptr);
-  host->SetBounds(0, 0, 1920, 1080);
-  host->Tag = 3;
-  HostFormTable[0] = host;
-  std::array<TimedViewport*, 4> viewports{};
-  for (size_t k = 0; k < 4; ++k) {
-    viewports[k] = new TimedViewport(host, 1, 1, 267 + 826 * static_cast<int>(k % 2), 82 + 499 * static_cast<int>(k / 2),
-                                     826, 499);
-    viewports[k]->SetParent(host);
-    ViewportTable[k] = viewports[k];
-    viewports[k]->Show();
-    viewports[k]->FormShow(viewports[k]);
-  }
-  host->Show();
+  const std::array<TimedViewport*, 4> viewports = SetUpViewports();
   TElTreeItem* study = panel->tree->Items()->RootItem(0)->Children(0);
   form->opens = true;
   // From the opening to the first paint (the rest of the series is not loaded),

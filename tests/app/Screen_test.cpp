@@ -945,6 +945,13 @@ void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
           << dicomwrapper::WrapFile(bytes, dicomwrapper::Kind::Compressed, std::string());
 }
 
+// The patients' lines of the browser: a study of two series each, 132 pixels apart.
+int PatientLines(const QImage& Shot) {
+  int n = 0;
+  for (int top = 98; top < 760 && countPixels(Shot, 25, top, 200, top + 14, isLight) > 60; top += 132) ++n;
+  return n;
+}
+
 // Faults: a second patient's disc at the path of a listed one, and a study whose files
 // replaced the copy of a listed one, were dropped; a listed patient whose files went took
 // another patient's files of the same UIDs, and that patient was not listed. The real
@@ -977,17 +984,86 @@ TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
     ASSERT_FALSE(shots.back().isNull()) << name;
   }
   session.Keep(shots.back(), "browser_patients_xvfb.bmp");
-  // The patients' lines of the browser: a study of two series each, 132 pixels apart.
-  const auto patients = [](const QImage& shot) {
-    int n = 0;
-    for (int top = 98; top < 760 && countPixels(shot, 25, top, 200, top + 14, isLight) > 60; top += 132) ++n;
-    return n;
+  EXPECT_EQ(PatientLines(shots[0]), 1);
+  EXPECT_EQ(PatientLines(shots[1]), 1);  // the byte copy adds nothing
+  EXPECT_EQ(PatientLines(shots[2]), 2);
+  EXPECT_EQ(PatientLines(shots[3]), 3);
+  EXPECT_EQ(PatientLines(shots[4]), 4);
+}
+
+// Fault: a folder the viewer had indexed, whose files another patient's files of other
+// UIDs replaced under the same names, was listed through its old index: the running
+// viewer, handed the folder again, grew the first patient's series. Now the folder is
+// read again for what it holds, and the other patient comes as his own.
+TEST(BrowserXvfb, AnIndexedFolderWhoseFilesWereReplacedListsWhatItHolds) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string folder = medium / "A";
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALPHA^ANNA", ""));
+  ASSERT_TRUE(PatientStudy(medium / "CT", medium / "beta", "BETA^BERT", ".9"));
+  const std::string actions = "settle alpha.bmp\ncp '" + medium / "beta" + "'/* '" + folder +
+                              "/'\n./program/xlumo 'PATH:" + folder + "' >>second.log 2>&1\nsettle again.bmp\n";
+  Session session("1920x1080", "PATH:" + folder, "test -f '" + folder + "/content.xml'", 1, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage alpha(QString::fromStdString(session.folder / "alpha.bmp"));
+  const QImage again(QString::fromStdString(session.folder / "again.bmp"));
+  ASSERT_FALSE(alpha.isNull() || again.isNull());
+  session.Keep(again, "replaced_files_handed_over_xvfb.bmp");
+  EXPECT_EQ(PatientLines(alpha), 1);
+  EXPECT_EQ(PatientLines(again), 2);
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(again, QRect(267, 82, 826, 499), &why)) << why;
+}
+
+// Fault: two discs of one layout and the same file dates, mounted in turn at one mount
+// point (the same device, inodes, sizes and modification times, whole seconds as on a
+// disc), made one patient: the second patient was not listed. Two ext2 images with
+// 128-byte inodes (times in whole seconds) stand for the discs, mounted read-only from a
+// loop device in a mount namespace of the program's own; the second patient's files have
+// the first one's UIDs and a name of the same length, so only the name tells them apart.
+TEST(BrowserXvfb, TwoDiscsOfOneLayoutAndDatesAreTwoPatients) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium, mount;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "2"}), 0);
+  for (const auto& [name, patient] : {std::pair{"discA", "ALPHA^ANNA"}, std::pair{"discB", "BETAS^BERT"}}) {
+    ASSERT_TRUE(PatientStudy(medium / "CT", medium / name, patient, ""));
+    if (RunProgram({"sh", "-c", "touch -d @1700000000 \"$0\"/* && mkfs.ext2 -q -I 128 -d \"$0\" \"$0.img\" 16M",
+                    medium / name}) != 0)
+      GTEST_SKIP() << "mkfs.ext2 cannot write a disc image here";
+  }
+  // The same layout: the same inode of each name on both discs.
+  const auto layout = [&](const std::string& image) {
+    RunProgram({"sh", "-c", "debugfs -R 'ls -l /' \"$0\" 2>/dev/null | awk '{print $1, $NF}' >\"$0.ls\"", image});
+    std::ifstream in(image + ".ls");
+    return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(patients(shots[0]), 1);
-  EXPECT_EQ(patients(shots[1]), 1);  // the byte copy adds nothing
-  EXPECT_EQ(patients(shots[2]), 2);
-  EXPECT_EQ(patients(shots[3]), 3);
-  EXPECT_EQ(patients(shots[4]), 4);
+  ASSERT_EQ(layout(medium / "discA.img"), layout(medium / "discB.img"));
+  const std::string mountPoint = mount.path();
+  const std::string launch = "unshare -m --propagation private sh -c 'mount -o loop,ro \"$1\" \"$2\" && stat -c %d "
+                             "\"$2\"/* >\"$3\" && shift 3 && exec \"$@\"' sh '" + medium / "discA.img" + "' '" +
+                             mountPoint + "' '" + medium / "deviceA" + "'";
+  if (RunProgram({"sh", "-c", launch + " true"}) != 0)
+    GTEST_SKIP() << "a loop device cannot be mounted here (unshare -m and mount need the right to mount)";
+  // The disc changes in the drive: the same loop device, when no other took it meanwhile.
+  const std::string actions = "settle alpha.bmp\nnsenter -t $pid -m sh -c 'umount \"$0\" && mount -o loop,ro \"$1\" "
+                              "\"$0\" && stat -c %d \"$0\"/* >\"$2\"' '" + mountPoint + "' '" +
+                              medium / "discB.img" + "' '" + medium / "deviceB" + "'\n./program/xlumo 'PATH:" +
+                              mountPoint + "' >>second.log 2>&1\nsettle beta.bmp\n";
+  Session session("1920x1080", "PATH:" + mountPoint, "sleep 3", 2, actions, "", false, launch);
+  ASSERT_EQ(session.status, 0);
+  const auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  if (text(medium / "deviceA").empty() || text(medium / "deviceA") != text(medium / "deviceB"))
+    GTEST_SKIP() << "the second disc came on another loop device";
+  const QImage alpha(QString::fromStdString(session.folder / "alpha.bmp"));
+  const QImage beta(QString::fromStdString(session.folder / "beta.bmp"));
+  ASSERT_FALSE(alpha.isNull() || beta.isNull());
+  session.Keep(beta, "two_discs_one_layout_xvfb.bmp");
+  EXPECT_EQ(PatientLines(alpha), 1);
+  EXPECT_EQ(PatientLines(beta), 2);
 }
 
 // The CT (no index), then the MR (its content.xml) that a second start hands over:
@@ -1038,6 +1114,70 @@ TEST(ReadOnlyMediumXvfb, WrappedStudiesShowAsPlainOnesAndTheMediumStaysAsItWas) 
     EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << why;
     EXPECT_EQ(shown.copy(viewer), expected.copy(viewer));
   }
+}
+
+// Fault guarded: after an image whose file went after listing, the wheel stuck on its
+// red panel, and the arrow keys showed it for several presses. The CT series of five
+// is opened anew once IM00002 has gone; the wheel steps down past it, the left arrow
+// back up.
+TEST(MissingImageXvfb, TheWheelAndTheKeysStepPastAnImageWhoseFileWent) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "5"}), 0);
+  const std::string index = medium / "CT/content.xml";
+  // still NAME: screenshots a third of a second apart until two in a row are alike.
+  std::string actions =
+      "still() {\n"
+      "  \"$grab\" \"$1\"; i=0; same=0\n"
+      "  while [ $i -lt 90 ] && [ $same -lt 1 ]; do\n"
+      "    sleep 0.3; \"$grab\" still.bmp\n"
+      "    if cmp -s still.bmp \"$1\"; then same=$((same + 1)); else same=0; mv still.bmp \"$1\"; fi\n"
+      "    i=$((i + 1))\n"
+      "  done\n"
+      "}\n"
+      "i=0; while [ $i -lt 60 ]; do \"$grab\" first.bmp; shows_picture first.bmp 1300 330 400 && break; sleep 1; "
+      "i=$((i + 1)); done\nrm '" + medium / "CT/IM00002" +
+      "'\nxdotool mousemove 90 200 click --repeat 2 --delay 80 1\nsleep 1\nsettle opened.bmp\n"
+      "xdotool mousemove 1500 330\n";
+  for (int n = 1; n <= 3; ++n) actions += "xdotool click 5\nsleep 0.3\nstill wheel" + std::to_string(n) + ".bmp\n";
+  for (int n = 1; n <= 3; ++n) actions += "xdotool key Left\nsleep 0.3\nstill key" + std::to_string(n) + ".bmp\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + index + "'", 1, actions);
+  ASSERT_EQ(session.status, 0);
+  const auto shot = [&](const std::string& Name) { return QImage(QString::fromStdString(session.folder / Name)); };
+  const QImage opened = shot("opened.bmp");
+  const QImage wheel[3] = {shot("wheel1.bmp"), shot("wheel2.bmp"), shot("wheel3.bmp")};
+  const QImage key[3] = {shot("key1.bmp"), shot("key2.bmp"), shot("key3.bmp")};
+  ASSERT_FALSE(opened.isNull() || wheel[2].isNull() || key[2].isNull()) << session.Output();
+  session.Keep(wheel[0], "missing_image_wheel_xvfb.bmp");
+  session.Keep(wheel[1], "past_missing_image_xvfb.bmp");
+
+  // The CT's panel (top right): the red panel of the missing image, or a slice whose
+  // number and location stand at the panel's bottom left.
+  const QRect panel(1100, 90, 800, 470), numbers(1097, 536, 60, 40);
+  const auto missing = [&](const QImage& Image) {
+    int red = 0;
+    for (int y = panel.top(); y <= panel.bottom(); y += 2)
+      for (int x = panel.left(); x <= panel.right(); x += 2)
+        red += qRed(Image.pixel(x, y)) > 100 && qGreen(Image.pixel(x, y)) < 40 && qBlue(Image.pixel(x, y)) < 40;
+    return red > panel.width() * panel.height() / 16;
+  };
+  const auto slice = [&](const QImage& Image) { return Image.copy(numbers); };
+  std::string why;
+  ASSERT_TRUE(ShowsPicture(opened, panel, &why)) << why;
+  EXPECT_FALSE(missing(opened));
+  // Down: image 2 (missing), 3, 4.
+  EXPECT_TRUE(missing(wheel[0]));
+  for (const QImage& shown : {wheel[1], wheel[2]}) {
+    EXPECT_FALSE(missing(shown));
+    EXPECT_NE(slice(shown), slice(opened));
+  }
+  EXPECT_NE(slice(wheel[2]), slice(wheel[1]));
+  // Up with the keys: 3, 2 (missing), 1.
+  EXPECT_FALSE(missing(key[0]));
+  EXPECT_EQ(slice(key[0]), slice(wheel[1]));
+  EXPECT_TRUE(missing(key[1]));
+  EXPECT_FALSE(missing(key[2]));
+  EXPECT_EQ(slice(key[2]), slice(opened));
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ protected:
     return RunProgram(args, &Output, true);
   }
   std::string desktopFile() const { return home.read(".local/share/applications/xlumo.desktop"); }
+  // Without errors, warnings or hints: a hint of two main categories puts the entry
+  // twice into some menus.
+  void expectValidDesktopFile() const {
+    if (!ProgramInstalled("desktop-file-validate")) return;
+    std::string problems;
+    EXPECT_EQ(RunProgram({"desktop-file-validate", home / ".local/share/applications/xlumo.desktop"}, &problems, true),
+              0)
+        << problems;
+    EXPECT_EQ(problems, "");
+  }
 
   TempFolder home, programs;
 };
@@ -56,12 +66,7 @@ TEST_F(RegisterLinks, RegistersTheViewerOnceAndTheDesktopHandsItALinkAsItCame) {
   EXPECT_NE(home.read(".config/mimeapps.list").find("x-scheme-handler/qorbo=xlumo.desktop"), std::string::npos);
   EXPECT_NE(home.read(".local/share/applications/mimeinfo.cache").find("x-scheme-handler/qorbo=xlumo.desktop"),
             std::string::npos);
-  if (ProgramInstalled("desktop-file-validate")) {
-    std::string problems;
-    EXPECT_EQ(RunProgram({"desktop-file-validate", home / ".local/share/applications/xlumo.desktop"}, &problems, true),
-              0)
-        << problems;
-  }
+  expectValidDesktopFile();
 
   // Again: nothing to do, nothing said.
   ASSERT_EQ(run({viewer}, said), 0);
@@ -107,12 +112,7 @@ TEST_F(RegisterLinks, QuotesAPathThatNeedsItAndRefusesOneThatCannotBeNamed) {
   ASSERT_EQ(run({viewer}, said), 0) << said;
   const std::string quoted = programs.path() + "/a b\\\\\"\\\\$\\\\`\\\\\\\\c/xlumo";
   EXPECT_NE(desktopFile().find("\nExec=\"" + quoted + "\" %u\n"), std::string::npos) << desktopFile();
-  if (ProgramInstalled("desktop-file-validate")) {
-    std::string problems;
-    EXPECT_EQ(RunProgram({"desktop-file-validate", home / ".local/share/applications/xlumo.desktop"}, &problems, true),
-              0)
-        << problems;
-  }
+  expectValidDesktopFile();
   EXPECT_EQ(run({recorder("100%")}, said), 1);
   EXPECT_NE(said.find("cannot name"), std::string::npos) << said;
   EXPECT_EQ(run({programs / "missing/xlumo"}, said), 1);

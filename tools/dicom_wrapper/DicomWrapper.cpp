@@ -23,7 +23,7 @@ const char* SopClassOf(Kind kind) {
 
 std::string Compress(const std::string& bytes, Deflate format) {
   z_stream stream{};
-  const int windowBits = format == Deflate::Gzip ? 15 + 16 : 15;
+  const int windowBits = format == Deflate::Gzip ? 15 + 16 : format == Deflate::Raw ? -15 : 15;
   if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2 failed");
   std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32, '\0');

@@ -7,12 +7,13 @@
 namespace dicomwrapper {
 
 enum class Kind { Compressed, Encrypted, EncryptedCompressed };
-enum class Deflate { Zlib, Gzip };
+// Raw: the deflate data without a header (as some web servers send "deflate").
+enum class Deflate { Zlib, Gzip, Raw };
 
 // "1.2.840.3333.1010", ".1020" or ".1030".
 const char* SopClassOf(Kind kind);
 
-// The bytes as a zlib or gzip stream.
+// The bytes as a zlib or gzip stream, or raw deflate data.
 std::string Compress(const std::string& bytes, Deflate format = Deflate::Zlib);
 
 // The payload of a wrapper of the kind: the file compressed, encrypted with the content

@@ -4,20 +4,26 @@
 //   sign-update public KEY.pem              prints the UpdateKey line of the key
 //   sign-update sign KEY.pem NOTICE FOLDER  writes into each line of the notice the size
 //                                           and SHA-256 of the file of that name in
-//                                           FOLDER, and the notice's signature to NOTICE.sig
-// The notice keeps its names, dates, times, line order and code page.
+//                                           FOLDER, a new release line at its top, and
+//                                           the notice's signature to NOTICE.sig
+// The notice keeps its names, dates, times, line order and code page. Its release is
+// the time of signing in UTC as YYYYMMDDHHMMSS, or one above the release that the
+// notice named before when that is higher: each signing raises it.
 #include "MediumFiles.h"
 #include "PasswordKey.h"
 #include "QVFileWriter.h"
 #include "SysUtils.h"
 #include "TOnlineUpdate.h"
+#include "TStringList.h"
 #include "UpdateSignature.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -76,26 +82,37 @@ bool digitsOnly(const std::string& text, size_t count) {
   return true;
 }
 
+// The time of signing in UTC as the number YYYYMMDDHHMMSS.
+uint64_t signingTime() {
+  const time_t now = time(nullptr);
+  struct tm utc {};
+  char text[32] = "0";
+  if (gmtime_r(&now, &utc)) strftime(text, sizeof text, "%Y%m%d%H%M%S", &utc);
+  return std::stoull(text);
+}
+
 int sign(const std::string& keyFile, const std::string& notice, const std::string& folder) {
   const std::string pem = readKey(keyFile);
   if (pem.empty()) return 1;
   std::string bytes;
   if (!QVFileWriter::readBytes(notice, bytes, true)) return fail("cannot read " + notice + ": " + std::strerror(errno));
-  const std::string text = TextToUtf8(bytes);
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
+  // Read as the viewer reads it.
+  TStringList lines;
+  TOnlineUpdate::ReadNotice(bytes, lines);
 
-  std::string signedText;
+  const TNoticeRelease earlier = TOnlineUpdate::NoticeRelease(lines);
+  if (earlier.State == TNoticeRelease::Unreadable)
+    return fail(notice + ": its release line must read release= and a number, and be there once");
+  const uint64_t release = std::max(signingTime(), earlier.State == TNoticeRelease::Named ? earlier.Number + 1 : 0);
+  if (release > TOnlineUpdate::MaxRelease) return fail(notice + ": its release cannot be raised any further");
+
+  std::string signedText = TOnlineUpdate::ReleaseLine(release) + "\r\n";
   int files = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string line = lines[i];
     const std::string where = notice + ", line " + std::to_string(i + 1) + ": ";
+    // The earlier release line gives way to the new one.
+    if (TOnlineUpdate::IsReleaseLine(line)) continue;
     if (!line.empty()) {
       const std::string name = TOnlineUpdate::NoticeField(line, 0);
       if (!IsBareName(name)) return fail(where + "no plain file name before the first separator");
@@ -113,7 +130,7 @@ int sign(const std::string& keyFile, const std::string& notice, const std::strin
   }
   if (files == 0) return fail(notice + " names no file");
   // A notice in the 8-bit code page stays in it.
-  if (text != bytes) signedText = Utf8ToWindows1252(signedText);
+  if (TextToUtf8(bytes) != bytes) signedText = Utf8ToWindows1252(signedText);
   const std::string signature = SignUpdate(pem, signedText);
   if (signature.empty()) return fail("the notice could not be signed");
   QVReplaceOptions keep;
@@ -122,7 +139,8 @@ int sign(const std::string& keyFile, const std::string& notice, const std::strin
     return fail("cannot write " + notice + ": " + std::strerror(errno));
   if (!QVFileWriter::writeBytes(notice + ".sig", signature, keep))
     return fail("cannot write " + notice + ".sig: " + std::strerror(errno));
-  std::printf("signed %d files: %s and %s.sig\n", files, notice.c_str(), notice.c_str());
+  std::printf("signed %d files, release %llu: %s and %s.sig\n", files, static_cast<unsigned long long>(release),
+              notice.c_str(), notice.c_str());
   return 0;
 }
 

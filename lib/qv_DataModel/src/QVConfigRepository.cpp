@@ -4,14 +4,14 @@
 #include "QVSystemTool_Win32.h"
 #include "QVTrace.h"
 #include "QVXMLConfiguration.h"
+#include "QVXMLDataset.h"
 #include "TQVPath.h"
-#include <xercesc/util/PlatformUtils.hpp>
 
-QVConfigRepository::QVConfigRepository() { xercesc::XMLPlatformUtils::Initialize(); }
+QVConfigRepository::QVConfigRepository() { QVXMLPlatformInitialize(); }
 
 QVConfigRepository::~QVConfigRepository() {
   destroyAll();
-  xercesc::XMLPlatformUtils::Terminate();
+  QVXMLPlatformTerminate();
 }
 
 // A key that is taken again displaces its configuration, which goes with it

@@ -11,6 +11,7 @@
 #include "QVXMLDataElement.h"
 #include "QVXMLDatasetIteratorImpl.h"
 #include <algorithm>
+#include <mutex>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -23,6 +24,11 @@
 using namespace XERCES_CPP_NAMESPACE;
 
 namespace {
+
+std::mutex& platformMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 const char* const kNewDocumentEncoding = "ISO8859-1";
 // No file of this system declares entities; the bound keeps a hostile file
@@ -127,9 +133,19 @@ public:
   bool handleError(const DOMError&) override { return true; }
 };
 
+void QVXMLPlatformInitialize() {
+  const std::lock_guard<std::mutex> lock(platformMutex());
+  XMLPlatformUtils::Initialize();
+}
+
+void QVXMLPlatformTerminate() {
+  const std::lock_guard<std::mutex> lock(platformMutex());
+  XMLPlatformUtils::Terminate();
+}
+
 QVXMLDataset::QVXMLDataset(const TQVFilename& name) : BQVDataset(name) {
   try {
-    XMLPlatformUtils::Initialize();
+    QVXMLPlatformInitialize();
     m_bInitialised = true;
     m_pErrorHandler = std::make_unique<XMLErrorHandler>();
     m_pSecurityManager = std::make_unique<SecurityManager>();
@@ -172,7 +188,7 @@ QVXMLDataset::~QVXMLDataset() {
     QV_TRACE("Unexpected error while deleting XML object.");
   }
   m_pParser = nullptr;
-  if (m_bInitialised) XMLPlatformUtils::Terminate();
+  if (m_bInitialised) QVXMLPlatformTerminate();
 }
 
 void QVXMLDataset::createDocument() {

@@ -15,6 +15,12 @@ XERCES_CPP_NAMESPACE_END
 
 class QVXMLDataElement;
 
+// The XML library's start and end, counted: each user calls the first once and the
+// second once. Safe from any thread (content indexes are read and written off the main
+// thread), as the library's own counter is not.
+void QVXMLPlatformInitialize();
+void QVXMLPlatformTerminate();
+
 // An XML document held in memory. A tag address names a path of elements
 // below the root element, each step by name and by index among same-named
 // siblings; the last step of a read also matches an attribute. Values are the

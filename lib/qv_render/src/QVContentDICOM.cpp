@@ -8,7 +8,10 @@
 #include "QVTagAddress.h"
 #include "TQVFilename.h"
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 
 // Fields in the order they are written and read, with the tag each one is read
 // from; the geometry, the scout flag and the file name have none.
@@ -23,6 +26,18 @@ namespace {
 const DcmTagKey kNoTag;
 
 TQVString numberText(float value) { return TQVString(static_cast<double>(value)); }
+
+// The regular file's size and modification time as an entry keeps them; false when
+// there is no regular file at the path.
+bool stampOf(const TQVString& path, TQVString& size, TQVString& modified) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  char nanoseconds[16];
+  std::snprintf(nanoseconds, sizeof nanoseconds, "%09ld", static_cast<long>(info.st_mtim.tv_nsec));
+  size = TQVString(std::to_string(static_cast<unsigned long long>(info.st_size)));
+  modified = TQVString(std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." + nanoseconds);
+  return true;
+}
 }  // namespace
 
 const QVContentDICOM::Field QVContentDICOM::kFields[] = {
@@ -63,11 +78,16 @@ const QVContentDICOM::Field QVContentDICOM::kFields[] = {
     {&QVContentDICOM::m_strSliceLocation, "image/slicelocation", DCM_SliceLocation},
     {&QVContentDICOM::m_strScout, "image/scout", kNoTag},
     {&QVContentDICOM::m_strFileName, "image/filename", kNoTag},
+    {&QVContentDICOM::m_strFileSize, "file/size", kNoTag},
+    {&QVContentDICOM::m_strFileModified, "file/modified", kNoTag},
 };
 
 QVContentDICOM::QVContentDICOM() = default;
 
 QVContentDICOM::QVContentDICOM(const TQVString& path) {
+  // Taken before the file is read: a file that changes meanwhile has another stamp than
+  // its entry, and is read again.
+  stampOf(path, m_strFileSize, m_strFileModified);
   QVDicomDataset dataset{TQVFilename(path)};
   // A file without pixel data (a header alone, a presentation state) is no image.
   if (!dataset.hasPixelData()) throw QVException("No pixel data[" + path + "]");
@@ -121,6 +141,21 @@ void QVContentDICOM::writeToDataset(IQVDataset* dataset, int position) {
   const QVTagAddress entry("dicom", position);
   for (const Field& field : kFields)
     writeTextValue(dataset, entry + QVTagAddress(field.path, 0), this->*field.value);
+}
+
+QVContentDICOM::FileState QVContentDICOM::fileState(const TQVString& path) const {
+  if (m_strFileSize.empty() || m_strFileModified.empty()) return FileState::Unstamped;
+  TQVString size, modified;
+  if (!stampOf(path, size, modified)) return FileState::Gone;
+  if (size != m_strFileSize) return FileState::Changed;
+  if (modified == m_strFileModified) return FileState::Fits;
+  // A time in whole seconds against a finer one kept: the same second fits.
+  const size_t dot = modified.find('.');
+  const bool wholeSeconds = dot != std::string::npos && modified.find_first_not_of('0', dot + 1) == std::string::npos;
+  const size_t keptDot = m_strFileModified.find('.');
+  return wholeSeconds && keptDot == dot && m_strFileModified.compare(0, keptDot, modified, 0, dot) == 0
+             ? FileState::Fits
+             : FileState::Changed;
 }
 
 bool QVContentDICOM::readFromDataset(IQVDataset* dataset, const QVTagAddress& entry) {

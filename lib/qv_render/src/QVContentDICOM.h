@@ -6,13 +6,24 @@ class QVTagAddress;
 
 // The content-index entry of one DICOM file: patient, study, series and image
 // values as the file holds them, the image geometry as single numbers, the
-// scout flag ("1" or "0") and the file name.
+// scout flag ("1" or "0") and the file name. An entry this system writes also keeps
+// the file's size and modification time as it was read (the group "file", which
+// readers that do not know it pass over), so that a reader can tell whether the
+// file at the name is still the one the entry was made from.
 class QVContentDICOM {
 public:
+  // What the file at an entry's name is to the entry.
+  enum class FileState {
+    Unstamped,  // the entry keeps no stamp (another writer's): nothing to tell, file or none
+    Fits,       // the file has the size and modification time the entry keeps
+    Changed,    // another size or modification time: the entry may not describe it
+    Gone,       // no regular file at the name
+  };
+
   // An empty entry, for reading.
   QVContentDICOM();
-  // Reads the file at path. Throws when the file cannot be read as DICOM, holds
-  // no pixel data, or the scout classification fails. Geometry that cannot be read leaves the eleven
+  // Reads the file at path, its stamp taken first. Throws when the file cannot be
+  // read as DICOM, holds no pixel data, or the scout classification fails. Geometry that cannot be read leaves the eleven
   // numbers empty; a geometry value the file does not have leaves its own empty.
   explicit QVContentDICOM(const TQVString& path);
   ~QVContentDICOM();
@@ -22,6 +33,10 @@ public:
   void writeToDataset(IQVDataset* dataset, int position);
   // Reads every field the entry has; true when it has patient/name.
   bool readFromDataset(IQVDataset* dataset, const QVTagAddress& entry);
+  // The file at path against the stamp the entry keeps. A modification time in whole
+  // seconds (a file system that keeps no finer one, as on a disc) fits a kept time of
+  // the same second.
+  FileState fileState(const TQVString& path) const;
 
   TQVString getPatientName() const { return m_strPatientName; }
   TQVString getPatientBirthDate() const { return m_strPatientBirthDate; }
@@ -29,6 +44,7 @@ public:
   TQVString getPatientSex() const { return m_strPatientSex; }
   TQVString getStudyDescription() const { return m_strStudyDescription; }
   TQVString getStudyDate() const { return m_strStudyDate; }
+  TQVString getStudyInstanceUID() const { return m_strStudyInstanceUID; }
   TQVString getSeriesDescription() const { return m_strSeriesDescription; }
   TQVString getSeriesInstanceUID() const { return m_strSeriesInstanceUID; }
   TQVString getSeriesNumber() const { return m_strSeriesNumber; }
@@ -39,6 +55,11 @@ public:
   TQVString getFileName() const { return m_strFileName; }
   // Empty for an entry read from an index.
   TQVString getFilePath() const { return m_strFilePath; }
+  // The file's size in bytes and its modification time (seconds and nanoseconds since
+  // the epoch, "1700000000.250000000") when the entry was made; empty in an entry of
+  // another writer.
+  TQVString getFileSize() const { return m_strFileSize; }
+  TQVString getFileModified() const { return m_strFileModified; }
 
 private:
   struct Field;
@@ -81,5 +102,7 @@ private:
   TQVString m_strSliceLocation;
   TQVString m_strScout;
   TQVString m_strFileName;
+  TQVString m_strFileSize;
+  TQVString m_strFileModified;
   TQVString m_strFilePath;
 };

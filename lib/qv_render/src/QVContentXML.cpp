@@ -86,27 +86,59 @@ QVContentXML::QVContentXML() = default;
 QVContentXML::~QVContentXML() = default;
 
 void QVContentXML::open(const TQVString& path) {
+  TQVFilename file(path);
+  const bool exists = findCaseBlind(file);
+  create(file);
+  if (!exists) return;
+  // A file that does not load leaves no document: nothing could be saved over it.
+  try {
+    m_pDataset->load(TQVString());
+  } catch (...) {
+    m_pDataset.reset();
+    throw;
+  }
+}
+
+void QVContentXML::create(const TQVString& path) {
   m_pDataset.reset();
   m_nDicomCursor = 0;
   m_nReportCursor = 0;
   m_bDicomEnded = false;
   m_bReportEnded = false;
-  TQVFilename file(path);
-  const bool exists = findCaseBlind(file);
-  auto dataset = std::make_unique<QVXMLDataset>(file);
-  if (exists) dataset->load(TQVString());
-  m_pDataset = std::move(dataset);
+  m_pDataset = std::make_unique<QVXMLDataset>(TQVFilename(path));
 }
 
-void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
+bool QVContentXML::isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone) {
+  bool own = false;
+  try {
+    for (auto entry = getFirstDICOM(); entry; entry = getNextDICOM()) {
+      const QVContentDICOM::FileState state = entry->fileState(TQVString(folder + entry->getFileName()));
+      if (state == QVContentDICOM::FileState::Unstamped) continue;
+      own = true;
+      if (state == QVContentDICOM::FileState::Gone) gone.push_back(std::move(entry));
+    }
+  } catch (const std::exception& e) {
+    QV_TRACE("Content index of [" << folder << "] not read: " << e.what());
+  }
+  m_nDicomCursor = 0;
+  m_bDicomEnded = false;
+  return own;
+}
+
+void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn) {
   std::string base = TQVFilename(folder);
   base += '/';
   open(TQVString(base + kIndexName));
+  // An index of this system is replaced, not added to: its entries may name files that
+  // were replaced since. The entries of gone files stay, after the files of the folder.
+  std::vector<std::unique_ptr<QVContentDICOM>> gone;
+  if (isOwnIndex(base, gone)) create(TQVString(m_pDataset->getName()));
   // Reports are filed under the patients of the images, so they follow every image.
   std::vector<TQVString> reports;
   QVFindFile search;
   if (search.findFirst(TQVFilename(base + mask))) {
     do {
+      if (goOn && !goOn()) return;
       const TQVString name = search.getName();
       if (search.isDirectory() || name == "." || name == "..") continue;
       const TQVString lower = lowerCase(name);
@@ -122,7 +154,18 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask) {
       addFileEntry(path);
     } while (++search);
   }
-  for (const TQVString& path : reports) addFileEntry(path);
+  for (const std::unique_ptr<QVContentDICOM>& entry : gone) {
+    try {
+      entry->writeToDataset(m_pDataset.get(), m_nDicomCursor);
+      ++m_nDicomCursor;
+    } catch (const std::exception& e) {
+      QV_TRACE("No content entry for [" << entry->getFileName() << "]: " << e.what());
+    }
+  }
+  for (const TQVString& report : reports) {
+    if (goOn && !goOn()) return;
+    addFileEntry(report);
+  }
   // An index that lists no image would hide the images copied here later.
   if (!listsImage()) {
     QV_TRACE("Content index of [" << folder << "] not written: no image");

@@ -1,7 +1,9 @@
 #pragma once
 #include "TQVString.h"
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IQVDataset;
 class QVContentDICOM;
@@ -27,8 +29,12 @@ public:
   // Writes folder/content.xml with one entry per readable file of the folder that
   // matches the mask (not recursive). Failing files get no entry; a failing save
   // leaves no file; neither is reported. An index that would list no image is
-  // not written.
-  void buildIndex(const TQVString& folder, const TQVString& mask);
+  // not written. An index that this system wrote before (its entries keep the
+  // stamps of their files) is replaced: the new one lists the files as they are now,
+  // and keeps the entries of files that are gone, so that they are still shown as
+  // missing. GoOn, when given, is asked before each file: false ends the build, and
+  // nothing is written.
+  void buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn = nullptr);
   // Writes the entry for one file at the cursor of its kind (.rtf and .bdt in any
   // case are reports, every other file DICOM) and advances that cursor. Throws
   // what reading the file or writing the entry throws; the cursor then stays.
@@ -45,8 +51,14 @@ public:
   std::unique_ptr<QVContentReport> getNextReport();
 
 private:
+  // Holds a new empty document for the path, which a save writes over the file there.
+  void create(const TQVString& path);
   // addFile with its error traced and dropped.
   void addFileEntry(const TQVString& path);
+  // The held document is an index this system wrote (its entries keep the stamps of
+  // their files); Gone receives its dicom entries whose files in the folder are gone.
+  // Resets the dicom cursor.
+  bool isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone);
   // The document has a dicom entry; resets the dicom cursor.
   bool listsImage();
   std::unique_ptr<QVContentDICOM> readDICOM();

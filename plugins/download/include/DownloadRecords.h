@@ -21,6 +21,8 @@ typedef void (*TDownloadStatusCallBack)(const char* Line);
 typedef int32_t (*TDownloadProcCallBack)(const void* Record);
 
 // Downloads the URL into the file (blocking); 0 when the file is complete and in place.
+// Every download asks for gzip and deflate, and an answer in either (asked for or not)
+// is written decoded: the file, and every limit on its size, are its decoded bytes.
 typedef int32_t (*DownloadFileFromURL_t)(const char* Url, const char* File, int32_t Mode);
 // The same, refusing an answer of more than MaxBytes bytes while it arrives (the file
 // is then not written); a negative MaxBytes sets no limit.
@@ -47,13 +49,19 @@ typedef struct TDownloadRequest {
 #define DL_FAILED (-1)
 #define DL_NO_SPACE (-2)   // the file could not be written: no space left on its drive
 #define DL_TIMED_OUT (-3)  // the host fell silent: the low-speed limit or the connect timeout ended it
+#define DL_GONE (-4)       // the server has no such file: it answered 404 or 410
 
 // What DownloadFileFromURLEx tells: the outcome and the validators of the answer
-// (empty when it had none, or one that does not fit).
+// (empty when it had none, or one that does not fit), its Date, and how it came: the
+// content coding it was sent in (empty: none), which the library decoded, and the
+// length it announced for what it sent (-1: none).
 typedef struct TDownloadResult {
   int32_t Outcome;
   char ETag[256];
   char LastModified[64];
+  char Date[64];
+  char ContentEncoding[32];
+  int64_t Length;
 } TDownloadResult;
 
 // Returns the outcome, as Result->Outcome when Result is not null.
@@ -65,20 +73,22 @@ typedef int32_t (*DownloadFileFromURLHttps_t)(const TDownloadRequest* Request, i
                                               TDownloadResult* Result);
 
 // What HeadFilesFromURLs tells of one URL: the outcome of a plain HEAD (no condition,
-// redirects followed within http and https) and the headers that describe the file
-// under the URL now.
+// redirects followed within http and https, the content codings of a download asked
+// for) and the headers that describe the file under the URL now.
 typedef struct TDownloadHead {
   const char* Url;
-  int32_t Outcome;      // DL_ARRIVED: a 2xx answer; DL_FAILED; DL_TIMED_OUT: the host fell silent
+  int32_t Outcome;      // DL_ARRIVED: a 2xx answer; DL_FAILED; DL_GONE; DL_TIMED_OUT: the host fell silent
   int64_t Length;       // the answer's Content-Length; -1 without one
   char ETag[256];       // empty when the answer had none, or one that does not fit
   char LastModified[64];
+  char ContentEncoding[32];  // the content coding a download would come in; empty: none
 } TDownloadHead;
 
 // Asks for the headers of Count URLs, up to Connections (1 to 8) at a time over
 // connections kept between calls, and blocks until all have ended; the progress
-// callback's answer (its record reports nothing) aborts them. Returns the number of
-// 2xx answers.
+// callback's answer (its record reports nothing) aborts them. The first URL of a host
+// that falls silent ends the requests to that host (DL_TIMED_OUT for each). Returns the
+// number of 2xx answers.
 typedef int32_t (*HeadFilesFromURLs_t)(TDownloadHead* Heads, int32_t Count, int32_t Connections);
 // A transfer that stays below BytesPerSecond for Seconds fails (0 or less: the
 // library's default, 1024 bytes per second for 60 s).

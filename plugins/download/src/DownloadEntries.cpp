@@ -62,12 +62,13 @@ int32_t outcomeCode(download::Outcome outcome) {
     case download::Outcome::Changed: return DL_CHANGED;
     case download::Outcome::NoSpace: return DL_NO_SPACE;
     case download::Outcome::TimedOut: return DL_TIMED_OUT;
+    case download::Outcome::Gone: return DL_GONE;
     case download::Outcome::Failed: break;
   }
   return DL_FAILED;
 }
 
-// A validator that fits its field, else none: a cut one would never be confirmed.
+// A header value that fits its field, else none: a cut validator would never be confirmed.
 template <size_t N>
 void putValidator(char (&field)[N], const std::string& value) {
   const size_t length = value.size() < N ? value.size() : 0;
@@ -77,7 +78,10 @@ void putValidator(char (&field)[N], const std::string& value) {
 
 // The entries with a request record: the transfer, its outcome and validators.
 int32_t fetchRequest(const TDownloadRequest* Request, TDownloadResult* Result, bool httpsOnly, int32_t timeoutMs) {
-  if (Result) *Result = TDownloadResult{};
+  if (Result) {
+    *Result = TDownloadResult{};
+    Result->Length = -1;
+  }
   if (!Request || !Request->Url) {
     if (Result) Result->Outcome = DL_FAILED;
     return DL_FAILED;
@@ -98,6 +102,9 @@ int32_t fetchRequest(const TDownloadRequest* Request, TDownloadResult* Result, b
     if (Result) {
       putValidator(Result->ETag, result.etag);
       putValidator(Result->LastModified, result.lastModified);
+      putValidator(Result->Date, result.date);
+      putValidator(Result->ContentEncoding, result.encoding);
+      Result->Length = result.length;
     }
   } catch (...) {
     code = DL_FAILED;
@@ -131,6 +138,7 @@ DL_EXPORT int32_t HeadFilesFromURLs(TDownloadHead* Heads, int32_t Count, int32_t
       out.Length = head.length;
       putValidator(out.ETag, head.etag);
       putValidator(out.LastModified, head.lastModified);
+      putValidator(out.ContentEncoding, head.encoding);
       answered += head.outcome == download::Outcome::Arrived;
     }
   } catch (...) {

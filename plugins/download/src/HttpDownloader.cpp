@@ -12,11 +12,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace download {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// libcurl's clock may end a transfer at its time limit a moment before this one has it.
+constexpr long kClockSlackMs = 50;
 // Progress reaches the host at most this often (and once more when the file is complete).
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
@@ -45,6 +48,16 @@ public:
     return scheme == "http" || scheme == "https";
   }
   bool credentials() const { return !part(CURLUPART_USER).empty() || !part(CURLUPART_PASSWORD).empty(); }
+  // Scheme, host and port (the scheme's own when none is written): the server asked.
+  std::string origin() const {
+    char* port = nullptr;
+    std::string text = part(CURLUPART_SCHEME) + "://" + part(CURLUPART_HOST);
+    if (m_ok && curl_url_get(m_url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
+      text += ":" + std::string(port);
+      curl_free(port);
+    }
+    return text;
+  }
 
 private:
   CURLU* m_url;
@@ -68,9 +81,11 @@ struct Transfer {
   // A URL of the chain named a user or password: libcurl's own error texts are not shown.
   bool credentials = false;
   std::string host;  // the host of the last response
-  // The validators of the last response.
+  // The validators, date and content coding of the last response.
   std::string etag;
   std::string lastModified;
+  std::string date;
+  std::string encoding;
   bool reported = false;
   bool completeReported = false;
   Clock::time_point lastReport;
@@ -139,15 +154,18 @@ bool headerValue(const char* data, size_t bytes, const std::string& name, std::s
 }
 
 // At each response's status line: the host that answers, named once per host. The
-// validators are those of the last response (a redirect's are dropped).
+// validators, date and coding are those of the last response (a redirect's are dropped).
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  if (headerValue(data, bytes, "etag", t->etag) || headerValue(data, bytes, "last-modified", t->lastModified))
+  if (headerValue(data, bytes, "etag", t->etag) || headerValue(data, bytes, "last-modified", t->lastModified) ||
+      headerValue(data, bytes, "date", t->date) || headerValue(data, bytes, "content-encoding", t->encoding))
     return bytes;
   if (bytes < 5 || std::memcmp(data, "HTTP/", 5) != 0) return bytes;
   t->etag.clear();
   t->lastModified.clear();
+  t->date.clear();
+  t->encoding.clear();
   char* effective = nullptr;
   if (curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return bytes;
   const ParsedUrl url(effective);
@@ -214,8 +232,10 @@ std::string secondsText(long ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-// How a handle connects: the time limits, verified TLS, the proxy choice.
+// How a handle connects and what it accepts: the time limits, verified TLS, the proxy
+// choice, and the content codings (an answer in one of them is decoded, asked for or not).
 void setConnection(CURL* curl, const Limits& limits, const std::string& caFile, bool noProxy) {
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, kContentCodings);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
@@ -231,12 +251,14 @@ void setConnection(CURL* curl, const Limits& limits, const std::string& caFile, 
 struct HeadAnswer {
   std::string etag;
   std::string lastModified;
+  std::string encoding;
 };
 
 size_t onHeadHeader(char* data, size_t size, size_t count, void* user) {
   auto* answer = static_cast<HeadAnswer*>(user);
   const size_t bytes = size * count;
-  if (headerValue(data, bytes, "etag", answer->etag) || headerValue(data, bytes, "last-modified", answer->lastModified))
+  if (headerValue(data, bytes, "etag", answer->etag) || headerValue(data, bytes, "last-modified", answer->lastModified) ||
+      headerValue(data, bytes, "content-encoding", answer->encoding))
     return bytes;
   if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) *answer = HeadAnswer{};
   return bytes;
@@ -244,6 +266,9 @@ size_t onHeadHeader(char* data, size_t size, size_t count, void* user) {
 
 // Up to this many HEAD requests at a time.
 constexpr int kMaxHeadConnections = 8;
+
+// An answer that says the server has no such file.
+bool gone(long response) { return response == 404 || response == 410; }
 
 // A validator as it may stand in a request header: printable, on one line.
 bool headerSafe(const std::string& value) {
@@ -405,6 +430,10 @@ Result HttpDownloader::fetch(const Request& request) {
   }
   result.etag = t.etag;
   result.lastModified = t.lastModified;
+  result.date = t.date;
+  result.encoding = t.encoding;
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK) result.length = announced;
   const bool answered = code == CURLE_OK && !t.writeFailed && closed;
   const bool conditional = etag || date;
   if (answered && response == 304 && conditional) {
@@ -432,6 +461,7 @@ Result HttpDownloader::fetch(const Request& request) {
   } else if (response >= 400) {
     // An error answer says why, whatever its size.
     reason = "HTTP " + std::to_string(response);
+    if (gone(response)) result.outcome = Outcome::Gone;
   } else if (t.webPage) {
     reason = "a web page, not a file";
   } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -445,7 +475,8 @@ Result HttpDownloader::fetch(const Request& request) {
     reason = "HTTP " + std::to_string(response);
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL && request.httpsOnly) {
     reason = "redirected away from https";
-  } else if (code == CURLE_OPERATION_TIMEDOUT && request.timeoutMs > 0 && spentMs >= request.timeoutMs) {
+  } else if (code == CURLE_OPERATION_TIMEDOUT && request.timeoutMs > 0 &&
+             spentMs + kClockSlackMs >= request.timeoutMs) {
     reason = "not done within " + secondsText(request.timeoutMs);
   } else if (code == CURLE_OPERATION_TIMEDOUT && connected(curl)) {
     // Connected, and then too slow: the low-speed limit ended it.
@@ -493,15 +524,20 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
   const size_t slots = std::min(count, m_headHandles.size());
   std::vector<HeadAnswer> answers(slots);
   std::vector<size_t> asked(slots);
+  std::vector<bool> busy(slots, false);
+  // The servers (scheme, host, port) of the URLs, and those that fell silent.
+  std::vector<std::string> origins(heads.size());
+  for (size_t i = 0; i < heads.size(); ++i) origins[i] = ParsedUrl(heads[i].url.c_str()).origin();
+  std::set<std::string> silent;
   size_t next = 0, running = 0;
-  bool silentNamed = false;
-  // A handle asks the next URL; a URL that is no http or https address fails at once.
+  // A handle asks the next URL; a URL that is no http or https address fails at once,
+  // and one of a silent server is not asked.
   const auto start = [&](size_t slot) {
     while (next < heads.size()) {
       Head& head = heads[next];
       const ParsedUrl parsed(head.url.c_str());
-      if (!parsed.ok() || !parsed.webScheme()) {
-        head.outcome = Outcome::Failed;
+      if (!parsed.ok() || !parsed.webScheme() || silent.count(origins[next]) != 0) {
+        head.outcome = parsed.ok() && parsed.webScheme() ? Outcome::TimedOut : Outcome::Failed;
         ++next;
         continue;
       }
@@ -521,9 +557,15 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
       curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answers[slot]);
       curl_easy_setopt(curl, CURLOPT_PRIVATE, reinterpret_cast<char*>(slot));
       curl_multi_add_handle(multi, curl);
+      busy[slot] = true;
       ++running;
       return;
     }
+  };
+  const auto end = [&](size_t slot) {
+    curl_multi_remove_handle(multi, static_cast<CURL*>(m_headHandles[slot]));
+    busy[slot] = false;
+    --running;
   };
   for (size_t slot = 0; slot < slots; ++slot) start(slot);
   bool aborted = false;
@@ -537,6 +579,8 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
       char* slotText = nullptr;
       curl_easy_getinfo(curl, CURLINFO_PRIVATE, &slotText);
       const size_t slot = reinterpret_cast<size_t>(slotText);
+      // Ended already with its silent server.
+      if (!busy[slot]) continue;
       Head& head = heads[asked[slot]];
       long response = 0;
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
@@ -547,19 +591,26 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) head.length = length;
         head.etag = answers[slot].etag;
         head.lastModified = answers[slot].lastModified;
+        head.encoding = answers[slot].encoding;
       } else if (code == CURLE_OPERATION_TIMEDOUT) {
         head.outcome = Outcome::TimedOut;
-        if (!silentNamed && statusSink) {
-          silentNamed = true;
+        const std::string& origin = origins[asked[slot]];
+        if (silent.empty() && statusSink)
           statusSink("Error: too slow: less than " + speedText(limits.lowSpeedBytesPerSecond) + " for " +
                      std::to_string(limits.lowSpeedSeconds) + " s (" + ParsedUrl(head.url.c_str()).part(CURLUPART_HOST) +
                      ")");
+        // Its other URLs would each wait as long again: none of them is asked any more.
+        silent.insert(origin);
+        for (size_t other = 0; other < slots; ++other) {
+          if (other == slot || !busy[other] || origins[asked[other]] != origin) continue;
+          heads[asked[other]].outcome = Outcome::TimedOut;
+          end(other);
+          if (!aborted) start(other);
         }
       } else {
-        head.outcome = Outcome::Failed;
+        head.outcome = gone(response) ? Outcome::Gone : Outcome::Failed;
       }
-      curl_multi_remove_handle(multi, curl);
-      --running;
+      end(slot);
       if (!aborted) start(slot);
     }
     if (running == 0) break;
@@ -567,8 +618,7 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
     if (!aborted && progressSink && progressSink(0.0f, 0.0f)) {
       aborted = true;
       for (size_t slot = 0; slot < slots; ++slot)
-        curl_multi_remove_handle(multi, static_cast<CURL*>(m_headHandles[slot]));
-      running = 0;
+        if (busy[slot]) end(slot);
       break;
     }
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);

@@ -35,22 +35,30 @@ struct Request {
   long timeoutMs = 0;
 };
 
-enum class Outcome { Arrived, Unchanged, Changed, Failed, NoSpace, TimedOut };
+// Gone: the server has no such file (404 or 410).
+enum class Outcome { Arrived, Unchanged, Changed, Failed, NoSpace, TimedOut, Gone };
+
+// The content codings every transfer asks for; an answer in one of them is decoded.
+constexpr char kContentCodings[] = "gzip, deflate";
 
 struct Result {
   Outcome outcome = Outcome::Failed;
-  // The validators of the final answer; empty when it had none.
+  // What the final answer said of itself; empty when it had no such header.
   std::string etag;
   std::string lastModified;
+  std::string date;
+  std::string encoding;  // its content coding (the file is written decoded)
+  int64_t length = -1;   // the Content-Length of what it sent; -1 without one
 };
 
 // A plain HEAD of a URL and what its final answer said.
 struct Head {
   std::string url;
-  Outcome outcome = Outcome::Failed;  // Arrived: a 2xx answer; Failed or TimedOut
+  Outcome outcome = Outcome::Failed;  // Arrived: a 2xx answer; Failed, Gone or TimedOut
   int64_t length = -1;                // Content-Length; -1 without one
   std::string etag;
   std::string lastModified;
+  std::string encoding;
 };
 
 class HttpDownloader {
@@ -81,12 +89,13 @@ public:
   bool fetch(const std::string& url, const std::string& file, int64_t maxBytes = -1, bool refuseWebPages = false);
   // The same with validators: a file the server confirms is Unchanged (nothing is
   // written); a write that finds no space left ends as NoSpace, a host that falls
-  // silent (low-speed limit, connect timeout) as TimedOut.
+  // silent (low-speed limit, connect timeout) as TimedOut, a 404 or 410 as Gone.
   Result fetch(const Request& request);
   // Plain HEAD requests, up to `connections` (1 to 8) at a time over connections kept
   // between calls; blocks until all have ended. The progress sink, asked now and then
-  // with nothing done, aborts them. The first host that falls silent is named in a
-  // status line. Runs beside a fetch.
+  // with nothing done, aborts them. The first URL of a host that falls silent ends the
+  // requests to that host, the running ones and those not yet asked (TimedOut each),
+  // and the host is named in a status line. Runs beside a fetch.
   void heads(std::vector<Head>& heads, int connections);
 
 private:

@@ -7,10 +7,16 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace render {
 
@@ -107,6 +113,53 @@ bool readImplicit(DcmFileFormat& file, const uint8_t* bytes, uint64_t size, uint
   return status.good() && data->card() > 0;
 }
 
+bool longerThan(const DcmObject& object, uint64_t bound) {
+  const Uint32 length = object.getLengthField();
+  return length != DCM_UndefinedLength && length > bound;
+}
+
+// Encapsulated pixel data with a fragment longer than bound (the walk through a
+// dataset passes fragments by).
+bool fragmentLongerThan(DcmObject& object, uint64_t bound) {
+  auto* pixels = dynamic_cast<DcmPixelData*>(&object);
+  E_TransferSyntax xfer = EXS_Unknown;
+  const DcmRepresentationParameter* parameter = nullptr;
+  if (pixels) pixels->getCurrentRepresentationKey(xfer, parameter);
+  DcmPixelSequence* sequence = nullptr;
+  if (!pixels || !DcmXfer(xfer).isEncapsulated() ||
+      pixels->getEncapsulatedRepresentation(xfer, parameter, sequence).bad() || !sequence)
+    return false;
+  for (unsigned long i = 0; i < sequence->card(); ++i) {
+    DcmPixelItem* item = nullptr;
+    if (sequence->getItem(item, i).good() && item && longerThan(*item, bound)) return true;
+  }
+  return false;
+}
+
+// A value longer than the bytes is not there, yet DCMTK allocates its whole length
+// when it is first asked for: two gigabytes for one flipped bit of a length field.
+// Every element whose value is longer than bound goes, and pixel data with such a
+// fragment go whole.
+void dropValuesLongerThan(DcmItem& top, uint64_t bound) {
+  std::vector<std::pair<DcmItem*, DcmObject*>> gone;
+  DcmStack stack;
+  while (top.nextObject(stack, OFTrue).good()) {
+    DcmObject* object = stack.top();
+    if (!(object->isLeaf() && longerThan(*object, bound)) && !fragmentLongerThan(*object, bound)) continue;
+    // The stack runs from the object up to an element of top; the nearest item above
+    // it holds it.
+    std::pair<DcmItem*, DcmObject*> drop{&top, stack.elem(stack.card() - 1)};
+    for (unsigned long k = 1; k < stack.card(); ++k) {
+      if (auto* item = dynamic_cast<DcmItem*>(stack.elem(k))) {
+        drop = {item, stack.elem(k - 1)};
+        break;
+      }
+    }
+    gone.push_back(drop);
+  }
+  for (const auto& [item, element] : gone) delete item->remove(element);
+}
+
 }  // namespace
 
 DatasetReading readDataset(const uint8_t* bytes, uint64_t size, bool headerOnly) {
@@ -130,7 +183,8 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size, bool headerOnly)
   reading.truncated = status.bad() || facts.cut;
   reading.undelimited = !facts.delimited;
   reading.pixelHeader = facts.header;
-  reading.lengthBound = std::max(size, read);
+  // No value can be longer than the bytes, or than what a deflated file inflated to.
+  const uint64_t bound = std::max(size, read);
   if (first.preamble && implicitUnderExplicit(*file, bytes, end, meta)) {
     // Never an empty header that passes for a read one.
     facts = PixelFacts();
@@ -139,6 +193,8 @@ DatasetReading readDataset(const uint8_t* bytes, uint64_t size, bool headerOnly)
     reading.undelimited = !facts.delimited;
     reading.pixelHeader = facts.header;
   }
+  dropValuesLongerThan(*file->getMetaInfo(), bound);
+  dropValuesLongerThan(*file->getDataset(), bound);
   if (file->getDataset()->card() == 0) return reading;
   reading.file = std::move(file);
   return reading;

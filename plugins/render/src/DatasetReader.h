@@ -1,6 +1,7 @@
 #pragma once
 // Reads the bytes of a dataset handle with DCMTK. What was read of a truncated
-// or damaged file is kept.
+// or damaged file is kept, but no element whose value would be longer than the
+// bytes (or than what a deflated file inflated to).
 #include <cstdint>
 #include <memory>
 
@@ -17,8 +18,6 @@ struct DatasetReading {
   // A reading of the header alone: the pixel data's header was there (its value is
   // left in the bytes, and only its length is checked against them).
   bool pixelHeader = false;
-  // No value read can be longer: the bytes, or what a deflated file inflated to.
-  uint64_t lengthBound = 0;
 };
 
 // With headerOnly, the pixel data element is not read: its declared length (or the

@@ -116,8 +116,6 @@ int16_t getLookupTable(TDatasetHandle* handle, uint16_t group, uint16_t element,
   DcmItem* entry = nullptr;
   if (ds->dataset().findAndGetSequenceItem(DcmTagKey(group, element), entry, item).bad() || !entry)
     return RL_ERR_ABSENT;
-  DcmElement* lutData = nullptr;
-  if (entry->findAndGetElement(DCM_LUTData, lutData).bad() || lutData->getLength() > ds->lengthBound()) return RL_ERR_ABSENT;
   const Uint16* descriptor = nullptr;
   unsigned long descriptorCount = 0;
   const Uint16* data = nullptr;

@@ -80,21 +80,9 @@ bool hasTextForm(DcmEVR vr) {
   }
 }
 
-// No value of the dataset (pixel data items included) may claim more bytes
-// than were read; DCMTK would allocate such a length before noticing.
-bool plausibleLengths(DcmItem* item, uint64_t bound) {
-  DcmStack stack;
-  while (item->nextObject(stack, OFTrue).good()) {
-    DcmObject* object = stack.top();
-    if (object->getLengthField() != DCM_UndefinedLength && object->getLengthField() > bound) return false;
-  }
-  return true;
-}
-
 // The value of an element as a string, and the VR it is read as; false for a
-// value without a text form or with a damaged length.
-bool valueText(DcmElement* element, uint64_t bound, DcmEVR& vr, std::string& raw) {
-  if (element->getLength() > bound) return false;
+// value without a text form.
+bool valueText(DcmElement* element, DcmEVR& vr, std::string& raw) {
   vr = element->ident();
   if (vr == EVR_UN) {
     // Some archives store standard attributes as UN: their bytes are the
@@ -204,7 +192,6 @@ bool RenderDataset::readAgain() {
   m_truncated = reading.truncated;
   m_undelimited = reading.undelimited;
   m_pixelHeader = reading.pixelHeader;
-  m_lengthBound = reading.lengthBound;
   m_charset.reset();
   m_pixelsReleased = false;
   m_pixelsComplete = false;
@@ -234,7 +221,7 @@ const DicomCharset& RenderDataset::charset() {
     std::string declared;
     DcmEVR vr = EVR_UNKNOWN;
     DcmElement* element = find(DCM_SpecificCharacterSet.getGroup(), DCM_SpecificCharacterSet.getElement());
-    if (!element || !valueText(element, m_lengthBound, vr, declared)) declared.clear();
+    if (!element || !valueText(element, vr, declared)) declared.clear();
     m_charset = std::make_unique<DicomCharset>(trim(declared));
   }
   return *m_charset;
@@ -243,7 +230,7 @@ const DicomCharset& RenderDataset::charset() {
 bool RenderDataset::text(DcmElement* element, std::string& out) {
   DcmEVR vr = EVR_UNKNOWN;
   std::string raw;
-  if (!element || !valueText(element, m_lengthBound, vr, raw)) return false;
+  if (!element || !valueText(element, vr, raw)) return false;
   out = carriesText(vr) ? charset().toUtf8(raw, vr == EVR_PN) : sanitizeUtf8(raw);
   return true;
 }
@@ -277,8 +264,8 @@ const uint8_t* RenderDataset::pixelBytes(uint64_t& length) const {
 bool RenderDataset::preparePixels() {
   DcmDataset* data = m_file->getDataset();
   DcmElement* pixels = nullptr;
-  if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels || !plausibleLengths(data, m_lengthBound) ||
-      !frameSizeFits(*data, *pixels, frameCount(), MachineMemoryShare()))
+  if (data->findAndGetElement(DCM_PixelData, pixels).bad() || !pixels ||
+      !frameSizeFits(*data, *pixels, data->getOriginalXfer(), frameCount(), MachineMemoryShare()))
     return false;
   if (data->getOriginalXfer() == EXS_RLELossless && !rleFragmentsSound(*pixels, m_bytes, m_size)) return false;
   if (m_truncated && !m_pixelsComplete) {

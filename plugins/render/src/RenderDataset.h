@@ -47,8 +47,6 @@ public:
   // the meta header) stands without its pixel data, as in a file cut between two
   // elements.
   bool endsEarly() const;
-  // No value can be longer: the bytes, or what a deflated file inflated to.
-  uint64_t lengthBound() const { return m_lengthBound; }
 
   // The image of one frame, decoded and ready for windowing, or null when the
   // pixel data cannot be decoded or the header claims frames that do not fit
@@ -72,7 +70,6 @@ private:
   uint64_t m_size;
   std::unique_ptr<DcmFileFormat> m_file;
   std::unique_ptr<DicomCharset> m_charset;
-  uint64_t m_lengthBound = 0;
   bool m_truncated = false;
   bool m_undelimited = false;
   bool m_headerOnly = false;   // a parse for the check of a whole file: pixel data not read

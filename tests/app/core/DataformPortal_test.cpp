@@ -6,11 +6,13 @@
 #include "CommandText.h"
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "LocalHttpServer.h"
 #include "MediumFiles.h"
 #include "MonitorList.h"
+#include "NginxServer.h"
 #include "QVConfigRepository.h"
 #include "QVTempNames.h"
 #include "Settings.h"
@@ -30,6 +32,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -822,12 +825,13 @@ const char kTuesday[] = "Tue, 01 Oct 2024 08:00:00 GMT";
 const char kMonday[] = "Mon, 30 Sep 2024 08:00:00 GMT";
 
 // A folder's record as the download thread writes it, for files served with ETags, or
-// ByDate with Last-Modified dates.
+// ByDate with Last-Modified dates (fetched a day after them).
 void writeRecord(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& urlsAndTags,
                  bool ByDate = false) {
   TDownloadSources sources;
   for (const auto& [url, tag] : urlsAndTags)
-    sources.SetArrived(sources.Plan(url, TNEWDATAFORM::FileNameOfPath(url)), ByDate ? "" : tag, ByDate ? tag : "");
+    sources.SetArrived(sources.Plan(url, TNEWDATAFORM::FileNameOfPath(url)), ByDate ? "" : tag, ByDate ? tag : "",
+                       ByDate ? "Thu, 03 Oct 2024 08:00:00 GMT" : "");
   sources.Finish();
   ASSERT_TRUE(sources.Save(folder));
 }
@@ -1613,6 +1617,212 @@ TEST_F(PortalRequest, NoClickPrunesTheStudyItOpens) {
   EXPECT_EQ(patients(), Texts{"Drei"});
 }
 
+// ---- the portal as real web servers answer it ----------------------------------------------
+
+// Debian's nginx serves a folder of the test: the portal's lists and images as files.
+class PortalOnNginx : public PortalRequest {
+protected:
+  void SetUp() override {
+    PortalRequest::SetUp();
+    fs::create_directories(www + "/files/n");
+  }
+  void serve(const std::string& extra = std::string()) {
+    nginx = std::make_unique<NginxServer>(www, home / "nginx", extra);
+    ASSERT_TRUE(nginx->running()) << nginx->error();
+  }
+  std::string url(const std::string& name) const { return nginx->url("/files/n/" + name); }
+  // A file of the portal, dated Age back (nothing changed it lately).
+  void put(const std::string& name, const std::string& bytes, std::chrono::seconds age = std::chrono::hours(2)) {
+    WriteTextFile(www + "/files/n/" + name, bytes);
+    fs::last_write_time(www + "/files/n/" + name, fs::file_time_type::clock::now() - age);
+  }
+  void putList(const Texts& names) {
+    std::string list;
+    for (const std::string& name : names) list += url(name) + "\r\n";
+    put("list.txt", list);
+  }
+  // A click of the link: its study comes forward once its list is done.
+  void click() {
+    const size_t opened = form->opened.size();
+    const std::string link = url("list.txt");
+    ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + link));
+    ASSERT_TRUE(PumpUntil([&] { return form->opened.size() > opened && !DownloadThread->IsLinkPending(link); },
+                          30000));
+    ASSERT_TRUE(PumpUntil([&] { return !DownloadThread->IsLinkPending(link); }, 30000));
+  }
+  // The requests nginx answered since the mark, the list's and the portal's notice aside.
+  Texts asked(size_t& mark) const {
+    Texts lines;
+    const Texts all = nginx->requests();
+    for (size_t i = mark; i < all.size(); ++i)
+      if (all[i].find("list.txt") == std::string::npos && all[i].find("/inc/") == std::string::npos)
+        lines.push_back(all[i]);
+    mark = all.size();
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+  std::string folder() const { return form->WebPortalDirList.Count() > 0 ? form->WebPortalDirList[0] : ""; }
+
+  const std::string www = home / "www";
+  std::unique_ptr<NginxServer> nginx;
+};
+
+TEST_F(PortalOnNginx, ARepeatClickAsksOnlyForHeads) {
+  serve();
+  for (int i = 1; i <= 3; ++i) put("IM" + std::to_string(i), imageBytes("Wieder^N", 200, i));
+  putList({"IM1", "IM2", "IM3"});
+  size_t mark = 0;
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"GET /files/n/IM1 200", "GET /files/n/IM2 200", "GET /files/n/IM3 200"}));
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"HEAD /files/n/IM1 200", "HEAD /files/n/IM2 200", "HEAD /files/n/IM3 200"}));
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{3});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: a file rewritten within the second of its fetch kept its Last-Modified
+// date and nginx's ETag (made of that date and the size): the stale copy was confirmed
+// and shown. It is fetched once more; once its date is old enough a HEAD confirms it.
+TEST_F(PortalOnNginx, AFileRewrittenWithinTheSecondOfItsFetchIsFetchedAgain) {
+  serve();
+  put("IM1", imageBytes("Sekunde^S", 201, 1));
+  put("IM2", imageBytes("Sekunde^S", 201, 2, 100), std::chrono::seconds(0));
+  putList({"IM1", "IM2"});
+  const std::string served = www + "/files/n/IM2";
+  struct stat first {};
+  ASSERT_EQ(stat(served.c_str(), &first), 0);
+  size_t mark = 0;
+  click();
+  asked(mark);
+  // The same size, the same second: the same Last-Modified and ETag.
+  const std::string changed = imageBytes("Sekunde^S", 201, 2, 200);
+  WriteTextFile(served, changed);
+  const struct timespec times[2] = {first.st_atim, first.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, served.c_str(), times, 0), 0);
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"GET /files/n/IM2 200", "HEAD /files/n/IM1 200"}));
+  EXPECT_EQ(ReadTextFile(folder() + "/IM2"), changed);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+  // Nothing is fetched for ever: with a date a minute before its answer, a HEAD proves it.
+  fs::last_write_time(served, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"GET /files/n/IM2 200", "HEAD /files/n/IM1 200"}));
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"HEAD /files/n/IM1 200", "HEAD /files/n/IM2 200"}));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: a server that sends its files in gzip whatever the request says
+// (nginx's gzip_static always) got "no line of it is a URL" for the list and "not a
+// DICOM file" for each image. The files on disk are the decoded ones, and a repeat click
+// confirms them by what the server says of the gzip files.
+TEST_F(PortalOnNginx, GzipAnswersAreDecodedShownAndConfirmed) {
+  serve("location /files/ { gzip_static always; }");
+  Texts images;
+  for (int i = 1; i <= 2; ++i) {
+    images.push_back(imageBytes("Gepackt^G", 202, i));
+    put("IM" + std::to_string(i) + ".gz", dicomwrapper::Compress(images.back(), dicomwrapper::Deflate::Gzip));
+  }
+  std::string list;
+  for (const char* name : {"IM1", "IM2"}) list += url(name) + "\r\n";
+  put("list.txt.gz", dicomwrapper::Compress(list, dicomwrapper::Deflate::Gzip));
+  size_t mark = 0;
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"GET /files/n/IM1 200", "GET /files/n/IM2 200"}));
+  EXPECT_EQ(ReadTextFile(folder() + "/IM1"), images[0]);
+  EXPECT_EQ(ReadTextFile(folder() + "/IM2"), images[1]);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"HEAD /files/n/IM1 200", "HEAD /files/n/IM2 200"}));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: after a 404 for a kept file its old copy stayed in the study, the record
+// said complete and the box counted "1 of 1"; a file the link's list no longer named was
+// still shown with its study. The study is what the list names and the server serves.
+TEST_F(PortalOnNginx, FilesThePortalNoLongerHasOrListsLeaveTheStudy) {
+  serve();
+  for (int i = 1; i <= 3; ++i) put("IM" + std::to_string(i), imageBytes("Weniger^W", 203, i));
+  putList({"IM1", "IM2", "IM3"});
+  click();
+  const std::string study = folder();
+  ASSERT_EQ(seriesCounts(), std::vector<int32_t>{3});
+
+  fs::remove(www + "/files/n/IM3");
+  click();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
+  EXPECT_EQ(boxes.boxes[0].text,
+            TDcmDownLoadThread::FailedFilesText(1, 3, url("IM3"), "HTTP 404 (127.0.0.1)"));
+  EXPECT_FALSE(fs::exists(study + "/IM3"));
+  EXPECT_EQ(rowsBelow(study), 2u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+  TDownloadSources sources;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(study, sources));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Incomplete);
+  EXPECT_EQ(sources.Missing(), 1u);
+
+  // The list names the first image only now.
+  boxes.boxes.clear();
+  putList({"IM1"});
+  click();
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(form->WebPortalDirList.Text(), study + "\n");
+  EXPECT_FALSE(fs::exists(study + "/IM2"));
+  EXPECT_EQ(rowsBelow(study), 1u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{1});
+  ASSERT_TRUE(TDownloadStore::LoadRecord(study, sources));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
+  EXPECT_EQ(sources.Count(), 1u);
+}
+
+// Fault guarded: a list that named one URL twice planned an entry for each line: the
+// folder stayed incomplete, and the next start fetched a byte copy and said "2 von 6
+// Bildern fehlen". One URL is one entry and one file, its fragment and the case of its
+// scheme aside.
+TEST_F(PortalOnNginx, AListThatNamesAUrlTwiceIsWholeWithOneFileEach) {
+  serve();
+  for (int i = 1; i <= 2; ++i) put("IM" + std::to_string(i), imageBytes("Doppelt^D", 204, i));
+  const std::string upper = "HTTP" + url("IM2").substr(4);
+  put("list.txt", url("IM1") + "\r\n" + url("IM1") + "#wieder\r\n" + url("IM2") + "\r\n" + upper + "\r\n" +
+                      url("IM1") + "\r\n");
+  size_t mark = 0;
+  click();
+  EXPECT_EQ(asked(mark), (Texts{"GET /files/n/IM1 200", "GET /files/n/IM2 200"}));
+  Texts files;
+  for (const auto& entry : fs::directory_iterator(folder()))
+    if (entry.path().filename().string()[0] != '.') files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (Texts{"IM1", "IM2", "Thumb", "content.xml"}));
+  TDownloadSources sources;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder(), sources));
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
+  EXPECT_EQ(sources.Count(), 2u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+  nextStart();
+  ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 30000));
+  EXPECT_TRUE(asked(mark).empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Fault guarded: an answer in deflate (which nginx does not send; the project's server
+// does) was kept as it came, so the list and its images were refused.
+TEST_F(PortalRequest, DeflateAnswersAreDecodedAndShown) {
+  const std::string image = imageBytes("Deflate^D", 205, 1);
+  const std::string list = server.url("/files/d/IM1") + "\r\n";
+  for (const auto& [target, bytes] : {std::pair<std::string, std::string>{"/files/d/IM1", image},
+                                      {"/files/d/list.txt", list}}) {
+    HttpRoute route = HttpRoute::Ok(dicomwrapper::Compress(bytes, dicomwrapper::Deflate::Zlib));
+    route.headers = {{"Content-Encoding", "deflate"}};
+    server.route(target, route);
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  ASSERT_TRUE(PostText("/files/d/list.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return rowsBelow(BaseDir) == 1 && !form->opened.empty(); }, 30000));
+  EXPECT_EQ(ReadTextFile(form->WebPortalDirList[0] + "/IM1"), image);
+  EXPECT_EQ(patients(), Texts{"Deflate"});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 // Fault guarded: with a kept study, a stalled host held later links about twice
 // LowSpeedSeconds: the check of the kept file timed out, then its GET again.
 TEST_F(PortalRequest, AStalledHostCostsOneLowSpeedTimeForTheCheckAndTheFileTogether) {
@@ -2076,8 +2286,9 @@ TEST_P(LinkAtAClose, IsKeptAndFetchedByTheNextStart) {
   routeLinks();
   AbortFlag = false;
   form->RunKeptCommands();
-  EXPECT_FALSE(fs::exists(BaseDir + "/queue.txt"));
   ASSERT_TRUE(PumpUntil([&] { return patients().size() == c.shown.size(); }, 60000)) << patients().size();
+  // Each command has left the queue file, once its list was carried out far enough.
+  EXPECT_FALSE(fs::exists(BaseDir + "/queue.txt"));
   Texts shown = patients();
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, c.shown);

@@ -2,6 +2,7 @@
 // make-sample-medium and read through the real rendering library.
 #include "DataformTestSupport.h"
 
+#include "CoreText.h"
 #include "DicomFiles.h"
 #include "DicomWrapper.h"
 #include "Folders.h"
@@ -15,6 +16,7 @@
 #include "TBrowserThumbnail.h"
 #include "TQVPath.h"
 #include "TScreen.h"
+#include "TTimer.h"
 #include "TempFolder.h"
 #include "WinApi.h"
 
@@ -116,6 +118,14 @@ protected:
   int scan(const std::string& folder) {
     StartPath = folder;
     return form->ScanContentFolder();
+  }
+  // The scan of the next start: nothing listed or loaded before.
+  int scanAtTheNextStart(const std::string& folder) {
+    form->Store.FreeAllSeries();
+    panel.tree->Items()->Clear();
+    form->lvAllList.clear();
+    ScanDone = false;
+    return scan(folder);
   }
   TElTreeItems* items() const { return panel.tree->Items(); }
   // The item of the study with that modality.
@@ -672,6 +682,146 @@ INSTANTIATE_TEST_SUITE_P(Table, SharedSopUid,
                                          // Each CR image is an item of its own: these five share one.
                                          SharedUidCase{"cr_images", "CR", true}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// Count images of one series of the patient, IM00001 on, in the folder: their UIDs end in
+// Uids (a number of the patient's own).
+void writeSeries(const std::string& folder, const std::string& patient, const std::string& modality,
+                 const std::string& uids, int count) {
+  for (int n = 1; n <= count; ++n) {
+    dicomfiles::Image image;
+    image.patientName = patient;
+    image.modality = modality;
+    image.studyUid = "1.2.826.0.1.3680043.9.7433.40." + uids;
+    image.seriesUid = image.studyUid + ".1";
+    image.sopUid = image.seriesUid + "." + std::to_string(n);
+    image.instanceNumber = std::to_string(n);
+    image.value = 100 * n;
+    // Another picture for each patient: a pattern the other way round.
+    if (modality == "MR")
+      for (uint16_t i = 0; i < 64; ++i) image.pixels.push_back(static_cast<uint16_t>(6400 - 100 * i));
+    char name[16];
+    std::snprintf(name, sizeof name, "/IM%05d", n);
+    ASSERT_TRUE(dicomfiles::write(image, folder + name));
+  }
+}
+
+// The patient items of the tree, and each study's modality and image count, as the
+// browser shows them.
+std::vector<std::string> browserPatients(TElTreeItems* items) {
+  std::vector<std::string> shown;
+  for (int i = 0; i < items->Count(); ++i) {
+    const std::string key = ItemKeyText(items->Item(i));
+    if (TNEWDATAFORM::IsSeriesKey(key))
+      shown.push_back("  " + TNEWDATAFORM::GetKeyModality(key) + " " +
+                      std::to_string(TNEWDATAFORM::GetKeyImageCount(key)));
+    else if (!TNEWDATAFORM::IsStudyKey(key))
+      shown.push_back(items->Item(i)->Text().substr(0, items->Item(i)->Text().find(" *")));
+  }
+  return shown;
+}
+
+// Faults: a folder the viewer indexed, into which another patient's MR images were copied
+// under the names of the listed CT images, showed the first patient's "CT 5 Bilder" with
+// the old thumbnail and the other patient's pictures and name in the viewport, at the next
+// start; handed over again to the running viewer, its series grew to 10 images.
+TEST_F(Scan, AnIndexOfTheViewersOwnIsReadAgainWhenOtherFilesCameUnderItsNames) {
+  const std::string folder = medium / "export";
+  medium.makeFolder("export");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 5);
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scan(folder), 0);
+  ASSERT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 5"}));
+  const std::string thumbnail = medium.read("export/Thumb/IM00001.bmp");
+  ASSERT_FALSE(thumbnail.empty());
+
+  writeSeries(folder, "Beta^Bert", "MR", "2", 5);
+  // The folder handed over again to the running viewer: the other patient is listed as
+  // himself, and the first one's images never show his pictures.
+  form->Store.FreeAllSeries();
+  ASSERT_EQ(scan(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 5", "Beta^Bert", "  MR 5"}));
+  form->OpenBrowserItem(study("CT"), nullptr);
+  ASSERT_EQ(viewportSlots()[0], 0);
+  for (int32_t i = 1; i <= 5; ++i) EXPECT_EQ(form->Store.FileMemory(0, i), nullptr) << i;
+  form->OpenBrowserItem(study("MR"), nullptr);
+  ASSERT_EQ(viewportSlots()[0], 0);
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 5);
+  for (int32_t i = 1; i <= 5; ++i) EXPECT_NE(form->Store.FileMemory(0, i), nullptr) << i;
+  EXPECT_EQ(FixedText(form->Store.HeaderInfos(0, 1)->PatientName, sizeof THeaderInfo::PatientName), "Beta^Bert");
+
+  // The index was written anew, with the thumbnails: the next start lists only what the
+  // folder holds, through its index.
+  const std::string index = medium.read("export/content.xml");
+  EXPECT_EQ(index.find("Alpha"), std::string::npos) << index;
+  EXPECT_NE(index.find("Beta^Bert"), std::string::npos);
+  EXPECT_TRUE(medium.read("export/Thumb/IM00001.bmp") != thumbnail);
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Beta^Bert", "  MR 5"}));
+  EXPECT_EQ(medium.read("export/content.xml"), index);
+}
+
+// A file of the viewer's own index that went is shown as missing; a medium's own index is
+// never written, and an image whose file names another patient than its index is not shown.
+TEST_F(Scan, AGoneFileIsShownAsMissingAndAnIndexOfAnotherWriterIsNeverWritten) {
+  const std::string folder = medium / "cd";
+  medium.makeFolder("cd");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 3);
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scan(folder), 0);
+  const std::string own = medium.read("cd/content.xml");
+  fs::remove(folder + "/IM00002");
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3"}));
+  EXPECT_EQ(medium.read("cd/content.xml"), own);
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
+  EXPECT_NE(form->Store.FileMemory(0, 1), nullptr);
+  EXPECT_EQ(form->Store.FileMemory(0, 2), nullptr);
+  EXPECT_NE(form->Store.FileMemory(0, 3), nullptr);
+
+  // The medium's own index (no stamps) over files of which one now holds another patient.
+  std::string foreign = own;
+  for (size_t at = foreign.find("<file>"); at != std::string::npos; at = foreign.find("<file>", at))
+    foreign.erase(at, foreign.find("</file>", at) + 7 - at);
+  medium.write("cd/content.xml", foreign);
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 2);
+  writeSeries(folder, "Beta^Bert", "MR", "2", 1);
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3"}));
+  EXPECT_EQ(medium.read("cd/content.xml"), foreign);
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
+  EXPECT_EQ(form->Store.FileMemory(0, 1), nullptr);
+  EXPECT_NE(form->Store.FileMemory(0, 2), nullptr);
+}
+
+// A close at any moment of the first scan (the files read, the index written off the main
+// thread, or read back) ends the scan at once, and leaves no index or a whole one.
+TEST_F(Scan, ACloseDuringTheFirstScanLeavesNoIndexOrAWholeOne) {
+  makeMedium(medium.path(), 20);
+  const std::string first = medium / "CT";
+  for (const int ms : {1, 3, 10, 30, 60, 120, 250}) {
+    SCOPED_TRACE(ms);
+    const std::string folder = medium / ("CT" + std::to_string(ms));
+    fs::copy(first, folder);
+    AbortFlag = false;
+    TTimer close(nullptr);
+    close.SetInterval(static_cast<unsigned>(ms));
+    close.OnTimer = [&](TObject*) {
+      AbortFlag = true;
+      close.SetEnabled(false);
+    };
+    close.SetEnabled(true);
+    EXPECT_EQ(scan(folder), 0);
+    close.SetEnabled(false);
+    if (!FileExists(folder + "/content.xml")) continue;
+    const std::string index = medium.read("CT" + std::to_string(ms) + "/content.xml");
+    size_t entries = 0;
+    for (size_t at = index.find("<dicom>"); at != std::string::npos; at = index.find("<dicom>", at + 1)) ++entries;
+    EXPECT_EQ(entries, 21u);
+  }
+  AbortFlag = false;
+}
 
 // Fault: a PATH that came in during a scan started a second scan inside it.
 TEST_F(Scan, APathArrivingDuringAScanWaitsUntilTheScanIsDone) {

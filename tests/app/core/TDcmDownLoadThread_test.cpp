@@ -5,6 +5,8 @@
 #include "CommandText.h"
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
+#include "HttpDate.h"
 #include "LocalHttpServer.h"
 #include "Settings.h"
 #include "SmallDrive.h"
@@ -13,6 +15,7 @@
 #include "TDownloadStore.h"
 #include "TRenderLibTable.h"
 #include "TempFolder.h"
+#include "UpdateSignature.h"
 #include "WinApi.h"
 
 #include <QCoreApplication>
@@ -24,7 +27,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,9 +92,10 @@ std::string dicom(const std::string& text) {
 }
 
 // A line of a folder's record: the URL, its file, whether it arrived, its validators.
+// Later: the fields after the Last-Modified date (the login mark, the Date), with their tabs.
 std::string recordLine(const std::string& url, const std::string& name, bool arrived, const std::string& etag = "",
-                       const std::string& lastModified = "") {
-  return url + "\t" + name + "\t" + (arrived ? "+" : "-") + "\t" + etag + "\t" + lastModified + "\n";
+                       const std::string& lastModified = "", const std::string& later = "") {
+  return url + "\t" + name + "\t" + (arrived ? "+" : "-") + "\t" + etag + "\t" + lastModified + later + "\n";
 }
 
 std::string stateLine(const std::string& state) { return "#state\t" + state + "\n"; }
@@ -382,6 +388,61 @@ TEST_F(DownloadThreadTest, CancelDuringTheThirdFileFinishesItAndOpensTheFolder) 
   EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH", path + 1))), (Texts{"next"}));
 }
 
+class CancelledList : public DownloadThreadTest, public testing::WithParamInterface<int> {};
+
+// Fault guarded: a Cancel pressed during a list's last file (or while no list ran) stayed
+// set and cancelled the next link's list before its first file: it got none of its
+// images. A Cancel stops the list it was pressed for, after the file in progress.
+TEST_P(CancelledList, StopsThatListOnlyAndTheNextLinkGetsEveryFile) {
+  const int held = GetParam();  // the file of three that runs when Cancel is pressed; 0: no list runs
+  for (int k = 1; k <= 3; ++k) {
+    HttpRoute route = HttpRoute::Ok(dicom("a" + std::to_string(k)));
+    if (k == held) route.gate = "hold";
+    server.route("/a" + std::to_string(k), route);
+  }
+  server.route("/b1", HttpRoute::Ok(dicom("b1")));
+  server.route("/b2", HttpRoute::Ok(dicom("b2")));
+  thread->Wake();
+  if (held > 0) {
+    thread->AddList(list("a.txt", {"/a1", "/a2", "/a3"}));
+    ASSERT_TRUE(PumpUntil([&] { return server.requests().size() == static_cast<size_t>(held); }, 30000));
+  }
+  thread->Cancel();
+  server.openGate("hold");
+  if (held > 0) {
+    ASSERT_TRUE(waitFor("PATH"));
+    Texts arrived;
+    for (int k = 1; k <= held; ++k) arrived.push_back("a" + std::to_string(k));
+    EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH"))), arrived);
+  }
+  // The next link comes later.
+  thread->AddList(list("b.txt", {"/b1", "/b2"}));
+  ASSERT_TRUE(waitFor("PATH", held > 0 ? 2 : 1));
+  const size_t path = form->indexOf("PATH", held > 0 ? form->indexOf("PATH") + 1 : 0);
+  EXPECT_EQ(filesIn(payloadOf(path)), (Texts{"b1", "b2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CancelledList, testing::Values(0, 1, 2, 3), [](const auto& i) {
+  return i.param == 0 ? std::string("while_no_list_runs") : "during_file_" + std::to_string(i.param) + "_of_3";
+});
+
+// A Cancel pressed while a link's index comes stops that link's list before its first file.
+TEST_F(DownloadThreadTest, ACancelWhileTheIndexComesStopsThatListOnly) {
+  server.route("/c1", HttpRoute::Ok(dicom("c1")));
+  server.route("/d1", HttpRoute::Ok(dicom("d1")));
+  thread->Wake();
+  std::filesystem::create_directories(base.file("portal"));
+  const std::string claimed = thread->ClaimListFile(base.file("portal"), server.url("/files/c/list.txt"));
+  ASSERT_FALSE(claimed.empty());
+  thread->Cancel();
+  WriteTextFile(claimed, server.url("/c1") + "\r\n");
+  thread->AddList(claimed);
+  thread->AddList(list("d.txt", {"/d1"}));
+  ASSERT_TRUE(waitFor("PATH"));
+  EXPECT_EQ(targets(), Texts{"GET /d1"});
+  EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH"))), Texts{"d1"});
+}
+
 TEST_F(DownloadThreadTest, NamesStayInTheFolderAndRepeatedNamesAreNumbered) {
   server.route("/a/IMG1.dcm", HttpRoute::Ok(dicom("a")));
   server.route("/b/IMG1.dcm", HttpRoute::Ok(dicom("b")));
@@ -474,6 +535,24 @@ TEST_F(DownloadThreadTest, UpdateFilesComeOverHttpsOnly) {
   EXPECT_EQ(base.read("xlumo"), "program");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(FileExists(base.file("moved")));
+}
+
+// Fault guarded: an update file sent in gzip was staged as the compressed bytes, so its
+// size and SHA-256 never matched the notice. The file, its size limit and its hash are
+// the decoded bytes.
+TEST_F(DownloadThreadTest, AnUpdateFileInGzipIsStagedAsItsDecodedBytes) {
+  LocalHttpServer tls(LocalHttpServer::Mode::Tls);
+  const TrustedCertificates trusted(tls.certificatePem());
+  const std::string program = std::string(40000, 'p') + "xlumo";
+  HttpRoute route = HttpRoute::Ok(dicomwrapper::Compress(program, dicomwrapper::Deflate::Gzip));
+  route.headers = {{"Content-Encoding", "gzip"}};
+  tls.route("/qorbo/viewer/xlumo", route);
+  base.write("expected", program);
+  EXPECT_EQ(thread->DownloadFile(tls.url("/qorbo/viewer/xlumo"), base.file("xlumo"), program.size()), "");
+  EXPECT_EQ(base.read("xlumo"), program);
+  EXPECT_EQ(FileSha256(base.file("xlumo")), FileSha256(base.file("expected")));
+  EXPECT_NE(thread->DownloadFile(tls.url("/qorbo/viewer/xlumo"), base.file("short"), program.size() - 1), "");
+  EXPECT_FALSE(FileExists(base.file("short")));
 }
 
 // A wait for an update file includes the wait for the list's current file.
@@ -675,16 +754,33 @@ TEST_F(DownloadThreadTest, TheServersValidatorsAreRecordedAndAskedForAgain) {
   thread->Wake();
   ASSERT_TRUE(waitFor("PATH"));
   const std::string folder = payloadOf(form->indexOf("PATH"));
+  // A Last-Modified date goes with when its answer came (this server sends no Date).
+  TDownloadSources sources;
+  ASSERT_TRUE(sources.Load(folder));
+  ASSERT_EQ(sources.Count(), 3u);
+  const std::string sent = sources.Entries()[0].Date;
+  int64_t seconds = 0;
+  ASSERT_TRUE(ReadHttpDate(sent, seconds)) << sent;
+  EXPECT_LE(std::abs(seconds - static_cast<int64_t>(std::time(nullptr))), 60);
   EXPECT_EQ(ReadTextFile(folder + "/.xlumo-sources"),
             stateLine("complete") +
-                recordLine(server.url("/v/1"), "1", true, "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT") +
-                recordLine(server.url("/v/2"), "2", true, "", "Wed, 02 Oct 2024 08:00:00 GMT") +
+                recordLine(server.url("/v/1"), "1", true, "\"v1\"", "Tue, 01 Oct 2024 08:00:00 GMT", "\t\t" + sent) +
+                recordLine(server.url("/v/2"), "2", true, "", "Wed, 02 Oct 2024 08:00:00 GMT",
+                           "\t\t" + sources.Entries()[1].Date) +
                 recordLine(server.url("/v/3"), "3", true));
 
   const size_t before = server.requests().size();
   const auto kept = [&](const std::string& target, const std::string& etag, const std::string& date,
                         int64_t length) {
-    return TKeptFile{server.url(target), folder, target.substr(3), etag, date, length};
+    TKeptFile file;
+    file.Url = server.url(target);
+    file.Folder = folder;
+    file.Name = target.substr(3);
+    file.ETag = etag;
+    file.LastModified = date;
+    file.Length = length;
+    file.Date = sent;
+    return file;
   };
   const auto length = static_cast<int64_t>(dicom("2").size());
   // The same ETag is confirmed, or, without one, the same date and length; another

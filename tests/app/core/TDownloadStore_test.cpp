@@ -6,6 +6,7 @@
 #include "TDownloadStore.h"
 
 #include "CoreTestFiles.h"
+#include "HttpDate.h"
 #include "QVTempNames.h"
 #include "Settings.h"
 #include "TempFolder.h"
@@ -463,23 +464,105 @@ TEST_P(Confirms, OnlyAnAnswerThatIsProof) {
 
 const char kTuesday[] = "Tue, 01 Oct 2024 08:00:00 GMT";
 const char kMonday[] = "Mon, 30 Sep 2024 08:00:00 GMT";
+// Answers sent after kTuesday: within its second, half a minute on, a minute on.
+const char kSameSecond[] = "Tue, 01 Oct 2024 08:00:00 GMT";
+const char kHalfAMinute[] = "Tue, 01 Oct 2024 08:00:30 GMT";
+const char kAMinute[] = "Tue, 01 Oct 2024 08:01:00 GMT";
 
 // Fault guarded: a kept file recorded with only a Last-Modified date was confirmed by
 // If-Modified-Since, which a server answers with 304 for any file not newer: another
 // patient's file of an older date at a reused URL was never fetched.
+// Fault guarded: a file rewritten within the second of its fetch kept its date (and the
+// ETag nginx makes of it): the stale copy was confirmed and shown. A date is proof only
+// when the answer that brought the file came a minute or more after it.
+// A kept file of the URL "u" as its record tells it, and a server's answer to its HEAD.
+TKeptFile kept(const char* etag, const char* modified, int64_t length, const char* sent = "", const char* coding = "") {
+  TKeptFile file;
+  file.Url = "u";
+  file.Folder = "f";
+  file.Name = "n";
+  file.ETag = etag;
+  file.LastModified = modified;
+  file.Length = length;
+  file.Date = sent;
+  file.Encoding = coding;
+  return file;
+}
+THeadAnswer answer(const char* etag, const char* modified, int64_t length, const char* coding = "",
+                   bool answered = true) {
+  THeadAnswer head;
+  head.Answered = answered;
+  head.ETag = etag;
+  head.LastModified = modified;
+  head.Length = length;
+  head.Encoding = coding;
+  return head;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Confirms,
-    testing::Values(ConfirmCase{"same_etag", {"u", "f", "n", "\"e\"", "", 10}, {true, false, "\"e\"", "", 99}, true},
-                    ConfirmCase{"other_etag", {"u", "f", "n", "\"e\"", kTuesday, 10},
-                                {true, false, "\"f\"", kTuesday, 10}, false},
-                    ConfirmCase{"etag_gone", {"u", "f", "n", "\"e\"", "", 10}, {true, false, "", kTuesday, 10}, false},
-                    ConfirmCase{"same_date_and_length", {"u", "f", "n", "", kTuesday, 10},
-                                {true, false, "", kTuesday, 10}, true},
-                    ConfirmCase{"older_date", {"u", "f", "n", "", kTuesday, 10}, {true, false, "", kMonday, 10}, false},
-                    ConfirmCase{"other_length", {"u", "f", "n", "", kTuesday, 10}, {true, false, "", kTuesday, 11}, false},
-                    ConfirmCase{"no_length", {"u", "f", "n", "", kTuesday, 10}, {true, false, "", kTuesday, -1}, false},
-                    ConfirmCase{"nothing_kept", {"u", "f", "n", "", "", 10}, {true, false, "", "", 10}, false},
-                    ConfirmCase{"no_answer", {"u", "f", "n", "\"e\"", "", 10}, {false, false, "\"e\"", "", 10}, false}),
+    testing::Values(
+        ConfirmCase{"same_etag", kept("\"e\"", "", 10), answer("\"e\"", "", 99), true},
+        ConfirmCase{"other_etag", kept("\"e\"", kTuesday, 10, kAMinute), answer("\"f\"", kTuesday, 10), false},
+        ConfirmCase{"etag_gone", kept("\"e\"", "", 10), answer("", kTuesday, 10), false},
+        ConfirmCase{"same_date_and_length", kept("", kTuesday, 10, kAMinute), answer("", kTuesday, 10), true},
+        ConfirmCase{"older_date", kept("", kTuesday, 10, kAMinute), answer("", kMonday, 10), false},
+        ConfirmCase{"other_length", kept("", kTuesday, 10, kAMinute), answer("", kTuesday, 11), false},
+        ConfirmCase{"no_length", kept("", kTuesday, 10, kAMinute), answer("", kTuesday, -1), false},
+        ConfirmCase{"nothing_kept", kept("", "", 10), answer("", "", 10), false},
+        ConfirmCase{"no_answer", kept("\"e\"", "", 10), answer("\"e\"", "", 10, "", false), false},
+        ConfirmCase{"date_fetched_in_its_second", kept("", kTuesday, 10, kSameSecond), answer("", kTuesday, 10), false},
+        ConfirmCase{"date_fetched_half_a_minute_on", kept("", kTuesday, 10, kHalfAMinute), answer("", kTuesday, 10),
+                    false},
+        ConfirmCase{"etag_of_a_date_fetched_in_its_second", kept("\"66fbab80-a\"", kTuesday, 10, kSameSecond),
+                    answer("\"66fbab80-a\"", kTuesday, 10), false},
+        ConfirmCase{"etag_of_a_date_a_minute_on", kept("\"66fbab80-a\"", kTuesday, 10, kAMinute),
+                    answer("\"66fbab80-a\"", kTuesday, 10), true},
+        // A record of an older version: the date of its answer is not known.
+        ConfirmCase{"date_of_an_unknown_answer", kept("", kTuesday, 10), answer("", kTuesday, 10), false},
+        ConfirmCase{"etag_and_unreadable_date", kept("\"e\"", "gestern", 10), answer("\"e\"", "gestern", 10), true},
+        ConfirmCase{"unreadable_date_alone", kept("", "gestern", 10, kAMinute), answer("", "gestern", 10), false},
+        // A file that came in gzip: the length the answer announced, in the same coding.
+        ConfirmCase{"same_coding_and_length", kept("", kTuesday, 41, kAMinute, "gzip"),
+                    answer("", kTuesday, 41, "gzip"), true},
+        ConfirmCase{"coded_then_plain", kept("", kTuesday, 41, kAMinute, "gzip"), answer("", kTuesday, 41), false}),
     [](const auto& i) { return std::string(i.param.name); });
+
+struct DateCase {
+  const char* name;
+  const char* text;
+  int64_t seconds;  // -1: not a date
+};
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
+
+class HttpDates : public testing::TestWithParam<DateCase> {};
+
+TEST_P(HttpDates, ReadInEachFormOrRefused) {
+  const DateCase& c = GetParam();
+  int64_t seconds = 0;
+  EXPECT_EQ(ReadHttpDate(c.text, seconds), c.seconds >= 0);
+  if (c.seconds >= 0) {
+    EXPECT_EQ(seconds, c.seconds);
+    EXPECT_TRUE(ReadHttpDate(HttpDateText(seconds), seconds));
+    EXPECT_EQ(seconds, c.seconds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HttpDates,
+                         testing::Values(DateCase{"imf_fixdate", "Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
+                                         DateCase{"rfc_850", "Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+                                         DateCase{"asctime", "Sun Nov  6 08:49:37 1994", 784111777},
+                                         DateCase{"leap_day", "Thu, 29 Feb 2024 23:59:59 GMT", 1709251199},
+                                         DateCase{"epoch", "Thu, 01 Jan 1970 00:00:00 GMT", 0},
+                                         DateCase{"no_leap_day", "Thu, 29 Feb 2023 00:00:00 GMT", -1},
+                                         DateCase{"other_zone", "Sun, 06 Nov 1994 08:49:37 CET", -1},
+                                         DateCase{"german_month", "Sun, 06 Okt 1994 08:49:37 GMT", -1},
+                                         DateCase{"empty", "", -1}, DateCase{"words", "gestern", -1}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(HttpDateTexts, AreInEnglishWhateverTheLocale) {
+  EXPECT_EQ(HttpDateText(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(HttpDateText(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+}
 
 }  // namespace

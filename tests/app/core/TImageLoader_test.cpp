@@ -689,6 +689,31 @@ TEST_F(Series, MissingFileInTheMiddleDoesNotStopTheLoad) {
   EXPECT_TRUE(allocated(bitmap(0, 0, 3)));
 }
 
+// Fault: a file at a listed path that held another patient's image (a disc of the same
+// layout, a file copied over the listed one) was shown for the row, with that patient's
+// name in the overlay.
+TEST_F(Series, AFileNamingAnotherPatientOrImageIsNotLoadedForTheRow) {
+  std::vector<TLoadRow> list = rows(4);
+  const auto named = [](const std::string& patient, const std::string& sop) {
+    return TFileIdentity{true, true, patient, "P1", "1.2.826.0.1.3680043.9.7433.8", "1.2.826.0.1.3680043.9.7433.9",
+                         sop};
+  };
+  const std::string uid = "1.2.826.0.1.3680043.9.7433.9.1.";
+  list[0].Identity = named("Doe^John", uid + "1");
+  list[1].Identity = named("Roe^Jane", uid + "2");
+  list[2].Identity = named("DOE^JOHN ", uid + "9");
+  // The last row knows nothing of its file: it is loaded as it is.
+  loader.LoadSeries(nullptr, 0, 0, list);
+  EXPECT_EQ(store.SeriesRecords(0)->ImageCount, 4);
+  EXPECT_NE(store.FileMemory(0, 1), nullptr);
+  EXPECT_TRUE(allocated(bitmap(0, 0, 1)));
+  for (const int32_t image : {2, 3}) {
+    EXPECT_EQ(store.FileMemory(0, image), nullptr) << image;
+    EXPECT_EQ(store.FrameBitmaps(0, image)->Path, "") << image;
+  }
+  EXPECT_NE(store.FileMemory(0, 4), nullptr);
+}
+
 TEST_F(Series, AbortStopsAfterTheCurrentImage) {
   int loaded = 0;
   sink.onMessages = [&] { loaded = store.SeriesRecords(0)->ImageCount; };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,50 +285,98 @@ INSTANTIATE_TEST_SUITE_P(Table, GoneFile,
 // file still holds the image.
 struct PathCase {
   const char* name;
-  const char* at;     // what the new row's path is: "listed" (the listed file's) or "copy"
-  const char* bytes;  // written anew at that path before the new row comes; "" for none
-  const char* sop;    // the new row's SOP Instance UID; the listed row's is "1"
-  bool listedAgain;   // the new row is listed as its own
-  bool copyServes;    // once the listed file goes, the copy takes its place
+  const char* at;       // what the new row's path is: "listed" (the listed file's) or "copy"
+  const char* bytes;    // written at that path before the new row comes; "" for none
+  const char* how;      // "anew" (another inode), "in_place" (its old time put back), or
+                        // "whole_seconds" (times of whole seconds, rewritten within the second)
+  const char* patient;  // the new row's; the listed row's is ALPHA^ANNA
+  const char* sop;      // the new row's SOP Instance UID; the listed row's is "1"
+  bool listedAgain;     // the new row is listed as its own
+  bool copyServes;      // once the listed file goes, the copy takes its place
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class ListedPath : public testing::TestWithParam<PathCase> {};
 
+// The row of a file that names the patient and image: as the scan reads them.
+TIndexRow namedRow(const std::string& path, const std::string& patient, const std::string& sop) {
+  TIndexRow row = imageRow(path, "S", sop);
+  row.Caption = patient;
+  row.Identity = TFileIdentity{true, true, patient, "P1", "", "S", sop};
+  return row;
+}
+
+// Writes the bytes into the file itself, and puts its times back.
+void rewriteInPlace(const std::string& path, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(dicomfiles::writeBytes(path, bytes));
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 // Faults: a second patient's disc at the same path (same file names, other UIDs) was
-// dropped; a copy took over by its path alone, with another file standing there.
+// dropped; a copy took over by its path alone, with another file standing there; a file
+// of another patient or image with the listed file's device, inode, size and modification
+// time (a disc of the same layout and dates, cp -p or touch -r, a rewrite within the
+// second of a file system with whole seconds) was taken as the listed one, not listed, and
+// shown under the listed patient.
 TEST_P(ListedPath, CountsWhileItsFileIsThere) {
   const PathCase& c = GetParam();
   dicomfiles::TempFolder folder;
   for (const char* sub : {"cd", "copy"}) ASSERT_EQ(mkdir((folder / sub).c_str(), 0700), 0);
   ASSERT_TRUE(dicomfiles::writeBytes(folder / "cd/IM1", "x"));
   ASSERT_TRUE(dicomfiles::writeBytes(folder / "copy/IM1", "x"));
-  TIndexRowTable listed{imageRow(folder / "cd/IM1", "S", "1")};
+  if (std::string(c.how) == "whole_seconds")
+    for (const char* file : {"cd/IM1", "copy/IM1"}) {
+      const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (folder / file).c_str(), times, 0), 0);
+    }
+  TIndexRowTable listed{namedRow(folder / "cd/IM1", "ALPHA^ANNA", "1")};
   listNew(listed);
-  TIndexRowTable copy{imageRow(folder / "copy/IM1", "S", "1")};
+  TIndexRowTable copy{namedRow(folder / "copy/IM1", "ALPHA^ANNA", "1")};
   TIndexRowReader::DropListedFiles(copy, listed);
   ASSERT_EQ(listed[0].Copies.size(), 1u);
 
-  const std::string path = folder / (std::string(c.at) == "listed" ? "cd/IM1" : "copy/IM1");
-  if (*c.bytes) replaceFile(path, c.bytes);
-  TIndexRowTable rows{imageRow(path, "S", c.sop)};
+  const bool atListed = std::string(c.at) == "listed";
+  const std::string path = folder / (atListed ? "cd/IM1" : "copy/IM1");
+  if (*c.bytes && std::string(c.how) == "anew") replaceFile(path, c.bytes);
+  if (*c.bytes && std::string(c.how) != "anew") rewriteInPlace(path, c.bytes);
+  TIndexRowTable rows{namedRow(path, c.patient, c.sop)};
   TIndexRowReader::DropListedFiles(rows, listed);
   EXPECT_EQ(rows.size(), c.listedAgain ? 1u : 0u);
 
+  // The listed row never reads another file at its path: a copy of its bytes serves.
+  const bool ownReplaced = atListed && *c.bytes && std::string(c.bytes) != "x";
+  EXPECT_TRUE(TIndexRowReader::HasItsFile(listed[0]));
+  EXPECT_EQ(listed[0].Column(IndexColumn::FileName), folder / (ownReplaced ? "copy/IM1" : "cd/IM1"));
+
   ASSERT_EQ(unlink((folder / "cd/IM1").c_str()), 0);
   EXPECT_EQ(TIndexRowReader::HasItsFile(listed[0]), c.copyServes);
-  EXPECT_EQ(listed[0].Column(IndexColumn::FileName), folder / (c.copyServes ? "copy/IM1" : "cd/IM1"));
+  if (c.copyServes) {
+    EXPECT_EQ(listed[0].Column(IndexColumn::FileName), folder / "copy/IM1");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ListedPath,
-    testing::Values(PathCase{"the_listed_file_again", "listed", "", "1", false, true},
-                    PathCase{"the_listed_file_rewritten_with_its_bytes", "listed", "x", "1", false, true},
-                    PathCase{"a_second_disc_at_the_same_path", "listed", "z", "7", true, true},
-                    PathCase{"a_second_disc_with_the_same_uids", "listed", "z", "1", true, true},
-                    PathCase{"the_copy_again", "copy", "", "1", false, true},
-                    PathCase{"the_copy_rewritten_with_its_bytes", "copy", "x", "1", false, true},
-                    PathCase{"the_copy_replaced_by_another_image", "copy", "z", "7", true, false},
-                    PathCase{"the_copy_replaced_by_other_bytes_of_its_uids", "copy", "z", "1", true, false}),
+    testing::Values(
+        PathCase{"the_listed_file_again", "listed", "", "anew", "ALPHA^ANNA", "1", false, true},
+        PathCase{"the_listed_file_rewritten_with_its_bytes", "listed", "x", "anew", "ALPHA^ANNA", "1", false, true},
+        PathCase{"a_second_disc_at_the_same_path", "listed", "z", "anew", "BETA^BERT", "7", true, true},
+        PathCase{"a_second_disc_with_the_same_uids", "listed", "z", "anew", "ALPHA^ANNA", "1", true, true},
+        PathCase{"a_second_disc_of_the_same_layout_and_dates", "listed", "z", "in_place", "BETA^BERT", "1", true, true},
+        PathCase{"another_image_copied_over_it_with_cp_p", "listed", "z", "in_place", "ALPHA^ANNA", "7", true, true},
+        PathCase{"another_patient_within_the_same_whole_second", "listed", "z", "whole_seconds", "BETA^BERT", "1", true,
+                 true},
+        PathCase{"the_copy_again", "copy", "", "anew", "ALPHA^ANNA", "1", false, true},
+        PathCase{"the_copy_rewritten_with_its_bytes", "copy", "x", "anew", "ALPHA^ANNA", "1", false, true},
+        PathCase{"the_copy_replaced_by_another_image", "copy", "z", "anew", "ALPHA^ANNA", "7", true, false},
+        PathCase{"the_copy_replaced_by_other_bytes_of_its_uids", "copy", "z", "anew", "ALPHA^ANNA", "1", true, false},
+        PathCase{"the_copy_rewritten_by_another_patient_with_touch_r", "copy", "z", "in_place", "BETA^BERT", "1", true,
+                 false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Images that share one SOP Instance UID are told apart by reading each file once:
@@ -532,6 +581,62 @@ TEST(ContentXml, AnIndexWithoutImagesAddsNoRow) {
   EXPECT_TRUE(reports.empty());
 }
 
+// The stamp an entry keeps of the file: as it is, or with another size.
+std::string stampOf(const std::string& path, int64_t sizeChange = 0) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return "<file><size>1</size><modified>1.000000000</modified></file>";
+  char modified[64];
+  std::snprintf(modified, sizeof modified, "%lld.%09ld", static_cast<long long>(info.st_mtim.tv_sec),
+                static_cast<long>(info.st_mtim.tv_nsec));
+  return "<file><size>" + std::to_string(info.st_size + sizeChange) + "</size><modified>" + modified +
+         "</modified></file>";
+}
+
+// Fault: an index the viewer wrote was read without a look at its files: files of another
+// patient copied over the listed ones were shown under the listed patient.
+TEST(ContentXml, AnEntryCountsWhileItsFileIsTheOneItWasMadeFrom) {
+  dicomfiles::TempFolder folder;
+  for (const char* name : {"IM1", "IM2", "IM4"}) ASSERT_TRUE(dicomfiles::writeBytes(folder / name, "x"));
+  const auto entry = [](const std::string& file, const std::string& stamp) {
+    return "<dicom><patient><name>Doe^John</name></patient><series><seriesinstanceuid>1.2.3</seriesinstanceuid>"
+           "<modality>CT</modality></series><image><sopinstanceuid>1.2.3." +
+           file + "</sopinstanceuid><filename>" + file + "</filename></image>" + stamp + "</dicom>\n";
+  };
+  const std::string report =
+      "<report><patient><name>Doe^John</name></patient><info><filename>b.rtf</filename></info></report>\n";
+  const auto read = [&](const std::string& body, TIndexRowTable& images, TIndexRowTable& reports) {
+    EXPECT_TRUE(dicomfiles::writeBytes(folder / "content.xml",
+                                       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<content>\n" + body +
+                                           "</content>\n"));
+    TIndexRowReader reader(images, reports);
+    return reader.ReadContentXml(folder.Path(), false);
+  };
+  const auto files = [&](const TIndexRowTable& rows) { return below(folder, rows); };
+
+  // The viewer's own index: each file as it was listed, one gone since.
+  const std::string fits = entry("IM1", stampOf(folder / "IM1")) + entry("IM2", stampOf(folder / "IM2")) +
+                           entry("IM3", stampOf(folder / "IM3"));
+  TIndexRowTable images, reports;
+  EXPECT_EQ(read(fits + report, images, reports), kRowsOk);
+  EXPECT_EQ(files(images), (std::vector<std::string>{"/IM1", "/IM2", "/IM3"}));  // IM3 is shown as missing
+  EXPECT_EQ(files(reports), std::vector<std::string>{"/b.rtf"});
+  EXPECT_TRUE(images[0].Identity.Known);
+  EXPECT_EQ(images[0].Identity.PatientName, "Doe^John");
+  EXPECT_EQ(images[0].Identity.SopUid, "1.2.3.IM1");
+
+  // A file changed since: no row of it, nor of the reports; the folder is to be read anew.
+  images.clear();
+  reports.clear();
+  EXPECT_EQ(read(fits + entry("IM4", stampOf(folder / "IM4", 1)) + report, images, reports), kRowsStale);
+  EXPECT_EQ(files(images), (std::vector<std::string>{"/IM1", "/IM2", "/IM3"}));
+  EXPECT_TRUE(reports.empty());
+
+  // Another writer's index keeps no stamps: its entries are taken as they stand.
+  images.clear();
+  EXPECT_EQ(read(entry("IM1", "") + entry("IM4", ""), images, reports), kRowsOk);
+  EXPECT_EQ(files(images), (std::vector<std::string>{"/IM1", "/IM4"}));
+}
+
 // ---- one file ------------------------------------------------------------------
 
 class FileRows : public testing::Test {
@@ -625,6 +730,20 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"family_name_only", [](Image& i) { i.patientName = "Doe^"; }, 0, "Doe "},
         FileCase{"given_name_only", [](Image& i) { i.patientName = "^John"; }, 0, " John"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(FileRows, TheRowKeepsThePatientAndImageItsFileNames) {
+  Image image;
+  image.patientName = "M\xFCller^J\xFCrgen^Maria";  // Latin-1
+  const TIndexRow row = Add(image);
+  const TFileIdentity& identity = row.Identity;
+  EXPECT_TRUE(identity.Known);
+  EXPECT_TRUE(identity.NameKnown);
+  EXPECT_EQ(identity.PatientName, "M\xC3\xBCller^J\xC3\xBCrgen^Maria");
+  EXPECT_EQ(identity.PatientId, "P1");
+  EXPECT_EQ(identity.StudyUid, image.studyUid);
+  EXPECT_EQ(identity.SeriesUid, image.seriesUid);
+  EXPECT_EQ(identity.SopUid, image.sopUid);
+}
 
 TEST_F(FileRows, ValuesOfOneFileNeverReachTheNext) {
   Image first;

@@ -59,9 +59,11 @@ std::string Notice(const Texts& Lines) {
 // The lines of notice bytes as the update reads them.
 std::unique_ptr<TStringList> LinesOf(const std::string& Bytes) {
   auto lines = std::make_unique<TStringList>();
-  lines->SetText(TextToUtf8(Bytes));
+  TOnlineUpdate::ReadNotice(Bytes, *lines);
   return lines;
 }
+
+uint64_t ReleaseOf(const std::string& Notice) { return TOnlineUpdate::NoticeRelease(*LinesOf(Notice)).Number; }
 
 // The portal's key, made once by the signing tool, with the UpdateKey it printed.
 struct PortalKey {
@@ -176,24 +178,32 @@ public:
   int32_t Check() { return Check(Setup()); }
 
   // A notice signed here with the portal's key, as the portal serves it.
-  void PublishNotice(const std::string& Bytes) {
-    portalNotice = Bytes;
-    server.route(NoticeTarget, HttpRoute::Ok(Bytes));
-    server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(TheKey().Sign(Bytes)));
+  void PublishNotice(const std::string& Bytes) { Serve(Bytes, TheKey().Sign(Bytes)); }
+  void Serve(const std::string& Notice, const std::string& Signature) {
+    portalNotice = Notice;
+    portalSignature = Signature;
+    server.route(NoticeTarget, HttpRoute::Ok(Notice));
+    server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(Signature));
   }
   // The files into the portal's folder and a notice line for each, with the date
-  // given; the signing tool writes their sizes and SHA-256 and signs the notice. All
-  // of it is served. The same files signed once serve every test of the process (the
-  // signature of the same bytes is the same).
-  void PublishFiles(const std::map<std::string, std::string>& Files, const std::string& Date = "02.07.2012") {
+  // given (or the one Dates names for it); the signing tool writes their sizes and
+  // SHA-256, raises the release of the notice served before (whose release line the
+  // operator kept) and signs the notice. All of it is served. The same notice signed
+  // once serves every test of the process (the signature of the same bytes is the same).
+  void PublishFiles(const std::map<std::string, std::string>& Files, const std::string& Date = "02.07.2012",
+                    const std::map<std::string, std::string>& Dates = {}) {
     static std::map<std::string, std::pair<std::string, std::string>> signedBefore;
     Texts lines;
-    std::string published = Date;
+    const auto served = LinesOf(portalNotice);
+    for (int i = 0; i < served->Count(); ++i)
+      if (TOnlineUpdate::IsReleaseLine((*served)[i])) lines.push_back((*served)[i]);
+    std::string published = Notice(lines);
     for (const auto& file : Files) {
       WriteTextFile(portal / ("viewer/" + file.first), file.second);
       server.route(Viewer + file.first, HttpRoute::Ok(file.second));
-      lines.push_back(NoticeLine(file.first, Date, "10:00:00", "?"));
-      published += "\n" + file.first + "\n" + file.second;
+      const auto date = Dates.find(file.first);
+      lines.push_back(NoticeLine(file.first, date == Dates.end() ? Date : date->second, "10:00:00", "?"));
+      published += "\n" + lines.back() + "\n" + file.second;
     }
     auto& signedNotice = signedBefore[published];
     if (signedNotice.first.empty()) {
@@ -203,9 +213,7 @@ public:
       ASSERT_EQ(RunProgram({SignTool, "sign", TheKey().file, notice, portal / "viewer"}, &said, true), 0) << said;
       signedNotice = {ReadTextFile(notice), ReadTextFile(notice + ".sig")};
     }
-    portalNotice = signedNotice.first;
-    server.route(NoticeTarget, HttpRoute::Ok(portalNotice));
-    server.route(std::string(NoticeTarget) + ".sig", HttpRoute::Ok(signedNotice.second));
+    Serve(signedNotice.first, signedNotice.second);
   }
   Texts Requested() const {
     Texts targets;
@@ -254,6 +262,7 @@ public:
   TDcmDownLoadThread* thread = nullptr;
   std::string installed;
   std::string portalNotice;
+  std::string portalSignature;
   Texts fetched;
   std::vector<uint64_t> limits;  // of each download, in order
 };
@@ -283,9 +292,12 @@ TEST_F(OnlineUpdate, StagesTheNewerFilesKeepsEarlierOnesAndThenFindsNothingNew) 
   EXPECT_EQ(Check(), TOnlineUpdate::NothingNew);
   EXPECT_EQ(Boxes(243), 1);
 
-  // A later update before the restart: the staged files that it lacks stay.
-  PublishFiles({{"lib.so", "LIBRARY"}}, "03.07.2012");
+  // A later update before the restart: the staged files that it names but does not
+  // fetch again stay.
+  PublishFiles({{"viewer.exe", "VIEWER"}, {"new.dat", "new data"}, {"lib.so", "LIBRARY"}}, "02.07.2012",
+               {{"lib.so", "03.07.2012"}});
   ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  EXPECT_EQ(fetched.back(), Viewer + "lib.so");
   EXPECT_EQ(FilesIn(program / "UPDATE"), (Texts{"lib.so", "new.dat", "viewer.exe"}));
   EXPECT_EQ(FilesIn(program.path()), (Texts{"UPDATE", "qorboinstall.txt", "vavurov"}));
   EXPECT_TRUE(Errors().empty());
@@ -374,8 +386,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"notice_without_sha256", TOnlineUpdate::Failed, "Could Not verify Update:", NoticeTarget,
                     "the notice gives no SHA-256 for lib.so",
                     [](OnlineUpdate& t) {
-                      t.PublishNotice(Notice({NoticeLine("lib.so", "02.07.2012", "10:00:00", "6"),
+                      t.PublishNotice(Notice({TOnlineUpdate::ReleaseLine(1),
+                                              NoticeLine("lib.so", "02.07.2012", "10:00:00", "6"),
                                               NoticeLine("viewer.exe", "02.07.2012", "10:00:00", "6")}));
+                    }},
+        // A notice signed before notices named their release.
+        FailureCase{"notice_without_release", TOnlineUpdate::NoNotice, "Could Not check for Update:", NoticeTarget,
+                    "the notice names no release",
+                    [](OnlineUpdate& t) {
+                      const auto lines = LinesOf(t.portalNotice);
+                      std::string notice;
+                      for (int i = 0; i < lines->Count(); ++i)
+                        if (!TOnlineUpdate::IsReleaseLine((*lines)[i])) notice += (*lines)[i] + "\r\n";
+                      t.PublishNotice(notice);
                     }},
         FailureCase{"bad_notice_signature", TOnlineUpdate::NoNotice, "Could Not check for Update:", NoticeTarget,
                     "the signature does not match",
@@ -466,7 +489,8 @@ TEST_F(OnlineUpdate, NamesThatLeaveTheFolderAreNeverFetched) {
   WriteTextFile(portal / "ok.bin", "OK");
   const std::string line = NoticeLine("ok.bin", "02.07.2012", "10:00:00", "2") + Separator + FileSha256(portal / "ok.bin");
   server.route(Viewer + "ok.bin", HttpRoute::Ok("OK"));
-  PublishNotice(Notice({NoticeLine("../x", "02.07.2012", "10:00:00", "1"), NoticeLine("a/b", "02.07.2012", "10:00:00", "1"),
+  PublishNotice(Notice({TOnlineUpdate::ReleaseLine(1), NoticeLine("../x", "02.07.2012", "10:00:00", "1"),
+                        NoticeLine("a/b", "02.07.2012", "10:00:00", "1"),
                         NoticeLine("a\\b", "02.07.2012", "10:00:00", "1"), NoticeLine("", "02.07.2012", "10:00:00", "1"),
                         NoticeLine("..", "02.07.2012", "10:00:00", "1"), "no separators", line}));
   ASSERT_EQ(Check(), TOnlineUpdate::Asked);
@@ -491,39 +515,49 @@ TEST_F(OnlineUpdate, NothingNewerAsksNothing) {
   EXPECT_FALSE(std::filesystem::exists(program / "UPDATE"));
 }
 
-// Fault guarded: a program folder without an installed notice (a fresh build) ended
-// every check in a file error box, so no update could ever be offered.
-struct InstalledCase {
-  const char* name;
-  const char* kind;  // "none", "folder", "built"
-};
-void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.name; }
-
-class InstalledNotice : public OnlineUpdate, public testing::WithParamInterface<InstalledCase> {};
-
-TEST_P(InstalledNotice, ASignedNewerNoticeIsOffered) {
-  const std::string kind = GetParam().kind;
+// The build's installed notice names no release: any signed release is later.
+TEST_F(OnlineUpdate, TheBuildsInstalledNoticeTakesASignedNewerNotice) {
   const std::string notice = program / "qorboinstall.txt";
   std::filesystem::remove(notice);
-  if (kind == "folder") std::filesystem::create_directory(notice);
-  if (kind == "built") std::filesystem::copy_file(XLUMO_BIN_DIR "/qorboinstall.txt", notice);
+  std::filesystem::copy_file(XLUMO_BIN_DIR "/qorboinstall.txt", notice);
   // Newer than the build's own xlumo.
   PublishFiles({{"xlumo", "VIEWER"}}, "31.12.2099");
-  const int32_t result = Check();
+  EXPECT_EQ(Check(), TOnlineUpdate::Asked);
   EXPECT_EQ(Boxes(243), 1);
-  // A folder in the notice's place cannot take the new notice: nothing is staged then.
-  if (kind != "folder") {
-    EXPECT_EQ(result, TOnlineUpdate::Asked);
-    EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(ReadTextFile(program / "UPDATE/xlumo"), "VIEWER");
-  }
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ReadTextFile(program / "UPDATE/xlumo"), "VIEWER");
+  EXPECT_EQ(ReadTextFile(notice), portalNotice);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InstalledNotice,
-                         testing::Values(InstalledCase{"missing", "none"},
-                                         InstalledCase{"unreadable", "folder"},
-                                         InstalledCase{"made_by_the_build", "built"}),
-                         [](const auto& i) { return std::string(i.param.name); });
+// Fault guarded: a replayed older signed notice listed for fetching the files that the
+// installed notice does not name (an old plug-in), and without an installed notice
+// every file.
+TEST_F(OnlineUpdate, AnOlderNoticeIsRefusedWholeAndSaidOnce) {
+  PublishFiles({{"viewer.exe", "VIEWER"}, {"plugin.so", "OLD PLUG-IN"}});
+  const std::string older = portalNotice, olderSignature = portalSignature;
+  ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  // The next release drops the plug-in: the one staged before goes with it.
+  PublishFiles({{"viewer.exe", "VIEWER 2"}}, "03.07.2012");
+  ASSERT_GT(ReleaseOf(portalNotice), ReleaseOf(older));
+  ASSERT_EQ(Check(), TOnlineUpdate::Asked);
+  EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"viewer.exe"});
+  const std::string installedNow = ReadTextFile(program / "qorboinstall.txt");
+  EXPECT_EQ(installedNow, portalNotice);
+  ASSERT_TRUE(Errors().empty());
+
+  Serve(older, olderSignature);
+  fetched.clear();
+  EXPECT_EQ(Check(), TOnlineUpdate::NoNotice);
+  EXPECT_EQ(fetched, (Texts{NoticeTarget, std::string(NoticeTarget) + ".sig"}));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Could Not check for Update: \n\n" + server.url(NoticeTarget) + "\n\nrelease " +
+                             std::to_string(ReleaseOf(older)) + " of the notice is older than the installed release " +
+                             std::to_string(ReleaseOf(installedNow)));
+  EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"viewer.exe"});
+  EXPECT_EQ(ReadTextFile(program / "UPDATE/viewer.exe"), "VIEWER 2");
+  EXPECT_EQ(ReadTextFile(program / "qorboinstall.txt"), installedNow);
+  EXPECT_EQ(Boxes(243), 2);
+}
 
 // The build describes the program folder: every file with its size, in the notice's format.
 TEST(BuiltInstallNotice, DescribesTheFilesOfTheProgramFolder) {
@@ -626,7 +660,15 @@ INSTANTIATE_TEST_SUITE_P(
         DisabledCase{"updater_not_executable", "no updater in the program folder",
                      [](TUpdateSetup&, const std::string& p) { chmod((p + "vavurov").c_str(), 0644); }},
         DisabledCase{"no_program_folder", "the program folder is not writable",
-                     [](TUpdateSetup& s, const std::string& p) { s.ProgramFolder = p + "missing/"; }}),
+                     [](TUpdateSetup& s, const std::string& p) { s.ProgramFolder = p + "missing/"; }},
+        // Nothing would say what is installed: any signed notice, however old, would do.
+        DisabledCase{"no_installed_notice", "no installed notice in the program folder",
+                     [](TUpdateSetup&, const std::string& p) { std::filesystem::remove(p + "qorboinstall.txt"); }},
+        DisabledCase{"installed_notice_is_a_folder", "no installed notice in the program folder",
+                     [](TUpdateSetup&, const std::string& p) {
+                       std::filesystem::remove(p + "qorboinstall.txt");
+                       std::filesystem::create_directory(p + "qorboinstall.txt");
+                     }}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The main window's check runs with the https rule, whatever the settings say.
@@ -736,13 +778,19 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"size_before_a_sha256", Full + Separator + "AB12", 3, "1048576 bytes"},
                     FieldCase{"sha256", Full + Separator + "AB12", 4, "AB12"}, FieldCase{"no_field_5", Full, 5, ""},
                     FieldCase{"no_separators_name", "viewer.exe", 0, ""},
-                    FieldCase{"no_separators_size", "viewer.exe", 3, ""}),
+                    FieldCase{"no_separators_size", "viewer.exe", 3, ""},
+                    // Fault guarded: a line ending after its time had no time.
+                    FieldCase{"time_at_the_end", "a" + Separator + "04.07.2012" + Separator + "13:45:10", 2, "134510"},
+                    FieldCase{"no_size_after_the_time", "a" + Separator + "04.07.2012" + Separator + "13:45:10", 3, ""},
+                    FieldCase{"date_at_the_end", "a" + Separator + "04.07.2012", 1, "20120704"},
+                    FieldCase{"name_before_a_last_separator", "a" + Separator, 0, "a"},
+                    FieldCase{"release_line", "release=7", 0, ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(UpdateList, NewerFilesInNoticeOrderWithTheirSizesAndA64BitTotal) {
   const auto installed = LinesOf(Notice({NoticeLine("old.dll", "01.01.2012", "00:00:00", "1")}));
   const auto portal =
-      LinesOf(Notice({NoticeLine("b.dll", "01.01.2012", "00:00:00", "3000000000"),
+      LinesOf(Notice({TOnlineUpdate::ReleaseLine(1), NoticeLine("b.dll", "01.01.2012", "00:00:00", "3000000000"),
                       NoticeLine("old.dll", "01.01.2012", "00:00:00", "7"), "",
                       NoticeLine("a.dll", "01.01.2012", "00:00:00", "3000000000x"),
                       NoticeLine("c.dll", "01.01.2012", "00:00:00", "none")}));
@@ -758,6 +806,61 @@ TEST(UpdateList, NewerFilesInNoticeOrderWithTheirSizesAndA64BitTotal) {
   EXPECT_EQ(list.Total, 6000000000u);
 }
 
+struct ReleaseCase {
+  const char* name;
+  Texts installed;  // release lines of the installed notice, before viewer.exe of 01.07.2012
+  Texts portal;     // release lines of the portal's, after viewer.exe of 02.07.2012 and plugin.so
+  bool listed;      // both files
+  const char* refused;
+};
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class NoticeReleases : public testing::TestWithParam<ReleaseCase> {};
+
+// Only a later release lists files; an older one, or one that cannot be read, is refused whole.
+TEST_P(NoticeReleases, DecideWhetherTheNoticeListsAnything) {
+  const ReleaseCase& c = GetParam();
+  // The release line first in one notice and last in the other: it counts anywhere.
+  Texts installed = c.installed;
+  installed.push_back(NoticeLine("viewer.exe", "01.07.2012", "10:00:00", "6"));
+  Texts portal{NoticeLine("viewer.exe", "02.07.2012", "10:00:00", "6"), NoticeLine("plugin.so", "01.01.2000", "10:00:00", "6")};
+  portal.insert(portal.end(), c.portal.begin(), c.portal.end());
+  const TUpdateList list = TOnlineUpdate::ListUpdateFiles(*LinesOf(Notice(installed)), *LinesOf(Notice(portal)));
+  EXPECT_EQ(list.Files.size(), c.listed ? 2u : 0u);
+  EXPECT_EQ(list.Refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoticeReleases,
+    testing::Values(
+        ReleaseCase{"later_release", {"release=6"}, {"release=7"}, true, ""},
+        ReleaseCase{"compared_as_numbers", {"release=9"}, {"release=10"}, true, ""},
+        ReleaseCase{"installed_notice_of_the_build", {}, {"release=1"}, true, ""},
+        ReleaseCase{"same_release", {"release=6"}, {"release=6"}, false, ""},
+        ReleaseCase{"older_release", {"release=6"}, {"release=5"}, false,
+                    "release 5 of the notice is older than the installed release 6"},
+        ReleaseCase{"no_release", {"release=6"}, {}, false, "the notice names no release"},
+        ReleaseCase{"other_case_is_no_release", {}, {"Release=7"}, false, "the notice names no release"},
+        ReleaseCase{"release_twice", {}, {"release=7", "release=8"}, false, "the release of the notice cannot be read"},
+        ReleaseCase{"release_not_a_number", {}, {"release=7a"}, false, "the release of the notice cannot be read"},
+        ReleaseCase{"release_empty", {}, {"release="}, false, "the release of the notice cannot be read"},
+        ReleaseCase{"release_of_19_digits", {}, {"release=1000000000000000000"}, false,
+                    "the release of the notice cannot be read"},
+        ReleaseCase{"highest_release", {"release=6"}, {"release=999999999999999999"}, true, ""},
+        ReleaseCase{"installed_release_unreadable", {"release=x"}, {"release=7"}, false,
+                    "the release of the installed notice cannot be read"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(UpdateList, FromFilesNeedsAnInstalledNotice) {
+  CoreTempFolder folder;
+  WriteTextFile(folder / "portal.txt", Notice({"release=1", NoticeLine("a.dll", "01.01.2012", "00:00:00", "1")}));
+  EXPECT_EQ(TOnlineUpdate::ListUpdateFiles(folder / "missing.txt", folder / "portal.txt").Refused,
+            "no installed notice in the program folder");
+  WriteTextFile(folder / "installed.txt", Notice({NoticeLine("b.dll", "01.01.2012", "00:00:00", "1")}));
+  EXPECT_EQ(TOnlineUpdate::ListUpdateFiles(folder / "installed.txt", folder / "portal.txt").Files.size(), 1u);
+  EXPECT_THROW(TOnlineUpdate::ListUpdateFiles(folder / "installed.txt", folder / "missing.txt"), EFOpenError);
+}
+
 struct SizeCase {
   const char* name;
   Texts sizes;
@@ -769,7 +872,7 @@ class UpdateSizeText : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(UpdateSizeText, InTheUsersNotation) {
   FormatSettings = TFormatSettings();  // English: ',' groups thousands, '.' decimals
-  Texts lines;
+  Texts lines{TOnlineUpdate::ReleaseLine(1)};
   for (const std::string& size : GetParam().sizes) lines.push_back(NoticeLine("f" + size, "01.01.2012", "1", size));
   const TUpdateList list = TOnlineUpdate::ListUpdateFiles(TStringList(), *LinesOf(Notice(lines)));
   EXPECT_EQ(TOnlineUpdate::SizeText(list.Total), GetParam().text);

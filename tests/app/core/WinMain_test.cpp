@@ -141,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"browser_text_links", {"qorbo:TEXT:http://h/l.txt", "qorbo:%5C%5CTEXT:http://h/l.txt"},
                  {kPrefix + "TEXT:http://h/l.txt", kPrefix + "TEXT:http://h/l.txt"}, {}},
         FormCase{"run1_link", {"qorbo://Run1:"}, {kPrefix + "RUN1:{archive}"}, {}},
+        // Fault guarded: a link without a folder opened the archive folder in a first start
+        // and, handed over, a folder of no name.
+        FormCase{"path_link_without_folder", {"qorbo://PATH:", "qorbo:PATH:"},
+                 {kPrefix + "RUN1:{archive}", kPrefix + "RUN1:{archive}"}, {}},
         FormCase{"unknown_link", {"qorbo://MESS:x"}, {}, {"qorbo://MESS:x"}},
         // Fault guarded: the form that scripts/run.sh FOLDER uses was dropped.
         FormCase{"path_switch", {"PATH:{folder}"}, {kPrefix + "PATH:{folder}"}, {}},
@@ -495,6 +499,59 @@ TEST_F(TwoViewers, KeepEachOthersFoldersListedAndPruneOnlyWhatNoneHolds) {
   })) << ReadTextFile(base + "/dirs.txt");
   EXPECT_TRUE(fs::exists(dirsLines(base)[0] + "/IM00001"));
   EXPECT_EQ(b->state(), QProcess::Running);
+}
+
+// Fault guarded: a kept link left the queue file as soon as its list went to the download
+// thread, before its folder existed: a kill during the first of four kept links lost the
+// three after it. Each stays until its folder's record can finish it.
+TEST_F(TwoStarts, AKillDuringAKeptLinkLosesNoLinkKeptAfterIt) {
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 240000);
+  routeStalledImage(server, "a");
+  std::string queue = "qorbo:\\\\TEXT:" + server.url("/files/a/list.txt") + "\r\n\t" + server.url("/files/a/IM00001") + "\r\n";
+  std::vector<std::string> kept;
+  for (const std::string link : {"b", "c", "d"}) {
+    routeStudy(server, link, "Behalten^" + link, 20 + link[0] - 'a');
+    kept.push_back("qorbo:\\\\TEXT:" + server.url("/files/" + link + "/list.txt"));
+    kept.push_back("\t" + server.url("/files/" + link + "/IM00001"));
+    queue += kept[kept.size() - 2] + "\r\n" + kept.back() + "\r\n";
+  }
+  const std::string base = m_runtime / "cache/xlumo/portal";
+  fs::create_directories(base);
+  WriteTextFile(base + "/queue.txt", queue);
+  CoreTempFolder folder;
+  const QString start_ = QString::fromStdString("qorbo:PATH:" + folder.path());
+  QProcess* viewer = start(kXlumo, {start_});
+  const auto asked = [&](const std::string& target) {
+    size_t n = 0;
+    for (const HttpRequest& r : server.requests()) n += r.target == target;
+    return n;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return asked("/files/a/IM00001") == 1; }));
+  ::kill(static_cast<pid_t>(viewer->processId()), SIGKILL);
+  ASSERT_TRUE(PumpUntil([&] { return viewer->state() == QProcess::NotRunning; }));
+  // The first link's folder is listed with its record; the others are still kept.
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(base + "/queue.txt");
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+  }
+  EXPECT_EQ(lines, kept);
+  ASSERT_EQ(dirsLines(base).size(), 1u);
+
+  // The next start finishes the first study by its record and fetches the others once.
+  routeStudy(server, "a", "Behalten^a", 20);
+  start(kXlumo, {start_});
+  ASSERT_TRUE(PumpUntil([&] {
+    std::error_code error;
+    size_t scanned = 0;
+    for (const auto& entry : fs::directory_iterator(base, error))
+      scanned += entry.is_directory() && fs::exists(entry.path() / "content.xml");
+    return scanned == 4 && !fs::exists(base + "/queue.txt");
+  })) << ReadTextFile(base + "/dirs.txt");
+  for (const std::string link : {"a", "b", "c", "d"}) {
+    EXPECT_EQ(asked("/files/" + link + "/list.txt"), 0u) << link;
+    EXPECT_EQ(asked("/files/" + link + "/IM00001"), link == "a" ? 2u : 1u) << link;
+  }
 }
 
 struct EndWithLinksCase {

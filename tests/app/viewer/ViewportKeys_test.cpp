@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -345,6 +346,69 @@ TEST_F(KeysTest, TheWheelRunsThroughTheFramesBeforeThePage) {
   Settle(v);
   EXPECT_EQ(Record(0, 1).CurrentFrame, 2);
   EXPECT_EQ(v->ScrollBar1->Position(), 1);
+}
+
+// Fault guarded: after an image whose file went, the wheel stuck on its panel and the
+// arrow keys showed it for several presses.
+TEST_F(KeysTest, TheWheelAndTheKeysStepPastAMissingImage) {
+  std::vector<TLoadRow> rows;
+  for (const dicomfiles::Image& slice : Slices(5)) {
+    rows.push_back({folder / ("slice" + std::to_string(rows.size() + 1) + ".dcm"), false});
+    ASSERT_TRUE(dicomfiles::write(slice, rows.back().FileName));
+  }
+  ASSERT_TRUE(std::filesystem::remove(rows[1].FileName));
+  form->Loader.LoadSeries(nullptr, 0, 0, rows);
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 5);
+  TFORM_MAIN* v = Show(0, 1);
+  v->UpdateScrollBar();
+  for (int32_t k = 1; k <= 5; ++k) Record(0, k).Active = k == 1;
+  // The slice the panel shows, 0 for the red panel of a missing image.
+  const auto shown = [&] {
+    Settle(v);
+    const QImage p = PanelImage(v, 1);
+    const QRgb top = p.pixel(p.width() / 2, 2);
+    return qRed(top) > 200 && qGreen(top) < 40 ? 0 : SliceShown(v);
+  };
+  const auto steps = [&](const std::function<void()>& step, int count) {
+    std::vector<int32_t> seen;
+    for (int k = 0; k < count; ++k) {
+      step();
+      seen.push_back(shown());
+    }
+    return seen;
+  };
+  using Seen = std::vector<int32_t>;
+  EXPECT_EQ(steps([&] { Wheel(v, -120); }, 5), (Seen{0, 3, 4, 5, 5}));
+  EXPECT_EQ(steps([&] { Wheel(v, 120); }, 5), (Seen{4, 3, 0, 1, 1}));
+  EXPECT_EQ(steps([&] { Key(v, Qt::Key_Right); }, 4), (Seen{0, 3, 4, 5}));
+  EXPECT_EQ(steps([&] { Key(v, Qt::Key_Left); }, 4), (Seen{4, 3, 0, 1}));
+  // The wheel and the keys alike: the key goes on from where the wheel left.
+  Wheel(v, -120);
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(v->ActiveImage(), 2);
+  Key(v, Qt::Key_Right);
+  EXPECT_EQ(shown(), 3);
+}
+
+// Fault guarded: on a row of panels, the wheel stuck at the series' end when the last
+// row held fewer images than the row has panels.
+TEST_F(KeysTest, TheWheelComesBackFromAPartlyFilledLastRow) {
+  LoadSeries(0, Slices(5));
+  TFORM_MAIN* v = Show(0, 2);  // one row of two panels
+  v->UpdateScrollBar();
+  for (int32_t k = 1; k <= 5; ++k) Record(0, k).Active = k == 2;
+  for (int k = 0; k < 2; ++k) {
+    Wheel(v, -120);
+    Settle(v);
+  }
+  EXPECT_EQ(v->ScrollBar1->Position(), 2);
+  EXPECT_EQ(v->ActiveImage(), 5);
+  EXPECT_EQ(SliceShown(v, 1), 5);
+  Wheel(v, 120);
+  Settle(v);
+  EXPECT_EQ(v->ScrollBar1->Position(), 1);
+  EXPECT_EQ(SliceShown(v, 1), 3);
+  EXPECT_EQ(v->ActiveImage(), 3);
 }
 
 TEST_F(KeysTest, TheMagnifierFactorStaysWithinItsLimits) {

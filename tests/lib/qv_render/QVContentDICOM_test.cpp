@@ -5,6 +5,10 @@
 #include "QVTagAddress.h"
 #include "QVXMLDataset.h"
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +115,76 @@ TEST_F(EntryTest, KeepsThePathOnlyWhenMadeFromAFile) {
   EXPECT_EQ(read.getFileName(), "IM1.dcm");
   EXPECT_EQ(read.getScout(), "1");
   EXPECT_EQ(read.getFilePath(), "");
+}
+
+// Sets the file's modification time, keeping its access time.
+void setModified(const std::string& file, time_t seconds, long nanoseconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// What becomes of the file after its entry was made, and what the entry then says of it.
+struct StampCase {
+  const char* name;
+  std::function<void(const std::string& file)> change;
+  QVContentDICOM::FileState state;
+};
+void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
+class Stamp : public EntryTest, public testing::WithParamInterface<StampCase> {};
+
+// Fault: an index was taken for its files whatever became of them, and listed another
+// patient's images under the patient it named.
+TEST_P(Stamp, TellsWhetherTheFileIsTheOneTheEntryWasMadeFrom) {
+  const StampCase& c = GetParam();
+  const std::string file = medium.file("IM1.dcm");
+  writeDicom(file);
+  setModified(file, 1700000000, 250000000);
+  QVContentDICOM(file).writeToDataset(&index, 0);
+  EXPECT_EQ(leaf("file/modified"), "1700000000.250000000");
+  EXPECT_EQ(leaf("file/size"), std::to_string(fs::file_size(file)));
+  c.change(file);
+  // The stamp goes through the index as it is written and read.
+  QVContentDICOM read;
+  ASSERT_TRUE(read.readFromDataset(&index, QVTagAddress("dicom", 0)));
+  EXPECT_EQ(read.fileState(file), c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Stamp,
+    testing::Values(
+        StampCase{"unchanged", [](const std::string&) {}, QVContentDICOM::FileState::Fits},
+        StampCase{"another_patient_copied_over_it",
+                  [](const std::string& f) { writeDicom(f, {{DCM_PatientName, "Other^Patient"}}); },
+                  QVContentDICOM::FileState::Changed},
+        StampCase{"touched", [](const std::string& f) { setModified(f, 1700000000, 250000001); },
+                  QVContentDICOM::FileState::Changed},
+        StampCase{"same_size_another_second", [](const std::string& f) { setModified(f, 1700000001, 250000000); },
+                  QVContentDICOM::FileState::Changed},
+        // A copy on a disc or a FAT stick keeps whole seconds.
+        StampCase{"whole_seconds_of_the_same_second", [](const std::string& f) { setModified(f, 1700000000, 0); },
+                  QVContentDICOM::FileState::Fits},
+        StampCase{"whole_seconds_of_another_second", [](const std::string& f) { setModified(f, 1700000001, 0); },
+                  QVContentDICOM::FileState::Changed},
+        StampCase{"gone", [](const std::string& f) { fs::remove(f); }, QVContentDICOM::FileState::Gone},
+        StampCase{"a_folder_in_its_place",
+                  [](const std::string& f) {
+                    fs::remove(f);
+                    fs::create_directory(f);
+                  },
+                  QVContentDICOM::FileState::Gone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryTest, AnEntryOfAnotherWriterKeepsNoStamp) {
+  writeDicom(medium.file("IM1.dcm"));
+  QVXMLDataset other{TQVFilename(medium.file("other.xml"))};
+  other.loadFromMemory(
+      "<content><dicom><patient><name>Doe^John</name></patient><image><filename>IM1.dcm</filename></image>"
+      "</dicom></content>",
+      "");
+  QVContentDICOM read;
+  ASSERT_TRUE(read.readFromDataset(&other, QVTagAddress("dicom", 0)));
+  EXPECT_EQ(read.fileState(medium.file("IM1.dcm")), QVContentDICOM::FileState::Unstamped);
+  EXPECT_EQ(read.fileState(medium.file("missing.dcm")), QVContentDICOM::FileState::Unstamped);
 }
 
 TEST_F(EntryTest, AFileThatIsNotReadableDICOMGivesNoEntry) {

@@ -307,6 +307,48 @@ TEST_F(ContentIndex, BuildKeepsAnExistingIndexAndAddsOnlyNewKinds) {
   EXPECT_EQ(reportEntries(index), (std::vector<std::string>{"REPORT.RTF|Old^Patient|"}));
 }
 
+// Fault: an index the viewer wrote kept listing the files it was made from after other
+// files came under their names.
+TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Alpha^A"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "Alpha^A"}});
+  writeDicom(medium.file("c.dcm"), {{DCM_PatientName, "Alpha^A"}});
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Beta^Bert"}, {DCM_Modality, "MR"}});
+  fs::remove(medium.file("b.dcm"));
+  writeDicom(medium.file("d.dcm"), {{DCM_PatientName, "Beta^Bert"}});
+  builder.buildIndex(medium.path(), "*.*");
+
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  // The files as they are, then the gone one as it was listed.
+  EXPECT_EQ(dicomEntries(index),
+            (std::vector<std::string>{"a.dcm|Beta^Bert", "c.dcm|Alpha^A", "d.dcm|Beta^Bert", "b.dcm|Alpha^A"}));
+  for (auto entry = index.getFirstDICOM(); entry; entry = index.getNextDICOM())
+    EXPECT_EQ(entry->fileState(medium.file(entry->getFileName())),
+              entry->getFileName() == "b.dcm" ? QVContentDICOM::FileState::Gone : QVContentDICOM::FileState::Fits)
+        << entry->getFileName();
+}
+
+TEST_F(ContentIndex, ABuildThatIsStoppedWritesNothing) {
+  writeDicom(medium.file("a.dcm"));
+  writeDicom(medium.file("b.dcm"));
+  QVContentXML builder;
+  int asked = 0;
+  builder.buildIndex(medium.path(), "*.*", [&] { return ++asked < 2; });
+  EXPECT_GE(asked, 2);
+  EXPECT_FALSE(fs::exists(medium.file("content.xml")));
+
+  // An index there stays as it is.
+  builder.buildIndex(medium.path(), "*.*");
+  const std::string written = medium.read("content.xml");
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Beta^Bert"}});
+  builder.buildIndex(medium.path(), "*.*", [] { return false; });
+  EXPECT_EQ(medium.read("content.xml"), written);
+}
+
 TEST_F(ContentIndex, OpenFindsTheIndexWithoutRegardToCaseAndSavesUnderTheNameFound) {
   writeIndex("CONTENT.XML", "<content>" + dicom("<name>Doe^John</name>", "IM1") + "</content>");
   QVContentXML index;

@@ -1,4 +1,5 @@
 // The download library as the program binds it: download.so from the program folder.
+#include "DicomWrapper.h"
 #include "DownloadRecords.h"
 #include "LocalHttpServer.h"
 #include "SmallDrive.h"
@@ -370,7 +371,7 @@ TEST_F(DownloadRequests, TheServersValidatorsComeBackAndConfirmTheCopy) {
   const size_t asked = server.requests().size();
   EXPECT_EQ(request(server.url("/v/1"), nullptr), DL_CHANGED);
   EXPECT_EQ(server.requests().size(), asked);
-  EXPECT_EQ(request(server.url("/v/missing"), nullptr, "\"a1\""), DL_FAILED);
+  EXPECT_EQ(request(server.url("/v/missing"), nullptr, "\"a1\""), DL_GONE);
   // A validator that would break the request's lines is never sent.
   EXPECT_EQ(request(server.url("/v/1"), "1", "\"a1\"\r\nX-Injected: 1"), DL_ARRIVED);
   EXPECT_EQ(server.requests().back().headers.count("x-injected"), 0u);
@@ -409,6 +410,64 @@ TEST_F(DownloadRequests, AFullDriveIsNoSpaceAndLeavesNoPart) {
   EXPECT_TRUE(std::filesystem::is_empty(small));
   EXPECT_EQ(g_status.back(), "Error: cannot write the file (No space left on device) (127.0.0.1)");
 }
+
+// A server that has no such file says so: the program takes its copy out of the study.
+TEST_F(DownloadRequests, NotFoundAndGoneAreGoneOtherErrorsFailed) {
+  server.route("/gone", HttpRoute::Status(410));
+  server.route("/error", HttpRoute::Status(500));
+  EXPECT_EQ(request(server.url("/missing"), "x"), DL_GONE);
+  EXPECT_EQ(request(server.url("/gone"), "x"), DL_GONE);
+  EXPECT_EQ(request(server.url("/error"), "x"), DL_FAILED);
+  EXPECT_TRUE(names().empty());
+}
+
+struct CodingCase {
+  const char* name;
+  dicomwrapper::Deflate format;
+  const char* coding;  // as Content-Encoding names it
+};
+void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodedAnswers : public DownloadRequests, public testing::WithParamInterface<CodingCase> {};
+
+// Fault guarded: a server that sent every answer in gzip or deflate, asked for or not,
+// left the compressed bytes on disk: no list was read and no image shown.
+TEST_P(EncodedAnswers, AreWrittenDecodedAndTellHowTheyCame) {
+  const char* const coding = GetParam().coding;
+  const std::string plain = bytes(200000);
+  const std::string sent = dicomwrapper::Compress(plain, GetParam().format);
+  HttpRoute route = HttpRoute::Ok(sent);
+  route.headers = {{"Content-Encoding", coding}, {"ETag", "\"z\""}};
+  server.route("/z", route);
+  ASSERT_EQ(request(server.url("/z"), "z"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("z"), plain);
+  EXPECT_STREQ(result.ContentEncoding, coding);
+  EXPECT_EQ(result.Length, static_cast<int64_t>(sent.size()));
+  EXPECT_NE(server.requests().back().headers["accept-encoding"].find("gzip"), std::string::npos);
+  EXPECT_NE(server.requests().back().headers["accept-encoding"].find("deflate"), std::string::npos);
+  // A HEAD asks for the same, and tells the same length and coding.
+  std::vector<TDownloadHead> heads(1);
+  const std::string url = server.url("/z");
+  heads[0].Url = url.c_str();
+  ASSERT_EQ(entry<HeadFilesFromURLs_t>("HeadFilesFromURLs")(heads.data(), 1, 1), 1);
+  EXPECT_STREQ(heads[0].ContentEncoding, coding);
+  EXPECT_EQ(heads[0].Length, static_cast<int64_t>(sent.size()));
+  EXPECT_NE(server.requests().back().headers["accept-encoding"].find("gzip"), std::string::npos);
+  // A size limit counts the decoded bytes: a small answer that unpacks beyond it is refused.
+  EXPECT_FALSE(fetchLimited(server.url("/z"), 100000, "limited"));
+  EXPECT_EQ(names(), std::set<std::string>{"z"});
+  // A plain answer says none.
+  server.route("/plain", HttpRoute::Ok("plain"));
+  ASSERT_EQ(request(server.url("/plain"), "plain"), DL_ARRIVED);
+  EXPECT_STREQ(result.ContentEncoding, "");
+  EXPECT_EQ(result.Length, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EncodedAnswers,
+                         testing::Values(CodingCase{"gzip", dicomwrapper::Deflate::Gzip, "gzip"},
+                                         CodingCase{"deflate", dicomwrapper::Deflate::Zlib, "deflate"},
+                                         CodingCase{"raw_deflate", dicomwrapper::Deflate::Raw, "deflate"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- https only, for the online update ---------------------------------------
 
@@ -463,6 +522,16 @@ TEST_F(HttpsOnly, RedirectsMayGoToAnotherHttpsHostButNeverToHttp) {
   EXPECT_EQ(folder.read("study"), "notice over http");
 }
 
+// An update file in gzip is staged as its decoded bytes, which its size and hash describe.
+TEST_F(HttpsOnly, AnEncodedFileIsWrittenDecoded) {
+  const std::string plain = bytes(50000);
+  HttpRoute route = HttpRoute::Ok(dicomwrapper::Compress(plain, dicomwrapper::Deflate::Gzip));
+  route.headers = {{"Content-Encoding", "gzip"}};
+  portal.route("/viewer.so", route);
+  EXPECT_EQ(https(portal.url("/viewer.so")), DL_ARRIVED);
+  EXPECT_EQ(folder.read("update"), plain);
+}
+
 TEST_F(HttpsOnly, ASilentServerEndsAtTheTimeout) {
   HttpRoute silent = HttpRoute::Ok("never");
   silent.gate = "never";
@@ -509,7 +578,7 @@ TEST_F(DownloadLibrary, HeadsAreAskedSeveralAtOnceAndTellEachFilesHeaders) {
   }
   EXPECT_EQ(asked[kFiles].Outcome, DL_ARRIVED);
   EXPECT_STREQ(asked[kFiles].ETag, "\"e3\"");
-  EXPECT_EQ(asked[kFiles + 1].Outcome, DL_FAILED);
+  EXPECT_EQ(asked[kFiles + 1].Outcome, DL_GONE);
   EXPECT_EQ(asked[kFiles + 2].Outcome, DL_FAILED);
   int concurrent = 0;
   for (const HttpRequest& r : server.requests()) {
@@ -526,6 +595,33 @@ TEST_F(DownloadLibrary, HeadsAreAskedSeveralAtOnceAndTellEachFilesHeaders) {
   heads(later.data(), 4, 8);
   g_abort = false;
   for (const TDownloadHead& head : later) EXPECT_NE(head.Outcome, DL_ARRIVED);
+}
+
+// Fault guarded: the kept files of a silent host were asked eight at a time, each
+// round waiting the low-speed time again (24 files: three rounds). The first silent
+// answer ends the requests to that host; another host is still asked.
+TEST_F(DownloadLibrary, AHostThatFallsSilentIsAskedOnceForAllItsFiles) {
+  const auto heads = entry<HeadFilesFromURLs_t>("HeadFilesFromURLs");
+  LocalHttpServer silent;
+  HttpRoute never = HttpRoute::Ok("late");
+  never.gate = "never";
+  std::vector<std::string> urls;
+  for (int i = 0; i < 24; ++i) {
+    silent.route("/s/" + std::to_string(i), never);
+    urls.push_back(silent.url("/s/" + std::to_string(i)));
+  }
+  server.route("/other", HttpRoute::Ok("x"));
+  urls.push_back(server.url("/other"));
+  std::vector<TDownloadHead> asked(urls.size());
+  for (size_t i = 0; i < urls.size(); ++i) asked[i].Url = urls[i].c_str();
+  entry<SetLowSpeedLimit_t>("SetLowSpeedLimit")(1024, 1);
+  EXPECT_EQ(heads(asked.data(), static_cast<int32_t>(asked.size()), 8), 1);
+  entry<SetLowSpeedLimit_t>("SetLowSpeedLimit")(0, 0);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(asked[static_cast<size_t>(i)].Outcome, DL_TIMED_OUT) << i;
+  EXPECT_EQ(asked.back().Outcome, DL_ARRIVED);
+  EXPECT_LE(silent.requests().size(), 8u);
+  EXPECT_EQ(std::count(g_status.begin(), g_status.end(), "Error: too slow: less than 1 KiB/s for 1 s (127.0.0.1)"), 1);
+  silent.stop();
 }
 
 }  // namespace

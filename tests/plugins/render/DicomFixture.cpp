@@ -3,12 +3,18 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace fixture {
 
@@ -85,5 +91,56 @@ Handle::Handle(std::vector<uint8_t> data) : m_data(std::move(data)) {
 }
 
 Handle::~Handle() { P_FreeOffisDataset(&m_handle); }
+
+void callEveryEntry(std::vector<uint8_t> data) {
+  Handle h(std::move(data));
+  THeaderInfo info{};
+  P_GetDOHeaderInfoEx(h.get(), &info, 0);
+  P_GetDOHeaderInfoEx(h.get(), &info, RL_HEADER_CHECK_WHOLE);
+  char text[64];
+  P_GetDOString(h.get(), 0x0008, 0x0008, text, sizeof text);
+  int32_t value = 0;
+  P_GetDOInt(h.get(), 0x0028, 0x0010, &value);
+  std::vector<uint16_t> table(50000);
+  int32_t count = 0, bits = 0;
+  P_GetDOSeq(h.get(), 0x0028, 0x3010, 0, table.data(), &count, &bits);
+  Bitmap b;
+  TConvertParams cp{};
+  TWindowParams wp{};
+  PV_DO2LEAD(h.get(), &b.bmp, &cp, &wp);
+  wp.Centre = 100, wp.Width = 50;
+  P_ChangeCW(h.get(), &b.bmp, &cp, &wp);
+  TDensityRecord r{0, 0, 1, 8, 8, 0, 0, 0, 0, 0};
+  P_Density(h.get(), &cp, &wp, &r);
+}
+
+void runAlone(const std::string& filter, const char* marker, const std::string& asanOptions,
+              std::chrono::seconds deadline) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) + asanOptions);
+  env.push_back(std::string(marker) + "=1");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe", only = "--gtest_filter=" + filter;
+  char* argv[] = {self.data(), only.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << filter << " took longer than " << deadline.count() << " s";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << filter << " ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << filter;
+}
 
 }  // namespace fixture

@@ -4,6 +4,7 @@
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,5 +73,16 @@ struct Bitmap {
   ~Bitmap() { FreeDisplayBitmap(&bmp); }
   uint8_t grey(int32_t x, int32_t y) const { return static_cast<uint8_t>(DisplayBitmapPixel(&bmp, x, y)); }
 };
+
+// Every entry on the bytes, as the program calls them for a file: the header, its
+// check as a whole file, a text, a number, a lookup table, frame 0 with the file's
+// window and with another, a density.
+void callEveryEntry(std::vector<uint8_t> data);
+
+// Runs the test of this program named filter again in a process of its own, with
+// marker=1 and asanOptions (added to the sanitizer's options) in its environment;
+// fails when it ends by a signal, with a status other than 0, or past the deadline.
+void runAlone(const std::string& filter, const char* marker, const std::string& asanOptions,
+              std::chrono::seconds deadline);
 
 }  // namespace fixture

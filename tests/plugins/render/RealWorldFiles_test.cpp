@@ -12,10 +12,7 @@
 #include <dcmtk/oflog/oflog.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +21,6 @@
 #include <iterator>
 #include <ostream>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -382,27 +378,7 @@ TEST(RealWorld, ZerosBehindTheHeaderAreNotParsed) {
 constexpr char kBoundedRun[] = "XLUMO_BOUNDED_RUN";
 constexpr rlim_t kMemoryLimit = rlim_t{512} << 20;
 
-// Every entry on one file; none may crash, hang or allocate beyond the limit.
-void callEveryEntry(std::vector<uint8_t> data) {
-  Handle h(std::move(data));
-  THeaderInfo info{};
-  P_GetDOHeaderInfoEx(h.get(), &info, 0);
-  char text[64];
-  P_GetDOString(h.get(), 0x0008, 0x0008, text, sizeof text);
-  int32_t value = 0;
-  P_GetDOInt(h.get(), 0x0028, 0x0010, &value);
-  std::vector<uint16_t> table(50000);
-  int32_t count = 0, bits = 0;
-  P_GetDOSeq(h.get(), 0x0028, 0x3010, 0, table.data(), &count, &bits);
-  Bitmap b;
-  TConvertParams cp{};
-  TWindowParams wp{};
-  PV_DO2LEAD(h.get(), &b.bmp, &cp, &wp);
-  wp.Centre = 100, wp.Width = 50;
-  P_ChangeCW(h.get(), &b.bmp, &cp, &wp);
-  TDensityRecord r{0, 0, 1, 8, 8, 0, 0, 0, 0, 0};
-  P_Density(h.get(), &cp, &wp, &r);
-}
+using fixture::callEveryEntry;
 
 void damage(std::vector<uint8_t>& data, std::mt19937& rng) {
   const int changes = 1 + static_cast<int>(rng() % 8);
@@ -457,33 +433,9 @@ void boundedRun() {
 // whose memory is bounded, and in bounded time.
 TEST(RealWorld, DamagedFilesStayInBoundedMemoryAndTime) {
   if (std::getenv(kBoundedRun)) return boundedRun();
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(kMemoryLimit >> 21));
-  env.push_back(std::string(kBoundedRun) + "=1");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=RealWorld.DamagedFilesStayInBoundedMemoryAndTime";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the run took longer than two minutes";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fixture::runAlone("RealWorld.DamagedFilesStayInBoundedMemoryAndTime", kBoundedRun,
+                    "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(kMemoryLimit >> 21),
+                    std::chrono::seconds(120));
 }
 
 }  // namespace
