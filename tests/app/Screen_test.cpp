@@ -945,13 +945,6 @@ void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
           << dicomwrapper::WrapFile(bytes, dicomwrapper::Kind::Compressed, std::string());
 }
 
-// The patients' lines of the browser: a study of two series each, 132 pixels apart.
-int PatientLines(const QImage& Shot) {
-  int n = 0;
-  for (int top = 98; top < 760 && countPixels(Shot, 25, top, 200, top + 14, isLight) > 60; top += 132) ++n;
-  return n;
-}
-
 // Faults: a second patient's disc at the path of a listed one, and a study whose files
 // replaced the copy of a listed one, were dropped; a listed patient whose files went took
 // another patient's files of the same UIDs, and that patient was not listed. The real

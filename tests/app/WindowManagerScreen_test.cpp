@@ -5,6 +5,7 @@
 // cancelled. Screenshots are kept in the build folder's screenshots folder.
 #include "LocalHttpServer.h"
 #include "PatientStudy.h"
+#include "PictureChecks.h"
 #include "WindowManagerSession.h"
 
 #include <QImage>
@@ -127,26 +128,14 @@ TEST(PortalPanelXvfb, TheViewerLivesWhenAListEndsWithThePanelShownOrCancelled) {
   EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(session.folder / "home/.local/state/xlumo/bugreport.txt"))
       << session.Text("home/.local/state/xlumo/bugreport.txt");
-  // The patients' lines of the browser, a study of two series each, 132 pixels apart:
-  // the sample's patient, then each portal patient as its list ends.
-  const auto patients = [](const QImage& shot) {
-    int n = 0;
-    for (int top = 98; top < 760; top += 132) {
-      int light = 0;
-      for (int y = top; y < top + 14; ++y)
-        for (int x = 25; x < 200; ++x) light += qGray(shot.pixel(x, y)) > 200;
-      if (light <= 60) break;
-      ++n;
-    }
-    return n;
-  };
   for (const char* name : {"list1", "list2", "list3", "cancel"})
     EXPECT_EQ(session.Text(std::string(name) + ".alive"), "yes\n")
         << "the viewer died at " << name << "; " << session.Output();
-  // Every patient listed: the cancelled list's with what came (a box says what is missing).
+  // Every patient listed, the sample's and each portal patient's, the cancelled list's
+  // with what came (a box says what is missing).
   const QImage shot = session.Shot("cancel");
   ASSERT_FALSE(shot.isNull());
-  EXPECT_EQ(patients(shot), 5);
+  EXPECT_EQ(PatientLines(shot), 5);
 }
 
 }  // namespace

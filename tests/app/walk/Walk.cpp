@@ -2,10 +2,12 @@
 
 #include "PatientStudy.h"
 #include "ProgramFolder.h"
+#include "RunProgram.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -150,14 +152,6 @@ pid_t spawn(const std::vector<std::string>& Args, const std::string& Folder, con
   return failed ? -1 : pid;
 }
 
-int runTool(const std::vector<std::string>& Args, const std::string& Folder, const std::string& Log) {
-  const pid_t pid = spawn(Args, Folder, Log);
-  if (pid < 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Every regular file below the folder with its modification time, links not followed.
 std::vector<std::pair<std::string, long long>> filesOf(const std::string& Folder) {
   std::vector<std::pair<std::string, long long>> files;
@@ -235,17 +229,26 @@ bool TWalk::Prepare() {
   const char* asan = std::getenv("ASAN_OPTIONS");
   setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
 
+  // A crash leaves a core file in the walk's folder, the program's working folder, for
+  // a debugger to show every thread's stack (a sanitizer build writes none).
+  rlimit core{};
+  if (getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = core.rlim_max;
+    setrlimit(RLIMIT_CORE, &core);
+  }
+
   // The program in a folder of its own (an update lands beside it), the build's files
   // linked; those are checked at the end to be as they were.
   MakeProgramFolder(dir + "/program");
   fs::copy_file(FOptions.ProgramDir + "/xlumo", dir + "/program/xlumo");
   FProgramFiles = filesOf(FOptions.ProgramDir);
 
-  const std::string tool = FOptions.ToolsDir + "/make-sample-medium", log = dir + "/tools.log";
-  if (runTool({tool, dir + "/medium", "12", "--reports"}, dir, log) != 0 ||
-      runTool({tool, dir + "/wrapped", "3", "--wrap", "both", "--password", "walk"}, dir, log) != 0 ||
-      runTool({tool, dir + "/sources", "6"}, dir, log) != 0) {
-    std::cout << "xlumo-walk: the sample media could not be made:\n" << readFile(log);
+  const std::string tool = FOptions.ToolsDir + "/make-sample-medium";
+  std::string output;
+  if (RunProgram({tool, dir + "/medium", "12", "--reports"}, &output, true) != 0 ||
+      RunProgram({tool, dir + "/wrapped", "3", "--wrap", "both", "--password", "walk"}, &output, true) != 0 ||
+      RunProgram({tool, dir + "/sources", "6"}, &output, true) != 0) {
+    std::cout << "xlumo-walk: the sample media could not be made:\n" << output;
     return false;
   }
   // The portal: three studies of other patients, one slow, one quick, one with a file
@@ -709,25 +712,39 @@ void TWalk::CloseAtTheEnd() {
 }
 
 void TWalk::Shot(const std::string& Name) {
-  runTool({FOptions.ToolsDir + "/grab-screen", FOptions.Folder + "/" + Name}, FOptions.Folder,
-          FOptions.Folder + "/tools.log");
+  RunProgram({FOptions.ToolsDir + "/grab-screen", FOptions.Folder + "/" + Name});
 }
 
 void TWalk::Diagnose(bool Hang) {
   Shot("fault.bmp");
-  if (FProgram <= 0) return;
-  if (Hang) {
+  if (FProgram > 0 && Hang) {
     // Every thread's stack where a debugger is at hand; the crash reporter's report of
     // the main thread in any case.
-    if (runTool({"sh", "-c", "command -v gdb"}, FOptions.Folder, "/dev/null") == 0)
-      runTool({"gdb", "-p", std::to_string(FProgram), "-batch", "-ex", "thread apply all bt"}, FOptions.Folder,
-              FOptions.Folder + "/hang-stacks.txt");
+    if (ProgramInstalled("gdb")) {
+      std::string stacks;
+      RunProgram({"gdb", "-p", std::to_string(FProgram), "-batch", "-ex", "thread apply all bt"}, &stacks, true);
+      std::ofstream(FOptions.Folder + "/hang-stacks.txt") << stacks;
+    }
     syscall(SYS_tgkill, FProgram, FProgram, SIGABRT);
-    for (int i = 0; i < 100 && waitpid(FProgram, nullptr, WNOHANG) == 0; ++i) pause(100);
   }
-  kill(FProgram, SIGKILL);
-  waitpid(FProgram, nullptr, 0);
-  FProgram = -1;
+  // A crash ends the program by itself once its report and core are written; what
+  // still runs then is ended.
+  for (int i = 0; FProgram > 0 && i < 150; ++i) {
+    if (waitpid(FProgram, nullptr, WNOHANG) == FProgram) FProgram = -1;
+    pause(100);
+  }
+  if (FProgram > 0) {
+    kill(FProgram, SIGKILL);
+    waitpid(FProgram, nullptr, 0);
+    FProgram = -1;
+  }
+  const std::string core = FOptions.Folder + "/core";
+  if (fs::exists(core) && ProgramInstalled("gdb")) {
+    std::string stacks;
+    RunProgram({"gdb", "-batch", "-ex", "thread apply all bt", FOptions.Folder + "/program/xlumo", core}, &stacks,
+               true);
+    std::ofstream(FOptions.Folder + "/crash-stacks.txt") << stacks;
+  }
 }
 
 void TWalk::Report() {
@@ -751,8 +768,10 @@ void TWalk::Report() {
   if (!second.empty()) out << "the second starts' output (its end):\n" << lastLines(second, 40) << "\n";
   const std::string crash = readFile(dir + "/state/xlumo/bugreport.txt");
   if (!crash.empty()) out << "the crash report:\n" << crash << "\n";
-  const std::string stacks = readFile(dir + "/hang-stacks.txt");
-  if (!stacks.empty()) out << "the threads' stacks:\n" << lastLines(stacks, 300) << "\n";
+  for (const char* file : {"/hang-stacks.txt", "/crash-stacks.txt"}) {
+    const std::string stacks = readFile(dir + file);
+    if (!stacks.empty()) out << "the threads' stacks:\n" << lastLines(stacks, 300) << "\n";
+  }
   out << "the screen at the fault: " << dir << "/fault.bmp; every input: " << dir << "/walk.log\n";
   out << "replay: scripts/walk.sh " << FOptions.Seconds << " " << FOptions.Seed << "\n";
   std::cout << out.str() << std::flush;
@@ -794,6 +813,8 @@ int TWalk::Run() {
     }
     if (!Check()) break;
     Step(d);
+    if (FOptions.ShotEvery > 0 && FInputs % FOptions.ShotEvery == 0)
+      Shot("shot-" + std::to_string(FInputs) + ".bmp");
     pause(30 + static_cast<int>(d.R[7] % 270));
   }
   if (FFailure.empty() && FProgram > 0) Check();

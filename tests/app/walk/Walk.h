@@ -32,6 +32,7 @@ struct TWalkOptions {
   std::string Folder;      // the walk's temporary folder; everything is written inside
   std::string ProgramDir;  // the program folder of the build
   std::string ToolsDir;    // the build's tools (make-sample-medium, grab-screen)
+  int ShotEvery = 0;       // a screenshot after every that many inputs; 0: none
 };
 
 class TWalk {

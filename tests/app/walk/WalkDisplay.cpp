@@ -184,7 +184,8 @@ void TWalkDisplay::Key(uint32_t Keysym, bool Control, bool Shift, bool Alt) {
   flush();
 }
 
-void TWalkDisplay::sendToRoot(uint32_t Window, uint32_t Type, uint32_t D0, uint32_t D1, uint32_t D2) {
+void TWalkDisplay::sendMessage(uint32_t Destination, uint32_t Mask, uint32_t Window, uint32_t Type, uint32_t D0,
+                               uint32_t D1, uint32_t D2) {
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
@@ -193,9 +194,13 @@ void TWalkDisplay::sendToRoot(uint32_t Window, uint32_t Type, uint32_t D0, uint3
   event.data.data32[0] = D0;
   event.data.data32[1] = D1;
   event.data.data32[2] = D2;
-  xcb_send_event(FConnection, 0, FRoot, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&event));
+  xcb_send_event(FConnection, 0, Destination, Mask, reinterpret_cast<const char*>(&event));
   flush();
+}
+
+void TWalkDisplay::sendToRoot(uint32_t Window, uint32_t Type, uint32_t D0, uint32_t D1, uint32_t D2) {
+  sendMessage(FRoot, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, Window, Type, D0, D1,
+              D2);
 }
 
 void TWalkDisplay::CloseByManager(uint32_t Window) {
@@ -210,16 +215,7 @@ void TWalkDisplay::ActivateByManager(uint32_t Window) {
 bool TWalkDisplay::Ping(uint32_t Window, int TimeoutMs) {
   const uint32_t protocols = atom("WM_PROTOCOLS"), ping = atom("_NET_WM_PING");
   const uint32_t serial = ++FPingSerial;
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = Window;
-  event.type = protocols;
-  event.data.data32[0] = ping;
-  event.data.data32[1] = serial;
-  event.data.data32[2] = Window;
-  xcb_send_event(FConnection, 0, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-  flush();
+  sendMessage(Window, XCB_EVENT_MASK_NO_EVENT, Window, protocols, ping, serial, Window);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection)) {

@@ -56,6 +56,8 @@ public:
 private:
   uint32_t atom(const char* Name);
   uint32_t keycodeOf(uint32_t Keysym);
+  void sendMessage(uint32_t Destination, uint32_t Mask, uint32_t Window, uint32_t Type, uint32_t D0, uint32_t D1,
+                   uint32_t D2);
   void sendToRoot(uint32_t Window, uint32_t Type, uint32_t D0, uint32_t D1, uint32_t D2);
   bool windowOf(uint32_t Window, pid_t Pid, bool Managed, TWalkWindow& Out);
   void flush();

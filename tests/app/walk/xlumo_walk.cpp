@@ -1,16 +1,16 @@
-// xlumo-walk [--seconds N] [--seed S] [--keep]
+// xlumo-walk [--seconds N] [--seed S] [--keep] [--shots N]
 // A seeded random walk through the real viewer of this build (tests/app/walk/Walk.h):
 // makes a temporary folder, points the home, the user's folders, the temporary folder
 // and the print server into it, and runs the walk on an X server of its own
 // (tests/support/xvfb-session) under openbox (tests/support/openbox-session). Prints
 // the seed, and at a fault the last 50 inputs; exits 0 when the walk found no fault.
-// The folder goes unless the walk found a fault or --keep is given. The seed is drawn
-// when none is given; the same seed replays the same walk.
+// The folder goes unless the walk found a fault or --keep is given; --shots N keeps a
+// screenshot after every Nth input there (shot-<input>.bmp). The seed is drawn when
+// none is given; the same seed replays the same walk.
+#include "RunProgram.h"
 #include "Walk.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,26 +19,12 @@
 #include <iostream>
 #include <random>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: xlumo-walk [--seconds N] [--seed S] [--keep]\n";
+  std::cerr << "usage: xlumo-walk [--seconds N] [--seed S] [--keep] [--shots N]\n";
   return 2;
-}
-
-int run(std::vector<std::string> Args) {
-  std::vector<char*> argv;
-  for (std::string& a : Args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -58,6 +44,8 @@ int main(int argc, char** argv) {
       options.Seed = std::strtoull(argv[++i], nullptr, 10), seeded = true;
     else if (a == "--keep")
       keep = true;
+    else if (a == "--shots" && value)
+      options.ShotEvery = std::atoi(argv[++i]), keep = true;
     else if (a == "--inside" && value)
       inside = argv[++i];
     else
@@ -98,10 +86,13 @@ int main(int argc, char** argv) {
   unsetenv("XDG_DOCUMENTS_DIR");
   std::cout << "xlumo-walk: seed " << options.Seed << ", " << options.Seconds << " s, program " << options.ProgramDir
             << "/xlumo, folder " << folder << std::endl;
-  const int status =
-      run({XLUMO_SUPPORT_DIR "/xvfb-session", "-screen 0 1920x1080x24", XLUMO_SUPPORT_DIR "/openbox-session",
-           fs::read_symlink("/proc/self/exe").string(), "--inside", folder, "--seconds",
-           std::to_string(options.Seconds), "--seed", std::to_string(options.Seed)});
+  std::string output;
+  const int status = RunProgram({XLUMO_XVFB_SESSION, "-screen 0 1920x1080x24", XLUMO_SUPPORT_DIR "/openbox-session",
+                                 fs::read_symlink("/proc/self/exe").string(), "--inside", folder, "--seconds",
+                                 std::to_string(options.Seconds), "--seed", std::to_string(options.Seed), "--shots",
+                                 std::to_string(options.ShotEvery)},
+                                &output, true);
+  std::cout << output;
   if (status == 0 && !keep) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
