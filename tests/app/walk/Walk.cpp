@@ -813,8 +813,7 @@ int TWalk::Run() {
     }
     if (!Check()) break;
     Step(d);
-    if (FOptions.ShotEvery > 0 && FInputs % FOptions.ShotEvery == 0)
-      Shot("shot-" + std::to_string(FInputs) + ".bmp");
+    if (FOptions.ShotEvery > 0 && FInputs % FOptions.ShotEvery == 0) Shot("shot-" + std::to_string(FInputs) + ".bmp");
     pause(30 + static_cast<int>(d.R[7] % 270));
   }
   if (FFailure.empty() && FProgram > 0) Check();

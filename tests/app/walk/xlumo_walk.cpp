@@ -87,11 +87,11 @@ int main(int argc, char** argv) {
   std::cout << "xlumo-walk: seed " << options.Seed << ", " << options.Seconds << " s, program " << options.ProgramDir
             << "/xlumo, folder " << folder << std::endl;
   std::string output;
-  const int status = RunProgram({XLUMO_XVFB_SESSION, "-screen 0 1920x1080x24", XLUMO_SUPPORT_DIR "/openbox-session",
-                                 fs::read_symlink("/proc/self/exe").string(), "--inside", folder, "--seconds",
-                                 std::to_string(options.Seconds), "--seed", std::to_string(options.Seed), "--shots",
-                                 std::to_string(options.ShotEvery)},
-                                &output, true);
+  const int status = RunProgram(
+      {XLUMO_XVFB_SESSION, "-screen 0 1920x1080x24", XLUMO_SUPPORT_DIR "/openbox-session",
+       fs::read_symlink("/proc/self/exe").string(), "--inside", folder, "--seconds", std::to_string(options.Seconds),
+       "--seed", std::to_string(options.Seed), "--shots", std::to_string(options.ShotEvery)},
+      &output, true);
   std::cout << output;
   if (status == 0 && !keep) {
     std::error_code ignored;
