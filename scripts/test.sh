@@ -28,6 +28,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:max_free_fil
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 
+# failed_output DIR TEST: the last 40 lines of what the entry TEST printed in the last run.
+failed_output() {
+  echo "---- $1: $2"
+  awk -v t="$2" '
+    $0 ~ /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); entry = ($0 == t); next }
+    entry && $0 == "Output:" { getline; out = 1; next }
+    out && $0 == "<end of output>" { out = 0; entry = 0; next }
+    out { print }' "$1/Testing/Temporary/LastTest.log" 2>/dev/null | tail -n 40
+}
+
 # build_and_test NAME DIR BENCH CMAKE-FLAGS...   (BENCH: ON builds the benchmarks, OFF not)
 build_and_test() {
   local name=$1 dir=$2 bench=$3
@@ -47,13 +57,16 @@ build_and_test() {
   durations+=("$name: $((SECONDS - start)) s (build $((built - start)) s, tests $((SECONDS - built)) s), exit $status")
   # The failed entries once more at the very end, where a shortened log still shows them.
   if [ -f "$dir/Testing/Temporary/LastTestsFailed.log" ]; then
-    while IFS= read -r line; do durations+=("$name failed: ${line#*:}"); done \
-      < "$dir/Testing/Temporary/LastTestsFailed.log"
+    while IFS= read -r line; do
+      durations+=("$name failed: ${line#*:}")
+      failures+=("$(failed_output "$dir" "${line#*:}")")
+    done < "$dir/Testing/Temporary/LastTestsFailed.log"
   fi
   return $status
 }
 
 durations=()
+failures=()
 overall=0
 for half in "${halves[@]}"; do
   case $half in
@@ -72,6 +85,8 @@ for half in "${halves[@]}"; do
   esac
 done
 
+# What the failed entries printed, ahead of the summary, so a shortened log keeps both.
+for f in "${failures[@]}"; do echo "$f"; done
 echo "test.sh: $cores cores"
 for d in "${durations[@]}"; do echo "test.sh: $d"; done
 exit $overall

@@ -961,14 +961,16 @@ TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
   ASSERT_TRUE(PatientStudy(ct, medium / "gamma", "GAMMA^GRETA", ".7"));
   ASSERT_TRUE(PatientStudy(ct, medium / "B", "BETA^BERT", ""));
   ASSERT_TRUE(PatientStudy(ct, medium / "delta", "DELTA^DORA", ".8"));
-  const auto handOver = [&](const std::string& Folder, const std::string& Shot) {
-    return "./program/xlumo 'PATH:" + Folder + "' >>second.log 2>&1\nsettle " + Shot + "\n";
+  // The screen after a hand-over: still, or once it differs from the one before.
+  const auto handOver = [&](const std::string& Folder, const std::string& Shot, const std::string& Before) {
+    return "./program/xlumo 'PATH:" + Folder + "' >>second.log 2>&1\n" +
+           (Before.empty() ? "settle " + Shot : "await_change " + Shot + " " + Before) + "\n";
   };
   const std::string actions =
-      "settle alpha.bmp\n" + handOver(medium / "C", "copy.bmp") + "rm -rf '" + medium / "C" + "'/*\ncp '" +
-      medium / "gamma" + "'/* '" + medium / "C/'\n" + handOver(medium / "C", "gamma.bmp") + "rm -rf '" +
-      medium / "A" + "'\n" + handOver(medium / "B", "beta.bmp") + "mv '" + medium / "delta" + "' '" + medium / "A" +
-      "'\n" + handOver(medium / "A", "delta.bmp");
+      "settle alpha.bmp\n" + handOver(medium / "C", "copy.bmp", "") + "rm -rf '" + medium / "C" + "'/*\ncp '" +
+      medium / "gamma" + "'/* '" + medium / "C/'\n" + handOver(medium / "C", "gamma.bmp", "copy.bmp") + "rm -rf '" +
+      medium / "A" + "'\n" + handOver(medium / "B", "beta.bmp", "gamma.bmp") + "mv '" + medium / "delta" + "' '" +
+      medium / "A" + "'\n" + handOver(medium / "A", "delta.bmp", "beta.bmp");
   Session session("1920x1080", "PATH:" + medium / "A", "test -f '" + medium / "A/content.xml" + "'", 1, actions);
   ASSERT_EQ(session.status, 0);
   std::vector<QImage> shots;
@@ -996,7 +998,8 @@ TEST(BrowserXvfb, AnIndexedFolderWhoseFilesWereReplacedListsWhatItHolds) {
   ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALPHA^ANNA", ""));
   ASSERT_TRUE(PatientStudy(medium / "CT", medium / "beta", "BETA^BERT", ".9"));
   const std::string actions = "settle alpha.bmp\ncp '" + medium / "beta" + "'/* '" + folder +
-                              "/'\n./program/xlumo 'PATH:" + folder + "' >>second.log 2>&1\nsettle again.bmp\n";
+                              "/'\n./program/xlumo 'PATH:" + folder +
+                              "' >>second.log 2>&1\nawait_change again.bmp alpha.bmp\n";
   Session session("1920x1080", "PATH:" + folder, "test -f '" + folder + "/content.xml'", 1, actions);
   ASSERT_EQ(session.status, 0);
   const QImage alpha(QString::fromStdString(session.folder / "alpha.bmp"));
@@ -1039,10 +1042,10 @@ TEST(BrowserXvfb, TwoDiscsOfOneLayoutAndDatesAreTwoPatients) {
   if (RunProgram({"sh", "-c", launch + " true"}) != 0)
     GTEST_SKIP() << "a loop device cannot be mounted here (unshare -m and mount need the right to mount)";
   // The disc changes in the drive: the same loop device, when no other took it meanwhile.
-  const std::string actions = "settle alpha.bmp\nnsenter -t $pid -m sh -c 'umount \"$0\" && mount -o loop,ro \"$1\" "
-                              "\"$0\" && stat -c %d \"$0\"/* >\"$2\"' '" + mountPoint + "' '" +
+  const std::string actions = "await_picture alpha.bmp 267 331 826\nnsenter -t $pid -m sh -c 'umount \"$0\" && "
+                              "mount -o loop,ro \"$1\" \"$0\" && stat -c %d \"$0\"/* >\"$2\"' '" + mountPoint + "' '" +
                               medium / "discB.img" + "' '" + medium / "deviceB" + "'\n./program/xlumo 'PATH:" +
-                              mountPoint + "' >>second.log 2>&1\nsettle beta.bmp\n";
+                              mountPoint + "' >>second.log 2>&1\nawait_change beta.bmp alpha.bmp\n";
   Session session("1920x1080", "PATH:" + mountPoint, "sleep 3", 2, actions, "", false, launch);
   ASSERT_EQ(session.status, 0);
   const auto text = [](const std::string& path) {

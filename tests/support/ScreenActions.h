@@ -10,6 +10,9 @@
 //   await_picture NAME X Y W [S]  screenshots until one shows a picture there (at most
 //                           S seconds, 60 if not given), then a still screen into NAME;
 //                           true when that shows it
+//   await_change NAME BEFORE [S]  screenshots until one differs from the screenshot
+//                           BEFORE (at most S seconds, 60 if not given), then a still
+//                           screen into NAME
 constexpr const char* kSettle =
     "settle() {\n"
     "  \"$grab\" \"$1\"; i=1; still=0\n"
@@ -28,6 +31,10 @@ constexpr const char* kSettle =
     "await_picture() {\n"
     "  i=0; while [ $i -lt \"${5:-60}\" ]; do \"$grab\" \"$1\"; shows_picture \"$@\" && break; sleep 1; i=$((i + 1)); done\n"
     "  settle \"$1\"; shows_picture \"$@\"\n"
+    "}\n"
+    "await_change() {\n"
+    "  i=0; while [ $i -lt \"${3:-60}\" ]; do \"$grab\" \"$1\"; cmp -s \"$1\" \"$2\" || break; sleep 1; i=$((i + 1)); done\n"
+    "  settle \"$1\"\n"
     "}\n";
 
 // window_of_size W H: a shown window of the program ($pid) of that size.
