@@ -785,12 +785,10 @@ int TWalk::Run() {
     return 1;
   }
   FStart = Clock::now();
-  // A study loading and a portal link downloading.
-  if (StartProgram(FFolders[0])) {
-    pause(300);
-    SecondStart(FLinks[0]);
-    AwaitViewer();
-  }
+  // A study loading and a portal link downloading. The link comes once the viewer
+  // shows: a start that is quicker to its lock would be the viewer itself, and the
+  // first one would hand its folder over and end, as it should.
+  if (StartProgram(FFolders[0]) && AwaitViewer()) SecondStart(FLinks[0]);
   const auto deadline = FStart + std::chrono::seconds(FOptions.Seconds);
   while (FFailure.empty() && Clock::now() < deadline) {
     TDraw d{};
