@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   libdcmtk-dev dcmtk libgdcm-tools
   libxerces-c-dev zlib1g-dev libloki-dev liblog4cplus-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev libxcb-xtest0-dev
   libcurl4-openssl-dev libssl-dev libcups2-dev cups-daemon cups-client poppler-utils
   fonts-liberation fonts-dejavu-core fonts-noto-cjk fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

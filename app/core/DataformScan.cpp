@@ -152,6 +152,7 @@ int TNEWDATAFORM::ScanContentFolder() {
   if (outer) {
     FScanning = false;
     if (!FPathQueue.empty() && !PathQueueBusy && !AbortFlag) DrainPathQueue();
+    ShowHeldMessages();
   }
   return result;
 }

@@ -230,7 +230,10 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
     Application->BringToFront();
     QueuePortalLink(payload);
   } else if (command.Command == "mess") {
-    Application->MessageBox(payload, "xLumo - Err", MB_OK | MB_ICONERROR);
+    // The thread opens a list's folder before it says what is missing: the box waits
+    // until the folder is listed, so the study shows behind it with what came.
+    FHeldMessages.push_back(payload);
+    ShowHeldMessages();
   } else if (command.Command == "webf") {
     // A link's list waits until the start's saved folders are open: a study that one
     // of them holds opens from its browser item, and new folders come after them.
@@ -258,21 +261,35 @@ void TNEWDATAFORM::CarryOutHandedOver() {
 }
 
 void TNEWDATAFORM::DrainPathQueue() {
-  PathQueueBusy = true;
-  struct Drained {
-    ~Drained() {
-      PathQueueBusy = false;
-      ListLoaded = true;
+  {
+    PathQueueBusy = true;
+    struct Drained {
+      ~Drained() {
+        PathQueueBusy = false;
+        ListLoaded = true;
+      }
+    } drained;
+    while (!AbortFlag && !FPathQueue.empty()) {
+      Application->ProcessMessages();
+      // The shut-down may have begun meanwhile: then no further entry is opened.
+      if (AbortFlag || FPathQueue.empty()) break;
+      const TQueuedPath entry = FPathQueue.front();
+      FPathQueue.pop_front();
+      SafeCall(this, [&] { OpenQueuedPath(entry); });
+      if (entry.Origin == TPathOrigin::Download) SavedFolderOpened(entry.Folder);
     }
-  } drained;
-  while (!AbortFlag && !FPathQueue.empty()) {
-    Application->ProcessMessages();
-    // The shut-down may have begun meanwhile: then no further entry is opened.
-    if (AbortFlag || FPathQueue.empty()) break;
-    const TQueuedPath entry = FPathQueue.front();
-    FPathQueue.pop_front();
-    SafeCall(this, [&] { OpenQueuedPath(entry); });
-    if (entry.Origin == TPathOrigin::Download) SavedFolderOpened(entry.Folder);
+  }
+  ShowHeldMessages();
+}
+
+void TNEWDATAFORM::ShowHeldMessages() {
+  // A box open already shows the next ones after it.
+  if (FHeldMessagesBusy) return;
+  const TDraining showing(FHeldMessagesBusy);
+  while (!AbortFlag && !PathQueueBusy && !FScanning && !FHeldMessages.empty()) {
+    const std::string text = FHeldMessages.front();
+    FHeldMessages.pop_front();
+    Application->MessageBox(text, "xLumo - Err", MB_OK | MB_ICONERROR);
   }
 }
 
@@ -323,7 +340,9 @@ void TNEWDATAFORM::HideDownloadPanel() {
   TDOWNPANELFORM* panel = DownloadPanel;
   DownloadPanel = nullptr;
   panel->Close();
-  delete panel;
+  // Freed from the message loop: a handler of the panel (its "X", its button, a move
+  // by its title) may have let this command run and still be on the stack.
+  panel->Release();
 }
 
 void TNEWDATAFORM::SetPanelGauges(const std::string& Text) {

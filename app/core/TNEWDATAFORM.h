@@ -481,6 +481,8 @@ private:
   };
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
+  // The download thread's boxes, one after the other, once no folder opens.
+  void ShowHeldMessages();
   void DrainLinkQueue();
   // A link whose index came from the queue file: its list goes to the thread.
   void StartKeptList(const TQueuedLink& Link);
@@ -567,6 +569,9 @@ private:
   TTimer* FCloseRetry = nullptr;
   TTimer* FAwaitTimer = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
+  // Boxes that came while folders opened: a box about a list follows its folder's listing.
+  std::deque<std::string> FHeldMessages;
+  bool FHeldMessagesBusy = false;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };

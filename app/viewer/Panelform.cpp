@@ -378,12 +378,14 @@ void TNEWPANELFORM::GAU_COMPLClick(TObject* Sender) {
   NEWDATAFORM->ShowDownloadPanel();
   window = NEWDATAFORM->DownloadPanel;
   if (!window) return;
-  window->Show();
+  // Placed before it shows: showing lets events run, and the end of the list may free it.
   const TMonitorRecord* monitor =
       panel->MonitorIndex >= 0 && panel->MonitorIndex < MaxMonitors ? MonitorList[size_t(panel->MonitorIndex) + 1].get()
                                                                      : nullptr;
-  if (!monitor) return;
-  const int left = panel->FRightSide ? monitor->Right - panel->Width() - window->Width() + 8
-                                     : panel->Width() + monitor->Left - 8;
-  window->SetBounds(left, monitor->Top + panel->GAU_COMPL->Top(), window->Width(), window->Height());
+  if (monitor) {
+    const int left = panel->FRightSide ? monitor->Right - panel->Width() - window->Width() + 8
+                                       : panel->Width() + monitor->Left - 8;
+    window->SetBounds(left, monitor->Top + panel->GAU_COMPL->Top(), window->Width(), window->Height());
+  }
+  window->Show();
 }

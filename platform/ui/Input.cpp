@@ -2,6 +2,7 @@
 // Windows keeps them within its thread.
 #include "ActiveControlChain.h"
 #include "CursorShapes.h"
+#include "HandleTable.h"
 #include "Hints.h"
 #include "InputState.h"
 #include "TApplication.h"
@@ -539,7 +540,9 @@ void SetFocusedControl(TForm* form, TWinControl* control) {
 
 void ActivateForm(TForm* form, bool fromWindowSystem) {
   InputGlobals& s = g();
-  if (!form || form->FGone || form->Parent() || !form->Visible()) return;
+  // Only a shown top-level form that is not being freed is activated.
+  const auto shownForm = [](TForm* f) { return f && !f->FGone && !f->Parent() && f->Visible(); };
+  if (!shownForm(form)) return;
   const bool beingActivated = std::find(s.systemActivations.begin(), s.systemActivations.end(), form) !=
                               s.systemActivations.end();
   if (!fromWindowSystem && beingActivated) {
@@ -550,15 +553,22 @@ void ActivateForm(TForm* form, bool fromWindowSystem) {
     form->Widget()->activateWindow();
   }
   if (s.activeForm == form) return;
-  TForm* old = s.activeForm;
+  // The handlers below may let events run, and those may hide or free any of these
+  // windows (a download panel freed when its list ends): after each handler the
+  // windows are found again by their handles, and a form that went is not activated.
+  const std::shared_ptr<bool> alive = form->FAlive;
+  const HWND oldFormHandle = s.activeForm ? s.activeForm->Handle() : nullptr;
   TWinControl* oldFocus = FocusedControl();
+  const HWND oldFocusHandle = oldFocus ? oldFocus->Handle() : nullptr;
   if (!form->FActiveControl) form->FActiveControl = form->FindNextControl(nullptr, true, true, false);
   TWinControl* newFocus = form->FActiveControl ? form->FActiveControl : form;
   if (oldFocus) perform(oldFocus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(newFocus->Handle()), 0);
+  if (!*alive) return;
   TMessage hm;
   hm.Msg = CM_ACTIVATE;
   HintMessage(hm);
-  if (old) perform(old, CM_DEACTIVATE, 0, 0);
+  if (TWinControl* old = ControlOf(oldFormHandle)) perform(old, CM_DEACTIVATE, 0, 0);
+  if (!*alive || !shownForm(form)) return;
   s.activeForm = form;
   RecordActiveControlChain();
   s.history.erase(std::remove(s.history.begin(), s.history.end(), form), s.history.end());
@@ -574,11 +584,11 @@ void ActivateForm(TForm* form, bool fromWindowSystem) {
     if (fromWindowSystem) s.systemActivations.push_back(form);
     perform(form, CM_ACTIVATE, 0, 0);
   }
-  if (s.activeForm != form) return;  // a handler activated another one
+  if (!*alive || s.activeForm != form) return;  // a handler activated another one, or freed it
   TWinControl* focus = FocusedControl();
   if (!focus) return;
   focus->Widget()->setFocus();
-  perform(focus, WM_SETFOCUS, oldFocus ? reinterpret_cast<WPARAM>(oldFocus->Handle()) : 0, 0);
+  perform(focus, WM_SETFOCUS, reinterpret_cast<WPARAM>(oldFocusHandle), 0);
 }
 
 void FormGone(TForm* form, bool destroying) {
@@ -617,8 +627,12 @@ void FocusControl(TWinControl* control) {
   if (old == control) return;
   form->FActiveControl = control == form ? nullptr : control;
   control->Widget()->setFocus();
-  if (old) perform(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(control->Handle()), 0);
-  perform(control, WM_SETFOCUS, old ? reinterpret_cast<WPARAM>(old->Handle()) : 0, 0);
+  // The old control's handler may let events run: the new one is found again by its
+  // handle, as is done in ActivateForm.
+  const HWND oldHandle = old ? old->Handle() : nullptr;
+  const HWND handle = control->Handle();
+  if (old) perform(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
+  if (TWinControl* now = ControlOf(handle)) perform(now, WM_SETFOCUS, reinterpret_cast<WPARAM>(oldHandle), 0);
 }
 
 void SetButtonSource(std::function<unsigned()> source) { g().buttonSource = std::move(source); }

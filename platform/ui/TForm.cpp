@@ -335,6 +335,12 @@ void TForm::Dispatch(TMessage& Message) {
       Close();
       return;
     case CM_RELEASE:
+      // A handler of the form that let events run may still be on the stack while a
+      // loop is nested: the form is freed once none is.
+      if (Application->InNestedLoop()) {
+        QTimer::singleShot(50, Widget(), [handle = Handle()] { PostMessage(handle, CM_RELEASE, 0, 0); });
+        return;
+      }
       // Nothing touches the form after this.
       Free();
       return;

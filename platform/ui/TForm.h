@@ -48,7 +48,8 @@ public:
   // Asks OnCloseQuery, then OnClose decides: hide (default), free, minimise or
   // nothing. Closing the main form ends the application; a modal form ends its loop.
   void Close();
-  // Destroys the form once the message being handled is done.
+  // Destroys the form from the message loop once the message being handled is done
+  // and no loop is nested (a handler of the form may be waiting in one).
   void Release();
   // Shows the form and runs a nested loop until ModalResult is set; returns it.
   int ShowModal();

@@ -4,6 +4,7 @@
 #include "DicomFiles.h"
 #include "DicomWrapper.h"
 #include "LocalHttpServer.h"
+#include "PatientStudy.h"
 #include "PictureChecks.h"
 #include "ProgramFolder.h"
 #include "QVConfigRepository.h"
@@ -944,35 +945,6 @@ void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
           << dicomwrapper::WrapFile(bytes, dicomwrapper::Kind::Compressed, std::string());
 }
 
-// The files of Source (a study of the sample medium) written into Target under the
-// same names for another patient; with a Suffix, the study's, series' and images' UIDs
-// are others: the Suffix follows each.
-void PatientStudy(const std::string& Source, const std::string& Target, const char* Name, const char* Suffix) {
-  namespace fs = std::filesystem;
-  fs::create_directories(Target);
-  for (const auto& entry : fs::directory_iterator(Source)) {
-    if (!entry.is_regular_file()) continue;
-    DcmFileFormat file;
-    ASSERT_TRUE(file.loadFile(entry.path().c_str()).good()) << entry.path();
-    DcmDataset* data = file.getDataset();
-    ASSERT_TRUE(data->putAndInsertString(DCM_PatientName, Name).good());
-    for (const DcmTagKey& uid : {DCM_StudyInstanceUID, DCM_SeriesInstanceUID, DCM_SOPInstanceUID}) {
-      OFString value;
-      ASSERT_TRUE(data->findAndGetOFString(uid, value).good());
-      ASSERT_TRUE(data->putAndInsertString(uid, (value + Suffix).c_str()).good());
-    }
-    const std::string target = Target + "/" + entry.path().filename().string();
-    ASSERT_TRUE(file.saveFile(target.c_str(), data->getOriginalXfer()).good());
-  }
-}
-
-// The patients' lines of the browser: a study of two series each, 132 pixels apart.
-int PatientLines(const QImage& Shot) {
-  int n = 0;
-  for (int top = 98; top < 760 && countPixels(Shot, 25, top, 200, top + 14, isLight) > 60; top += 132) ++n;
-  return n;
-}
-
 // Faults: a second patient's disc at the path of a listed one, and a study whose files
 // replaced the copy of a listed one, were dropped; a listed patient whose files went took
 // another patient's files of the same UIDs, and that patient was not listed. The real
@@ -984,11 +956,11 @@ TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   const std::string ct = medium / "CT";
-  PatientStudy(ct, medium / "A", "ALPHA^ANNA", "");
+  ASSERT_TRUE(PatientStudy(ct, medium / "A", "ALPHA^ANNA", ""));
   std::filesystem::copy(medium / "A", medium / "C");
-  PatientStudy(ct, medium / "gamma", "GAMMA^GRETA", ".7");
-  PatientStudy(ct, medium / "B", "BETA^BERT", "");
-  PatientStudy(ct, medium / "delta", "DELTA^DORA", ".8");
+  ASSERT_TRUE(PatientStudy(ct, medium / "gamma", "GAMMA^GRETA", ".7"));
+  ASSERT_TRUE(PatientStudy(ct, medium / "B", "BETA^BERT", ""));
+  ASSERT_TRUE(PatientStudy(ct, medium / "delta", "DELTA^DORA", ".8"));
   // The screen after a hand-over: still, or once it differs from the one before.
   const auto handOver = [&](const std::string& Folder, const std::string& Shot, const std::string& Before) {
     return "./program/xlumo 'PATH:" + Folder + "' >>second.log 2>&1\n" +
@@ -1023,8 +995,8 @@ TEST(BrowserXvfb, AnIndexedFolderWhoseFilesWereReplacedListsWhatItHolds) {
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   const std::string folder = medium / "A";
-  PatientStudy(medium / "CT", folder, "ALPHA^ANNA", "");
-  PatientStudy(medium / "CT", medium / "beta", "BETA^BERT", ".9");
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALPHA^ANNA", ""));
+  ASSERT_TRUE(PatientStudy(medium / "CT", medium / "beta", "BETA^BERT", ".9"));
   const std::string actions = "settle alpha.bmp\ncp '" + medium / "beta" + "'/* '" + folder +
                               "/'\n./program/xlumo 'PATH:" + folder +
                               "' >>second.log 2>&1\nawait_change again.bmp alpha.bmp\n";
@@ -1051,7 +1023,7 @@ TEST(BrowserXvfb, TwoDiscsOfOneLayoutAndDatesAreTwoPatients) {
   TempFolder medium, mount;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "2"}), 0);
   for (const auto& [name, patient] : {std::pair{"discA", "ALPHA^ANNA"}, std::pair{"discB", "BETAS^BERT"}}) {
-    PatientStudy(medium / "CT", medium / name, patient, "");
+    ASSERT_TRUE(PatientStudy(medium / "CT", medium / name, patient, ""));
     if (RunProgram({"sh", "-c", "touch -d @1700000000 \"$0\"/* && mkfs.ext2 -q -I 128 -d \"$0\" \"$0.img\" 16M",
                     medium / name}) != 0)
       GTEST_SKIP() << "mkfs.ext2 cannot write a disc image here";

@@ -1,13 +1,20 @@
 // The real program under a window manager (Openbox on Xvfb): the tool windows that its
 // toolbar opens stay above the viewer window when the viewer or its toolbar is clicked,
 // a second press of a tool's button brings the tool to the front, and the windows
-// carry their titles. Screenshots are kept in the build folder's screenshots folder.
+// carry their titles; the download panel on screen while portal lists end or are
+// cancelled. Screenshots are kept in the build folder's screenshots folder.
+#include "LocalHttpServer.h"
+#include "PatientStudy.h"
+#include "PictureChecks.h"
 #include "WindowManagerSession.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -60,6 +67,75 @@ TEST(WindowManagerXvfb, ToolWindowsStayAboveTheirViewerAndTheCineButtonRaisesIts
     EXPECT_EQ(cineTitle.find("= \"\""), std::string::npos) << cineTitle;
     EXPECT_EQ(cineTitle.find("\"xlumo\""), std::string::npos) << cineTitle;
   }
+}
+
+// Fault: with the download panel on screen, the end of a list freed the panel while the
+// study it brought was opened, and the viewer's activation then asked the freed panel
+// for its handle: the viewer died (about every second list). Three portal links one
+// after the other, each with the panel shown by the browser panel's gauge while its
+// slow files arrive; then a fourth whose download the panel's "Abbrechen" cancels during
+// its first file. The viewer lives through all of them and lists each new patient.
+TEST(PortalPanelXvfb, TheViewerLivesWhenAListEndsWithThePanelShownOrCancelled) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  namespace fs = std::filesystem;
+  TempFolder sources;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", sources.path(), "2"}), 0);
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 280000);
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const char* const names[] = {"PORTAL^ANNA", "PORTAL^BERT", "PORTAL^CARL", "PORTAL^DORA"};
+  std::string links[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::string study = sources / ("study" + std::to_string(k));
+    ASSERT_TRUE(PatientStudy(sources / "CT", study, names[k], (".9" + std::to_string(k)).c_str()));
+    std::string list;
+    for (const auto& entry : fs::directory_iterator(study)) {
+      const std::string target = "/s" + std::to_string(k) + "/" + entry.path().filename().string();
+      std::ifstream in(entry.path(), std::ios::binary);
+      HttpRoute file = HttpRoute::Ok(std::string(std::istreambuf_iterator<char>(in), {}));
+      // Slow enough to show the panel while they come; the last list's first file
+      // long enough for its cancel.
+      file.delayMs = k < 3 ? 600 : 2500;
+      server.route(target, file);
+      list += server.url(target) + "\r\n";
+    }
+    server.route("/s" + std::to_string(k) + "/list.txt", HttpRoute::Ok(list));
+    links[k] = "qorbo:TEXT:" + server.url("/s" + std::to_string(k) + "/list.txt");
+  }
+  // The gauge of the browser panel, and the panel's "Abbrechen" where the gauge puts it.
+  const std::string functions =
+      "gauge() { xdotool mousemove 190 798 click 1; }\n"
+      // A second start hands the link over; were the viewer gone, it would become one.
+      "link() { kill -0 $pid 2>/dev/null && timeout -k 5 60 ./program/xlumo \"$1\" >>second.log 2>&1; }\n"
+      "folders() { ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml 2>/dev/null | wc -l; }\n"
+      "await_folders() {\n"
+      "  n=0\n"
+      "  while [ $n -lt 600 ] && [ $(folders) -lt $1 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; n=$((n + 1)); done\n"
+      "}\n"
+      "alive() { kill -0 $pid 2>/dev/null && echo yes >>\"$1.alive\"; }\n";
+  std::string actions = functions;
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k + 1);
+    // The panel goes about a second after its list's end.
+    actions += "link '" + links[k] + "'\nsleep 0.5\ngauge\nawait_folders " + n + "\nsleep 2\nalive list" + n + "\n";
+  }
+  actions += "link '" + links[3] +
+             "'\nsleep 0.5\ngauge\nsleep 1\nxdotool mousemove 480 991 click 1\nawait_folders 4\nsleep 2\n"
+             "alive cancel\nsettle cancel.bmp\n";
+  WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\n", actions, 2);
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  const std::string log = session.Text("xlumo.log");
+  EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(session.folder / "home/.local/state/xlumo/bugreport.txt"))
+      << session.Text("home/.local/state/xlumo/bugreport.txt");
+  for (const char* name : {"list1", "list2", "list3", "cancel"})
+    EXPECT_EQ(session.Text(std::string(name) + ".alive"), "yes\n")
+        << "the viewer died at " << name << "; " << session.Output();
+  // Every patient listed, the sample's and each portal patient's, the cancelled list's
+  // with what came (a box says what is missing).
+  const QImage shot = session.Shot("cancel");
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(PatientLines(shot), 5);
 }
 
 }  // namespace

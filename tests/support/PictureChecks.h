@@ -34,3 +34,17 @@ inline bool ShowsPicture(const QImage& Image, const QRect& Rect, std::string* Wh
   if (Why) *Why = std::to_string(c.nonBlack) + " non-black pixels, " + std::to_string(c.centreLevels) + " grey levels";
   return c.nonBlack >= 2000 && c.centreLevels >= 16;
 }
+
+// The patients' lines of the browser panel of a 1920 x 1080 screen, a study of two
+// series each (132 pixels apart): how many lines from the top hold light text.
+inline int PatientLines(const QImage& Shot) {
+  int n = 0;
+  for (int top = 98; top < 760; top += 132) {
+    int light = 0;
+    for (int y = top; y < top + 14; ++y)
+      for (int x = 25; x < 200; ++x) light += qGray(Shot.pixel(x, y)) > 200;
+    if (light <= 60) break;
+    ++n;
+  }
+  return n;
+}

@@ -100,6 +100,31 @@ TEST_F(Dataform, PathsPostedWhileAFolderOpensAreOpenedInOrderAfterIt) {
   EXPECT_EQ(form->PathQueueCount(), 0);
 }
 
+// Fault: the box of a cancelled list opened while its folder was being listed, and the
+// listing waited behind the box: the box spoke of a study the browser did not show. A
+// box waits until the folders opening are listed, then the boxes come one by one.
+TEST_F(Dataform, ABoxThatComesWhileAFolderOpensShowsOnceItIsListed) {
+  size_t boxesWhileOpening = 99;
+  form->onFolder = [&](const std::string& folder) {
+    if (folder != "/a") return;
+    PostDataformCommand(command("MESS:2 von 3 Bildern fehlen."));
+    PostDataformCommand(command("PATH:/b"));
+    PostDataformCommand(command("MESS:Kein Speicherplatz mehr"));
+    Application->ProcessMessages();
+    boxesWhileOpening = boxes.boxes.size();
+  };
+  post(command("PATH:/a"));
+  ASSERT_TRUE(PumpUntil([] { return ListLoaded; }));
+  EXPECT_EQ(boxesWhileOpening, 0u);
+  EXPECT_EQ(form->calls, (Calls{"add /a", "add /b"}));
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, "2 von 3 Bildern fehlen.");
+  EXPECT_EQ(boxes.boxes[1].text, "Kein Speicherplatz mehr");
+  // With no folder opening, a box shows at once.
+  post(command("MESS:Datei nicht gefunden"));
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+}
+
 TEST_F(Dataform, AFailingFolderDoesNotBlockTheNextOnes) {
   form->onFolder = [](const std::string& folder) {
     if (folder == "/a") {

@@ -205,6 +205,32 @@ TEST(Forms, ReleaseFreesTheFormAfterItsHandlerReturned) {
   ASSERT_TRUE(PumpUntil([&] { return destroyed; }));
 }
 
+// Fault: a form released while one of its handlers waited in a message loop (a panel's
+// click that let events run, and a command among them freed the panel) was freed under
+// that handler. It goes once no loop is nested.
+TEST(Forms, ReleaseWaitsForTheHandlersThatWaitInANestedLoop) {
+  auto* form = new TForm(nullptr);
+  bool destroyed = false;
+  form->OnDestroy = [&](TObject*) { destroyed = true; };
+  bool goneDuringHandler = true;
+  TTimer handler(nullptr), command(nullptr);
+  command.SetEnabled(false);
+  for (TTimer* t : {&handler, &command}) t->SetInterval(1);
+  command.OnTimer = [&](TObject*) {
+    command.SetEnabled(false);
+    form->Hide();
+    form->Release();
+  };
+  handler.OnTimer = [&](TObject*) {
+    handler.SetEnabled(false);
+    command.SetEnabled(true);
+    PumpUntil([&] { return destroyed; }, 400);
+    goneDuringHandler = destroyed;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !handler.Enabled() && !command.Enabled() && destroyed; }));
+  EXPECT_FALSE(goneDuringHandler);
+}
+
 TEST(Forms, OwnerFreesOwnedComponentsAndFindComponentIgnoresCase) {
   auto* owner = new TForm(nullptr);
   auto* child = new TForm(owner);

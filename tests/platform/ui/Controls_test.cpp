@@ -347,6 +347,100 @@ TEST_F(ControlsTest, AFocusWithinAnActivationDoesNotPullItBackFromTheWindowActiv
   EXPECT_TRUE(b->Focused());
 }
 
+// Fault: a handler of the activation let events run, and one of them freed the window
+// that had the focus before (a download panel freed at its list's end): the activation
+// then asked the freed control for its handle and the program died. A handler may
+// also hide or free the form being activated before its turn comes: that form is then
+// never made the active one. Each case names the handler and what it does.
+struct ActivationCase {
+  const char* name;
+  enum class Where { NewFormActivate, OldFocusKillFocus, OldFormDeactivate } where;
+  enum class What { FreeOld, FreeNew, HideNew } what;
+};
+void PrintTo(const ActivationCase& c, std::ostream* os) { *os << c.name; }
+
+class ActivationHandlers : public ControlsTest, public testing::WithParamInterface<ActivationCase> {};
+
+TEST_P(ActivationHandlers, NeverUseAWindowThatWentMeanwhile) {
+  const ActivationCase& c = GetParam();
+  using Where = ActivationCase::Where;
+  using What = ActivationCase::What;
+  class Watched : public Box {
+  public:
+    using Box::Box;
+    std::function<void()> onKillFocus;
+    std::vector<WPARAM>* setFocusFrom = nullptr;
+    void WndProc(TMessage& m) override {
+      if (m.Msg == WM_KILLFOCUS && onKillFocus) std::exchange(onKillFocus, nullptr)();
+      if (m.Msg == WM_SETFOCUS && setFocusFrom) setFocusFrom->push_back(m.WParam);
+      Box::WndProc(m);
+    }
+  };
+  // The new form, the viewer, shown first: its control is to take the focus.
+  std::vector<WPARAM> setFocusFrom;
+  auto* control = new Watched(form);
+  control->setFocusFrom = &setFocusFrom;
+  control->SetParent(form);
+  control->SetTabStop(true);
+  control->SetBounds(0, 0, 10, 10);
+  form->Show();
+  // The old window, shown after it: a panel with a focused control.
+  auto* old = new TForm(nullptr);
+  old->SetBounds(400, 100, 100, 100);
+  auto* oldControl = new Watched(old);
+  oldControl->SetParent(old);
+  oldControl->SetTabStop(true);
+  oldControl->SetBounds(0, 0, 10, 10);
+  old->Show();
+  ASSERT_EQ(Screen->ActiveForm(), old);
+  const HWND oldHandle = oldControl->Handle();
+  setFocusFrom.clear();
+  TForm* newForm = form;
+  const std::function<void()> act = [&] {
+    if (c.what == What::FreeOld) FreeAndNil(old);
+    if (c.what == What::FreeNew) FreeAndNil(form);
+    if (c.what == What::HideNew) newForm->Hide();
+  };
+  if (c.where == Where::NewFormActivate) form->OnActivate = [&](TObject*) { act(); };
+  if (c.where == Where::OldFocusKillFocus) oldControl->onKillFocus = act;
+  if (c.where == Where::OldFormDeactivate) old->OnDeactivate = [&](TObject*) { act(); };
+  control->SetFocus();
+  if (c.what == What::FreeOld) {
+    EXPECT_EQ(Screen->ActiveForm(), form);
+    EXPECT_TRUE(control->Focused());
+    // The focus came from a window that is gone: its handle, no longer a window's.
+    ASSERT_EQ(setFocusFrom.size(), 1u);
+    EXPECT_EQ(setFocusFrom[0], reinterpret_cast<WPARAM>(oldHandle));
+    EXPECT_FALSE(IsWindow(oldHandle));
+  } else {
+    // The form that went is not the active one; the old one may be.
+    EXPECT_NE(Screen->ActiveForm(), newForm);
+    if (form) {
+      EXPECT_FALSE(form->Active());
+    }
+  }
+  if (form) form->OnActivate = nullptr;
+  if (old) {
+    old->OnDeactivate = nullptr;
+    FreeAndNil(old);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ActivationHandlers,
+    testing::Values(
+        ActivationCase{"new_forms_activate_frees_the_old_window", ActivationCase::Where::NewFormActivate,
+                       ActivationCase::What::FreeOld},
+        ActivationCase{"old_focus_kill_focus_frees_the_new_form", ActivationCase::Where::OldFocusKillFocus,
+                       ActivationCase::What::FreeNew},
+        ActivationCase{"old_forms_deactivate_frees_the_new_form", ActivationCase::Where::OldFormDeactivate,
+                       ActivationCase::What::FreeNew},
+        ActivationCase{"old_focus_kill_focus_hides_the_new_form", ActivationCase::Where::OldFocusKillFocus,
+                       ActivationCase::What::HideNew},
+        ActivationCase{"old_forms_deactivate_hides_the_new_form", ActivationCase::Where::OldFormDeactivate,
+                       ActivationCase::What::HideNew}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(ControlsTest, KeysGoToTheFocusedControlWithPreviewDialogKeysAndCharacters) {
   auto* box = new Box(form);
   box->SetParent(form);
