@@ -680,17 +680,25 @@ void TWalk::CloseAtTheEnd() {
   const Clock::time_point since = Clock::now();
   Clock::time_point answered = since;
   while (FProgram > 0 && FFailure.empty()) {
-    // The close waits for an open box or dialog: it is answered, as a person would.
+    // The close waits for an open box or dialog: it is answered, as a person would, by
+    // Escape, Return or its close (a dialog whose focus is on a check box takes neither
+    // key).
     if (Clock::now() - answered > std::chrono::seconds(3)) {
       answered = Clock::now();
       const std::vector<TWalkWindow> others = Others(Shown(), true);
       if (!others.empty()) {
-        const bool escape = (answered - since) / std::chrono::seconds(3) % 2 == 0;
-        Input("activate " + hex(others.back().Id) + " \"" + others.back().Title +
-              "\" through the window manager, then key " + (escape ? "Escape" : "Return") + " (the walk's end)");
-        FDisplay.ActivateByManager(others.back().Id);
-        pause(300);
-        FDisplay.Key(escape ? 0xff1b : 0xff0d);
+        const TWalkWindow& dialog = others.back();
+        const auto answer = (answered - since) / std::chrono::seconds(3) % 3;
+        if (answer == 2) {
+          Input("the window manager's close of " + hex(dialog.Id) + " \"" + dialog.Title + "\" (the walk's end)");
+          FDisplay.CloseByManager(dialog.Id);
+        } else {
+          Input("activate " + hex(dialog.Id) + " \"" + dialog.Title + "\" through the window manager, then key " +
+                (answer == 0 ? "Escape" : "Return") + " (the walk's end)");
+          FDisplay.ActivateByManager(dialog.Id);
+          pause(300);
+          FDisplay.Key(answer == 0 ? 0xff1b : 0xff0d);
+        }
       }
     }
     int status = 0;
