@@ -2109,19 +2109,21 @@ TEST_P(ListsAtAClose, EachListIsKeptInTheQueueOrInItsFolderAndFetchedOnceMore) {
   }
   server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
   std::string folder;
-  if (c.atPath) {
+  int texts = 0;
+  form->onCommand = [&](const std::string& Command) {
+    texts += Command.rfind("TEXT:", 0) == 0;
     // The thread's PATH comes after the close has begun: it is not handled.
-    form->onCommand = [&](const std::string& Command) {
-      if (Command.rfind("PATH:", 0) != 0) return;
-      folder = Command.substr(5);
-      AbortFlag = true;
-    };
-  }
+    if (!c.atPath || Command.rfind("PATH:", 0) != 0) return;
+    folder = Command.substr(5);
+    AbortFlag = true;
+  };
   for (int k = 0; k < links; ++k) ASSERT_TRUE(PostText("/files/q" + std::to_string(k) + "/list.txt"));
   if (c.atPath) {
     ASSERT_TRUE(PumpUntil([] { return AbortFlag; }, 30000));
   } else {
-    ASSERT_TRUE(PumpUntil([&] { return fetches("/files/q0/IM00001") == 1 && listFilesIn(BaseDir).size() == 2; }, 30000));
+    // The later links are taken, whether their lists have come yet or wait behind the
+    // first list's file for the library.
+    ASSERT_TRUE(PumpUntil([&] { return fetches("/files/q0/IM00001") == 1 && texts == links; }, 30000));
     folder = form->WebPortalDirList[0];
   }
   Close();
