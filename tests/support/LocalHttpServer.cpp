@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cerrno>
@@ -328,6 +329,8 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
   std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reasonOf(route.status) + "\r\n";
   if (route.unsized)
     head += "Connection: close\r\n";
+  else if (route.chunked)
+    head += "Transfer-Encoding: chunked\r\n";
   else
     head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
   for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";
@@ -335,6 +338,19 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
   if (!connection.send(head)) return false;
   if (request.method == "HEAD") return true;
 
+  if (route.chunked) {
+    // Chunks of up to 1000 bytes; cut after closeAfter bytes without the last chunk.
+    const size_t end = route.closeAfter >= 0 ? std::min(route.body.size(), static_cast<size_t>(route.closeAfter))
+                                             : route.body.size();
+    for (size_t at = 0; at < end; at += 1000) {
+      const size_t size = std::min<size_t>(1000, end - at);
+      char length[16];
+      std::snprintf(length, sizeof length, "%zx\r\n", size);
+      if (!connection.send(length) || !connection.send(route.body.data() + at, size) || !connection.send("\r\n"))
+        return false;
+    }
+    return route.closeAfter < 0 && connection.send("0\r\n\r\n");
+  }
   if (route.closeAfter >= 0) {
     connection.send(route.body.data(), std::min(route.body.size(), static_cast<size_t>(route.closeAfter)));
     return false;

@@ -28,6 +28,7 @@ struct HttpRoute {
   long stallAfter = -1;   // body bytes sent before the server falls silent until it stops
   long closeAfter = -1;   // body bytes sent before the connection is closed (length announced whole)
   bool unsized = false;   // no length announced: the body ends when the connection closes
+  bool chunked = false;   // sent in chunks, ended by the last chunk (closeAfter: never sent)
   int trickleMs = 0;      // the body sent one byte at a time, this many ms apart
   std::string gate;       // the answer waits until the server opens the gate of this name
 

@@ -54,7 +54,11 @@ typedef struct TDownloadRequest {
 // What DownloadFileFromURLEx tells: the outcome and the validators of the answer
 // (empty when it had none, or one that does not fit), its Date, and how it came: the
 // content coding it was sent in (empty: none), which the library decoded, and the
-// length it announced for what it sent (-1: none).
+// length it announced for what it sent (-1: none). EndProven is 1 when a file arrived
+// and its end was proven: its Content-Length was met or its chunked body ended with
+// its last chunk (or its HTTP/2 stream ended), and a coded body reached the end of its
+// stream with its check held; 0 when the body ended only with the connection's close,
+// and for every other outcome.
 typedef struct TDownloadResult {
   int32_t Outcome;
   char ETag[256];
@@ -62,6 +66,7 @@ typedef struct TDownloadResult {
   char Date[64];
   char ContentEncoding[32];
   int64_t Length;
+  int32_t EndProven;
 } TDownloadResult;
 
 // Returns the outcome, as Result->Outcome when Result is not null.

@@ -105,6 +105,7 @@ int32_t fetchRequest(const TDownloadRequest* Request, TDownloadResult* Result, b
       putValidator(Result->Date, result.date);
       putValidator(Result->ContentEncoding, result.encoding);
       Result->Length = result.length;
+      Result->EndProven = result.endProven ? 1 : 0;
     }
   } catch (...) {
     code = DL_FAILED;

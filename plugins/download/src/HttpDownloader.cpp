@@ -86,6 +86,7 @@ struct Transfer {
   std::string lastModified;
   std::string date;
   std::string encoding;
+  bool chunked = false;  // the body came in chunks (its last transfer coding)
   bool reported = false;
   bool completeReported = false;
   Clock::time_point lastReport;
@@ -153,6 +154,15 @@ bool headerValue(const char* data, size_t bytes, const std::string& name, std::s
   return true;
 }
 
+// The last of the transfer codings listed is chunked (letter case aside).
+bool endsWithChunked(std::string codings) {
+  for (char& c : codings) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t comma = codings.rfind(',');
+  std::string last = comma == std::string::npos ? codings : codings.substr(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.erase(0, 1);
+  return last == "chunked";
+}
+
 // At each response's status line: the host that answers, named once per host. The
 // validators, date and coding are those of the last response (a redirect's are dropped).
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -161,11 +171,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (headerValue(data, bytes, "etag", t->etag) || headerValue(data, bytes, "last-modified", t->lastModified) ||
       headerValue(data, bytes, "date", t->date) || headerValue(data, bytes, "content-encoding", t->encoding))
     return bytes;
+  std::string coding;
+  if (headerValue(data, bytes, "transfer-encoding", coding)) {
+    t->chunked = endsWithChunked(coding);
+    return bytes;
+  }
   if (bytes < 5 || std::memcmp(data, "HTTP/", 5) != 0) return bytes;
   t->etag.clear();
   t->lastModified.clear();
   t->date.clear();
   t->encoding.clear();
+  t->chunked = false;
   char* effective = nullptr;
   if (curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return bytes;
   const ParsedUrl url(effective);
@@ -451,6 +467,12 @@ Result HttpDownloader::fetch(const Request& request) {
   if (whole && ::rename(part.c_str(), request.file.c_str()) == 0) {
     m_lastHost = t.host;
     result.outcome = Outcome::Arrived;
+    long version = CURL_HTTP_VERSION_NONE;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+    // libcurl fails a body that ends before its length or its last chunk; a body of
+    // HTTP/1 without either ends with the connection, which proves nothing.
+    result.endProven =
+        announced >= 0 || t.chunked || version == CURL_HTTP_VERSION_2_0 || version == CURL_HTTP_VERSION_3;
     return result;
   }
   if (!checkOnly) ::unlink(part.c_str());

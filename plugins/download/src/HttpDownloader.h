@@ -49,6 +49,9 @@ struct Result {
   std::string date;
   std::string encoding;  // its content coding (the file is written decoded)
   int64_t length = -1;   // the Content-Length of what it sent; -1 without one
+  // Arrived, and its end was proven by its length, its last chunk or its HTTP/2
+  // stream's end, not by the connection's close alone.
+  bool endProven = false;
 };
 
 // A plain HEAD of a URL and what its final answer said.

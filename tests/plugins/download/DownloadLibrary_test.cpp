@@ -421,6 +421,38 @@ TEST_F(DownloadRequests, NotFoundAndGoneAreGoneOtherErrorsFailed) {
   EXPECT_TRUE(names().empty());
 }
 
+// Whether an answer's end was proven: its length met or its last chunk came. A body
+// that ends only with the connection's close may have been cut anywhere.
+TEST_F(DownloadRequests, TheEndOfAnAnswerIsProvenByItsLengthOrItsLastChunkOnly) {
+  const std::string body = bytes(5500);
+  HttpRoute sized = HttpRoute::Ok(body);
+  sized.headers = {{"ETag", "\"e\""}};
+  HttpRoute chunked = HttpRoute::Ok(body), unsized = HttpRoute::Ok(body), cut = HttpRoute::Ok(body);
+  chunked.chunked = true;
+  unsized.unsized = true;
+  cut.chunked = true;
+  cut.closeAfter = 3000;
+  server.route("/sized", sized);
+  server.route("/chunked", chunked);
+  server.route("/unsized", unsized);
+  server.route("/cut", cut);
+  EXPECT_EQ(request(server.url("/sized"), "sized"), DL_ARRIVED);
+  EXPECT_EQ(result.EndProven, 1);
+  EXPECT_EQ(request(server.url("/chunked"), "chunked"), DL_ARRIVED);
+  EXPECT_EQ(result.EndProven, 1);
+  EXPECT_EQ(result.Length, -1);
+  EXPECT_EQ(request(server.url("/unsized"), "unsized"), DL_ARRIVED);
+  EXPECT_EQ(result.EndProven, 0);
+  for (const char* name : {"sized", "chunked", "unsized"}) EXPECT_EQ(folder.read(name), body) << name;
+  EXPECT_EQ(request(server.url("/cut"), "cut"), DL_FAILED);
+  EXPECT_EQ(result.EndProven, 0);
+  EXPECT_EQ(request(server.url("/sized"), "sized", "\"e\""), DL_UNCHANGED);
+  EXPECT_EQ(result.EndProven, 0);
+  EXPECT_EQ(request(server.url("/sized"), nullptr, "\"f\""), DL_CHANGED);
+  EXPECT_EQ(result.EndProven, 0);
+  EXPECT_EQ(names(), (std::set<std::string>{"sized", "chunked", "unsized"}));
+}
+
 struct CodingCase {
   const char* name;
   dicomwrapper::Deflate format;
