@@ -110,12 +110,14 @@ bool ReadHttpDate(const std::string& Text, int64_t& Seconds, int64_t Now) {
       indexIn(kLongDays, 7, words[0].substr(0, words[0].size() - 1)) >= 0 && words[1].size() == 9 &&
       words[1][2] == '-' && words[1][6] == '-' && digits(words[1].substr(0, 2), 2, day) &&
       digits(words[1].substr(7, 2), 2, year) && timeOf(words[2], time)) {
-    // A two-digit year more than 50 years ahead of this year lies in the century before.
+    // A two-digit year lies within 50 years of this year: more than 50 years ahead, in
+    // the century before; 50 years or more back, in the century after.
     int64_t now = 0;
     int month = 0, dayOfMonth = 0;
     civilOf(daysOfSeconds(Now), now, month, dayOfMonth);
     year += now / 100 * 100;
     if (year > now + 50) year -= 100;
+    else if (year <= now - 50) year += 100;
     return combine(year, indexIn(kMonths, 12, words[1].substr(3, 3)) + 1, day, time, Seconds);
   }
   // asctime: "Sun" "Nov" "6" "08:49:37" "1994".

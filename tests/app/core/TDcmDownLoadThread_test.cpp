@@ -277,6 +277,21 @@ TEST_F(DownloadThreadTest, OnlyFilesTheViewerCanShowCountAsDownloaded) {
                                                                      "a web page, not a file (127.0.0.1)"));
 }
 
+// An image that does not start as DICOM data is stopped by the library within its first
+// bytes, not written whole and refused after; a report is taken by its name, as before.
+TEST_F(DownloadThreadTest, AnImageThatDoesNotStartAsDicomIsStoppedAsItArrives) {
+  server.route("/files/f/IM00001", HttpRoute::Ok(std::string(4 << 20, 'x')));
+  server.route("/files/f/Befund.bdt", HttpRoute::Ok(std::string(100000, 'x')));
+  thread->AddList(list("f.txt", {"/files/f/IM00001", "/files/f/Befund.bdt"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("MESS"));
+  const std::string folder = payloadOf(form->indexOf("PATH"));
+  EXPECT_EQ(filesIn(folder), (Texts{"Befund.bdt"}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(1, 2, server.url("/files/f/IM00001"),
+                                                                     "not a DICOM file (127.0.0.1)"));
+}
+
 TEST_F(DownloadThreadTest, TheStopDeletesTheFilesOfTheListsNotRead) {
   const std::string queued = list("1.txt", {"/a"});
   thread->AddList(queued);

@@ -571,8 +571,9 @@ void PrintTo(const CenturyCase& c, std::ostream* os) { *os << c.name; }
 class TwoDigitYears : public testing::TestWithParam<CenturyCase> {};
 
 // Fault guarded: this year was counted in years of 365 days, so from 18 December on
-// the next year was taken for it, and a year at the edge moved a century.
-TEST_P(TwoDigitYears, LieInThisCenturyUnlessMoreThan50YearsAhead) {
+// the next year was taken for it, and a year at the edge moved a century; near a
+// century's end, a year just ahead ("00" in 1999) was taken a century back.
+TEST_P(TwoDigitYears, LieWithin50YearsOfThisYear) {
   const CenturyCase& c = GetParam();
   int64_t now = 0, read = 0, expected = 0;
   ASSERT_TRUE(ReadHttpDate(c.now, now));
@@ -596,7 +597,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CenturyCase{"leap_year_edge", "Tue, 31 Dec 2024 23:59:59 GMT", "74", 2074},
                     CenturyCase{"century_start", "Sat, 01 Jan 2000 00:00:00 GMT", "51", 1951},
                     CenturyCase{"century_edge", "Sat, 01 Jan 2000 00:00:00 GMT", "50", 2050},
-                    CenturyCase{"century_last_day", "Fri, 31 Dec 1999 23:59:59 GMT", "00", 2000}),
+                    CenturyCase{"century_last_day", "Fri, 31 Dec 1999 23:59:59 GMT", "00", 2000},
+                    CenturyCase{"century_last_day_ahead", "Fri, 31 Dec 1999 23:59:59 GMT", "49", 2049},
+                    CenturyCase{"century_last_day_back", "Fri, 31 Dec 1999 23:59:59 GMT", "50", 1950}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(HttpDateTexts, AreInEnglishWhateverTheLocale) {
