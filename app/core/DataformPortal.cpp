@@ -382,7 +382,11 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   // The study of the link is what its list names now: files of its folder that the
   // list no longer names leave the folder once the list's files are all in, and only
   // when its answer provably ended.
-  plan.Proven = DownloadThread && DownloadThread->ListEndProven(ListFile);
+  // A list kept over a close may hold only the lines still wanted then: never proof.
+  const TDcmDownLoadThread::TListEnd end =
+      DownloadThread ? DownloadThread->ListEnd(ListFile) : TDcmDownLoadThread::TListEnd::Unknown;
+  plan.Proven = end == TDcmDownLoadThread::TListEnd::Proven;
+  plan.EndUnproven = end == TDcmDownLoadThread::TListEnd::Unproven;
   if (!plan.Folder.empty())
     for (const std::string& key : index.KeysOf(plan.Folder))
       if (named.count(key) == 0) plan.Dropped.push_back(key);

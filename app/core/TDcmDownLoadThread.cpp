@@ -227,14 +227,15 @@ std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const s
   return path;
 }
 
-bool TDcmDownLoadThread::ListEndProven(const std::string& ListFile) const {
+TDcmDownLoadThread::TListEnd TDcmDownLoadThread::ListEnd(const std::string& ListFile) const {
   Locked lock(const_cast<TCriticalSection&>(FQueueLock));
-  return FProvenLists.count(ListFile) != 0;
+  const auto end = FListEnds.find(ListFile);
+  return end == FListEnds.end() ? TListEnd::Unknown : end->second;
 }
 
 void TDcmDownLoadThread::ReleaseListFile(const std::string& ListFile) {
   Locked lock(FQueueLock);
-  FProvenLists.erase(ListFile);
+  FListEnds.erase(ListFile);
   if (FClaimedLists.erase(ListFile) != 0) DeleteFile(ListFile);
 }
 
@@ -329,7 +330,7 @@ void TDcmDownLoadThread::DropListFiles() {
   FQueue.Clear();
   FResumes.clear();
   FQueuedLinks.clear();
-  FProvenLists.clear();
+  FListEnds.clear();
 }
 
 std::vector<TPendingList> TDcmDownLoadThread::DroppedLists() const {
@@ -411,7 +412,7 @@ void TDcmDownLoadThread::Execute() {
       const bool queued = FQueue.Count() > 0 && FQueue[0] == listFile;
       if (queued) {
         DeleteFile(listFile);
-        FProvenLists.erase(listFile);
+        FListEnds.erase(listFile);
         FQueue.Delete(0);
         // The link stays pending while its list is downloaded.
         const auto link = FQueuedLinks.find(listFile);
@@ -726,7 +727,7 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     // A list whose end was not proven may have been cut: the files it no longer names
     // stay, and the box says why.
     const std::string unproven =
-        Unfinished.empty() && !plan.Proven && !plan.Dropped.empty() ? UnprovenListText(link, plan.Dropped.size())
+        Unfinished.empty() && plan.EndUnproven && !plan.Dropped.empty() ? UnprovenListText(link, plan.Dropped.size())
                                                                      : std::string();
     if (noSpace) {
       PostCommand("MESS:" + NoSpaceText(ownWork.folder.empty() ? works.back().folder : ownWork.folder));
@@ -1071,14 +1072,14 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
   {
     Locked lock(FQueueLock);
-    FProvenLists.erase(LocalFile);
+    FListEnds.erase(LocalFile);
   }
   std::string reason;
   TDownloadResult result{};
   CallLibraryWaiting(Url, LocalFile, 1, maxListSize, &reason, &result);
-  if (FileExists(LocalFile) && result.EndProven == 1) {
+  if (FileExists(LocalFile)) {
     Locked lock(FQueueLock);
-    FProvenLists.insert(LocalFile);
+    FListEnds[LocalFile] = result.EndProven == 1 ? TListEnd::Proven : TListEnd::Unproven;
   }
   if (!FileExists(LocalFile)) {
     PostCommand("MESS:" + WithReason("Could Not Download Webfile: \n\n" + ShownUrl(Url), reason));

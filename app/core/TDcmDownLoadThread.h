@@ -71,9 +71,11 @@ public:
   // deletes its file; a file not claimed is left alone.
   std::string ClaimListFile(const std::string& Folder, const std::string& Url);
   void ReleaseListFile(const std::string& ListFile);
-  // Whether the index file's answer provably ended whole (its length met, its chunks
-  // ended, its coded stream at its end): only such a list lets files leave a study.
-  bool ListEndProven(const std::string& ListFile) const;
+  // How the index file's answer ended: provably whole (its length met, its chunks
+  // ended, its coded stream at its end), which alone lets files leave a study; only
+  // with the connection; or not known (a list this run did not fetch).
+  enum class TListEnd { Unknown, Proven, Unproven };
+  TListEnd ListEnd(const std::string& ListFile) const;
   // The link of a claimed list file; empty for another file.
   std::string UrlOfListFile(const std::string& ListFile) const;
   // Whether the list of the link (by its URL key) is claimed, queued or being
@@ -213,8 +215,8 @@ private:
   std::map<std::string, std::string> FClaimedLists;
   std::map<std::string, std::string> FQueuedLinks;
   std::string FCurrentLink;
-  // The list files whose answers provably ended whole (FQueueLock).
-  std::set<std::string> FProvenLists;
+  // How the answers of the list files ended, by list file (FQueueLock).
+  std::map<std::string, TListEnd> FListEnds;
   // The entries of FQueue that are unfinished folders, not list files (FQueueLock).
   std::set<std::string> FResumes;
   std::vector<TPendingList> FDroppedLists;

@@ -244,9 +244,11 @@ public:
     // The URLs of the link's list, those served by kept files included.
     size_t ListCount = 0;
     // The URL keys of Folder's record that the list no longer names: they are marked
-    // leaving when the list's end was proven (Proven), and leave with Settle.
+    // leaving when the list's end was proven (Proven), and leave with Settle. A list
+    // whose answer ended only with the connection (EndUnproven) may be cut short.
     TLines Dropped;
     bool Proven = false;
+    bool EndUnproven = false;
     // The URL keys of the list whose files other folders keep (the record of Folder
     // names them as used).
     TLines Uses;
