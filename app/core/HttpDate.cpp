@@ -69,6 +69,22 @@ std::vector<std::string> wordsOf(const std::string& text) {
   return words;
 }
 
+// The date of the proleptic Gregorian calendar of a count of days since 1970-01-01.
+void civilOf(int64_t days, int64_t& year, int& month, int& day) {
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t dayOfEra = z - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t mp = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = yearOfEra + era * 400 + (month <= 2);
+}
+
+// Whole days since 1970 of a time in seconds (a day before 1970 starts below).
+int64_t daysOfSeconds(int64_t seconds) { return seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0); }
+
 bool combine(int64_t year, int month, int64_t day, int64_t time, int64_t& seconds) {
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
   seconds = daysOf(year, month, static_cast<int>(day)) * 86400 + time;
@@ -78,6 +94,10 @@ bool combine(int64_t year, int month, int64_t day, int64_t time, int64_t& second
 }  // namespace
 
 bool ReadHttpDate(const std::string& Text, int64_t& Seconds) {
+  return ReadHttpDate(Text, Seconds, static_cast<int64_t>(std::time(nullptr)));
+}
+
+bool ReadHttpDate(const std::string& Text, int64_t& Seconds, int64_t Now) {
   const std::vector<std::string> words = wordsOf(Text);
   int64_t day = 0, year = 0, time = 0;
   // IMF-fixdate: "Sun," "06" "Nov" "1994" "08:49:37" "GMT".
@@ -90,8 +110,10 @@ bool ReadHttpDate(const std::string& Text, int64_t& Seconds) {
       indexIn(kLongDays, 7, words[0].substr(0, words[0].size() - 1)) >= 0 && words[1].size() == 9 &&
       words[1][2] == '-' && words[1][6] == '-' && digits(words[1].substr(0, 2), 2, day) &&
       digits(words[1].substr(7, 2), 2, year) && timeOf(words[2], time)) {
-    // A two-digit year more than 50 years ahead lies in the century before.
-    int64_t now = static_cast<int64_t>(std::time(nullptr)) / 86400 / 365 + 1970;
+    // A two-digit year more than 50 years ahead of this year lies in the century before.
+    int64_t now = 0;
+    int month = 0, dayOfMonth = 0;
+    civilOf(daysOfSeconds(Now), now, month, dayOfMonth);
     year += now / 100 * 100;
     if (year > now + 50) year -= 100;
     return combine(year, indexIn(kMonths, 12, words[1].substr(3, 3)) + 1, day, time, Seconds);
@@ -104,21 +126,10 @@ bool ReadHttpDate(const std::string& Text, int64_t& Seconds) {
 }
 
 std::string HttpDateText(int64_t Seconds) {
-  int64_t days = Seconds / 86400, time = Seconds % 86400;
-  if (time < 0) {
-    time += 86400;
-    --days;
-  }
-  // The civil date of the day count.
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t dayOfEra = z - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t mp = (5 * dayOfYear + 2) / 153;
-  const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int64_t year = yearOfEra + era * 400 + (month <= 2);
+  const int64_t days = daysOfSeconds(Seconds), time = Seconds - days * 86400;
+  int64_t year = 0;
+  int month = 0, day = 0;
+  civilOf(days, year, month, day);
   const int weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
   char text[64];
   std::snprintf(text, sizeof text, "%s, %02d %s %04lld %02d:%02d:%02d GMT", kDays[weekday], day, kMonths[month - 1],

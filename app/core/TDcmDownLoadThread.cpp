@@ -786,9 +786,11 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     TDownloadResult result{};
     int32_t outcome = DL_FAILED;
     // An error page of the portal, a file cut short, or anything else the viewer
-    // cannot show, is no file of the list: the next run fetches it again.
+    // cannot show, is no file of the list: the next run fetches it again. An image that
+    // does not start as DICOM data is stopped by the library within its first bytes.
+    const bool image = !TIndexRowReader::IsReportFile(localFile);
     const auto fetchInto = [&](const std::string& path) {
-      outcome = CallLibrary(file.url, path, 0, maxFileSize, &reason, &result);
+      outcome = CallLibrary(file.url, path, 0, maxFileSize, &reason, &result, image);
       return outcome == DL_ARRIVED && FileExists(path) && IsViewableFile(path, FHeaderQuery, &reason);
     };
     bool arrived = false;
@@ -948,14 +950,15 @@ bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, P_GetDOHeaderIn
 }
 
 int32_t TDcmDownLoadThread::CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode,
-                                        uint64_t MaxBytes, std::string* Error, TDownloadResult* Result) {
+                                        uint64_t MaxBytes, std::string* Error, TDownloadResult* Result,
+                                        bool DicomOnly) {
   Locked lock(FLibraryLock);
   t_libraryError.clear();
   int32_t outcome = DL_FAILED;
   TDownloadResult result{};
   try {
     if (FDownloadFileFromURLEx) {
-      TDownloadRequest request{Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes), nullptr, nullptr};
+      TDownloadRequest request{Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes), nullptr, nullptr, DicomOnly ? 1 : 0};
       outcome = FDownloadFileFromURLEx(&request, &result);
     } else if (FDownloadFileFromURLLimited) {
       FDownloadFileFromURLLimited(Url.c_str(), LocalFile.c_str(), Mode, limitOf(MaxBytes));
@@ -1129,7 +1132,7 @@ void TDcmDownLoadThread::CallLibraryHttps(const std::string& Url, const std::str
   }
   t_libraryError.clear();
   const int32_t timeout = WaitMs == 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(left(), 1));
-  TDownloadRequest request{Url.c_str(), LocalFile.c_str(), 1, limitOf(MaxBytes), nullptr, nullptr};
+  TDownloadRequest request{Url.c_str(), LocalFile.c_str(), 1, limitOf(MaxBytes), nullptr, nullptr, 0};
   try {
     FDownloadFileFromURLHttps(&request, timeout, nullptr);
   } catch (...) {

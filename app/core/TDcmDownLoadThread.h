@@ -178,9 +178,10 @@ private:
   void UpdateProgress();
   // The library call under FLibraryLock: its outcome (DL_ARRIVED, DL_FAILED, ...). A
   // file of more than MaxBytes bytes is refused. Error receives the library's reason of
-  // a failure (empty when it gave none), Result the validators of the answer.
+  // a failure (empty when it gave none), Result the validators of the answer. DicomOnly
+  // asks for an image: one that does not start as DICOM data is stopped as it arrives.
   int32_t CallLibrary(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
-                      std::string* Error = nullptr, TDownloadResult* Result = nullptr);
+                      std::string* Error = nullptr, TDownloadResult* Result = nullptr, bool DicomOnly = false);
   // The https-only call of DownloadFile: the library within WaitMs (0: no limit), the
   // wait for FLibraryLock included. Error receives the reason of a failure.
   void CallLibraryHttps(const std::string& Url, const std::string& LocalFile, uint64_t MaxBytes, uint32_t WaitMs,

@@ -306,6 +306,34 @@ inline bool isDicomStart(const uint8_t* bytes, size_t available, uint64_t fileSi
   return readDicomStart(bytes, available, fileSize).dicom;
 }
 
+// The bytes of an image download judged before the rest of it is taken.
+inline constexpr size_t kDicomStreamStartBytes = 64 * 1024;
+
+// Whether the first bytes of data still arriving (available of them, its size not
+// known yet) may start DICOM data: readDicomStart judges them, and nothing that lies
+// beyond them counts against the data (an element that reaches past them, a header
+// cut by their end), so that no file the whole-file test takes is refused here.
+inline bool mayStartDicom(const uint8_t* bytes, size_t available) {
+  using namespace qvdicomstart;
+  constexpr uint64_t kUnknownSize = ~uint64_t{0};
+  // Too few to tell a preamble.
+  if (available < kMetaStart + 12) return true;
+  const DicomStart start = readDicomStart(bytes, available, kUnknownSize);
+  if (start.dicom) return true;
+  // The first element of the dataset behind the meta header, cut by the end.
+  if (start.preamble) return start.meta.datasetStart + 12 > available;
+  // A bare dataset whose second element lies beyond the bytes.
+  for (const Encoding candidate : {Encoding{false, true}, Encoding{false, false}, Encoding{true, true}}) {
+    ElementHeader first;
+    if (!readHeader(bytes, available, candidate, first) || !datasetStartGroup(first.group) ||
+        !elementOfEncoding(first, 0, kUnknownSize, candidate))
+      continue;
+    const uint64_t next = first.length == kUndefinedLength ? first.size : uint64_t{first.size} + first.length;
+    if (next + 12 > available) return true;
+  }
+  return false;
+}
+
 // Where a parse of the dataset that starts at start (of a file of size bytes, in
 // the encoding) should end, so that the toolkit never walks the zeros of a damaged
 // or never filled file: the headers are read as the toolkit reads them, and the

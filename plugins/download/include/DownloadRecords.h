@@ -22,7 +22,10 @@ typedef int32_t (*TDownloadProcCallBack)(const void* Record);
 
 // Downloads the URL into the file (blocking); 0 when the file is complete and in place.
 // Every download asks for gzip and deflate, and an answer in either (asked for or not)
-// is written decoded: the file, and every limit on its size, are its decoded bytes.
+// is written decoded: the file, and every limit on its size, are its decoded bytes,
+// counted as they arrive. A coded answer is complete only when each of its streams
+// reached its end with its check held; one cut short, or with bytes behind its end,
+// fails, and so does one in a coding the library does not know.
 typedef int32_t (*DownloadFileFromURL_t)(const char* Url, const char* File, int32_t Mode);
 // The same, refusing an answer of more than MaxBytes bytes while it arrives (the file
 // is then not written); a negative MaxBytes sets no limit.
@@ -33,6 +36,8 @@ typedef void (*SetProcCallBack_t)(TDownloadProcCallBack Callback);
 // the validators a server sent with an earlier copy of the file (null or empty when
 // there is none). With a validator the request is conditional; with File null or
 // empty as well, it only asks whether the copy is still current (nothing is written).
+// DicomOnly not 0 asks for an image: an answer whose first 64 KiB (decoded) do not
+// start DICOM data is refused there, and so is a shorter one whose bytes do not.
 typedef struct TDownloadRequest {
   const char* Url;
   const char* File;
@@ -40,6 +45,7 @@ typedef struct TDownloadRequest {
   int64_t MaxBytes;
   const char* IfNoneMatch;      // an ETag
   const char* IfModifiedSince;  // a Last-Modified date
+  int32_t DicomOnly;
 } TDownloadRequest;
 
 // Outcomes of DownloadFileFromURLEx.

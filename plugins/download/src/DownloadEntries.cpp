@@ -97,6 +97,7 @@ int32_t fetchRequest(const TDownloadRequest* Request, TDownloadResult* Result, b
     request.ifModifiedSince = Request->IfModifiedSince ? Request->IfModifiedSince : "";
     request.httpsOnly = httpsOnly;
     request.timeoutMs = timeoutMs > 0 ? timeoutMs : 0;
+    request.dicomOnly = Request->DicomOnly != 0;
     const download::Result result = downloader().fetch(request);
     code = outcomeCode(result.outcome);
     if (Result) {

@@ -1,5 +1,7 @@
 #include "HttpDownloader.h"
 
+#include "BodyDecoder.h"
+#include "QVDicomStart.h"
 #include "QVTempNames.h"
 
 #include <curl/curl.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 
 namespace download {
@@ -71,7 +74,15 @@ struct Transfer {
   const HttpDownloader::StatusSink* status = nullptr;
   const HttpDownloader::ProgressSink* progress = nullptr;
   int64_t maxBytes = -1;  // below 0: no limit
-  int64_t received = 0;
+  int64_t received = 0;   // decoded bytes, written or held
+  bool bodyStarted = false;
+  std::unique_ptr<BodyDecoder> decoder;
+  // An image: its first decoded bytes, held until they are judged.
+  bool dicomOnly = false;
+  bool judged = false;
+  std::string start;
+  // Why the body was refused (its coding, its end, its first bytes); empty: it was not.
+  std::string refused;
   bool tooLarge = false;
   bool refuseWebPages = false;
   bool webPage = false;
@@ -119,26 +130,85 @@ std::string sizeText(int64_t bytes) {
                                            : std::to_string(bytes) + " bytes";
 }
 
+// Writes decoded bytes to the part file.
+bool writeOut(Transfer& t, const char* data, size_t bytes) {
+  if (bytes > 0 && std::fwrite(data, 1, bytes, t.file) != bytes) {
+    t.writeFailed = true;
+    t.writeError = errno;
+    return false;
+  }
+  return true;
+}
+
+// An image's first bytes are judged before they are written.
+bool judgeStart(Transfer& t, bool ended) {
+  t.judged = true;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(t.start.data());
+  const bool dicom = ended ? isDicomStart(bytes, t.start.size(), t.start.size()) : mayStartDicom(bytes, t.start.size());
+  if (!dicom) {
+    t.refused = "not a DICOM file";
+    return false;
+  }
+  const bool written = writeOut(t, t.start.data(), t.start.size());
+  std::string().swap(t.start);
+  return written;
+}
+
+// The decoded body: counted against the limit as it comes, an image's start judged, written.
+bool takeDecoded(Transfer& t, const char* data, size_t bytes) {
+  // Refused as it arrives: an answer without a length (or a false one) stops here.
+  if (t.maxBytes >= 0 && static_cast<uint64_t>(t.received) + bytes > static_cast<uint64_t>(t.maxBytes)) {
+    t.tooLarge = true;
+    return false;
+  }
+  t.received += static_cast<int64_t>(bytes);
+  if (!t.dicomOnly || t.judged) return writeOut(t, data, bytes);
+  const size_t taken = std::min(bytes, kDicomStreamStartBytes - t.start.size());
+  t.start.append(data, taken);
+  if (t.start.size() < kDicomStreamStartBytes) return true;
+  return judgeStart(t, false) && writeOut(t, data + taken, bytes - taken);
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  // The body of the final answer: a portal's error page is refused before it is written.
-  if (t->refuseWebPages && t->received == 0 && isWebPage(t->curl)) {
-    t->webPage = true;
-    return 0;
+  if (!t->bodyStarted) {
+    t->bodyStarted = true;
+    // The body of the final answer: a portal's error page is refused before it is written.
+    if (t->refuseWebPages && isWebPage(t->curl)) {
+      t->webPage = true;
+      return 0;
+    }
+    t->decoder = std::make_unique<BodyDecoder>([t](const char* out, size_t n) { return takeDecoded(*t, out, n); });
+    if (!t->decoder->setCodings(t->encoding)) {
+      t->refused = t->decoder->error();
+      return 0;
+    }
   }
-  // Refused as it arrives: an answer without a length (or a false one) stops here.
-  if (t->maxBytes >= 0 && static_cast<uint64_t>(t->received) + bytes > static_cast<uint64_t>(t->maxBytes)) {
-    t->tooLarge = true;
-    return 0;
-  }
-  t->received += static_cast<int64_t>(bytes);
-  if (std::fwrite(data, 1, bytes, t->file) != bytes) {
-    t->writeFailed = true;
-    t->writeError = errno;
+  if (!t->decoder->add(data, bytes)) {
+    if (t->refused.empty()) t->refused = t->decoder->error();
     return 0;
   }
   return bytes;
+}
+
+// The body has ended with a complete transfer: its streams must have reached their end,
+// and an image's bytes held so far are judged, the file's size now known.
+bool finishBody(Transfer& t) {
+  if (!t.bodyStarted) {
+    // No body at all: a coded one is not even begun.
+    t.bodyStarted = true;
+    t.decoder = std::make_unique<BodyDecoder>([&t](const char* out, size_t n) { return takeDecoded(t, out, n); });
+    if (!t.decoder->setCodings(t.encoding)) {
+      t.refused = t.decoder->error();
+      return false;
+    }
+  }
+  if (!t.decoder->finish()) {
+    t.refused = t.decoder->error();
+    return false;
+  }
+  return !t.dicomOnly || t.judged || judgeStart(t, true);
 }
 
 // The value of a header line "Name: value" when its name is name (lower case), without
@@ -151,6 +221,14 @@ bool headerValue(const char* data, size_t bytes, const std::string& name, std::s
   while (start < end && (data[start] == ' ' || data[start] == '\t')) ++start;
   while (end > start && std::isspace(static_cast<unsigned char>(data[end - 1]))) --end;
   value.assign(data + start, end - start);
+  return true;
+}
+
+// A Content-Encoding line: its codings follow those of an earlier line, in the order applied.
+bool addCodings(const char* data, size_t bytes, std::string& codings) {
+  std::string value;
+  if (!headerValue(data, bytes, "content-encoding", value)) return false;
+  codings = codings.empty() ? value : codings + ", " + value;
   return true;
 }
 
@@ -169,7 +247,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   if (headerValue(data, bytes, "etag", t->etag) || headerValue(data, bytes, "last-modified", t->lastModified) ||
-      headerValue(data, bytes, "date", t->date) || headerValue(data, bytes, "content-encoding", t->encoding))
+      headerValue(data, bytes, "date", t->date) || addCodings(data, bytes, t->encoding))
     return bytes;
   std::string coding;
   if (headerValue(data, bytes, "transfer-encoding", coding)) {
@@ -248,10 +326,16 @@ std::string secondsText(long ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+// The request headers every transfer sends: the content codings it asks for.
+curl_slist* requestHeaders() {
+  return curl_slist_append(nullptr, (std::string("Accept-Encoding: ") + kContentCodings).c_str());
+}
+
 // How a handle connects and what it accepts: the time limits, verified TLS, the proxy
-// choice, and the content codings (an answer in one of them is decoded, asked for or not).
+// choice. libcurl decodes no content coding (it takes a cut stream for whole): the
+// body comes as sent, and BodyDecoder decodes it.
 void setConnection(CURL* curl, const Limits& limits, const std::string& caFile, bool noProxy) {
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, kContentCodings);
+  curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
@@ -274,7 +358,7 @@ size_t onHeadHeader(char* data, size_t size, size_t count, void* user) {
   auto* answer = static_cast<HeadAnswer*>(user);
   const size_t bytes = size * count;
   if (headerValue(data, bytes, "etag", answer->etag) || headerValue(data, bytes, "last-modified", answer->lastModified) ||
-      headerValue(data, bytes, "content-encoding", answer->encoding))
+      addCodings(data, bytes, answer->encoding))
     return bytes;
   if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) *answer = HeadAnswer{};
   return bytes;
@@ -397,7 +481,8 @@ Result HttpDownloader::fetch(const Request& request) {
   t.maxBytes = request.maxBytes;
   t.refuseWebPages = request.refuseWebPages;
 
-  curl_slist* headers = nullptr;
+  t.dicomOnly = request.dicomOnly;
+  curl_slist* headers = requestHeaders();
   if (etag) headers = curl_slist_append(headers, ("If-None-Match: " + request.ifNoneMatch).c_str());
   if (date) headers = curl_slist_append(headers, ("If-Modified-Since: " + request.ifModifiedSince).c_str());
 
@@ -417,7 +502,7 @@ Result HttpDownloader::fetch(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
   setConnection(curl, m_limits, m_caFile, m_noProxy);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (checkOnly) {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else {
@@ -438,6 +523,11 @@ Result HttpDownloader::fetch(const Request& request) {
   curl_slist_free_all(headers);
   long response = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  // A complete transfer of a file: its body is whole only when its coded streams ended
+  // and an image's first bytes passed.
+  const bool bodyWhole =
+      checkOnly || code != CURLE_OK || response < 200 || response >= 300 || finishBody(t);
+  result.decoded = t.decoder ? static_cast<int64_t>(t.decoder->decoded()) : 0;
   int closeError = 0;
   bool closed = true;
   if (t.file) {
@@ -450,7 +540,7 @@ Result HttpDownloader::fetch(const Request& request) {
   result.encoding = t.encoding;
   curl_off_t announced = -1;
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK) result.length = announced;
-  const bool answered = code == CURLE_OK && !t.writeFailed && closed;
+  const bool answered = code == CURLE_OK && bodyWhole && !t.writeFailed && closed;
   const bool conditional = etag || date;
   if (answered && response == 304 && conditional) {
     if (!checkOnly) ::unlink(part.c_str());
@@ -486,6 +576,8 @@ Result HttpDownloader::fetch(const Request& request) {
     if (gone(response)) result.outcome = Outcome::Gone;
   } else if (t.webPage) {
     reason = "a web page, not a file";
+  } else if (!t.refused.empty()) {
+    reason = t.refused;
   } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     reason = "too large: more than " + sizeText(request.maxBytes);
   } else if (noSpace(t.writeError) || noSpace(closeError)) {
@@ -544,6 +636,7 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
     m_headHandles.push_back(handle);
   }
   const size_t slots = std::min(count, m_headHandles.size());
+  const std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(requestHeaders(), curl_slist_free_all);
   std::vector<HeadAnswer> answers(slots);
   std::vector<size_t> asked(slots);
   std::vector<bool> busy(slots, false);
@@ -575,6 +668,7 @@ void HttpDownloader::heads(std::vector<Head>& heads, int connections) {
       curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
       curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
       setConnection(curl, limits, caFile, noProxy);
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
       curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeadHeader);
       curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answers[slot]);
       curl_easy_setopt(curl, CURLOPT_PRIVATE, reinterpret_cast<char*>(slot));

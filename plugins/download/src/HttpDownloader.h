@@ -33,12 +33,16 @@ struct Request {
   bool httpsOnly = false;
   // Above 0: the whole transfer, connecting included, ends after this many milliseconds.
   long timeoutMs = 0;
+  // An image: an answer that does not start as DICOM data is refused within its first
+  // 64 KiB (decoded), and one that ends shorter when its bytes are not.
+  bool dicomOnly = false;
 };
 
 // Gone: the server has no such file (404 or 410).
 enum class Outcome { Arrived, Unchanged, Changed, Failed, NoSpace, TimedOut, Gone };
 
-// The content codings every transfer asks for; an answer in one of them is decoded.
+// The content codings every transfer asks for; an answer in one of them (asked for or
+// not) is decoded as it arrives, and is whole only when its streams reached their end.
 constexpr char kContentCodings[] = "gzip, deflate";
 
 struct Result {
@@ -52,6 +56,8 @@ struct Result {
   // Arrived, and its end was proven by its length, its last chunk or its HTTP/2
   // stream's end, not by the connection's close alone.
   bool endProven = false;
+  // The body's bytes as decoded, as far as they came (kept or not).
+  int64_t decoded = 0;
 };
 
 // A plain HEAD of a URL and what its final answer said.

@@ -681,6 +681,45 @@ INSTANTIATE_TEST_SUITE_P(Table, HttpDates,
                                          DateCase{"empty", "", -1}, DateCase{"words", "gestern", -1}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+struct CenturyCase {
+  const char* name;
+  const char* now;       // the time of reading, as an IMF-fixdate
+  const char* twoDigit;  // the year of "Sunday, 06-Nov-YY 08:49:37 GMT"
+  int64_t year;          // its four digits
+};
+void PrintTo(const CenturyCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoDigitYears : public testing::TestWithParam<CenturyCase> {};
+
+// Fault guarded: this year was counted in years of 365 days, so from 18 December on
+// the next year was taken for it, and a year at the edge moved a century.
+TEST_P(TwoDigitYears, LieInThisCenturyUnlessMoreThan50YearsAhead) {
+  const CenturyCase& c = GetParam();
+  int64_t now = 0, read = 0, expected = 0;
+  ASSERT_TRUE(ReadHttpDate(c.now, now));
+  ASSERT_TRUE(ReadHttpDate("Sunday, 06-Nov-" + std::string(c.twoDigit) + " 08:49:37 GMT", read, now));
+  ASSERT_TRUE(ReadHttpDate("Sun, 06 Nov " + std::to_string(c.year) + " 08:49:37 GMT", expected));
+  EXPECT_EQ(read, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TwoDigitYears,
+    testing::Values(CenturyCase{"today_edge", "Wed, 16 Dec 2026 12:00:00 GMT", "76", 2076},
+                    CenturyCase{"today_beyond", "Wed, 16 Dec 2026 12:00:00 GMT", "77", 1977},
+                    CenturyCase{"today_this_year", "Wed, 16 Dec 2026 12:00:00 GMT", "26", 2026},
+                    CenturyCase{"dec18_beyond", "Fri, 18 Dec 2026 00:00:00 GMT", "77", 1977},
+                    CenturyCase{"dec18_edge", "Fri, 18 Dec 2026 00:00:00 GMT", "76", 2076},
+                    CenturyCase{"dec24_beyond", "Thu, 24 Dec 2026 12:00:00 GMT", "77", 1977},
+                    CenturyCase{"dec31_last_second", "Thu, 31 Dec 2026 23:59:59 GMT", "77", 1977},
+                    CenturyCase{"new_year", "Fri, 01 Jan 2027 00:00:00 GMT", "77", 2077},
+                    CenturyCase{"new_year_beyond", "Fri, 01 Jan 2027 00:00:00 GMT", "78", 1978},
+                    CenturyCase{"leap_year_end", "Tue, 31 Dec 2024 23:59:59 GMT", "75", 1975},
+                    CenturyCase{"leap_year_edge", "Tue, 31 Dec 2024 23:59:59 GMT", "74", 2074},
+                    CenturyCase{"century_start", "Sat, 01 Jan 2000 00:00:00 GMT", "51", 1951},
+                    CenturyCase{"century_edge", "Sat, 01 Jan 2000 00:00:00 GMT", "50", 2050},
+                    CenturyCase{"century_last_day", "Fri, 31 Dec 1999 23:59:59 GMT", "00", 2000}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(HttpDateTexts, AreInEnglishWhateverTheLocale) {
   EXPECT_EQ(HttpDateText(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
   EXPECT_EQ(HttpDateText(0), "Thu, 01 Jan 1970 00:00:00 GMT");

@@ -7,6 +7,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <gtest/gtest.h>
@@ -136,6 +137,43 @@ TEST(DicomStart, FilesOfEveryShapeAreTakenAndJunkIsRefused) {
       {"preamble, meta header, then zeros", preamble() + ts + std::string(1 << 16, '\0'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(startsDicom(c.bytes), c.dicom) << c.shape;
+}
+
+// A download judges an image by its first bytes while the rest is still coming: no
+// prefix of a file that the whole-file test takes is refused, also where the first
+// element, or the meta header, reaches beyond the bytes judged; junk is refused there.
+TEST(DicomStart, AStartStillArrivingIsRefusedOnlyWhereTheWholeFileIs) {
+  TempFolder folder;
+  const std::string big(100000, 'A');
+  // (0010,0010) implicit of 100000 bytes, then (0010,0020).
+  const std::string longFirst = std::string("\x10\x00\x10\x00\xA0\x86\x01\x00", 8) + big +
+                                std::string("\x10\x00\x20\x00\x02\x00\x00\x00" "42", 10);
+  const std::string pixels = withMeta(folder, EXS_LittleEndianExplicit, [&](DcmDataset& d) {
+    d.putAndInsertString(DCM_Modality, "CT");
+    d.putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8*>(big.data()), big.size());
+  });
+  DcmFileFormat longMeta;
+  longMeta.getMetaInfo()->putAndInsertUint8Array(DCM_PrivateInformation, reinterpret_cast<const Uint8*>(big.data()),
+                                                 big.size());
+  longMeta.getMetaInfo()->putAndInsertString(DCM_PrivateInformationCreatorUID, "1.2.3");
+  longMeta.getDataset()->putAndInsertString(DCM_Modality, "CT");
+  ASSERT_TRUE(longMeta.saveFile(folder.file("long-meta.dcm").c_str(), EXS_LittleEndianExplicit).good());
+  const std::string files[] = {longFirst, pixels, readAll(folder.file("long-meta.dcm")),
+                               bareDataset(folder, EXS_LittleEndianImplicit, {{DCM_PatientName, "Doe^John"}})};
+  for (const std::string& file : files) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    ASSERT_TRUE(isDicomStart(bytes, file.size(), file.size()));
+    for (size_t prefix = 0; prefix < file.size(); prefix += prefix < 300 ? 1 : 997)
+      EXPECT_TRUE(mayStartDicom(bytes, prefix)) << file.size() << " bytes, judged at " << prefix;
+  }
+  // Under the whole-file rule of the first 4 KiB, the long first element was refused.
+  EXPECT_FALSE(startsDicom(longFirst));
+  const std::string junk[] = {std::string(kDicomStreamStartBytes, '\0'), preamble() + std::string(1 << 16, '\0'),
+                              "<!DOCTYPE html>\n<html>" + filler(kDicomStreamStartBytes),
+                              std::string("\x1F\x8B\x08\x00", 4) + filler(kDicomStreamStartBytes)};
+  for (const std::string& bytes : junk)
+    EXPECT_FALSE(mayStartDicom(reinterpret_cast<const uint8_t*>(bytes.data()), kDicomStreamStartBytes))
+        << bytes.substr(0, 16);
 }
 
 // These passed as bare datasets and were read whole, reporting success with an

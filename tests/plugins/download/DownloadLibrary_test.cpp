@@ -1,7 +1,9 @@
 // The download library as the program binds it: download.so from the program folder.
 #include "DicomWrapper.h"
 #include "DownloadRecords.h"
+#include "DicomFiles.h"
 #include "LocalHttpServer.h"
+#include "NginxServer.h"
 #include "SmallDrive.h"
 #include "TempFolder.h"
 
@@ -71,6 +73,14 @@ protected:
   bool fetchLimited(const std::string& url, int64_t maxBytes, const std::string& name = "image.dcm") {
     const auto limited = entry<DownloadFileFromURLLimited_t>("DownloadFileFromURLLimited");
     return limited && limited(url.c_str(), folder.file(name).c_str(), 1, maxBytes) == 0;
+  }
+  // A small real image.
+  std::string dicom() const {
+    const std::string path = folder.file("fixture.dcm");
+    EXPECT_TRUE(dicomfiles::write(dicomfiles::Image(), path));
+    const std::string image = folder.read("fixture.dcm");
+    std::filesystem::remove(path);
+    return image;
   }
   // Every name in the folder, part files included.
   std::set<std::string> names() const {
@@ -343,11 +353,12 @@ protected:
     const auto ex = entry<DownloadFileFromURLEx_t>("DownloadFileFromURLEx");
     EXPECT_NE(ex, nullptr);
     const std::string path = file ? folder.file(file) : std::string();
-    const TDownloadRequest r{url.c_str(), file ? path.c_str() : nullptr, 0, -1, etag, date};
+    const TDownloadRequest r{url.c_str(), file ? path.c_str() : nullptr, 0, -1, etag, date, dicomOnly};
     result = TDownloadResult{};
     return ex ? ex(&r, &result) : DL_FAILED;
   }
   TDownloadResult result{};
+  int32_t dicomOnly = 0;  // the requests ask for images
 };
 
 TEST_F(DownloadRequests, TheServersValidatorsComeBackAndConfirmTheCopy) {
@@ -405,7 +416,7 @@ TEST_F(DownloadRequests, AFullDriveIsNoSpaceAndLeavesNoPart) {
   const auto ex = entry<DownloadFileFromURLEx_t>("DownloadFileFromURLEx");
   const std::string target = small + "/big";
   const std::string url = server.url("/big");
-  const TDownloadRequest asked{url.c_str(), target.c_str(), 1, -1, nullptr, nullptr};
+  const TDownloadRequest asked{url.c_str(), target.c_str(), 1, -1, nullptr, nullptr, 0};
   EXPECT_EQ(ex(&asked, &result), DL_NO_SPACE);
   EXPECT_TRUE(std::filesystem::is_empty(small));
   EXPECT_EQ(g_status.back(), "Error: cannot write the file (No space left on device) (127.0.0.1)");
@@ -501,6 +512,130 @@ INSTANTIATE_TEST_SUITE_P(Table, EncodedAnswers,
                                          CodingCase{"raw_deflate", dicomwrapper::Deflate::Raw, "deflate"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+struct StreamCase {
+  const char* name;
+  dicomwrapper::Deflate format;
+  const char* coding;
+  size_t checkBytes;  // the stream's own check at its end: CRC-32 and length, Adler-32, none
+};
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class CodedStreams : public DownloadRequests, public testing::WithParamInterface<StreamCase> {
+protected:
+  // The answer of the coded bytes, with the Content-Length of what is sent.
+  int32_t answer(const std::string& sent) {
+    HttpRoute route = HttpRoute::Ok(sent);
+    route.headers = {{"Content-Encoding", GetParam().coding}};
+    server.route("/IM1", route);
+    return request(server.url("/IM1"), "IM1");
+  }
+};
+
+// Fault guarded: libcurl took a gzip or deflate stream that stopped before its end, or
+// lacked its trailer, for a whole answer: an image with its end missing was kept and
+// recorded complete. Cut at every byte of a small real image, the answer is refused,
+// with its cause; so is one with bytes behind its end, or whose check fails.
+TEST_P(CodedStreams, ArriveOnlyWhenTheStreamEndedWithItsCheckHeld) {
+  dicomOnly = 1;
+  const std::string image = dicom();
+  const std::string coded = dicomwrapper::Compress(image, GetParam().format);
+  ASSERT_EQ(answer(coded), DL_ARRIVED);
+  EXPECT_EQ(folder.read("IM1"), image);
+  EXPECT_EQ(result.EndProven, 1);
+  std::filesystem::remove(folder.file("IM1"));
+  for (size_t cut = 0; cut < coded.size(); ++cut) {
+    g_status.clear();
+    ASSERT_EQ(answer(coded.substr(0, cut)), DL_FAILED) << "cut at " << cut;
+    ASSERT_FALSE(g_status.empty());
+    EXPECT_NE(g_status.back().find("cut short"), std::string::npos) << cut << ": " << g_status.back();
+    ASSERT_TRUE(names().empty()) << "cut at " << cut;
+  }
+  EXPECT_EQ(answer(coded + "x"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), std::string("Error: damaged: bytes after the end of its ") + GetParam().coding +
+                                 " stream (127.0.0.1)");
+  if (GetParam().checkBytes > 0) {
+    std::string wrong = coded;
+    wrong[wrong.size() - GetParam().checkBytes] ^= 0x01;
+    EXPECT_EQ(answer(wrong), DL_FAILED);
+    EXPECT_NE(g_status.back().find("damaged"), std::string::npos) << g_status.back();
+  }
+  EXPECT_TRUE(names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CodedStreams,
+                         testing::Values(StreamCase{"gzip", dicomwrapper::Deflate::Gzip, "gzip", 8},
+                                         StreamCase{"zlib", dicomwrapper::Deflate::Zlib, "deflate", 4},
+                                         StreamCase{"raw_deflate", dicomwrapper::Deflate::Raw, "deflate", 0}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Codings stacked, in one header or in two: each stream must end; a coding the
+// library cannot decode fails, as does a body that names one and brings nothing.
+TEST_F(DownloadRequests, StackedCodingsAreDecodedInTurnAndEachMustEnd) {
+  const std::string text = bytes(30000);
+  const std::string inner = dicomwrapper::Compress(text, dicomwrapper::Deflate::Gzip);
+  const std::string twice = dicomwrapper::Compress(inner, dicomwrapper::Deflate::Gzip);
+  const std::string innerCut = dicomwrapper::Compress(inner.substr(0, inner.size() - 8), dicomwrapper::Deflate::Gzip);
+  const auto route = [&](const std::string& target, const std::string& body,
+                         std::vector<std::pair<std::string, std::string>> headers) {
+    HttpRoute r = HttpRoute::Ok(body);
+    r.headers = std::move(headers);
+    server.route(target, r);
+  };
+  route("/twice", twice, {{"Content-Encoding", "gzip, gzip"}});
+  route("/two-lines", twice, {{"Content-Encoding", "gzip"}, {"Content-Encoding", "x-gzip"}});
+  route("/inner-cut", innerCut, {{"Content-Encoding", "gzip, gzip"}});
+  route("/identity", text, {{"Content-Encoding", "identity"}});
+  route("/br", text, {{"Content-Encoding", "br"}});
+  route("/empty", "", {{"Content-Encoding", "gzip"}});
+  ASSERT_EQ(request(server.url("/twice"), "twice"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("twice"), text);
+  EXPECT_STREQ(result.ContentEncoding, "gzip, gzip");
+  ASSERT_EQ(request(server.url("/two-lines"), "two-lines"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("two-lines"), text);
+  ASSERT_EQ(request(server.url("/identity"), "identity"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("identity"), text);
+  EXPECT_EQ(request(server.url("/inner-cut"), "x"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: cut short: its gzip stream ends early (127.0.0.1)");
+  EXPECT_EQ(request(server.url("/br"), "x"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: an unknown content coding: br (127.0.0.1)");
+  EXPECT_EQ(request(server.url("/empty"), "x"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: cut short: its gzip stream ends early (127.0.0.1)");
+  EXPECT_EQ(names(), (std::set<std::string>{"twice", "two-lines", "identity"}));
+}
+
+// Debian's nginx sends real gzip: a stored .gz (with its length) and one made on the
+// fly (in chunks). A stored .gz cut short, sent with its own length, is refused.
+TEST_F(DownloadRequests, NginxsGzipArrivesAndItsCutFileIsRefused) {
+  if (NginxServer::Program().empty()) GTEST_SKIP() << "nginx is not installed";
+  const std::string image = dicom();
+  const std::string coded = dicomwrapper::Compress(image, dicomwrapper::Deflate::Gzip);
+  folder.makeFolder("www/static");
+  folder.makeFolder("www/dynamic");
+  folder.write("www/static/IM1", image);
+  folder.write("www/static/IM1.gz", coded);
+  folder.write("www/static/CUT", image);
+  folder.write("www/static/CUT.gz", coded.substr(0, coded.size() - 4));
+  folder.write("www/dynamic/IM2", image);
+  NginxServer nginx(folder.file("www"), folder.file("nginx"),
+                    "location /static/ { gzip_static on; }\n"
+                    "    location /dynamic/ { gzip on; gzip_min_length 1; gzip_types application/octet-stream; }");
+  ASSERT_TRUE(nginx.running()) << nginx.error();
+  dicomOnly = 1;
+  ASSERT_EQ(request(nginx.url("/static/IM1"), "IM1"), DL_ARRIVED);
+  EXPECT_STREQ(result.ContentEncoding, "gzip");
+  EXPECT_EQ(result.Length, static_cast<int64_t>(coded.size()));
+  EXPECT_EQ(result.EndProven, 1);
+  EXPECT_EQ(folder.read("IM1"), image);
+  ASSERT_EQ(request(nginx.url("/dynamic/IM2"), "IM2"), DL_ARRIVED);
+  EXPECT_STREQ(result.ContentEncoding, "gzip");
+  EXPECT_EQ(result.Length, -1);
+  EXPECT_EQ(result.EndProven, 1);
+  EXPECT_EQ(folder.read("IM2"), image);
+  EXPECT_EQ(request(nginx.url("/static/CUT"), "CUT"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: cut short: its gzip stream ends early (127.0.0.1)");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("CUT")));
+}
+
 // ---- https only, for the online update ---------------------------------------
 
 // Two https servers, each its own authority, trusted through SetCaFile; the fixture's
@@ -520,7 +655,7 @@ protected:
     const auto entryHttps = entry<DownloadFileFromURLHttps_t>("DownloadFileFromURLHttps");
     EXPECT_NE(entryHttps, nullptr);
     const std::string path = folder.file("update");
-    const TDownloadRequest r{url.c_str(), path.c_str(), 1, -1, nullptr, nullptr};
+    const TDownloadRequest r{url.c_str(), path.c_str(), 1, -1, nullptr, nullptr, 0};
     return entryHttps ? entryHttps(&r, timeoutMs, &result) : DL_FAILED;
   }
 

@@ -1,16 +1,73 @@
 // The library's HTTP client, driven with limits and certificates that the
 // entries do not offer.
+#include "DicomFiles.h"
 #include "HttpDownloader.h"
 #include "LocalHttpServer.h"
+#include "QVDicomStart.h"
 #include "TempFolder.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+// A gzip stream of mebibytes MiB of zeros, made without compressing them all: after a
+// full flush each further MiB of zeros codes to the same bytes. CRC-32 and length hold.
+std::string gzipOfZeros(uint64_t mebibytes) {
+  const std::string zeros(kMiB, '\0');
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const auto code = [&](const std::string& in, int flush) {
+    std::string out(in.size() / 2 + 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  const std::string first = code(zeros, Z_FULL_FLUSH), next = code(zeros, Z_FULL_FLUSH);
+  EXPECT_EQ(code(zeros, Z_FULL_FLUSH), next);
+  const std::string end = code(std::string(), Z_FINISH);
+  deflateEnd(&z);
+  const uLong zerosCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  uLong crc = zerosCrc;
+  for (uint64_t i = 1; i < mebibytes; ++i) crc = crc32_combine(crc, zerosCrc, static_cast<z_off_t>(kMiB));
+  // The third MiB's code stands for every one after the first.
+  std::string stream("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  stream.reserve(10 + first.size() + next.size() * mebibytes + end.size() + 8);
+  stream += first;
+  for (uint64_t i = 1; i < mebibytes; ++i) stream += next;
+  stream += end;
+  const uint64_t size = mebibytes * kMiB;
+  for (const uint64_t word : {static_cast<uint64_t>(crc), size})
+    for (int byte = 0; byte < 4; ++byte) stream += static_cast<char>((word >> (8 * byte)) & 0xFF);
+  return stream;
+}
+
+// A small real image, with its preamble or as a bare dataset.
+std::string dicomImage(const TempFolder& folder, bool preamble) {
+  DcmFileFormat file = dicomfiles::make(dicomfiles::Image());
+  const std::string path = folder.file(preamble ? "fixture-preamble.dcm" : "fixture-bare.dcm");
+  EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0,
+                            0, preamble ? EWM_fileformat : EWM_dataset)
+                  .good());
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::filesystem::remove(path);
+  return bytes.str();
+}
 
 class HttpClient : public testing::Test {
 protected:
@@ -74,5 +131,100 @@ TEST_F(HttpClient, ALinkInPlaceOfThePartIsNeverWrittenThrough) {
   EXPECT_EQ(folder.read("a.dcm"), "new");
   EXPECT_EQ(folder.read("victim"), "keep");
 }
+
+// Fault guarded: a gzip answer of 4 MB that unpacks to 4 GB of zeros wrote all of it
+// before the file was refused. Decoded bytes count as they come: an image is judged
+// by its first 64 KiB, any other answer stops at its limit; neither holds more.
+TEST_F(HttpClient, AGzipBombStopsAtTheImageCheckOrAtTheLimit) {
+  const std::string bomb = gzipOfZeros(4096);
+  ASSERT_LT(bomb.size(), 5 * kMiB);
+  HttpRoute route = HttpRoute::Ok(bomb);
+  route.headers = {{"Content-Encoding", "gzip"}};
+  server.route("/bomb", route);
+  std::vector<std::string> lines;
+  client.setStatusSink([&](const std::string& line) { lines.push_back(line); });
+
+  download::Request image;
+  image.url = server.url("/bomb");
+  image.file = folder.file("IM1");
+  image.dicomOnly = true;
+  download::Result result = client.fetch(image);
+  EXPECT_EQ(result.outcome, download::Outcome::Failed);
+  EXPECT_GT(result.decoded, 0);
+  EXPECT_LE(result.decoded, static_cast<int64_t>(kDicomStreamStartBytes));
+  EXPECT_EQ(lines.back(), "Error: not a DICOM file (127.0.0.1)");
+
+  download::Request list;
+  list.url = server.url("/bomb");
+  list.file = folder.file("list.txt");
+  list.maxBytes = 8 * kMiB;
+  result = client.fetch(list);
+  EXPECT_EQ(result.outcome, download::Outcome::Failed);
+  EXPECT_GT(result.decoded, static_cast<int64_t>(7 * kMiB));
+  EXPECT_LE(result.decoded, static_cast<int64_t>(8 * kMiB + 64 * 1024));
+  EXPECT_EQ(lines.back(), "Error: too large: more than 8 MB (127.0.0.1)");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  // The same making, small: a whole stream that arrives as its zeros.
+  route.body = gzipOfZeros(3);
+  server.route("/zeros", route);
+  list.url = server.url("/zeros");
+  result = client.fetch(list);
+  ASSERT_EQ(result.outcome, download::Outcome::Arrived);
+  EXPECT_EQ(folder.read("list.txt"), std::string(3 * kMiB, '\0'));
+}
+
+struct StartCase {
+  const char* name;
+  bool dicom;   // a real image, else foreign bytes
+  bool preamble;
+  size_t size;  // foreign bytes: how many
+  bool gzip;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class ImageStarts : public HttpClient, public testing::WithParamInterface<StartCase> {};
+
+// An image request judges the first 64 KiB as they come, plain or coded; a shorter
+// answer is judged whole at its end. Real images, with preamble or bare, arrive whole.
+TEST_P(ImageStarts, OnlyDicomDataArriveAndForeignBytesStopWithinTheFirst64KiB) {
+  const StartCase& c = GetParam();
+  std::string body;
+  if (c.dicom) {
+    body = dicomImage(folder, c.preamble);
+  } else {
+    body.assign(c.size, 'x');
+    body.replace(0, 15, "<html><body>Ab");
+  }
+  HttpRoute route = HttpRoute::Ok(c.gzip ? dicomwrapper::Compress(body, dicomwrapper::Deflate::Gzip) : body);
+  if (c.gzip) route.headers = {{"Content-Encoding", "gzip"}};
+  server.route("/IM1", route);
+  download::Request request;
+  request.url = server.url("/IM1");
+  request.file = folder.file("IM1");
+  request.dicomOnly = true;
+  const download::Result result = client.fetch(request);
+  if (c.dicom) {
+    ASSERT_EQ(result.outcome, download::Outcome::Arrived);
+    EXPECT_EQ(folder.read("IM1"), body);
+    return;
+  }
+  EXPECT_EQ(result.outcome, download::Outcome::Failed);
+  // libcurl hands a plain body over in blocks of up to 16 KiB.
+  EXPECT_LE(result.decoded, static_cast<int64_t>(kDicomStreamStartBytes + CURL_MAX_WRITE_SIZE));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  // The same bytes, asked for as any file, arrive.
+  request.dicomOnly = false;
+  EXPECT_EQ(client.fetch(request).outcome, download::Outcome::Arrived);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageStarts,
+                         testing::Values(StartCase{"preamble", true, true, 0, false},
+                                         StartCase{"bare_dataset", true, false, 0, false},
+                                         StartCase{"preamble_gzip", true, true, 0, true},
+                                         StartCase{"foreign_4_MB", false, false, 4 * kMiB, false},
+                                         StartCase{"foreign_4_MB_gzip", false, false, 4 * kMiB, true},
+                                         StartCase{"foreign_short", false, false, 5000, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
