@@ -1880,6 +1880,7 @@ struct BadListCase {
   size_t namedLines;  // lines of the new list that stand whole
   bool cutLine;       // a cut line follows them
   bool listFails;     // the list's download fails
+  const char* reason = "";  // a part of the failure's reason
 };
 void PrintTo(const BadListCase& c, std::ostream* os) { *os << c.name; }
 
@@ -1904,8 +1905,10 @@ TEST_P(BadList, LeavesEveryKeptFileAndTheBoxSaysWhy) {
   ASSERT_TRUE(PumpUntil([&] { return !DownloadThread->IsLinkPending(link); }, 30000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   const size_t dropped = 4 - c.namedLines;
-  if (c.listFails)
+  if (c.listFails) {
     EXPECT_EQ(boxes.boxes[0].text.rfind("Could Not Download Webfile: \n\n" + link + "\n\n", 0), 0u);
+    EXPECT_NE(boxes.boxes[0].text.find(c.reason), std::string::npos) << boxes.boxes[0].text;
+  }
   else if (c.cutLine)
     EXPECT_EQ(boxes.boxes[0].text,
               TDcmDownLoadThread::WithReason(TDcmDownLoadThread::FailedFilesText(1, 2, server.url("/files/k/IM"),
@@ -1928,6 +1931,13 @@ HttpRoute unsizedList(const std::string& body) {
   route.unsized = true;
   return route;
 }
+// A gzip list cut at half, sent with the length of what is sent.
+HttpRoute gzipCutList(const std::string& body) {
+  const std::string coded = dicomwrapper::Compress(body + body, dicomwrapper::Deflate::Gzip);
+  HttpRoute route = HttpRoute::Ok(coded.substr(0, coded.size() / 2));
+  route.headers = {{"Content-Encoding", "gzip"}};
+  return route;
+}
 HttpRoute chunkedCutList(const std::string& body) {
   HttpRoute route = HttpRoute::Ok(body + body);
   route.chunked = true;
@@ -1940,7 +1950,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadListCase{"closed_between_lines", unsizedList, 2, false, false},
         BadListCase{"closed_in_a_line", unsizedList, 1, true, false},
-        BadListCase{"chunks_never_ended", chunkedCutList, 2, false, true}),
+        BadListCase{"chunks_never_ended", chunkedCutList, 2, false, true},
+        BadListCase{"gzip_cut_at_half", gzipCutList, 4, false, true, "cut short"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 struct RotatedCase {
