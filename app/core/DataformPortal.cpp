@@ -380,7 +380,13 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   if (urls.empty()) return refuse("no line of it is a URL");
   plan.ListCount = urls.size();
   // The study of the link is what its list names now: files of its folder that the
-  // list no longer names leave the folder.
+  // list no longer names leave the folder once the list's files are all in, and only
+  // when its answer provably ended.
+  // A list kept over a close may hold only the lines still wanted then: never proof.
+  const TDcmDownLoadThread::TListEnd end =
+      DownloadThread ? DownloadThread->ListEnd(ListFile) : TDcmDownLoadThread::TListEnd::Unknown;
+  plan.Proven = end == TDcmDownLoadThread::TListEnd::Proven;
+  plan.EndUnproven = end == TDcmDownLoadThread::TListEnd::Unproven;
   if (!plan.Folder.empty())
     for (const std::string& key : index.KeysOf(plan.Folder))
       if (named.count(key) == 0) plan.Dropped.push_back(key);
@@ -403,6 +409,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     if (file && FileExists(file->Folder + "/" + file->Name)) {
       if (topmost.empty()) topmost = file->Folder;
       used.push_back(file->Folder);
+      if (file->Folder != plan.Folder && !listed[i].Entry.Key.empty()) plan.Uses.push_back(listed[i].Entry.Key);
       continue;
     }
     wanted.Add(urls[i]);
@@ -410,6 +417,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     if (known.Folder.empty()) continue;
     plan.Targets[known.Entry.Key] = {known.Folder, known.Entry.Name, known.Entry.Arrived};
     used.push_back(known.Folder);
+    if (known.Folder != plan.Folder) plan.Uses.push_back(known.Entry.Key);
   }
   // No prune takes the folders of the study this link opens.
   store().ProtectFolders(link.empty() ? ListFile : link, used, [](const std::string& Link) {
@@ -427,7 +435,15 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     // The thread would read the unfiltered list: nothing is queued.
     return 0;
   }
-  if (lines.Count() > 0 || !plan.Dropped.empty()) store().PlanList(ListFile, std::move(plan));
+  // A list without files to fetch still goes to the thread when it changes what its
+  // folder's record says: files its list no longer names, or those it no longer marks
+  // leaving, or the files it uses from other folders.
+  TLines uses = plan.Uses, recorded = index.UsesOf(plan.Folder);
+  std::sort(uses.begin(), uses.end());
+  std::sort(recorded.begin(), recorded.end());
+  const bool recordChanges = !plan.Folder.empty() && (!plan.Dropped.empty() || uses != recorded ||
+                                                      !index.LeavingOf(plan.Folder).empty());
+  if (lines.Count() > 0 || recordChanges) store().PlanList(ListFile, std::move(plan));
   return lines.Count();
 }
 

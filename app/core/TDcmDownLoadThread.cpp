@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -226,8 +227,15 @@ std::string TDcmDownLoadThread::ClaimListFile(const std::string& Folder, const s
   return path;
 }
 
+TDcmDownLoadThread::TListEnd TDcmDownLoadThread::ListEnd(const std::string& ListFile) const {
+  Locked lock(const_cast<TCriticalSection&>(FQueueLock));
+  const auto end = FListEnds.find(ListFile);
+  return end == FListEnds.end() ? TListEnd::Unknown : end->second;
+}
+
 void TDcmDownLoadThread::ReleaseListFile(const std::string& ListFile) {
   Locked lock(FQueueLock);
+  FListEnds.erase(ListFile);
   if (FClaimedLists.erase(ListFile) != 0) DeleteFile(ListFile);
 }
 
@@ -322,6 +330,7 @@ void TDcmDownLoadThread::DropListFiles() {
   FQueue.Clear();
   FResumes.clear();
   FQueuedLinks.clear();
+  FListEnds.clear();
 }
 
 std::vector<TPendingList> TDcmDownLoadThread::DroppedLists() const {
@@ -403,6 +412,7 @@ void TDcmDownLoadThread::Execute() {
       const bool queued = FQueue.Count() > 0 && FQueue[0] == listFile;
       if (queued) {
         DeleteFile(listFile);
+        FListEnds.erase(listFile);
         FQueue.Delete(0);
         // The link stays pending while its list is downloaded.
         const auto link = FQueuedLinks.find(listFile);
@@ -471,9 +481,10 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     bool made = false;
     bool running = false;  // files missing from its record are fetched
     bool indexGone = false;
+    bool changed = false;  // the list changed what its record says of the files it keeps
     int32_t arrived = 0;
-    int32_t removed = 0;  // files that left it: gone from the portal, or no longer listed
-    bool touched() const { return running || arrived > 0 || removed > 0; }
+    int32_t removed = 0;  // files that left it: no longer listed
+    bool touched() const { return running || changed || arrived > 0 || removed > 0; }
   };
   std::deque<TWork> works(1);
   // The files to fetch: URL, folder, entry of its record (-1: a URL the record cannot
@@ -487,9 +498,6 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     bool stale;    // the plan found it arrived: only a file that arrives after the plan serves
   };
   std::vector<TFile> files;
-  // The files of the link's folder that its list no longer names: they leave it once
-  // the record no longer names them.
-  std::vector<std::string> unlisted;
   if (!Unfinished.empty()) {
     // A folder a run left unfinished: the files still missing that no login needs.
     works[0].folder = Unfinished;
@@ -515,11 +523,13 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     };
     if (!plan.Folder.empty() && take(plan.Folder, works[0].sources)) {
       works[0].folder = plan.Folder;
+      // What the list no longer names is marked now and leaves only once the run's
+      // files are in (Settle); nothing leaves before.
       const std::set<std::string> dropped(plan.Dropped.begin(), plan.Dropped.end());
-      for (const TDownloadSources::TEntry& entry : works[0].sources.Drop(
-               [&](const TDownloadSources::TEntry& Entry) { return dropped.count(Entry.Key) != 0; }))
-        unlisted.push_back(entry.Name);
-      if (!unlisted.empty()) works[0].removed = static_cast<int32_t>(unlisted.size());
+      TDownloadSources& sources = works[0].sources;
+      works[0].changed = sources.MarkLeaving([&](const std::string& Key) { return dropped.count(Key) != 0; },
+                                             plan.Proven) ||
+                         !plan.Dropped.empty();
     }
     std::set<std::string> refused;
     const auto workOf = [&](const std::string& folder) -> int {
@@ -573,6 +583,10 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       works[0].running = true;
       std::set<std::string> used{LowerCase(TDownloadSources::RecordName)};
       for (const TDownloadSources::TEntry& entry : works[0].sources.Entries()) used.insert(LowerCase(entry.Name));
+      // A new file never takes the name of a file that is there.
+      std::error_code error;
+      for (const auto& there : std::filesystem::directory_iterator(works[0].folder, error))
+        used.insert(LowerCase(there.path().filename().string()));
       size_t next = 0;
       for (TFile& file : files) {
         if (file.work != 0 || file.entry >= 0 || !file.name.empty()) continue;
@@ -581,14 +595,19 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
         file.entry = works[0].sources.Plan(file.url, file.name);
       }
     }
+    // The link's record names the URLs of its list whose files other folders keep:
+    // no other link's list takes those files away.
+    if (!works[0].folder.empty()) {
+      std::vector<std::string> uses = plan.Uses;
+      std::sort(uses.begin(), uses.end());
+      std::vector<std::string> recorded = works[0].sources.Uses();
+      std::sort(recorded.begin(), recorded.end());
+      if (uses != recorded) {
+        works[0].sources.SetUses(std::move(uses));
+        works[0].changed = true;
+      }
+    }
   }
-  // A file that leaves a folder: it leaves the browser with the next scan as well.
-  const auto removeFile = [&](TWork& work, const std::string& name) {
-    store.DeleteListedFile(work.folder, name);
-    store.NoteReplaced(work.folder, name);
-    if (!work.indexGone) store.DropIndex(work.folder, work.sources);
-    work.indexGone = true;
-  };
   // The records name every URL of the list before the first file comes, in the state
   // "running", so that a run cut off anywhere leaves the folders to be finished. They
   // are written now and then while files arrive, and with the list's end state at the end.
@@ -606,7 +625,6 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     PostCommand("MESS:" + NoSpaceText(work.folder));
     return false;
   }
-  for (const std::string& name : unlisted) removeFile(works[0], name);
   TWork& ownWork = works[0];
   uint32_t recorded = GetTickCount();
   bool ended = false;
@@ -651,6 +669,19 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
   // that did not arrive. The list's own folder goes and counts for nothing when no file
   // of it has ever arrived.
   const auto finish = [&](bool cancelled) {
+    // Only a run whose every file is in whole lets files go, and only those its
+    // folders' records mark leaving.
+    if (!cancelled && failed == 0 && !noSpace)
+      for (TWork& work : works) {
+        if (work.folder.empty()) continue;
+        for (const std::string& name : store.Settle(work.folder, work.sources)) {
+          ++work.removed;
+          // It leaves the browser with the next scan as well.
+          store.NoteReplaced(work.folder, name);
+        }
+        if (work.removed > 0 && !work.indexGone) store.DropIndex(work.folder, work.sources);
+        work.indexGone = work.indexGone || work.removed > 0;
+      }
     for (TWork& work : works) {
       if (!work.touched()) continue;
       work.sources.Finish();
@@ -663,11 +694,18 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     const bool empty = ownTouched && ownWork.sources.Count() == ownWork.sources.Missing();
     // The folders that changed are opened, the list's own last; the others are shown
     // as they were.
+    // A run that changed no folder still brings its study forward: the first folder it
+    // used opens again.
+    std::string unchanged;
+    bool opened = false;
     for (size_t w = 1; w < works.size(); ++w) {
-      if (works[w].arrived > 0 || works[w].removed > 0)
+      if (works[w].arrived > 0 || works[w].removed > 0) {
         PostCommand("PATH:" + works[w].folder);
-      else
+        opened = true;
+      } else {
         store.HoldFolder(works[w].folder);
+        if (unchanged.empty()) unchanged = works[w].folder;
+      }
     }
     if (empty) {
       const std::string folder = ownWork.folder;
@@ -678,18 +716,30 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       if (DirectoryExists(folder)) store.DeleteFolder(folder);
     } else if (ownTouched) {
       PostCommand("PATH:" + ownWork.folder);
+      opened = true;
     } else if (!ownWork.folder.empty()) {
       store.HoldFolder(ownWork.folder);
+      unchanged = ownWork.folder;
     }
+    if (!opened && !unchanged.empty()) PostCommand("PATH:" + unchanged);
     if (Terminated()) return;
     tellLink();
+    // A list whose end was not proven may have been cut: the files it no longer names
+    // stay, and the box says why.
+    const std::string unproven =
+        Unfinished.empty() && plan.EndUnproven && !plan.Dropped.empty() ? UnprovenListText(link, plan.Dropped.size())
+                                                                     : std::string();
     if (noSpace) {
       PostCommand("MESS:" + NoSpaceText(ownWork.folder.empty() ? works.back().folder : ownWork.folder));
     } else if (cancelled) {
       const size_t missing = static_cast<size_t>(count - arrivedNow);
       if (missing > 0) PostCommand("MESS:" + MissingImagesText(missing, listCount, true));
     } else if (failed > 0 && Unfinished.empty()) {
-      PostCommand("MESS:" + FailedFilesText(failed, static_cast<int32_t>(listCount), firstFailed, firstReason));
+      PostCommand("MESS:" + WithReason(FailedFilesText(failed, static_cast<int32_t>(listCount), firstFailed,
+                                                       firstReason),
+                                       unproven));
+    } else if (!unproven.empty()) {
+      PostCommand("MESS:Could Not Download Webfile: \n\n" + unproven);
     } else if (failed > 0 && empty) {
       // A folder the last run left before its first file, whose portal fails now: it is
       // gone, and says so.
@@ -760,12 +810,8 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
         firstFailed = file.url;
         firstReason = reason;
       }
-      // The portal has the file no more: its copy is no part of the study any longer.
-      if (outcome == DL_GONE && file.replace) {
-        work.sources.SetMissing(file.entry);
-        ++work.removed;
-        removeFile(work, file.name);
-      }
+      // A copy that is there stays, whatever the answer: the box says what failed, and
+      // the file leaves only once a list whose files all arrived no longer names it.
       noSpace = outcome == DL_NO_SPACE;
       // A host that fell silent fails the rest of the list at once, and nothing is
       // written where no space is left: the folder is finished at the next start.
@@ -843,6 +889,12 @@ std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, c
   return WithReason(
       "Could Not Download Files: \n\n" + IntToStr(Failed) + " of " + IntToStr(Count) + "\n" + ShownUrl(FirstFailedUrl),
       Reason);
+}
+
+std::string TDcmDownLoadThread::UnprovenListText(const std::string& Link, size_t Kept) {
+  return "The list " + ShownUrl(Link) + " ended with the connection, so it may be cut short: " +
+         (Kept == 1 ? "the file" : "the " + std::to_string(Kept) + " files") +
+         " of the study that it no longer names stay.";
 }
 
 std::string TDcmDownLoadThread::NoSpaceText(const std::string& Folder) {
@@ -954,10 +1006,12 @@ void TDcmDownLoadThread::RunWaiting(const std::function<void()>& Work) {
 }
 
 void TDcmDownLoadThread::CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode,
-                                            uint64_t MaxBytes, std::string* Error) {
+                                            uint64_t MaxBytes, std::string* Error, TDownloadResult* Result) {
   std::string error;
-  RunWaiting([&] { CallLibrary(Url, LocalFile, Mode, MaxBytes, &error); });
+  TDownloadResult result{};
+  RunWaiting([&] { CallLibrary(Url, LocalFile, Mode, MaxBytes, &error, &result); });
   if (Error) *Error = error;
+  if (Result) *Result = result;
 }
 
 std::vector<bool> TDcmDownLoadThread::ConfirmKeptFiles(const std::vector<TKeptFile>& Files, std::string* Silent) {
@@ -1019,8 +1073,17 @@ void TDcmDownLoadThread::DownloadWebFile(const std::string& Url, const std::stri
     maxListSize = FMaxListSize;
   }
   if (FileExists(LocalFile)) DeleteFile(LocalFile);
+  {
+    Locked lock(FQueueLock);
+    FListEnds.erase(LocalFile);
+  }
   std::string reason;
-  CallLibraryWaiting(Url, LocalFile, 1, maxListSize, &reason);
+  TDownloadResult result{};
+  CallLibraryWaiting(Url, LocalFile, 1, maxListSize, &reason, &result);
+  if (FileExists(LocalFile)) {
+    Locked lock(FQueueLock);
+    FListEnds[LocalFile] = result.EndProven == 1 ? TListEnd::Proven : TListEnd::Unproven;
+  }
   if (!FileExists(LocalFile)) {
     PostCommand("MESS:" + WithReason("Could Not Download Webfile: \n\n" + ShownUrl(Url), reason));
     return;

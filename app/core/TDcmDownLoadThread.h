@@ -71,6 +71,11 @@ public:
   // deletes its file; a file not claimed is left alone.
   std::string ClaimListFile(const std::string& Folder, const std::string& Url);
   void ReleaseListFile(const std::string& ListFile);
+  // How the index file's answer ended: provably whole (its length met, its chunks
+  // ended, its coded stream at its end), which alone lets files leave a study; only
+  // with the connection; or not known (a list this run did not fetch).
+  enum class TListEnd { Unknown, Proven, Unproven };
+  TListEnd ListEnd(const std::string& ListFile) const;
   // The link of a claimed list file; empty for another file.
   std::string UrlOfListFile(const std::string& ListFile) const;
   // Whether the list of the link (by its URL key) is claimed, queued or being
@@ -147,6 +152,9 @@ public:
   // the first one failed when that is known.
   static std::string FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl,
                                      const std::string& Reason = std::string());
+  // What a box adds for a link's list whose end was not proven, which left Kept files
+  // of the study that it does not name where they were.
+  static std::string UnprovenListText(const std::string& Link, size_t Kept);
   // The box of a list that found no space left in its folder.
   static std::string NoSpaceText(const std::string& Folder);
   // The sentence that says how many of a study's files are missing; with NewClick, that
@@ -182,7 +190,7 @@ private:
   void RunWaiting(const std::function<void()>& Work);
   // CallLibrary for the main thread, through RunWaiting.
   void CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
-                          std::string* Error = nullptr);
+                          std::string* Error = nullptr, TDownloadResult* Result = nullptr);
   bool IsListClaimed(const std::string& ListFile) const;
   // Waits, or less when the thread is asked to end.
   void Pause(uint32_t Ms);
@@ -208,6 +216,8 @@ private:
   std::map<std::string, std::string> FClaimedLists;
   std::map<std::string, std::string> FQueuedLinks;
   std::string FCurrentLink;
+  // How the answers of the list files ended, by list file (FQueueLock).
+  std::map<std::string, TListEnd> FListEnds;
   // The entries of FQueue that are unfinished folders, not list files (FQueueLock).
   std::set<std::string> FResumes;
   std::vector<TPendingList> FDroppedLists;

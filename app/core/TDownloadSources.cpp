@@ -17,7 +17,9 @@ namespace {
 constexpr off_t kMaxRecordBytes = off_t(256) << 20;
 constexpr char kStateLine[] = "#state\t";
 constexpr char kLinkLine[] = "#link\t";
+constexpr char kUsesLine[] = "#uses\t";
 constexpr char kLoginMark[] = "login";
+constexpr char kLeavingMark[] = "leaving";
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -96,14 +98,20 @@ void TDownloadSources::SetArrived(int Index, const std::string& ETag, const std:
   entry.EncodedLength = coded ? EncodedLength : -1;
 }
 
-void TDownloadSources::SetMissing(int Index) {
-  if (Index < 0 || static_cast<size_t>(Index) >= FEntries.size()) return;
-  TEntry& entry = FEntries[static_cast<size_t>(Index)];
-  TEntry missing;
-  missing.Key = entry.Key;
-  missing.Name = entry.Name;
-  missing.Login = entry.Login;
-  entry = std::move(missing);
+bool TDownloadSources::MarkLeaving(const std::function<bool(const std::string&)>& Dropped, bool Proven) {
+  bool changed = false;
+  std::vector<TEntry> kept;
+  for (TEntry& entry : FEntries) {
+    const bool leaving = Dropped(entry.Key) ? entry.Leaving || Proven : false;
+    changed = changed || leaving != entry.Leaving;
+    entry.Leaving = leaving;
+    // A file that never arrived is nothing kept: it goes at once.
+    if (leaving && !entry.Arrived) continue;
+    kept.push_back(std::move(entry));
+  }
+  changed = changed || kept.size() != FEntries.size();
+  FEntries.swap(kept);
+  return changed;
 }
 
 void TDownloadSources::Add(const std::string& Url, const std::string& Name) { SetArrived(Plan(Url, Name), "", ""); }
@@ -129,6 +137,7 @@ size_t TDownloadSources::Resumable() const {
 bool TDownloadSources::Load(const std::string& Folder) {
   FEntries.clear();
   FLink.clear();
+  FUses.clear();
   // A record without a state line comes from an older version, written when its list ended.
   FState = TState::Complete;
   const std::string path = Folder + "/" + RecordName;
@@ -155,6 +164,10 @@ bool TDownloadSources::Load(const std::string& Folder) {
       FLink = line.substr(sizeof kLinkLine - 1);
       continue;
     }
+    if (line.compare(0, sizeof kUsesLine - 1, kUsesLine) == 0) {
+      if (line.size() > sizeof kUsesLine - 1) FUses.push_back(line.substr(sizeof kUsesLine - 1));
+      continue;
+    }
     const std::vector<std::string> parts = fields(line);
     if (parts.size() < 2 || parts[0].empty() || parts[1].empty()) continue;
     TEntry entry;
@@ -170,6 +183,7 @@ bool TDownloadSources::Load(const std::string& Folder) {
       entry.EncodedLength = std::strtoll(parts[8].c_str(), nullptr, 10);
       if (parts[8].empty() || entry.EncodedLength < 0) entry.EncodedLength = -1;
     }
+    entry.Leaving = entry.Arrived && parts.size() > 9 && parts[9] == kLeavingMark;
     // A URL the record names twice (an older version planned each line) is one file:
     // the first entry, or the later one when only that one arrived.
     const auto same = indexOfKey.emplace(entry.Key, FEntries.size());
@@ -184,12 +198,15 @@ bool TDownloadSources::Load(const std::string& Folder) {
 bool TDownloadSources::Save(const std::string& Folder) const {
   std::string text = std::string(kStateLine) + stateText(FState) + "\n";
   if (!FLink.empty()) text += kLinkLine + FLink + "\n";
+  for (const std::string& key : FUses)
+    if (fits(key)) text += kUsesLine + key + "\n";
   for (const TEntry& e : FEntries) {
     text += e.Key + "\t" + e.Name + "\t" + (e.Arrived ? "+" : "-") + "\t" + e.ETag + "\t" + e.LastModified;
     // The later fields as far as one of them holds something.
     const std::string later[] = {e.Login ? kLoginMark : "", e.Date, e.Encoding,
-                                 e.Encoding.empty() || e.EncodedLength < 0 ? "" : std::to_string(e.EncodedLength)};
-    size_t used = 4;
+                                 e.Encoding.empty() || e.EncodedLength < 0 ? "" : std::to_string(e.EncodedLength),
+                                 e.Leaving ? kLeavingMark : ""};
+    size_t used = 5;
     while (used > 0 && later[used - 1].empty()) --used;
     for (size_t k = 0; k < used; ++k) text += "\t" + later[k];
     text += "\n";

@@ -7,7 +7,9 @@
 // for a file that arrived or "-" for one still missing, the ETag, the Last-Modified
 // date, "login" when the URL named a user or password, which the record never keeps,
 // the Date of the answer, and the content coding it came in with the length it
-// announced), separated by tabs. A record of an older version has lines of the key and
+// announced, and "leaving" for a file that the link's latest list no longer names),
+// separated by tabs; lines "#uses" name the URLs of the link's list whose files other
+// folders keep. A record of an older version has lines of the key and
 // the name alone: each names a file that arrived, without validators, and its folder
 // counts as complete; or it ends before the Date. A folder without a record is never
 // taken for a link. Each URL has one entry: a record that names one twice is read as
@@ -42,6 +44,9 @@ public:
     // length it announced for what it sent; empty and -1 for an answer without one.
     std::string Encoding;
     int64_t EncodedLength = -1;
+    // The link's latest list, whose end was proven, no longer names it: it leaves the
+    // folder once the folder is whole (TDownloadStore::Settle).
+    bool Leaving = false;
   };
 
   // A URL as it is compared: scheme and host in small letters, the user and password
@@ -56,14 +61,22 @@ public:
   void SetArrived(int Index, const std::string& ETag, const std::string& LastModified,
                   const std::string& Date = std::string(), const std::string& Encoding = std::string(),
                   int64_t EncodedLength = -1);
-  // The file of entry Index is no longer there: missing, without validators.
-  void SetMissing(int Index);
   // A file that arrived (as an older version recorded it).
   void Add(const std::string& Url, const std::string& Name);
 
   // The link whose list the folder holds (its URL key); empty when there is none.
   const std::string& Link() const { return FLink; }
   void SetLink(const std::string& Url) { FLink = UrlKey(Url); }
+
+  // The URL keys of the link's list whose files other folders keep: those files serve
+  // this link as well.
+  const std::vector<std::string>& Uses() const { return FUses; }
+  void SetUses(std::vector<std::string> Keys) { FUses = std::move(Keys); }
+  // Marks the entries whose keys Dropped holds as leaving, or, for a list whose end was
+  // not proven (Proven false), leaves their marks as they are; the entries the list
+  // names stay. An entry marked leaving that never arrived goes at once: leaving
+  // entries have always arrived. True when a mark changed.
+  bool MarkLeaving(const std::function<bool(const std::string& Key)>& Dropped, bool Proven);
 
   TState State() const { return FState; }
   void SetState(TState State) { FState = State; }
@@ -87,5 +100,6 @@ public:
 private:
   TState FState = TState::Running;
   std::string FLink;
+  std::vector<std::string> FUses;
   std::vector<TEntry> FEntries;
 };

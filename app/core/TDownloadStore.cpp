@@ -577,8 +577,10 @@ TDownloadStore::TUrlIndex::TUrlIndex(const TLines& Folders) {
     if (!LoadRecord(folder, sources)) continue;
     if (!sources.Link().empty()) FByLink.emplace(sources.Link(), folder);
     TLines& keys = FKeysOfFolder[folder];
+    if (!sources.Uses().empty()) FUsesOfFolder[folder] = sources.Uses();
     for (const TDownloadSources::TEntry& entry : sources.Entries()) {
       keys.push_back(entry.Key);
+      if (entry.Leaving) FLeavingOfFolder[folder].push_back(entry.Key);
       FFirstFolder.emplace(entry.Key, folder);
       // A folder whose file may serve the URL comes before one that only names it.
       const auto known = FByKey.find(entry.Key);
@@ -621,6 +623,39 @@ bool TDownloadStore::TUrlIndex::Duplicate(const std::string& Folder) const {
 TDownloadStore::TLines TDownloadStore::TUrlIndex::KeysOf(const std::string& Folder) const {
   const auto keys = FKeysOfFolder.find(Folder);
   return keys == FKeysOfFolder.end() ? TLines() : keys->second;
+}
+
+TDownloadStore::TLines TDownloadStore::TUrlIndex::LeavingOf(const std::string& Folder) const {
+  const auto keys = FLeavingOfFolder.find(Folder);
+  return keys == FLeavingOfFolder.end() ? TLines() : keys->second;
+}
+
+TDownloadStore::TLines TDownloadStore::TUrlIndex::UsesOf(const std::string& Folder) const {
+  const auto keys = FUsesOfFolder.find(Folder);
+  return keys == FUsesOfFolder.end() ? TLines() : keys->second;
+}
+
+TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownloadSources& Sources) {
+  TLines gone;
+  const std::vector<TDownloadSources::TEntry>& entries = Sources.Entries();
+  const bool leaving = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.Leaving; });
+  if (!leaving || Sources.Missing() > 0) return gone;
+  // The URLs that the links of the other known folders use from elsewhere.
+  std::set<std::string> used;
+  for (const std::string& line : DirsLines()) {
+    const std::string other = Eligible(line);
+    TDownloadSources record;
+    if (other.empty() || other == Folder || !LoadRecord(other, record)) continue;
+    used.insert(record.Uses().begin(), record.Uses().end());
+  }
+  std::set<std::string> left;
+  for (const TDownloadSources::TEntry& entry : entries)
+    if (entry.Leaving && used.count(entry.Key) == 0 && DeleteListedFile(Folder, entry.Name)) {
+      left.insert(entry.Key);
+      gone.push_back(entry.Name);
+    }
+  Sources.Drop([&](const TDownloadSources::TEntry& Entry) { return left.count(Entry.Key) != 0; });
+  return gone;
 }
 
 bool TDownloadStore::Provable(const TKeptFile& Kept) {

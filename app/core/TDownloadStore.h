@@ -194,14 +194,19 @@ public:
     // before it: such a folder holds nothing of its own, and counts for nothing toward
     // MaxDownloads.
     bool Duplicate(const std::string& Folder) const;
-    // The URL keys of the folder's record.
+    // The URL keys of the folder's record; those it marks leaving; those its link
+    // uses from other folders.
     TLines KeysOf(const std::string& Folder) const;
+    TLines LeavingOf(const std::string& Folder) const;
+    TLines UsesOf(const std::string& Folder) const;
 
   private:
     std::map<std::string, TListedFile> FByKey;       // URL key -> the first folder's entry
     std::map<std::string, std::string> FByLink;      // link key -> the first folder of its list
     std::map<std::string, std::string> FFirstFolder;  // URL key -> the first folder that names it
     std::map<std::string, TLines> FKeysOfFolder;
+    std::map<std::string, TLines> FLeavingOfFolder;
+    std::map<std::string, TLines> FUsesOfFolder;
   };
   // Whether a server's answer to a plain HEAD proves the kept file current: the same
   // ETag, or, when the record keeps none, the same Last-Modified date, content coding
@@ -211,6 +216,15 @@ public:
   // once more; its next answer comes late enough.
   static bool Confirms(const TKeptFile& Kept, const THeadAnswer& Answer);
   static bool Provable(const TKeptFile& Kept);
+
+  // The one place that decides what leaves a download folder, once a run's files are
+  // in: nothing while a file its record keeps is missing; then each entry marked
+  // leaving goes with its file, unless the record of another folder of dirs.txt names
+  // its URL among those its link uses: a file another link's record names is never
+  // deleted through this one, and stays with its entry. Folder is held to download into
+  // it; Sources is its record, changed here and saved by the caller. The names of the
+  // files that left.
+  TLines Settle(const std::string& Folder, TDownloadSources& Sources);
 
   // ---- the lists of links -------------------------------------------------------------
   // Where the files of a link's list go: each URL that a known folder names goes into
@@ -229,9 +243,15 @@ public:
     std::string Silent;  // why the list fails at once: its host fell silent when asked
     // The URLs of the link's list, those served by kept files included.
     size_t ListCount = 0;
-    // The URL keys of Folder's record that the list no longer names: their files leave
-    // the folder.
+    // The URL keys of Folder's record that the list no longer names: they are marked
+    // leaving when the list's end was proven (Proven), and leave with Settle. A list
+    // whose answer ended only with the connection (EndUnproven) may be cut short.
     TLines Dropped;
+    bool Proven = false;
+    bool EndUnproven = false;
+    // The URL keys of the list whose files other folders keep (the record of Folder
+    // names them as used).
+    TLines Uses;
   };
   // The plan of a list file, until the download thread takes it up. A list file holds
   // one plan; one that goes unread leaves its plan behind, which a later plan of a file

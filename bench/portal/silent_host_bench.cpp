@@ -17,6 +17,7 @@
 #include "TNEWDATAFORM.h"
 #include "TRenderLibTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -120,12 +121,17 @@ Figures measure(int kept, const std::string& root) {
   auto start = Clock::now();
   bool ok = post(portal.url("/files/a/list.txt")) && pumpUntil([&] { return form->arrived.size() == 1; }, 60000);
   figures.alone = ms(Clock::now() - start);
-  // Both at once: the one with the silent host's kept files first.
+  // Both at once: the one with the silent host's kept files first. Its kept study comes
+  // forward as well; the later link's folder is the one waited for.
+  const auto later = [&] {
+    return std::count_if(form->arrived.begin(), form->arrived.end(),
+                         [](const std::string& f) { return f.find("/1k") == std::string::npos; });
+  };
   start = Clock::now();
   ok = ok && post(portal.url("/files/k/list.txt")) && post(portal.url("/files/b/list.txt")) &&
-       pumpUntil([&] { return form->arrived.size() == 2; }, 600000);
+       pumpUntil([&] { return later() == 2; }, 600000);
   figures.together = ms(Clock::now() - start);
-  figures.ok = ok && form->arrived.back().find("/1k") == std::string::npos;
+  figures.ok = ok;
   AbortFlag = true;
   StopDownloadThread();
   Application->ProcessMessages();

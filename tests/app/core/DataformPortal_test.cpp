@@ -40,9 +40,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 extern char** environ;
 
@@ -1737,10 +1739,10 @@ TEST_F(PortalOnNginx, GzipAnswersAreDecodedShownAndConfirmed) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-// Fault guarded: after a 404 for a kept file its old copy stayed in the study, the record
-// said complete and the box counted "1 of 1"; a file the link's list no longer named was
-// still shown with its study. The study is what the list names and the server serves.
-TEST_F(PortalOnNginx, FilesThePortalNoLongerHasOrListsLeaveTheStudy) {
+// Fault guarded: a file the link's list no longer named was still shown with its study.
+// A 404 for a kept file keeps its copy (the box says what failed) until a list whose
+// files all arrive no longer names it; then it leaves, with its row.
+TEST_F(PortalOnNginx, FilesTheListNoLongerNamesLeaveTheStudyA404KeepsItsCopy) {
   serve();
   for (int i = 1; i <= 3; ++i) put("IM" + std::to_string(i), imageBytes("Weniger^W", 203, i));
   putList({"IM1", "IM2", "IM3"});
@@ -1748,18 +1750,18 @@ TEST_F(PortalOnNginx, FilesThePortalNoLongerHasOrListsLeaveTheStudy) {
   const std::string study = folder();
   ASSERT_EQ(seriesCounts(), std::vector<int32_t>{3});
 
+  const std::string kept = ReadTextFile(study + "/IM3");
   fs::remove(www + "/files/n/IM3");
   click();
   ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 30000));
   EXPECT_EQ(boxes.boxes[0].text,
             TDcmDownLoadThread::FailedFilesText(1, 3, url("IM3"), "HTTP 404 (127.0.0.1)"));
-  EXPECT_FALSE(fs::exists(study + "/IM3"));
-  EXPECT_EQ(rowsBelow(study), 2u);
-  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{2});
+  EXPECT_EQ(ReadTextFile(study + "/IM3"), kept);
+  EXPECT_EQ(rowsBelow(study), 3u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{3});
   TDownloadSources sources;
   ASSERT_TRUE(TDownloadStore::LoadRecord(study, sources));
-  EXPECT_EQ(sources.State(), TDownloadSources::TState::Incomplete);
-  EXPECT_EQ(sources.Missing(), 1u);
+  EXPECT_EQ(sources.Missing(), 0u);
 
   // The list names the first image only now.
   boxes.boxes.clear();
@@ -1768,6 +1770,7 @@ TEST_F(PortalOnNginx, FilesThePortalNoLongerHasOrListsLeaveTheStudy) {
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(form->WebPortalDirList.Text(), study + "\n");
   EXPECT_FALSE(fs::exists(study + "/IM2"));
+  EXPECT_FALSE(fs::exists(study + "/IM3"));
   EXPECT_EQ(rowsBelow(study), 1u);
   EXPECT_EQ(seriesCounts(), std::vector<int32_t>{1});
   ASSERT_TRUE(TDownloadStore::LoadRecord(study, sources));
@@ -1802,6 +1805,249 @@ TEST_F(PortalOnNginx, AListThatNamesAUrlTwiceIsWholeWithOneFileEach) {
   ASSERT_TRUE(PumpUntil([&] { return !form->scanned.empty(); }, 30000));
   EXPECT_TRUE(asked(mark).empty());
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// ---- a kept study when the portal answers badly ---------------------------------------------
+
+// Link A's study of four images kept whole from a first click; then the link is clicked
+// again while the portal answers badly.
+class KeptStudy : public PortalRequest {
+protected:
+  void SetUp() override {
+    PortalRequest::SetUp();
+    server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  }
+  // The portal's image Name below Dir (with Query after it), with an ETag.
+  std::string serveImage(const std::string& dir, const std::string& name, const std::string& query = "",
+                         int status = 200, int study = 300) {
+    const std::string target = "/files/" + dir + "/" + name + query;
+    HttpRoute route = status == 200 ? HttpRoute::Ok(imageBytes("Kept^K", study, std::stoi(name.substr(2))))
+                                    : HttpRoute::Status(status);
+    route.headers.emplace_back("ETag", "\"" + dir + name + "\"");
+    server.route(target, route);
+    return server.url(target);
+  }
+  static std::string lines(const Texts& urls) {
+    std::string text;
+    for (const std::string& url : urls) text += url + "\r\n";
+    return text;
+  }
+  // A click on the link of List: it ends once its list is done, its study has opened
+  // (Opens) and, when Box, its box has come.
+  void click(const std::string& list, bool box = false, bool opens = true) {
+    const size_t opened = form->opened.size(), shown = boxes.boxes.size();
+    const std::string link = server.url(list);
+    ASSERT_TRUE(PostText(list));
+    ASSERT_TRUE(PumpUntil([&] {
+      return (!opens || form->opened.size() > opened) && (!box || boxes.boxes.size() > shown) && DownloadThread &&
+             !DownloadThread->IsLinkPending(link);
+    }, 60000)) << boxes.boxes.size();
+    if (!box) {
+      EXPECT_EQ(boxes.boxes.size(), shown) << boxes.boxes.back().text;
+    }
+  }
+  // The first click: IM1..IM4 of Dir arrive whole into the link's folder.
+  std::string keepStudy(const std::string& dir = "k", const std::string& query = "") {
+    Texts urls;
+    for (int i = 1; i <= 4; ++i) urls.push_back(serveImage(dir, "IM" + std::to_string(i), query));
+    server.route("/files/" + dir + "/list.txt", HttpRoute::Ok(lines(urls)));
+    click("/files/" + dir + "/list.txt");
+    EXPECT_EQ(form->WebPortalDirList.Count() > 0 ? rowsBelow(form->WebPortalDirList[0]) : 0u, 4u);
+    return form->WebPortalDirList.Count() > 0 ? form->WebPortalDirList[0] : std::string();
+  }
+  // Every file the record names arrived is there with the bytes the portal sent, and
+  // the browser shows it.
+  void expectKept(const std::string& folder, const Texts& names, int study = 300) {
+    TDownloadSources sources;
+    ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+    for (const std::string& name : names) {
+      const auto entry = std::find_if(sources.Entries().begin(), sources.Entries().end(),
+                                      [&](const TDownloadSources::TEntry& e) { return e.Name == name; });
+      ASSERT_NE(entry, sources.Entries().end()) << name;
+      EXPECT_TRUE(entry->Arrived) << name;
+      const std::string path = folder + "/" + name;
+      EXPECT_EQ(ReadTextFile(path), imageBytes("Kept^K", study, std::stoi(name.substr(2)))) << name;
+      EXPECT_TRUE(std::any_of(form->lvAllList.begin(), form->lvAllList.end(), [&](const TIndexRow& row) {
+        return row.Column(IndexColumn::FileName) == path;
+      })) << name << " is not shown";
+    }
+  }
+};
+
+struct BadListCase {
+  const char* name;
+  std::function<HttpRoute(const std::string& body)> route;  // how the portal sends A's new list
+  size_t namedLines;  // lines of the new list that stand whole
+  bool cutLine;       // a cut line follows them
+  bool listFails;     // the list's download fails
+  const char* reason = "";  // a part of the failure's reason
+};
+void PrintTo(const BadListCase& c, std::ostream* os) { *os << c.name; }
+
+class BadList : public KeptStudy, public testing::WithParamInterface<BadListCase> {};
+
+// Fault guarded: a list cut short (its answer ended with the connection, or its chunks
+// never ended) was taken as a shorter list: the files it no longer named left the study
+// at once, and a cut line's 404 was the only box. Nothing kept leaves on such a list,
+// and the box says why.
+TEST_P(BadList, LeavesEveryKeptFileAndTheBoxSaysWhy) {
+  const BadListCase& c = GetParam();
+  const std::string folder = keepStudy();
+  ASSERT_FALSE(folder.empty());
+  Texts urls;
+  for (size_t i = 1; i <= c.namedLines; ++i) urls.push_back(server.url("/files/k/IM" + std::to_string(i)));
+  std::string body = lines(urls);
+  if (c.cutLine) body += server.url("/files/k/IM");
+  server.route("/files/k/list.txt", c.route(body));
+  const std::string link = server.url("/files/k/list.txt");
+  // A list that fails is no list: its study is not opened anew.
+  click("/files/k/list.txt", true, !c.listFails);
+  ASSERT_TRUE(PumpUntil([&] { return !DownloadThread->IsLinkPending(link); }, 30000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const size_t dropped = 4 - c.namedLines;
+  if (c.listFails) {
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Could Not Download Webfile: \n\n" + link + "\n\n", 0), 0u);
+    EXPECT_NE(boxes.boxes[0].text.find(c.reason), std::string::npos) << boxes.boxes[0].text;
+  }
+  else if (c.cutLine)
+    EXPECT_EQ(boxes.boxes[0].text,
+              TDcmDownLoadThread::WithReason(TDcmDownLoadThread::FailedFilesText(1, 2, server.url("/files/k/IM"),
+                                                                                 "HTTP 404 (127.0.0.1)"),
+                                             TDcmDownLoadThread::UnprovenListText(link, dropped)));
+  else
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Could Not Download Webfile: \n\n" + TDcmDownLoadThread::UnprovenListText(link, dropped));
+  expectKept(folder, {"IM1", "IM2", "IM3", "IM4"});
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{4});
+  TDownloadSources sources;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+  for (const auto& entry : sources.Entries()) EXPECT_FALSE(entry.Leaving) << entry.Name;
+  // The cut line's file did not arrive, and the record says so.
+  EXPECT_EQ(sources.Missing(), c.cutLine ? 1u : 0u);
+}
+
+HttpRoute unsizedList(const std::string& body) {
+  HttpRoute route = HttpRoute::Ok(body);
+  route.unsized = true;
+  return route;
+}
+// A gzip list cut at half, sent with the length of what is sent.
+HttpRoute gzipCutList(const std::string& body) {
+  const std::string coded = dicomwrapper::Compress(body + body, dicomwrapper::Deflate::Gzip);
+  HttpRoute route = HttpRoute::Ok(coded.substr(0, coded.size() / 2));
+  route.headers = {{"Content-Encoding", "gzip"}};
+  return route;
+}
+HttpRoute chunkedCutList(const std::string& body) {
+  HttpRoute route = HttpRoute::Ok(body + body);
+  route.chunked = true;
+  route.closeAfter = static_cast<long>(body.size());
+  return route;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadList,
+    testing::Values(
+        BadListCase{"closed_between_lines", unsizedList, 2, false, false},
+        BadListCase{"closed_in_a_line", unsizedList, 1, true, false},
+        BadListCase{"chunks_never_ended", chunkedCutList, 2, false, true},
+        BadListCase{"gzip_cut_at_half", gzipCutList, 4, false, true, "cut short"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct RotatedCase {
+  const char* name;
+  std::set<int> failing;  // of IM1..IM4 under their new URLs, those answered 503
+};
+void PrintTo(const RotatedCase& c, std::ostream* os) { *os << c.name; }
+
+class RotatedToken : public KeptStudy, public testing::WithParamInterface<RotatedCase> {};
+
+// Fault guarded: the portal named the same files under a new session token and answered
+// 503 for them: every kept file, and the folder, were deleted before the first new file
+// came. The kept files leave only once every new one has arrived, whichever fails.
+TEST_P(RotatedToken, KeepsTheStudyUntilEveryNewFileIsIn) {
+  const RotatedCase& c = GetParam();
+  const std::string folder = keepStudy("r", "?sid=1");
+  ASSERT_FALSE(folder.empty());
+  Texts urls;
+  for (int i = 1; i <= 4; ++i)
+    urls.push_back(serveImage("r", "IM" + std::to_string(i), "?sid=2", c.failing.count(i) ? 503 : 200));
+  server.route("/files/r/list.txt", HttpRoute::Ok(lines(urls)));
+  click("/files/r/list.txt", !c.failing.empty());
+  const Texts kept{"IM1?sid=1", "IM2?sid=1", "IM3?sid=1", "IM4?sid=1"};
+  TDownloadSources sources;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+  if (c.failing.empty()) {
+    // The list's files are all in: what it no longer names has left.
+    for (const std::string& name : kept) EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+    expectKept(folder, {"IM1?sid=2", "IM2?sid=2", "IM3?sid=2", "IM4?sid=2"});
+    EXPECT_EQ(sources.Count(), 4u);
+    EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
+    return;
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            TDcmDownLoadThread::FailedFilesText(static_cast<int32_t>(c.failing.size()), 4,
+                                                urls[static_cast<size_t>(*c.failing.begin() - 1)],
+                                                "HTTP 503 (127.0.0.1)"));
+  expectKept(folder, kept);
+  // The record says what is there: the kept files whole, the new ones that failed missing.
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Incomplete);
+  EXPECT_EQ(sources.Missing(), c.failing.size());
+  EXPECT_EQ(sources.Count(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RotatedToken,
+                         testing::Values(RotatedCase{"every_file_fails", {1, 2, 3, 4}},
+                                         RotatedCase{"first_fails", {1}}, RotatedCase{"middle_fails", {2}},
+                                         RotatedCase{"last_fails", {4}}, RotatedCase{"none_fails", {}}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: link B's list named A's files: when A's list later dropped them they
+// left B's study too, and a 404 for one through B deleted A's file and made A's record
+// incomplete, with no box for A. A file another link's record names stays; a 404 says
+// what failed and keeps the copy.
+TEST_F(KeptStudy, AFileAnotherLinkUsesStaysAndA404DeletesNothing) {
+  const std::string a = keepStudy("s");
+  ASSERT_FALSE(a.empty());
+  Texts bList;
+  for (int i = 1; i <= 4; ++i) bList.push_back(server.url("/files/s/IM" + std::to_string(i)));
+  bList.push_back(serveImage("b", "IM9"));
+  server.route("/files/b/list.txt", HttpRoute::Ok(lines(bList)));
+  click("/files/b/list.txt");
+  ASSERT_EQ(form->WebPortalDirList.Count(), 2);
+  const std::string b = form->WebPortalDirList[1];
+  const auto record = [](const std::string& folder) {
+    TDownloadSources sources;
+    EXPECT_TRUE(TDownloadStore::LoadRecord(folder, sources));
+    return sources;
+  };
+  EXPECT_EQ(record(b).Uses().size(), 4u);
+
+  // A's list names its first file only: the others serve B.
+  server.route("/files/s/list.txt", HttpRoute::Ok(lines({bList[0]})));
+  click("/files/s/list.txt");
+  expectKept(a, {"IM1", "IM2", "IM3", "IM4"});
+
+  // The portal has IM2 no more; B is clicked.
+  server.route("/files/s/IM2", HttpRoute::Status(404));
+  click("/files/b/list.txt", true);
+  EXPECT_EQ(boxes.boxes.back().text, TDcmDownLoadThread::FailedFilesText(1, 5, bList[1], "HTTP 404 (127.0.0.1)"));
+  expectKept(a, {"IM1", "IM2", "IM3", "IM4"});
+  expectKept(b, {"IM9"});
+  EXPECT_EQ(record(a).Missing(), 0u);
+  EXPECT_EQ(record(b).State(), TDownloadSources::TState::Complete);
+
+  // B no longer names IM3 and IM4: A's next click lets them go, IM2 still serves B.
+  serveImage("s", "IM2");
+  server.route("/files/b/list.txt", HttpRoute::Ok(lines({bList[0], bList[1], bList[4]})));
+  click("/files/b/list.txt");
+  click("/files/s/list.txt");
+  expectKept(a, {"IM1", "IM2"});
+  EXPECT_FALSE(fs::exists(a + "/IM3"));
+  EXPECT_FALSE(fs::exists(a + "/IM4"));
+  EXPECT_EQ(record(a).Count(), 2u);
+  expectKept(b, {"IM9"});
 }
 
 // Fault guarded: an answer in deflate (which nginx does not send; the project's server

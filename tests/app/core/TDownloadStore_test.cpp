@@ -528,6 +528,127 @@ INSTANTIATE_TEST_SUITE_P(
         ConfirmCase{"coded_then_plain", kept("", kTuesday, 41, kAMinute, "gzip"), answer("", kTuesday, 41), false}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// ---- what leaves a folder --------------------------------------------------------------
+
+// Link A's folder 1a keeps IM1..IM4; link B's folder 1b keeps its own IM9 and uses A's
+// IM2. A's new list no longer names some of A's files, and may name a file that has not
+// arrived yet.
+struct SettleCase {
+  const char* name;
+  Texts dropped;     // of IM1..IM4, the names A's new list no longer names
+  bool proven;       // its answer provably ended
+  int missingAt;     // where the list's new file, not arrived, stands among A's entries; -1: none
+  Texts left;        // the files of 1a afterwards
+};
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+
+class Settle : public testing::TestWithParam<SettleCase> {
+protected:
+  static std::string key(const std::string& name) { return "http://h/files/a/" + name; }
+  void SetUp() override {
+    for (const char* folder : {"1a", "1b"}) base.makeFolder(folder);
+    TDownloadSources a, b;
+    a.SetLink("http://h/files/a/list.txt");
+    for (int i = 1; i <= 4; ++i) {
+      const std::string name = "IM" + std::to_string(i);
+      if (GetParam().missingAt == i - 1) a.Plan(key("NEU"), "NEU");
+      a.SetArrived(a.Plan(key(name), name), "\"e\"", "");
+      base.write("1a/" + name, "image " + name);
+    }
+    if (GetParam().missingAt == 4) a.Plan(key("NEU"), "NEU");
+    a.Finish();
+    ASSERT_TRUE(a.Save(base / "1a"));
+    b.SetLink("http://h/files/b/list.txt");
+    b.SetArrived(b.Plan("http://h/files/b/IM9", "IM9"), "\"e\"", "");
+    b.SetUses({key("IM2")});
+    b.Finish();
+    ASSERT_TRUE(b.Save(base / "1b"));
+    base.write("1b/IM9", "image IM9");
+    base.write("dirs.txt", base / "1a" + "\r\n" + base / "1b" + "\r\n");
+  }
+  TempFolder base;
+};
+
+// Fault guarded: the files A's new list no longer named were deleted before any file of
+// that list had arrived, so a cut or failing list took the whole study with it; and a
+// file that link B's study uses went with A's list. Only a run whose files are all in
+// lets the marked files go, never one that another link's record names.
+TEST_P(Settle, OnlyWhatLeavesOnceEveryFileIsInAndNoOtherLinkUses) {
+  const SettleCase& c = GetParam();
+  TDownloadStore store(base.path());
+  ASSERT_EQ(store.HoldFolder(base / "1a", true), TLock::Held);
+  TDownloadSources a;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(base / "1a", a));
+  a.MarkLeaving([&](const std::string& Key) {
+    return std::any_of(c.dropped.begin(), c.dropped.end(), [&](const std::string& n) { return key(n) == Key; });
+  }, c.proven);
+  // The marks are kept by the record: a start that finishes the folder settles it.
+  ASSERT_TRUE(a.Save(base / "1a"));
+  ASSERT_TRUE(TDownloadStore::LoadRecord(base / "1a", a));
+  const Texts gone = store.Settle(base / "1a", a);
+  ASSERT_TRUE(a.Save(base / "1a"));
+  Texts left;
+  for (const std::string& name : namesIn(base / "1a"))
+    if (name[0] != '.') left.push_back(name);
+  EXPECT_EQ(left, c.left);
+  // The record names what is there, and only that.
+  TDownloadSources after;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(base / "1a", after));
+  Texts recorded;
+  for (const auto& entry : after.Entries())
+    if (entry.Arrived) recorded.push_back(entry.Name);
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, c.left);
+  EXPECT_EQ(gone.size() + left.size(), 4u);
+  // B's study keeps its own file and its record whatever A's list did.
+  EXPECT_EQ(namesIn(base / "1b"), (Texts{".xlumo-sources", "IM9"}));
+  TDownloadSources b;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(base / "1b", b));
+  EXPECT_EQ(b.Uses(), Texts{key("IM2")});
+  EXPECT_EQ(b.Missing(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Settle,
+    testing::Values(SettleCase{"all_in", {"IM3", "IM4"}, true, -1, {"IM1", "IM2"}},
+                    SettleCase{"nothing_dropped", {}, true, -1, {"IM1", "IM2", "IM3", "IM4"}},
+                    SettleCase{"new_file_missing_first", {"IM3", "IM4"}, true, 0, {"IM1", "IM2", "IM3", "IM4"}},
+                    SettleCase{"new_file_missing_middle", {"IM3", "IM4"}, true, 2, {"IM1", "IM2", "IM3", "IM4"}},
+                    SettleCase{"new_file_missing_last", {"IM3", "IM4"}, true, 4, {"IM1", "IM2", "IM3", "IM4"}},
+                    SettleCase{"end_not_proven", {"IM1", "IM3", "IM4"}, false, -1, {"IM1", "IM2", "IM3", "IM4"}},
+                    SettleCase{"used_by_another_link", {"IM2", "IM3"}, true, -1, {"IM1", "IM2", "IM4"}},
+                    SettleCase{"all_dropped_one_used", {"IM1", "IM2", "IM3", "IM4"}, true, -1, {"IM2"}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A list names again what an earlier one let leave: the mark goes, and nothing leaves; a
+// list whose end was not proven neither sets a mark nor keeps one it names.
+TEST(LeavingMarks, FollowTheLatestProvenListAndAMissingFileIsNoneToKeep) {
+  TDownloadSources sources;
+  sources.SetArrived(sources.Plan("http://h/a/IM1", "IM1"), "\"e\"", "");
+  sources.SetArrived(sources.Plan("http://h/a/IM2", "IM2"), "\"e\"", "");
+  sources.Plan("http://h/a/IM3", "IM3");
+  const auto leaving = [&] {
+    Texts names;
+    for (const auto& entry : sources.Entries())
+      names.push_back(entry.Name + (entry.Leaving ? "-" : "+"));
+    return names;
+  };
+  const auto notNamed = [](const Texts& names) {
+    return [names](const std::string& Key) {
+      return std::none_of(names.begin(), names.end(), [&](const std::string& n) { return Key == "http://h/a/" + n; });
+    };
+  };
+  EXPECT_FALSE(sources.MarkLeaving(notNamed({"IM1", "IM3"}), false));
+  EXPECT_EQ(leaving(), (Texts{"IM1+", "IM2+", "IM3+"}));
+  // IM3 never arrived: nothing of it is kept.
+  EXPECT_TRUE(sources.MarkLeaving(notNamed({"IM1"}), true));
+  EXPECT_EQ(leaving(), (Texts{"IM1+", "IM2-"}));
+  EXPECT_FALSE(sources.MarkLeaving(notNamed({"IM1"}), false));
+  EXPECT_EQ(leaving(), (Texts{"IM1+", "IM2-"}));
+  EXPECT_TRUE(sources.MarkLeaving(notNamed({"IM1", "IM2"}), false));
+  EXPECT_EQ(leaving(), (Texts{"IM1+", "IM2+"}));
+}
+
 struct DateCase {
   const char* name;
   const char* text;
