@@ -99,6 +99,11 @@ void QVContentXML::open(const TQVString& path) {
   }
 }
 
+bool QVContentXML::isWhole() const {
+  const auto* xml = dynamic_cast<const QVXMLDataset*>(m_pDataset.get());
+  return xml && xml->isWhole();
+}
+
 void QVContentXML::create(const TQVString& path) {
   m_pDataset.reset();
   m_nDicomCursor = 0;
@@ -131,8 +136,10 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
   open(TQVString(base + kIndexName));
   // An index of this system is replaced, not added to: its entries may name files that
   // were replaced since. The entries of gone files stay, after the files of the folder.
+  // An index cut short is replaced too: what it lists stops at the cut.
   std::vector<std::unique_ptr<QVContentDICOM>> gone;
-  if (isOwnIndex(base, gone)) create(TQVString(m_pDataset->getName()));
+  const bool whole = isWhole();
+  if (isOwnIndex(base, gone) || !whole) create(TQVString(m_pDataset->getName()));
   // Reports are filed under the patients of the images, so they follow every image.
   std::vector<TQVString> reports;
   QVFindFile search;

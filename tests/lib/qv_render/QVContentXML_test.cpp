@@ -332,6 +332,25 @@ TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
         << entry->getFileName();
 }
 
+// Fault: an index cut short was kept, and listed the files before the cut for good.
+TEST_F(ContentIndex, BuildReplacesAnIndexCutShort) {
+  writeIndex("content.xml", "<content>" + dicom("<name>Old^Patient</name>", "a.dcm") +
+                                "<dicom><patient><name>Old^Pat");
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "New^Patient"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "New^Patient"}});
+  {
+    QVContentXML cut;
+    cut.open(medium.file("content.xml"));
+    EXPECT_FALSE(cut.isWhole());
+  }
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_TRUE(index.isWhole());
+  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|New^Patient", "b.dcm|New^Patient"}));
+}
+
 TEST_F(ContentIndex, ABuildThatIsStoppedWritesNothing) {
   writeDicom(medium.file("a.dcm"));
   writeDicom(medium.file("b.dcm"));
