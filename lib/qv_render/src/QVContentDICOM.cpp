@@ -184,10 +184,11 @@ QVContentDICOM::FileState QVContentDICOM::fileState(const TQVString& path) const
   // Copied to a file system of whole seconds since: its change time and number are its
   // own there.
   if (modified != m_strFileModified) return sameSecond(modified, m_strFileModified) ? FileState::Fits : FileState::Changed;
-  const bool nodeKept = !m_strFileChanged.empty() && !m_strFileInode.empty();
-  if (nodeKept && inode == m_strFileInode && changed == m_strFileChanged) return FileState::Fits;
-  // Another change time or number, or an entry of the earlier form that keeps neither:
-  // a copy may have been put in its place, unless the file system cannot tell.
+  // An entry of the earlier form keeps neither change time nor number: it is checked as
+  // it was, by size and modification time.
+  if (m_strFileChanged.empty() || m_strFileInode.empty()) return FileState::Fits;
+  if (inode == m_strFileInode && changed == m_strFileChanged) return FileState::Fits;
+  // A copy may have been put in its place, unless the file system cannot tell.
   return keepsNodes(path) ? FileState::Changed : FileState::Fits;
 }
 

@@ -36,9 +36,9 @@ public:
   bool readFromDataset(IQVDataset* dataset, const QVTagAddress& entry);
   // The file at path against the stamp the entry keeps. A modification time in whole
   // seconds (a file system that keeps no finer one, as on a disc) fits a kept time of
-  // the same second. Change time and inode number count where the file system keeps
-  // them for a file (not on a read-only medium, FAT, exFAT or FUSE); there an entry that
-  // keeps neither (of the earlier form) is Changed as well.
+  // the same second. Change time and inode number count where the entry keeps them (not
+  // in the earlier form, which is checked by size and modification time) and the file
+  // system keeps them for a file (not on a read-only medium, FAT, exFAT or FUSE).
   FileState fileState(const TQVString& path) const;
 
   TQVString getPatientName() const { return m_strPatientName; }

@@ -136,10 +136,16 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
   open(TQVString(base + kIndexName));
   // An index of this system is replaced, not added to: its entries may name files that
   // were replaced since. The entries of gone files stay, after the files of the folder.
-  // An index cut short is replaced too: what it lists stops at the cut.
+  // So is one cut short, where what it lists stops at the cut; another writer's that is
+  // cut short is left as it is.
   std::vector<std::unique_ptr<QVContentDICOM>> gone;
   const bool whole = isWhole();
-  if (isOwnIndex(base, gone) || !whole) create(TQVString(m_pDataset->getName()));
+  const bool own = isOwnIndex(base, gone);
+  if (!whole && !own) {
+    QV_TRACE("Content index of [" << folder << "] not written: another writer's, cut short");
+    return;
+  }
+  if (own) create(TQVString(m_pDataset->getName()));
   // Reports are filed under the patients of the images, so they follow every image.
   std::vector<TQVString> reports;
   QVFindFile search;

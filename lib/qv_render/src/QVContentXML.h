@@ -35,7 +35,8 @@ public:
   // not written. An index that this system wrote before (its entries keep the
   // stamps of their files) is replaced: the new one lists the files as they are now,
   // and keeps the entries of files that are gone, so that they are still shown as
-  // missing. An index that cannot be read to its end is replaced as well. GoOn, when
+  // missing, also when it cannot be read to its end; another writer's index that
+  // cannot be read to its end is left as it is, and nothing is written. GoOn, when
   // given, is asked before each file: false ends the build, and nothing is written.
   void buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn = nullptr);
   // Writes the entry for one file at the cursor of its kind (.rtf and .bdt in any

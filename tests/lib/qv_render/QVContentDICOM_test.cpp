@@ -197,23 +197,35 @@ INSTANTIATE_TEST_SUITE_P(
                   QVContentDICOM::FileState::Gone}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An entry of the earlier form keeps size and modification time only: its file may be a
-// copy put in its place, so it is read again (here, where change time and inode number
-// are kept).
-TEST_F(EntryTest, AnEntryOfTheEarlierFormIsNoLongerTakenForItsFile) {
+// An entry of the earlier form keeps size and modification time only: it is checked by
+// them, as it was.
+TEST_F(EntryTest, AnEntryOfTheEarlierFormIsCheckedAsBefore) {
   const std::string file = medium.file("IM1.dcm");
   writeDicom(file);
   QVContentDICOM made(file);
   EXPECT_FALSE(made.getFileChanged().empty());
   EXPECT_FALSE(made.getFileInode().empty());
-  QVXMLDataset earlier{TQVFilename(medium.file("earlier.xml"))};
-  earlier.loadFromMemory("<content><dicom><patient><name>Doe^John</name></patient><image><filename>IM1.dcm</filename>"
-                         "</image><file><size>" + std::string(made.getFileSize()) + "</size><modified>" +
+  const auto earlier = [&](const std::string& size) {
+    QVXMLDataset index{TQVFilename(medium.file("earlier.xml"))};
+    index.loadFromMemory("<content><dicom><patient><name>Doe^John</name></patient><image><filename>IM1.dcm"
+                         "</filename></image><file><size>" + size + "</size><modified>" +
                              std::string(made.getFileModified()) + "</modified></file></dicom></content>",
                          "");
-  QVContentDICOM read;
-  ASSERT_TRUE(read.readFromDataset(&earlier, QVTagAddress("dicom", 0)));
-  EXPECT_EQ(read.fileState(file), QVContentDICOM::FileState::Changed);
+    QVContentDICOM read;
+    EXPECT_TRUE(read.readFromDataset(&index, QVTagAddress("dicom", 0)));
+    return read.fileState(file);
+  };
+  // A copy put in its place since would fit as well: what the file holds is checked when
+  // it is loaded.
+  const std::string bytes = fileBytes(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  const std::string modified = made.getFileModified();
+  const timespec times[2] = {{0, UTIME_OMIT},
+                             {std::stoll(modified.substr(0, modified.find('.'))),
+                              std::stol(modified.substr(modified.find('.') + 1))}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(earlier(made.getFileSize()), QVContentDICOM::FileState::Fits);
+  EXPECT_EQ(earlier("1"), QVContentDICOM::FileState::Changed);
 }
 
 TEST_F(EntryTest, AnEntryOfAnotherWriterKeepsNoStamp) {
