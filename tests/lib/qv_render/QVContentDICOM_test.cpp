@@ -220,10 +220,7 @@ TEST_F(EntryTest, AnEntryOfTheEarlierFormIsCheckedAsBefore) {
   const std::string bytes = fileBytes(file);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   const std::string modified = made.getFileModified();
-  const timespec times[2] = {{0, UTIME_OMIT},
-                             {std::stoll(modified.substr(0, modified.find('.'))),
-                              std::stol(modified.substr(modified.find('.') + 1))}};
-  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  setModified(file, std::stoll(modified.substr(0, modified.find('.'))), std::stol(modified.substr(modified.find('.') + 1)));
   EXPECT_EQ(earlier(made.getFileSize()), QVContentDICOM::FileState::Fits);
   EXPECT_EQ(earlier("1"), QVContentDICOM::FileState::Changed);
 }
