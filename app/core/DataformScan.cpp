@@ -26,6 +26,7 @@
 #include "TNEWDATAFORM.h"
 #include "TPumpedWork.h"
 #include "TScreen.h"
+#include "TTimer.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -199,6 +200,45 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   return result;
 }
 
+void TNEWDATAFORM::FileHoldsOther(const std::string& Path) {
+  if (std::find(FOtherFiles.begin(), FOtherFiles.end(), Path) == FOtherFiles.end()) FOtherFiles.push_back(Path);
+  // Listed after the load that found it, never in the middle of a scan or a series' opening.
+  if (!FOtherFilesTimer) {
+    FOtherFilesTimer = new TTimer(this);
+    FOtherFilesTimer->SetInterval(100);
+    FOtherFilesTimer->OnTimer = [this](TObject*) {
+      if (FScanning || SeriesBusy) return;
+      FOtherFilesTimer->SetEnabled(false);
+      ListOtherFiles();
+    };
+  }
+  FOtherFilesTimer->SetEnabled(true);
+}
+
+void TNEWDATAFORM::ListOtherFiles() {
+  if (FScanning || FOtherFiles.empty() || AbortFlag) return;
+  std::vector<std::string> paths;
+  paths.swap(FOtherFiles);
+  FScanning = true;
+  try {
+    // Each file as the file scan reads it; its row takes the place of the row that named
+    // another patient or image at the path, which stays listed as missing (its own file
+    // may come back with its medium).
+    for (const std::string& path : paths) {
+      if (AbortFlag) break;
+      uint64_t size = 0;
+      AddFileToList(path, size);
+      Application->ProcessMessages();
+    }
+    CompleteScan();
+  } catch (...) {
+  }
+  FScanning = false;
+  Screen->SetCursor(crDefault);
+  if (!FPathQueue.empty() && !PathQueueBusy && !AbortFlag) DrainPathQueue();
+  ShowHeldMessages();
+}
+
 void TNEWDATAFORM::ReportUnreadFiles(const std::string& Folder, int Count) {
   if (Count == 0) return;
   // The start screen stays on top of every window: it would hide the message.
@@ -212,9 +252,9 @@ bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder) {
   if (!HasContentIndex(Folder)) return false;
   const size_t before = lvTempList.size();
   const int read = ReadContentIndex(Folder, false);
-  // The viewer's own index whose files changed since: the folder is read file by file,
-  // and the index written anew.
-  if (read == kRowsStale) {
+  // The viewer's own index whose files changed since, or an index cut short: the folder
+  // is read file by file, and the index written anew where the folder takes it.
+  if (read == kRowsStale || read == kRowsCut) {
     lvTempList.erase(lvTempList.begin() + static_cast<std::ptrdiff_t>(before), lvTempList.end());
     return false;
   }

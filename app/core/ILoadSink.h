@@ -5,6 +5,7 @@
 #include "ILoadViewport.h"
 #include "TApplication.h"
 
+#include <string>
 #include <vector>
 
 class ILoadSink {
@@ -20,6 +21,9 @@ public:
   // Asks for the content password after an image failed to decrypt with the content
   // key; true when one was given (the content key is then its key).
   virtual bool AskPassword() { return false; }
+  // The file at path names another patient or image than the row it was loaded for: it
+  // is another file, to be listed as what it holds.
+  virtual void FileHoldsOther(const std::string& path) { (void)path; }
   // The program is closing: loading stops after the current image.
   virtual bool AbortRequested() const { return false; }
   // The viewport still exists: events handled meanwhile may have closed its window.

@@ -3,6 +3,7 @@
 #include "CoreText.h"
 #include "DicomTags.h"
 #include "Guarded.h"
+#include "QVReportPatient.h"
 #include "TRenderLibTable.h"
 
 #include <vector>
@@ -12,20 +13,18 @@ namespace {
 // Long enough for a person name of every component group in UTF-8.
 constexpr int32_t kCapacity = 1024;
 
-// A name's components (or an ID) as words of capitals and digits: case, padding and
-// punctuation aside, and each run of bytes beyond ASCII as one mark, so a character set
-// that an index writer lost ("MÃ¼ller", UTF-8 read as Latin-1) reads as the
-// file's "Müller". Only the first component group counts; "^" keeps the components
-// apart, so "AB^C" is not "A^BC". Empty trailing components do not count.
-std::vector<std::vector<std::string>> partsOf(const std::string& text) {
-  std::vector<std::vector<std::string>> parts(1);
+// An ID as words of capitals and digits: case, padding and punctuation aside, and each
+// run of bytes beyond ASCII as one mark, so a character set that an index writer lost
+// reads as the file's.
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
   std::string word;
   const auto endWord = [&] {
-    if (!word.empty()) parts.back().push_back(word);
+    if (!word.empty()) words.push_back(word);
     word.clear();
   };
   bool beyondAscii = false;
-  for (char c : text.substr(0, text.find('='))) {
+  for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
       if (!beyondAscii) word += '\x01';
@@ -39,11 +38,16 @@ std::vector<std::vector<std::string>> partsOf(const std::string& text) {
       continue;
     }
     endWord();
-    if (c == '^') parts.emplace_back();
   }
   endWord();
-  while (!parts.empty() && parts.back().empty()) parts.pop_back();
-  return parts;
+  return words;
+}
+
+// Two names of one patient by the reports' rule; two empty ones, or the same components,
+// are one name too (the rule takes no name without family name for a patient).
+bool sameName(const std::string& a, const std::string& b) {
+  const QVReportPatient first(a, std::string()), second(b, std::string());
+  return first.nameAgrees(second) || first.isSamePerson(second);
 }
 
 // A UID without the blanks and zero bytes that pad it.
@@ -56,13 +60,31 @@ std::string uidOf(const std::string& text) {
 
 }  // namespace
 
+TFileIdentity TFileIdentity::OfIndex(bool Name, const std::string& PatientName, const std::string& PatientId,
+                                     const std::string& StudyUid, const std::string& SeriesUid,
+                                     const std::string& SopUid) {
+  TFileIdentity identity;
+  identity.Known = true;
+  identity.PatientName = PatientName;
+  identity.PatientId = PatientId;
+  identity.StudyUid = StudyUid;
+  identity.SeriesUid = SeriesUid;
+  identity.SopUid = SopUid;
+  identity.NameKnown = Name && !wordsOf(PatientName).empty();
+  identity.IdKnown = !wordsOf(PatientId).empty();
+  identity.SeriesKnown = !uidOf(SeriesUid).empty();
+  identity.SopKnown = !uidOf(SopUid).empty();
+  return identity;
+}
+
 bool TFileIdentity::Differs(const TFileIdentity& Other) const {
   if (!Known || !Other.Known) return false;
-  if (uidOf(SeriesUid) != uidOf(Other.SeriesUid) || uidOf(SopUid) != uidOf(Other.SopUid)) return true;
+  if (SeriesKnown && Other.SeriesKnown && uidOf(SeriesUid) != uidOf(Other.SeriesUid)) return true;
+  if (SopKnown && Other.SopKnown && uidOf(SopUid) != uidOf(Other.SopUid)) return true;
   const std::string study = uidOf(StudyUid), otherStudy = uidOf(Other.StudyUid);
   if (!study.empty() && !otherStudy.empty() && study != otherStudy) return true;
-  if (partsOf(PatientId) != partsOf(Other.PatientId)) return true;
-  return NameKnown && Other.NameKnown && partsOf(PatientName) != partsOf(Other.PatientName);
+  if (IdKnown && Other.IdKnown && wordsOf(PatientId) != wordsOf(Other.PatientId)) return true;
+  return NameKnown && Other.NameKnown && !sameName(PatientName, Other.PatientName);
 }
 
 TFileIdentity TFileIdentity::Read(const TRenderLibTable& Lib, TDatasetHandle* File) {

@@ -11,20 +11,32 @@ struct TDatasetHandle;
 struct TFileIdentity {
   // Read from the file, or from an index entry made from it.
   bool Known = false;
-  // The index gives the name as the header holds it (not so in content.inv).
+  // The source gives the name as the header holds it.
   bool NameKnown = false;
   std::string PatientName;  // whole, "^" between its components
   std::string PatientId;
-  std::string StudyUid;     // empty where the index gives none
+  std::string StudyUid;     // empty where the source gives none
   std::string SeriesUid;
   std::string SopUid;
+  // The source gives the Patient ID, the Series and the SOP Instance UID. A file gives
+  // each, empty or not; an index only what its form holds and fills.
+  bool IdKnown = true;
+  bool SeriesKnown = true;
+  bool SopKnown = true;
 
-  // Two known identities that name another patient or another image: Patient ID, Series
-  // and SOP Instance UID, the Study Instance UID where both give one, and the name where
-  // both give it. Names are compared component by component, and they and IDs by their
-  // words of letters and digits, without regard to case, padding, punctuation or a
-  // character set that an index writer lost; UIDs as written, trimmed. An unknown
-  // identity differs from none.
+  // The identity an index entry gives: a field that its form holds (the name only where
+  // Name is set) and that is not empty; every other field is unknown.
+  static TFileIdentity OfIndex(bool Name, const std::string& PatientName, const std::string& PatientId,
+                               const std::string& StudyUid, const std::string& SeriesUid,
+                               const std::string& SopUid);
+
+  // Two known identities that name another patient or another image, by the fields that
+  // both give: Patient ID, Series and SOP Instance UID, the Study Instance UID where both
+  // give one, the name where both give it. A field that one side does not give neither
+  // proves nor refutes. Names are compared by QVReportPatient's rule (the reports' own:
+  // components however separated, case-blind, umlauts as their spelling); IDs by their
+  // words of letters and digits, without regard to case, padding or punctuation; UIDs as
+  // written, trimmed. An unknown identity differs from none.
   bool Differs(const TFileIdentity& Other) const;
 
   // The identity in the file parsed by the rendering library; unknown when the library

@@ -78,7 +78,8 @@ public:
   // (LoadImageFile), its geometry and both overlay copies, each step guarded on
   // its own. The result of LoadImageFile; kLoadCannotOpen when it threw. A file
   // whose header names another patient or image than the known identity expected
-  // is not the image's: nothing of it stays, as for a missing file (kLoadCannotOpen).
+  // is not the image's: nothing of it stays, as for a missing file (kLoadCannotOpen),
+  // and the sink hears of it (FileHoldsOther).
   int32_t LoadImageInto(int32_t slot, int32_t image, const std::string& path,
                         const TFileIdentity& expected = TFileIdentity());
   // Position, orientation, spacing, rows and columns of the image record.

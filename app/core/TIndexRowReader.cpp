@@ -392,11 +392,16 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   // The index is parsed, the file of each image entry looked at and the rows made on a
   // worker while the window goes on; they are numbered and taken here.
   TIndexRowTable images, reports;
-  bool complete = false, stale = false;
+  bool complete = false, stale = false, cut = false;
   RunPumped(
       [&](const std::atomic<bool>& Stop) {
         QVContentXML xml;
         xml.open(index);
+        // Cut short: the entries after the cut are unknown, so none is taken.
+        if (!xml.isWhole()) {
+          cut = true;
+          return;
+        }
         for (auto entry = xml.getFirstDICOM(); entry && !Stop; entry = xml.getNextDICOM()) {
           if (isSkippedModality(entry->getModality()) || namesTempFile(entry->getFileName())) continue;
           std::string path = files.Resolve(Folder, entry->getFileName());
@@ -421,13 +426,10 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           row.Column(IndexColumn::SeriesDescription) = entry->getSeriesDescription();
           row.Column(IndexColumn::IsScout) = entry->getScout();
           row.Column(IndexColumn::SeriesInstanceUid) = entry->getSeriesInstanceUID();
-          row.Identity = {true,
-                          true,
-                          entry->getPatientName(),
-                          entry->getPatientID(),
-                          entry->getStudyInstanceUID(),
-                          entry->getSeriesInstanceUID(),
-                          entry->getSOPInstanceUID()};
+          // Another writer may leave out any of them: what it does not fill is unknown.
+          row.Identity = TFileIdentity::OfIndex(true, entry->getPatientName(), entry->getPatientID(),
+                                                entry->getStudyInstanceUID(), entry->getSeriesInstanceUID(),
+                                                entry->getSOPInstanceUID());
           images.push_back(std::move(row));
         }
         for (auto entry = xml.getFirstReport(); entry && !Stop && !stale; entry = xml.getNextReport()) {
@@ -445,10 +447,8 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
           markUnknownReportColumns(row);
           row.Patient.StudyUid = Trim(entry->getStudyInstanceUID());
-          row.Identity.Known = true;
-          row.Identity.NameKnown = true;
-          row.Identity.PatientName = entry->getPatientName();
-          row.Identity.PatientId = entry->getPatientID();
+          row.Identity = TFileIdentity::OfIndex(true, entry->getPatientName(), entry->getPatientID(),
+                                                std::string(), std::string(), std::string());
           reports.push_back(std::move(row));
         }
         complete = !Stop;
@@ -460,8 +460,9 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
     row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
     row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber++);
   }
-  // The rows wait here until the index has shown an image; an index that could not be
-  // read whole keeps the rows read before.
+  if (cut) return kRowsCut;
+  // The rows wait here until the index has shown an image; an index whose reading was
+  // stopped keeps the rows read before.
   const bool kept = !images.empty();
   if (kept) {
     FileReports(reports, images.begin(), images.end());
@@ -528,10 +529,10 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
   // Fields 10 to 13 follow the running number.
   for (int c = kInvSopInstanceUid; c <= kInvSeriesInstanceUid; ++c) row.Column(c + 1) = f[static_cast<size_t>(c)];
   // The name stands as the file scan shows it, and the study key need not be the UID.
-  row.Identity.Known = true;
-  row.Identity.PatientId = row.Column(IndexColumn::PatientId);
-  row.Identity.SeriesUid = row.Column(IndexColumn::SeriesInstanceUid);
-  row.Identity.SopUid = row.Column(IndexColumn::SopInstanceUid);
+  // The older form holds no Series Instance UID: it stays unknown.
+  row.Identity = TFileIdentity::OfIndex(false, std::string(), row.Column(IndexColumn::PatientId), std::string(),
+                                        row.Column(IndexColumn::SeriesInstanceUid),
+                                        row.Column(IndexColumn::SopInstanceUid));
   FImages.push_back(std::move(row));
   return true;
 }

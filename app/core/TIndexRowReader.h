@@ -27,6 +27,7 @@ constexpr int32_t kRowsNoMemory = -3;
 constexpr int32_t kRowsNotDicom = -4;     // the first bytes of the file are no DICOM data: the rest is not read
 constexpr int32_t kRowsNoImage = -5;      // an index that lists no image: it counts as none
 constexpr int32_t kRowsStale = -6;        // an index of the viewer's own whose files changed since
+constexpr int32_t kRowsCut = -7;          // an index that cannot be read to its end: none of it is taken
 
 class TIndexRowReader {
 public:
@@ -63,8 +64,10 @@ public:
   // its file has the size and modification time the entry keeps (a gone file gives its
   // row all the same: it is shown as missing); a file changed since gives no row, the
   // reports give none either, and the result is kRowsStale: the folder is to be read
-  // file by file. kRowsCannotRead when there is none or it cannot be read (or the
-  // reading was stopped); rows made before an error stay. An index that gives no image
+  // file by file. kRowsCut for an index that the XML reader could not read to its end:
+  // no row of it is taken, the folder is to be read file by file. kRowsCannotRead when
+  // there is none or it cannot be read (or the reading was stopped); rows made before
+  // an error stay. An index that gives no image
   // row adds no row and gives kRowsNoImage: it counts as none. Flag is not used.
   int32_t ReadContentXml(const std::string& Folder, bool Flag);
   // The folder's content.inv (Windows-1252 text): image rows up to the report

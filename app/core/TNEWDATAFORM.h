@@ -203,6 +203,8 @@ public:
   std::vector<ILoadViewport*> Viewports() override;
   bool AbortRequested() const override;
   bool ViewportExists(ILoadViewport* Viewport) override;
+  // The file is read for a row of its own once no scan runs and no series opens.
+  void FileHoldsOther(const std::string& Path) override;
   // No viewport is active afterwards.
   virtual void ClearViewportSelection();
   // The active viewport, or null.
@@ -513,6 +515,8 @@ private:
   void ReportUnreadFiles(const std::string& Folder, int Count);
   void ReadDrive(const std::string& Folder);
   int CompleteScan();
+  // Lists the files of FOtherFiles as what they hold.
+  void ListOtherFiles();
   // Clears the Active mark of the images of every series but the one in KeptSlot.
   void ClearActiveImages(int32_t KeptSlot);
   // The monitor viewport last selected on each monitor (its place in ViewportTable,
@@ -569,6 +573,10 @@ private:
   TTimer* FCloseRetry = nullptr;
   TTimer* FAwaitTimer = nullptr;
   bool FScanning = false;  // a folder scan runs; PATH commands wait in the queue
+  // Files that loading found to hold another patient or image than their rows.
+  std::vector<std::string> FOtherFiles;
+  // Runs ListOtherFiles once no scan runs and no series opens.
+  TTimer* FOtherFilesTimer = nullptr;
   // Boxes that came while folders opened: a box about a list follows its folder's listing.
   std::deque<std::string> FHeldMessages;
   bool FHeldMessagesBusy = false;

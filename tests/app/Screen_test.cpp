@@ -1062,6 +1062,158 @@ TEST(BrowserXvfb, TwoDiscsOfOneLayoutAndDatesAreTwoPatients) {
   EXPECT_EQ(PatientLines(beta), 2);
 }
 
+// The file's text as it stands, or "".
+std::string FileText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileText(const std::string& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;
+}
+
+// Every text between Open and Close taken out, with them.
+std::string WithoutElements(std::string Text, const std::string& Open, const std::string& Close) {
+  for (size_t at = Text.find(Open); at != std::string::npos; at = Text.find(Open, at)) {
+    const size_t end = Text.find(Close, at);
+    if (end == std::string::npos) break;
+    Text.erase(at, end + Close.size() - at);
+  }
+  return Text;
+}
+
+std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
+  for (size_t at = Text.find(From); at != std::string::npos; at = Text.find(From, at + To.size()))
+    Text.replace(at, From.size(), To);
+  return Text;
+}
+
+// A content.inv of the older form (no Series Instance UID: 12 separators) for the files of
+// the folder, as another program writes it.
+bool WriteOlderContentInv(const std::string& Folder) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder)) {
+    if (!entry.is_regular_file()) continue;
+    DcmFileFormat file;
+    if (!file.loadFile(entry.path().c_str()).good()) return false;
+    DcmDataset* data = file.getDataset();
+    const auto value = [&](const DcmTagKey& Tag) {
+      OFString text;
+      data->findAndGetOFStringArray(Tag, text);
+      return std::string(text.c_str());
+    };
+    const auto date = [](const std::string& Ymd) {
+      return Ymd.size() == 8 ? Ymd.substr(6, 2) + "." + Ymd.substr(4, 2) + "." + Ymd.substr(0, 4) : Ymd;
+    };
+    const std::string name = value(DCM_PatientName);
+    const std::vector<std::string> fields{
+        Replaced(name, "^", " "), value(DCM_PatientID), date(value(DCM_StudyDate)) + "\xA7" + value(DCM_StudyInstanceUID),
+        value(DCM_SeriesNumber), value(DCM_InstanceNumber), entry.path().filename().string(),
+        date(value(DCM_PatientBirthDate)), value(DCM_Modality), value(DCM_PatientSex), value(DCM_StudyDescription),
+        value(DCM_SOPInstanceUID), value(DCM_SeriesDescription),
+        value(DCM_ImageType).find("LOCALIZER") != std::string::npos ? "1" : "0"};
+    std::string line;
+    for (size_t k = 0; k < fields.size(); ++k) line += (k ? ";;;" : "") + fields[k];
+    lines.push_back(line);
+  }
+  std::string text = std::to_string(lines.size()) + "\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteFileText(Folder + "/content.inv", text);
+  return true;
+}
+
+// The index of the folder as the viewer writes it.
+void BuildIndex(const std::string& Folder) {
+  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+  QVContentXML().buildIndex(TQVString(Folder), TQVString("*.*"));
+}
+
+// A medium and what its index makes of it: the CT study of one patient (a scout and 4
+// slices), and the index the case writes.
+struct IndexFormCase {
+  const char* name;
+  void (*make)(TempFolder& Medium, const std::string& Folder);
+};
+void PrintTo(const IndexFormCase& c, std::ostream* os) { *os << c.name; }
+
+class IndexFormXvfb : public testing::TestWithParam<IndexFormCase> {};
+
+// Faults: an older content.inv and another writer's content.xml (names with a blank, no
+// Series Instance UID) showed "Bild nicht verfügbar" for every image; a second disc of the
+// same layout and dates copied with cp -a into an indexed folder was never listed, and its
+// images not shown; an index of the viewer's own cut short listed the images before the
+// cut, for good. The real program shows the CT's pictures, the one patient its files hold
+// listed once, and the index it can write is whole.
+TEST_P(IndexFormXvfb, EveryImageShowsAndItsPatientIsListedOnce) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string folder = medium / "study";
+  GetParam().make(medium, folder);
+  if (HasFatalFailure()) return;
+  Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, "await_picture shown.bmp 1093 331 826 40\n");
+  ASSERT_EQ(session.status, 0);
+  const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
+  ASSERT_FALSE(shown.isNull());
+  session.Keep(shown, std::string("index_form_") + GetParam().name + "_xvfb.bmp");
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(shown, QRect(267, 82, 826, 499), &why)) << "scout: " << why;
+  EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << "slices: " << why;
+  EXPECT_EQ(PatientLines(shown), 1);
+  // An index of the viewer's own lists every file of the folder.
+  const std::string index = FileText(folder + "/content.xml");
+  if (!std::filesystem::exists(folder + "/content.inv")) {
+    size_t entries = 0;
+    for (size_t at = index.find("<dicom>"); at != std::string::npos; at = index.find("<dicom>", at + 1)) ++entries;
+    EXPECT_EQ(entries, 5u) << index;
+    EXPECT_NE(index.find("</content>"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IndexFormXvfb,
+    testing::Values(
+        IndexFormCase{"older_content_inv",
+                      [](TempFolder& Medium, const std::string& Folder) {
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Folder, "ALPHA^ANNA", ""));
+                        ASSERT_TRUE(WriteOlderContentInv(Folder));
+                      }},
+        IndexFormCase{"foreign_content_xml",
+                      [](TempFolder& Medium, const std::string& Folder) {
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Folder, "ALPHA^ANNA", ""));
+                        BuildIndex(Folder);
+                        std::string index = FileText(Folder + "/content.xml");
+                        index = WithoutElements(index, "<file>", "</file>");
+                        index = WithoutElements(index, "<seriesinstanceuid>", "</seriesinstanceuid>");
+                        index = WithoutElements(index, "<seriesinstanceuid/>", ">");
+                        WriteFileText(Folder + "/content.xml", Replaced(index, "ALPHA^ANNA", "ALPHA ANNA"));
+                      }},
+        // Both discs of one layout, their files of one date, the second patient's files with
+        // the first one's UIDs and a name of the same length.
+        IndexFormCase{"two_discs_copied_into_an_indexed_folder",
+                      [](TempFolder& Medium, const std::string& Folder) {
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Medium / "discA", "ALPHA^ANNA", ""));
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Medium / "discB", "BETAS^BERT", ""));
+                        ASSERT_EQ(RunProgram({"sh", "-c", "touch -d @1700000000 \"$0\"/discA/* \"$0\"/discB/*",
+                                              Medium.path()}),
+                                  0);
+                        std::filesystem::create_directories(Folder);
+                        ASSERT_EQ(RunProgram({"cp", "-a", Medium / "discA/.", Folder}), 0);
+                        BuildIndex(Folder);
+                        ASSERT_EQ(RunProgram({"cp", "-a", Medium / "discB/.", Folder}), 0);
+                      }},
+        IndexFormCase{"own_content_xml_cut_short",
+                      [](TempFolder& Medium, const std::string& Folder) {
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Folder, "ALPHA^ANNA", ""));
+                        BuildIndex(Folder);
+                        const std::string index = FileText(Folder + "/content.xml");
+                        size_t third = index.find("<dicom>");
+                        for (int k = 0; k < 2 && third != std::string::npos; ++k) third = index.find("<dicom>", third + 1);
+                        ASSERT_NE(third, std::string::npos);
+                        WriteFileText(Folder + "/content.xml", index.substr(0, third + 40));
+                      }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // The CT (no index), then the MR (its content.xml) that a second start hands over:
 // the screen after each. Launch as for Session.
 struct TwoStudies {

@@ -127,10 +127,14 @@ TQVString indexText(const char* prefix, int32_t index) {
 }  // namespace
 
 // Lets the parser go on after every warning and error; a fatal error still
-// ends the parse, and the document holds what was read before it.
+// ends the parse, and the document holds what was read before it: it is marked.
 class QVXMLDataset::XMLErrorHandler : public DOMErrorHandler {
 public:
-  bool handleError(const DOMError&) override { return true; }
+  bool handleError(const DOMError& error) override {
+    if (error.getSeverity() == DOMError::DOM_SEVERITY_FATAL_ERROR) Fatal = true;
+    return true;
+  }
+  bool Fatal = false;
 };
 
 void QVXMLPlatformInitialize() {
@@ -195,6 +199,7 @@ void QVXMLDataset::createDocument() {
   m_pDocument =
       m_pImplementation->createDocument(nullptr, toXml(rootNameOf(m_strName)).c_str(), nullptr);
   m_strEncoding = kNewDocumentEncoding;
+  m_bWhole = true;
 }
 
 void QVXMLDataset::discardDocument() {
@@ -207,13 +212,16 @@ void QVXMLDataset::discardDocument() {
 }
 
 void QVXMLDataset::parse(const std::string& bytes, const TQVString& encoding) {
+  m_bWhole = false;
   try {
     discardDocument();
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                              "memoryParse", false);
     if (!encoding.empty()) source.setEncoding(toXml(encoding).c_str());
     Wrapper4InputSource input(&source, false);
+    m_pErrorHandler->Fatal = false;
     m_pDocument = m_pParser->parse(&input);
+    m_bWhole = m_pDocument && !m_pErrorHandler->Fatal;
     if (m_pDocument) {
       m_strEncoding = fromXml(m_pDocument->getXmlEncoding());
       if (m_strEncoding.empty()) m_strEncoding = fromXml(m_pDocument->getInputEncoding());
@@ -241,6 +249,7 @@ void QVXMLDataset::load(const TQVString& fileName) {
   if (!QVSingletonHolder<QVSystemTool_Win32>::Instance().fileExists(m_strName))
     throw QVDataModelException("Invalid XML filename: file does not exist" + m_strName, __FILE__,
                                __LINE__);
+  m_bWhole = false;
   if (!m_pParser) return;
   std::string bytes;
   if (!QVFileWriter::readBytes(m_strName, bytes)) {

@@ -38,6 +38,10 @@ public:
   void load(const TQVString& fileName) override;
   // Parses the text itself; a non-empty encoding overrides its declaration.
   void loadFromMemory(const TQVString& text, TQVString encoding);
+  // The document was made here, or the last load read its file to the end; false after
+  // a load that failed or stopped at an error (the document then holds what was read
+  // before it, or nothing).
+  bool isWhole() const { return m_bWhole; }
   void insertElement(const IQVDataElement& element) override;
   void addElement(const IQVDataElement* element) override;
   IQVDataElement* createElement(const QVTagAddress& address) override;
@@ -94,4 +98,5 @@ private:
   uint32_t m_nGeneration = 0;
   RootMemo m_memo;
   bool m_bInitialised = false;
+  bool m_bWhole = false;
 };

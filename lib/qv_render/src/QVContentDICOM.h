@@ -7,16 +7,17 @@ class QVTagAddress;
 // The content-index entry of one DICOM file: patient, study, series and image
 // values as the file holds them, the image geometry as single numbers, the
 // scout flag ("1" or "0") and the file name. An entry this system writes also keeps
-// the file's size and modification time as it was read (the group "file", which
-// readers that do not know it pass over), so that a reader can tell whether the
-// file at the name is still the one the entry was made from.
+// the file's size, modification time, change time and inode number as it was read (the
+// group "file", which readers that do not know it pass over), so that a reader can tell
+// whether the file at the name is still the one the entry was made from: a copy put in
+// its place keeps size and modification time, never change time and inode number.
 class QVContentDICOM {
 public:
   // What the file at an entry's name is to the entry.
   enum class FileState {
     Unstamped,  // the entry keeps no stamp (another writer's): nothing to tell, file or none
-    Fits,       // the file has the size and modification time the entry keeps
-    Changed,    // another size or modification time: the entry may not describe it
+    Fits,       // the file has the stamp the entry keeps
+    Changed,    // another stamp: the entry may not describe it
     Gone,       // no regular file at the name
   };
 
@@ -35,7 +36,9 @@ public:
   bool readFromDataset(IQVDataset* dataset, const QVTagAddress& entry);
   // The file at path against the stamp the entry keeps. A modification time in whole
   // seconds (a file system that keeps no finer one, as on a disc) fits a kept time of
-  // the same second.
+  // the same second. Change time and inode number count where the entry keeps them (not
+  // in the earlier form, which is checked by size and modification time) and the file
+  // system keeps them for a file (not on a read-only medium, FAT, exFAT or FUSE).
   FileState fileState(const TQVString& path) const;
 
   TQVString getPatientName() const { return m_strPatientName; }
@@ -60,6 +63,10 @@ public:
   // another writer.
   TQVString getFileSize() const { return m_strFileSize; }
   TQVString getFileModified() const { return m_strFileModified; }
+  // The change time (as the modification time) and inode number; empty in an entry of
+  // another writer or of the earlier form.
+  TQVString getFileChanged() const { return m_strFileChanged; }
+  TQVString getFileInode() const { return m_strFileInode; }
 
 private:
   struct Field;
@@ -104,5 +111,7 @@ private:
   TQVString m_strFileName;
   TQVString m_strFileSize;
   TQVString m_strFileModified;
+  TQVString m_strFileChanged;
+  TQVString m_strFileInode;
   TQVString m_strFilePath;
 };

@@ -99,6 +99,11 @@ void QVContentXML::open(const TQVString& path) {
   }
 }
 
+bool QVContentXML::isWhole() const {
+  const auto* xml = dynamic_cast<const QVXMLDataset*>(m_pDataset.get());
+  return xml && xml->isWhole();
+}
+
 void QVContentXML::create(const TQVString& path) {
   m_pDataset.reset();
   m_nDicomCursor = 0;
@@ -131,8 +136,16 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
   open(TQVString(base + kIndexName));
   // An index of this system is replaced, not added to: its entries may name files that
   // were replaced since. The entries of gone files stay, after the files of the folder.
+  // So is one cut short, where what it lists stops at the cut; another writer's that is
+  // cut short is left as it is.
   std::vector<std::unique_ptr<QVContentDICOM>> gone;
-  if (isOwnIndex(base, gone)) create(TQVString(m_pDataset->getName()));
+  const bool whole = isWhole();
+  const bool own = isOwnIndex(base, gone);
+  if (!whole && !own) {
+    QV_TRACE("Content index of [" << folder << "] not written: another writer's, cut short");
+    return;
+  }
+  if (own) create(TQVString(m_pDataset->getName()));
   // Reports are filed under the patients of the images, so they follow every image.
   std::vector<TQVString> reports;
   QVFindFile search;

@@ -26,14 +26,18 @@ public:
   // is looked up without regard to case (CONTENT.XML on a medium), and the name
   // found is the one loaded and saved. Both cursors start at 0.
   void open(const TQVString& path);
+  // The held document is whole: made here, or its file read to the end. An index cut
+  // short (a copy broken off, a full disc) holds only the entries before the cut.
+  bool isWhole() const;
   // Writes folder/content.xml with one entry per readable file of the folder that
   // matches the mask (not recursive). Failing files get no entry; a failing save
   // leaves no file; neither is reported. An index that would list no image is
   // not written. An index that this system wrote before (its entries keep the
   // stamps of their files) is replaced: the new one lists the files as they are now,
   // and keeps the entries of files that are gone, so that they are still shown as
-  // missing. GoOn, when given, is asked before each file: false ends the build, and
-  // nothing is written.
+  // missing, also when it cannot be read to its end; another writer's index that
+  // cannot be read to its end is left as it is, and nothing is written. GoOn, when
+  // given, is asked before each file: false ends the build, and nothing is written.
   void buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn = nullptr);
   // Writes the entry for one file at the cursor of its kind (.rtf and .bdt in any
   // case are reports, every other file DICOM) and advances that cursor. Throws

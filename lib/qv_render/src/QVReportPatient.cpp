@@ -14,11 +14,12 @@ std::string trimmed(const std::string& text) { return TQVString(text).trim(kQVBl
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A name in small letters with the German umlauts and sharp s spelled out.
+// A name in small letters with the German umlauts and sharp s spelled out; UTF-8 that a
+// writer encoded twice reads as it was.
 std::string comparedName(const std::string& name) {
   static const std::pair<const char*, const char*> spelled[] = {
       {"\xC3\xA4", "ae"}, {"\xC3\xB6", "oe"}, {"\xC3\xBC", "ue"}, {"\xC3\x9F", "ss"}};
-  const std::string lower = lowerCaseText(name);
+  const std::string lower = lowerCaseText(repairedUtf8(name));
   std::string out;
   out.reserve(lower.size() + 4);
   for (size_t i = 0; i < lower.size(); ++i) {

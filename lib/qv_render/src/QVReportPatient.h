@@ -16,8 +16,9 @@ public:
   bool isEmpty() const;
   // The family names are equal as a whole, and the first words of the given names are
   // equal when both have one: without regard to case or the number of blanks, with ä,
-  // ö, ü and ß as ae, oe, ue and ss; middle names, prefixes and suffixes do not count.
-  // A patient without family name agrees with none.
+  // ö, ü and ß as ae, oe, ue and ss, and UTF-8 that a writer encoded twice as it was;
+  // middle names, prefixes and suffixes do not count. A patient without family name
+  // agrees with none. Müller and Muller are two names.
   bool nameAgrees(const QVReportPatient& other) const;
   // Both have a birth date and it is the same day; a two-digit year is compared with
   // the last two digits of the other's year.

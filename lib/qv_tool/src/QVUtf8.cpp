@@ -75,3 +75,24 @@ std::string lowerCaseText(const std::string& text) {
   }
   return out;
 }
+
+std::string repairedUtf8(const std::string& text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  bool high = false;
+  for (size_t pos = 0; pos < text.size();) {
+    const char32_t cp = nextCodePoint(text, pos);
+    if (cp >= kStrayByte) return text;
+    int byte = cp < 0x100 ? static_cast<int>(cp) : -1;
+    for (int b = 0x80; byte < 0 && b < 0xA0; ++b)
+      if (windows1252CodePoint(static_cast<unsigned char>(b)) == cp) byte = b;
+    if (byte < 0) return text;
+    high = high || byte >= 0x80;
+    bytes += static_cast<char>(byte);
+  }
+  if (!high) return text;
+  // The bytes must be UTF-8 through and through.
+  for (size_t pos = 0; pos < bytes.size();)
+    if (nextCodePoint(bytes, pos) >= kStrayByte) return text;
+  return bytes;
+}

@@ -37,3 +37,7 @@ bool sameTextNoCase(const std::string& a, const std::string& b);
 // The text in small letters, every script folded as sameTextNoCase folds it; bytes that
 // are no valid UTF-8 stay as they are.
 std::string lowerCaseText(const std::string& text);
+
+// UTF-8 text that a writer took for Windows-1252 (or Latin-1) and encoded again
+// ("MÃ¼ller"), as it was before ("Müller"); any other text as it stands.
+std::string repairedUtf8(const std::string& text);

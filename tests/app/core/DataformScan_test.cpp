@@ -795,6 +795,99 @@ TEST_F(Scan, AGoneFileIsShownAsMissingAndAnIndexOfAnotherWriterIsNeverWritten) {
   EXPECT_NE(form->Store.FileMemory(0, 2), nullptr);
 }
 
+// Every file of the folder with one modification time, as a disc's files may have.
+void setAllModified(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0);
+  }
+}
+
+// Fault: a second disc of the same layout and file dates, copied with cp -a into a folder
+// the viewer had indexed, kept the sizes and times of the first one's files: its patient
+// was never listed, not after a restart, and the first one's row showed no image.
+TEST_F(Scan, ASecondDiscCopiedOverAnIndexedFolderIsListedAsWhatItHolds) {
+  const std::string first = medium / "disc1", second = medium / "disc2", folder = medium / "export";
+  for (const char* name : {"disc1", "disc2", "export"}) medium.makeFolder(name);
+  writeSeries(first, "Alpha^Anna", "CT", "1", 5);
+  writeSeries(second, "Betty^Bert", "MR", "2", 5);
+  setAllModified(first);
+  setAllModified(second);
+  ASSERT_EQ(fs::file_size(first + "/IM00003"), fs::file_size(second + "/IM00003"));
+  ASSERT_EQ(RunProgram({"cp", "-a", first + "/.", folder}), 0);
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scan(folder), 0);
+  ASSERT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 5"}));
+
+  ASSERT_EQ(RunProgram({"cp", "-a", second + "/.", folder}), 0);
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Betty^Bert", "  MR 5"}));
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 5);
+  for (int32_t i = 1; i <= 5; ++i) EXPECT_NE(form->Store.FileMemory(0, i), nullptr) << i;
+  const std::string index = medium.read("export/content.xml");
+  EXPECT_EQ(index.find("Alpha"), std::string::npos);
+  // Read through its index from now on, which is not written again.
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Betty^Bert", "  MR 5"}));
+  EXPECT_EQ(medium.read("export/content.xml"), index);
+}
+
+// Fault: an index cut short (in the 3rd of 5 entries) listed the 2 entries before the cut,
+// for good. Cut anywhere, the folder is read file by file and its index written anew.
+TEST_F(Scan, AnIndexCutShortIsNotTakenInPart) {
+  const std::string folder = medium / "cut";
+  medium.makeFolder("cut");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 5);
+  ASSERT_EQ(scan(folder), 0);
+  const std::string whole = medium.read("cut/content.xml");
+  const size_t third = whole.find("<dicom>", whole.find("<dicom>", whole.find("<dicom>") + 1) + 1);
+  ASSERT_NE(third, std::string::npos);
+  for (const size_t cut : {third + 20, whole.size() / 2, whole.size() - 3}) {
+    SCOPED_TRACE(cut);
+    medium.write("cut/content.xml", whole.substr(0, cut));
+    ASSERT_EQ(scanAtTheNextStart(folder), 0);
+    EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 5"}));
+    const std::string index = medium.read("cut/content.xml");
+    size_t entries = 0;
+    for (size_t at = index.find("<dicom>"); at != std::string::npos; at = index.find("<dicom>", at + 1)) ++entries;
+    EXPECT_EQ(entries, 5u);
+  }
+}
+
+// Fault: a CD's index that named another patient than its files (Albers, the files Becker)
+// listed only that patient, every image "not available"; the files' own patient was never
+// listed. Once the loader finds the files, they are listed as what they hold.
+TEST_F(Scan, FilesOfAnotherPatientThanTheirIndexNamesAreListedAsThemselves) {
+  const std::string folder = medium / "cd";
+  medium.makeFolder("cd");
+  writeSeries(folder, "Albers^Anna", "CT", "1", 3);
+  ASSERT_EQ(scan(folder), 0);
+  std::string foreign = medium.read("cd/content.xml");
+  for (size_t at = foreign.find("<file>"); at != std::string::npos; at = foreign.find("<file>", at))
+    foreign.erase(at, foreign.find("</file>", at) + 7 - at);
+  medium.write("cd/content.xml", foreign);
+  writeSeries(folder, "Becker^Bernd", "CT", "1", 3);
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  ASSERT_EQ(browserPatients(items()), (std::vector<std::string>{"Albers^Anna", "  CT 3"}));
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(form->Store.FileMemory(0, i), nullptr) << i;
+  // The files are listed once the opening is done.
+  for (int i = 0; i < 400 && browserPatients(items()).size() < 4; ++i) {
+    Application->ProcessMessages();
+    Sleep(5);
+  }
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Albers^Anna", "  CT 3", "Becker Bernd", "  CT 3"}));
+  EXPECT_EQ(medium.read("cd/content.xml"), foreign);
+  // Patient, study and series item of the files' patient stand last.
+  form->OpenBrowserItem(items()->Item(items()->Count() - 2), nullptr);
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_NE(form->Store.FileMemory(0, i), nullptr) << i;
+  EXPECT_EQ(FixedText(form->Store.HeaderInfos(0, 1)->PatientName, sizeof THeaderInfo::PatientName), "Becker^Bernd");
+}
+
 // A close at any moment of the first scan (the files read, the index written off the main
 // thread, or read back) ends the scan at once, and leaves no index or a whole one.
 TEST_F(Scan, ACloseDuringTheFirstScanLeavesNoIndexOrAWholeOne) {

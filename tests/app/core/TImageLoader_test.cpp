@@ -50,6 +50,8 @@ struct RecordingSink : ILoadSink {
   }
   bool AbortRequested() const override { return abort && abort(); }
   bool AskPassword() override { return password && password(); }
+  void FileHoldsOther(const std::string& path) override { others.push_back(path); }
+  std::vector<std::string> others;
 };
 
 class Loader : public testing::Test {
@@ -712,6 +714,23 @@ TEST_F(Series, AFileNamingAnotherPatientOrImageIsNotLoadedForTheRow) {
     EXPECT_EQ(store.FrameBitmaps(0, image)->Path, "") << image;
   }
   EXPECT_NE(store.FileMemory(0, 4), nullptr);
+}
+
+// Faults: rows of an older content.inv (no Series Instance UID) and of another writer's
+// content.xml (no UIDs or ID, the name with a blank or comma) had every image refused; a
+// file that names another patient than its row was refused and never listed.
+TEST_F(Series, WhatARowDoesNotGiveIsUnknownAndAFileOfAnotherPatientIsTold) {
+  std::vector<TLoadRow> list = rows(4);
+  const std::string uid = "1.2.826.0.1.3680043.9.7433.9.1.";
+  list[0].Identity = TFileIdentity::OfIndex(false, "", "P1", "", "", uid + "1");
+  list[1].Identity = TFileIdentity::OfIndex(true, "Doe John", "", "", "", "");
+  list[2].Identity = TFileIdentity::OfIndex(true, "Albers Anna", "", "", "", "");
+  list[3].Identity = TFileIdentity::OfIndex(true, "DOE, JOHN", "", "1.2.826.0.1.3680043.9.7433.8", "", uid + "4");
+  loader.LoadSeries(nullptr, 0, 0, list);
+  ASSERT_EQ(store.SeriesRecords(0)->ImageCount, 4);
+  for (const int32_t image : {1, 2, 4}) EXPECT_NE(store.FileMemory(0, image), nullptr) << image;
+  EXPECT_EQ(store.FileMemory(0, 3), nullptr);
+  EXPECT_EQ(sink.others, std::vector<std::string>{list[2].FileName});
 }
 
 TEST_F(Series, AbortStopsAfterTheCurrentImage) {

@@ -196,6 +196,25 @@ TEST_F(XMLDataset, MalformedFileKeepsWhatWasReadBeforeTheError) {
   EXPECT_TRUE(walk(dataset).empty());
 }
 
+// Fault: an index cut short (a copy broken off) read as a whole one that lists less.
+TEST_F(XMLDataset, ADocumentNotReadToItsEndIsMarked) {
+  QVXMLDataset dataset(TQVFilename(folder.file("made.xml")));
+  EXPECT_TRUE(dataset.isWhole());
+  const std::string whole = "<r><e><a>1</a></e><e><a>2</a></e><e><a>3</a></e></r>";
+  for (size_t cut = 1; cut < whole.size(); ++cut) {
+    folder.write("cut.xml", whole.substr(0, cut));
+    EXPECT_NO_THROW(dataset.load(folder.file("cut.xml")));
+    EXPECT_FALSE(dataset.isWhole()) << cut;
+  }
+  folder.write("whole.xml", whole);
+  dataset.load(folder.file("whole.xml"));
+  EXPECT_TRUE(dataset.isWhole());
+  dataset.loadFromMemory("<r><a>1</a><b>2</c></r>", "");
+  EXPECT_FALSE(dataset.isWhole());
+  dataset.loadFromMemory(whole, "");
+  EXPECT_TRUE(dataset.isWhole());
+}
+
 TEST_F(XMLDataset, SaveWritesBackAndRenames) {
   folder.write("in.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><in><v>1</v></in>");
   chmod(folder.file("in.xml").c_str(), 0640);

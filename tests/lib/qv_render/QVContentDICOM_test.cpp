@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -117,6 +119,11 @@ TEST_F(EntryTest, KeepsThePathOnlyWhenMadeFromAFile) {
   EXPECT_EQ(read.getFilePath(), "");
 }
 
+std::string fileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Sets the file's modification time, keeping its access time.
 void setModified(const std::string& file, time_t seconds, long nanoseconds) {
   const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
@@ -165,6 +172,22 @@ INSTANTIATE_TEST_SUITE_P(
                   QVContentDICOM::FileState::Fits},
         StampCase{"whole_seconds_of_another_second", [](const std::string& f) { setModified(f, 1700000001, 0); },
                   QVContentDICOM::FileState::Changed},
+        // Fault: files copied with cp -a over the listed ones (another disc of the same
+        // layout and dates) kept their size and time and were taken as the listed ones.
+        StampCase{"copied_over_it_with_its_size_and_time",
+                  [](const std::string& f) {
+                    const std::string bytes = fileBytes(f);
+                    std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+                    setModified(f, 1700000000, 250000000);
+                  },
+                  QVContentDICOM::FileState::Changed},
+        StampCase{"a_copy_with_its_size_and_time_renamed_into_its_place",
+                  [](const std::string& f) {
+                    fs::copy_file(f, f + ".new");
+                    setModified(f + ".new", 1700000000, 250000000);
+                    fs::rename(f + ".new", f);
+                  },
+                  QVContentDICOM::FileState::Changed},
         StampCase{"gone", [](const std::string& f) { fs::remove(f); }, QVContentDICOM::FileState::Gone},
         StampCase{"a_folder_in_its_place",
                   [](const std::string& f) {
@@ -173,6 +196,34 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   QVContentDICOM::FileState::Gone}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An entry of the earlier form keeps size and modification time only: it is checked by
+// them, as it was.
+TEST_F(EntryTest, AnEntryOfTheEarlierFormIsCheckedAsBefore) {
+  const std::string file = medium.file("IM1.dcm");
+  writeDicom(file);
+  QVContentDICOM made(file);
+  EXPECT_FALSE(made.getFileChanged().empty());
+  EXPECT_FALSE(made.getFileInode().empty());
+  const auto earlier = [&](const std::string& size) {
+    QVXMLDataset index{TQVFilename(medium.file("earlier.xml"))};
+    index.loadFromMemory("<content><dicom><patient><name>Doe^John</name></patient><image><filename>IM1.dcm"
+                         "</filename></image><file><size>" + size + "</size><modified>" +
+                             std::string(made.getFileModified()) + "</modified></file></dicom></content>",
+                         "");
+    QVContentDICOM read;
+    EXPECT_TRUE(read.readFromDataset(&index, QVTagAddress("dicom", 0)));
+    return read.fileState(file);
+  };
+  // A copy put in its place since would fit as well: what the file holds is checked when
+  // it is loaded.
+  const std::string bytes = fileBytes(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  const std::string modified = made.getFileModified();
+  setModified(file, std::stoll(modified.substr(0, modified.find('.'))), std::stol(modified.substr(modified.find('.') + 1)));
+  EXPECT_EQ(earlier(made.getFileSize()), QVContentDICOM::FileState::Fits);
+  EXPECT_EQ(earlier("1"), QVContentDICOM::FileState::Changed);
+}
 
 TEST_F(EntryTest, AnEntryOfAnotherWriterKeepsNoStamp) {
   writeDicom(medium.file("IM1.dcm"));

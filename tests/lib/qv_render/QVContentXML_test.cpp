@@ -332,6 +332,34 @@ TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
         << entry->getFileName();
 }
 
+// Fault: an index cut short was kept, and listed the files before the cut for good. The
+// viewer's own is written anew; another writer's is left as it is.
+TEST_F(ContentIndex, BuildReplacesItsOwnIndexCutShortOnly) {
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "New^Patient"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "New^Patient"}});
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  const std::string own = medium.read("content.xml");
+  const std::string cut = own.substr(0, own.find("<dicom>", own.find("<dicom>") + 1) + 30);
+  medium.write("content.xml", cut);
+  {
+    QVContentXML index;
+    index.open(medium.file("content.xml"));
+    EXPECT_FALSE(index.isWhole());
+  }
+  builder.buildIndex(medium.path(), "*.*");
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_TRUE(index.isWhole());
+  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|New^Patient", "b.dcm|New^Patient"}));
+
+  const std::string foreign = "<?xml version=\"1.0\"?>\n<content>" + dicom("<name>Old^Patient</name>", "a.dcm") +
+                              "<dicom><patient><name>Old^Pat";
+  medium.write("content.xml", foreign);
+  builder.buildIndex(medium.path(), "*.*");
+  EXPECT_EQ(medium.read("content.xml"), foreign);
+}
+
 TEST_F(ContentIndex, ABuildThatIsStoppedWritesNothing) {
   writeDicom(medium.file("a.dcm"));
   writeDicom(medium.file("b.dcm"));

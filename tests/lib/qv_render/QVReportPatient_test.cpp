@@ -40,6 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"umlauts_and_their_spelling", "MUELLER^JUERGEN", "", "Müller Jürgen", "", true, false, false},
         PairCase{"capital_umlauts", "MÜLLER^JÜRGEN", "", "mueller juergen", "", true, false, false},
         PairCase{"sharp_s", "Strauß^Eva", "", "STRAUSS^EVA", "", true, false, false},
+        // UTF-8 that a writer took for Windows-1252 and encoded again.
+        PairCase{"encoded_twice", "M\xC3\x83\xC2\xBCller^J\xC3\x83\xC2\xBCrgen", "", "Mueller^Juergen", "", true,
+                 false, false},
+        PairCase{"sharp_s_encoded_twice", "Strau\xC3\x83\xC5\xB8^Eva", "", "Strauss^Eva", "", true, false, false},
+        // The umlaut's spelling is "ue": Muller is another name.
+        PairCase{"umlaut_without_its_e", "Müller^Hans", "", "Muller^Hans", "", false, false, false},
         PairCase{"second_given_name", "Meier^Hans Peter", "", "Meier Hans", "", true, false, false},
         PairCase{"prefix_and_suffix", "Meier^Hans^^Dr.^jun.", "", "Meier, Hans", "", true, false, false},
         PairCase{"given_name_on_one_side", "Meier", "", "Meier^Hans", "", true, false, false},

@@ -35,4 +35,19 @@ INSTANTIATE_TEST_SUITE_P(
                     SameCase{"truncated_sequence", "M\xC3", "M\xC3", true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Only text that reads as UTF-8 again once its characters are taken back to Windows-1252
+// bytes is repaired; any other text, right or wrong, stays as it is.
+TEST(RepairedUtf8, UndoesOneEncodingTooManyAndNothingElse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"M\xC3\x83\xC2\xBCller", "M\xC3\xBCller"},               // ü through Latin-1
+      {"Strau\xC3\x83\xC5\xB8", "Strau\xC3\x9F"},               // ß: its second byte is Windows-1252's Ÿ
+      {"M\xC3\xBCller", "M\xC3\xBCller"},                         // right already: ü alone is no UTF-8 byte
+      {"Doe^John", "Doe^John"},                                   // ASCII
+      {"\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xB1\xB1\xE7\x94\xB0"},      // beyond Windows-1252
+      {"M\xFCller", "M\xFCller"},                                // no UTF-8 at all
+      {"\xC3\x83\xC2\xA9t\xC3\xA9", "\xC3\x83\xC2\xA9t\xC3\xA9"},    // mixed: é right beside é encoded twice
+  };
+  for (const auto& [text, repaired] : cases) EXPECT_EQ(repairedUtf8(text), repaired) << text;
+}
+
 }  // namespace
