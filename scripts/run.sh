@@ -8,6 +8,9 @@
 # The viewer places its windows at desktop coordinates, so it needs an X display
 # (X11, or XWayland on a Wayland session).
 set -euo pipefail
+# A relative FOLDER names one in the caller's folder.
+folder=
+[ $# -eq 0 ] || folder=$(realpath -- "$1")
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -35,7 +38,6 @@ fi
 # The desktop hands qorbo: links (a web portal's) to this build's viewer.
 bash scripts/register-links.sh build/bin/xlumo || echo "run.sh: qorbo: links are not registered" >&2
 
-folder=${1:-build/sample-medium/CT}
-folder=$(realpath -- "$folder")
+[ -n "$folder" ] || folder=$root/build/sample-medium/CT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
 exec build/bin/xlumo "PATH:$folder"

@@ -9,10 +9,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/setup.sh
-
 halves=("$@")
 [ ${#halves[@]} -gt 0 ] || halves=(asan release)
+
+# What it will do, and how long that takes, before anything starts.
+echo "test.sh: installs the missing packages, then for each build: builds it, then runs its tests:"
+for half in "${halves[@]}"; do
+  case $half in
+    asan) echo "test.sh:   the sanitizer build in build-asan (AddressSanitizer and UBSan)" ;;
+    release) echo "test.sh:   the release build in build-release (with the benchmarks)" ;;
+    *) echo "test.sh: unknown build '$half' (asan or release)" >&2; exit 2 ;;
+  esac
+done
+echo "test.sh: both builds with their tests took about 45 minutes on two cores, from a clean clone."
+
+bash scripts/setup.sh
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then

@@ -5,7 +5,9 @@
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TNEWDATAFORM.h"
+#include "QVLanguage.h"
 #include "TOnlineUpdate.h"
+#include "TSettingsFile.h"
 
 namespace {
 
@@ -20,15 +22,17 @@ std::string downloadFile(const std::string& Url, const std::string& LocalFile, u
   return reason;
 }
 
-int32_t checkForUpdate(uint32_t NoticeWaitMs) {
+TUpdateSetup updateSetup(uint32_t NoticeWaitMs) {
   TUpdateSetup setup;
   setup.ProgramFolder = TNEWDATAFORM::GetProgramFolder();
   setup.BaseDir = BaseDir;
   setup.UpServer = UpServer;
   setup.UpdateKey = UpdateKey;
   setup.NoticeWaitMs = NoticeWaitMs;
-  return TOnlineUpdate(setup, downloadFile).CheckForUpdate();
+  return setup;
 }
+
+int32_t checkForUpdate(uint32_t NoticeWaitMs) { return TOnlineUpdate(updateSetup(NoticeWaitMs), downloadFile).CheckForUpdate(); }
 
 }  // namespace
 
@@ -36,5 +40,12 @@ int32_t TNEWDATAFORM::CheckForUpdate() { return checkForUpdate(0); }
 
 // A silent portal holds the start for the wait at most, and says so once.
 int32_t TNEWDATAFORM::CheckForUpdateAtStart() { return checkForUpdate(TOnlineUpdate::StartWaitMs); }
+
+std::string TNEWDATAFORM::UpdateNotSetUpText() const {
+  const TSettingsFile files;
+  const std::string from = files.FileName() + ", wo dort leer, aus " + files.DefaultFileName();
+  const std::string missing = TOnlineUpdate(updateSetup(0), downloadFile).NotSetUpText(from);
+  return missing.empty() ? LanguageText(263) : LanguageText(263) + "\n\n" + missing;
+}
 
 std::string TNEWDATAFORM::GetProgramFolder() { return GetExeFolder(); }

@@ -4,6 +4,7 @@
 #include "CoreFlags.h"
 #include "Folders.h"
 #include "FormTables.h"
+#include "HostLayout.h"
 #include "IPrintPage.h"
 #include "IToolbar.h"
 #include "MonitorList.h"
@@ -57,9 +58,6 @@ const char* const kLayoutIndicators[] = {"BUTTON_1_sel", "BUTTON_1X1_sel", "BUTT
 const char* const kGridIndicators[] = {"SpeedButton9",  "SpeedButton10", "SpeedButton11", "SpeedButton12",
                                        "SpeedButton13", "SpeedButton14", "SpeedButton15", "SpeedButton16"};
 constexpr int32_t kIndicatorGrids[] = {1, 2, 3, 5, 6, 7, 8, 9};
-
-constexpr int32_t PanelWidth = 267;
-constexpr int32_t TopBarHeight = 82;
 
 }  // namespace
 
@@ -357,6 +355,53 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t Monitor, int32_t Code) {
   if (colours.empty()) return;
   const TColor back = colours.size() == 4 ? colours.front() : colours.back();
   for (IViewport* viewport : shown) viewport->SetImageBackColor(back);
+}
+
+void TNEWDATAFORM::FitHostsToScreens() {
+  const std::vector<TRect> screens = ScreenAreas();
+  if (screens.empty()) return;
+  std::vector<int32_t> changed;
+  bool anyShown = false;
+  for (int32_t m = 0; m < MonitorsInUse(); ++m) {
+    TMonitorRecord* r = MonitorRecordOf(m);
+    if (!r || !r->Used || !HostFormTable[static_cast<size_t>(m)]) continue;
+    const TRect before = Bounds(r->Left, r->Top, r->Width, r->Height);
+    if (!FitRecordToScreens(*r, screens)) continue;
+    anyShown = true;
+    if (Bounds(r->Left, r->Top, r->Width, r->Height) != before) changed.push_back(m);
+  }
+  TMonitorRecord* first = MonitorRecordOf(0);
+  if (!anyShown && first && HostFormTable[0]) {
+    const TRect saved = SavedArea(*first);
+    TMonitorRecord moved = *first;
+    moved.Saved = Bounds(screens[0].left, screens[0].top, saved.Width(), saved.Height());
+    if (FitRecordToScreens(moved, {screens[0]})) {
+      moved.Saved = saved;
+      *first = moved;
+      changed.push_back(0);
+    }
+  }
+
+  int32_t pw = PanelWidth, th = TopBarHeight;
+  ScaleToDpi(this, pw);
+  ScaleToDpi(this, th);
+  for (const int32_t m : changed) {
+    const TMonitorRecord& r = *MonitorRecordOf(m);
+    const size_t at = static_cast<size_t>(m);
+    TForm* host = HostFormTable[at];
+    host->SetBounds(r.Left, r.Top, r.Width, r.Height);
+    if (TForm* toolbar = ControlTable[at]) toolbar->SetBoundsRect(ToolbarPlace(r, pw, th));
+    if (TForm* panel = PanelFormTable[at]) panel->SetBoundsRect(PanelPlace(r, pw));
+    if (r.Menu != 1) SetLeft(host->Left());
+    // The viewports follow when they hold the viewer area; a view in their place
+    // gives it back to them in the new size.
+    bool shown = false;
+    for (int32_t k = 0; k < 4; ++k) shown = shown || isVisible(monitorViewport(m, k));
+    if (shown && host->Tag >= 0) {
+      ForceLayout = true;
+      SetMonitorLayout(m, host->Tag);
+    }
+  }
 }
 
 void TNEWDATAFORM::Switch3DViewsOff() {

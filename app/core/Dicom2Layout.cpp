@@ -4,6 +4,7 @@
 #include "Dicom2.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
+#include "HostLayout.h"
 #include "IToolbar.h"
 #include "IViewport.h"
 #include "MonitorList.h"
@@ -14,30 +15,19 @@
 
 namespace {
 
-constexpr int32_t PanelWidth = 267;
-constexpr int32_t TopBarHeight = 82;
-
-// Whether the record's area overlaps a screen of this desktop; without any screen
-// known, every record does.
-bool meetsScreen(const TMonitorRecord& r) {
-  if (Screen->MonitorCount() == 0) return true;
-  for (int i = 0; i < Screen->MonitorCount(); ++i) {
-    const TRect s = Screen->Monitors(i).BoundsRect;
-    if (r.Left < s.right && s.left < r.Left + r.Width && r.Top < s.bottom && s.top < r.Top + r.Height) return true;
-  }
-  return false;
-}
-
 void processMessages() { Application->ProcessMessages(); }
 
 }  // namespace
 
 void TStartScreen::RemoveUnusedMonitors() {
+  // Without any screen known, every record stays as it is.
+  const std::vector<TRect> screens = ScreenAreas();
   int32_t position = 1;
   while (position <= MonitorsInUse()) {
-    const TMonitorRecord* record = MonitorList[static_cast<size_t>(position)].get();
-    // A monitor unplugged since the setup would show the viewer where nobody sees it.
-    if (record && record->Used && meetsScreen(*record)) {
+    TMonitorRecord* record = MonitorList[static_cast<size_t>(position)].get();
+    // A monitor unplugged since the setup would show the viewer where nobody sees it;
+    // one larger than its screen today is fitted to it.
+    if (record && record->Used && (screens.empty() || FitRecordToScreens(*record, screens))) {
       ++position;
       continue;
     }
@@ -92,7 +82,7 @@ void TStartScreen::CreateLayout() {
     ControlTable[at] = toolbar;
     toolbar->SetParent(host);
     toolbar->SetVisible(true);
-    toolbar->SetBounds(left ? pw : 0, 0, host->Width() - pw, th);
+    toolbar->SetBoundsRect(ToolbarPlace(*r, pw, th));
     processMessages();
 
     TForm* panel =
@@ -100,7 +90,7 @@ void TStartScreen::CreateLayout() {
     PanelFormTable[at] = panel;
     panel->SetParent(host);
     panel->SetVisible(true);
-    panel->SetBounds(left ? 1 : host->Width() - pw, 2, pw - 1, host->Height());
+    panel->SetBoundsRect(PanelPlace(*r, pw));
     processMessages();
 
     if (!left && NEWDATAFORM) NEWDATAFORM->SetLeft(host->Left());
@@ -155,4 +145,8 @@ void TStartScreen::CreateLayout() {
       form->SetParent(host);
     }
   }
+  // A screen unplugged or made smaller while the viewer runs.
+  Screen->WatchMonitors([] {
+    if (NEWDATAFORM && !AbortFlag) NEWDATAFORM->FitHostsToScreens();
+  });
 }

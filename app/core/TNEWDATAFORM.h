@@ -217,6 +217,11 @@ public:
   // Arranges the viewports of a monitor: layout 0 one, 1 two side by side, 2 two
   // stacked, 3 four, 100 four small squares for the 3D view (not stored).
   virtual void SetMonitorLayout(int32_t Monitor, int32_t Code);
+  // After the screens changed: each host window takes its saved area as far as today's
+  // screens show it, with its toolbar, panel and viewports. A host on no screen stays
+  // where it is (it comes back with its screen), unless no host is on any screen: then
+  // the first one moves onto the primary screen.
+  void FitHostsToScreens();
   // The indicator of the code on the monitor's panel, and of the grid code on every
   // panel; codes without an indicator change nothing.
   void ShowLayoutButtons(int32_t Monitor, int32_t Code);
@@ -389,6 +394,9 @@ public:
   virtual int32_t CheckForUpdate();
   // The same for the start: the notice is given up after TOnlineUpdate::StartWaitMs.
   int32_t CheckForUpdateAtStart();
+  // What the user is told when the check is off: language text 263, then what is
+  // missing and where it is read from.
+  std::string UpdateNotSetUpText() const;
   // The folder of the executable, with a trailing '/'.
   static std::string GetProgramFolder();
 

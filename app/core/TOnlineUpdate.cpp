@@ -125,25 +125,52 @@ std::string TOnlineUpdate::InstalledNotice() const { return FSetup.ProgramFolder
 
 std::string TOnlineUpdate::DisabledReason() const {
   TStringList installed;
-  return Disabled(installed);
+  switch (Disabled(installed)) {
+    case TOff::On: return std::string();
+    case TOff::NoServer: return "no update server";
+    case TOff::NotHttps: return "the update server is not https";
+    case TOff::BadKey: return "no valid update key";
+    case TOff::FolderNotWritable: return "the program folder is not writable";
+    case TOff::NoUpdater: return "no updater in the program folder";
+    case TOff::NoInstalledNotice: return kNoInstalledNotice;
+  }
+  return std::string();
 }
 
-std::string TOnlineUpdate::Disabled(TStrings& Installed) const {
-  if (FSetup.UpServer.empty()) return "no update server";
-  if (!startsCaseBlind(FSetup.UpServer, "https://")) return "the update server is not https";
-  if (!IsUpdateKey(FSetup.UpdateKey)) return "no valid update key";
-  if (!isWritableFolder(FSetup.ProgramFolder)) return "the program folder is not writable";
-  if (!HasUpdater(FSetup.ProgramFolder)) return "no updater in the program folder";
-  if (!readNoticeFile(InstalledNotice(), Installed)) return kNoInstalledNotice;
+std::string TOnlineUpdate::NotSetUpText(const std::string& SettingsFiles) const {
+  TStringList installed;
+  const TOff off = Disabled(installed);
+  const std::string settings = " (Abschnitt [WebPortal], gelesen aus " + SettingsFiles + ").";
+  const std::string folder = ": " + FSetup.ProgramFolder;
+  switch (off) {
+    case TOff::On: return std::string();
+    case TOff::NoServer:
+      return FSetup.UpdateKey.empty() ? "Es fehlen UpServer und UpdateKey" + settings : "Es fehlt UpServer" + settings;
+    case TOff::NotHttps: return "UpServer ist keine https-Adresse" + settings;
+    case TOff::BadKey:
+      return FSetup.UpdateKey.empty() ? "Es fehlt UpdateKey" + settings : "UpdateKey ist kein gültiger Schlüssel" + settings;
+    case TOff::FolderNotWritable: return "Der Programmordner ist nicht beschreibbar" + folder;
+    case TOff::NoUpdater: return "Im Programmordner fehlt das ausführbare Programm vavurov" + folder;
+    case TOff::NoInstalledNotice: return "Im Programmordner fehlt qorboinstall.txt" + folder;
+  }
   return std::string();
+}
+
+TOnlineUpdate::TOff TOnlineUpdate::Disabled(TStrings& Installed) const {
+  if (FSetup.UpServer.empty()) return TOff::NoServer;
+  if (!startsCaseBlind(FSetup.UpServer, "https://")) return TOff::NotHttps;
+  if (!IsUpdateKey(FSetup.UpdateKey)) return TOff::BadKey;
+  if (!isWritableFolder(FSetup.ProgramFolder)) return TOff::FolderNotWritable;
+  if (!HasUpdater(FSetup.ProgramFolder)) return TOff::NoUpdater;
+  if (!readNoticeFile(InstalledNotice(), Installed)) return TOff::NoInstalledNotice;
+  return TOff::On;
 }
 
 int32_t TOnlineUpdate::CheckForUpdate() {
   if (g_checking) return Failed;
   TStringList installed;
-  const std::string reason = Disabled(installed);
-  if (!reason.empty()) {
-    QV_TRACE("Online update off: " << reason);
+  if (Disabled(installed) != TOff::On) {
+    QV_TRACE("Online update off: " << DisabledReason());
     return NotSetUp;
   }
   g_checking = true;

@@ -80,6 +80,9 @@ public:
   int32_t CheckForUpdate();
   // Why the check is off (no request is made then), or empty when it is on.
   std::string DisabledReason() const;
+  // The same for the user, in German: the settings that are missing or wrong and
+  // SettingsFiles, the files they are read from; or the program folder's lack.
+  std::string NotSetUpText(const std::string& SettingsFiles) const;
   // Fetches, checks and stages the files; Notice is the verified downloaded notice
   // that then replaces the installed one. False after any failure: nothing staged.
   bool DownloadUpdateFiles(const TUpdateList& List, const std::string& Notice, IUpdateProgress& Progress);
@@ -132,8 +135,9 @@ private:
   // Makes Staging the folder UPDATE, keeping the files of an earlier UPDATE that it
   // lacks and that the new notice still names.
   bool InstallStaging(const std::string& Staging, const TStrings& Notice);
+  enum class TOff { On, NoServer, NotHttps, BadKey, FolderNotWritable, NoUpdater, NoInstalledNotice };
   // Why the check is off; Installed receives the installed notice's lines.
-  std::string Disabled(TStrings& Installed) const;
+  TOff Disabled(TStrings& Installed) const;
 
   TUpdateSetup FSetup;
   TDownload FDownload;

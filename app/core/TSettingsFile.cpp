@@ -130,6 +130,12 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
     return own.ValueExists(section, key) ? own.ReadString(section, key, "")
                                          : TIniFile(DefaultFileName()).ReadString(section, key, "");
   };
+  // Every user's copy of the shipped file has empty update lines, so an empty one
+  // does not hide the update that the operator sets up in the default file later.
+  const auto readSetOrDefault = [this](const TIniFile& own, const char* section, const char* key) {
+    const std::string value = own.ReadString(section, key, "");
+    return value.empty() ? TIniFile(DefaultFileName()).ReadString(section, key, "") : value;
+  };
   const auto layoutCode = [&ini](const char* key, int32_t fallback) {
     return std::min(ini.ReadInteger(ViewerSection, key, fallback), 3);
   };
@@ -161,7 +167,7 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   if (BaseDir.empty()) BaseDir = GetDefaultDownloadFolder();
   MaxDownloads = ini.ReadInteger(PortalSection, "MaxDownloads", 10);
   NeverUseProxy = ini.ReadInteger(PortalSection, "NeverUseProxy", 0);
-  UpServer = ini.ReadString(PortalSection, "UpServer", "");
+  UpServer = readSetOrDefault(ini, PortalSection, "UpServer");
   UpAppStart = ini.ReadBool(PortalSection, "UpAppStart", true);
   AutoLoadFromWP = ini.ReadBool(PortalSection, "AutoLoadFromWP", true);
   MaxFileSizeMB = ini.ReadInteger(PortalSection, "MaxFileSizeMB", 4096);
@@ -173,7 +179,7 @@ void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
   if (LowSpeedSeconds <= 0) LowSpeedSeconds = 60;
 
   ContentKey = readOwnOrDefault(ini, ViewerSection, "EncryptionKey");
-  UpdateKey = readOwnOrDefault(ini, PortalSection, "UpdateKey");
+  UpdateKey = readSetOrDefault(ini, PortalSection, "UpdateKey");
   EdgeDivisor = ini.ReadInteger(ViewerSection, "EdgeDivisor", 12);
   EdgeMatrixBase = ini.ReadInteger(ViewerSection, "EdgeMatrixBase", 1);
   if (SyncType == -1) SyncType = 1;

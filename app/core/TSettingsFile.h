@@ -40,8 +40,9 @@ public:
 
   // Reads every setting (defaults for what is missing or not a number), the monitor
   // records into MonitorList and MonitorCount, and, when Presets is given, the ten
-  // window presets into its captions. A content key or update key missing from the
-  // user's file is taken from the default qorbo.ini.
+  // window presets into its captions. A content key missing from the user's file is
+  // taken from the default qorbo.ini; so are UpServer and UpdateKey when missing or
+  // empty there.
   void LoadSettings(TWindowPresetLabels* Presets) const;
 
   // Reads the viewport keys from the user's qorbo.ini, or with FromProgramFolder
@@ -65,9 +66,10 @@ public:
   // Throws EFCreateError when they cannot be.
   std::unique_ptr<TIniFile> Open() const;
 
-private:
   // The shipped default qorbo.ini: the system-wide one, else the program folder's.
   std::string DefaultFileName() const;
+
+private:
 
   std::string FUserFolder;
   std::string FSystemFolder;

@@ -99,7 +99,7 @@ void TFORM_MAIN::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     if (update == TOnlineUpdate::NothingNew)
       MessageBox(nullptr, "Kein neues Update verfügbar", "xLumo - Online Update", 0);
     else if (update == TOnlineUpdate::NotSetUp)
-      MessageBox(nullptr, LanguageText(263), "xLumo - Online Update", 0);
+      MessageBox(nullptr, NEWDATAFORM->UpdateNotSetUpText(), "xLumo - Online Update", 0);
   }
   if (Key == VK_DELETE && ctrl && !FLoading && FSeriesSlot != kEmptySlot) {
     store().FreeSeries(FSeriesSlot);

@@ -109,11 +109,11 @@ std::vector<TTilePlace> PlaceTiles(std::vector<TMonitorRecord> Records, int Area
 }
 
 bool SplitMonitorRecord(std::vector<TMonitorRecord>& Records, int Maximum, int32_t MonitorID,
-                        const TTileChoices& Tiles) {
+                        const TTileChoices& Tiles, int32_t MinWidth) {
   if (static_cast<int>(Records.size()) >= Maximum) return false;
   const auto found = std::find_if(Records.begin(), Records.end(),
                                   [MonitorID](const TMonitorRecord& r) { return r.MonitorID == MonitorID; });
-  if (found == Records.end()) return false;
+  if (found == Records.end() || found->Width / 2 < MinWidth) return false;
   const size_t i = static_cast<size_t>(found - Records.begin());
 
   for (size_t j = 0; j < Records.size(); ++j) {

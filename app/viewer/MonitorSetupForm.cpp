@@ -1,10 +1,12 @@
 #include "MonitorSetupForm.h"
 
+#include "HostLayout.h"
 #include "MonitorList.h"
 #include "MonitorSetup.h"
 #include "QVLanguage.h"
 #include "RoundTopCorners.h"
 #include "TFont.h"
+#include "TNEWDATAFORM.h"
 #include "TScreen.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
@@ -142,7 +144,9 @@ void TQRBMonitorForm::BuildTiles() {
 }
 
 void TQRBMonitorForm::SplitMonitor(int32_t MonitorID) {
-  if (!SplitMonitorRecord(Monitors, FResultMaximum, MonitorID, TileChoices())) return;
+  int32_t pw = PanelWidth;
+  TNEWDATAFORM::ScaleToDpi(this, pw);
+  if (!SplitMonitorRecord(Monitors, FResultMaximum, MonitorID, TileChoices(), MinHostWidth(pw))) return;
   TileArea->Hide();
   DeleteTiles();
   TileArea->Show();

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,33 @@ std::vector<TMonitor> TScreen::monitors() const {
   });
   for (size_t i = 0; i < list.size(); ++i) list[i].MonitorNum = static_cast<int>(i);
   return list;
+}
+
+void TScreen::WatchMonitors(std::function<void()> Changed) {
+  FMonitorsChanged = std::move(Changed);
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  static QGuiApplication* watched = nullptr;
+  if (!app || watched == app) return;
+  watched = app;
+  // The lists change after the signals (a removed screen is still listed): the call
+  // waits for the event loop.
+  const auto changed = [this] {
+    if (FMonitorsChangePending) return;
+    FMonitorsChangePending = true;
+    QTimer::singleShot(0, [this] {
+      FMonitorsChangePending = false;
+      if (FMonitorsChanged) FMonitorsChanged();
+    });
+  };
+  const auto watch = [app, changed](QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, app, changed);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  QObject::connect(app, &QGuiApplication::screenAdded, app, [watch, changed](QScreen* screen) {
+    watch(screen);
+    changed();
+  });
+  QObject::connect(app, &QGuiApplication::screenRemoved, app, changed);
 }
 
 int TScreen::Width() const {

@@ -3,6 +3,7 @@
 #include "TComponent.h"
 #include "WinTypes.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -60,6 +61,11 @@ public:
   TRect DesktopRect() const;
   int PixelsPerInch() const;
 
+  // Stands in for the display-change message: Changed runs from the event loop, once
+  // for a burst of changes, after a screen was added or removed or changed its
+  // geometry. A later call replaces it; an empty one stops it.
+  void WatchMonitors(std::function<void()> Changed);
+
   // The screen cursor, shown over every window while it is not crDefault.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
@@ -81,6 +87,8 @@ private:
   void RemoveForm(TForm* Form);
   std::vector<TMonitor> monitors() const;
   TCursor FCursor = crDefault;
+  std::function<void()> FMonitorsChanged;
+  bool FMonitorsChangePending = false;
   std::map<TCursor, HCURSOR> FCursors;
   std::vector<TForm*> FForms;
   friend class TForm;

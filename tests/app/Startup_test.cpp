@@ -11,6 +11,7 @@
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
+#include "HostLayout.h"
 #include "LocalHttpServer.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
@@ -23,6 +24,7 @@
 #include "Reportviewer.h"
 #include "RunProgram.h"
 #include "SingleInstance.h"
+#include "TBitBtn.h"
 #include "TElTree.h"
 #include "TNEWDATAFORM.h"
 #include "TempFolder.h"
@@ -31,6 +33,8 @@
 #include "WinMain.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -175,6 +179,57 @@ TEST(TwoScreens, BlackHostsCoverBothScreensWithStripsAndFourViewportsEach) {
   for (const QPoint& p : {QPoint(600, 300), QPoint(1500, 800)}) EXPECT_TRUE(isBlack(left.pixel(p))) << p.x();
   for (const QPoint& p : {QPoint(400, 300), QPoint(1300, 800)}) EXPECT_TRUE(isBlack(right.pixel(p))) << p.x();
   grab(HostFormTable[0]).save(XLUMO_BUILD_DIR "/screenshots/two_screens_left.png");
+}
+
+// Fault guarded: a layout saved on larger screens opened as it was, its right viewports,
+// minimise and close buttons off the screen, and kept its size when the screen shrank.
+TEST(Laptop, ALayoutSavedOnLargerScreensFitsTheScreenAtTheStartAndAfterAChange) {
+  TempFolder empty;
+  const std::string settings = "[MonitorSettings]\nMonitorCount=2\n" + monitorSettings(0, 0, 1) + monitorSettings(1, 1920, 0);
+  StartedViewer viewer(settings, {"PATH:" + empty.path()});
+  ASSERT_TRUE(viewer.Start());
+  EXPECT_TRUE(viewer.boxes.boxes.empty());
+  // The second monitor is gone; the first one takes the screen of 1024 x 768.
+  ASSERT_EQ(MonitorCount, 1);
+  TForm* host = HostFormTable[0];
+  ASSERT_NE(host, nullptr);
+  const auto expectFitted = [host] {
+    EXPECT_EQ(boundsOf(host), (Rect{0, 0, 1024, 768}));
+    EXPECT_EQ(boundsOf(ControlTable[0]), (Rect{267, 0, 757, 82}));
+    EXPECT_EQ(boundsOf(PanelFormTable[0]), (Rect{1, 2, 266, 768}));
+    const Rect viewports[] = {{267, 82, 378, 343}, {645, 82, 378, 343}, {267, 425, 378, 343}, {645, 425, 378, 343}};
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(boundsOf(ViewportTable[k]), viewports[k]) << k;
+      EXPECT_TRUE(ViewportTable[k]->Visible()) << k;
+    }
+    // The toolbar's quit button stands at its right end, on the screen.
+    const auto* toolbar = dynamic_cast<TNEWTOPFORM_R*>(ControlTable[0]);
+    ASSERT_NE(toolbar, nullptr);
+    const TPoint quit = toolbar->BitBtn4->ClientToScreen(TPoint(16, 16));
+    EXPECT_EQ(quit.x, 1021);
+    EXPECT_LT(quit.y, 768);
+  };
+  expectFitted();
+  // The saved layout stays as it was, for the larger screens' return.
+  EXPECT_EQ(viewer.home.read("config/xlumo/qorbo.ini"), settings);
+  EXPECT_EQ(SavedArea(*MonitorList[1]), Bounds(0, 0, 1920, 1080));
+
+  // While the viewer runs: shown at its saved size (as on the larger screen), then the
+  // screen tells of a change and the host fits the screen again.
+  SetShownArea(*MonitorList[1], Bounds(0, 0, 1920, 1080));
+  host->SetBounds(0, 0, 1920, 1080);
+  ForceLayout = true;
+  NEWDATAFORM->SetMonitorLayout(0, 3);
+  ASSERT_EQ(boundsOf(ViewportTable[3]), (Rect{1093, 581, 826, 499}));
+  QScreen* screen = QGuiApplication::primaryScreen();
+  emit screen->geometryChanged(screen->geometry());
+  ASSERT_TRUE(PumpUntil([host] { return host->Width() == 1024; }, 10000));
+  expectFitted();
+  const QImage picture = grab(host);
+  EXPECT_FALSE(isBlack(picture.pixel(130, 700)));
+  EXPECT_FALSE(isBlack(picture.pixel(1000, 40)));
+  EXPECT_TRUE(isBlack(picture.pixel(900, 600)));
+  picture.save(XLUMO_BUILD_DIR "/screenshots/laptop_fitted.png");
 }
 
 TEST(FirstStart, TheMonitorSetupComesBeforeAnyWindowOfTheViewer) {

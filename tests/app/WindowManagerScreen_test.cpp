@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -67,6 +69,43 @@ TEST(WindowManagerXvfb, ToolWindowsStayAboveTheirViewerAndTheCineButtonRaisesIts
     EXPECT_EQ(cineTitle.find("= \"\""), std::string::npos) << cineTitle;
     EXPECT_EQ(cineTitle.find("\"xlumo\""), std::string::npos) << cineTitle;
   }
+}
+
+// Fault guarded: a layout saved at 1920 x 1080 opened at that size on a screen of
+// 1024 x 768, its minimise and close buttons off the screen. Every window of the
+// program stands on the screen; the close button at the toolbar's right end ends it.
+TEST(SmallScreenXvfb, ALayoutSavedOnLargerScreensOpensWithinTheScreenAndItsCloseButtonWorks) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  const std::string actions =
+      Click(700, 500, "viewer") +
+      "for w in $(xdotool search --onlyvisible --pid $pid); do xdotool getwindowgeometry --shell $w; done >windows\n"
+      "mark\nxdotool mousemove 1013 13 click 1\nawait_end\n";
+  WindowManagerSession session("1024x768", kTwoMonitors, actions);
+  session.Prefix = "small_";
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  const QImage start = session.Shot("start");
+  ASSERT_FALSE(start.isNull()) << session.Output();
+  EXPECT_EQ(session.Geometry("viewer"), QRect(0, 0, 1024, 768));
+
+  int windows = 0;
+  std::istringstream list(session.Text("windows"));
+  std::map<std::string, int> w;
+  for (std::string line; std::getline(list, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    w[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    if (line.rfind("SCREEN=", 0) != 0) continue;
+    ++windows;
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(QRect(w["X"], w["Y"], w["WIDTH"], w["HEIGHT"])))
+        << w["X"] << "," << w["Y"] << " " << w["WIDTH"] << "x" << w["HEIGHT"];
+  }
+  EXPECT_GE(windows, 1);
+  // The panel's gradient on the left, the toolbar up to its buttons at the right end.
+  const auto black = [](QRgb p) { return (p & 0xFFFFFF) == 0; };
+  EXPECT_FALSE(black(start.pixel(130, 700)));
+  EXPECT_FALSE(black(start.pixel(1013, 13)));
+  EXPECT_EQ(session.Text("closed"), "0\n") << session.Output();
 }
 
 // Fault: with the download panel on screen, the end of a list freed the panel while the

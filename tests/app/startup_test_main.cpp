@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
           {"FirstPicture_offscreen", {ScreenJson("only", 0), "FirstPicture.*"}},
           {"ten_links", {ScreenJson("only", 0), "TenLinks.*"}},
           {"full_profile", {ScreenJson("only", 0), "FullProfile.*"}},
+          {"laptop", {ScreenJson("only", 0, 1024, 768), "Laptop.*"}},
       });
 }

@@ -22,8 +22,8 @@ class RegisterLinks : public testing::Test {
 protected:
   void SetUp() override {
     setenv("HOME", home.path().c_str(), 1);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "DESTDIR",
+                             "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
       unsetenv(name);
   }
   // A program in place of the viewer that writes its arguments into the home folder.
@@ -89,6 +89,63 @@ TEST_F(RegisterLinks, RegistersTheViewerOnceAndTheDesktopHandsItALinkAsItCame) {
   EXPECT_NE(home.read(".config/mimeapps.list").find("text/html=firefox-esr.desktop"), std::string::npos);
   ASSERT_EQ(run({"--remove"}, said), 0);
   EXPECT_EQ(said, "");
+}
+
+// For every user, in a machine root of the test's own (DESTDIR): the desktop file and the
+// default in the system's folders, which a user without any of their own then finds.
+TEST_F(RegisterLinks, RegistersForEveryUserAndUndoesItInTheSystemsFolders) {
+  TempFolder machine;
+  setenv("DESTDIR", machine.path().c_str(), 1);
+  machine.makeFolder("etc/xdg");
+  const std::string others = "[Default Applications]\ntext/html=firefox-esr.desktop\nx-scheme-handler/qorbo=other.desktop;\n"
+                             "\n[Added Associations]\nimage/png=viewer.desktop;\n";
+  machine.write("etc/xdg/mimeapps.list", others);
+  const std::string viewer = recorder("bin");
+  std::string said;
+  ASSERT_EQ(run({"--system", viewer}, said), 0) << said;
+  EXPECT_NE(said.find("qorbo: links now open " + viewer), std::string::npos) << said;
+  // The test's folder is closed to other users, who could not start the viewer there.
+  EXPECT_NE(said.find("other users cannot run " + viewer + " (" + programs.path() + " is closed"), std::string::npos)
+      << said;
+  chmod(programs.path().c_str(), 0755);
+  const std::string desktop = machine.read("usr/share/applications/xlumo.desktop");
+  EXPECT_NE(desktop.find("\nExec=" + viewer + " %u\n"), std::string::npos) << desktop;
+  EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"),
+            "[Default Applications]\ntext/html=firefox-esr.desktop\nx-scheme-handler/qorbo=xlumo.desktop;\n"
+            "\n[Added Associations]\nimage/png=viewer.desktop;\n");
+  EXPECT_NE(machine.read("usr/share/applications/mimeinfo.cache").find("x-scheme-handler/qorbo=xlumo.desktop"),
+            std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(stat((machine / "etc/xdg/mimeapps.list").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_FALSE(std::filesystem::exists(home / ".local"));
+  EXPECT_FALSE(std::filesystem::exists(home / ".config"));
+  ASSERT_EQ(run({"--system", viewer}, said), 0);
+  EXPECT_EQ(said, "");
+
+  // A user of that machine with no choice of their own.
+  setenv("XDG_DATA_DIRS", (machine / "usr/share").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (machine / "etc/xdg").c_str(), 1);
+  std::string found;
+  EXPECT_EQ(RunProgram({"xdg-mime", "query", "default", "x-scheme-handler/qorbo"}, &found, true), 0);
+  EXPECT_EQ(found, "xlumo.desktop\n");
+  const std::string link = "qorbo:TEXT:https://portal.example/list?id=7";
+  setenv("DISPLAY", ":107", 1);
+  EXPECT_EQ(RunProgram({"xdg-open", link}, &found, true), 0) << found;
+  EXPECT_EQ(home.read("args"), link + "\n");
+
+  // Undone, the other defaults kept; a list without a section gets one.
+  ASSERT_EQ(run({"--system", "--remove"}, said), 0);
+  EXPECT_NE(said.find("no longer"), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(machine / "usr/share/applications/xlumo.desktop"));
+  EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"),
+            "[Default Applications]\ntext/html=firefox-esr.desktop\n\n[Added Associations]\nimage/png=viewer.desktop;\n");
+  ASSERT_EQ(run({"--system", "--remove"}, said), 0);
+  EXPECT_EQ(said, "");
+  machine.write("etc/xdg/mimeapps.list", "[Added Associations]\nimage/png=viewer.desktop;\n");
+  ASSERT_EQ(run({"--system", viewer}, said), 0) << said;
+  EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"),
+            "[Added Associations]\nimage/png=viewer.desktop;\n[Default Applications]\nx-scheme-handler/qorbo=xlumo.desktop;\n");
 }
 
 TEST_F(RegisterLinks, KeepsToTheFoldersOfTheXdgVariables) {

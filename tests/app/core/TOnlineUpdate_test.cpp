@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "TDcmDownLoadThread.h"
 #include "TOnlineUpdate.h"
+#include "TSettingsFile.h"
 #include "TStringList.h"
 #include "TUpdateForm_.h"
 #include "ThemeColors.h"
@@ -626,6 +627,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdateGauge,
 struct DisabledCase {
   const char* name;
   const char* reason;
+  const char* told;  // the start of what the user is told
   void (*change)(TUpdateSetup& Setup, const std::string& ProgramFolder);
 };
 void PrintTo(const DisabledCase& c, std::ostream* os) { *os << c.name; }
@@ -638,6 +640,7 @@ TEST_P(UpdateOff, MakesNoRequest) {
   PublishFiles({{"viewer.exe", "VIEWER"}});
   TOnlineUpdate update = Update(setup);
   EXPECT_EQ(update.DisabledReason(), GetParam().reason);
+  EXPECT_EQ(update.NotSetUpText("F").rfind(GetParam().told, 0), 0u) << update.NotSetUpText("F");
   EXPECT_EQ(update.CheckForUpdate(), TOnlineUpdate::NotSetUp);
   EXPECT_TRUE(fetched.empty());
   EXPECT_EQ(server.connections(), 0);
@@ -647,24 +650,24 @@ TEST_P(UpdateOff, MakesNoRequest) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateOff,
     testing::Values(
-        DisabledCase{"http_server", "the update server is not https",
+        DisabledCase{"http_server", "the update server is not https", "UpServer ist keine https-Adresse (Abschnitt [WebPortal], gelesen aus F).",
                      [](TUpdateSetup& s, const std::string&) { s.UpServer = "http" + s.UpServer.substr(5); }},
-        DisabledCase{"no_server", "no update server", [](TUpdateSetup& s, const std::string&) { s.UpServer.clear(); }},
-        DisabledCase{"no_key", "no valid update key", [](TUpdateSetup& s, const std::string&) { s.UpdateKey.clear(); }},
-        DisabledCase{"garbled_key", "no valid update key",
+        DisabledCase{"no_server", "no update server", "Es fehlt UpServer (", [](TUpdateSetup& s, const std::string&) { s.UpServer.clear(); }},
+        DisabledCase{"no_key", "no valid update key", "Es fehlt UpdateKey (", [](TUpdateSetup& s, const std::string&) { s.UpdateKey.clear(); }},
+        DisabledCase{"garbled_key", "no valid update key", "UpdateKey ist kein gültiger Schlüssel (",
                      [](TUpdateSetup& s, const std::string&) { s.UpdateKey = s.UpdateKey.substr(4); }},
-        DisabledCase{"key_of_another_kind", "no valid update key",
+        DisabledCase{"key_of_another_kind", "no valid update key", "UpdateKey ist kein gültiger Schlüssel (",
                      [](TUpdateSetup& s, const std::string&) { s.UpdateKey = X25519Key(); }},
-        DisabledCase{"no_updater", "no updater in the program folder",
+        DisabledCase{"no_updater", "no updater in the program folder", "Im Programmordner fehlt das ausführbare Programm vavurov: /",
                      [](TUpdateSetup&, const std::string& p) { std::filesystem::remove(p + "vavurov"); }},
-        DisabledCase{"updater_not_executable", "no updater in the program folder",
+        DisabledCase{"updater_not_executable", "no updater in the program folder", "Im Programmordner fehlt das ausführbare Programm vavurov: /",
                      [](TUpdateSetup&, const std::string& p) { chmod((p + "vavurov").c_str(), 0644); }},
-        DisabledCase{"no_program_folder", "the program folder is not writable",
+        DisabledCase{"no_program_folder", "the program folder is not writable", "Der Programmordner ist nicht beschreibbar: /",
                      [](TUpdateSetup& s, const std::string& p) { s.ProgramFolder = p + "missing/"; }},
         // Nothing would say what is installed: any signed notice, however old, would do.
-        DisabledCase{"no_installed_notice", "no installed notice in the program folder",
+        DisabledCase{"no_installed_notice", "no installed notice in the program folder", "Im Programmordner fehlt qorboinstall.txt: /",
                      [](TUpdateSetup&, const std::string& p) { std::filesystem::remove(p + "qorboinstall.txt"); }},
-        DisabledCase{"installed_notice_is_a_folder", "no installed notice in the program folder",
+        DisabledCase{"installed_notice_is_a_folder", "no installed notice in the program folder", "Im Programmordner fehlt qorboinstall.txt: /",
                      [](TUpdateSetup&, const std::string& p) {
                        std::filesystem::remove(p + "qorboinstall.txt");
                        std::filesystem::create_directory(p + "qorboinstall.txt");
@@ -684,6 +687,36 @@ TEST_F(OnlineUpdate, TheMainWindowRefusesAPlainHttpServer) {
   UpServer.clear();
   UpdateKey.clear();
   EXPECT_EQ(TNEWDATAFORM::GetProgramFolder(), GetExeFolder());
+}
+
+// Fault guarded: the empty update lines that every user's copy of the shipped file has
+// hid the server and key that the operator put into the default file later.
+TEST_F(OnlineUpdate, EmptyUserLinesTakeTheDefaultFilesServerAndKey) {
+  CoreTempFolder settings;
+  const std::string emptyLines = "[WebPortal]\nUpServer=\nUpdateKey=\n";
+  WriteTextFile(settings / "user/qorbo.ini", emptyLines);
+  WriteTextFile(settings / "program/qorbo.ini",
+                "[WebPortal]\nUpServer=" + server.url("") + "\nUpdateKey=" + TheKey().updateKey + "\n");
+  const TSettingsFile files(settings / "user", settings / "etc", settings / "program");
+  files.LoadSettings(nullptr);
+  TUpdateSetup setup = Setup();
+  setup.UpServer = UpServer;
+  setup.UpdateKey = UpdateKey;
+  PublishFiles({{"viewer.exe", "VIEWER"}});
+  EXPECT_EQ(Check(setup), TOnlineUpdate::Asked);
+  EXPECT_EQ(FilesIn(program / "UPDATE"), Texts{"viewer.exe"});
+
+  // Empty everywhere: the message says which settings are missing and where from.
+  WriteTextFile(settings / "program/qorbo.ini", emptyLines);
+  files.LoadSettings(nullptr);
+  setup.UpServer = UpServer;
+  setup.UpdateKey = UpdateKey;
+  EXPECT_EQ(Update(setup).NotSetUpText("A, wo dort leer, aus B"),
+            "Es fehlen UpServer und UpdateKey (Abschnitt [WebPortal], gelesen aus A, wo dort leer, aus B).");
+  EXPECT_EQ(form->UpdateNotSetUpText(),
+            LanguageText(263) + "\n\nEs fehlen UpServer und UpdateKey (Abschnitt [WebPortal], gelesen aus " +
+                TSettingsFile().FileName() + ", wo dort leer, aus " + TSettingsFile().DefaultFileName() + ").");
+  EXPECT_EQ(LanguageText(263), "Das Online-Update ist nicht eingerichtet.");
 }
 
 // A program folder on a read-only mount (an installed copy): made in a child process

@@ -286,7 +286,8 @@ struct SettingsKeyCase {
   const char* system;
   const char* program;
   const char* user;
-  const char* expected;
+  const char* content;  // the content key read
+  const char* update;   // the update key and server read
 };
 void PrintTo(const SettingsKeyCase& c, std::ostream* os) { *os << c.name; }
 
@@ -294,23 +295,28 @@ class ContentKeyFrom : public SettingsFile, public testing::WithParamInterface<S
 
 TEST_P(ContentKeyFrom, UserFileElseTheDefaultFile) {
   const SettingsKeyCase& c = GetParam();
-  // The update key is read the same way.
   const auto keyFile = [](const char* key) {
-    return std::string("[ViewerSettings]\nEncryptionKey=") + key + "\n[WebPortal]\nUpdateKey=" + key + "\n";
+    return std::string("[ViewerSettings]\nEncryptionKey=") + key + "\n[WebPortal]\nUpdateKey=" + key +
+           "\nUpServer=" + key + "\n";
   };
   if (c.system) WriteTextFile(tmp / "etc/qorbo.ini", keyFile(c.system));
   if (c.program) WriteTextFile(tmp / "program/qorbo.ini", keyFile(c.program));
   writeUser(c.user ? keyFile(c.user) : "[ViewerSettings]\nLut=1\n");
   settings().LoadSettings(nullptr);
-  EXPECT_EQ(ContentKey, c.expected);
-  EXPECT_EQ(UpdateKey, c.expected);
+  EXPECT_EQ(ContentKey, c.content);
+  EXPECT_EQ(UpdateKey, c.update);
+  EXPECT_EQ(UpServer, c.update);
 }
 
+// An empty update line in the user's file stands for "not set"; an empty content key
+// line is the user's own choice.
 INSTANTIATE_TEST_SUITE_P(Table, ContentKeyFrom,
-                         testing::Values(SettingsKeyCase{"user_key", "AAAA", "BBBB", "CCCC", "CCCC"},
-                                         SettingsKeyCase{"system_default", "AAAA", "BBBB", nullptr, "AAAA"},
-                                         SettingsKeyCase{"program_default", nullptr, "BBBB", nullptr, "BBBB"},
-                                         SettingsKeyCase{"no_key_anywhere", nullptr, nullptr, nullptr, ""}),
+                         testing::Values(SettingsKeyCase{"user_key", "AAAA", "BBBB", "CCCC", "CCCC", "CCCC"},
+                                         SettingsKeyCase{"system_default", "AAAA", "BBBB", nullptr, "AAAA", "AAAA"},
+                                         SettingsKeyCase{"program_default", nullptr, "BBBB", nullptr, "BBBB", "BBBB"},
+                                         SettingsKeyCase{"empty_user_lines", nullptr, "BBBB", "", "", "BBBB"},
+                                         SettingsKeyCase{"empty_everywhere", nullptr, "", "", "", ""},
+                                         SettingsKeyCase{"no_key_anywhere", nullptr, nullptr, nullptr, "", ""}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(SettingsFile, WindowPresetsReadAndWritten) {

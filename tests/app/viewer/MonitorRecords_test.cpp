@@ -1,3 +1,4 @@
+#include "HostLayout.h"
 #include "MonitorRecords.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ Action Nothing() {
 }
 Action Split(int32_t id, bool splits) {
   return [=](Records& records, TTileChoices& tiles) {
-    EXPECT_EQ(SplitMonitorRecord(records, MaxMonitors, id, tiles), splits);
+    EXPECT_EQ(SplitMonitorRecord(records, MaxMonitors, id, tiles, MinHostWidth(PanelWidth)), splits);
     tiles = TilesOf(records);
   };
 }
@@ -179,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              ToggleThenSplit(0),
              {"0,0-1280,1440 1280x1440 #0 m1 on", "1280,0-2560,1440 1280x1440 #1 m2 on"}},
+        // Fault guarded: splits went on down to hosts narrower than the browser panel.
+        Case{"splits_stop_where_a_half_could_not_hold_the_panel_and_a_viewport",
+             {ScreenAt(0, 0, 1920, 1080)},
+             {"0,0-1920,1080 1920x1080 #0 m0 on"},
+             {1},
+             {},
+             [](Records& records, TTileChoices& tiles) {
+               Split(0, true)(records, tiles);
+               Split(0, false)(records, tiles);
+               Split(1, false)(records, tiles);
+             },
+             {"0,0-960,1080 960x1080 #0 m1 on", "960,0-1920,1080 960x1080 #1 m2 on"}},
         Case{"split_in_the_middle_moves_the_later_ones_up",
              {ScreenAt(0, 0, 1920, 1080), ScreenAt(1920, 0, 2560, 1440), ScreenAt(4480, 0, 1920, 1080)},
              {"0,0-1920,1080 1920x1080 #0 m0 on", "1920,0-4480,1440 2560x1440 #1 m0 on",

@@ -118,7 +118,12 @@ TEST_F(KeysTest, EscapeResetsEveryViewportsToolAndF10ReportsNoUpdate) {
   Key(a, Qt::Key_F10);
   CurrentLanguage = nullptr;
   ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_EQ(boxes.boxes[1].text, "Das Online-Update ist nicht eingerichtet.");
+  // It also says what is missing.
+  EXPECT_EQ(boxes.boxes[1].text.rfind("Das Online-Update ist nicht eingerichtet.\n\nEs fehlen UpServer und UpdateKey "
+                                      "(Abschnitt [WebPortal], gelesen aus ",
+                                      0),
+            0u)
+      << boxes.boxes[1].text;
   EXPECT_EQ(boxes.boxes[1].caption, "xLumo - Online Update");
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The frame of a monitor's host window: the sizes of its strips, where they stand,
+// the least host that still holds the browser panel beside a viewport, and the area
+// a saved monitor record takes on the screens of today.
+#include "TMonitorRecord.h"
+#include "WinTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+// At 96 dots per inch; scaled with TNEWDATAFORM::ScaleToDpi before each use.
+constexpr int32_t PanelWidth = 267;
+constexpr int32_t TopBarHeight = 82;
+
+// The least host for the scaled panel width PW and toolbar height TH: the panel beside
+// one viewport as wide as the panel, below the toolbar.
+inline int32_t MinHostWidth(int32_t PW) { return 2 * PW; }
+inline int32_t MinHostHeight(int32_t PW, int32_t TH) { return TH + PW; }
+
+// The toolbar and the browser panel of a host of that record, in host coordinates.
+TRect ToolbarPlace(const TMonitorRecord& Record, int32_t PW, int32_t TH);
+TRect PanelPlace(const TMonitorRecord& Record, int32_t PW);
+
+// The area of a host of the saved Area on these screens: its part on the screen it
+// overlaps most. Where that part is smaller than MinWidth x MinHeight, Area as far as
+// it fits that screen, moved onto it. False, Area unchanged, when it overlaps none.
+bool FitToScreens(TRect& Area, const std::vector<TRect>& Screens, int32_t MinWidth, int32_t MinHeight);
+
+// The screens of the desktop, the primary first.
+std::vector<TRect> ScreenAreas();
+// Fits the record's saved area to these screens with the least host at this
+// resolution; false, the record unchanged, when it is on none of them.
+bool FitRecordToScreens(TMonitorRecord& Record, const std::vector<TRect>& Screens);
+
+// The area that the record was saved with (before it was first fitted).
+TRect SavedArea(const TMonitorRecord& Record);
+// Makes Area the record's area, keeping the saved one.
+void SetShownArea(TMonitorRecord& Record, const TRect& Area);

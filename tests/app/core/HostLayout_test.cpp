@@ -1,0 +1,78 @@
+// The area a saved monitor record takes on the screens of today.
+#include "HostLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Describe(const TRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) + "x" +
+         std::to_string(r.Height());
+}
+
+struct FitCase {
+  const char* name;
+  TRect saved;
+  std::vector<TRect> screens;
+  bool onScreen;
+  TRect shown;
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+const TRect FullHd = Bounds(0, 0, 1920, 1080);
+const TRect Laptop = Bounds(0, 0, 1024, 768);
+// The least host at 96 dpi.
+const int32_t MinWidth = MinHostWidth(PanelWidth), MinHeight = MinHostHeight(PanelWidth, TopBarHeight);
+
+class FitToScreen : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FitToScreen, KeepsEachHostWithinTheScreenItIsOn) {
+  const FitCase& c = GetParam();
+  TRect area = c.saved;
+  EXPECT_EQ(FitToScreens(area, c.screens, MinWidth, MinHeight), c.onScreen);
+  EXPECT_EQ(Describe(area), Describe(c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FitToScreen,
+    testing::Values(FitCase{"fits_as_saved", FullHd, {FullHd}, true, FullHd},
+                    FitCase{"larger_than_the_screen_today", FullHd, {Laptop}, true, Laptop},
+                    FitCase{"second_monitor_unplugged", Bounds(1920, 0, 1920, 1080), {Laptop}, false,
+                            Bounds(1920, 0, 1920, 1080)},
+                    // Two halves of a wide screen on a narrower one: each keeps its part.
+                    FitCase{"left_half_on_a_narrower_screen", Bounds(0, 0, 1280, 1440), {Bounds(0, 0, 1920, 1080)},
+                            true, Bounds(0, 0, 1280, 1080)},
+                    FitCase{"right_half_keeps_its_part", Bounds(1280, 0, 1280, 1440), {Bounds(0, 0, 1920, 1080)},
+                            true, Bounds(1280, 0, 640, 1080)},
+                    // A sliver could not hold the panel and a viewport: moved onto the screen.
+                    FitCase{"sliver_moved_onto_the_screen", Bounds(960, 0, 960, 1080), {Laptop}, true,
+                            Bounds(64, 0, 960, 768)},
+                    FitCase{"on_the_screen_it_overlaps_most", Bounds(1000, 0, 1920, 1080),
+                            {Laptop, Bounds(1024, 0, 1920, 1080)}, true, Bounds(1024, 0, 1896, 1080)},
+                    FitCase{"screen_below_the_least_host_is_taken_whole", FullHd, {Bounds(0, 0, 400, 300)}, true,
+                            Bounds(0, 0, 400, 300)},
+                    FitCase{"no_screen", FullHd, {}, false, FullHd}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The saved area stays while the shown one changes, so that a screen that grows again
+// gives the host its saved size back.
+TEST(HostArea, KeepsTheSavedAreaThroughEveryFit) {
+  TMonitorRecord r;
+  r.Width = 1920;
+  r.Height = 1080;
+  r.Right = 1920;
+  r.Bottom = 1080;
+  ASSERT_TRUE(FitRecordToScreens(r, {Laptop}));
+  EXPECT_EQ(Describe(Bounds(r.Left, r.Top, r.Width, r.Height)), Describe(Laptop));
+  EXPECT_EQ(r.Right, 1024);
+  EXPECT_EQ(r.Bottom, 768);
+  ASSERT_TRUE(FitRecordToScreens(r, {FullHd}));
+  EXPECT_EQ(Describe(Bounds(r.Left, r.Top, r.Width, r.Height)), Describe(FullHd));
+  EXPECT_EQ(Describe(SavedArea(r)), Describe(FullHd));
+}
+
+}  // namespace
