@@ -172,8 +172,9 @@ std::string servedStudy(LocalHttpServer& Server, const TempFolder& Folder, const
 // Shell functions for the links: link hands one over as a second start (which ends once
 // the viewer has taken it); await_folders waits until that many download folders are
 // listed; restart ends the viewer (the session's end) and starts it with the link;
-// await_box answers the program's error box once it shows (at most 60 s), noting it in
-// the file named; await_viewer waits for the viewer window.
+// await_box waits for the program's error box (at most 60 s), notes it in the file
+// named and answers it (up to three times while a box shows); await_viewer waits for
+// the viewer window.
 constexpr const char* kLinkFunctions =
     "link() { timeout -k 5 60 ./program/xlumo \"$1\" >>second.log 2>&1; }\n"
     "folders() { ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml 2>/dev/null | wc -l; }\n"
@@ -186,12 +187,18 @@ constexpr const char* kLinkFunctions =
     "  ./program/xlumo \"$1\" >>xlumo.log 2>&1 &\n"
     "  pid=$!\n"
     "}\n"
+    "box() { xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1; }\n"
     "await_box() {\n"
     "  n=0\n"
     "  while [ $n -lt 600 ]; do\n"
-    "    w=$(xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1)\n"
+    "    w=$(box)\n"
     "    if [ -n \"$w\" ]; then\n"
-    "      sleep 1; xdotool windowactivate --sync $w; xdotool key Return; echo box >>\"$1\"; return\n"
+    "      echo box >>\"$1\"\n"
+    "      tries=0\n"
+    "      while [ -n \"$w\" ] && [ $tries -lt 3 ]; do\n"
+    "        sleep 1; xdotool windowactivate --sync $w; xdotool key Return; sleep 1; w=$(box); tries=$((tries + 1))\n"
+    "      done\n"
+    "      return\n"
     "    fi\n"
     "    sleep 0.1; n=$((n + 1))\n"
     "  done\n"
