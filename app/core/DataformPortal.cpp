@@ -208,6 +208,8 @@ void TNEWDATAFORM::DrainLinkQueue() {
   while (!AbortFlag && !FLinkQueue.empty()) {
     const TQueuedLink link = FLinkQueue.front();
     FArrivedList.clear();
+    // The study in front is this link's from now on.
+    FFrontLink = link.Url;
     SafeCall(this, [&] {
       if (link.Lines.empty())
         StartPortalDownload(link.Url);
@@ -571,7 +573,14 @@ void TNEWDATAFORM::ListSavedDownloadFolders() {
   }
 }
 
+bool TNEWDATAFORM::TakesFront(const std::string& Folder) {
+  // Taken for every PATH, so that each of the thread's folders is matched with its list.
+  const std::string link = DownloadThread ? DownloadThread->TakeLinkOfFolder(Folder) : std::string();
+  return FFrontLink.empty() || (!link.empty() && TDownloadSources::SameLink(link, FFrontLink));
+}
+
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
+  const bool front = TakesFront(Folder);
   // Only a download folder of the base folder is listed and scanned: never a line of
   // dirs.txt that names another folder (the scan would write its index there), nor a
   // folder removed meanwhile (the scan would read the whole drive in its place).
@@ -595,7 +604,10 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   const TLines replaced = store().TakeReplaced(listed);
   for (const std::string& name : replaced) RemoveIndexRowOfFile(listed + "/" + name);
   StartPath = listed;
-  ScanContentFolder();
+  {
+    const TFlagFor scanFront(FScanTakesFront, front);
+    ScanContentFolder();
+  }
   if (!replaced.empty())
     for (TElTree* tree : BrowserTrees()) PruneBrowserTree(tree);
   TellMissingImages(listed);

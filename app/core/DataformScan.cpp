@@ -388,7 +388,8 @@ int TNEWDATAFORM::CompleteScan() {
   // below has returned.
   if (AbortFlag) return 0;
   if (ScanDone || PortalMode) {
-    OpenTreeItem(newest);
+    // A folder that another link's list brought is listed behind the study in front.
+    if (FScanTakesFront) OpenTreeItem(newest);
   } else {
     if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
     OpenFirstStudy();

@@ -240,15 +240,31 @@ void TDcmDownLoadThread::ReleaseListFile(const std::string& ListFile) {
 }
 
 bool TDcmDownLoadThread::IsLinkPending(const std::string& Url) const {
-  const std::string key = TDownloadSources::UrlKey(Url);
-  const auto same = [&](const std::string& Link) {
-    return Link == Url || (!key.empty() && TDownloadSources::UrlKey(Link) == key);
-  };
+  const auto same = [&](const std::string& Link) { return TDownloadSources::SameLink(Link, Url); };
   Locked lock(const_cast<TCriticalSection&>(FQueueLock));
   for (const auto* links : {&FClaimedLists, &FQueuedLinks})
     for (const auto& link : *links)
       if (same(link.second)) return true;
   return !FCurrentLink.empty() && same(FCurrentLink);
+}
+
+void TDcmDownLoadThread::PostFolder(const std::string& Folder, const std::string& Link) {
+  {
+    Locked lock(FQueueLock);
+    FPostedFolders.emplace_back(Folder, Link);
+  }
+  PostCommand("PATH:" + Folder);
+}
+
+std::string TDcmDownLoadThread::TakeLinkOfFolder(const std::string& Folder) {
+  Locked lock(FQueueLock);
+  for (auto posted = FPostedFolders.begin(); posted != FPostedFolders.end(); ++posted) {
+    if (posted->first != Folder) continue;
+    const std::string link = posted->second;
+    FPostedFolders.erase(posted);
+    return link;
+  }
+  return std::string();
 }
 
 std::string TDcmDownLoadThread::UrlOfListFile(const std::string& ListFile) const {
@@ -503,7 +519,7 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     works[0].folder = Unfinished;
     // A record gone meanwhile: the folder is handed over as it is.
     if (!TDownloadStore::LoadRecord(Unfinished, works[0].sources)) {
-      PostCommand("PATH:" + Unfinished);
+      PostFolder(Unfinished, std::string());
       return false;
     }
     const std::vector<TDownloadSources::TEntry>& entries = works[0].sources.Entries();
@@ -700,7 +716,7 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     bool opened = false;
     for (size_t w = 1; w < works.size(); ++w) {
       if (works[w].arrived > 0 || works[w].removed > 0) {
-        PostCommand("PATH:" + works[w].folder);
+        PostFolder(works[w].folder, link);
         opened = true;
       } else {
         store.HoldFolder(works[w].folder);
@@ -715,13 +731,13 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       // Without the main window it goes all the same.
       if (DirectoryExists(folder)) store.DeleteFolder(folder);
     } else if (ownTouched) {
-      PostCommand("PATH:" + ownWork.folder);
+      PostFolder(ownWork.folder, link);
       opened = true;
     } else if (!ownWork.folder.empty()) {
       store.HoldFolder(ownWork.folder);
       unchanged = ownWork.folder;
     }
-    if (!opened && !unchanged.empty()) PostCommand("PATH:" + unchanged);
+    if (!opened && !unchanged.empty()) PostFolder(unchanged, link);
     if (Terminated()) return;
     tellLink();
     // A list whose end was not proven may have been cut: the files it no longer names
@@ -1159,7 +1175,13 @@ std::string TDcmDownLoadThread::FileNameOfUrl(const std::string& Text) { return 
 
 std::string TDcmDownLoadThread::PortalBaseOfUrl(const std::string& Text) {
   static const char* const kMarks[] = {"\\files", "/files", "\\qorbo", "/qorbo"};
-  for (size_t pos = 0; pos < Text.size(); ++pos)
+  // Only the path holds a mark: a host (or user) named qorbo.… or files.… is the
+  // portal's own, and is kept with its port as the list's.
+  const size_t scheme = Text.find("://");
+  const size_t path = scheme == std::string::npos ? 0 : Text.find_first_of("/\\?#", scheme + 3);
+  if (path == std::string::npos) return "0";
+  const size_t end = std::min(Text.find_first_of("?#", path), Text.size());
+  for (size_t pos = path; pos < end; ++pos)
     for (const char* mark : kMarks)
       if (Text.compare(pos, 6, mark) == 0) return Text.substr(0, pos + 1);
   return "0";

@@ -19,11 +19,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The largest portal file taken when no other limit is set up: 4 GiB.
@@ -81,6 +83,10 @@ public:
   // Whether the list of the link (by its URL key) is claimed, queued or being
   // downloaded: a repeat of the link then fetches nothing.
   bool IsLinkPending(const std::string& Url) const;
+  // Main thread: the link whose list a PATH of the folder ended, taken once for each
+  // PATH in the order they were posted; empty for one that no link's list posted (an
+  // unfinished folder of an earlier run, finished).
+  std::string TakeLinkOfFolder(const std::string& Folder);
   // Main thread: queues a download folder that an earlier run left unfinished; its
   // missing files are fetched into it, then it is handed to the main window (PATH).
   void ResumeFolder(const std::string& Folder);
@@ -127,8 +133,9 @@ public:
   static std::string WithReason(const std::string& Text, const std::string& Reason);
   // The text after the last '\' or '/' (a trailing one dropped first); "0" when none.
   static std::string FileNameOfUrl(const std::string& Text);
-  // The text up to and including the first "\files", "/files", "\qorbo" or "/qorbo"
-  // separator; "0" when there is none.
+  // The text up to and including the separator of the first "\files", "/files",
+  // "\qorbo" or "/qorbo" of the URL's path (after its scheme and authority, before its
+  // query); "0" when there is none.
   static std::string PortalBaseOfUrl(const std::string& Text);
   // The name under which a URL of a list is stored: FileNameOfUrl when that is a bare
   // file name, no name of the program's own files (TDownloadStore::IsProgramFileName)
@@ -192,6 +199,8 @@ private:
   void CallLibraryWaiting(const std::string& Url, const std::string& LocalFile, int32_t Mode, uint64_t MaxBytes,
                           std::string* Error = nullptr, TDownloadResult* Result = nullptr);
   bool IsListClaimed(const std::string& ListFile) const;
+  // Posts PATH of the folder, noted with the link whose list it ends (empty for none).
+  void PostFolder(const std::string& Folder, const std::string& Link);
   // Waits, or less when the thread is asked to end.
   void Pause(uint32_t Ms);
   // Flags the shut-down and wakes the waits.
@@ -221,6 +230,8 @@ private:
   // The entries of FQueue that are unfinished folders, not list files (FQueueLock).
   std::set<std::string> FResumes;
   std::vector<TPendingList> FDroppedLists;
+  // The folders posted and not yet taken by the main thread, with their links (FQueueLock).
+  std::deque<std::pair<std::string, std::string>> FPostedFolders;
   // The plan of the list being downloaded (TDownloadStore::TakePlan; download thread only).
   TDownloadStore::TListPlan FCurrentPlan;
   std::atomic<int> FSynchronousCalls{0};

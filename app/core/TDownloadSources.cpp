@@ -71,6 +71,12 @@ std::string TDownloadSources::UrlKey(const std::string& Url) {
   return fits(key) ? key : std::string();
 }
 
+bool TDownloadSources::SameLink(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  const std::string key = UrlKey(A);
+  return !key.empty() && key == UrlKey(B);
+}
+
 int TDownloadSources::Plan(const std::string& Url, const std::string& Name) {
   TEntry entry;
   entry.Key = UrlKey(Url);

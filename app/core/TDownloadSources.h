@@ -53,6 +53,8 @@ public:
   // and the fragment left out, port, path and query as written. Empty for text that
   // is no http or https URL, or that cannot stand on a line of the record.
   static std::string UrlKey(const std::string& Url);
+  // Whether two links name one list: the same text, or the same URL key.
+  static bool SameLink(const std::string& A, const std::string& B);
 
   // A URL of the list with the name of its file, not arrived yet; its index, or -1
   // when it cannot be recorded.

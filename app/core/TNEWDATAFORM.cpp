@@ -297,6 +297,8 @@ void TNEWDATAFORM::SavedFolderOpened(const std::string& Folder) {
   const auto saved = FSavedFoldersToOpen.find(Folder);
   if (saved == FSavedFoldersToOpen.end()) return;
   FSavedFoldersToOpen.erase(saved);
+  // Every saved folder is listed: what a link opens from now on is opened (OpenTreeItem).
+  if (FSavedFoldersToOpen.empty()) ListLoaded = true;
   // Cut off by the close, a list stays claimed, and is kept for the next start.
   while (FSavedFoldersToOpen.empty() && !AbortFlag && !FListsAfterSavedFolders.empty()) {
     const std::string name = FListsAfterSavedFolders.front();
@@ -310,13 +312,18 @@ void TNEWDATAFORM::OpenQueuedPath(const TQueuedPath& Entry) {
     case TPathOrigin::Download:
       AddDownloadedFolder(Entry.Folder);
       break;
-    case TPathOrigin::NamedFolder:
+    case TPathOrigin::NamedFolder: {
+      // A folder asked for opens its study, also from within another folder's scan.
+      const TFlagFor scanFront(FScanTakesFront, true);
       ScanNamedFolder(Entry.Folder);
       break;
-    case TPathOrigin::ArchiveFolder:
+    }
+    case TPathOrigin::ArchiveFolder: {
+      const TFlagFor scanFront(FScanTakesFront, true);
       StartPath = Entry.Folder;
       ScanContentFolder();
       break;
+    }
   }
 }
 

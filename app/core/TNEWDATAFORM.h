@@ -489,6 +489,15 @@ private:
     TDraining& operator=(const TDraining&) = delete;
     bool& FBusy;
   };
+  // A flag set for a scope; it has its value of before again afterwards.
+  struct TFlagFor {
+    TFlagFor(bool& Flag, bool Value) : FFlag(Flag), FBefore(Flag) { FFlag = Value; }
+    ~TFlagFor() { FFlag = FBefore; }
+    TFlagFor(const TFlagFor&) = delete;
+    TFlagFor& operator=(const TFlagFor&) = delete;
+    bool& FFlag;
+    const bool FBefore;
+  };
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
   // The download thread's boxes, one after the other, once no folder opens.
@@ -576,6 +585,14 @@ private:
   std::map<std::string, std::string> FKeptLinks;
   // The list file of the link whose index arrived last, until its WEBF has been handled.
   std::string FArrivedList;
+  // The link whose study is in front: the last link taken, whatever a start or a list
+  // brings afterwards. A download folder that another link's list or no list hands
+  // over is listed without taking the front (FScanTakesFront off for its scan). Empty
+  // while no link holds the front: every folder then opens its study.
+  std::string FFrontLink;
+  bool FScanTakesFront = true;
+  // Whether the download folder that a PATH of the thread names takes the front.
+  bool TakesFront(const std::string& Folder);
   bool FClosing = false;
   // Runs the close again once no handler waits in a message loop below it.
   TTimer* FCloseRetry = nullptr;

@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +176,176 @@ TEST(PortalPanelXvfb, TheViewerLivesWhenAListEndsWithThePanelShownOrCancelled) {
   const QImage shot = session.Shot("cancel");
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(PatientLines(shot), 5);
+}
+
+// ---- the study in front after a link -----------------------------------------------
+
+namespace fs = std::filesystem;
+
+// The study of the files of Source (a folder of the session's medium) named in Files
+// for another patient, served at /files/<Name>/ with an ETag each (so that a kept file
+// is confirmed by a HEAD), with a list at /files/<Name>/list.txt; a file named in
+// Missing answers 404. The link of the list.
+std::string servedStudy(LocalHttpServer& Server, const TempFolder& Folder, const std::string& Source,
+                        const std::vector<std::string>& Files, const char* Patient, const std::string& Name,
+                        const std::string& Missing = "", int DelayMs = 0) {
+  const fs::path root(Folder.path()), picked = root / ("picked-" + Name), study = root / ("study-" + Name);
+  fs::create_directories(picked);
+  for (const std::string& file : Files) fs::copy_file(root / "medium" / Source / file, picked / file);
+  // Other UIDs for each study: the number of its name's first letter follows them.
+  EXPECT_TRUE(PatientStudy(picked, study, Patient, ("." + std::to_string(static_cast<int>(Name[0]))).c_str()));
+  std::string list;
+  for (const std::string& file : Files) {
+    const std::string target = "/files/" + Name + "/" + file;
+    std::ifstream in(study / file, std::ios::binary);
+    HttpRoute route = HttpRoute::Ok(std::string(std::istreambuf_iterator<char>(in), {}));
+    route.headers.emplace_back("ETag", "\"" + Name + "-" + file + "\"");
+    route.delayMs = DelayMs;
+    if (file != Missing) Server.route(target, route);
+    list += Server.url(target) + "\r\n";
+  }
+  Server.route("/files/" + Name + "/list.txt", HttpRoute::Ok(list));
+  return "qorbo:TEXT:" + Server.url("/files/" + Name + "/list.txt");
+}
+
+// Shell functions for the links: link hands one over as a second start (which ends once
+// the viewer has taken it); await_folders waits until that many download folders are
+// listed; restart ends the viewer (the session's end) and starts it with the link;
+// await_box waits for the program's error box (at most 60 s), notes it in the file
+// named and answers it (up to three times while a box shows); await_viewer waits for
+// the viewer window.
+constexpr const char* kLinkFunctions =
+    "link() { timeout -k 5 60 ./program/xlumo \"$1\" >>second.log 2>&1; }\n"
+    "folders() { ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml 2>/dev/null | wc -l; }\n"
+    "await_folders() {\n"
+    "  n=0\n"
+    "  while [ $n -lt 600 ] && [ $(folders) -lt $1 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; n=$((n + 1)); done\n"
+    "}\n"
+    "restart() {\n"
+    "  kill -TERM $pid; wait $pid\n"
+    "  ./program/xlumo \"$1\" >>xlumo.log 2>&1 &\n"
+    "  pid=$!\n"
+    "}\n"
+    "box() { xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1; }\n"
+    "await_box() {\n"
+    "  n=0\n"
+    "  while [ $n -lt 600 ]; do\n"
+    "    w=$(box)\n"
+    "    if [ -n \"$w\" ]; then\n"
+    "      echo box >>\"$1\"\n"
+    "      tries=0\n"
+    "      while [ -n \"$w\" ] && [ $tries -lt 3 ]; do\n"
+    "        sleep 1; xdotool windowactivate --sync $w; xdotool key Return; sleep 1; w=$(box); tries=$((tries + 1))\n"
+    "      done\n"
+    "      return\n"
+    "    fi\n"
+    "    sleep 0.1; n=$((n + 1))\n"
+    "  done\n"
+    "}\n"
+    "await_viewer() { await_size 1920 1080; }\n";
+
+// The first viewport of the one monitor (layout of CT and MR studies), and the part of
+// it that shows the middle of an image (await_picture looks at its middle row).
+const QRect kFirstViewport(267, 82, 826, 499);
+constexpr const char* kPictureRow = "600 331 240";
+// The first patient of the browser with its study and two series.
+const QRect kFirstBrowserPatient(0, 98, 266, 136);
+
+// The study in the first viewport is the one of Expected (a screenshot with that study
+// in front), not the one of Other.
+void ExpectStudyInFront(const QImage& Shot, const QImage& Expected, const QImage& Other, const std::string& What) {
+  ASSERT_FALSE(Shot.isNull() || Expected.isNull() || Other.isNull()) << What;
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(Shot, kFirstViewport, &why)) << What << ": " << why;
+  EXPECT_LT(Differing(Shot, Expected, kFirstViewport), 0.02) << What;
+  EXPECT_GT(Differing(Shot, Other, kFirstViewport), 0.05) << What;
+}
+
+// Fault guarded: at a start from link B, whose files were all kept, an unfinished folder
+// of an earlier link T was finished and its scan brought T's study in front of B's.
+// B (the CT) is downloaded whole, T (two MR images, one answering 404) left incomplete;
+// the viewer ends and starts again from B's link: B's study is in front, in the first
+// viewport and selected in the browser, after T's folder was finished (its box).
+TEST(PortalFrontXvfb, AtAStartFromALinkItsKeptStudyStaysInFrontOfAFolderFinished) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 280000);
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string actions = std::string(kLinkFunctions) + ". ./links\nlink \"$B\"\nawait_folders 1\nsleep 2\nsettle b.bmp\n"
+                              "link \"$T\"\nawait_folders 2\nawait_box t.box\nsleep 1\nsettle t.bmp\n"
+                              "restart \"$B\"\nawait_viewer\nawait_box restart.box\nsleep 1\nsettle final.bmp\n";
+  WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\n", actions, 2);
+  const std::string b = servedStudy(server, session.folder, "CT", {"IM00000", "IM00001", "IM00002"}, "FRONT^BERTA", "b");
+  const std::string t =
+      servedStudy(server, session.folder, "MR", {"S1IM001", "S2IM001"}, "FRONT^TONI", "t", "S2IM001");
+  std::ofstream(session.folder / "links") << "B='" << b << "'\nT='" << t << "'\n";
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  EXPECT_EQ(session.Text("t.box"), "box\n") << "T's missing file was not said; " << session.Output();
+  EXPECT_EQ(session.Text("restart.box"), "box\n") << "T's folder was not finished at the start; " << session.Output();
+  const QImage front = session.Shot("final"), b1 = session.Shot("b");
+  ExpectStudyInFront(front, b1, session.Shot("t"), "after the start from B's link");
+  // The browser lists B's patient first, before T's, with its study open and its shown
+  // series selected, as it did below the sample's patient when B's link was first opened.
+  const QImage listed = front.copy(kFirstBrowserPatient), first = b1.copy(kFirstBrowserPatient.translated(0, 132));
+  EXPECT_LT(Differing(listed, first, listed.rect()), 0.03) << "B is not the one selected in the browser";
+}
+
+// Fault guarded: a link whose files were all kept opened no study at a start (the
+// study was listed, every viewport stayed empty). L (the CT) and M (two MR images) are
+// downloaded; the viewer then starts from L's link, whose folder is a saved one of the
+// start, and later from M's, and L's link is handed over to it.
+TEST(PortalFrontXvfb, AKeptStudyOpensAtAStartAndWhenHandedOver) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 280000);
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string picture = kPictureRow;
+  const std::string actions = std::string(kLinkFunctions) +
+                              ". ./links\nlink \"$L\"\nawait_folders 1\nsleep 2\nsettle l.bmp\n"
+                              "link \"$M\"\nawait_folders 2\nsleep 2\nsettle m.bmp\n"
+                              "restart \"$L\"\nawait_viewer\nawait_picture cold.bmp " + picture + "\n"
+                              "restart \"$M\"\nawait_viewer\nawait_picture cold_m.bmp " + picture + "\n"
+                              "link \"$L\"\nawait_change handed.bmp cold_m.bmp\n";
+  WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\n", actions, 2);
+  const std::string l = servedStudy(server, session.folder, "CT", {"IM00000", "IM00001", "IM00002"}, "FRONT^LENA", "l");
+  const std::string m = servedStudy(server, session.folder, "MR", {"S1IM001", "S2IM001"}, "FRONT^MAX", "m");
+  std::ofstream(session.folder / "links") << "L='" << l << "'\nM='" << m << "'\n";
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  // Each start and the hand-over found the files kept: the HEADs, and no GET again.
+  int gets = 0, heads = 0;
+  for (const HttpRequest& request : server.requests())
+    if (request.target.find("/IM0000") != std::string::npos) (request.method == "HEAD" ? heads : gets) += 1;
+  EXPECT_EQ(gets, 3);
+  EXPECT_EQ(heads, 6);
+  const QImage l1 = session.Shot("l"), m1 = session.Shot("m");
+  ExpectStudyInFront(session.Shot("cold"), l1, m1, "at a start from L's link");
+  ExpectStudyInFront(session.Shot("cold_m"), m1, l1, "at a start from M's link");
+  ExpectStudyInFront(session.Shot("handed"), l1, m1, "L's link handed over");
+}
+
+// The neighbours: a folder handed over opens its study in front of the link's, and of
+// two links one after the other the later one ends in front, also when the earlier one's
+// files arrive after the later one's study opened (N's files come slowly; L's were kept).
+TEST(PortalFrontXvfb, TheLaterOfTwoLinksEndsInFrontAndAFolderHandedOverOpens) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 280000);
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string actions = std::string(kLinkFunctions) +
+                              ". ./links\nlink \"$L\"\nawait_folders 1\nsleep 2\nsettle l.bmp\n"
+                              "link \"$N\"\nlink \"$L\"\nawait_folders 2\nsleep 2\nsettle burst.bmp\n"
+                              "link \"PATH:$PWD/medium/MR\"\nawait_change folder.bmp burst.bmp\n";
+  WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\n", actions, 2);
+  const std::string l = servedStudy(server, session.folder, "CT", {"IM00000", "IM00001", "IM00002"}, "FRONT^LENA", "l");
+  const std::string n =
+      servedStudy(server, session.folder, "MR", {"S1IM001", "S2IM001"}, "FRONT^NORA", "n", "", 3000);
+  std::ofstream(session.folder / "links") << "L='" << l << "'\nN='" << n << "'\n";
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  const QImage l1 = session.Shot("l"), burst = session.Shot("burst"), folder = session.Shot("folder");
+  ExpectStudyInFront(burst, l1, folder, "after N's files came");
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(folder, kFirstViewport, &why)) << why;
+  EXPECT_GT(Differing(folder, l1, kFirstViewport), 0.05) << "the folder handed over did not open";
 }
 
 }  // namespace

@@ -1308,6 +1308,91 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFiles,
                                          KeptCase{"by_date_unchanged", true, true, false, false, "Ali", true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+struct FrontCase {
+  const char* name;
+  int unfinished;  // 0: no other saved folder; else the status of the file the other folder misses
+};
+void PrintTo(const FrontCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkInFront : public PortalRequest, public testing::WithParamInterface<FrontCase> {};
+
+// Fault guarded: at a start from a link whose files were all kept, the link's study did
+// not open (the list was read before the saved folders were loaded), and the unfinished
+// folder of an earlier link, finished at that start, brought its own study in front.
+// The start as the program runs it: the saved folders handed over and awaited, the
+// link's index asked for at once.
+TEST_P(LinkInFront, AtAStartTheKeptStudyOfTheLinkOpensAndStaysInFront) {
+  const FrontCase& c = GetParam();
+  const std::string kept = BaseDir + "/1b", other = BaseDir + "/1t";
+  fs::create_directories(kept);
+  std::vector<std::pair<std::string, std::string>> urls;
+  std::string index;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string name = "IMG" + std::to_string(i) + ".dcm", tag = "\"b" + std::to_string(i) + "\"";
+    HttpRoute route = HttpRoute::Ok(imageBytes("Berta^B", 61, i));
+    route.headers = {{"ETag", tag}};
+    server.route("/files/b/" + name, route);
+    WriteTextFile(kept + "/" + name, route.body);
+    urls.emplace_back(server.url("/files/b/" + name), tag);
+    index += server.url("/files/b/" + name) + "\r\n";
+  }
+  writeRecord(kept, urls);
+  server.route("/files/b/list.txt", HttpRoute::Ok(index));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  std::string dirs = kept + "\r\n";
+  if (c.unfinished) {
+    // Toni's list: two images arrived, the third did not.
+    fs::create_directories(other);
+    TDownloadSources sources;
+    for (int i = 1; i <= 3; ++i) {
+      const std::string name = "IMG" + std::to_string(i) + ".dcm";
+      HttpRoute route = HttpRoute::Ok(imageBytes("Toni^T", 62, i));
+      if (i == 3 && c.unfinished != 200) route = HttpRoute::Status(c.unfinished);
+      server.route("/files/t/" + name, route);
+      const int entry = sources.Plan(server.url("/files/t/" + name), name);
+      if (i == 3) continue;
+      WriteTextFile(other + "/" + name, route.body);
+      sources.SetArrived(entry, "", "");
+    }
+    ASSERT_TRUE(sources.Save(other));
+    dirs += other + "\r\n";
+  }
+  WriteTextFile(BaseDir + "/dirs.txt", dirs);
+  form->WebPortalLoadList.LoadFromFile(BaseDir + "/dirs.txt");
+  form->ListSavedDownloadFolders();
+  ListLoaded = false;
+  for (int i = 0; i < form->WebPortalLoadList.Count(); ++i) form->ExpectSavedFolder(form->WebPortalLoadList[i]);
+  // The index arrives before the saved folders are opened (a fast portal): their PATH
+  // commands are handled after its WEBF.
+  bool posted = false;
+  form->onCommand = [&](const std::string& Command) {
+    if (posted || Command.rfind("WEBF:", 0) != 0) return;
+    posted = true;
+    for (int i = 0; i < form->WebPortalLoadList.Count(); ++i)
+      EXPECT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "PATH:" + form->WebPortalLoadList[i]));
+  };
+  const std::string link = server.url("/files/b/list.txt");
+  form->QueuePortalLink(link);
+  const auto counted = [&](const std::string& folder) { return std::count(form->scanned.begin(), form->scanned.end(), folder); };
+  ASSERT_TRUE(PumpUntil([&] {
+    return ListLoaded && !form->opened.empty() && !DownloadThread->IsLinkPending(link) &&
+           (!c.unfinished || (counted(other) == 1 && (c.unfinished == 200 || !boxes.boxes.empty())));
+  }, 60000)) << form->opened.size() << " opened";
+  // What the finished folder brought is listed behind the link's study.
+  for (const std::string& key : form->opened) EXPECT_EQ(SplitBrowserKey(key)[0].substr(0, 5), "Berta");
+  EXPECT_TRUE(TNEWDATAFORM::IsStudyKey(form->opened.back()));
+  Texts names = patients();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, c.unfinished ? (Texts{"Berta", "Toni"}) : Texts{"Berta"});
+  // Nothing of Berta's was fetched again.
+  EXPECT_TRUE(requested("/files/b/IMG").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkInFront,
+                         testing::Values(FrontCase{"kept_alone", 0}, FrontCase{"beside_a_folder_still_missing_a_file", 404},
+                                         FrontCase{"beside_a_folder_made_whole", 200}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 class UnfinishedAtStart : public PortalRequest, public testing::WithParamInterface<int> {};
 
 // Fault guarded: after a kill, a window manager's close or a full drive in the middle of

@@ -458,6 +458,29 @@ TEST_F(DownloadThreadTest, ACancelWhileTheIndexComesStopsThatListOnly) {
   EXPECT_EQ(filesIn(payloadOf(form->indexOf("PATH"))), Texts{"d1"});
 }
 
+// Each folder that the thread hands over tells the link whose list it ends, once for each
+// PATH: by it the main window keeps the latest link's study in front of the others.
+TEST_F(DownloadThreadTest, EachFolderHandedOverTellsTheLinkOfItsList) {
+  server.route("/x1", HttpRoute::Ok(dicom("x1")));
+  server.route("/y1", HttpRoute::Ok(dicom("y1")));
+  std::filesystem::create_directories(base.file("portal"));
+  const std::string link = server.url("/files/x/list.txt");
+  const std::string claimed = thread->ClaimListFile(base.file("portal"), link);
+  ASSERT_FALSE(claimed.empty());
+  WriteTextFile(claimed, server.url("/x1") + "\r\n");
+  thread->AddList(claimed);
+  thread->AddList(list("y.txt", {"/y1"}));
+  thread->Wake();
+  ASSERT_TRUE(waitFor("PATH", 2));
+  Texts folders;
+  for (const std::string& command : form->commands)
+    if (command.rfind("PATH:", 0) == 0) folders.push_back(command.substr(5));
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(thread->TakeLinkOfFolder(folders[1]), "");
+  EXPECT_EQ(thread->TakeLinkOfFolder(folders[0]), link);
+  EXPECT_EQ(thread->TakeLinkOfFolder(folders[0]), "");
+}
+
 TEST_F(DownloadThreadTest, NamesStayInTheFolderAndRepeatedNamesAreNumbered) {
   server.route("/a/IMG1.dcm", HttpRoute::Ok(dicom("a")));
   server.route("/b/IMG1.dcm", HttpRoute::Ok(dicom("b")));
@@ -1029,6 +1052,40 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"lock_of_the_base", "http://h/a/.xlumo-lock", ".xlumo-lock", "0", "file00007"},
         UrlCase{"too_long", "http://h/a/" + kLongName, kLongName, "0", "file00007"},
         UrlCase{"longest", "http://h/a/" + kLongName.substr(1), kLongName.substr(1), "0", kLongName.substr(1)}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The base of the delete request of a list: the marks count only in the URL's path.
+// Fault guarded: a host qorbo.… or files.… sent the request to a host called "inc".
+struct BaseCase {
+  const char* name;
+  const char* url;
+  const char* base;
+};
+void PrintTo(const BaseCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteRequestBase : public testing::TestWithParam<BaseCase> {};
+
+TEST_P(DeleteRequestBase, IsFoundInThePathOnly) {
+  EXPECT_EQ(TDcmDownLoadThread::PortalBaseOfUrl(GetParam().url), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeleteRequestBase,
+    testing::Values(
+        BaseCase{"qorbo_host", "http://qorbo.portal.example/files/4714/list.txt", "http://qorbo.portal.example/"},
+        BaseCase{"files_host", "https://files.klinik.example/files/4714/list.txt", "https://files.klinik.example/"},
+        BaseCase{"qorbo_host_qorbo_path", "http://qorbo.example/x/qorbo/l.txt", "http://qorbo.example/x/"},
+        BaseCase{"files_host_with_port", "http://files.klinik.example:8080/p/files/1/list.txt",
+                 "http://files.klinik.example:8080/p/"},
+        BaseCase{"user_and_password", "https://files:qorbo@portal.example:8443/qorbo/list.txt",
+                 "https://files:qorbo@portal.example:8443/"},
+        BaseCase{"host_only_marks", "http://qorbo.files.example/lists/4714/list.txt", "0"},
+        BaseCase{"user_only_marks", "http://files:pw@portal.example/list.txt", "0"},
+        BaseCase{"host_without_path", "http://qorbo.example", "0"},
+        BaseCase{"mark_in_the_query", "http://portal.example/get?list=/files/4714", "0"},
+        BaseCase{"mark_in_the_fragment", "http://portal.example/a#/qorbo/x", "0"},
+        BaseCase{"query_after_the_mark", "http://portal.example/files/l.txt?x=/qorbo", "http://portal.example/"},
+        BaseCase{"none", "http://portal.example/x/list.txt", "0"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(FolderNames, TickInBase32) {
