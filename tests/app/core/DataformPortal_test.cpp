@@ -2174,7 +2174,8 @@ TEST_F(PortalRequest, AStalledHostCostsOneLowSpeedTimeForTheCheckAndTheFileToget
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(PostText("/files/k/list.txt"));
   ASSERT_TRUE(PostText("/files/n/list.txt"));
-  ASSERT_TRUE(PumpUntil([&] { return form->scanned.size() == 2 && !boxes.boxes.empty(); }, 30000));
+  // The kept study comes forward as well: wait for both patients, whichever came first.
+  ASSERT_TRUE(PumpUntil([&] { return patients().size() == 2 && !boxes.boxes.empty(); }, 30000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
   EXPECT_EQ(boxes.boxes[0].text,
             TDcmDownLoadThread::FailedFilesText(1, 1, server.url("/files/k/IM1"),
