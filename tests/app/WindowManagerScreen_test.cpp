@@ -136,11 +136,13 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
   // The compact tabs of a toolbar at the left edge: Hauptmenü, Bildverarbeitung,
   // Messen, Befunde, Anzeige, Zoom.
   const int tabs[] = {-1, 76, 154, 232, 310, 388};
+  // The download panel from the first monitor's gauge (clicked once more where a click
+  // went by unseen on a busy machine), its report, and the 3D view of the second monitor
+  // with the study's active viewport.
   std::string actions =
-      Click(700, 500, "viewer") +
-      // The download panel from the first monitor's gauge, its report, and the 3D view
-      // of the second monitor.
-      "xdotool mousemove 188 796 click 1; sleep 2\n"
+      "for n in 1 2 3; do\n"
+      "  xdotool mousemove 188 796 click 1; await_size 284 224; [ -n \"$(window_of_size 284 224)\" ] && break\n"
+      "done\n"
       "xdotool mousemove 648 13 click 1; sleep 1; xdotool mousemove 359 55 click 1; sleep 2\n"
       "xdotool mousemove 2083 13 click 1; sleep 1; xdotool mousemove 2328 64 click 1; sleep 4\n"
       "for w in $(xdotool search --onlyvisible --pid $pid); do\n"
@@ -177,7 +179,7 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
     ASSERT_FALSE(first.isNull() || second.isNull()) << session.Output();
     const QRect screen = first.rect();
     const std::vector<QRect> windows = ShownWindows(session.Text(std::string("windows-") + step));
-    EXPECT_GE(windows.size(), 3u);
+    EXPECT_GE(windows.size(), 3u) << "no download panel";
     for (const QRect& w : windows) EXPECT_TRUE(screen.contains(w)) << Describe(w);
     // The host windows fill the screen up to a monitor's width.
     const int hostWidth = std::min(screen.width(), 1920);
