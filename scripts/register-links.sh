@@ -5,24 +5,46 @@
 # x-scheme-handler/qorbo (xdg-mime, in $XDG_CONFIG_HOME/mimeapps.list), and the desktop
 # database of that folder. With --system, for every user of the machine (as root): the
 # desktop file in /usr/share/applications, the default in /etc/xdg/mimeapps.list, and
-# the database of that folder; DESTDIR, when set, is put in front of both paths.
+# the database of that folder.
+#
+# DESTDIR, when set, stages --system for a package: both files go below it, the viewer
+# is looked for below it (VIEWER names it as installed), and the database is left to
+# the package's own trigger.
+#
+# The desktop file keeps aside the default that it replaced and the files that the
+# registration made; --remove gives that default back and deletes those files again.
 # Idempotent: one line when it changed something, none when all was in place.
 #
 #   scripts/register-links.sh [--system] [VIEWER]   (default: build/bin/xlumo of this tree)
 #   scripts/register-links.sh [--system] --remove   (undoes it)
+# The options may stand in any order.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=xlumo.desktop
 scheme=x-scheme-handler/qorbo
+# Other users read what this writes, whatever the caller's umask: folders 0755, files 0644.
+umask 022
 
-system=
-if [ "${1:-}" = "--system" ]; then
-  system=1
-  shift
-fi
+usage() {
+  echo "usage: scripts/register-links.sh [--system] [VIEWER]  or  scripts/register-links.sh [--system] --remove" >&2
+  exit 2
+}
+system= remove= given= named=
+for arg in "$@"; do
+  case $arg in
+    --system) system=1 ;;
+    --remove) remove=1 ;;
+    -*) usage ;;
+    *) [ -z "$named" ] || usage; given=$arg named=1 ;;
+  esac
+done
+[ -z "$remove" ] || [ -z "$named" ] || usage
+
+stage=
 if [ -n "$system" ]; then
-  apps=${DESTDIR:-}/usr/share/applications
-  mimeapps=${DESTDIR:-}/etc/xdg/mimeapps.list
+  stage=${DESTDIR:-}
+  apps=$stage/usr/share/applications
+  mimeapps=$stage/etc/xdg/mimeapps.list
   undo="scripts/register-links.sh --system --remove"
 else
   home=${HOME:?HOME is not set}
@@ -31,37 +53,88 @@ else
   undo="scripts/register-links.sh --remove"
 fi
 file=$apps/$name
+cache=$apps/mimeinfo.cache
+ours="$name;"
 
+temps=()
+trap 'rm -f -- "${temps[@]}"' EXIT
+
+# Writes the text to a fresh file of its own beside the target, then puts it in place.
+write_file() {
+  local temp
+  temp=$(mktemp "$(dirname "$1")/.$(basename "$1").XXXXXX")
+  temps+=("$temp")
+  printf '%s' "$2" >"$temp"
+  chmod 0644 "$temp"
+  mv -f -- "$temp" "$1"
+}
+
+# A staged package leaves the database to its own trigger.
 refresh_database() {
-  if command -v update-desktop-database >/dev/null; then
+  if [ -z "$stage" ] && command -v update-desktop-database >/dev/null; then
     update-desktop-database "$apps" 2>/dev/null || true
   fi
 }
 
-# The system-wide list with our default in its [Default Applications] section, in place
-# of another default of the scheme; the other lines as they were.
-system_list() {
-  { [ ! -f "$mimeapps" ] || cat "$mimeapps"; } | awk -v key="$scheme=" -v line="$scheme=$name;" '
-    /^\[/ { if (section && !done) { print line; done = 1 } section = ($0 == "[Default Applications]") }
-    section && index($0, key) == 1 { if (!done) print line; done = 1; next }
-    { print }
-    END { if (!done) { if (!section) print "[Default Applications]"; print line } }'
+# The value of the scheme's default in the list (the first in [Default Applications]).
+current_default() {
+  [ -f "$mimeapps" ] || return 0
+  awk -v key="$scheme=" '
+    /^\[/ { section = ($0 == "[Default Applications]"); next }
+    section && index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$mimeapps"
 }
 
-if [ "${1:-}" = "--remove" ]; then
+is_ours() { [ "$1" = "$name" ] || [ "$1" = "$ours" ]; }
+
+# The list with VALUE as the scheme's default in [Default Applications], in place of
+# the earlier one (none for an empty VALUE); the other lines as they were.
+list_with_default() {
+  { [ ! -f "$mimeapps" ] || cat "$mimeapps"; } | key="$scheme=" line="${1:+$scheme=$1}" awk '
+    function put() { if (!done && ENVIRON["line"] != "") print ENVIRON["line"]; done = 1 }
+    /^\[/ { if (section) put(); section = ($0 == "[Default Applications]") }
+    section && index($0, ENVIRON["key"]) == 1 { put(); next }
+    { print }
+    END { if (!done && ENVIRON["line"] != "") { if (!section) print "[Default Applications]"; print ENVIRON["line"] } }'
+  echo .
+}
+
+# What the desktop file keeps aside: the default it replaced, the files it made.
+kept() {
+  [ ! -f "$file" ] || key="X-xLumo-$1=" awk 'index($0, ENVIRON["key"]) == 1 { print substr($0, length(ENVIRON["key"]) + 1); exit }' "$file"
+}
+replaced=$(kept Replaced)
+made=$(kept Made)
+made_file() { case ";$made" in *";$1;"*) return 0 ;; esac; return 1; }
+
+if [ -n "$remove" ]; then
   changed=
+  back=
+  if is_ours "$(current_default)"; then
+    list=$(list_with_default "$replaced")
+    list=${list%.}
+    # A list the registration made goes once it holds no entry.
+    if made_file mimeapps.list && ! grep -q -v -e '^[[:space:]]*$' -e '^\[' -e '^#' <<<"$list"; then
+      rm -f -- "$mimeapps"
+    else
+      write_file "$mimeapps" "$list"
+    fi
+    back=$replaced
+    changed=1
+  fi
   if [ -f "$file" ]; then
-    rm -f "$file"
+    rm -f -- "$file"
     refresh_database
     changed=1
   fi
-  if grep -qx "$scheme=$name;\?" "$mimeapps" 2>/dev/null; then
-    sed -i "\\|^$scheme=$name;\\?\$|d" "$mimeapps"
-    changed=1
+  if made_file mimeinfo.cache && [ -f "$cache" ] && ! grep -q -v -e '^[[:space:]]*$' -e '^\[' "$cache"; then
+    rm -f -- "$cache"
   fi
-  [ -z "$changed" ] || echo "register-links: qorbo: links no longer open xLumo ($file removed)"
+  if [ -n "$changed" ]; then
+    echo "register-links: qorbo: links no longer open xLumo ($file removed${back:+; ${back%;} is their handler again})"
+  fi
   exit 0
 fi
+
 if [ -n "$system" ]; then
   if ! mkdir -p "$apps" "$(dirname "$mimeapps")" 2>/dev/null || [ ! -w "$apps" ] || [ ! -w "$(dirname "$mimeapps")" ]; then
     echo "register-links: cannot write to $apps and $(dirname "$mimeapps") (--system needs root)" >&2
@@ -69,16 +142,25 @@ if [ -n "$system" ]; then
   fi
 fi
 
-viewer=$(realpath -m -- "${1:-$root/build/bin/xlumo}")
-if [ ! -x "$viewer" ]; then
-  echo "register-links: no viewer at $viewer (build it first)" >&2
+if [ -n "$stage" ]; then
+  case $given in
+    /*) ;;
+    *) echo "register-links: with DESTDIR, name the viewer by its installed absolute path" >&2; exit 1 ;;
+  esac
+  # The path as installed: links below the stage are not the machine's.
+  viewer=$(realpath -m -s -- "$given")
+else
+  viewer=$(realpath -m -- "${given:-$root/build/bin/xlumo}")
+fi
+if [ ! -x "$stage$viewer" ]; then
+  echo "register-links: no viewer at $stage$viewer (build it first)" >&2
   exit 1
 fi
 # Every user starts the viewer: each folder on its way must let others in.
 if [ -n "$system" ]; then
   part=$viewer
   while [ "$part" != / ]; do
-    if [ -z "$(find "$part" -maxdepth 0 -perm -o+x)" ]; then
+    if [ -z "$(find "$stage$part" -maxdepth 0 -perm -o+x)" ]; then
       echo "register-links: other users cannot run $viewer ($part is closed to them)" >&2
       break
     fi
@@ -101,33 +183,40 @@ case $viewer in *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`]*)
   exec_path=\"${exec_path//\\/\\\\}\" ;;
 esac
 
+mkdir -p "$apps"
+earlier=$(current_default)
+if ! is_ours "$earlier"; then
+  replaced=$earlier
+  [ -f "$mimeapps" ] || made_file mimeapps.list || made+="mimeapps.list;"
+fi
+
 desktop=
 while IFS= read -r line || [ -n "$line" ]; do
   [[ $line == Exec=* ]] && line="Exec=$exec_path %u"
   desktop+=$line$'\n'
 done <"$root/data/xlumo.desktop"
+desktop_with_kept() {
+  printf '%s' "$desktop"
+  [ -z "$replaced" ] || printf 'X-xLumo-Replaced=%s\n' "$replaced"
+  [ -z "$made" ] || printf 'X-xLumo-Made=%s\n' "$made"
+  echo .
+}
 
 changed=
-mkdir -p "$apps"
-if [ ! -f "$file" ] || [ "$(cat "$file"; echo .)" != "$desktop." ]; then
-  printf '%s' "$desktop" >"$file.tmp"
-  [ -z "$system" ] || chmod 0644 "$file.tmp"
-  mv "$file.tmp" "$file"
+if [ ! -f "$file" ] || [ "$(cat "$file"; echo .)" != "$(desktop_with_kept)" ]; then
+  [ -n "$stage" ] || [ -f "$cache" ] || made_file mimeinfo.cache || made+="mimeinfo.cache;"
+  text=$(desktop_with_kept)
+  write_file "$file" "${text%.}"
   refresh_database
   changed=1
 fi
-if [ -n "$system" ]; then
-  list=$(system_list; echo .)
-  if [ ! -f "$mimeapps" ] || [ "$(cat "$mimeapps"; echo .)" != "$list" ]; then
-    printf '%s' "${list%.}" >"$mimeapps.tmp"
-    chmod 0644 "$mimeapps.tmp"
-    mv "$mimeapps.tmp" "$mimeapps"
-    changed=1
+if ! is_ours "$earlier"; then
+  if [ -n "$system" ]; then
+    list=$(list_with_default "$ours")
+    write_file "$mimeapps" "${list%.}"
+  else
+    xdg-mime default "$name" "$scheme"
   fi
-# The query would also name a desktop file that only lists the scheme: the default is
-# looked up where xdg-mime writes it.
-elif ! grep -qx "$scheme=$name;\?" "$mimeapps" 2>/dev/null; then
-  xdg-mime default "$name" "$scheme"
   changed=1
 fi
 [ -z "$changed" ] || echo "register-links: qorbo: links now open $viewer ($file; undo: $undo)"

@@ -8,9 +8,10 @@
 # The viewer places its windows at desktop coordinates, so it needs an X display
 # (X11, or XWayland on a Wayland session).
 set -euo pipefail
-# A relative FOLDER names one in the caller's folder.
+# A relative FOLDER names one in the caller's folder; one that does not exist goes to
+# the viewer all the same, which says so.
 folder=
-[ $# -eq 0 ] || folder=$(realpath -- "$1")
+[ $# -eq 0 ] || folder=$(realpath -m -- "$1")
 cd "$(dirname "$0")/.."
 root=$(pwd)
 

@@ -358,49 +358,73 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t Monitor, int32_t Code) {
 }
 
 void TNEWDATAFORM::FitHostsToScreens() {
+  // Laying out lets events run: a change meanwhile is laid out after this one.
+  if (FFittingHosts) {
+    FFitHostsAgain = true;
+    return;
+  }
+  TFlagFor fitting(FFittingHosts, true);
+  do {
+    FFitHostsAgain = false;
+    FitHostsOnce();
+  } while (FFitHostsAgain && !AbortFlag);
+}
+
+void TNEWDATAFORM::FitHostsOnce() {
   const std::vector<TRect> screens = ScreenAreas();
   if (screens.empty()) return;
-  std::vector<int32_t> changed;
-  bool anyShown = false;
+  std::vector<THostMove> moves;
   for (int32_t m = 0; m < MonitorsInUse(); ++m) {
     TMonitorRecord* r = MonitorRecordOf(m);
-    if (!r || !r->Used || !HostFormTable[static_cast<size_t>(m)]) continue;
-    const TRect before = Bounds(r->Left, r->Top, r->Width, r->Height);
-    if (!FitRecordToScreens(*r, screens)) continue;
-    anyShown = true;
-    if (Bounds(r->Left, r->Top, r->Width, r->Height) != before) changed.push_back(m);
-  }
-  TMonitorRecord* first = MonitorRecordOf(0);
-  if (!anyShown && first && HostFormTable[0]) {
-    const TRect saved = SavedArea(*first);
-    TMonitorRecord moved = *first;
-    moved.Saved = Bounds(screens[0].left, screens[0].top, saved.Width(), saved.Height());
-    if (FitRecordToScreens(moved, {screens[0]})) {
-      moved.Saved = saved;
-      *first = moved;
-      changed.push_back(0);
-    }
+    TForm* host = HostFormTable[static_cast<size_t>(m)];
+    if (!r || !r->Used || !host || !ShowRecordOnScreens(*r, screens)) continue;
+    moves.push_back({m, host, host->BoundsRect(), Bounds(r->Left, r->Top, r->Width, r->Height)});
   }
 
   int32_t pw = PanelWidth, th = TopBarHeight;
   ScaleToDpi(this, pw);
   ScaleToDpi(this, th);
-  for (const int32_t m : changed) {
-    const TMonitorRecord& r = *MonitorRecordOf(m);
-    const size_t at = static_cast<size_t>(m);
-    TForm* host = HostFormTable[at];
-    host->SetBounds(r.Left, r.Top, r.Width, r.Height);
-    if (TForm* toolbar = ControlTable[at]) toolbar->SetBoundsRect(ToolbarPlace(r, pw, th));
-    if (TForm* panel = PanelFormTable[at]) panel->SetBoundsRect(PanelPlace(r, pw));
-    if (r.Menu != 1) SetLeft(host->Left());
-    // The viewports follow when they hold the viewer area; a view in their place
-    // gives it back to them in the new size.
+  for (const THostMove& move : moves) {
+    const TMonitorRecord* r = MonitorRecordOf(move.Monitor);
+    const size_t at = static_cast<size_t>(move.Monitor);
+    if (AbortFlag || !r || HostFormTable[at] != move.Host) continue;
+    move.Host->SetBoundsRect(move.After);
+    if (TForm* toolbar = ControlTable[at]) toolbar->SetBoundsRect(ToolbarPlace(*r, pw, th));
+    if (TForm* panel = PanelFormTable[at]) panel->SetBoundsRect(PanelPlace(*r, pw));
+    if (r->Menu != 1) SetLeft(move.Host->Left());
+    // The viewports take a new size when they hold the viewer area; a view in their
+    // place gives it back to them in that size.
     bool shown = false;
-    for (int32_t k = 0; k < 4; ++k) shown = shown || isVisible(monitorViewport(m, k));
-    if (shown && host->Tag >= 0) {
+    for (int32_t k = 0; k < 4; ++k) shown = shown || isVisible(monitorViewport(move.Monitor, k));
+    const bool resized = move.After.Width() != move.Before.Width() || move.After.Height() != move.Before.Height();
+    if (shown && resized && move.Host->Tag >= 0) {
       ForceLayout = true;
-      SetMonitorLayout(m, host->Tag);
+      SetMonitorLayout(move.Monitor, move.Host->Tag);
     }
+    if (auto* toolbar = dynamic_cast<IToolbar*>(ControlTable[at])) toolbar->FitToHost();
+  }
+  if (!AbortFlag) KeepWindowsInHosts(moves);
+}
+
+void TNEWDATAFORM::KeepWindowsInHosts(const std::vector<THostMove>& Moves) {
+  std::vector<TRect> before;
+  for (const THostMove& move : Moves) before.push_back(move.Before);
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* form = Screen->Forms(i);
+    if (!form || form == this || form->Parent() || !form->Visible() || form->Width() <= 0 || form->Height() <= 0 ||
+        std::find(HostFormTable.begin(), HostFormTable.end(), form) != HostFormTable.end())
+      continue;
+    // A window goes with the host that owns it, else with the one it lay on.
+    const TRect window = form->BoundsRect();
+    const auto owner = std::find_if(Moves.begin(), Moves.end(),
+                                    [form](const THostMove& move) { return move.Host == form->PopupParent(); });
+    const int nearest = NearestArea(window, before);
+    if (owner == Moves.end() && nearest < 0) continue;
+    const THostMove& move = owner != Moves.end() ? *owner : Moves[static_cast<size_t>(nearest)];
+    const TRect shifted = Bounds(window.left + move.After.left - move.Before.left,
+                                 window.top + move.After.top - move.Before.top, window.Width(), window.Height());
+    const TRect moved = MovedInto(shifted, move.After);
+    if (moved != window) form->SetBoundsRect(moved);
   }
 }
 

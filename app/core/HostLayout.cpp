@@ -13,12 +13,49 @@ int64_t overlap(const TRect& a, const TRect& b) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-// Start and length of a span of Length moved into [Low, High), as long as it fits.
-void moveInto(LONG& Start, LONG Length, LONG Low, LONG High) {
-  Start = std::max(Low, std::min(Start, High - Length));
+// The gap between the two spans, 0 where they meet or overlap.
+int64_t gap(LONG StartA, LONG EndA, LONG StartB, LONG EndB) {
+  return std::max<int64_t>({0, int64_t(StartB) - EndA, int64_t(StartA) - EndB});
+}
+
+// Start of a span of Length moved into [Low, High), as far as it fits.
+LONG moveInto(LONG Start, LONG Length, LONG Low, LONG High) { return std::max(Low, std::min(Start, High - Length)); }
+
+// Area as far as it fits the screen, moved onto it.
+TRect fittedOnto(const TRect& Area, const TRect& Screen) {
+  return MovedInto(Bounds(Area.left, Area.top, std::min(Area.Width(), Screen.Width()),
+                          std::min(Area.Height(), Screen.Height())),
+                   Screen);
 }
 
 }  // namespace
+
+int NearestArea(const TRect& Window, const std::vector<TRect>& Areas) {
+  int best = -1;
+  int64_t most = 0;
+  for (size_t i = 0; i < Areas.size(); ++i)
+    if (const int64_t shared = overlap(Window, Areas[i]); shared > most) {
+      most = shared;
+      best = static_cast<int>(i);
+    }
+  if (best >= 0) return best;
+  int64_t nearest = 0;
+  for (size_t i = 0; i < Areas.size(); ++i) {
+    const TRect& a = Areas[i];
+    const int64_t dx = gap(Window.left, Window.right, a.left, a.right);
+    const int64_t dy = gap(Window.top, Window.bottom, a.top, a.bottom);
+    if (best < 0 || dx * dx + dy * dy < nearest) {
+      nearest = dx * dx + dy * dy;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+TRect MovedInto(const TRect& Window, const TRect& Area) {
+  return Bounds(moveInto(Window.left, Window.Width(), Area.left, Area.right),
+                moveInto(Window.top, Window.Height(), Area.top, Area.bottom), Window.Width(), Window.Height());
+}
 
 TRect ToolbarPlace(const TMonitorRecord& Record, int32_t PW, int32_t TH) {
   return Bounds(Record.Menu == 1 ? PW : 0, 0, Record.Width - PW, TH);
@@ -29,24 +66,13 @@ TRect PanelPlace(const TMonitorRecord& Record, int32_t PW) {
 }
 
 bool FitToScreens(TRect& Area, const std::vector<TRect>& Screens, int32_t MinWidth, int32_t MinHeight) {
-  const TRect* best = nullptr;
-  int64_t most = 0;
-  for (const TRect& screen : Screens)
-    if (const int64_t shared = overlap(Area, screen); shared > most) {
-      most = shared;
-      best = &screen;
-    }
-  if (!best) return false;
-  const TRect& s = *best;
+  const int at = NearestArea(Area, Screens);
+  if (at < 0 || overlap(Area, Screens[static_cast<size_t>(at)]) == 0) return false;
+  const TRect& s = Screens[static_cast<size_t>(at)];
   TRect part(std::max(Area.left, s.left), std::max(Area.top, s.top), std::min(Area.right, s.right),
              std::min(Area.bottom, s.bottom));
-  if (part.Width() < std::min<LONG>(MinWidth, s.Width()) || part.Height() < std::min<LONG>(MinHeight, s.Height())) {
-    const LONG width = std::min(Area.Width(), s.Width()), height = std::min(Area.Height(), s.Height());
-    LONG left = Area.left, top = Area.top;
-    moveInto(left, width, s.left, s.right);
-    moveInto(top, height, s.top, s.bottom);
-    part = Bounds(left, top, width, height);
-  }
+  if (part.Width() < std::min<LONG>(MinWidth, s.Width()) || part.Height() < std::min<LONG>(MinHeight, s.Height()))
+    part = fittedOnto(Area, s);
   Area = part;
   return true;
 }
@@ -78,5 +104,14 @@ bool FitRecordToScreens(TMonitorRecord& Record, const std::vector<TRect>& Screen
   TRect area = SavedArea(Record);
   if (!FitToScreens(area, Screens, MinHostWidth(pw), MinHostHeight(pw, th))) return false;
   SetShownArea(Record, area);
+  return true;
+}
+
+bool ShowRecordOnScreens(TMonitorRecord& Record, const std::vector<TRect>& Screens) {
+  if (FitRecordToScreens(Record, Screens)) return true;
+  const TRect saved = SavedArea(Record);
+  const int at = NearestArea(saved, Screens);
+  if (at < 0) return false;
+  SetShownArea(Record, fittedOnto(saved, Screens[static_cast<size_t>(at)]));
   return true;
 }

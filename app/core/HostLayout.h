@@ -21,6 +21,13 @@ inline int32_t MinHostHeight(int32_t PW, int32_t TH) { return TH + PW; }
 TRect ToolbarPlace(const TMonitorRecord& Record, int32_t PW, int32_t TH);
 TRect PanelPlace(const TMonitorRecord& Record, int32_t PW);
 
+// The index of the area that Window overlaps most; when it overlaps none, of the one
+// nearest to it (the first of equals). -1 without areas.
+int NearestArea(const TRect& Window, const std::vector<TRect>& Areas);
+// Window moved into Area as far as its size lets: one larger than Area keeps its top
+// left corner in it.
+TRect MovedInto(const TRect& Window, const TRect& Area);
+
 // The area of a host of the saved Area on these screens: its part on the screen it
 // overlaps most. Where that part is smaller than MinWidth x MinHeight, Area as far as
 // it fits that screen, moved onto it. False, Area unchanged, when it overlaps none.
@@ -31,6 +38,9 @@ std::vector<TRect> ScreenAreas();
 // Fits the record's saved area to these screens with the least host at this
 // resolution; false, the record unchanged, when it is on none of them.
 bool FitRecordToScreens(TMonitorRecord& Record, const std::vector<TRect>& Screens);
+// The same, but a record on none of them takes its saved area, as far as it fits, on the
+// nearest screen until its own comes back. False, the record unchanged, without screens.
+bool ShowRecordOnScreens(TMonitorRecord& Record, const std::vector<TRect>& Screens);
 
 // The area that the record was saved with (before it was first fitted).
 TRect SavedArea(const TMonitorRecord& Record);

@@ -10,4 +10,8 @@ public:
   // Closes that monitor's 3D view when it is visible, so no series it was given
   // outlives it.
   virtual void Close3DView(int32_t Monitor) { (void)Monitor; }
+  // After its monitor's host window changed: the compact or full form for the
+  // monitor's size, and the window that holds the viewer area in place of the
+  // viewports (report, portal viewer, 3D view) fitted to the host again.
+  virtual void FitToHost() {}
 };

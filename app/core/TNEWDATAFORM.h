@@ -218,9 +218,11 @@ public:
   // stacked, 3 four, 100 four small squares for the 3D view (not stored).
   virtual void SetMonitorLayout(int32_t Monitor, int32_t Code);
   // After the screens changed: each host window takes its saved area as far as today's
-  // screens show it, with its toolbar, panel and viewports. A host on no screen stays
-  // where it is (it comes back with its screen), unless no host is on any screen: then
-  // the first one moves onto the primary screen.
+  // screens show it, also after the window manager moved it, with its toolbar, panel,
+  // viewports and the view in their place, and the toolbar's compact or full form. A
+  // host whose screen is gone takes its saved size, as far as it fits, on the nearest
+  // screen until its screen comes back. The program's other windows go with their host
+  // and stay within it.
   void FitHostsToScreens();
   // The indicator of the code on the monitor's panel, and of the grid code on every
   // panel; codes without an indicator change nothing.
@@ -540,6 +542,18 @@ private:
   // -1 none), and of all monitors.
   std::array<int32_t, 10> FLastSelectedOfMonitor{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t FLastSelectedShown = -1;
+  // One host window's place before and after the screens changed.
+  struct THostMove {
+    int32_t Monitor;
+    TForm* Host;
+    TRect Before, After;
+  };
+  bool FFittingHosts = false;
+  bool FFitHostsAgain = false;
+  void FitHostsOnce();
+  // Each shown top-level window but the hosts moves with the host that owns it (else
+  // the one it overlapped most), as far as needed to lie within it.
+  void KeepWindowsInHosts(const std::vector<THostMove>& Moves);
   // The rows of lvSelectedList loaded into the slot (at most Limit when above 0).
   void LoadSelectedSeries(IViewport* Viewport, int32_t Slot, int32_t Limit);
   void LoadScouts(TElTreeItem* Item, int32_t Slot);

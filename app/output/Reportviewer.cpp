@@ -139,6 +139,11 @@ TREPORT_FORM::TREPORT_FORM(TComponent* AOwner) : TForm(AOwner) {
   REPORT_EDIT->SetBounds(40, 166, 600, 624);
 
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
+  // A shown page follows the window's size; its header was reported, if missing, when
+  // the window showed.
+  OnResize = [this](TObject*) {
+    if (Visible() && !FRendering) FitPage(false);
+  };
 }
 
 TREPORT_FORM::~TREPORT_FORM() = default;
@@ -204,14 +209,18 @@ bool TREPORT_FORM::FirstReportLine(std::string& Line) const {
 
 std::string TREPORT_FORM::PrintReport(const std::string& Title) { return REPORT_EDIT->Print(Title); }
 
-void TREPORT_FORM::FormShow(TObject*) {
-  if (FRendering) return;
+void TREPORT_FORM::FitPage(bool SayWhy) {
   LayoutPage();
   try {
     LoadHeadImage();
   } catch (const std::exception& e) {
-    ShowReportError(e.what());
+    if (SayWhy) ShowReportError(e.what());
   }
+}
+
+void TREPORT_FORM::FormShow(TObject*) {
+  if (FRendering) return;
+  FitPage(true);
   ShowFirstReport();
   Application->ProcessMessages();
   const int count = CountReports();

@@ -73,6 +73,9 @@ private:
   void ShowReportError(const std::string& Text);
   std::string ProgramFile(const std::string& Name) const;
   void LayoutPage();
+  // The page laid out and its header loaded for the window's size; a header that cannot
+  // be loaded is reported when SayWhy.
+  void FitPage(bool SayWhy);
   void ShowSelection(int Count);
   // A rendering lets messages through; no second one starts meanwhile.
   bool FRendering = false;

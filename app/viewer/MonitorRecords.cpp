@@ -108,12 +108,13 @@ std::vector<TTilePlace> PlaceTiles(std::vector<TMonitorRecord> Records, int Area
   return places;
 }
 
-bool SplitMonitorRecord(std::vector<TMonitorRecord>& Records, int Maximum, int32_t MonitorID,
-                        const TTileChoices& Tiles, int32_t MinWidth) {
-  if (static_cast<int>(Records.size()) >= Maximum) return false;
+TSplitResult SplitMonitorRecord(std::vector<TMonitorRecord>& Records, int Maximum, int32_t MonitorID,
+                                const TTileChoices& Tiles, int32_t MinWidth) {
+  if (static_cast<int>(Records.size()) >= Maximum) return TSplitResult::TableFull;
   const auto found = std::find_if(Records.begin(), Records.end(),
                                   [MonitorID](const TMonitorRecord& r) { return r.MonitorID == MonitorID; });
-  if (found == Records.end() || found->Width / 2 < MinWidth) return false;
+  if (found == Records.end()) return TSplitResult::NoRecord;
+  if (found->Width / 2 < MinWidth) return TSplitResult::HalvesTooNarrow;
   const size_t i = static_cast<size_t>(found - Records.begin());
 
   for (size_t j = 0; j < Records.size(); ++j) {
@@ -136,7 +137,7 @@ bool SplitMonitorRecord(std::vector<TMonitorRecord>& Records, int Maximum, int32
   added.MonitorID = r.MonitorID + 1;
   added.Menu = 2;
   Records.insert(Records.begin() + static_cast<std::ptrdiff_t>(i) + 1, added);
-  return true;
+  return TSplitResult::Split;
 }
 
 int32_t SelectMonitorRecords(const std::vector<TMonitorRecord>& Records, int Maximum, const TTileChoices& Tiles,

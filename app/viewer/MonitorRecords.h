@@ -41,11 +41,12 @@ std::vector<TTilePlace> PlaceTiles(std::vector<TMonitorRecord> Records, int Area
 
 // Splits the record with that MonitorID into a left half (menu left) and a right half
 // (menu right), both switched on; the records after it move up one place and one
-// number. Every other record takes its menu side and state from its tile. False, and
-// nothing changes, when Records already holds Maximum records, none has the MonitorID,
-// or its halves would be narrower than MinWidth (the least host).
-bool SplitMonitorRecord(std::vector<TMonitorRecord>& Records, int Maximum, int32_t MonitorID,
-                        const TTileChoices& Tiles, int32_t MinWidth);
+// number. Every other record takes its menu side and state from its tile. Nothing
+// changes when Records already holds Maximum records, none has the MonitorID, or its
+// halves would be narrower than MinWidth (the least host); the result says which.
+enum class TSplitResult { Split, TableFull, NoRecord, HalvesTooNarrow };
+TSplitResult SplitMonitorRecord(std::vector<TMonitorRecord>& Records, int Maximum, int32_t MonitorID,
+                                const TTileChoices& Tiles, int32_t MinWidth);
 
 // Puts a new record for each record whose tile is switched on (at most Maximum) into
 // Table[0 ..], with its tile's menu side, sorted by Left (equal ones keep their

@@ -1,6 +1,7 @@
 #include "MonitorSetupForm.h"
 
 #include "HostLayout.h"
+#include "MessageBox.h"
 #include "MonitorList.h"
 #include "MonitorSetup.h"
 #include "QVLanguage.h"
@@ -146,7 +147,17 @@ void TQRBMonitorForm::BuildTiles() {
 void TQRBMonitorForm::SplitMonitor(int32_t MonitorID) {
   int32_t pw = PanelWidth;
   TNEWDATAFORM::ScaleToDpi(this, pw);
-  if (!SplitMonitorRecord(Monitors, FResultMaximum, MonitorID, TileChoices(), MinHostWidth(pw))) return;
+  const int32_t least = MinHostWidth(pw);
+  const TSplitResult result = SplitMonitorRecord(Monitors, FResultMaximum, MonitorID, TileChoices(), least);
+  if (result == TSplitResult::TableFull || result == TSplitResult::HalvesTooNarrow) {
+    const std::string why =
+        result == TSplitResult::TableFull
+            ? "xLumo nutzt höchstens " + std::to_string(FResultMaximum) + " Monitore."
+            : "jede Hälfte wäre schmaler als " + std::to_string(least) +
+                  " Pixel, die das Menü und ein Viewport nebeneinander brauchen.";
+    MessageBox(Handle(), "Der Monitor kann nicht geteilt werden: " + why, "xLumo - Info", MB_OK | MB_ICONINFORMATION);
+  }
+  if (result != TSplitResult::Split) return;
   TileArea->Hide();
   DeleteTiles();
   TileArea->Show();

@@ -64,18 +64,16 @@ bool libraryPresent(const TD3D_FORM* View) {
 }
 
 // The view takes the viewer area of its monitor in place of the viewports, the report
-// window and the portal viewer. Reduced: with the panel on the right, a quarter of the
-// width plus 2 less high.
+// window and the portal viewer, reduced or not (ViewerArea3D).
 void placeView(TNEWTOPFORM_R* Toolbar, int32_t Monitor, TD3D_FORM* View, bool Reduced) {
   closeOtherViews(Monitor);
   Toolbar->HideReportWindow(Monitor);
   Toolbar->HidePortalViewer(Monitor);
   HideMonitorViewports(Monitor);
+  View->FReduced = Reduced;
   const TMonitorRecord* record = MonitorRecordOf(Monitor);
-  const int32_t width = record ? record->Width - kBrowserPanelWidth : View->Width();
-  int32_t height = record ? record->Height - kToolbarHeight : View->Height();
-  if (Reduced && record && record->Menu != 1) height -= width / 4 + 2;
-  View->Place(ViewerAreaLeft(record), kToolbarHeight, width, height);
+  const TRect area = record ? ViewerArea3D(*record, Reduced) : Bounds(0, kToolbarHeight, View->Width(), View->Height());
+  View->Place(area.left, area.top, area.Width(), area.Height());
   View->Show();
   View->FormShow(View);  // once only: the render window and the library's first scene
 }

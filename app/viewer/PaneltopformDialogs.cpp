@@ -12,6 +12,7 @@
 #include "QVTrace.h"
 #include "Settings.h"
 #include "SysUtils.h"
+#include "TD3D_FORM.h"
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TSettingsFile.h"
@@ -50,11 +51,6 @@ bool showToolWindow(TNEWTOPFORM_R* toolbar, TObject* sender, size_t slot, TPlace
   else
     window->BringToFront();
   return true;
-}
-
-// The report window or the portal viewer over the viewer area, in host coordinates.
-void placeOverViewerArea(TForm* window, const TMonitorRecord& r) {
-  window->SetBounds(ViewerAreaLeft(&r), kToolbarHeight, r.Width - kBrowserPanelWidth, r.Height - kToolbarHeight);
 }
 
 }  // namespace
@@ -118,6 +114,17 @@ void TNEWTOPFORM_R::HidePortalViewer(int32_t Monitor) {
   if (portal && portal->Visible()) portal->Hide();
 }
 
+void TNEWTOPFORM_R::FitViewerArea(int32_t Monitor) {
+  const TMonitorRecord* r = MonitorRecordOf(Monitor);
+  if (!r) return;
+  for (TForm* window : {monitorEntry(ReportFormTable, Monitor), monitorEntry(PortalViewerTable, Monitor)})
+    if (window && window->Visible()) PlaceOverViewerArea(window, *r);
+  if (auto* view = dynamic_cast<TD3D_FORM*>(monitorEntry(D3DFormTable, Monitor)); view && view->Visible()) {
+    const TRect area = ViewerArea3D(*r, view->FReduced);
+    view->Place(area.left, area.top, area.Width(), area.Height());
+  }
+}
+
 void TNEWTOPFORM_R::SpeedButton28Click(TObject* Sender) {
   const int32_t m = MonitorOfSender(Sender);
   TForm* report = monitorEntry(ReportFormTable, m);
@@ -131,10 +138,10 @@ void TNEWTOPFORM_R::SpeedButton28Click(TObject* Sender) {
   HidePortalViewer(m);
   Close3DView(m);
   HideMonitorViewports(m);
-  placeOverViewerArea(report, *r);
+  PlaceOverViewerArea(report, *r);
   report->Show();
   // The window lays itself out on showing.
-  placeOverViewerArea(report, *r);
+  PlaceOverViewerArea(report, *r);
 }
 
 void TNEWTOPFORM_R::SpeedButton5Click(TObject* Sender) {
@@ -150,7 +157,7 @@ void TNEWTOPFORM_R::SpeedButton5Click(TObject* Sender) {
   HideReportWindow(m);
   Close3DView(m);
   HideMonitorViewports(m);
-  placeOverViewerArea(portal, *r);
+  PlaceOverViewerArea(portal, *r);
   portal->Show();
 }
 

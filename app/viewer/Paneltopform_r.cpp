@@ -434,7 +434,19 @@ void TNEWTOPFORM_R::FormResize(TObject*) {
 
 void TNEWTOPFORM_R::CompactForSmallMonitor() {
   const TMonitorRecord* monitor = MonitorRecordOf(FMonitor);
-  if (!monitor || (monitor->Width > 800 && monitor->Height > 600)) return;
+  if (!monitor) return;
+  if (monitor->Width > 800 && monitor->Height > 600) {
+    // The full form, as the toolbar was built.
+    for (const TTabDesign& design : kTabs) {
+      TwColorBtn* tab = this->*design.Tab;
+      tab->SetBounds(design.Left, tab->Top(), 110, tab->Height());
+      tab->Font()->SetName("MS Sans Serif");
+      tab->Font()->SetHeight(-11);
+    }
+    for (const TButtonDesign& design : kButtons)
+      (this->*design.Button)->SetBounds(design.Left, design.Top, design.Width, design.Height);
+    return;
+  }
   for (const auto& [member, left] : kCompactTabs) {
     TwColorBtn* tab = this->*member;
     tab->SetBounds(left < 0 ? tab->Left() : left, tab->Top(), 80, tab->Height());
@@ -451,6 +463,12 @@ void TNEWTOPFORM_R::CompactForSmallMonitor() {
       child->SetBounds(static_cast<int32_t>(i * step), child->Top(), static_cast<int32_t>(step), child->Height());
     }
   }
+}
+
+void TNEWTOPFORM_R::FitToHost() {
+  CompactForSmallMonitor();
+  ShowMenuPage(FCurrentPage);
+  FitViewerArea(FMonitor);
 }
 
 int32_t TNEWTOPFORM_R::MonitorOfSender(TObject* Sender) {

@@ -40,8 +40,12 @@ public:
   void MENU7Click(TObject* Sender);
   void FormShow(TObject* Sender);
   void FormResize(TObject* Sender);
-  // Small monitors (800 x 600 or less on either side) get narrower tabs and buttons.
+  // Small monitors (800 x 600 or less on either side) get narrower tabs and buttons,
+  // larger ones the full ones; chosen again whenever the monitor's size changes.
   void CompactForSmallMonitor();
+  // After the host changed: the compact or full form, the page, and the window that
+  // holds the viewer area fitted again.
+  void FitToHost() override;
   // The monitor of the toolbar that holds the control (it or one of its 20 nearest
   // parents); -1 when it lies on no toolbar.
   static int32_t MonitorOfSender(TObject* Sender);
@@ -122,6 +126,9 @@ public:
   // Closes the monitor's 3D view and brings its viewports back; nothing when the
   // view is not visible.
   void Close3DView(int32_t Monitor) override;
+  // The monitor's report window, portal viewer or 3D view, whichever shows, over its
+  // viewer area of today (the 3D view as low as it was opened).
+  void FitViewerArea(int32_t Monitor);
 
   // ---- 3D view of page 2 ----
   // Open buttons: the view over the viewer area with the active viewport's series, or,

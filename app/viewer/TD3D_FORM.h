@@ -61,6 +61,7 @@ public:
   uint8_t FLibraryPresent = 0;
   void* FLibrary = reinterpret_cast<void*>(-1);  // -1 before the load, null when it failed
   int32_t FMode = -1;                            // set by the 3D commands' on/off buttons
+  bool FReduced = false;                         // opened from a palette window: less high
   TForm* FRenderWindow = nullptr;                // "D3DViewport", made at the first showing
   // The right side panel with the mode label "3D MPR"; under the render window.
   TPanel* D3DMenu = nullptr;

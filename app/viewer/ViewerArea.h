@@ -4,8 +4,11 @@
 #pragma once
 
 #include "MonitorList.h"
+#include "WinTypes.h"
 
 #include <cstdint>
+
+class TForm;
 
 constexpr int32_t kBrowserPanelWidth = 270;
 constexpr int32_t kToolbarHeight = 80;
@@ -14,6 +17,12 @@ constexpr int32_t kToolbarHeight = 80;
 inline int32_t ViewerAreaLeft(const TMonitorRecord* Record) {
   return Record && Record->Menu == 1 ? kBrowserPanelWidth : 0;
 }
+
+// The report window or the portal viewer over the viewer area, in host coordinates.
+void PlaceOverViewerArea(TForm* Window, const TMonitorRecord& Record);
+// Where the 3D view stands there: reduced (opened from a palette window), with the
+// panel on the right, a quarter of the width plus 2 less high.
+TRect ViewerArea3D(const TMonitorRecord& Record, bool Reduced);
 
 // Hides the four viewports of the monitor.
 void HideMonitorViewports(int32_t Monitor);

@@ -2,6 +2,7 @@
 
 #include "CursorShapes.h"
 #include "InputState.h"
+#include "TApplication.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -51,7 +52,8 @@ void TScreen::WatchMonitors(std::function<void()> Changed) {
     FMonitorsChangePending = true;
     QTimer::singleShot(0, [this] {
       FMonitorsChangePending = false;
-      if (FMonitorsChanged) FMonitorsChanged();
+      // As every handler of the message loop: a failure is shown, not thrown into Qt.
+      if (FMonitorsChanged) SafeCall(this, FMonitorsChanged);
     });
   };
   const auto watch = [app, changed](QScreen* screen) {

@@ -230,6 +230,24 @@ TEST(Laptop, ALayoutSavedOnLargerScreensFitsTheScreenAtTheStartAndAfterAChange) 
   EXPECT_FALSE(isBlack(picture.pixel(1000, 40)));
   EXPECT_TRUE(isBlack(picture.pixel(900, 600)));
   picture.save(XLUMO_BUILD_DIR "/screenshots/laptop_fitted.png");
+
+  // Fault guarded: a host the window manager had moved stayed there, since its area had
+  // not changed. After the next change it is back on its area, and a tool window that
+  // lay partly beyond the screen is within it.
+  host->SetBounds(300, 40, 1024, 768);
+  TForm* tool = ControlTable[13];
+  ASSERT_NE(tool, nullptr);
+  tool->SetPopupParent(host);
+  tool->Show();
+  tool->SetBounds(900, 700, tool->Width(), tool->Height());
+  emit screen->geometryChanged(screen->geometry());
+  ASSERT_TRUE(PumpUntil([host] { return host->Left() == 0; }, 10000));
+  expectFitted();
+  EXPECT_GE(tool->Left(), 0);
+  EXPECT_GE(tool->Top(), 0);
+  EXPECT_LE(tool->Left() + tool->Width(), 1024);
+  EXPECT_LE(tool->Top() + tool->Height(), 768);
+  tool->Hide();
 }
 
 TEST(FirstStart, TheMonitorSetupComesBeforeAnyWindowOfTheViewer) {

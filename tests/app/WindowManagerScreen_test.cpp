@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,25 @@
 #include <vector>
 
 namespace {
+
+// The windows that "xdotool getwindowgeometry --shell" listed, one after the other.
+std::vector<QRect> ShownWindows(const std::string& Listed) {
+  std::vector<QRect> windows;
+  std::istringstream list(Listed);
+  std::map<std::string, int> w;
+  for (std::string line; std::getline(list, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    w[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    if (line.rfind("SCREEN=", 0) == 0) windows.push_back(QRect(w["X"], w["Y"], w["WIDTH"], w["HEIGHT"]));
+  }
+  return windows;
+}
+
+std::string Describe(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
 
 TEST(WindowManagerXvfb, ToolWindowsStayAboveTheirViewerAndTheCineButtonRaisesItsWindow) {
   SKIP_WITHOUT_WINDOW_MANAGER();
@@ -89,24 +109,118 @@ TEST(SmallScreenXvfb, ALayoutSavedOnLargerScreensOpensWithinTheScreenAndItsClose
   ASSERT_FALSE(start.isNull()) << session.Output();
   EXPECT_EQ(session.Geometry("viewer"), QRect(0, 0, 1024, 768));
 
-  int windows = 0;
-  std::istringstream list(session.Text("windows"));
-  std::map<std::string, int> w;
-  for (std::string line; std::getline(list, line);) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    w[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    if (line.rfind("SCREEN=", 0) != 0) continue;
-    ++windows;
-    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(QRect(w["X"], w["Y"], w["WIDTH"], w["HEIGHT"])))
-        << w["X"] << "," << w["Y"] << " " << w["WIDTH"] << "x" << w["HEIGHT"];
-  }
-  EXPECT_GE(windows, 1);
+  const std::vector<QRect> windows = ShownWindows(session.Text("windows"));
+  for (const QRect& w : windows) EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(w)) << Describe(w);
+  EXPECT_GE(windows.size(), 1u);
   // The panel's gradient on the left, the toolbar up to its buttons at the right end.
   const auto black = [](QRgb p) { return (p & 0xFFFFFF) == 0; };
   EXPECT_FALSE(black(start.pixel(130, 700)));
   EXPECT_FALSE(black(start.pixel(1013, 13)));
   EXPECT_EQ(session.Text("closed"), "0\n") << session.Output();
+}
+
+// Fault guarded: while the viewer ran, a screen that shrank and grew again left the
+// second monitor's window where the window manager had pushed it (over the first one's
+// window buttons, part of it beyond the screen), the report and the 3D view at their
+// old size, the download panel below the screen, and the toolbar's full tabs under the
+// window buttons. Two monitors side by side on a screen of 3840 x 1080 that becomes
+// 1920, 1024 and 800 wide and then 3840 again, with a report open on the first monitor,
+// the 3D view on the second, and the download panel: at each step every window lies on
+// the screen, the report and the 3D view within their window beside the browser panel;
+// at 800 x 600 each tab of the compact toolbar takes its click; at the end the second
+// window is back at x = 1920.
+TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  if (!ProgramInstalled("xrandr")) GTEST_SKIP() << "xrandr is not installed";
+  const char* const steps[] = {"1920x1080", "1024x768", "800x600", "3840x1080"};
+  // The compact tabs of a toolbar at the left edge: Hauptmenü, Bildverarbeitung,
+  // Messen, Befunde, Anzeige, Zoom.
+  const int tabs[] = {-1, 76, 154, 232, 310, 388};
+  // The download panel from the first monitor's gauge (clicked once more where a click
+  // went by unseen on a busy machine), its report, and the 3D view of the second monitor
+  // with the study's active viewport.
+  std::string actions =
+      "for n in 1 2 3; do\n"
+      "  xdotool mousemove 188 796 click 1; await_size 284 224; [ -n \"$(window_of_size 284 224)\" ] && break\n"
+      "done\n"
+      "xdotool mousemove 648 13 click 1; sleep 1; xdotool mousemove 359 55 click 1; sleep 2\n"
+      "xdotool mousemove 2083 13 click 1; sleep 1; xdotool mousemove 2328 64 click 1; sleep 4\n"
+      "for w in $(xdotool search --onlyvisible --pid $pid); do\n"
+      "  eval $(xdotool getwindowgeometry --shell $w)\n"
+      "  [ $WIDTH -eq 1920 ] && [ $X -eq 0 ] && first=$w; [ $WIDTH -eq 1920 ] && [ $X -eq 1920 ] && second=$w\n"
+      "done\n"
+      "mode() {\n"
+      "  w=${1%x*}; h=${1#*x}\n"
+      "  xdotool mousemove 200 300\n"
+      "  xrandr --newmode $1 0 $w $w $w $w $h $h $h $h 2>/dev/null; xrandr --addmode screen $1 2>/dev/null\n"
+      "  xrandr --output screen --mode $1; sleep 3\n"
+      "  for w in $(xdotool search --onlyvisible --pid $pid); do xdotool getwindowgeometry --shell $w; done >windows-$1\n"
+      "  xdotool windowactivate --sync $first; settle first-$1.bmp\n"
+      "  xdotool windowactivate --sync $second; settle second-$1.bmp\n"
+      "}\n";
+  for (const char* step : steps) {
+    actions += "mode " + std::string(step) + "\n";
+    if (std::string(step) != "800x600") continue;
+    for (size_t k = 0; k < std::size(tabs); ++k)
+      actions += "xdotool mousemove " + std::to_string(tabs[k] + 40) + " 13 click 1; sleep 1; settle tab" +
+                 std::to_string(k) + ".bmp\n";
+  }
+  WindowManagerSession session("3840x1080", kTwoMonitors, actions);
+  session.Prefix = "live_";
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  ASSERT_FALSE(session.Shot("start").isNull()) << session.Output();
+
+  const auto white = [](QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; };
+  const auto red = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80; };
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    const QImage first = session.Shot(std::string("first-") + step), second = session.Shot(std::string("second-") + step);
+    ASSERT_FALSE(first.isNull() || second.isNull()) << session.Output();
+    const QRect screen = first.rect();
+    const std::vector<QRect> windows = ShownWindows(session.Text(std::string("windows-") + step));
+    EXPECT_GE(windows.size(), 3u) << "no download panel";
+    for (const QRect& w : windows) EXPECT_TRUE(screen.contains(w)) << Describe(w);
+    // The host windows fill the screen up to a monitor's width.
+    const int hostWidth = std::min(screen.width(), 1920);
+    const int right = hostWidth - 1;
+
+    // The report's white page right of the first monitor's panel (267 wide), whole
+    // within its window, on a line through its text area.
+    const int y = 80 + (screen.height() - 80) * 35 / 100;
+    int pageLeft = -1, pageRight = -1;
+    for (int x = 267; x < hostWidth; ++x)
+      if (white(first.pixel(x, y))) {
+        if (pageLeft < 0) pageLeft = x;
+        pageRight = x;
+      }
+    EXPECT_GT(pageLeft, 280) << "no page";
+    EXPECT_LT(pageRight, right - 10) << "the page runs beyond its window";
+    // The 3D view's red frame left of the second monitor's panel, which shows beside it;
+    // that monitor lies right of the first one while the screen holds both.
+    const int second0 = screen.width() >= 2 * 1920 ? 1920 : 0;
+    int frameRight = -1;
+    for (int yy = 80; yy < screen.height(); yy += 2)
+      for (int x = 0; x < hostWidth; ++x)
+        if (red(second.pixel(second0 + x, yy))) frameRight = std::max(frameRight, x);
+    EXPECT_GT(frameRight, 0) << "no 3D view";
+    EXPECT_LT(frameRight, hostWidth - 267) << "the 3D view runs under the panel or beyond the window";
+    EXPECT_FALSE((second.pixel(second0 + hostWidth - 130, screen.height() - 60) & 0xFFFFFF) == 0)
+        << "no browser panel";
+  }
+  // The second window is back on its own monitor, the first one on its own.
+  const std::vector<QRect> end = ShownWindows(session.Text("windows-3840x1080"));
+  EXPECT_EQ(std::count(end.begin(), end.end(), QRect(1920, 0, 1920, 1080)), 1);
+  EXPECT_EQ(std::count(end.begin(), end.end(), QRect(0, 0, 1920, 1080)), 1);
+
+  // At 800 x 600 each tab shows itself chosen where it was clicked, and no other.
+  const auto chosen = [](QRgb p) { return qRed(p) == 0x39 && qGreen(p) == 0x71 && qBlue(p) == 0x71; };
+  for (size_t k = 0; k < std::size(tabs); ++k) {
+    const QImage shot = session.Shot("tab" + std::to_string(k));
+    ASSERT_FALSE(shot.isNull());
+    for (size_t j = 0; j < std::size(tabs); ++j)
+      EXPECT_EQ(chosen(shot.pixel(tabs[j] + 9, 20)), j == k) << "clicked tab " << k << ", tab " << j;
+  }
 }
 
 // Fault: with the download panel on screen, the end of a list freed the panel while the

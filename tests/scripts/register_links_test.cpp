@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,19 @@ protected:
     return RunProgram(args, &Output, true);
   }
   std::string desktopFile() const { return home.read(".local/share/applications/xlumo.desktop"); }
+  // The files and links below the folder, as paths relative to it, sorted.
+  static std::vector<std::string> filesBelow(const std::string& Folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder))
+      if (!entry.is_directory() || entry.is_symlink())
+        files.push_back(std::filesystem::relative(entry.path(), Folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  static unsigned modeOf(const std::string& Path) {
+    struct stat st {};
+    return lstat(Path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
   // Without errors, warnings or hints: a hint of two main categories puts the entry
   // twice into some menus.
   void expectValidDesktopFile() const {
@@ -80,19 +94,31 @@ TEST_F(RegisterLinks, RegistersTheViewerOnceAndTheDesktopHandsItALinkAsItCame) {
   EXPECT_EQ(RunProgram({"xdg-open", link}, &opened, true), 0) << opened;
   EXPECT_EQ(home.read("args"), link + "\n");
 
-  // Undone: the file and the default go; other defaults stay.
-  home.write(".config/mimeapps.list", home.read(".config/mimeapps.list") + "text/html=firefox-esr.desktop\n");
+  // Undone: the registration made every file of the fresh home but "args"; none stays.
   ASSERT_EQ(run({"--remove"}, said), 0);
   EXPECT_NE(said.find("no longer"), std::string::npos) << said;
-  EXPECT_FALSE(std::filesystem::exists(home / ".local/share/applications/xlumo.desktop"));
-  EXPECT_EQ(home.read(".config/mimeapps.list").find("qorbo"), std::string::npos);
-  EXPECT_NE(home.read(".config/mimeapps.list").find("text/html=firefox-esr.desktop"), std::string::npos);
+  EXPECT_EQ(filesBelow(home.path()), std::vector<std::string>{"args"});
   ASSERT_EQ(run({"--remove"}, said), 0);
   EXPECT_EQ(said, "");
 }
 
+// Fault guarded: the undo dropped the handler that the registration had replaced.
+// The earlier default comes back in its place; other defaults stay as they were.
+TEST_F(RegisterLinks, TheUndoGivesBackTheHandlerThatTheRegistrationReplaced) {
+  const std::string list = "[Default Applications]\nx-scheme-handler/qorbo=other.desktop;\ntext/html=firefox-esr.desktop\n";
+  home.write(".config/mimeapps.list", list);
+  std::string said;
+  ASSERT_EQ(run({recorder("bin")}, said), 0) << said;
+  EXPECT_EQ(home.read(".config/mimeapps.list").find("other.desktop"), std::string::npos);
+  ASSERT_EQ(run({"--remove"}, said), 0);
+  EXPECT_NE(said.find("other.desktop is their handler again"), std::string::npos) << said;
+  EXPECT_EQ(home.read(".config/mimeapps.list"), list);
+  EXPECT_EQ(filesBelow(home.path()), std::vector<std::string>{".config/mimeapps.list"});
+}
+
 // For every user, in a machine root of the test's own (DESTDIR): the desktop file and the
-// default in the system's folders, which a user without any of their own then finds.
+// default in the system's folders, which a user without any of their own then finds. The
+// viewer stands below the root as a package puts it there, and at its installed path.
 TEST_F(RegisterLinks, RegistersForEveryUserAndUndoesItInTheSystemsFolders) {
   TempFolder machine;
   setenv("DESTDIR", machine.path().c_str(), 1);
@@ -101,10 +127,13 @@ TEST_F(RegisterLinks, RegistersForEveryUserAndUndoesItInTheSystemsFolders) {
                              "\n[Added Associations]\nimage/png=viewer.desktop;\n";
   machine.write("etc/xdg/mimeapps.list", others);
   const std::string viewer = recorder("bin");
+  machine.makeFolder(programs.path().substr(1) + "/bin");
+  std::filesystem::copy_file(viewer, machine.path() + viewer);
+  // The package's folder is closed to other users, who could not start the viewer there.
+  chmod((machine.path() + programs.path()).c_str(), 0700);
   std::string said;
   ASSERT_EQ(run({"--system", viewer}, said), 0) << said;
   EXPECT_NE(said.find("qorbo: links now open " + viewer), std::string::npos) << said;
-  // The test's folder is closed to other users, who could not start the viewer there.
   EXPECT_NE(said.find("other users cannot run " + viewer + " (" + programs.path() + " is closed"), std::string::npos)
       << said;
   chmod(programs.path().c_str(), 0755);
@@ -113,11 +142,9 @@ TEST_F(RegisterLinks, RegistersForEveryUserAndUndoesItInTheSystemsFolders) {
   EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"),
             "[Default Applications]\ntext/html=firefox-esr.desktop\nx-scheme-handler/qorbo=xlumo.desktop;\n"
             "\n[Added Associations]\nimage/png=viewer.desktop;\n");
-  EXPECT_NE(machine.read("usr/share/applications/mimeinfo.cache").find("x-scheme-handler/qorbo=xlumo.desktop"),
-            std::string::npos);
-  struct stat st {};
-  ASSERT_EQ(stat((machine / "etc/xdg/mimeapps.list").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // The package's trigger writes the database once it is installed.
+  EXPECT_FALSE(std::filesystem::exists(machine / "usr/share/applications/mimeinfo.cache"));
+  EXPECT_EQ(modeOf(machine / "etc/xdg/mimeapps.list"), 0644u);
   EXPECT_FALSE(std::filesystem::exists(home / ".local"));
   EXPECT_FALSE(std::filesystem::exists(home / ".config"));
   ASSERT_EQ(run({"--system", viewer}, said), 0);
@@ -134,18 +161,91 @@ TEST_F(RegisterLinks, RegistersForEveryUserAndUndoesItInTheSystemsFolders) {
   EXPECT_EQ(RunProgram({"xdg-open", link}, &found, true), 0) << found;
   EXPECT_EQ(home.read("args"), link + "\n");
 
-  // Undone, the other defaults kept; a list without a section gets one.
+  // Undone: the default that it replaced is back, the other lines as they were.
   ASSERT_EQ(run({"--system", "--remove"}, said), 0);
   EXPECT_NE(said.find("no longer"), std::string::npos) << said;
   EXPECT_FALSE(std::filesystem::exists(machine / "usr/share/applications/xlumo.desktop"));
-  EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"),
-            "[Default Applications]\ntext/html=firefox-esr.desktop\n\n[Added Associations]\nimage/png=viewer.desktop;\n");
+  EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"), others);
   ASSERT_EQ(run({"--system", "--remove"}, said), 0);
   EXPECT_EQ(said, "");
-  machine.write("etc/xdg/mimeapps.list", "[Added Associations]\nimage/png=viewer.desktop;\n");
+  // A list without the section gets one, and loses it again with the undo.
+  const std::string added = "[Added Associations]\nimage/png=viewer.desktop;\n";
+  machine.write("etc/xdg/mimeapps.list", added);
   ASSERT_EQ(run({"--system", viewer}, said), 0) << said;
   EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"),
-            "[Added Associations]\nimage/png=viewer.desktop;\n[Default Applications]\nx-scheme-handler/qorbo=xlumo.desktop;\n");
+            added + "[Default Applications]\nx-scheme-handler/qorbo=xlumo.desktop;\n");
+  ASSERT_EQ(run({"--system", "--remove"}, said), 0);
+  EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"), added + "[Default Applications]\n");
+}
+
+// Fault guarded: a package's stage was refused (the viewer looked for without DESTDIR),
+// got a database, and under umask 077 its folders and files were closed to other
+// users; "--remove --system" undid the user's registration instead. The viewer here
+// exists only below the stage; the options stand in both orders.
+TEST_F(RegisterLinks, StagesAPackageReadableForEveryoneWhateverTheUmaskAndTheOrderOfTheOptions) {
+  TempFolder machine;
+  setenv("DESTDIR", machine.path().c_str(), 1);
+  machine.makeFolder("opt/xlumo/lib/xlumo");
+  machine.write("opt/xlumo/lib/xlumo/xlumo", "#!/bin/sh\n");
+  chmod((machine / "opt/xlumo/lib/xlumo/xlumo").c_str(), 0755);
+  const mode_t before = umask(077);
+  std::string said;
+  ASSERT_EQ(run({"/opt/xlumo/lib/xlumo/xlumo", "--system"}, said), 0) << said;
+  unsetenv("DESTDIR");
+  ASSERT_EQ(run({recorder("bin")}, said), 0) << said;
+  umask(before);
+  setenv("DESTDIR", machine.path().c_str(), 1);
+
+  EXPECT_NE(machine.read("usr/share/applications/xlumo.desktop").find("\nExec=/opt/xlumo/lib/xlumo/xlumo %u\n"),
+            std::string::npos);
+  EXPECT_EQ(filesBelow(machine.path()),
+            (std::vector<std::string>{"etc/xdg/mimeapps.list", "opt/xlumo/lib/xlumo/xlumo",
+                                      "usr/share/applications/xlumo.desktop"}));
+  for (const char* folder : {"etc", "etc/xdg", "usr", "usr/share", "usr/share/applications"})
+    EXPECT_EQ(modeOf(machine / folder), 0755u) << folder;
+  for (const std::string& file : {machine / "etc/xdg/mimeapps.list", machine / "usr/share/applications/xlumo.desktop",
+                                  home / ".local/share/applications/xlumo.desktop",
+                                  home / ".local/share/applications/mimeinfo.cache", home / ".config/mimeapps.list"})
+    EXPECT_EQ(modeOf(file), 0644u) << file;
+  EXPECT_EQ(modeOf(home / ".local/share/applications"), 0755u);
+
+  // The other order undoes the package's registration, which made both of its files;
+  // the user's stays.
+  ASSERT_EQ(run({"--remove", "--system"}, said), 0) << said;
+  EXPECT_EQ(filesBelow(machine.path()), std::vector<std::string>{"opt/xlumo/lib/xlumo/xlumo"});
+  EXPECT_TRUE(std::filesystem::exists(home / ".local/share/applications/xlumo.desktop"));
+  EXPECT_NE(home.read(".config/mimeapps.list").find("qorbo=xlumo.desktop"), std::string::npos);
+
+  // A stage needs the viewer's installed path; a relative one says so.
+  EXPECT_EQ(run({"--system", "xlumo"}, said), 1);
+  EXPECT_NE(said.find("installed absolute path"), std::string::npos) << said;
+  EXPECT_EQ(run({"--system", "/opt/xlumo/missing"}, said), 1);
+  EXPECT_NE(said.find("no viewer at " + machine.path() + "/opt/xlumo/missing"), std::string::npos) << said;
+  EXPECT_EQ(run({"--remove", "/opt/xlumo/lib/xlumo/xlumo"}, said), 2);
+  EXPECT_EQ(run({"--system", "--bogus"}, said), 2);
+}
+
+// Fault guarded: the new files were first written under fixed names, through a link
+// planted there. Each goes to a fresh name of its own beside the target.
+TEST_F(RegisterLinks, WritesNothingThroughALinkPlantedBesideItsFiles) {
+  TempFolder machine, elsewhere;
+  setenv("DESTDIR", machine.path().c_str(), 1);
+  machine.makeFolder("usr/share/applications");
+  machine.makeFolder("etc/xdg");
+  elsewhere.write("victim", "kept\n");
+  for (const char* planted : {"usr/share/applications/xlumo.desktop.tmp", "etc/xdg/mimeapps.list.tmp"})
+    ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (machine / planted).c_str()), 0);
+  const std::string viewer = recorder("bin");
+  machine.makeFolder(programs.path().substr(1) + "/bin");
+  std::filesystem::copy_file(viewer, machine.path() + viewer);
+  std::string said;
+  ASSERT_EQ(run({"--system", viewer}, said), 0) << said;
+  EXPECT_EQ(elsewhere.read("victim"), "kept\n");
+  EXPECT_NE(machine.read("usr/share/applications/xlumo.desktop").find("Exec=" + viewer), std::string::npos);
+  EXPECT_NE(machine.read("etc/xdg/mimeapps.list").find("qorbo=xlumo.desktop;"), std::string::npos);
+  // Nothing of its own left beside them.
+  for (const std::string& file : filesBelow(machine.path()))
+    EXPECT_EQ(file.find("/."), std::string::npos) << file;
 }
 
 TEST_F(RegisterLinks, KeepsToTheFoldersOfTheXdgVariables) {

@@ -58,6 +58,41 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{"no_screen", FullHd, {}, false, FullHd}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Fault guarded: a host whose screen was gone stayed off the screens (or where the window
+// manager pushed it, half off), and did not come back with its screen. It takes its
+// saved size, as far as it fits, on the nearest screen, and its own area once that
+// screen is back.
+TEST(HostArea, AHostWhoseScreenIsGoneWaitsOnTheNearestScreen) {
+  TMonitorRecord r;
+  SetShownArea(r, Bounds(1920, 0, 1920, 1080));
+  ASSERT_TRUE(ShowRecordOnScreens(r, {Laptop}));
+  EXPECT_EQ(Describe(Bounds(r.Left, r.Top, r.Width, r.Height)), Describe(Laptop));
+  ASSERT_TRUE(ShowRecordOnScreens(r, {FullHd}));
+  EXPECT_EQ(Describe(Bounds(r.Left, r.Top, r.Width, r.Height)), Describe(FullHd));
+  ASSERT_TRUE(ShowRecordOnScreens(r, {FullHd, Bounds(1920, 0, 1920, 1080)}));
+  EXPECT_EQ(Describe(Bounds(r.Left, r.Top, r.Width, r.Height)), "1920,0 1920x1080");
+  // Of two screens, the nearer one; without any, nothing changes.
+  TMonitorRecord far;
+  SetShownArea(far, Bounds(5000, 0, 800, 600));
+  ASSERT_TRUE(ShowRecordOnScreens(far, {FullHd, Bounds(1920, 200, 1280, 1024)}));
+  EXPECT_EQ(Describe(Bounds(far.Left, far.Top, far.Width, far.Height)), "2400,200 800x600");
+  EXPECT_FALSE(ShowRecordOnScreens(far, {}));
+  EXPECT_EQ(Describe(Bounds(far.Left, far.Top, far.Width, far.Height)), "2400,200 800x600");
+}
+
+// A tool window goes into its host as far as needed; one larger than it keeps its title.
+TEST(HostArea, WindowsMoveIntoTheirAreaAsFarAsNeeded) {
+  EXPECT_EQ(Describe(MovedInto(Bounds(100, 100, 300, 200), Laptop)), "100,100 300x200");
+  EXPECT_EQ(Describe(MovedInto(Bounds(900, 700, 300, 200), Laptop)), "724,568 300x200");
+  EXPECT_EQ(Describe(MovedInto(Bounds(-50, -20, 300, 200), Laptop)), "0,0 300x200");
+  EXPECT_EQ(Describe(MovedInto(Bounds(500, 600, 1200, 900), Laptop)), "0,0 1200x900");
+  const std::vector<TRect> hosts = {Laptop, Bounds(1024, 0, 1920, 1080)};
+  EXPECT_EQ(NearestArea(Bounds(1000, 10, 100, 100), hosts), 1);
+  EXPECT_EQ(NearestArea(Bounds(3000, 10, 100, 100), hosts), 1);
+  EXPECT_EQ(NearestArea(Bounds(100, 900, 100, 100), hosts), 0);
+  EXPECT_EQ(NearestArea(Bounds(100, 900, 100, 100), {}), -1);
+}
+
 // The saved area stays while the shown one changes, so that a screen that grows again
 // gives the host its saved size back.
 TEST(HostArea, KeepsTheSavedAreaThroughEveryFit) {

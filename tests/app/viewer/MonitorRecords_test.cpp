@@ -37,9 +37,9 @@ using Action = std::function<void(Records&, TTileChoices&)>;
 Action Nothing() {
   return [](Records&, TTileChoices&) {};
 }
-Action Split(int32_t id, bool splits) {
+Action Split(int32_t id, TSplitResult result) {
   return [=](Records& records, TTileChoices& tiles) {
-    EXPECT_EQ(SplitMonitorRecord(records, MaxMonitors, id, tiles, MinHostWidth(PanelWidth)), splits);
+    EXPECT_EQ(SplitMonitorRecord(records, MaxMonitors, id, tiles, MinHostWidth(PanelWidth)), result);
     tiles = TilesOf(records);
   };
 }
@@ -47,7 +47,7 @@ Action ToggleThenSplit(int32_t id) {
   return [=](Records& records, TTileChoices& tiles) {
     for (TTileChoice& t : tiles)
       if (t.MonitorID == id) t.MenuSide = 3 - t.MenuSide;
-    Split(id, true)(records, tiles);
+    Split(id, TSplitResult::Split)(records, tiles);
   };
 }
 Action Disable(std::vector<int32_t> ids) {
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
               "15360,0-17280,1080 1920x1080 #8 m0 on", "17280,0-19200,1080 1920x1080 #9 m0 off"},
              {1, 2, 1, 2},
              {},
-             Split(0, false),
+             Split(0, TSplitResult::TableFull),
              {"0,0-1920,1080 1920x1080 #0 m1 on", "3840,0-5760,1080 1920x1080 #1 m1 on",
               "7680,0-9600,1080 1920x1080 #2 m1 on", "11520,0-13440,1080 1920x1080 #3 m1 on",
               "15360,0-17280,1080 1920x1080 #4 m1 on"}},
@@ -187,9 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
              {1},
              {},
              [](Records& records, TTileChoices& tiles) {
-               Split(0, true)(records, tiles);
-               Split(0, false)(records, tiles);
-               Split(1, false)(records, tiles);
+               Split(0, TSplitResult::Split)(records, tiles);
+               Split(0, TSplitResult::HalvesTooNarrow)(records, tiles);
+               Split(1, TSplitResult::HalvesTooNarrow)(records, tiles);
+               Split(7, TSplitResult::NoRecord)(records, tiles);
              },
              {"0,0-960,1080 960x1080 #0 m1 on", "960,0-1920,1080 960x1080 #1 m2 on"}},
         Case{"split_in_the_middle_moves_the_later_ones_up",
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              [](Records& records, TTileChoices& tiles) {
                Disable({2})(records, tiles);
-               Split(1, true)(records, tiles);
+               Split(1, TSplitResult::Split)(records, tiles);
                EXPECT_EQ(Describe(records[3]), "4480,0-6400,1080 1920x1080 #3 m1 off");
              },
              {"0,0-1920,1080 1920x1080 #0 m1 on", "1920,0-3200,1440 1280x1440 #1 m2 on",

@@ -160,6 +160,34 @@ INSTANTIATE_TEST_SUITE_P(Table, CompactLayout,
                                          Compact{"w270_no_room", 270, 200, true, true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Fault guarded: the form was chosen only when the toolbar first showed, so a screen
+// that shrank while the viewer ran kept the full tabs under the window buttons. Each
+// fit to the host chooses it again, both ways.
+TEST_F(ToolbarForm, EachFitToTheHostChoosesTheCompactOrTheFullFormAgain) {
+  Make(1920, 1080);
+  toolbar->MENU5Click(toolbar->MENU5);
+  const auto expectForm = [this](bool compact) {
+    EXPECT_EQ(toolbar->MENU5->BoundsRect(), compact ? Bounds(310, 1, 80, 26) : Bounds(435, 1, 110, 26));
+    EXPECT_EQ(toolbar->MENU1->Font()->Name(), compact ? "Tahoma" : "MS Sans Serif");
+    EXPECT_EQ(toolbar->MainButLUT2->Left(), compact ? 9 * 53 : 9 * 62);
+    EXPECT_EQ(toolbar->SpeedButton54->BoundsRect(), compact ? Bounds(441, 0, 44, 60) : Bounds(9 * 62 + 56, 0, 60, 60));
+    EXPECT_EQ(toolbar->FCurrentPage, 5);
+    EXPECT_TRUE(toolbar->TOOLBOX6->Visible());
+  };
+  expectForm(false);
+  MonitorList[1]->Width = 800;
+  MonitorList[1]->Height = 600;
+  toolbar->SetWidth(800 - 267);
+  toolbar->FitToHost();
+  expectForm(true);
+  MonitorList[1]->Width = 1920;
+  MonitorList[1]->Height = 1080;
+  toolbar->SetWidth(1920 - 267);
+  toolbar->FitToHost();
+  expectForm(false);
+  EXPECT_EQ(toolbar->MENU1->Font()->Height(), -11);
+}
+
 TEST_F(ToolbarForm, AResizeShowsTheLastPageAgainAndPageZeroShowsNothing) {
   Make(1920, 1080);
   toolbar->MENU2Click(toolbar->MENU2);

@@ -143,6 +143,32 @@ TEST_F(TwoScreens, MiddleClickSplitsTheMonitorIntoTwoHalvesAndSavingOrdersThem) 
   EXPECT_EQ(Table[1]->Menu, 2);
 }
 
+// Fault guarded: a middle click that could not split did nothing, without a word.
+TEST_F(TwoScreens, AMiddleClickThatCannotSplitSaysWhy) {
+  Form->Show();
+  PressAndRelease(Form->Tiles()[0]->Viewports[3], Qt::MiddleButton);
+  Application->ProcessMessages();
+  ASSERT_EQ(Form->Tiles().size(), 3u);
+  ScriptedMessageBoxes boxes;
+  PressAndRelease(Form->Tiles()[0]->Viewports[3], Qt::MiddleButton);
+  Application->ProcessMessages();
+  EXPECT_EQ(Form->Tiles().size(), 3u);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "Der Monitor kann nicht geteilt werden: jede Hälfte wäre schmaler als 534 Pixel, die das Menü und ein "
+            "Viewport nebeneinander brauchen.");
+  EXPECT_EQ(boxes.boxes[0].caption, "xLumo - Info");
+
+  // A table that is full: the caller's maximum (10 for the viewer's own callers).
+  Form->SetResultBuffers(Table.data(), 3, &Count);
+  PressAndRelease(Form->Tiles()[2]->Viewports[3], Qt::MiddleButton);
+  Application->ProcessMessages();
+  EXPECT_EQ(Form->Tiles().size(), 3u);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text,
+            "Der Monitor kann nicht geteilt werden: xLumo nutzt höchstens 3 Monitore.");
+}
+
 TEST_F(TwoScreens, TheTitleDragsTheWindow) {
   Form->Show();
   const int left = Form->Left();
