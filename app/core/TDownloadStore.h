@@ -1,8 +1,9 @@
 #pragma once
 // The download base folder and everything in it that outlives a run, under one owner:
 // dirs.txt (the download folders, oldest first), queue.txt (the commands that a close
-// kept), each download folder's record (TDownloadSources), the locks, and the answer
-// to "which kept file serves this URL". The main window and the download thread ask
+// kept), uses.txt (what links use from folders other than their own), each download
+// folder's record (TDownloadSources), the locks, and the answer to "which kept file
+// serves this URL". The main window and the download thread ask
 // it; nothing else reads or writes these files. What it holds to:
 //   - only folders directly below the base folder with a name the download thread
 //     makes are listed, written into or deleted, never through a link;

@@ -79,13 +79,14 @@ protected:
     base.write(QVTempNames::lockName("1a"), "");
     base.write(QVTempNames::lockName("dirs.txt"), "");
     base.write("queue.txt.tmp0123456789ab", "qorbo:\\\\TEXT:http://h/l.txt\r\n");
+    base.write("uses.txt.tmpba9876543210", "http://h/l.txt\r\n");
     base.write("1a/thumb/IM00001.bmp.tmpabcdefabcdef", "picture being written");
     fs::create_symlink(base.file("1a/IM00001"), base.file("1a/.xlumo-Lnk123.part"));
   }
   void TearDown() override { BaseDir = savedBase; }
 
   const Texts keptInBase = {".xlumo-abcdef.parts", ".xlumo-lock-", "notes.txt", "notes.txt.tmp0123456789ab",
-                            "queue.txt", "xlumo-list-ab_12c", "xlumo-list-abc1234"};
+                            "queue.txt", "uses.txt", "xlumo-list-ab_12c", "xlumo-list-abc1234"};
   std::string savedBase = BaseDir;
   TempFolder base;
 };
