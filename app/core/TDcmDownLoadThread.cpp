@@ -951,16 +951,18 @@ std::string TDcmDownLoadThread::MissingImagesText(size_t Missing, size_t Count, 
 
 bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, const std::string& Name, P_GetDOHeaderInfoEx_t Query,
                                         std::string* Reason) {
-  const auto refuse = [Reason](const char* why) {
+  const auto refuse = [Reason](const std::string& why) {
     if (Reason) *Reason = why;
     return false;
   };
-  // A report by the name it goes by: an RTF document, or a BDT file of records.
-  if (TIndexRowReader::IsReportFile(Name.empty() ? Path : Name)) {
-    const std::string ending = LowerCase(Name.empty() ? Path : Name);
-    if (ending.compare(ending.size() - 3, 3, "bdt") == 0)
-      return TBDTParser(Path).IsValid() || refuse("not a BDT report: it holds no record");
-    return isRtf(Path) || refuse("not an RTF report");
+  // A report by the name it goes by: an RTF document, or a BDT file of records (read
+  // whole, so within the size of the files read whole: reports are letters).
+  const std::string name = LowerCase(Name.empty() ? Path : Name);
+  if (TIndexRowReader::IsReportFile(name)) {
+    if (name.compare(name.size() - 3, 3, "rtf") == 0) return isRtf(Path) || refuse("not an RTF report");
+    if (largerThan(Path, kReadWholeBytes))
+      return refuse("not a BDT report: larger than " + std::to_string(kReadWholeBytes >> 20) + " MB");
+    return TBDTParser(Path).IsValid() || refuse("not a BDT report: it holds no record");
   }
   // The header query judges the first bytes as well.
   if (!Query) return FileStartsDicom(Path) || refuse("not a DICOM file or report");
