@@ -4,15 +4,18 @@
 #include "CoreFlags.h"
 #include "FormTables.h"
 #include "ILoadViewport.h"
+#include "MessageBox.h"
 #include "MonitorList.h"
 #include "Settings.h"
 #include "SysUtils.h"
+#include "TApplication.h"
 #include "TBitmap.h"
 #include "TBrowserThumbnail.h"
 #include "TBrowserRow.h"
 #include "TDOWNPANELFORM.h"
 #include "TElTree.h"
 #include "TNEWDATAFORM.h"
+#include "TTimer.h"
 
 #include <algorithm>
 
@@ -226,9 +229,24 @@ void TNEWDATAFORM::SetAllMonitorLayouts(int32_t Code) {
 }
 
 void TNEWDATAFORM::OpenTreeItem(TElTreeItem* Item) {
-  // A study of a scan that ran while a series was loading stays in the tree: opening
-  // it now would free the series under the running load.
-  if (!Item || !ListLoaded || SeriesBusy) return;
+  if (!Item || !ListLoaded) return;
+  // Opening it now would free the series under the running load: the load gives way,
+  // and the study asked for last opens once it has.
+  if (SeriesBusy) {
+    FFrontWaiting = ItemKeyText(Item);
+    if (!FFrontTimer) {
+      FFrontTimer = new TTimer(this);
+      FFrontTimer->SetInterval(100);
+      FFrontTimer->OnTimer = [this](TObject*) {
+        if (AbortFlag) FFrontWaiting.clear();
+        if (!AbortFlag && (FScanning || SeriesBusy)) return;
+        FFrontTimer->SetEnabled(false);
+        OpenWaitingStudy();
+      };
+    }
+    FFrontTimer->SetEnabled(true);
+    return;
+  }
   if (!AutoLoadFromWP) {
     for (int m = 0; m < MonitorsInUse(); ++m)
       for (int k = 0; k < 4; ++k) {
@@ -247,6 +265,19 @@ void TNEWDATAFORM::OpenTreeItem(TElTreeItem* Item) {
     if (i >= 0) items->Item(i)->Expand(true);
   }
   openWithSeriesBusy(this, Item);
+}
+
+void TNEWDATAFORM::OpenWaitingStudy() {
+  if (FFrontWaiting.empty() || AbortFlag) return;
+  std::string key;
+  key.swap(FFrontWaiting);
+  const std::vector<TElTree*> trees = BrowserTrees();
+  TElTreeItems* items = trees.empty() ? nullptr : trees.front()->Items();
+  for (int i = 0; items && i < items->Count(); ++i)
+    if (ItemKeyText(items->Item(i)) == key) return OpenTreeItem(items->Item(i));
+  // Its folder has gone meanwhile.
+  Application->MessageBox("Die Studie des zuletzt angeklickten Links ist nicht mehr im Browser und wird nicht gezeigt.",
+                          "xLumo - Err", MB_OK | MB_ICONWARNING);
 }
 
 void TNEWDATAFORM::OpenFirstStudy() {

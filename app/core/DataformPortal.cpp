@@ -92,6 +92,17 @@ bool isMarkup(const TStringList& lines) {
 
 std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// The file's last byte (of Size) ends a line: LF, or CR.
+bool endsWithLineBreak(const std::string& path, off_t size) {
+  if (size <= 0) return true;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char last = 0;
+  const bool read = pread(fd, &last, 1, size - 1) == 1;
+  close(fd);
+  return !read || last == '\n' || last == '\r';
+}
+
 // How often a folder that another viewer downloads into is looked at.
 constexpr uint32_t kAwaitMs = 500;
 
@@ -324,6 +335,12 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
     else
       HideDownloadPanel();
     OpenPortalStudy(PresentPortalFolder);
+    // The box follows the study, as the thread's box of a list does.
+    if (!FListNotice.empty() && !AbortFlag) {
+      FHeldMessages.push_back("Could Not Download Webfile: \n\n" + FListNotice);
+      ShowHeldMessages();
+    }
+    FListNotice.clear();
   }
 }
 
@@ -347,6 +364,13 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   if (lines.Count() > MaxPortalListLines)
     return refuse("too many lines: more than " + std::to_string(MaxPortalListLines));
   if (isMarkup(lines)) return refuse("a web page, not a list of files");
+  // A list that ended only with the connection may have been cut inside its last line:
+  // only lines that end with a line break count.
+  const TDcmDownLoadThread::TListEnd end =
+      DownloadThread ? DownloadThread->ListEnd(ListFile) : TDcmDownLoadThread::TListEnd::Unknown;
+  const bool cutLine =
+      end == TDcmDownLoadThread::TListEnd::Unproven && lines.Count() > 0 && !endsWithLineBreak(ListFile, info.st_size);
+  if (cutLine) lines.Delete(lines.Count() - 1);
   TLines folders;
   for (int k = 0; k < WebPortalDirList.Count(); ++k) folders.push_back(WebPortalDirList[k]);
   const TDownloadStore::TUrlIndex index(folders);
@@ -381,17 +405,23 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   }
   if (urls.empty()) return refuse("no line of it is a URL");
   plan.ListCount = urls.size();
+  plan.CutLine = cutLine;
   // The study of the link is what its list names now: files of its folder that the
   // list no longer names leave the folder once the list's files are all in, and only
   // when its answer provably ended.
   // A list kept over a close may hold only the lines still wanted then: never proof.
-  const TDcmDownLoadThread::TListEnd end =
-      DownloadThread ? DownloadThread->ListEnd(ListFile) : TDcmDownLoadThread::TListEnd::Unknown;
   plan.Proven = end == TDcmDownLoadThread::TListEnd::Proven;
   plan.EndUnproven = end == TDcmDownLoadThread::TListEnd::Unproven;
   if (!plan.Folder.empty())
     for (const std::string& key : index.KeysOf(plan.Folder))
       if (named.count(key) == 0) plan.Dropped.push_back(key);
+  // The files of other folders that the link uses, kept or to be fetched there, are
+  // recorded before any is looked at: no list's end takes them from now on, and one
+  // that took them before leaves them missing here, to be fetched.
+  for (const TDownloadStore::TListedFile& known : listed)
+    if (!known.Folder.empty() && known.Folder != plan.Folder && !known.Entry.Key.empty())
+      plan.Uses.push_back(known.Entry.Key);
+  if (!link.empty()) store().RecordUses(link, plan.Uses);
   // A kept file serves the link only when the server's word proves it current.
   std::vector<bool> confirmed;
   if (!kept.empty()) {
@@ -411,7 +441,6 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     if (file && FileExists(file->Folder + "/" + file->Name)) {
       if (topmost.empty()) topmost = file->Folder;
       used.push_back(file->Folder);
-      if (file->Folder != plan.Folder && !listed[i].Entry.Key.empty()) plan.Uses.push_back(listed[i].Entry.Key);
       continue;
     }
     wanted.Add(urls[i]);
@@ -419,7 +448,6 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     if (known.Folder.empty()) continue;
     plan.Targets[known.Entry.Key] = {known.Folder, known.Entry.Name, known.Entry.Arrived};
     used.push_back(known.Folder);
-    if (known.Folder != plan.Folder) plan.Uses.push_back(known.Entry.Key);
   }
   // No prune takes the folders of the study this link opens.
   store().ProtectFolders(link.empty() ? ListFile : link, used, [](const std::string& Link) {
@@ -427,9 +455,11 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   });
   PresentPortalFolder = topmost;
   lines.Assign(wanted);
-  bool onlyReports = true;
-  for (int i = lines.Count() - 1; i >= 0 && onlyReports; --i)
-    onlyReports = TIndexRowReader::IsReportFile(FileNameOfPath(lines[i]));
+  // Reports come only along with images: a list that names no image fetches nothing. A
+  // report of a list with images is fetched as they are, also when they are all kept.
+  const bool onlyReports = std::all_of(urls.begin(), urls.end(), [](const std::string& url) {
+    return TIndexRowReader::IsReportFile(FileNameOfPath(url));
+  });
   if (onlyReports) lines.Clear();
   try {
     lines.SaveToFile(ListFile);
@@ -445,7 +475,13 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   std::sort(recorded.begin(), recorded.end());
   const bool recordChanges = !plan.Folder.empty() && (!plan.Dropped.empty() || uses != recorded ||
                                                       !index.LeavingOf(plan.Folder).empty());
-  if (lines.Count() > 0 || recordChanges) store().PlanList(ListFile, std::move(plan));
+  // The thread's box says that the list may be cut; when nothing goes to the thread,
+  // the study's opening is followed by that box.
+  FListNotice.clear();
+  if (lines.Count() > 0 || recordChanges)
+    store().PlanList(ListFile, std::move(plan));
+  else if (cutLine)
+    FListNotice = TDcmDownLoadThread::UnprovenListText(link.empty() ? ListFile : link, 0, true);
   return lines.Count();
 }
 

@@ -61,7 +61,8 @@ constexpr int32_t kIndicatorGrids[] = {1, 2, 3, 5, 6, 7, 8, 9};
 
 }  // namespace
 
-bool TNEWDATAFORM::AbortRequested() const { return AbortFlag; }
+// A study waits to come to the front: the running load gives way.
+bool TNEWDATAFORM::AbortRequested() const { return AbortFlag || !FFrontWaiting.empty(); }
 
 bool TNEWDATAFORM::ViewportExists(ILoadViewport* Viewport) {
   const std::vector<ILoadViewport*> viewports = Viewports();

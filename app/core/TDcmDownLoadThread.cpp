@@ -1,5 +1,6 @@
 #include "TDcmDownLoadThread.h"
 
+#include "Bdt.h"
 #include "CommandText.h"
 #include "CoreFlags.h"
 #include "HttpDate.h"
@@ -134,6 +135,21 @@ bool readFully(int fd, uint8_t* to, size_t size) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// An RTF document begins with its group and control word, behind a byte order mark
+// or blanks at most.
+bool isRtf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char start[64];
+  const ssize_t size = ::read(fd, start, sizeof start);
+  ::close(fd);
+  if (size <= 0) return false;
+  std::string text(start, static_cast<size_t>(size));
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string::npos && text.compare(first, 5, "{\\rtf") == 0;
 }
 
 bool largerThan(const std::string& file, uint64_t maxBytes) {
@@ -681,6 +697,10 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
   const int32_t count = static_cast<int32_t>(files.size());
   // The boxes count the files of the link's list, those that kept files serve included.
   const size_t listCount = std::max(plan.ListCount, files.size());
+  // The URLs of the running list, those that kept files of other folders serve
+  // included: no file they name leaves a folder at its end.
+  std::set<std::string> listed(plan.Uses.begin(), plan.Uses.end());
+  for (const TFile& file : files) listed.insert(TDownloadSources::UrlKey(file.url));
   // The records are whole before the folders open, then one box tells of the files
   // that did not arrive. The list's own folder goes and counts for nothing when no file
   // of it has ever arrived.
@@ -690,7 +710,7 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     if (!cancelled && failed == 0 && !noSpace)
       for (TWork& work : works) {
         if (work.folder.empty()) continue;
-        for (const std::string& name : store.Settle(work.folder, work.sources)) {
+        for (const std::string& name : store.Settle(work.folder, work.sources, listed)) {
           ++work.removed;
           // It leaves the browser with the next scan as well.
           store.NoteReplaced(work.folder, name);
@@ -742,9 +762,10 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     tellLink();
     // A list whose end was not proven may have been cut: the files it no longer names
     // stay, and the box says why.
-    const std::string unproven =
-        Unfinished.empty() && plan.EndUnproven && !plan.Dropped.empty() ? UnprovenListText(link, plan.Dropped.size())
-                                                                     : std::string();
+    const size_t kept = plan.EndUnproven ? plan.Dropped.size() : 0;
+    const std::string unproven = Unfinished.empty() && (kept > 0 || plan.CutLine)
+                                     ? UnprovenListText(link, kept, plan.CutLine)
+                                     : std::string();
     if (noSpace) {
       PostCommand("MESS:" + NoSpaceText(ownWork.folder.empty() ? works.back().folder : ownWork.folder));
     } else if (cancelled) {
@@ -807,7 +828,8 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     const bool image = !TIndexRowReader::IsReportFile(localFile);
     const auto fetchInto = [&](const std::string& path) {
       outcome = CallLibrary(file.url, path, 0, maxFileSize, &reason, &result, image);
-      return outcome == DL_ARRIVED && FileExists(path) && IsViewableFile(path, FHeaderQuery, &reason);
+      // Judged by the name of the file it becomes, never that of the file it comes in.
+      return outcome == DL_ARRIVED && FileExists(path) && IsViewableFile(path, file.name, FHeaderQuery, &reason);
     };
     bool arrived = false;
     if (file.replace) {
@@ -907,10 +929,13 @@ std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, c
       Reason);
 }
 
-std::string TDcmDownLoadThread::UnprovenListText(const std::string& Link, size_t Kept) {
-  return "The list " + ShownUrl(Link) + " ended with the connection, so it may be cut short: " +
-         (Kept == 1 ? "the file" : "the " + std::to_string(Kept) + " files") +
-         " of the study that it no longer names stay.";
+std::string TDcmDownLoadThread::UnprovenListText(const std::string& Link, size_t Kept, bool CutLine) {
+  const std::string files = (Kept == 1 ? "the file" : "the " + std::to_string(Kept) + " files") +
+                            " of the study that it no longer names stay.";
+  if (!CutLine) return "The list " + ShownUrl(Link) + " ended with the connection, so it may be cut short: " + files;
+  return "The list " + ShownUrl(Link) +
+         " ended with the connection inside a line, so it may be cut short: that line was not taken" +
+         (Kept == 0 ? std::string(".") : ", and " + files);
 }
 
 std::string TDcmDownLoadThread::NoSpaceText(const std::string& Folder) {
@@ -924,12 +949,21 @@ std::string TDcmDownLoadThread::MissingImagesText(size_t Missing, size_t Count, 
          (NewClick ? " Ein neuer Klick auf den Link lädt sie." : "");
 }
 
-bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, P_GetDOHeaderInfoEx_t Query, std::string* Reason) {
-  if (TIndexRowReader::IsReportFile(Path)) return true;
-  const auto refuse = [Reason](const char* why) {
+bool TDcmDownLoadThread::IsViewableFile(const std::string& Path, const std::string& Name, P_GetDOHeaderInfoEx_t Query,
+                                        std::string* Reason) {
+  const auto refuse = [Reason](const std::string& why) {
     if (Reason) *Reason = why;
     return false;
   };
+  // A report by the name it goes by: an RTF document, or a BDT file of records (read
+  // whole, so within the size of the files read whole: reports are letters).
+  const std::string name = LowerCase(Name.empty() ? Path : Name);
+  if (TIndexRowReader::IsReportFile(name)) {
+    if (name.compare(name.size() - 3, 3, "rtf") == 0) return isRtf(Path) || refuse("not an RTF report");
+    if (largerThan(Path, kReadWholeBytes))
+      return refuse("not a BDT report: larger than " + std::to_string(kReadWholeBytes >> 20) + " MB");
+    return TBDTParser(Path).IsValid() || refuse("not a BDT report: it holds no record");
+  }
   // The header query judges the first bytes as well.
   if (!Query) return FileStartsDicom(Path) || refuse("not a DICOM file or report");
   // The rendering library's header query tells a file whose data end early. A file

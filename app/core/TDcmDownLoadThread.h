@@ -160,18 +160,21 @@ public:
   static std::string FailedFilesText(int32_t Failed, int32_t Count, const std::string& FirstFailedUrl,
                                      const std::string& Reason = std::string());
   // What a box adds for a link's list whose end was not proven, which left Kept files
-  // of the study that it does not name where they were.
-  static std::string UnprovenListText(const std::string& Link, size_t Kept);
+  // of the study that it does not name where they were, and, with CutLine, dropped its
+  // last line, which the connection's end cut.
+  static std::string UnprovenListText(const std::string& Link, size_t Kept, bool CutLine = false);
   // The box of a list that found no space left in its folder.
   static std::string NoSpaceText(const std::string& Folder);
   // The sentence that says how many of a study's files are missing; with NewClick, that
   // a new click on the link fetches them.
   static std::string MissingImagesText(size_t Missing, size_t Count, bool NewClick = false);
-  // Whether a file that arrived for a list counts as downloaded: a report by its name,
-  // or DICOM data by its first bytes that (with Query, the rendering library's header
-  // query) do not end before their declared lengths. Reason receives why not.
-  static bool IsViewableFile(const std::string& Path, P_GetDOHeaderInfoEx_t Query = nullptr,
-                             std::string* Reason = nullptr);
+  // Whether a file that arrived for a list at Path counts as downloaded, judged by the
+  // Name it goes by (empty: that of Path): a report by its name's ending, when it is an
+  // RTF document or a BDT file of records, or else DICOM data by its first bytes that
+  // (with Query, the rendering library's header query) do not end before their declared
+  // lengths. Reason receives why not.
+  static bool IsViewableFile(const std::string& Path, const std::string& Name = std::string(),
+                             P_GetDOHeaderInfoEx_t Query = nullptr, std::string* Reason = nullptr);
 
 protected:
   void Execute() override;

@@ -104,7 +104,8 @@ void removeNamed(int folder, const std::vector<std::string>& names, bool (*Take)
 bool inBaseFolder(const std::string& name) {
   std::string written;
   if (QVTempNames::isWriterTempName(name, &written))
-    return written == DirsFileName || written == QueueFileName || QVTempNames::isFreshName(written);
+    return written == DirsFileName || written == QueueFileName || written == UsesFileName ||
+           QVTempNames::isFreshName(written);
   return QVTempNames::isFreshName(name) || QVTempNames::isPartName(name) || QVTempNames::isLockName(name);
 }
 
@@ -635,13 +636,15 @@ TDownloadStore::TLines TDownloadStore::TUrlIndex::UsesOf(const std::string& Fold
   return keys == FUsesOfFolder.end() ? TLines() : keys->second;
 }
 
-TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownloadSources& Sources) {
+TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownloadSources& Sources,
+                                              const std::set<std::string>& Spared) {
   TLines gone;
   const std::vector<TDownloadSources::TEntry>& entries = Sources.Entries();
   const bool leaving = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.Leaving; });
   if (!leaving || Sources.Missing() > 0) return gone;
-  // The URLs that the links of the other known folders use from elsewhere.
-  std::set<std::string> used;
+  // The URLs that the running list names, and that the links of the other known
+  // folders use from elsewhere.
+  std::set<std::string> used = Spared;
   for (const std::string& line : DirsLines()) {
     const std::string other = Eligible(line);
     TDownloadSources record;
@@ -649,13 +652,68 @@ TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownlo
     used.insert(record.Uses().begin(), record.Uses().end());
   }
   std::set<std::string> left;
-  for (const TDownloadSources::TEntry& entry : entries)
-    if (entry.Leaving && used.count(entry.Key) == 0 && DeleteListedFile(Folder, entry.Name)) {
-      left.insert(entry.Key);
-      gone.push_back(entry.Name);
-    }
+  // Under the lock of uses.txt: a link that records its uses meanwhile finds its files
+  // still there, or finds them gone and fetches them.
+  changeSharedFile(UsesFileName, kMaxQueueBytes, [&](TLines& lines) {
+    for (const TKeptCommand& link : commandsOf(lines)) used.insert(link.List.begin(), link.List.end());
+    for (const TDownloadSources::TEntry& entry : entries)
+      if (entry.Leaving && used.count(entry.Key) == 0 && DeleteListedFile(Folder, entry.Name)) {
+        left.insert(entry.Key);
+        gone.push_back(entry.Name);
+      }
+    return false;
+  });
   Sources.Drop([&](const TDownloadSources::TEntry& Entry) { return left.count(Entry.Key) != 0; });
   return gone;
+}
+
+TDownloadStore::TLines TDownloadStore::RecordedUses(const std::string& Link) {
+  const std::string key = TDownloadSources::UrlKey(Link).empty() ? Link : TDownloadSources::UrlKey(Link);
+  TLines keys;
+  struct stat info {};
+  if (key.empty() || lstat((FBase + "/" + UsesFileName).c_str(), &info) != 0) return keys;
+  changeSharedFile(UsesFileName, kMaxQueueBytes, [&](TLines& lines) {
+    for (const TKeptCommand& link : commandsOf(lines))
+      if (link.Text == key) keys = link.List;
+    return false;
+  });
+  return keys;
+}
+
+bool TDownloadStore::RecordUses(const std::string& Link, TLines Keys) {
+  const std::string key = TDownloadSources::UrlKey(Link).empty() ? Link : TDownloadSources::UrlKey(Link);
+  if (key.empty() || key.find_first_of("\t\r\n") != std::string::npos) return false;
+  std::sort(Keys.begin(), Keys.end());
+  Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
+  // Most clicks use what they used before: the file stays as it is.
+  TLines recorded = RecordedUses(Link);
+  std::sort(recorded.begin(), recorded.end());
+  if (recorded == Keys) return true;
+  // The URLs that the records of the folders of dirs.txt name: a link none of whose
+  // files they name keeps nothing any more.
+  std::set<std::string> named;
+  for (const std::string& line : DirsLines()) {
+    const std::string folder = Eligible(line);
+    TDownloadSources record;
+    if (folder.empty() || !LoadRecord(folder, record)) continue;
+    for (const TDownloadSources::TEntry& entry : record.Entries()) named.insert(entry.Key);
+  }
+  return changeSharedFile(
+      UsesFileName, kMaxQueueBytes,
+      [&](TLines& lines) {
+        std::vector<TKeptCommand> links;
+        for (TKeptCommand& link : commandsOf(lines)) {
+          const bool holds = std::any_of(link.List.begin(), link.List.end(),
+                                         [&](const std::string& Used) { return named.count(Used) != 0; });
+          if (link.Text != key && holds) links.push_back(std::move(link));
+        }
+        // The newest last: the oldest go first.
+        if (!Keys.empty()) links.push_back({key, Keys});
+        if (links.size() > MaxUsesLinks) links.erase(links.begin(), links.end() - MaxUsesLinks);
+        lines = linesOf(links);
+        return true;
+      },
+      true);
 }
 
 bool TDownloadStore::Provable(const TKeptFile& Kept) {

@@ -1,8 +1,9 @@
 #pragma once
 // The download base folder and everything in it that outlives a run, under one owner:
 // dirs.txt (the download folders, oldest first), queue.txt (the commands that a close
-// kept), each download folder's record (TDownloadSources), the locks, and the answer
-// to "which kept file serves this URL". The main window and the download thread ask
+// kept), uses.txt (what links use from folders other than their own), each download
+// folder's record (TDownloadSources), the locks, and the answer to "which kept file
+// serves this URL". The main window and the download thread ask
 // it; nothing else reads or writes these files. What it holds to:
 //   - only folders directly below the base folder with a name the download thread
 //     makes are listed, written into or deleted, never through a link;
@@ -10,6 +11,8 @@
 //     a missing one goes into the folder of its list;
 //   - a folder's record says whether the folder is whole;
 //   - a server's word serves a kept file only when it is proof (Confirms);
+//   - a kept file stays while a link known to the viewer names it: the running list,
+//     the link of a folder's record, or a link of uses.txt (RecordUses, Settle);
 //   - a lock held is never dropped by a failed change of it.
 //
 // The base folder is shared by every viewer of one home (other runtime folders, other
@@ -42,6 +45,10 @@ constexpr char DirsFileName[] = "dirs.txt";
 // The commands a running viewer had taken when it closed, carried out by the next
 // start: command texts, each line of a list that came with a link below it, behind a tab.
 constexpr char QueueFileName[] = "queue.txt";
+// The files that links use from folders other than their own: each link's key, and the
+// URL keys of those files below it, behind a tab. A link without a folder of its own
+// has no other record.
+constexpr char UsesFileName[] = "uses.txt";
 
 // A file of a known download folder that its record names as arrived whole for a URL,
 // with what the answer that brought it said of itself.
@@ -219,12 +226,23 @@ public:
 
   // The one place that decides what leaves a download folder, once a run's files are
   // in: nothing while a file its record keeps is missing; then each entry marked
-  // leaving goes with its file, unless the record of another folder of dirs.txt names
-  // its URL among those its link uses: a file another link's record names is never
-  // deleted through this one, and stays with its entry. Folder is held to download into
-  // it; Sources is its record, changed here and saved by the caller. The names of the
-  // files that left.
-  TLines Settle(const std::string& Folder, TDownloadSources& Sources);
+  // leaving goes with its file, unless a link known to the viewer names its URL: the
+  // running list (Spared, its URL keys), the link of another folder of dirs.txt among
+  // those its record says it uses, or a link of uses.txt. A file another link names is
+  // never deleted through this one, and stays with its entry; while uses.txt cannot be
+  // read, nothing leaves. Folder is held to download into it; Sources is its record,
+  // changed here and saved by the caller. The names of the files that left.
+  TLines Settle(const std::string& Folder, TDownloadSources& Sources,
+                const std::set<std::string>& Spared = std::set<std::string>());
+  // Records in uses.txt the URL keys of the files the link's list uses from folders
+  // other than its own (Keys; none: the link's line goes), before they are checked, so
+  // that no Settle takes them meanwhile. Links none of whose files a folder of dirs.txt
+  // names any more leave the file, and so do the oldest beyond MaxUsesLinks. False when
+  // it cannot be written.
+  bool RecordUses(const std::string& Link, TLines Keys);
+  // The URL keys that uses.txt records for the link.
+  TLines RecordedUses(const std::string& Link);
+  static constexpr size_t MaxUsesLinks = 1000;
 
   // ---- the lists of links -------------------------------------------------------------
   // Where the files of a link's list go: each URL that a known folder names goes into
@@ -252,6 +270,8 @@ public:
     // The URL keys of the list whose files other folders keep (the record of Folder
     // names them as used).
     TLines Uses;
+    // The list ended with the connection inside its last line, which was not taken.
+    bool CutLine = false;
   };
   // The plan of a list file, until the download thread takes it up. A list file holds
   // one plan; one that goes unread leaves its plan behind, which a later plan of a file

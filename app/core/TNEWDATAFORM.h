@@ -154,9 +154,13 @@ public:
   void SelectSeriesImages(const std::string& Key);
   void SetAllMonitorLayouts(int32_t Code);
   // Open the newest study of a later scan (or the one its images joined), or the one
-  // study of the first scan.
+  // study of the first scan. While a series loads, the study waits for it: the load
+  // gives way after its current image (AbortRequested), and the study asked for last
+  // opens then; a box says why when it cannot.
   void OpenTreeItem(TElTreeItem* Item);
   void OpenFirstStudy();
+  // The key of the study that waits for a load to end; empty when none waits.
+  const std::string& FrontWaiting() const { return FFrontWaiting; }
 
   // Window helpers: a form's translucency (when the layered-window call is bound), and
   // a control's screen position as the sum of its and its parents' Left (Top).
@@ -599,6 +603,8 @@ private:
   std::map<std::string, std::string> FKeptLinks;
   // The list file of the link whose index arrived last, until its WEBF has been handled.
   std::string FArrivedList;
+  // The box of the list ReadUrlList read last, when no list goes to the thread to say it.
+  std::string FListNotice;
   // The link whose study is in front: the last link taken, whatever a start or a list
   // brings afterwards. A download folder that another link's list or no list hands
   // over is listed without taking the front (FScanTakesFront off for its scan). Empty
@@ -616,6 +622,11 @@ private:
   std::vector<std::string> FOtherFiles;
   // Runs ListOtherFiles once no scan runs and no series opens.
   TTimer* FOtherFilesTimer = nullptr;
+  // The study OpenTreeItem was asked for while a series loaded, and what opens it once
+  // no scan runs and no series opens.
+  std::string FFrontWaiting;
+  TTimer* FFrontTimer = nullptr;
+  void OpenWaitingStudy();
   // Boxes that came while folders opened: a box about a list follows its folder's listing.
   std::deque<std::string> FHeldMessages;
   bool FHeldMessagesBusy = false;

@@ -462,4 +462,56 @@ TEST(PortalFrontXvfb, TheLaterOfTwoLinksEndsInFrontAndAFolderHandedOverOpens) {
   EXPECT_GT(Differing(folder, l1, kFirstViewport), 0.05) << "the folder handed over did not open";
 }
 
+// Fault guarded: a link's kept study clicked while another link's large series still
+// loaded never came to the front, and no box said why: its opening was dropped while the
+// series loaded. B (two MR images) is downloaded first; then A (a CT of 300 slices)
+// arrives and its series loads; B's link is clicked again meanwhile: A's load gives way,
+// and B's patient is in the first viewport at the end.
+TEST(PortalFrontXvfb, ALinkClickedWhileALargeSeriesLoadsEndsInFront) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 280000);
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  // row FILE X Y W: the bytes of W pixels of a row of a screenshot; await_load: until the
+  // first viewport's middle row shows a picture other than b.bmp's there (A's load began).
+  const std::string picture = kPictureRow;
+  const std::string actions =
+      std::string(kLinkFunctions) +
+      "row() {\n"
+      "  bits=$(od -An -t u4 -j 10 -N 4 \"$1\"); w=$(od -An -t d4 -j 18 -N 4 \"$1\"); h=$(od -An -t d4 -j 22 -N 4 \"$1\")\n"
+      "  tail -c +$((bits + 1 + (h - 1 - $3) * ((w * 3 + 3) / 4 * 4) + $2 * 3)) \"$1\" | head -c $(($4 * 3)) | od -An\n"
+      "}\n"
+      "await_load() {\n"
+      "  n=0; while [ $n -lt 600 ]; do \"$grab\" loading.bmp\n"
+      "    shows_picture loading.bmp " + picture + " &&\n"
+      "      [ \"$(row loading.bmp " + picture + ")\" != \"$(row b.bmp " + picture + ")\" ] && return\n"
+      "    sleep 0.1; n=$((n + 1))\n"
+      "  done\n"
+      "}\n"
+      ". ./links\nlink \"$B\"\nawait_folders 1\nsleep 2\nsettle b.bmp\n"
+      "link \"$A\"\nawait_folders 2\nawait_load\nlink \"$B\"\n"
+      "sleep 2\nsettle final.bmp\n";
+  WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\n", actions, 2);
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", session.folder / "large", "300"}), 0);
+  std::vector<std::string> slices;
+  for (int i = 0; i <= 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "IM%05d", i);
+    slices.push_back(name);
+  }
+  const std::string b = servedStudy(server, session.folder, "MR", {"S1IM001", "S2IM001"}, "FRONT^BERT", "b");
+  const std::string a = servedStudy(server, session.folder, "../large/CT", slices, "FRONT^ANNA", "a");
+  std::ofstream(session.folder / "links") << "A='" << a << "'\nB='" << b << "'\n";
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  // B's files were kept: its second click asked for their heads only.
+  int gets = 0;
+  for (const HttpRequest& request : server.requests())
+    if (request.method == "GET" && request.target.rfind("/files/b/S", 0) == 0) ++gets;
+  EXPECT_EQ(gets, 2);
+  const QImage loading = session.Shot("loading"), final = session.Shot("final");
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(loading, kFirstViewport, &why)) << "A's series did not load: " << why;
+  ExpectStudyInFront(final, session.Shot("b"), loading, "B's link clicked while A's series loaded");
+}
+
 }  // namespace

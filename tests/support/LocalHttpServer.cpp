@@ -330,7 +330,7 @@ bool LocalHttpServer::answer(Connection& connection, const HttpRequest& request)
   if (route.unsized)
     head += "Connection: close\r\n";
   else if (route.chunked)
-    head += "Transfer-Encoding: chunked\r\n";
+    head += "Transfer-Encoding: " + (route.transferCodings.empty() ? "" : route.transferCodings + ", ") + "chunked\r\n";
   else
     head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
   for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";

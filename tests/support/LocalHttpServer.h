@@ -29,6 +29,7 @@ struct HttpRoute {
   long closeAfter = -1;   // body bytes sent before the connection is closed (length announced whole)
   bool unsized = false;   // no length announced: the body ends when the connection closes
   bool chunked = false;   // sent in chunks, ended by the last chunk (closeAfter: never sent)
+  std::string transferCodings;  // with chunked: the codings named before it ("gzip")
   int trickleMs = 0;      // the body sent one byte at a time, this many ms apart
   std::string gate;       // the answer waits until the server opens the gate of this name
 

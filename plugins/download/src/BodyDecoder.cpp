@@ -10,8 +10,6 @@ namespace {
 
 // Decoded bytes handed on at a time, per coding.
 constexpr size_t kChunkBytes = 64 * 1024;
-// More codings than any server stacks: each one holds its own window and buffer.
-constexpr size_t kMaxCodings = 8;
 
 // A name from the answer, fit for a status line.
 std::string shown(const std::string& name) {
@@ -31,6 +29,8 @@ struct BodyDecoder::Layer {
   std::string name;  // "gzip" or "deflate"
   bool opened = false;
   bool ended = false;
+  uint64_t given = 0;  // bytes it decoded
+  uint64_t idle = 0;   // bytes it took since it last gave one
   std::string pending;  // deflate: the first bytes, until they tell zlib from raw
   z_stream stream{};
   std::vector<unsigned char> out;
@@ -43,30 +43,43 @@ BodyDecoder::BodyDecoder(Sink sink) : m_sink(std::move(sink)) {}
 
 BodyDecoder::~BodyDecoder() = default;
 
-bool BodyDecoder::setCodings(const std::string& contentEncoding) {
-  m_layers.clear();
+bool BodyDecoder::addCodings(const std::string& value, bool transfer, std::vector<std::string>& names) {
   size_t start = 0;
-  while (start <= contentEncoding.size()) {
-    size_t end = contentEncoding.find(',', start);
-    if (end == std::string::npos) end = contentEncoding.size();
-    std::string name = contentEncoding.substr(start, end - start);
+  while (start <= value.size()) {
+    size_t end = value.find(',', start);
+    if (end == std::string::npos) end = value.size();
+    std::string name = value.substr(start, end - start);
     start = end + 1;
+    // A transfer coding may carry parameters; gzip and deflate take none.
+    name.erase(std::min(name.find(';'), name.size()));
     name.erase(0, name.find_first_not_of(" \t"));
     name.erase(name.find_last_not_of(" \t") + 1);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name.empty() || name == "identity") continue;
+    // libcurl ends the chunks itself.
+    if (name.empty() || name == "identity" || name == "none" || (transfer && name == "chunked")) continue;
     if (name == "x-gzip") name = "gzip";
     if (name != "gzip" && name != "deflate") {
-      m_error = "an unknown content coding: " + shown(name);
+      m_error = std::string(transfer ? "an unknown transfer coding: " : "an unknown content coding: ") + shown(name);
       return false;
     }
-    if (m_layers.size() == kMaxCodings) {
-      m_error = "more content codings than " + std::to_string(kMaxCodings);
-      return false;
-    }
-    // The coding applied last is decoded first.
-    m_layers.insert(m_layers.begin(), std::make_unique<Layer>());
-    m_layers.front()->name = name;
+    names.push_back(name);
+  }
+  return true;
+}
+
+bool BodyDecoder::setCodings(const std::string& contentEncoding, const std::string& transferEncoding) {
+  m_layers.clear();
+  // In the order applied: the content's, then the transfer's over them.
+  std::vector<std::string> names;
+  if (!addCodings(contentEncoding, false, names) || !addCodings(transferEncoding, true, names)) return false;
+  if (names.size() > kMaxCodings) {
+    m_error = "more than " + std::to_string(kMaxCodings) + " codings stacked";
+    return false;
+  }
+  // The coding applied last is decoded first.
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    m_layers.push_back(std::make_unique<Layer>());
+    m_layers.back()->name = *name;
   }
   return true;
 }
@@ -87,7 +100,29 @@ bool BodyDecoder::open(Layer& layer) {
 }
 
 bool BodyDecoder::add(const char* data, size_t size) {
+  m_arrived += size;
   return feed(0, reinterpret_cast<const unsigned char*>(data), size);
+}
+
+bool BodyDecoder::account(Layer& layer, size_t taken, size_t produced) {
+  layer.given += produced;
+  layer.idle = produced > 0 ? 0 : layer.idle + taken;
+  if (m_limit >= 0 && layer.given > static_cast<uint64_t>(m_limit)) {
+    m_tooLarge = true;
+    m_error = "too large: its " + layer.name + " stream gives more than " + std::to_string(m_limit) + " bytes";
+    return false;
+  }
+  if (layer.given > kMaxRatio * m_arrived + kRatioAllowance) {
+    m_error = "refused: its " + layer.name + " stream gives more than " + std::to_string(kMaxRatio) +
+              " times the bytes sent";
+    return false;
+  }
+  if (layer.idle > kMaxIdleBytes) {
+    m_error = "damaged: its " + layer.name + " stream gives nothing for more than " +
+              std::to_string(kMaxIdleBytes >> 20) + " MB";
+    return false;
+  }
+  return true;
 }
 
 bool BodyDecoder::feed(size_t index, const unsigned char* data, size_t size) {
@@ -126,6 +161,7 @@ bool BodyDecoder::feed(size_t index, const unsigned char* data, size_t size) {
     for (;;) {
       stream.next_out = layer.out.data();
       stream.avail_out = static_cast<uInt>(layer.out.size());
+      const uInt before = stream.avail_in;
       const int result = inflate(&stream, Z_NO_FLUSH);
       const size_t produced = layer.out.size() - stream.avail_out;
       if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
@@ -133,6 +169,8 @@ bool BodyDecoder::feed(size_t index, const unsigned char* data, size_t size) {
         if (stream.msg) m_error += std::string(" (") + stream.msg + ")";
         return false;
       }
+      // Counted before the next coding takes it: what one gives is judged at once.
+      if (!account(layer, before - stream.avail_in, produced)) return false;
       if (produced > 0 && !feed(index + 1, layer.out.data(), produced)) return false;
       if (result == Z_STREAM_END) {
         layer.ended = true;

@@ -97,6 +97,7 @@ struct Transfer {
   std::string lastModified;
   std::string date;
   std::string encoding;
+  std::string transferCodings;  // its Transfer-Encoding (libcurl ends the chunks)
   bool chunked = false;  // the body came in chunks (its last transfer coding)
   bool reported = false;
   bool completeReported = false;
@@ -169,6 +170,15 @@ bool takeDecoded(Transfer& t, const char* data, size_t bytes) {
   return judgeStart(t, false) && writeOut(t, data + taken, bytes - taken);
 }
 
+// The decoder of the body, in the codings its headers name, within the answer's limit.
+bool startDecoder(Transfer& t) {
+  t.decoder = std::make_unique<BodyDecoder>([&t](const char* out, size_t n) { return takeDecoded(t, out, n); });
+  t.decoder->setLimit(t.maxBytes);
+  if (t.decoder->setCodings(t.encoding, t.transferCodings)) return true;
+  t.refused = t.decoder->error();
+  return false;
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
@@ -179,14 +189,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
       t->webPage = true;
       return 0;
     }
-    t->decoder = std::make_unique<BodyDecoder>([t](const char* out, size_t n) { return takeDecoded(*t, out, n); });
-    if (!t->decoder->setCodings(t->encoding)) {
-      t->refused = t->decoder->error();
-      return 0;
-    }
+    if (!startDecoder(*t)) return 0;
   }
   if (!t->decoder->add(data, bytes)) {
-    if (t->refused.empty()) t->refused = t->decoder->error();
+    // A coding that gives more than the limit is an answer too large.
+    if (t->decoder->tooLarge())
+      t->tooLarge = true;
+    else if (t->refused.empty())
+      t->refused = t->decoder->error();
     return 0;
   }
   return bytes;
@@ -198,11 +208,7 @@ bool finishBody(Transfer& t) {
   if (!t.bodyStarted) {
     // No body at all: a coded one is not even begun.
     t.bodyStarted = true;
-    t.decoder = std::make_unique<BodyDecoder>([&t](const char* out, size_t n) { return takeDecoded(t, out, n); });
-    if (!t.decoder->setCodings(t.encoding)) {
-      t.refused = t.decoder->error();
-      return false;
-    }
+    if (!startDecoder(t)) return false;
   }
   if (!t.decoder->finish()) {
     t.refused = t.decoder->error();
@@ -251,7 +257,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return bytes;
   std::string coding;
   if (headerValue(data, bytes, "transfer-encoding", coding)) {
-    t->chunked = endsWithChunked(coding);
+    t->transferCodings = t->transferCodings.empty() ? coding : t->transferCodings + ", " + coding;
+    t->chunked = endsWithChunked(t->transferCodings);
     return bytes;
   }
   if (bytes < 5 || std::memcmp(data, "HTTP/", 5) != 0) return bytes;
@@ -259,6 +266,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   t->lastModified.clear();
   t->date.clear();
   t->encoding.clear();
+  t->transferCodings.clear();
   t->chunked = false;
   char* effective = nullptr;
   if (curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return bytes;

@@ -103,7 +103,10 @@ public:
     scanned.push_back(StartPath);
     return realScan ? TNEWDATAFORM::ScanContentFolder() : 0;
   }
-  void OpenBrowserItem(TElTreeItem* Item, TForm*) override { opened.push_back(ItemKeyText(Item)); }
+  void OpenBrowserItem(TElTreeItem* Item, TForm*) override {
+    opened.push_back(ItemKeyText(Item));
+    if (onOpen) onOpen(opened.back());
+  }
   void UnloadLibraries() override {}
   void WndProc(TMessage& Message) override {
     if (onCommand && Message.Msg == WM_DATAFORM_COMMAND && Message.LParam)
@@ -117,7 +120,8 @@ public:
   using TNEWDATAFORM::ShutDownPortal;
   Texts scanned, opened;
   bool realScan = false;
-  std::function<void(const std::string&)> onCommand, afterAdd;
+  // Runs while an item opens, as its series would load: with the series-busy flag set.
+  std::function<void(const std::string&)> onCommand, afterAdd, onOpen;
 };
 
 // ---- which folders may be listed and deleted -------------------------------------------
@@ -781,6 +785,56 @@ TEST_F(PortalScan, ImagesOfAStudyOfASavedFolderOpenThatStudyAfterARestart) {
 }
 
 // ---- a portal request over 127.0.0.1 ----------------------------------------------------------
+
+class StudyWhileASeriesLoads : public PortalScan, public testing::WithParamInterface<bool> {};
+
+// Fault guarded: a kept study whose link was clicked while another series loaded never
+// came to the front, and no box said why: the opening was dropped while the series-busy
+// flag was set. The load gives way, and the study asked for last opens; when its folder
+// has gone meanwhile, a box says so.
+TEST_P(StudyWhileASeriesLoads, OpensOnceTheLoadGaveWayOrABoxSaysWhy) {
+  const bool gone = GetParam();
+  const std::string a = downloadFolder("5a", "Erst^A", 50);
+  const std::string b = downloadFolder("5b", "Zweit^B", 51);
+  const std::string c = downloadFolder("5c", "Dritt^C", 52);
+  form->AddDownloadedFolder(b);
+  form->AddDownloadedFolder(c);
+  ASSERT_EQ(form->opened.size(), 2u);
+  form->opened.clear();
+  bool gaveWay = false, busy = false;
+  form->onOpen = [&](const std::string& key) {
+    if (SplitBrowserKey(key)[0].rfind("Erst", 0) != 0) return;
+    // A's series loads: the links of B and then C, whose files were kept, come meanwhile.
+    busy = SeriesBusy;
+    form->OpenPortalStudy(b);
+    form->OpenPortalStudy(c);
+    if (gone) form->DeleteDownloadedFolder(c, true);
+    gaveWay = form->AbortRequested();
+  };
+  form->AddDownloadedFolder(a);
+  ASSERT_TRUE(busy);
+  EXPECT_TRUE(gaveWay) << "the load went on";
+  ASSERT_TRUE(PumpUntil([&] { return form->opened.size() == 2 || !boxes.boxes.empty(); }, 10000));
+  // Nothing else comes after it.
+  PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(SplitBrowserKey(form->opened.at(0))[0].substr(0, 4), "Erst");
+  if (gone) {
+    EXPECT_EQ(form->opened.size(), 1u);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Die Studie des zuletzt angeklickten Links ist nicht mehr im Browser und wird nicht gezeigt.");
+  } else {
+    ASSERT_EQ(form->opened.size(), 2u);
+    EXPECT_EQ(SplitBrowserKey(form->opened[1])[0].substr(0, 5), "Dritt");
+    EXPECT_TRUE(TNEWDATAFORM::IsStudyKey(form->opened[1]));
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
+  EXPECT_TRUE(form->FrontWaiting().empty());
+  EXPECT_FALSE(form->AbortRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StudyWhileASeriesLoads, testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "its_folder_gone" : "it_opens"); });
 
 class PortalRequest : public PortalScan {
 protected:
@@ -1975,6 +2029,9 @@ class BadList : public KeptStudy, public testing::WithParamInterface<BadListCase
 // never ended) was taken as a shorter list: the files it no longer named left the study
 // at once, and a cut line's 404 was the only box. Nothing kept leaves on such a list,
 // and the box says why.
+// Fault guarded: the cut last line ("http://127.0.0.1") was fetched as a URL and kept
+// as a missing file, so the whole study was said to lack an image at every start. Only
+// lines that end with a line break count in a list whose end was not proven.
 TEST_P(BadList, LeavesEveryKeptFileAndTheBoxSaysWhy) {
   const BadListCase& c = GetParam();
   const std::string folder = keepStudy();
@@ -1993,22 +2050,19 @@ TEST_P(BadList, LeavesEveryKeptFileAndTheBoxSaysWhy) {
   if (c.listFails) {
     EXPECT_EQ(boxes.boxes[0].text.rfind("Could Not Download Webfile: \n\n" + link + "\n\n", 0), 0u);
     EXPECT_NE(boxes.boxes[0].text.find(c.reason), std::string::npos) << boxes.boxes[0].text;
+  } else {
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Could Not Download Webfile: \n\n" + TDcmDownLoadThread::UnprovenListText(link, dropped, c.cutLine));
   }
-  else if (c.cutLine)
-    EXPECT_EQ(boxes.boxes[0].text,
-              TDcmDownLoadThread::WithReason(TDcmDownLoadThread::FailedFilesText(1, 2, server.url("/files/k/IM"),
-                                                                                 "HTTP 404 (127.0.0.1)"),
-                                             TDcmDownLoadThread::UnprovenListText(link, dropped)));
-  else
-    EXPECT_EQ(boxes.boxes[0].text,
-              "Could Not Download Webfile: \n\n" + TDcmDownLoadThread::UnprovenListText(link, dropped));
+  // The cut line was never asked for.
+  for (const HttpRequest& request : server.requests()) EXPECT_NE(request.target, "/files/k/IM");
   expectKept(folder, {"IM1", "IM2", "IM3", "IM4"});
   EXPECT_EQ(seriesCounts(), std::vector<int32_t>{4});
   TDownloadSources sources;
   ASSERT_TRUE(TDownloadStore::LoadRecord(folder, sources));
   for (const auto& entry : sources.Entries()) EXPECT_FALSE(entry.Leaving) << entry.Name;
-  // The cut line's file did not arrive, and the record says so.
-  EXPECT_EQ(sources.Missing(), c.cutLine ? 1u : 0u);
+  EXPECT_EQ(sources.Missing(), 0u);
+  EXPECT_EQ(sources.State(), TDownloadSources::TState::Complete);
 }
 
 HttpRoute unsizedList(const std::string& body) {
@@ -2035,6 +2089,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadListCase{"closed_between_lines", unsizedList, 2, false, false},
         BadListCase{"closed_in_a_line", unsizedList, 1, true, false},
+        BadListCase{"closed_in_the_line_after_every_file", unsizedList, 4, true, false},
         BadListCase{"chunks_never_ended", chunkedCutList, 2, false, true},
         BadListCase{"gzip_cut_at_half", gzipCutList, 4, false, true, "cut short"}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -2134,6 +2189,127 @@ TEST_F(KeptStudy, AFileAnotherLinkUsesStaysAndA404DeletesNothing) {
   EXPECT_EQ(record(a).Count(), 2u);
   expectKept(b, {"IM9"});
 }
+
+// Fault guarded: link B named only files of A's folder, so it had no folder and no
+// record: A's shorter list deleted B's files, and B's next click fetched them all again;
+// and when A's list dropped IM3 while IM4 failed, B's own run (which fetched IM4 into
+// A's folder) deleted IM3 under B's study, without a box. Every link records what it
+// uses, and a list's end spares the files of the running list.
+TEST_F(KeptStudy, ALinkWithoutAFolderOfItsOwnKeepsItsFiles) {
+  const std::string a = keepStudy("s");
+  ASSERT_FALSE(a.empty());
+  Texts aList;
+  for (int i = 1; i <= 4; ++i) aList.push_back(server.url("/files/s/IM" + std::to_string(i)));
+  server.route("/files/b/list.txt", HttpRoute::Ok(lines(aList)));
+  const std::string bLink = server.url("/files/b/list.txt");
+  click("/files/b/list.txt");
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
+  Texts keys;
+  for (const std::string& url : aList) keys.push_back(TDownloadSources::UrlKey(url));
+  EXPECT_EQ(TDownloadStore::Of(BaseDir).RecordedUses(bLink), keys);
+
+  // A's list names its first file only, and provably ended: B's files stay.
+  server.route("/files/s/list.txt", HttpRoute::Ok(lines({aList[0]})));
+  click("/files/s/list.txt");
+  expectKept(a, {"IM1", "IM2", "IM3", "IM4"});
+  const size_t gets = requested("/files/s/IM").size();
+  click("/files/b/list.txt");
+  EXPECT_EQ(requested("/files/s/IM").size(), gets) << "B's kept files were fetched again";
+  EXPECT_EQ(rowsBelow(a), 4u);
+
+  // A's list drops IM3 while IM4 (changed on the portal) fails: nothing leaves.
+  server.route("/files/s/list.txt", HttpRoute::Ok(lines({aList[0], aList[1], aList[3]})));
+  server.route("/files/s/IM4", HttpRoute::Status(503));
+  click("/files/s/list.txt", true);
+  EXPECT_EQ(boxes.boxes.back().text, TDcmDownLoadThread::FailedFilesText(1, 3, aList[3], "HTTP 503 (127.0.0.1)"));
+  expectKept(a, {"IM1", "IM2", "IM3", "IM4"});
+  // B names IM3 and IM4; IM4 arrives anew into A's folder, and A's folder is whole.
+  const std::string newIm4 = imageBytes("Kept^K", 300, 4, 200);
+  HttpRoute changed = HttpRoute::Ok(newIm4);
+  changed.headers.emplace_back("ETag", "\"s-IM4-neu\"");
+  server.route("/files/s/IM4", changed);
+  server.route("/files/b/list.txt", HttpRoute::Ok(lines({aList[2], aList[3]})));
+  const size_t shown = boxes.boxes.size();
+  click("/files/b/list.txt");
+  EXPECT_EQ(boxes.boxes.size(), shown);
+  expectKept(a, {"IM1", "IM2", "IM3"});
+  EXPECT_EQ(ReadTextFile(a + "/IM4"), newIm4);
+  EXPECT_EQ(rowsBelow(a), 4u);
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{4});
+  TDownloadSources record;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(a, record));
+  EXPECT_EQ(record.State(), TDownloadSources::TState::Complete);
+  EXPECT_EQ(TDownloadStore::Of(BaseDir).RecordedUses(bLink), (Texts{keys[2], keys[3]}));
+}
+
+struct ReportCase {
+  const char* name;
+  const char* file;     // the report's name in its URL
+  const char* kept;     // what the first click brought
+  const char* changed;  // what the portal answers for it later
+  const char* reason;   // why that is refused; empty: it replaces the kept report
+};
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedReport : public KeptStudy, public testing::WithParamInterface<ReportCase> {};
+
+// Fault guarded: a report the portal changed never replaced its kept copy: it arrived
+// under its temporary name, was judged an image by that name and refused ("not a DICOM
+// file or report"), and once the images were kept, the report alone was never fetched.
+// The kept report is the portal's new one, or the old one with a box that says why.
+TEST_P(ChangedReport, ReplacesTheKeptOneOrKeepsItWithABox) {
+  const ReportCase& c = GetParam();
+  Texts urls;
+  for (int i = 1; i <= 4; ++i) urls.push_back(serveImage("r", "IM" + std::to_string(i)));
+  const std::string target = std::string("/files/r/") + c.file;
+  HttpRoute report = HttpRoute::Ok(c.kept);
+  report.headers.emplace_back("ETag", "\"alt\"");
+  server.route(target, report);
+  urls.push_back(server.url(target));
+  server.route("/files/r/list.txt", HttpRoute::Ok(lines(urls)));
+  click("/files/r/list.txt");
+  ASSERT_EQ(form->WebPortalDirList.Count(), 1);
+  const std::string folder = form->WebPortalDirList[0];
+  ASSERT_EQ(ReadTextFile(folder + "/" + c.file), c.kept);
+
+  report = HttpRoute::Ok(c.changed);
+  report.headers.emplace_back("Content-Type", "text/plain");
+  report.headers.emplace_back("ETag", "\"neu\"");
+  server.route(target, report);
+  const bool refused = *c.reason != '\0';
+  click("/files/r/list.txt", refused);
+  EXPECT_EQ(ReadTextFile(folder + "/" + c.file), refused ? c.kept : c.changed);
+  if (refused) {
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, TDcmDownLoadThread::FailedFilesText(1, 5, urls[4], c.reason));
+  }
+  // The images were kept; only the report was asked for again.
+  EXPECT_EQ(requested("/files/r/IM").size(), 4u);
+  EXPECT_EQ(requested(target).size(), 2u);
+  expectKept(folder, {"IM1", "IM2", "IM3", "IM4"});
+  TDownloadSources record;
+  ASSERT_TRUE(TDownloadStore::LoadRecord(folder, record));
+  EXPECT_EQ(record.Missing(), 0u);
+  EXPECT_EQ(record.Count(), 5u);
+  // Nothing of the transfer is left beside it.
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_FALSE(QVTempNames::isTempName(entry.path().filename())) << entry.path();
+}
+
+const char kBdtAlt[] = "01380006311\r\n0196220Befund alt\r\n";
+const char kBdtNeu[] = "01380006311\r\n0196220Befund neu\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangedReport,
+    testing::Values(ReportCase{"rtf_changed", "befund.rtf", "{\\rtf1\\ansi Befund alt}", "{\\rtf1\\ansi Befund neu}", ""},
+                    ReportCase{"rtf_answered_as_text", "befund.rtf", "{\\rtf1\\ansi Befund alt}",
+                               "Ihre Sitzung ist abgelaufen.", "not an RTF report"},
+                    ReportCase{"rtf_answered_empty", "befund.rtf", "{\\rtf1\\ansi Befund alt}", "",
+                               "not an RTF report"},
+                    ReportCase{"bdt_changed", "brief.bdt", kBdtAlt, kBdtNeu, ""},
+                    ReportCase{"bdt_answered_as_text", "brief.BDT", kBdtAlt, "Ihre Sitzung ist abgelaufen.",
+                               "not a BDT report: it holds no record"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // Fault guarded: an answer in deflate (which nginx does not send; the project's server
 // does) was kept as it came, so the list and its images were refused.

@@ -278,10 +278,10 @@ TEST_F(DownloadThreadTest, OnlyFilesTheViewerCanShowCountAsDownloaded) {
 }
 
 // An image that does not start as DICOM data is stopped by the library within its first
-// bytes, not written whole and refused after; a report is taken by its name, as before.
+// bytes, not written whole and refused after; a report is fetched whole, as a report.
 TEST_F(DownloadThreadTest, AnImageThatDoesNotStartAsDicomIsStoppedAsItArrives) {
   server.route("/files/f/IM00001", HttpRoute::Ok(std::string(4 << 20, 'x')));
-  server.route("/files/f/Befund.bdt", HttpRoute::Ok(std::string(100000, 'x')));
+  server.route("/files/f/Befund.bdt", HttpRoute::Ok("01380006311\r\n" + std::string(100000, 'x')));
   thread->AddList(list("f.txt", {"/files/f/IM00001", "/files/f/Befund.bdt"}));
   thread->Wake();
   ASSERT_TRUE(waitFor("MESS"));
@@ -663,8 +663,8 @@ TEST_F(DownloadThreadTest, CutFilesCountAsFailedAndAreFetchedWhenTheFolderIsFini
     route.closeAfter = bytes;
     return route;
   };
-  // Cut in the pixel data, one byte short, in the header, in the preamble; a report
-  // and a whole file of unknown length are taken.
+  // Cut in the pixel data, one byte short, in the header, in the preamble; a report cut
+  // after its start and a whole file of unknown length are taken.
   const std::vector<std::pair<std::string, long>> cuts = {{"/c/mid", static_cast<long>(whole.size() / 2)},
                                                           {"/c/short", static_cast<long>(whole.size() - 1)},
                                                           {"/c/header", 300},
@@ -673,7 +673,10 @@ TEST_F(DownloadThreadTest, CutFilesCountAsFailedAndAreFetchedWhenTheFolderIsFini
   HttpRoute unsized = HttpRoute::Ok(whole);
   unsized.unsized = true;
   server.route("/c/whole", unsized);
-  server.route("/c/Befund.rtf", cut(12));
+  HttpRoute report = HttpRoute::Ok("{\\rtf1\\ansi Befund}");
+  report.unsized = true;
+  report.closeAfter = 12;
+  server.route("/c/Befund.rtf", report);
   thread->AddList(list("c.txt", {"/c/mid", "/c/short", "/c/whole", "/c/header", "/c/preamble", "/c/Befund.rtf"}));
   thread->Wake();
   ASSERT_TRUE(waitFor("MESS"));

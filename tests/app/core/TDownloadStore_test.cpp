@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -78,13 +79,14 @@ protected:
     base.write(QVTempNames::lockName("1a"), "");
     base.write(QVTempNames::lockName("dirs.txt"), "");
     base.write("queue.txt.tmp0123456789ab", "qorbo:\\\\TEXT:http://h/l.txt\r\n");
+    base.write("uses.txt.tmpba9876543210", "http://h/l.txt\r\n");
     base.write("1a/thumb/IM00001.bmp.tmpabcdefabcdef", "picture being written");
     fs::create_symlink(base.file("1a/IM00001"), base.file("1a/.xlumo-Lnk123.part"));
   }
   void TearDown() override { BaseDir = savedBase; }
 
   const Texts keptInBase = {".xlumo-abcdef.parts", ".xlumo-lock-", "notes.txt", "notes.txt.tmp0123456789ab",
-                            "queue.txt", "xlumo-list-ab_12c", "xlumo-list-abc1234"};
+                            "queue.txt", "uses.txt", "xlumo-list-ab_12c", "xlumo-list-abc1234"};
   std::string savedBase = BaseDir;
   TempFolder base;
 };
@@ -532,13 +534,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Link A's folder 1a keeps IM1..IM4; link B's folder 1b keeps its own IM9 and uses A's
 // IM2. A's new list no longer names some of A's files, and may name a file that has not
-// arrived yet.
+// arrived yet. Link C, without a folder of its own, may use A's files too, and the list
+// that runs may name some.
 struct SettleCase {
   const char* name;
   Texts dropped;     // of IM1..IM4, the names A's new list no longer names
   bool proven;       // its answer provably ended
   int missingAt;     // where the list's new file, not arrived, stands among A's entries; -1: none
   Texts left;        // the files of 1a afterwards
+  Texts usedByC = {};  // of IM1..IM4, those uses.txt records for link C
+  Texts running = {};  // of IM1..IM4, those the running list names
+  bool usesUnreadable = false;  // uses.txt is no file of the user
 };
 void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 
@@ -565,6 +571,13 @@ protected:
     ASSERT_TRUE(b.Save(base / "1b"));
     base.write("1b/IM9", "image IM9");
     base.write("dirs.txt", base / "1a" + "\r\n" + base / "1b" + "\r\n");
+    Texts used;
+    for (const std::string& name : GetParam().usedByC) used.push_back(key(name));
+    ASSERT_TRUE(TDownloadStore(base.path()).RecordUses("http://h/files/c/list.txt", used));
+    if (GetParam().usesUnreadable) {
+      fs::remove(base / "uses.txt");
+      base.makeFolder("uses.txt");
+    }
   }
   TempFolder base;
 };
@@ -573,6 +586,8 @@ protected:
 // that list had arrived, so a cut or failing list took the whole study with it; and a
 // file that link B's study uses went with A's list. Only a run whose files are all in
 // lets the marked files go, never one that another link's record names.
+// Fault guarded: a link without a folder of its own recorded nothing, and the running
+// list's own files were not spared: its kept files were deleted under its study.
 TEST_P(Settle, OnlyWhatLeavesOnceEveryFileIsInAndNoOtherLinkUses) {
   const SettleCase& c = GetParam();
   TDownloadStore store(base.path());
@@ -585,7 +600,9 @@ TEST_P(Settle, OnlyWhatLeavesOnceEveryFileIsInAndNoOtherLinkUses) {
   // The marks are kept by the record: a start that finishes the folder settles it.
   ASSERT_TRUE(a.Save(base / "1a"));
   ASSERT_TRUE(TDownloadStore::LoadRecord(base / "1a", a));
-  const Texts gone = store.Settle(base / "1a", a);
+  std::set<std::string> running;
+  for (const std::string& name : c.running) running.insert(key(name));
+  const Texts gone = store.Settle(base / "1a", a, running);
   ASSERT_TRUE(a.Save(base / "1a"));
   Texts left;
   for (const std::string& name : namesIn(base / "1a"))
@@ -617,7 +634,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SettleCase{"new_file_missing_last", {"IM3", "IM4"}, true, 4, {"IM1", "IM2", "IM3", "IM4"}},
                     SettleCase{"end_not_proven", {"IM1", "IM3", "IM4"}, false, -1, {"IM1", "IM2", "IM3", "IM4"}},
                     SettleCase{"used_by_another_link", {"IM2", "IM3"}, true, -1, {"IM1", "IM2", "IM4"}},
-                    SettleCase{"all_dropped_one_used", {"IM1", "IM2", "IM3", "IM4"}, true, -1, {"IM2"}}),
+                    SettleCase{"all_dropped_one_used", {"IM1", "IM2", "IM3", "IM4"}, true, -1, {"IM2"}},
+                    SettleCase{"used_by_a_link_without_a_folder", {"IM1", "IM3", "IM4"}, true, -1,
+                               {"IM2", "IM3", "IM4"}, {"IM3", "IM4"}},
+                    SettleCase{"named_by_the_running_list", {"IM3", "IM4"}, true, -1, {"IM1", "IM2", "IM3"},
+                               {}, {"IM3"}},
+                    SettleCase{"uses_not_readable", {"IM3", "IM4"}, true, -1, {"IM1", "IM2", "IM3", "IM4"},
+                               {}, {}, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // A list names again what an earlier one let leave: the mark goes, and nothing leaves; a
@@ -647,6 +670,43 @@ TEST(LeavingMarks, FollowTheLatestProvenListAndAMissingFileIsNoneToKeep) {
   EXPECT_EQ(leaving(), (Texts{"IM1+", "IM2-"}));
   EXPECT_TRUE(sources.MarkLeaving(notNamed({"IM1", "IM2"}), false));
   EXPECT_EQ(leaving(), (Texts{"IM1+", "IM2+"}));
+}
+
+// What links use from folders other than their own: one line each, replaced by the
+// link's next list, gone with its last use, and gone when no folder of dirs.txt names any
+// of its files any more. Another viewer's store reads what this one wrote.
+TEST(LinkUses, AreRecordedPerLinkAndLeaveWithTheFilesTheyName) {
+  TempFolder base;
+  base.makeFolder("1a");
+  TDownloadSources a;
+  for (const char* name : {"IM1", "IM2"})
+    a.SetArrived(a.Plan(std::string("http://h/a/") + name, name), "\"e\"", "");
+  ASSERT_TRUE(a.Save(base / "1a"));
+  base.write("1a/IM1", "image");
+  base.write("dirs.txt", base / "1a" + "\r\n");
+  TDownloadStore store(base.path()), other(base.path());
+  const std::string b = "http://H/b/list.txt", c = "http://h/c/list.txt";
+  ASSERT_TRUE(store.RecordUses(b, {"http://h/a/IM2", "http://h/a/IM1", "http://h/a/IM1"}));
+  ASSERT_TRUE(store.RecordUses(c, {"http://h/a/IM2"}));
+  EXPECT_EQ(other.RecordedUses("http://h/b/list.txt"), (Texts{"http://h/a/IM1", "http://h/a/IM2"}));
+  EXPECT_EQ(other.RecordedUses(c), Texts{"http://h/a/IM2"});
+  // B's next list uses one file; C's none.
+  ASSERT_TRUE(other.RecordUses(b, {"http://h/a/IM1"}));
+  ASSERT_TRUE(other.RecordUses(c, {}));
+  EXPECT_EQ(store.RecordedUses(b), Texts{"http://h/a/IM1"});
+  EXPECT_TRUE(store.RecordedUses(c).empty());
+  EXPECT_EQ(base.read("uses.txt"), "http://h/b/list.txt\r\n\thttp://h/a/IM1\r\n");
+  // 1a has gone from dirs.txt: B keeps nothing any more, and leaves with the next change.
+  base.write("dirs.txt", "");
+  ASSERT_TRUE(store.RecordUses(c, {"http://h/x/IM7"}));
+  EXPECT_TRUE(store.RecordedUses(b).empty());
+  EXPECT_EQ(store.RecordedUses(c), Texts{"http://h/x/IM7"});
+  // A file of uses.txt that is no file of the user is replaced, never written through.
+  fs::remove(base / "uses.txt");
+  fs::create_symlink(base / "1a/IM1", base / "uses.txt");
+  ASSERT_TRUE(store.RecordUses(b, {"http://h/a/IM1"}));
+  EXPECT_FALSE(fs::is_symlink(base / "uses.txt"));
+  EXPECT_EQ(base.read("1a/IM1"), "image");
 }
 
 struct DateCase {

@@ -570,23 +570,37 @@ INSTANTIATE_TEST_SUITE_P(Table, CodedStreams,
 
 // Codings stacked, in one header or in two: each stream must end; a coding the
 // library cannot decode fails, as does a body that names one and brings nothing.
+// Fault guarded: "none" (identity, as libcurl takes it) was refused as unknown, and an
+// unasked transfer coding before chunked was kept coded and recorded whole. A transfer
+// coding is decoded over the content's; more than two codings are refused.
 TEST_F(DownloadRequests, StackedCodingsAreDecodedInTurnAndEachMustEnd) {
   const std::string text = bytes(30000);
   const std::string inner = dicomwrapper::Compress(text, dicomwrapper::Deflate::Gzip);
   const std::string twice = dicomwrapper::Compress(inner, dicomwrapper::Deflate::Gzip);
   const std::string innerCut = dicomwrapper::Compress(inner.substr(0, inner.size() - 8), dicomwrapper::Deflate::Gzip);
   const auto route = [&](const std::string& target, const std::string& body,
-                         std::vector<std::pair<std::string, std::string>> headers) {
+                         std::vector<std::pair<std::string, std::string>> headers,
+                         const std::string& transfer = std::string()) {
     HttpRoute r = HttpRoute::Ok(body);
     r.headers = std::move(headers);
+    r.chunked = !transfer.empty();
+    r.transferCodings = transfer == "chunked" ? std::string() : transfer;
     server.route(target, r);
   };
   route("/twice", twice, {{"Content-Encoding", "gzip, gzip"}});
   route("/two-lines", twice, {{"Content-Encoding", "gzip"}, {"Content-Encoding", "x-gzip"}});
   route("/inner-cut", innerCut, {{"Content-Encoding", "gzip, gzip"}});
   route("/identity", text, {{"Content-Encoding", "identity"}});
+  route("/none", text, {{"Content-Encoding", "none"}});
   route("/br", text, {{"Content-Encoding", "br"}});
   route("/empty", "", {{"Content-Encoding", "gzip"}});
+  route("/thrice", dicomwrapper::Compress(twice, dicomwrapper::Deflate::Gzip),
+        {{"Content-Encoding", "gzip, gzip, gzip"}});
+  route("/te-gzip", inner, {}, "gzip");
+  route("/te-over-ce", twice, {{"Content-Encoding", "gzip"}}, "gzip");
+  route("/te-cut", innerCut, {{"Content-Encoding", "gzip"}}, "gzip");
+  route("/te-br", text, {}, "br");
+  route("/te-chunked", text, {}, "chunked");
   ASSERT_EQ(request(server.url("/twice"), "twice"), DL_ARRIVED);
   EXPECT_EQ(folder.read("twice"), text);
   EXPECT_STREQ(result.ContentEncoding, "gzip, gzip");
@@ -594,13 +608,32 @@ TEST_F(DownloadRequests, StackedCodingsAreDecodedInTurnAndEachMustEnd) {
   EXPECT_EQ(folder.read("two-lines"), text);
   ASSERT_EQ(request(server.url("/identity"), "identity"), DL_ARRIVED);
   EXPECT_EQ(folder.read("identity"), text);
+  ASSERT_EQ(request(server.url("/none"), "none"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("none"), text);
+  ASSERT_EQ(request(server.url("/te-gzip"), "te-gzip"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("te-gzip"), text);
+  EXPECT_EQ(result.EndProven, 1);
+  // A transfer coding is the connection's: the content coding alone is the file's.
+  EXPECT_STREQ(result.ContentEncoding, "");
+  ASSERT_EQ(request(server.url("/te-over-ce"), "te-over-ce"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("te-over-ce"), text);
+  EXPECT_STREQ(result.ContentEncoding, "gzip");
+  ASSERT_EQ(request(server.url("/te-chunked"), "te-chunked"), DL_ARRIVED);
+  EXPECT_EQ(folder.read("te-chunked"), text);
   EXPECT_EQ(request(server.url("/inner-cut"), "x"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: cut short: its gzip stream ends early (127.0.0.1)");
+  EXPECT_EQ(request(server.url("/te-cut"), "x"), DL_FAILED);
   EXPECT_EQ(g_status.back(), "Error: cut short: its gzip stream ends early (127.0.0.1)");
   EXPECT_EQ(request(server.url("/br"), "x"), DL_FAILED);
   EXPECT_EQ(g_status.back(), "Error: an unknown content coding: br (127.0.0.1)");
+  EXPECT_EQ(request(server.url("/te-br"), "x"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: an unknown transfer coding: br (127.0.0.1)");
+  EXPECT_EQ(request(server.url("/thrice"), "x"), DL_FAILED);
+  EXPECT_EQ(g_status.back(), "Error: more than 2 codings stacked (127.0.0.1)");
   EXPECT_EQ(request(server.url("/empty"), "x"), DL_FAILED);
   EXPECT_EQ(g_status.back(), "Error: cut short: its gzip stream ends early (127.0.0.1)");
-  EXPECT_EQ(names(), (std::set<std::string>{"twice", "two-lines", "identity"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"twice", "two-lines", "identity", "none", "te-gzip", "te-over-ce",
+                                            "te-chunked"}));
 }
 
 // Debian's nginx sends real gzip: a stored .gz (with its length) and one made on the

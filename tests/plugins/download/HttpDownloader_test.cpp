@@ -1,6 +1,7 @@
 // The library's HTTP client, driven with limits and certificates that the
 // entries do not offer.
 #include "DicomFiles.h"
+#include "DicomWrapper.h"
 #include "HttpDownloader.h"
 #include "LocalHttpServer.h"
 #include "QVDicomStart.h"
@@ -20,10 +21,11 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-// A gzip stream of mebibytes MiB of zeros, made without compressing them all: after a
-// full flush each further MiB of zeros codes to the same bytes. CRC-32 and length hold.
-std::string gzipOfZeros(uint64_t mebibytes) {
-  const std::string zeros(kMiB, '\0');
+// A gzip stream of Prefix, Count times Unit and Suffix, made without compressing every
+// unit: after a full flush each further unit codes to the same bytes. CRC-32 and
+// length hold.
+std::string gzipOfRepeats(const std::string& prefix, const std::string& unit, uint64_t count,
+                          const std::string& suffix) {
   z_stream z{};
   EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
   const auto code = [&](const std::string& in, int flush) {
@@ -36,23 +38,32 @@ std::string gzipOfZeros(uint64_t mebibytes) {
     out.resize(out.size() - z.avail_out);
     return out;
   };
-  const std::string first = code(zeros, Z_FULL_FLUSH), next = code(zeros, Z_FULL_FLUSH);
-  EXPECT_EQ(code(zeros, Z_FULL_FLUSH), next);
-  const std::string end = code(std::string(), Z_FINISH);
+  const std::string first = code(prefix + unit, Z_FULL_FLUSH), next = code(unit, Z_FULL_FLUSH);
+  EXPECT_EQ(code(unit, Z_FULL_FLUSH), next);
+  const std::string end = code(suffix, Z_FINISH);
   deflateEnd(&z);
-  const uLong zerosCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
-  uLong crc = zerosCrc;
-  for (uint64_t i = 1; i < mebibytes; ++i) crc = crc32_combine(crc, zerosCrc, static_cast<z_off_t>(kMiB));
-  // The third MiB's code stands for every one after the first.
+  const auto crcOf = [](const std::string& bytes) {
+    return crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+  };
+  const uLong unitCrc = crcOf(unit);
+  uLong crc = crc32_combine(crcOf(prefix), unitCrc, static_cast<z_off_t>(unit.size()));
+  for (uint64_t i = 1; i < count; ++i) crc = crc32_combine(crc, unitCrc, static_cast<z_off_t>(unit.size()));
+  crc = crc32_combine(crc, crcOf(suffix), static_cast<z_off_t>(suffix.size()));
+  // The third unit's code stands for every one after the first.
   std::string stream("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
-  stream.reserve(10 + first.size() + next.size() * mebibytes + end.size() + 8);
+  stream.reserve(10 + first.size() + next.size() * count + end.size() + 8);
   stream += first;
-  for (uint64_t i = 1; i < mebibytes; ++i) stream += next;
+  for (uint64_t i = 1; i < count; ++i) stream += next;
   stream += end;
-  const uint64_t size = mebibytes * kMiB;
+  const uint64_t size = prefix.size() + count * unit.size() + suffix.size();
   for (const uint64_t word : {static_cast<uint64_t>(crc), size})
     for (int byte = 0; byte < 4; ++byte) stream += static_cast<char>((word >> (8 * byte)) & 0xFF);
   return stream;
+}
+
+// A gzip stream of mebibytes MiB of zeros.
+std::string gzipOfZeros(uint64_t mebibytes) {
+  return gzipOfRepeats(std::string(), std::string(kMiB, '\0'), mebibytes, std::string());
 }
 
 // A small real image, with its preamble or as a bare dataset.
@@ -172,6 +183,62 @@ TEST_F(HttpClient, AGzipBombStopsAtTheImageCheckOrAtTheLimit) {
   result = client.fetch(list);
   ASSERT_EQ(result.outcome, download::Outcome::Arrived);
   EXPECT_EQ(folder.read("list.txt"), std::string(3 * kMiB, '\0'));
+}
+
+// Fault guarded: 2.9 MB answered in "gzip, gzip, gzip" that decoded to nothing held the
+// download thread for half an hour at full processor: only the last coding's output
+// counted, up to eight codings were taken, and libcurl's low-speed limit never came to
+// look while one block decoded. Every coding's output counts as it comes: stacked
+// codings that give far more than was sent, or a coding that gives nothing, are
+// refused at once, and more than two are refused before a byte is decoded.
+TEST_F(HttpClient, StackedBombsAreRefusedWithinSeconds) {
+  const std::string zeros = gzipOfZeros(2048);
+  const std::string twice = dicomwrapper::Compress(zeros, dicomwrapper::Deflate::Gzip);
+  // A gzip stream of 3 GB of empty deflate blocks (each gives nothing), itself in gzip.
+  const std::string emptyBlocks = gzipOfRepeats(std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10),
+                                                [] {
+                                                  std::string unit;
+                                                  for (int i = 0; i < 209715; ++i) unit.append("\0\0\0\xff\xff", 5);
+                                                  return unit;
+                                                }(),
+                                                3000, std::string("\x03\0\0\0\0\0\0\0\0\0", 10));
+  struct Bomb {
+    const char* target;
+    std::string body;
+    const char* codings;
+    const char* reason;
+    const char* imageReason;  // an image's first 64 KiB are judged first
+  };
+  const char* const ratio = "refused: its gzip stream gives more than 1100 times the bytes sent";
+  const char* const nothing = "damaged: its gzip stream gives nothing for more than 1 MB";
+  const Bomb bombs[] = {
+      {"/thrice", dicomwrapper::Compress(twice, dicomwrapper::Deflate::Gzip), "gzip, gzip, gzip",
+       "more than 2 codings stacked", "more than 2 codings stacked"},
+      {"/twice", twice, "gzip, gzip", ratio, "not a DICOM file"},
+      {"/nothing", emptyBlocks, "gzip, gzip", nothing, nothing},
+  };
+  std::vector<std::string> lines;
+  client.setStatusSink([&](const std::string& line) { lines.push_back(line); });
+  for (const Bomb& bomb : bombs) {
+    HttpRoute route = HttpRoute::Ok(bomb.body);
+    route.headers = {{"Content-Encoding", bomb.codings}};
+    server.route(bomb.target, route);
+    for (const bool image : {false, true}) {
+      download::Request request;
+      request.url = server.url(bomb.target);
+      request.file = folder.file("IM1");
+      request.maxBytes = int64_t(4) << 30;
+      request.dicomOnly = image;
+      const auto started = std::chrono::steady_clock::now();
+      const download::Result result = client.fetch(request);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << bomb.target;
+      EXPECT_EQ(result.outcome, download::Outcome::Failed) << bomb.target;
+      // Nothing is decoded beyond the ratio that one coding reaches, and a mebibyte.
+      EXPECT_LE(static_cast<uint64_t>(result.decoded), 1100 * bomb.body.size() + kMiB) << bomb.target;
+      EXPECT_EQ(lines.back(), std::string("Error: ") + (image ? bomb.imageReason : bomb.reason) + " (127.0.0.1)");
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << bomb.target;
+    }
+  }
 }
 
 struct StartCase {
