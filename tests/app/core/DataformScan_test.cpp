@@ -722,6 +722,28 @@ std::vector<std::string> browserPatients(TElTreeItems* items) {
   return shown;
 }
 
+// Every text between Open and Close taken out, with them.
+std::string withoutElements(std::string text, const std::string& open, const std::string& close) {
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    const size_t end = text.find(close, at);
+    if (end == std::string::npos) break;
+    text.erase(at, end + close.size() - at);
+  }
+  return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The viewer's own index as another writer's: without the stamps of its files and the
+// viewer's mark.
+std::string asForeignIndex(const std::string& index) {
+  return withoutElements(withoutElements(index, "<file>", "</file>"), "<!--", "-->");
+}
+
 // Faults: a folder the viewer indexed, into which another patient's MR images were copied
 // under the names of the listed CT images, showed the first patient's "CT 5 Bilder" with
 // the old thumbnail and the other patient's pictures and name in the viewport, at the next
@@ -783,9 +805,7 @@ TEST_F(Scan, AGoneFileIsShownAsMissingAndAnIndexOfAnotherWriterIsNeverWritten) {
   EXPECT_NE(form->Store.FileMemory(0, 3), nullptr);
 
   // The medium's own index (no stamps) over files of which one now holds another patient.
-  std::string foreign = own;
-  for (size_t at = foreign.find("<file>"); at != std::string::npos; at = foreign.find("<file>", at))
-    foreign.erase(at, foreign.find("</file>", at) + 7 - at);
+  const std::string foreign = asForeignIndex(own);
   medium.write("cd/content.xml", foreign);
   writeSeries(folder, "Alpha^Anna", "CT", "1", 2);
   writeSeries(folder, "Beta^Bert", "MR", "2", 1);
@@ -868,9 +888,7 @@ TEST_F(Scan, FilesOfAnotherPatientThanTheirIndexNamesAreListedAsThemselves) {
   medium.makeFolder("cd");
   writeSeries(folder, "Albers^Anna", "CT", "1", 3);
   ASSERT_EQ(scan(folder), 0);
-  std::string foreign = medium.read("cd/content.xml");
-  for (size_t at = foreign.find("<file>"); at != std::string::npos; at = foreign.find("<file>", at))
-    foreign.erase(at, foreign.find("</file>", at) + 7 - at);
+  const std::string foreign = asForeignIndex(medium.read("cd/content.xml"));
   medium.write("cd/content.xml", foreign);
   writeSeries(folder, "Becker^Bernd", "CT", "1", 3);
   ListLoaded = true;
@@ -891,22 +909,6 @@ TEST_F(Scan, FilesOfAnotherPatientThanTheirIndexNamesAreListedAsThemselves) {
   ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
   for (int32_t i = 1; i <= 3; ++i) EXPECT_NE(form->Store.FileMemory(0, i), nullptr) << i;
   EXPECT_EQ(FixedText(form->Store.HeaderInfos(0, 1)->PatientName, sizeof THeaderInfo::PatientName), "Becker^Bernd");
-}
-
-// Every text between Open and Close taken out, with them.
-std::string withoutElements(std::string text, const std::string& open, const std::string& close) {
-  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
-    const size_t end = text.find(close, at);
-    if (end == std::string::npos) break;
-    text.erase(at, end + close.size() - at);
-  }
-  return text;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // A content.inv, as another program writes it, of the Count files that writeSeries wrote
@@ -964,7 +966,7 @@ TEST_P(ScanVouch, ARowShowsOnlyWhatItCompared) {
     medium.write("cd/content.inv", invOf("1", 3, c.indexName, c.indexId, birth));
   } else {
     form->BuildContentXml(folder);
-    std::string index = withoutElements(medium.read("cd/content.xml"), "<file>", "</file>");
+    std::string index = asForeignIndex(medium.read("cd/content.xml"));
     index = replaced(index, "<name>" + std::string(c.filesName) + "</name>", "<name>" + std::string(c.indexName) + "</name>");
     index = replaced(index, "<birthdate>" + std::string(c.filesBirth) + "</birthdate>",
                      "<birthdate>" + std::string(c.indexBirth) + "</birthdate>");
