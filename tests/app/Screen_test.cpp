@@ -14,6 +14,7 @@
 #include "ScreenActions.h"
 #include "TQVPath.h"
 #include "TempFolder.h"
+#include "TextEdits.h"
 
 #include <QImage>
 
@@ -1072,22 +1073,6 @@ void WriteFileText(const std::string& Path, const std::string& Text) {
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;
 }
 
-// Every text between Open and Close taken out, with them.
-std::string WithoutElements(std::string Text, const std::string& Open, const std::string& Close) {
-  for (size_t at = Text.find(Open); at != std::string::npos; at = Text.find(Open, at)) {
-    const size_t end = Text.find(Close, at);
-    if (end == std::string::npos) break;
-    Text.erase(at, end + Close.size() - at);
-  }
-  return Text;
-}
-
-std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
-  for (size_t at = Text.find(From); at != std::string::npos; at = Text.find(From, at + To.size()))
-    Text.replace(at, From.size(), To);
-  return Text;
-}
-
 // The patient that a content.inv names in place of its files' own.
 struct InvPatient {
   std::string name, id, birth;  // birth date as dd.mm.yyyy
@@ -1149,6 +1134,23 @@ void PrintTo(const IndexFormCase& c, std::ostream* os) { *os << c.name; }
 
 class IndexFormXvfb : public testing::TestWithParam<IndexFormCase> {};
 
+// The case's medium opened by the real program: the sample medium's CT study written into
+// Medium/study with the case's index; the actions take shown.bmp, which Shown receives
+// and which is kept under the name given. Index receives the index's text before the start.
+void OpenIndexForm(const IndexFormCase& Case, TempFolder& Medium, const std::string& Ready, const std::string& Actions,
+                   const std::string& Kept, QImage& Shown, std::string* Index = nullptr) {
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", Medium.path(), "4"}), 0);
+  const std::string folder = Medium / "study";
+  Case.make(Medium, folder);
+  if (testing::Test::HasFatalFailure()) return;
+  if (Index) *Index = FileText(folder + "/content.inv") + FileText(folder + "/content.xml");
+  Session session("1920x1080", "PATH:" + folder, Ready, 1, Actions);
+  ASSERT_EQ(session.status, 0);
+  Shown = QImage(QString::fromStdString(session.folder / "shown.bmp"));
+  ASSERT_FALSE(Shown.isNull());
+  session.Keep(Shown, Kept);
+}
+
 // Faults: an older content.inv and another writer's content.xml (names with a blank, no
 // Series Instance UID) showed "Bild nicht verfügbar" for every image; a second disc of the
 // same layout and dates copied with cp -a into an indexed folder was never listed, and its
@@ -1158,15 +1160,11 @@ class IndexFormXvfb : public testing::TestWithParam<IndexFormCase> {};
 TEST_P(IndexFormXvfb, EveryImageShowsAndItsPatientIsListedOnce) {
   if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
-  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   const std::string folder = medium / "study";
-  GetParam().make(medium, folder);
+  QImage shown;
+  OpenIndexForm(GetParam(), medium, "sleep 2", "await_picture shown.bmp 1093 331 826 40\n",
+                std::string("index_form_") + GetParam().name + "_xvfb.bmp", shown);
   if (HasFatalFailure()) return;
-  Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, "await_picture shown.bmp 1093 331 826 40\n");
-  ASSERT_EQ(session.status, 0);
-  const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
-  ASSERT_FALSE(shown.isNull());
-  session.Keep(shown, std::string("index_form_") + GetParam().name + "_xvfb.bmp");
   std::string why;
   EXPECT_TRUE(ShowsPicture(shown, QRect(267, 82, 826, 499), &why)) << "scout: " << why;
   EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << "slices: " << why;
@@ -1247,16 +1245,12 @@ class OtherFilesXvfb : public testing::TestWithParam<IndexFormCase> {};
 TEST_P(OtherFilesXvfb, TheRowShowsNoImageAndTheFilesPatientIsListedWithoutOpening) {
   if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
-  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   const std::string folder = medium / "study";
-  GetParam().make(medium, folder);
+  QImage shown;
+  std::string index;
+  OpenIndexForm(GetParam(), medium, "sleep 3", "settle shown.bmp\n",
+                std::string("other_files_") + GetParam().name + "_xvfb.bmp", shown, &index);
   if (HasFatalFailure()) return;
-  const std::string index = FileText(folder + "/content.inv") + FileText(folder + "/content.xml");
-  Session session("1920x1080", "PATH:" + folder, "sleep 3", 1, "settle shown.bmp\n");
-  ASSERT_EQ(session.status, 0);
-  const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
-  ASSERT_FALSE(shown.isNull());
-  session.Keep(shown, std::string("other_files_") + GetParam().name + "_xvfb.bmp");
   EXPECT_TRUE(ShowsMissing(shown, QRect(275, 90, 810, 480))) << "scout";
   EXPECT_TRUE(ShowsMissing(shown, QRect(1100, 90, 800, 470))) << "slices";
   EXPECT_EQ(PatientLines(shown), 2);
@@ -1307,9 +1301,9 @@ TEST(ReportsXvfb, EachTwinsReportShowsOnlyWithThatTwin) {
   const std::string folder = medium / "twins";
   ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA MARIA", "", "A-1", "19700101", "M"));
   ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA LENA", ".7", "A-2", "19700101", "L"));
-  std::vector<std::string> long_;
-  for (int n = 1; n <= 9; ++n) long_.push_back("Anna Maria, Absatz " + std::to_string(n) + ": unveraendert.");
-  WriteFileText(folder + "/BEFUND1.BDT", BdtReport("Albers", "Anna Maria", "01011970", long_));
+  std::vector<std::string> paragraphs;
+  for (int n = 1; n <= 9; ++n) paragraphs.push_back("Anna Maria, Absatz " + std::to_string(n) + ": unveraendert.");
+  WriteFileText(folder + "/BEFUND1.BDT", BdtReport("Albers", "Anna Maria", "01011970", paragraphs));
   WriteFileText(folder + "/BEFUND2.BDT", BdtReport("Albers", "Anna Lena", "01011970", {"Anna Lena: unveraendert."}));
   // Two patients: nothing opens. Anna Maria (the second line) is expanded and her study
   // opened, then the report window shown and hidden; then Anna Lena's (the first line).

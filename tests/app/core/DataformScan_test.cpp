@@ -18,6 +18,7 @@
 #include "TScreen.h"
 #include "TTimer.h"
 #include "TempFolder.h"
+#include "TextEdits.h"
 #include "WinApi.h"
 
 #include <dcmtk/dcmdata/dcpixel.h>
@@ -722,26 +723,10 @@ std::vector<std::string> browserPatients(TElTreeItems* items) {
   return shown;
 }
 
-// Every text between Open and Close taken out, with them.
-std::string withoutElements(std::string text, const std::string& open, const std::string& close) {
-  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
-    const size_t end = text.find(close, at);
-    if (end == std::string::npos) break;
-    text.erase(at, end + close.size() - at);
-  }
-  return text;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // The viewer's own index as another writer's: without the stamps of its files and the
 // viewer's mark.
 std::string asForeignIndex(const std::string& index) {
-  return withoutElements(withoutElements(index, "<file>", "</file>"), "<!--", "-->");
+  return WithoutElements(WithoutElements(index, "<file>", "</file>"), "<!--", "-->");
 }
 
 // Faults: a folder the viewer indexed, into which another patient's MR images were copied
@@ -967,11 +952,11 @@ TEST_P(ScanVouch, ARowShowsOnlyWhatItCompared) {
   } else {
     form->BuildContentXml(folder);
     std::string index = asForeignIndex(medium.read("cd/content.xml"));
-    index = replaced(index, "<name>" + std::string(c.filesName) + "</name>", "<name>" + std::string(c.indexName) + "</name>");
-    index = replaced(index, "<birthdate>" + std::string(c.filesBirth) + "</birthdate>",
+    index = Replaced(index, "<name>" + std::string(c.filesName) + "</name>", "<name>" + std::string(c.indexName) + "</name>");
+    index = Replaced(index, "<birthdate>" + std::string(c.filesBirth) + "</birthdate>",
                      "<birthdate>" + std::string(c.indexBirth) + "</birthdate>");
     const std::string id = "<id>" + std::string(c.filesId) + "</id>";
-    index = c.indexId ? replaced(index, id, "<id>" + std::string(c.indexId) + "</id>") : replaced(index, id, "");
+    index = c.indexId ? Replaced(index, id, "<id>" + std::string(c.indexId) + "</id>") : Replaced(index, id, "");
     medium.write("cd/content.xml", index);
   }
   const std::string index = medium.read(c.inv ? "cd/content.inv" : "cd/content.xml");
@@ -1046,7 +1031,7 @@ TEST_F(Scan, AContentInvCutShortIsNotUsedInPart) {
     }
   }
   // Whole, it is read.
-  medium.write("inv/content.inv", replaced(whole, "Alpha Anna", "Alpha Anna Index"));
+  medium.write("inv/content.inv", Replaced(whole, "Alpha Anna", "Alpha Anna Index"));
   ASSERT_EQ(scanAtTheNextStart(folder), 0);
   EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha Anna Index", "  CT 5"}));
 }
