@@ -345,26 +345,32 @@ TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
         << entry->getFileName();
 }
 
-// Fault: an index cut short was kept, and listed the files before the cut for good. The
-// viewer's own is written anew; another writer's is left as it is.
+// Faults: an index cut short was kept, and listed the files before the cut for good; the
+// viewer's own cut before or inside its first entry was taken for another writer's and
+// never written anew. The viewer's own is written anew, wherever it was cut: it carries
+// the viewer's mark before its root. Another writer's is left as it is.
 TEST_F(ContentIndex, BuildReplacesItsOwnIndexCutShortOnly) {
   writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "New^Patient"}});
   writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "New^Patient"}});
   QVContentXML builder;
   builder.buildIndex(medium.path(), "*.*");
   const std::string own = medium.read("content.xml");
-  const std::string cut = own.substr(0, own.find("<dicom>", own.find("<dicom>") + 1) + 30);
-  medium.write("content.xml", cut);
-  {
+  ASSERT_LT(own.find("<!-- xLumo content index -->"), own.find("<content>"));
+  const size_t first = own.find("<dicom>"), second = own.find("<dicom>", first + 1);
+  for (const size_t at : {own.find("<content>") + 9, first + 30, second + 30}) {
+    SCOPED_TRACE(at);
+    medium.write("content.xml", own.substr(0, at));
+    {
+      QVContentXML index;
+      index.open(medium.file("content.xml"));
+      EXPECT_FALSE(index.isWhole());
+    }
+    builder.buildIndex(medium.path(), "*.*");
     QVContentXML index;
     index.open(medium.file("content.xml"));
-    EXPECT_FALSE(index.isWhole());
+    EXPECT_TRUE(index.isWhole());
+    EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|New^Patient", "b.dcm|New^Patient"}));
   }
-  builder.buildIndex(medium.path(), "*.*");
-  QVContentXML index;
-  index.open(medium.file("content.xml"));
-  EXPECT_TRUE(index.isWhole());
-  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|New^Patient", "b.dcm|New^Patient"}));
 
   const std::string foreign = "<?xml version=\"1.0\"?>\n<content>" + dicom("<name>Old^Patient</name>", "a.dcm") +
                               "<dicom><patient><name>Old^Pat";
