@@ -145,18 +145,28 @@ QVReportPatient::QVReportPatient(const std::string& name, const std::string& bir
   m_bIdGiven = whole || !m_id.empty();
   m_bBirthDateGiven = whole || !m_strDateText.empty();
 
+  // yyyymmdd, ddmmyy, or day, month and year (two or four digits) with points, slashes or
+  // dashes between them, or year, month and day with dashes or points.
   const std::string& d = m_strDateText;
-  const bool dotted = (d.size() == 10 || d.size() == 8) && d[2] == '.' && d[5] == '.' &&
-                      allDigits(d.substr(0, 2) + d.substr(3, 2) + d.substr(6));
+  const auto separated = [&](size_t a, size_t b) {
+    return d[a] == d[b] && (d[a] == '.' || d[a] == '/' || d[a] == '-');
+  };
+  const bool dayFirst = (d.size() == 10 || d.size() == 8) && separated(2, 5) &&
+                        allDigits(d.substr(0, 2) + d.substr(3, 2) + d.substr(6));
+  const bool yearFirst = d.size() == 10 && separated(4, 7) && allDigits(d.substr(0, 4) + d.substr(5, 2) + d.substr(8));
   if (d.size() == 8 && allDigits(d)) {
     m_nYear = number(d.substr(0, 4));
     m_nMonth = number(d.substr(4, 2));
     m_nDay = number(d.substr(6, 2));
-  } else if (dotted) {
+  } else if (dayFirst) {
     m_nDay = number(d.substr(0, 2));
     m_nMonth = number(d.substr(3, 2));
     m_nYear = number(d.substr(6));
     m_bShortYear = d.size() == 8;
+  } else if (yearFirst) {
+    m_nYear = number(d.substr(0, 4));
+    m_nMonth = number(d.substr(5, 2));
+    m_nDay = number(d.substr(8, 2));
   } else if (d.size() == 6 && allDigits(d)) {
     m_nDay = number(d.substr(0, 2));
     m_nMonth = number(d.substr(2, 2));
@@ -197,8 +207,10 @@ QVReportPatient::NameMatch QVReportPatient::matchName(const QVReportPatient& oth
 
 bool QVReportPatient::birthDateAgrees(const QVReportPatient& other) const {
   if (m_strDateText.empty() || other.m_strDateText.empty()) return m_strDateText.empty() == other.m_strDateText.empty();
-  const bool dates = m_nMonth != 0 && other.m_nMonth != 0;
-  if (!dates) return m_strDateText == other.m_strDateText;
+  // Two texts that are no dates agree as they stand; a text that is no date against a
+  // date tells nothing.
+  if (m_nMonth == 0 || other.m_nMonth == 0)
+    return m_nMonth != other.m_nMonth || m_strDateText == other.m_strDateText;
   const bool shortYear = m_bShortYear || other.m_bShortYear;
   return m_nDay == other.m_nDay && m_nMonth == other.m_nMonth &&
          (shortYear ? m_nYear % 100 == other.m_nYear % 100 : m_nYear == other.m_nYear);

@@ -17,9 +17,11 @@ public:
 
   // A name as "Family^Given^Middle^Prefix^Suffix", or "Family, Given"; a name of words
   // without either ("Albers Anna Maria") cannot be split with certainty, and is compared
-  // by its words, whatever their order. A birth date as yyyymmdd, dd.mm.yyyy, or the
-  // short form ddmmyy (or dd.mm.yy). A field is given where it is not empty; a record
-  // that gives every field, empty or not (a file's header), is Whole.
+  // by its words, whatever their order. A birth date as yyyymmdd, dd.mm.yyyy (points,
+  // slashes or dashes), yyyy-mm-dd, or the short form ddmmyy (or dd.mm.yy); a text that is
+  // no date agrees with the same text, and tells nothing against a date. A field is
+  // given where it is not empty; a record that gives every field, empty or not (a file's
+  // header), is Whole.
   QVReportPatient(const std::string& name, const std::string& birthDate, const std::string& id = std::string(),
                   bool whole = false);
 

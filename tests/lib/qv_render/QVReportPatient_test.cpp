@@ -92,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"another_day", "Meier^Hans", "19581124", "", "Meier^Hans", "25.11.1958", "", Match::Other},
         PairCase{"another_century", "Meier^Hans", "19581124", "", "Meier^Hans", "24.11.2058", "", Match::Other},
         PairCase{"same_text_no_date", "Meier^Hans", "unbekannt", "", "Meier^Hans", "UNBEKANNT", "", Match::Same},
-        PairCase{"no_date_and_a_date", "Meier^Hans", "1958", "", "Meier^Hans", "24.11.1958", "", Match::Other},
+        // Unknown is not different: a text that is no date tells nothing against a date.
+        PairCase{"no_date_and_a_date", "Meier^Hans", "1958", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"dashes_year_first", "Meier^Hans", "1958-11-24", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"slashes", "Meier^Hans", "24/11/1958", "", "Meier^Hans", "19581124", "", Match::Same},
+        PairCase{"dashes_another_day", "Meier^Hans", "1958-11-25", "", "Meier^Hans", "19581124", "", Match::Other},
+        PairCase{"no_month_of_the_year", "Meier^Hans", "24.13.1958", "", "Meier^Hans", "19581124", "", Match::Same},
         PairCase{"another_day_same_id", "Meier^Hans", "19581124", "P1", "Meier^Hans", "19650101", "P1", Match::Other},
         // Twins: one family name and birth date, told apart by given names and IDs.
         PairCase{"twins", "Albers^Anna Maria", "19700101", "A-1", "Albers^Anna Lena", "01.01.1970", "A-2",
