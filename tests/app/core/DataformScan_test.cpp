@@ -1008,7 +1008,12 @@ INSTANTIATE_TEST_SUITE_P(
         VouchCase{"xml_of_the_files_patient_in_words", "Albers^Anna Lena", "A-2", "19700101", false,
                   "ALBERS ANNA LENA", nullptr, "19700101",
                   {"ALBERS ANNA LENA", "  CT 3"},
-                  {"ALBERS ANNA LENA", "  CT 3"}}),
+                  {"ALBERS ANNA LENA", "  CT 3"}},
+        // The index in ISO-8859-1, as its declaration says.
+        VouchCase{"xml_of_the_files_patient_with_a_comma_and_umlauts", "Mueller^Juergen", "XL-0815", "19581124",
+                  false, "M\xDCLLER, J\xDCRGEN", "XL-0815", "19581124",
+                  {"M\xC3\x9CLLER, J\xC3\x9CRGEN", "  CT 3"},
+                  {"M\xC3\x9CLLER, J\xC3\x9CRGEN", "  CT 3"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Fault: a content.inv cut short (its count 5, three lines; or its last line cut) listed
