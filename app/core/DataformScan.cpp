@@ -184,7 +184,10 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // A pass cut short by the close writes no index: it would list part of the folder
   // for good. Nor does a pass that listed wrapped files from memory: the index would
   // leave them out for good.
-  if (!AbortFlag && !pass.Unwrapped) {
+  // Nor does a folder with a content.inv, which is read before any content.xml: one cut
+  // short is read file by file each time, and stays as it is.
+  const std::string inv = folderFile(Folder, "content.inv");
+  if (!AbortFlag && !pass.Unwrapped && (inv.empty() || !CanOpenFile(inv))) {
     BuildContentXml(Folder);
     // The folder is read again through the index just written, whose rows are the
     // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
@@ -230,6 +233,8 @@ void TNEWDATAFORM::ListOtherFiles() {
       AddFileToList(path, size);
       Application->ProcessMessages();
     }
+    // The front stays the user's: the files are listed, and open nothing by themselves.
+    const TFlagFor scanFront(FScanTakesFront, false);
     CompleteScan();
   } catch (...) {
   }

@@ -16,6 +16,7 @@ constexpr TDicomTag SeriesDescription{0x0008, 0x103E};
 constexpr TDicomTag RecommendedDisplayFrameRate{0x0008, 0x2144};
 constexpr TDicomTag PatientName{0x0010, 0x0010};
 constexpr TDicomTag PatientID{0x0010, 0x0020};
+constexpr TDicomTag PatientBirthDate{0x0010, 0x0030};
 constexpr TDicomTag BodyPartExamined{0x0018, 0x0015};
 constexpr TDicomTag CineRate{0x0018, 0x0040};
 constexpr TDicomTag FrameTime{0x0018, 0x1063};

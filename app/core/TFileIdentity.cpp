@@ -13,43 +13,6 @@ namespace {
 // Long enough for a person name of every component group in UTF-8.
 constexpr int32_t kCapacity = 1024;
 
-// An ID as words of capitals and digits: case, padding and punctuation aside, and each
-// run of bytes beyond ASCII as one mark, so a character set that an index writer lost
-// reads as the file's.
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  const auto endWord = [&] {
-    if (!word.empty()) words.push_back(word);
-    word.clear();
-  };
-  bool beyondAscii = false;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      if (!beyondAscii) word += '\x01';
-      beyondAscii = true;
-      continue;
-    }
-    beyondAscii = false;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      word += c;
-      continue;
-    }
-    endWord();
-  }
-  endWord();
-  return words;
-}
-
-// Two names of one patient by the reports' rule; two empty ones, or the same components,
-// are one name too (the rule takes no name without family name for a patient).
-bool sameName(const std::string& a, const std::string& b) {
-  const QVReportPatient first(a, std::string()), second(b, std::string());
-  return first.nameAgrees(second) || first.isSamePerson(second);
-}
-
 // A UID without the blanks and zero bytes that pad it.
 std::string uidOf(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n", 0);
@@ -58,33 +21,34 @@ std::string uidOf(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+QVReportPatient patientOf(const TFileIdentity& identity) {
+  return QVReportPatient(identity.PatientName, identity.BirthDate, identity.PatientId, identity.Whole);
+}
+
 }  // namespace
 
-TFileIdentity TFileIdentity::OfIndex(bool Name, const std::string& PatientName, const std::string& PatientId,
-                                     const std::string& StudyUid, const std::string& SeriesUid,
-                                     const std::string& SopUid) {
-  TFileIdentity identity;
-  identity.Known = true;
-  identity.PatientName = PatientName;
-  identity.PatientId = PatientId;
-  identity.StudyUid = StudyUid;
-  identity.SeriesUid = SeriesUid;
-  identity.SopUid = SopUid;
-  identity.NameKnown = Name && !wordsOf(PatientName).empty();
-  identity.IdKnown = !wordsOf(PatientId).empty();
-  identity.SeriesKnown = !uidOf(SeriesUid).empty();
-  identity.SopKnown = !uidOf(SopUid).empty();
-  return identity;
+TFileIdentity TFileIdentity::OfIndex(bool Whole, const std::string& PatientName, const std::string& PatientId,
+                                     const std::string& BirthDate, const std::string& StudyUid,
+                                     const std::string& SeriesUid, const std::string& SopUid) {
+  return TFileIdentity{true, Whole, PatientName, PatientId, BirthDate, StudyUid, SeriesUid, SopUid};
 }
+
+bool TFileIdentity::NamesPatient() const { return patientOf(*this).namesPatient(); }
 
 bool TFileIdentity::Differs(const TFileIdentity& Other) const {
   if (!Known || !Other.Known) return false;
-  if (SeriesKnown && Other.SeriesKnown && uidOf(SeriesUid) != uidOf(Other.SeriesUid)) return true;
-  if (SopKnown && Other.SopKnown && uidOf(SopUid) != uidOf(Other.SopUid)) return true;
+  // A Series or SOP Instance UID that a whole source leaves empty is given as empty.
+  const auto given = [](const TFileIdentity& identity, const std::string& uid) {
+    return identity.Whole || !uidOf(uid).empty();
+  };
+  if (given(*this, SeriesUid) && given(Other, Other.SeriesUid) && uidOf(SeriesUid) != uidOf(Other.SeriesUid))
+    return true;
+  if (given(*this, SopUid) && given(Other, Other.SopUid) && uidOf(SopUid) != uidOf(Other.SopUid)) return true;
   const std::string study = uidOf(StudyUid), otherStudy = uidOf(Other.StudyUid);
   if (!study.empty() && !otherStudy.empty() && study != otherStudy) return true;
-  if (IdKnown && Other.IdKnown && wordsOf(PatientId) != wordsOf(Other.PatientId)) return true;
-  return NameKnown && Other.NameKnown && !sameName(PatientName, Other.PatientName);
+  const QVReportPatient patient = patientOf(*this), otherPatient = patientOf(Other);
+  if (patient.namesPatient() != otherPatient.namesPatient()) return true;
+  return patient.match(otherPatient) == QVReportPatient::Match::Other;
 }
 
 TFileIdentity TFileIdentity::Read(const TRenderLibTable& Lib, TDatasetHandle* File) {
@@ -103,9 +67,9 @@ TFileIdentity TFileIdentity::Read(const TRenderLibTable& Lib, TDatasetHandle* Fi
   };
   identity.PatientName = value(DicomTag::PatientName);
   identity.PatientId = value(DicomTag::PatientID);
+  identity.BirthDate = value(DicomTag::PatientBirthDate);
   identity.StudyUid = value(DicomTag::StudyInstanceUID);
   identity.SeriesUid = value(DicomTag::SeriesInstanceUID);
   identity.SopUid = value(DicomTag::SOPInstanceUID);
-  identity.NameKnown = identity.Known;
   return identity;
 }

@@ -11,32 +11,32 @@ struct TDatasetHandle;
 struct TFileIdentity {
   // Read from the file, or from an index entry made from it.
   bool Known = false;
-  // The source gives the name as the header holds it.
-  bool NameKnown = false;
-  std::string PatientName;  // whole, "^" between its components
+  // The source gives every field, empty or not: a file's header, or an entry that the
+  // viewer made from it. An index of another writer gives only what its form holds and
+  // fills; a field it leaves out or empty is unknown.
+  bool Whole = true;
+  std::string PatientName;  // "^" between its components, or however an index writes it
   std::string PatientId;
-  std::string StudyUid;     // empty where the source gives none
+  std::string BirthDate;    // yyyymmdd or dd.mm.yyyy
+  std::string StudyUid;     // compared only where both give one
   std::string SeriesUid;
   std::string SopUid;
-  // The source gives the Patient ID, the Series and the SOP Instance UID. A file gives
-  // each, empty or not; an index only what its form holds and fills.
-  bool IdKnown = true;
-  bool SeriesKnown = true;
-  bool SopKnown = true;
 
-  // The identity an index entry gives: a field that its form holds (the name only where
-  // Name is set) and that is not empty; every other field is unknown.
-  static TFileIdentity OfIndex(bool Name, const std::string& PatientName, const std::string& PatientId,
-                               const std::string& StudyUid, const std::string& SeriesUid,
-                               const std::string& SopUid);
+  // The identity an index entry gives.
+  static TFileIdentity OfIndex(bool Whole, const std::string& PatientName, const std::string& PatientId,
+                               const std::string& BirthDate, const std::string& StudyUid,
+                               const std::string& SeriesUid, const std::string& SopUid);
 
-  // Two known identities that name another patient or another image, by the fields that
-  // both give: Patient ID, Series and SOP Instance UID, the Study Instance UID where both
-  // give one, the name where both give it. A field that one side does not give neither
-  // proves nor refutes. Names are compared by QVReportPatient's rule (the reports' own:
-  // components however separated, case-blind, umlauts as their spelling); IDs by their
-  // words of letters and digits, without regard to case, padding or punctuation; UIDs as
-  // written, trimmed. An unknown identity differs from none.
+  // It gives a patient's name or ID, empty or not. An index entry that gives neither
+  // vouches for no patient: the file's header decides whose its file is.
+  bool NamesPatient() const;
+  // Two known identities that name another patient or another image: the patient by
+  // QVReportPatient's rule (every field that both give agrees: Patient ID, birth date
+  // and the name part by part; a name of fewer parts only with the same Patient ID), the
+  // Series and SOP Instance UID where both give them, the Study Instance UID where both
+  // give one, UIDs as written, trimmed. One that names a patient against one that names
+  // none differs. A field that one side does not give neither proves nor refutes. An
+  // unknown identity differs from none.
   bool Differs(const TFileIdentity& Other) const;
 
   // The identity in the file parsed by the rendering library; unknown when the library

@@ -57,8 +57,11 @@ constexpr char kSection[] = "\xC2\xA7";  // "§"
 constexpr char kInvSeparator[] = ";;;";
 constexpr size_t kInvFields = 14;
 // Fields of a content.inv record that the reader looks at.
+constexpr int kInvPatientName = 0;
+constexpr int kInvPatientId = 1;
 constexpr int kInvStudyDate = 2;
 constexpr int kInvFileName = 5;
+constexpr int kInvBirthDate = 6;
 constexpr int kInvModality = 7;
 constexpr int kInvStudyDescription = 9;
 constexpr int kInvSopInstanceUid = 10;
@@ -391,7 +394,8 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   if (index.empty() || !CanOpenFile(index)) return kRowsCannotRead;
   // The index is parsed, the file of each image entry looked at and the rows made on a
   // worker while the window goes on; they are numbered and taken here.
-  TIndexRowTable images, reports;
+  // Entries that name no patient, whose files are there: the files' headers decide their rows.
+  TIndexRowTable images, reports, byHeader;
   bool complete = false, stale = false, cut = false;
   RunPumped(
       [&](const std::atomic<bool>& Stop) {
@@ -407,7 +411,8 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           std::string path = files.Resolve(Folder, entry->getFileName());
           // An entry whose file is no longer the one it was made from gives no row; nor
           // does the index's filing of its reports count then.
-          if (entry->fileState(TQVString(path)) == QVContentDICOM::FileState::Changed) {
+          const QVContentDICOM::FileState state = entry->fileState(TQVString(path));
+          if (state == QVContentDICOM::FileState::Changed) {
             stale = true;
             continue;
           }
@@ -426,11 +431,17 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           row.Column(IndexColumn::SeriesDescription) = entry->getSeriesDescription();
           row.Column(IndexColumn::IsScout) = entry->getScout();
           row.Column(IndexColumn::SeriesInstanceUid) = entry->getSeriesInstanceUID();
-          // Another writer may leave out any of them: what it does not fill is unknown.
-          row.Identity = TFileIdentity::OfIndex(true, entry->getPatientName(), entry->getPatientID(),
-                                                entry->getStudyInstanceUID(), entry->getSeriesInstanceUID(),
-                                                entry->getSOPInstanceUID());
-          images.push_back(std::move(row));
+          // An entry of the viewer's own was made from the file, and gives every field as
+          // the file does; another writer may leave out any of them: what it does not
+          // fill is unknown.
+          row.Identity = TFileIdentity::OfIndex(state != QVContentDICOM::FileState::Unstamped,
+                                                entry->getPatientName(), entry->getPatientID(),
+                                                entry->getPatientBirthDate(), entry->getStudyInstanceUID(),
+                                                entry->getSeriesInstanceUID(), entry->getSOPInstanceUID());
+          // One that names no patient: the file's header decides its row, where it is there.
+          const bool byItsHeader =
+              !row.Identity.NamesPatient() && TFileStamp::Of(row.Column(IndexColumn::FileName)).Known;
+          (byItsHeader ? byHeader : images).push_back(std::move(row));
         }
         for (auto entry = xml.getFirstReport(); entry && !Stop && !stale; entry = xml.getNextReport()) {
           if (namesTempFile(entry->getFileName())) continue;
@@ -447,27 +458,44 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
           markUnknownReportColumns(row);
           row.Patient.StudyUid = Trim(entry->getStudyInstanceUID());
-          row.Identity = TFileIdentity::OfIndex(true, entry->getPatientName(), entry->getPatientID(),
-                                                std::string(), std::string(), std::string());
+          row.Identity = TFileIdentity::OfIndex(false, entry->getPatientName(), entry->getPatientID(),
+                                                entry->getPatientBirthDate(), std::string(), std::string(),
+                                                std::string());
           reports.push_back(std::move(row));
         }
         complete = !Stop;
       },
       PumpScanMessages);
 
+  if (cut) return kRowsCut;
+  // Read as the file scan reads a file; a file that cannot be read keeps the entry's row,
+  // which shows no image (it names nobody).
+  TIndexRowTable decided;
+  for (TIndexRow& row : byHeader) {
+    if (!complete || AbortFlag) break;
+    const size_t before = FImages.size();
+    uint64_t size = 0;
+    if (AddFileToList(row.Column(IndexColumn::FileName), size) < 0) {
+      images.push_back(std::move(row));
+      continue;
+    }
+    std::move(FImages.begin() + std::ptrdiff_t(before), FImages.end(), std::back_inserter(decided));
+    FImages.erase(FImages.begin() + std::ptrdiff_t(before), FImages.end());
+    Application->ProcessMessages();
+  }
   for (TIndexRow& row : images) row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber++);
   for (TIndexRow& row : reports) {
     row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
     row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber++);
   }
-  if (cut) return kRowsCut;
   // The rows wait here until the index has shown an image; an index whose reading was
   // stopped keeps the rows read before.
-  const bool kept = !images.empty();
+  const bool kept = !images.empty() || !decided.empty();
   if (kept) {
     FileReports(reports, images.begin(), images.end());
-    FImages.reserve(FImages.size() + images.size());
+    FImages.reserve(FImages.size() + images.size() + decided.size());
     std::move(images.begin(), images.end(), std::back_inserter(FImages));
+    std::move(decided.begin(), decided.end(), std::back_inserter(FImages));
     for (TIndexRow& report : reports) AddReportRow(std::move(report));
   }
   if (!complete) return kRowsCannotRead;
@@ -488,7 +516,14 @@ int32_t TIndexRowReader::ReadContentInv(const std::string& Folder, bool NoReport
   int count = 0;
   // A bad count is a bad index, not a reason to stop the scan.
   if (lines.Count() == 0 || !TryStrToInt(Trim(lines[0]), count)) return kRowsCannotRead;
-  // A count beyond the last line stops there.
+  // Cut short: fewer lines than its count, or its last line without its line end. The
+  // lines up to the report line, which ends the reading, must be whole; none is taken
+  // otherwise.
+  const bool lastLineEnds = bytes.back() == '\n' || bytes.back() == '\r';
+  for (int i = 1; i <= count; ++i) {
+    if (i >= lines.Count() || (i == lines.Count() - 1 && !lastLineEnds)) return kRowsCut;
+    if (invFields(lines[i])[kInvStudyDescription] == "BEFUND_BDT") break;
+  }
   const size_t firstImage = FImages.size();
   for (int i = 1; i <= count && i < lines.Count() && !AbortFlag; ++i) {
     Application->ProcessMessages();
@@ -525,14 +560,20 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
     return false;
   }
   if (isSkippedModality(f[kInvModality]) || !inside) return true;
-  TIndexRow row = invRow(f, Files.Resolve(Folder, f[kInvFileName]), IndexRowNumber++);
+  const std::string path = Files.Resolve(Folder, f[kInvFileName]);
+  // The name stands as the file scan shows it, its words apart without telling family
+  // from given name, and the study key need not be the UID. The older form holds no
+  // Series Instance UID: it stays unknown.
+  const TFileIdentity identity =
+      TFileIdentity::OfIndex(false, f[kInvPatientName], f[kInvPatientId], f[kInvBirthDate], std::string(),
+                             f[kInvSeriesInstanceUid], f[kInvSopInstanceUid]);
+  // A record that names no patient: the file's header decides its row, where it can be read.
+  uint64_t size = 0;
+  if (!identity.NamesPatient() && TFileStamp::Of(path).Known && AddFileToList(path, size) >= 0) return true;
+  TIndexRow row = invRow(f, path, IndexRowNumber++);
   // Fields 10 to 13 follow the running number.
   for (int c = kInvSopInstanceUid; c <= kInvSeriesInstanceUid; ++c) row.Column(c + 1) = f[static_cast<size_t>(c)];
-  // The name stands as the file scan shows it, and the study key need not be the UID.
-  // The older form holds no Series Instance UID: it stays unknown.
-  row.Identity = TFileIdentity::OfIndex(false, std::string(), row.Column(IndexColumn::PatientId), std::string(),
-                                        row.Column(IndexColumn::SeriesInstanceUid),
-                                        row.Column(IndexColumn::SopInstanceUid));
+  row.Identity = identity;
   FImages.push_back(std::move(row));
   return true;
 }
@@ -541,7 +582,8 @@ void TIndexRowReader::FileReports(TIndexRowTable& Reports, TIndexRowTable::const
                                   TIndexRowTable::const_iterator EndImage) {
   std::vector<QVReportPatient> patients;
   for (auto image = FirstImage; image != EndImage; ++image)
-    patients.emplace_back(image->Caption, image->Column(IndexColumn::BirthDate));
+    patients.emplace_back(image->Caption, image->Column(IndexColumn::BirthDate),
+                          image->Column(IndexColumn::PatientId));
   for (TIndexRow& report : Reports) {
     TFiledPatient& patient = report.Patient;
     const std::string id = Trim(report.Column(IndexColumn::PatientId));

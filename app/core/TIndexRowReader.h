@@ -67,13 +67,17 @@ public:
   // file by file. kRowsCut for an index that the XML reader could not read to its end:
   // no row of it is taken, the folder is to be read file by file. kRowsCannotRead when
   // there is none or it cannot be read (or the reading was stopped); rows made before
-  // an error stay. An index that gives no image
-  // row adds no row and gives kRowsNoImage: it counts as none. Flag is not used.
+  // an error stay. An entry that names no patient (neither name nor Patient ID) vouches
+  // for none: its file, where it is there, is read as the file scan reads it for its row.
+  // An index that gives no image row adds no row and gives kRowsNoImage: it counts as
+  // none. Flag is not used.
   int32_t ReadContentXml(const std::string& Folder, bool Flag);
   // The folder's content.inv (Windows-1252 text): image rows up to the report
   // line, which ends the reading and adds a report row unless NoReports is
-  // set. kRowsCannotRead when there is none, it cannot be read or its first
-  // line is not a number.
+  // set. A record that names no patient (neither name nor Patient ID) gets the row of
+  // its file's header, where the file can be read. kRowsCannotRead when there is none,
+  // it cannot be read or its first line is not a number; kRowsCut, with no row, when it
+  // holds fewer lines than its count or its last line has no line end.
   int32_t ReadContentInv(const std::string& Folder, bool NoReports);
 
   // The file of a row as the tables tell files apart: its real path, with links

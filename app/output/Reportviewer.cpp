@@ -268,7 +268,7 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
   TImageStore& store = NEWDATAFORM->Store;
   struct TLoaded {
     const THeaderInfo* Header;
-    QVReportPatient Patient;
+    std::string Name;
     std::string Id;
     std::string Study;
   };
@@ -279,20 +279,24 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
         const std::string whole = header->PatientName;
         const std::string name = whole.empty() ? std::string(header->LastName) + "^" + header->FirstName : whole;
         const TImageRecord* record = store.ImageRecords(slot, 1);
-        loaded.push_back({header, QVReportPatient(name, header->BirthDate), Trim(header->PatientID),
+        loaded.push_back({header, name, Trim(header->PatientID),
                           record ? Trim(record->StudyInstanceUid) : std::string()});
       }
   // A report goes with the series of the patient its index filed it under, and a report
   // filed with nobody with none: a series of that patient has the Patient ID, and the
-  // patient's name and birth date, or, of the study the report was filed with, the name.
+  // patient's name and birth date (both, or neither), or, of the study the report was
+  // filed with, the name; by the one rule of patients.
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
     const TFiledPatient& filed = row.Patient;
     if (!filed.Known) continue;
-    const QVReportPatient patient(filed.Name, filed.BirthDate);
     for (const TLoaded& series : loaded) {
       if (series.Id != filed.PatientId) continue;
       const bool filedStudy = !filed.StudyUid.empty() && filed.StudyUid == series.Study;
-      if (filedStudy ? patient.nameAgrees(series.Patient) : patient.isSamePerson(series.Patient)) {
+      const QVReportPatient patient(filed.Name, filedStudy ? std::string() : filed.BirthDate, filed.PatientId,
+                                    !filedStudy);
+      const QVReportPatient other(series.Name, filedStudy ? std::string() : series.Header->BirthDate, series.Id,
+                                  !filedStudy);
+      if (patient.isSamePatient(other)) {
         reports.push_back({&row, series.Header});
         break;
       }

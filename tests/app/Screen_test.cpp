@@ -14,6 +14,7 @@
 #include "ScreenActions.h"
 #include "TQVPath.h"
 #include "TempFolder.h"
+#include "TextEdits.h"
 
 #include <QImage>
 
@@ -1072,25 +1073,15 @@ void WriteFileText(const std::string& Path, const std::string& Text) {
   std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;
 }
 
-// Every text between Open and Close taken out, with them.
-std::string WithoutElements(std::string Text, const std::string& Open, const std::string& Close) {
-  for (size_t at = Text.find(Open); at != std::string::npos; at = Text.find(Open, at)) {
-    const size_t end = Text.find(Close, at);
-    if (end == std::string::npos) break;
-    Text.erase(at, end + Close.size() - at);
-  }
-  return Text;
-}
+// The patient that a content.inv names in place of its files' own.
+struct InvPatient {
+  std::string name, id, birth;  // birth date as dd.mm.yyyy
+};
 
-std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
-  for (size_t at = Text.find(From); at != std::string::npos; at = Text.find(From, at + To.size()))
-    Text.replace(at, From.size(), To);
-  return Text;
-}
-
-// A content.inv of the older form (no Series Instance UID: 12 separators) for the files of
-// the folder, as another program writes it.
-bool WriteOlderContentInv(const std::string& Folder) {
+// A content.inv for the files of the folder, as another program writes it: of the older
+// form (no Series Instance UID: 12 separators) or the full one, naming the files' own
+// patient, or the one given.
+bool WriteContentInv(const std::string& Folder, bool Older, const InvPatient* Patient = nullptr) {
   std::vector<std::string> lines;
   for (const auto& entry : std::filesystem::directory_iterator(Folder)) {
     if (!entry.is_regular_file()) continue;
@@ -1105,13 +1096,18 @@ bool WriteOlderContentInv(const std::string& Folder) {
     const auto date = [](const std::string& Ymd) {
       return Ymd.size() == 8 ? Ymd.substr(6, 2) + "." + Ymd.substr(4, 2) + "." + Ymd.substr(0, 4) : Ymd;
     };
-    const std::string name = value(DCM_PatientName);
-    const std::vector<std::string> fields{
-        Replaced(name, "^", " "), value(DCM_PatientID), date(value(DCM_StudyDate)) + "\xA7" + value(DCM_StudyInstanceUID),
-        value(DCM_SeriesNumber), value(DCM_InstanceNumber), entry.path().filename().string(),
-        date(value(DCM_PatientBirthDate)), value(DCM_Modality), value(DCM_PatientSex), value(DCM_StudyDescription),
-        value(DCM_SOPInstanceUID), value(DCM_SeriesDescription),
-        value(DCM_ImageType).find("LOCALIZER") != std::string::npos ? "1" : "0"};
+    std::vector<std::string> fields{
+        Replaced(value(DCM_PatientName), "^", " "), value(DCM_PatientID),
+        date(value(DCM_StudyDate)) + "\xA7" + value(DCM_StudyInstanceUID), value(DCM_SeriesNumber),
+        value(DCM_InstanceNumber), entry.path().filename().string(), date(value(DCM_PatientBirthDate)),
+        value(DCM_Modality), value(DCM_PatientSex), value(DCM_StudyDescription), value(DCM_SOPInstanceUID),
+        value(DCM_SeriesDescription), value(DCM_ImageType).find("LOCALIZER") != std::string::npos ? "1" : "0"};
+    if (!Older) fields.push_back(value(DCM_SeriesInstanceUID));
+    if (Patient) {
+      fields[0] = Patient->name;
+      fields[1] = Patient->id;
+      fields[6] = Patient->birth;
+    }
     std::string line;
     for (size_t k = 0; k < fields.size(); ++k) line += (k ? ";;;" : "") + fields[k];
     lines.push_back(line);
@@ -1138,6 +1134,23 @@ void PrintTo(const IndexFormCase& c, std::ostream* os) { *os << c.name; }
 
 class IndexFormXvfb : public testing::TestWithParam<IndexFormCase> {};
 
+// The case's medium opened by the real program: the sample medium's CT study written into
+// Medium/study with the case's index; the actions take shown.bmp, which Shown receives
+// and which is kept under the name given. Index receives the index's text before the start.
+void OpenIndexForm(const IndexFormCase& Case, TempFolder& Medium, const std::string& Ready, const std::string& Actions,
+                   const std::string& Kept, QImage& Shown, std::string* Index = nullptr) {
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", Medium.path(), "4"}), 0);
+  const std::string folder = Medium / "study";
+  Case.make(Medium, folder);
+  if (testing::Test::HasFatalFailure()) return;
+  if (Index) *Index = FileText(folder + "/content.inv") + FileText(folder + "/content.xml");
+  Session session("1920x1080", "PATH:" + folder, Ready, 1, Actions);
+  ASSERT_EQ(session.status, 0);
+  Shown = QImage(QString::fromStdString(session.folder / "shown.bmp"));
+  ASSERT_FALSE(Shown.isNull());
+  session.Keep(Shown, Kept);
+}
+
 // Faults: an older content.inv and another writer's content.xml (names with a blank, no
 // Series Instance UID) showed "Bild nicht verfügbar" for every image; a second disc of the
 // same layout and dates copied with cp -a into an indexed folder was never listed, and its
@@ -1147,15 +1160,11 @@ class IndexFormXvfb : public testing::TestWithParam<IndexFormCase> {};
 TEST_P(IndexFormXvfb, EveryImageShowsAndItsPatientIsListedOnce) {
   if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
-  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   const std::string folder = medium / "study";
-  GetParam().make(medium, folder);
+  QImage shown;
+  OpenIndexForm(GetParam(), medium, "sleep 2", "await_picture shown.bmp 1093 331 826 40\n",
+                std::string("index_form_") + GetParam().name + "_xvfb.bmp", shown);
   if (HasFatalFailure()) return;
-  Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, "await_picture shown.bmp 1093 331 826 40\n");
-  ASSERT_EQ(session.status, 0);
-  const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
-  ASSERT_FALSE(shown.isNull());
-  session.Keep(shown, std::string("index_form_") + GetParam().name + "_xvfb.bmp");
   std::string why;
   EXPECT_TRUE(ShowsPicture(shown, QRect(267, 82, 826, 499), &why)) << "scout: " << why;
   EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << "slices: " << why;
@@ -1176,14 +1185,14 @@ INSTANTIATE_TEST_SUITE_P(
         IndexFormCase{"older_content_inv",
                       [](TempFolder& Medium, const std::string& Folder) {
                         ASSERT_TRUE(PatientStudy(Medium / "CT", Folder, "ALPHA^ANNA", ""));
-                        ASSERT_TRUE(WriteOlderContentInv(Folder));
+                        ASSERT_TRUE(WriteContentInv(Folder, true));
                       }},
         IndexFormCase{"foreign_content_xml",
                       [](TempFolder& Medium, const std::string& Folder) {
                         ASSERT_TRUE(PatientStudy(Medium / "CT", Folder, "ALPHA^ANNA", ""));
                         BuildIndex(Folder);
                         std::string index = FileText(Folder + "/content.xml");
-                        index = WithoutElements(index, "<file>", "</file>");
+                        index = WithoutElements(WithoutElements(index, "<file>", "</file>"), "<!--", "-->");
                         index = WithoutElements(index, "<seriesinstanceuid>", "</seriesinstanceuid>");
                         index = WithoutElements(index, "<seriesinstanceuid/>", ">");
                         WriteFileText(Folder + "/content.xml", Replaced(index, "ALPHA^ANNA", "ALPHA ANNA"));
@@ -1213,6 +1222,115 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteFileText(Folder + "/content.xml", index.substr(0, third + 40));
                       }}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// "Bild nicht verfügbar" fills the viewport's panel in red.
+bool ShowsMissing(const QImage& Shot, const QRect& Panel) {
+  int red = 0;
+  for (int y = Panel.top(); y <= Panel.bottom(); y += 2)
+    for (int x = Panel.left(); x <= Panel.right(); x += 2)
+      red += qRed(Shot.pixel(x, y)) > 100 && qGreen(Shot.pixel(x, y)) < 40 && qBlue(Shot.pixel(x, y)) < 40;
+  return red > Panel.width() * Panel.height() / 16;
+}
+
+// An index over another patient's files of the same UIDs (a disc copied over another,
+// files taken over): the CT study of Becker or of Albers^Anna Lena (a scout and 4
+// slices), and the index that names another patient.
+class OtherFilesXvfb : public testing::TestWithParam<IndexFormCase> {};
+
+// Faults: a content.inv with an empty Patient ID, and a content.xml without <id> naming
+// "Albers^Anna Maria", showed the files' other patient (Becker; Albers^Anna Lena) in the
+// viewports under their rows; once that patient was listed as his own row, his study
+// opened in front unasked. The row's viewports show "Bild nicht verfügbar", the files'
+// patient is listed below it, and the viewports stay as they are.
+TEST_P(OtherFilesXvfb, TheRowShowsNoImageAndTheFilesPatientIsListedWithoutOpening) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  const std::string folder = medium / "study";
+  QImage shown;
+  std::string index;
+  OpenIndexForm(GetParam(), medium, "sleep 3", "settle shown.bmp\n",
+                std::string("other_files_") + GetParam().name + "_xvfb.bmp", shown, &index);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(ShowsMissing(shown, QRect(275, 90, 810, 480))) << "scout";
+  EXPECT_TRUE(ShowsMissing(shown, QRect(1100, 90, 800, 470))) << "slices";
+  EXPECT_EQ(PatientLines(shown), 2);
+  EXPECT_EQ(FileText(folder + "/content.inv") + FileText(folder + "/content.xml"), index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OtherFilesXvfb,
+    testing::Values(
+        IndexFormCase{"content_inv_with_an_empty_id",
+                      [](TempFolder& Medium, const std::string& Folder) {
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Folder, "BECKER^BERT", "", "B-200"));
+                        const InvPatient albers{"ALBERS ANNA", "", "24.11.1958"};
+                        ASSERT_TRUE(WriteContentInv(Folder, false, &albers));
+                      }},
+        IndexFormCase{"content_xml_without_id",
+                      [](TempFolder& Medium, const std::string& Folder) {
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Folder, "ALBERS^ANNA LENA", "", "A-2"));
+                        BuildIndex(Folder);
+                        std::string index = WithoutElements(FileText(Folder + "/content.xml"), "<file>", "</file>");
+                        index = WithoutElements(WithoutElements(index, "<!--", "-->"), "<id>", "</id>");
+                        WriteFileText(Folder + "/content.xml", Replaced(index, "ANNA LENA", "ANNA MARIA"));
+                      }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A BDT report of the patient, with its text lines.
+std::string BdtReport(const std::string& Last, const std::string& First, const std::string& Birth,
+                      const std::vector<std::string>& Lines) {
+  const auto line = [](const std::string& Id, const std::string& Content) {
+    const std::string length = std::to_string(Content.size() + 9);
+    return std::string(3 - length.size(), '0') + length + Id + Content + "\r\n";
+  };
+  std::string bdt = line("8000", "6200") + line("3101", Last) + line("3102", First) + line("3103", Birth) +
+                    line("6320", "Befund vom 14.03.2024");
+  for (const std::string& text : Lines) bdt += line("6220", text);
+  return bdt;
+}
+
+// Fault: in a folder of twins (Albers^Anna Maria, A-1, and Albers^Anna Lena, A-2, both
+// born 01.01.1970), the viewer's own index filed Anna Maria's report under the twin it
+// listed first, and the report window showed it with that twin's series. Each twin's
+// study is opened from the browser in turn, and the report window shows that twin's
+// report alone: Anna Maria's of ten lines, Anna Lena's of one.
+TEST(ReportsXvfb, EachTwinsReportShowsOnlyWithThatTwin) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "3"}), 0);
+  const std::string folder = medium / "twins";
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA MARIA", "", "A-1", "19700101", "M"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA LENA", ".7", "A-2", "19700101", "L"));
+  std::vector<std::string> paragraphs;
+  for (int n = 1; n <= 9; ++n) paragraphs.push_back("Anna Maria, Absatz " + std::to_string(n) + ": unveraendert.");
+  WriteFileText(folder + "/BEFUND1.BDT", BdtReport("Albers", "Anna Maria", "01011970", paragraphs));
+  WriteFileText(folder + "/BEFUND2.BDT", BdtReport("Albers", "Anna Lena", "01011970", {"Anna Lena: unveraendert."}));
+  // Two patients: nothing opens. Anna Maria (the second line) is expanded and her study
+  // opened, then the report window shown and hidden; then Anna Lena's (the first line).
+  const auto open = [](int Patient, int Study) {
+    return "xdotool mousemove 120 " + std::to_string(Patient) + " click --repeat 2 --delay 80 1\nsleep 1.5\n"
+           "xdotool mousemove 90 " + std::to_string(Study) + " click --repeat 2 --delay 80 1\n"
+           "await_picture opened.bmp 1093 331 826\n";
+  };
+  const std::string actions = "settle start.bmp\n" + open(119, 133) + showReportWindow("maria.bmp") +
+                              "xdotool mousemove 359 55 click 1\nsleep 1.5\n" + open(105, 119) +
+                              "xdotool mousemove 359 55 click 1\nsettle lena.bmp\n";
+  Session session("1920x1080", "PATH:" + folder, "test -f '" + folder + "/content.xml'", 2, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage maria(QString::fromStdString(session.folder / "maria.bmp"));
+  const QImage lena(QString::fromStdString(session.folder / "lena.bmp"));
+  ASSERT_FALSE(maria.isNull() || lena.isNull());
+  session.Keep(maria, "reports_twin_maria_xvfb.bmp");
+  session.Keep(lena, "reports_twin_lena_xvfb.bmp");
+  // The page from (740, 290): each report's head and first line; Anna Maria's runs on
+  // far below, Anna Lena's not; one report each, so no list "Befunde" at (270, 82).
+  for (const QImage* shown : {&maria, &lena}) {
+    EXPECT_GT(countPixels(*shown, 740, 290, 1400, 370, isDark), 300);
+    EXPECT_EQ(countPixels(*shown, 290, 105, 450, 134, isLight), 0);
+  }
+  EXPECT_GT(countPixels(maria, 740, 400, 1400, 600, isDark), 800);
+  EXPECT_EQ(countPixels(lena, 740, 400, 1400, 600, isDark), 0);
+}
 
 // The CT (no index), then the MR (its content.xml) that a second start hands over:
 // the screen after each. Launch as for Session.

@@ -20,6 +20,8 @@ namespace dicomfiles {
 struct Image {
   std::string modality = "CT";
   std::string patientName = "Doe^John";
+  std::string patientId = "P1";
+  std::string birthDate;
   uint16_t rows = 8;
   uint16_t columns = 8;
   uint16_t bitsAllocated = 16;
@@ -67,7 +69,8 @@ inline DcmFileFormat make(const Image& image) {
   put(DCM_SeriesInstanceUID, image.seriesUid);
   put(DCM_FrameOfReferenceUID, "1.2.826.0.1.3680043.9.7433.7");
   put(DCM_PatientName, image.patientName);
-  put(DCM_PatientID, "P1");
+  put(DCM_PatientID, image.patientId);
+  put(DCM_PatientBirthDate, image.birthDate);
   put(DCM_Modality, image.modality);
   put(DCM_SeriesNumber, image.seriesNumber);
   put(DCM_AcquisitionNumber, image.acquisitionNumber);

@@ -472,6 +472,26 @@ void QVXMLDataset::save(const TQVString& fileName) {
   if (!ok) throw QVSystemException("Error writing XML file", __FILE__, __LINE__);
 }
 
+TQVString QVXMLDataset::getLeadingComment() const {
+  if (!m_pDocument) return TQVString();
+  for (const DOMNode* node = m_pDocument->getFirstChild(); node; node = node->getNextSibling()) {
+    if (node->getNodeType() == DOMNode::ELEMENT_NODE) break;
+    if (node->getNodeType() == DOMNode::COMMENT_NODE) return fromXml(node->getNodeValue());
+  }
+  return TQVString();
+}
+
+void QVXMLDataset::setLeadingComment(const TQVString& text) {
+  if (!m_pDocument) return;
+  DOMNode* before = m_pDocument->getFirstChild();
+  for (; before && before->getNodeType() != DOMNode::ELEMENT_NODE; before = before->getNextSibling())
+    if (before->getNodeType() == DOMNode::COMMENT_NODE) {
+      before->setNodeValue(toXml(text).c_str());
+      return;
+    }
+  m_pDocument->insertBefore(m_pDocument->createComment(toXml(text).c_str()), before);
+}
+
 TQVString QVXMLDataset::getDocTypeName() const {
   if (!m_pDocument || !m_pDocument->getDoctype()) return TQVString();
   return fromXml(m_pDocument->getDoctype()->getName());

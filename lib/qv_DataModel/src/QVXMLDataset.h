@@ -50,6 +50,12 @@ public:
   void removeElement(const QVTagAddress& address) override;
   void save(const TQVString& fileName) override;
   TQVString getDocTypeName() const;
+  // The text of the comment that stands before the root element (the first one), or
+  // empty. A document read only in part keeps the comment when the cut lies after it.
+  TQVString getLeadingComment() const;
+  // Puts a comment with the text before the root element, in place of one that stands
+  // there. Nothing happens without a document.
+  void setLeadingComment(const TQVString& text);
   // The encoding that save writes.
   void setEncoding(const TQVString& encoding);
   void clear() override;

@@ -181,9 +181,10 @@ QVContentDICOM::FileState QVContentDICOM::fileState(const TQVString& path) const
   TQVString size, modified, changed, inode;
   if (!stampOf(path, size, modified, changed, inode)) return FileState::Gone;
   if (size != m_strFileSize) return FileState::Changed;
-  // Copied to a file system of whole seconds since: its change time and number are its
-  // own there.
-  if (modified != m_strFileModified) return sameSecond(modified, m_strFileModified) ? FileState::Fits : FileState::Changed;
+  // A time in whole seconds against a finer one kept fits the same second (copied to a
+  // file system of whole seconds since); change time and number are checked all the same
+  // where the file system keeps them: a file rewritten in place may have its time set back.
+  if (modified != m_strFileModified && !sameSecond(modified, m_strFileModified)) return FileState::Changed;
   // An entry of the earlier form keeps neither change time nor number: it is checked as
   // it was, by size and modification time.
   if (m_strFileChanged.empty() || m_strFileInode.empty()) return FileState::Fits;

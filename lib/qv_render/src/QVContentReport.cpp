@@ -44,17 +44,18 @@ TQVString indexDateOfBdt(const TQVString& date) {
   return digits.empty() ? date : TQVString(digits.substr(4, 4) + digits.substr(2, 2) + digits.substr(0, 2));
 }
 
-// The patients of the dicom entries, in their order, up to the first entry without a
-// patient name.
+// The patients of the dicom entries (name, birth date and Patient ID), in their order,
+// up to the first entry without a patient name.
 std::vector<QVReportPatient> entryPatients(IQVDataset* dataset) {
   std::vector<QVReportPatient> patients;
   try {
     for (int n = 0;; ++n) {
       const QVTagAddress entry("dicom", n);
-      TQVString name, birthDate;
+      TQVString name, birthDate, id;
       if (!readTextValue(dataset, entry + QVTagAddress("patient/name", 0), name)) break;
       readTextValue(dataset, entry + QVTagAddress("patient/birthdate", 0), birthDate);
-      patients.emplace_back(name, birthDate);
+      readTextValue(dataset, entry + QVTagAddress("patient/id", 0), id);
+      patients.emplace_back(name, birthDate, id);
     }
   } catch (const QVDataModelException&) {
     // An index without dicom entries answers a position above 0 with an error.

@@ -16,6 +16,9 @@
 namespace {
 
 const char* const kIndexName = "content.xml";
+// Stands before the root of every index this system writes, so that one read only in part
+// (a copy broken off before its first entry) is still known as its own.
+const char* const kOwnMark = " xLumo content index ";
 
 TQVString lowerCase(TQVString text) { return text.toLower(); }
 
@@ -110,11 +113,14 @@ void QVContentXML::create(const TQVString& path) {
   m_nReportCursor = 0;
   m_bDicomEnded = false;
   m_bReportEnded = false;
-  m_pDataset = std::make_unique<QVXMLDataset>(TQVFilename(path));
+  auto dataset = std::make_unique<QVXMLDataset>(TQVFilename(path));
+  dataset->setLeadingComment(TQVString(kOwnMark));
+  m_pDataset = std::move(dataset);
 }
 
 bool QVContentXML::isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone) {
-  bool own = false;
+  const auto* xml = dynamic_cast<const QVXMLDataset*>(m_pDataset.get());
+  bool own = xml && xml->getLeadingComment() == kOwnMark;
   try {
     for (auto entry = getFirstDICOM(); entry; entry = getNextDICOM()) {
       const QVContentDICOM::FileState state = entry->fileState(TQVString(folder + entry->getFileName()));

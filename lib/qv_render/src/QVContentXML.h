@@ -59,8 +59,9 @@ private:
   void create(const TQVString& path);
   // addFile with its error traced and dropped.
   void addFileEntry(const TQVString& path);
-  // The held document is an index this system wrote (its entries keep the stamps of
-  // their files); Gone receives its dicom entries whose files in the folder are gone.
+  // The held document is an index this system wrote (it carries the system's mark before
+  // its root, or its entries keep the stamps of their files, as those of an earlier
+  // form do); Gone receives its dicom entries whose files in the folder are gone.
   // Resets the dicom cursor.
   bool isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone);
   // The document has a dicom entry; resets the dicom cursor.

@@ -1,6 +1,8 @@
 #include "QVReportPatient.h"
 #include "QVUtf8.h"
 #include "TQVString.h"
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -36,40 +38,72 @@ std::string comparedName(const std::string& name) {
   return out;
 }
 
+// The words of a text, as they stand between blanks (and the separators given).
+std::vector<std::string> wordsOf(const std::string& text, const char* separators = "") {
+  std::vector<std::string> words;
+  const auto separates = [&](char c) { return isBlank(c) || (c != '\0' && std::strchr(separators, c)); };
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && separates(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !separates(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
 // The words of a text joined by one blank.
 std::string collapsed(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    while (i < text.size() && isBlank(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !isBlank(text[i])) ++i;
-    if (i > start) out += (out.empty() ? "" : " ") + text.substr(start, i - start);
-  }
+  for (const std::string& word : wordsOf(text)) out += (out.empty() ? "" : " ") + word;
   return out;
 }
 
-// The first word of a text, ending at a blank or at the next name component.
-std::string firstWord(const std::string& text) {
+std::vector<std::string> componentsOf(const std::string& text, char separator) {
+  std::vector<std::string> components;
   size_t start = 0;
-  while (start < text.size() && isBlank(text[start])) ++start;
-  size_t end = start;
-  while (end < text.size() && !isBlank(text[end]) && text[end] != '^') ++end;
-  return text.substr(start, end - start);
+  for (size_t cut = text.find(separator); cut != std::string::npos; cut = text.find(separator, start)) {
+    components.push_back(text.substr(start, cut - start));
+    start = cut + 1;
+  }
+  components.push_back(text.substr(start));
+  return components;
 }
 
-// The family name as a whole and the first given name. Of a name in several
-// representations ("=") the first counts.
-void splitName(const std::string& name, std::string& family, std::string& given) {
-  std::string text = comparedName(name);
-  text = trimmed(text.substr(0, text.find('=')));
-  size_t cut = text.find('^');
-  if (cut == std::string::npos) cut = text.find(',');
-  if (cut == std::string::npos) {
-    cut = 0;
-    while (cut < text.size() && !isBlank(text[cut])) ++cut;
+// An ID as words of capitals and digits: case, padding and punctuation aside, and each
+// run of bytes beyond ASCII as one mark, so a character set that an index writer lost
+// reads as the file's.
+std::vector<std::string> idWordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  const auto endWord = [&] {
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+  };
+  bool beyondAscii = false;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      if (!beyondAscii) word += '\x01';
+      beyondAscii = true;
+      continue;
+    }
+    beyondAscii = false;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      word += c;
+      continue;
+    }
+    endWord();
   }
-  family = collapsed(text.substr(0, cut));
-  given = cut < text.size() ? firstWord(text.substr(cut + 1)) : std::string();
+  endWord();
+  return words;
+}
+
+// Both given and equal, or both left out; one given alone is a part fewer on the other side.
+enum class PartMatch { Same, Fewer, Other };
+PartMatch matchPart(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? PartMatch::Same : PartMatch::Fewer;
+  return a == b ? PartMatch::Same : PartMatch::Other;
 }
 
 bool allDigits(const std::string& text) { return text.find_first_not_of("0123456789") == std::string::npos; }
@@ -78,21 +112,61 @@ int number(const std::string& digits) { return std::stoi(digits); }
 
 }  // namespace
 
-QVReportPatient::QVReportPatient(const std::string& name, const std::string& birthDate) {
-  splitName(name, m_strFamilyName, m_strGivenName);
+QVReportPatient::QVReportPatient(const std::string& name, const std::string& birthDate, const std::string& id,
+                                 bool whole) {
+  // Of a name in several representations ("=") the first counts.
+  std::string text = comparedName(name);
+  text = trimmed(text.substr(0, text.find('=')));
+  if (text.find('^') != std::string::npos) {
+    // Family, given, middle, prefix (a title: not compared), suffix.
+    const std::vector<std::string> parts = componentsOf(text, '^');
+    m_strFamilyName = collapsed(parts[0]);
+    for (size_t k = 1; k <= 2 && k < parts.size(); ++k)
+      for (std::string& word : wordsOf(parts[k])) m_givenNames.push_back(std::move(word));
+    if (parts.size() > 4) m_strSuffix = collapsed(parts[4]);
+    m_bSplit = true;
+  } else if (text.find(',') != std::string::npos) {
+    const size_t comma = text.find(',');
+    m_strFamilyName = collapsed(text.substr(0, comma));
+    m_givenNames = wordsOf(text.substr(comma + 1), ",");
+    m_bSplit = true;
+  }
+  if (m_bSplit) {
+    m_words = wordsOf(m_strFamilyName);
+    m_words.insert(m_words.end(), m_givenNames.begin(), m_givenNames.end());
+    for (std::string& word : wordsOf(m_strSuffix)) m_words.push_back(std::move(word));
+  } else {
+    m_words = wordsOf(text);
+  }
+  std::sort(m_words.begin(), m_words.end());
+  m_id = idWordsOf(id);
   m_strDateText = lowerCaseText(trimmed(birthDate));
+  m_bNameGiven = whole || !m_words.empty();
+  m_bIdGiven = whole || !m_id.empty();
+  m_bBirthDateGiven = whole || !m_strDateText.empty();
+
+  // yyyymmdd, ddmmyy, or day, month and year (two or four digits) with points, slashes or
+  // dashes between them, or year, month and day with dashes or points.
   const std::string& d = m_strDateText;
-  const bool dotted = (d.size() == 10 || d.size() == 8) && d[2] == '.' && d[5] == '.' &&
-                      allDigits(d.substr(0, 2) + d.substr(3, 2) + d.substr(6));
+  const auto separated = [&](size_t a, size_t b) {
+    return d[a] == d[b] && (d[a] == '.' || d[a] == '/' || d[a] == '-');
+  };
+  const bool dayFirst = (d.size() == 10 || d.size() == 8) && separated(2, 5) &&
+                        allDigits(d.substr(0, 2) + d.substr(3, 2) + d.substr(6));
+  const bool yearFirst = d.size() == 10 && separated(4, 7) && allDigits(d.substr(0, 4) + d.substr(5, 2) + d.substr(8));
   if (d.size() == 8 && allDigits(d)) {
     m_nYear = number(d.substr(0, 4));
     m_nMonth = number(d.substr(4, 2));
     m_nDay = number(d.substr(6, 2));
-  } else if (dotted) {
+  } else if (dayFirst) {
     m_nDay = number(d.substr(0, 2));
     m_nMonth = number(d.substr(3, 2));
     m_nYear = number(d.substr(6));
     m_bShortYear = d.size() == 8;
+  } else if (yearFirst) {
+    m_nYear = number(d.substr(0, 4));
+    m_nMonth = number(d.substr(5, 2));
+    m_nDay = number(d.substr(8, 2));
   } else if (d.size() == 6 && allDigits(d)) {
     m_nDay = number(d.substr(0, 2));
     m_nMonth = number(d.substr(2, 2));
@@ -102,39 +176,75 @@ QVReportPatient::QVReportPatient(const std::string& name, const std::string& bir
   if (m_nDay < 1 || m_nDay > 31 || m_nMonth < 1 || m_nMonth > 12) m_nDay = m_nMonth = m_nYear = 0;
 }
 
-bool QVReportPatient::isEmpty() const {
-  return m_strFamilyName.empty() && m_strGivenName.empty() && m_strDateText.empty();
-}
+bool QVReportPatient::isEmpty() const { return m_words.empty() && m_strDateText.empty(); }
 
-bool QVReportPatient::nameAgrees(const QVReportPatient& other) const {
-  if (m_strFamilyName.empty() || m_strFamilyName != other.m_strFamilyName) return false;
-  return m_strGivenName.empty() || other.m_strGivenName.empty() || m_strGivenName == other.m_strGivenName;
+bool QVReportPatient::namesPatient() const { return m_bNameGiven || m_bIdGiven; }
+
+QVReportPatient::NameMatch QVReportPatient::matchName(const QVReportPatient& other) const {
+  // A name given empty (a header without name) has every part fewer than a name.
+  if (m_words.empty() || other.m_words.empty())
+    return m_words.empty() == other.m_words.empty() ? NameMatch::Same : NameMatch::Fewer;
+  if (m_bSplit && other.m_bSplit) {
+    bool fewer = false;
+    for (const PartMatch part : {matchPart(m_strFamilyName, other.m_strFamilyName),
+                                 matchPart(m_strSuffix, other.m_strSuffix)}) {
+      if (part == PartMatch::Other) return NameMatch::Other;
+      fewer = fewer || part == PartMatch::Fewer;
+    }
+    const size_t common = std::min(m_givenNames.size(), other.m_givenNames.size());
+    if (!std::equal(m_givenNames.begin(), m_givenNames.begin() + std::ptrdiff_t(common), other.m_givenNames.begin()))
+      return NameMatch::Other;
+    fewer = fewer || m_givenNames.size() != other.m_givenNames.size();
+    return fewer ? NameMatch::Fewer : NameMatch::Same;
+  }
+  // A name of words: the same words, or the words of the one among the other's.
+  if (m_words == other.m_words) return NameMatch::Same;
+  const auto among = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::includes(b.begin(), b.end(), a.begin(), a.end());
+  };
+  return among(m_words, other.m_words) || among(other.m_words, m_words) ? NameMatch::Fewer : NameMatch::Other;
 }
 
 bool QVReportPatient::birthDateAgrees(const QVReportPatient& other) const {
-  if (m_strDateText.empty() || other.m_strDateText.empty()) return false;
-  const bool dates = m_nMonth != 0 && other.m_nMonth != 0;
-  if (!dates) return m_strDateText == other.m_strDateText;
+  if (m_strDateText.empty() || other.m_strDateText.empty()) return m_strDateText.empty() == other.m_strDateText.empty();
+  // Two texts that are no dates agree as they stand; a text that is no date against a
+  // date tells nothing.
+  if (m_nMonth == 0 || other.m_nMonth == 0)
+    return m_nMonth != other.m_nMonth || m_strDateText == other.m_strDateText;
   const bool shortYear = m_bShortYear || other.m_bShortYear;
   return m_nDay == other.m_nDay && m_nMonth == other.m_nMonth &&
          (shortYear ? m_nYear % 100 == other.m_nYear % 100 : m_nYear == other.m_nYear);
 }
 
-bool QVReportPatient::birthDateDiffers(const QVReportPatient& other) const {
-  return !m_strDateText.empty() && !other.m_strDateText.empty() && !birthDateAgrees(other);
+QVReportPatient::Match QVReportPatient::match(const QVReportPatient& other) const {
+  bool idAgrees = false;
+  if (m_bIdGiven && other.m_bIdGiven) {
+    if (m_id != other.m_id) return Match::Other;
+    // Two empty IDs agree, but name nobody.
+    idAgrees = !m_id.empty();
+  }
+  if (m_bBirthDateGiven && other.m_bBirthDateGiven && !birthDateAgrees(other)) return Match::Other;
+  bool named = false;
+  if (m_bNameGiven && other.m_bNameGiven) {
+    const NameMatch name = matchName(other);
+    if (name == NameMatch::Other || (name == NameMatch::Fewer && !idAgrees)) return Match::Other;
+    named = true;
+  }
+  return named || idAgrees ? Match::Same : Match::Unknown;
 }
 
-bool QVReportPatient::isSamePatient(const QVReportPatient& other) const {
-  return nameAgrees(other) && !birthDateDiffers(other);
-}
+bool QVReportPatient::isSamePatient(const QVReportPatient& other) const { return match(other) == Match::Same; }
 
-bool QVReportPatient::isSamePerson(const QVReportPatient& other) const {
-  const bool dates = m_strDateText.empty() ? other.m_strDateText.empty() : birthDateAgrees(other);
-  return m_strFamilyName == other.m_strFamilyName && m_strGivenName == other.m_strGivenName && dates;
+bool QVReportPatient::mayBe(const QVReportPatient& other) const {
+  if (m_bBirthDateGiven && other.m_bBirthDateGiven && !birthDateAgrees(other)) return false;
+  return m_bNameGiven && other.m_bNameGiven && matchName(other) != NameMatch::Other;
 }
 
 bool QVReportPatient::sameValues(const QVReportPatient& other) const {
-  return m_strFamilyName == other.m_strFamilyName && m_strGivenName == other.m_strGivenName &&
+  return m_bNameGiven == other.m_bNameGiven && m_bIdGiven == other.m_bIdGiven &&
+         m_bBirthDateGiven == other.m_bBirthDateGiven && m_bSplit == other.m_bSplit &&
+         m_strFamilyName == other.m_strFamilyName && m_givenNames == other.m_givenNames &&
+         m_strSuffix == other.m_strSuffix && m_words == other.m_words && m_id == other.m_id &&
          m_strDateText == other.m_strDateText;
 }
 
@@ -152,7 +262,7 @@ bool QVReportPatient::sameAs(const std::vector<QVReportPatient>& patients, const
                              const std::vector<int>& others) {
   for (int a : which)
     for (int b : others)
-      if (!patients[size_t(a)].isSamePatient(patients[size_t(b)])) return false;
+      if (a != b && !patients[size_t(a)].isSamePatient(patients[size_t(b)])) return false;
   return true;
 }
 
@@ -161,10 +271,12 @@ int QVReportPatient::patientAmong(const std::vector<QVReportPatient>& patients) 
   for (int n : distinctPatients(patients)) (isSamePatient(patients[size_t(n)]) ? same : others).push_back(n);
   if (same.empty() || !sameAs(patients, same, same)) return -1;
   // A patient that may as well be one whom the report does not name is not the report's:
-  // images without birth date beside those of a namesake born on another day.
+  // images without birth date beside those of a namesake born on another day, whatever
+  // their Patient IDs (another hospital gives another).
   for (int a : same) {
     bool uncertain = false;
-    for (int b : others) uncertain = uncertain || patients[size_t(a)].isSamePatient(patients[size_t(b)]);
+    for (int b : others)
+      uncertain = uncertain || (patients[size_t(a)].mayBe(patients[size_t(b)]) && !mayBe(patients[size_t(b)]));
     if (!uncertain) return a;
   }
   return -1;
@@ -173,9 +285,8 @@ int QVReportPatient::patientAmong(const std::vector<QVReportPatient>& patients) 
 int QVReportPatient::patientOfFolder(const std::vector<QVReportPatient>& patients) const {
   if (!isEmpty()) return patientAmong(patients);
   const std::vector<int> distinct = distinctPatients(patients);
-  // A patient without family name is no patient to file with.
-  const bool one = !distinct.empty() && !patients.front().m_strFamilyName.empty() &&
-                   sameAs(patients, distinct, distinct);
+  // A patient without a name is no patient to file with.
+  const bool one = !distinct.empty() && !patients.front().m_words.empty() && sameAs(patients, distinct, distinct);
   return one ? 0 : -1;
 }
 

@@ -2,39 +2,49 @@
 #include <string>
 #include <vector>
 
-// The patient a report is listed with, and the one rule that finds a report's patient
-// among the patients of images: the content index files a report with it, and the
-// report window offers a report with the loaded images by it.
+// A patient as a record names it (a report, an index entry, a file's header), and the one
+// rule by which two records name the same patient: the content index files a report with
+// it, the report window offers a report with the loaded images by it, and an index row
+// takes a file at its path as its own only by it.
 class QVReportPatient {
 public:
-  // A name as "Family^Given^Middle^Prefix^Suffix"; one without "^" is "Family, Given"
-  // or "Family Given" (split at the first comma, else at the first blank). A birth date
-  // as yyyymmdd, dd.mm.yyyy, or the short form ddmmyy (or dd.mm.yy).
-  QVReportPatient(const std::string& name, const std::string& birthDate);
+  // What two records say of their patients.
+  enum class Match {
+    Unknown,  // nothing that tells: no name or Patient ID that both give
+    Same,     // every field both give agrees, and a name or Patient ID was compared
+    Other,    // a field that both give disagrees
+  };
 
-  // Neither a family or given name nor a birth date.
+  // A name as "Family^Given^Middle^Prefix^Suffix", or "Family, Given"; a name of words
+  // without either ("Albers Anna Maria") cannot be split with certainty, and is compared
+  // by its words, whatever their order. A birth date as yyyymmdd, dd.mm.yyyy (points,
+  // slashes or dashes), yyyy-mm-dd, or the short form ddmmyy (or dd.mm.yy); a text that is
+  // no date agrees with the same text, and tells nothing against a date. A field is
+  // given where it is not empty; a record that gives every field, empty or not (a file's
+  // header), is Whole.
+  QVReportPatient(const std::string& name, const std::string& birthDate, const std::string& id = std::string(),
+                  bool whole = false);
+
+  // Neither a name nor a birth date.
   bool isEmpty() const;
-  // The family names are equal as a whole, and the first words of the given names are
-  // equal when both have one: without regard to case or the number of blanks, with ä,
-  // ö, ü and ß as ae, oe, ue and ss, and UTF-8 that a writer encoded twice as it was;
-  // middle names, prefixes and suffixes do not count. A patient without family name
-  // agrees with none. Müller and Muller are two names.
-  bool nameAgrees(const QVReportPatient& other) const;
-  // Both have a birth date and it is the same day; a two-digit year is compared with
-  // the last two digits of the other's year.
-  bool birthDateAgrees(const QVReportPatient& other) const;
-  // Both have a birth date and they are not the same day.
-  bool birthDateDiffers(const QVReportPatient& other) const;
-  // The names agree and the birth dates do not differ.
+  // The record gives a name or a Patient ID: something that names a patient.
+  bool namesPatient() const;
+  // Every field that both give must agree. Patient IDs agree by their words of letters
+  // and digits, without regard to case, padding or punctuation. Birth dates as dates; a
+  // two-digit year agrees with the last two digits of the other's year. Names part by
+  // part: the family name as a whole, each given-name word (middle names included) in
+  // its place, and the suffix; without regard to case or the number of blanks, with ä,
+  // ö, ü and ß as ae, oe, ue and ss (Müller and Muller are two names), and UTF-8 that a
+  // writer encoded twice as it was; a title in front does not count. A name of words is
+  // compared by its words. A name with fewer parts than the other (no given name, one
+  // given name of two) agrees only where a Patient ID that both give agrees.
+  Match match(const QVReportPatient& other) const;
+  // match gives Same.
   bool isSamePatient(const QVReportPatient& other) const;
-  // The same values as compared: family name, first given name and birth date (both
-  // missing, or the same day).
-  bool isSamePerson(const QVReportPatient& other) const;
 
   // The first of the patients that this report belongs to, or -1. The patients that
-  // agree with the report by name and birth date must be one patient (where two agree,
-  // the report belongs to neither); of them, the first that cannot as well be one of
-  // the other patients.
+  // agree with the report must be one patient (where two agree, the report belongs to
+  // neither); of them, the first that cannot as well be one of the other patients.
   int patientAmong(const std::vector<QVReportPatient>& patients) const;
   // The patient of a folder's images (one per image, in their order) that the report
   // goes to, or -1: patientAmong; a report without name and birth date goes to the
@@ -45,6 +55,12 @@ public:
   static std::string shortDate(const std::string& date);
 
 private:
+  enum class NameMatch { Same, Fewer, Other };
+  NameMatch matchName(const QVReportPatient& other) const;
+  bool birthDateAgrees(const QVReportPatient& other) const;
+  // Nothing tells the two apart but, perhaps, their Patient IDs: the names agree or one
+  // has fewer parts, and the birth dates do not differ.
+  bool mayBe(const QVReportPatient& other) const;
   // The position of the first patient of each set of values: a folder lists a patient
   // once per image.
   static std::vector<int> distinctPatients(const std::vector<QVReportPatient>& patients);
@@ -53,9 +69,19 @@ private:
                      const std::vector<int>& others);
   bool sameValues(const QVReportPatient& other) const;
 
-  // As compared: small letters, umlauts spelled out, blanks collapsed.
+  bool m_bNameGiven = false;
+  bool m_bIdGiven = false;
+  bool m_bBirthDateGiven = false;
+  // The name as compared (small letters, umlauts spelled out, blanks collapsed): split
+  // into its parts, or only its words where it cannot be split.
+  bool m_bSplit = false;
   std::string m_strFamilyName;
-  std::string m_strGivenName;
+  std::vector<std::string> m_givenNames;
+  std::string m_strSuffix;
+  // Every word of the name, sorted.
+  std::vector<std::string> m_words;
+  // The Patient ID as words of capitals and digits.
+  std::vector<std::string> m_id;
   // The birth date read as a date: year 0 when it is none; m_bShortYear for a
   // two-digit year. A text that is no date is compared as it stands.
   int m_nDay = 0;

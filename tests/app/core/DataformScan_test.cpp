@@ -18,6 +18,7 @@
 #include "TScreen.h"
 #include "TTimer.h"
 #include "TempFolder.h"
+#include "TextEdits.h"
 #include "WinApi.h"
 
 #include <dcmtk/dcmdata/dcpixel.h>
@@ -686,10 +687,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SharedSopUid,
 // Count images of one series of the patient, IM00001 on, in the folder: their UIDs end in
 // Uids (a number of the patient's own).
 void writeSeries(const std::string& folder, const std::string& patient, const std::string& modality,
-                 const std::string& uids, int count) {
+                 const std::string& uids, int count, const std::string& id = "P1", const std::string& birth = "") {
   for (int n = 1; n <= count; ++n) {
     dicomfiles::Image image;
     image.patientName = patient;
+    image.patientId = id;
+    image.birthDate = birth;
     image.modality = modality;
     image.studyUid = "1.2.826.0.1.3680043.9.7433.40." + uids;
     image.seriesUid = image.studyUid + ".1";
@@ -718,6 +721,12 @@ std::vector<std::string> browserPatients(TElTreeItems* items) {
       shown.push_back(items->Item(i)->Text().substr(0, items->Item(i)->Text().find(" *")));
   }
   return shown;
+}
+
+// The viewer's own index as another writer's: without the stamps of its files and the
+// viewer's mark.
+std::string asForeignIndex(const std::string& index) {
+  return WithoutElements(WithoutElements(index, "<file>", "</file>"), "<!--", "-->");
 }
 
 // Faults: a folder the viewer indexed, into which another patient's MR images were copied
@@ -781,9 +790,7 @@ TEST_F(Scan, AGoneFileIsShownAsMissingAndAnIndexOfAnotherWriterIsNeverWritten) {
   EXPECT_NE(form->Store.FileMemory(0, 3), nullptr);
 
   // The medium's own index (no stamps) over files of which one now holds another patient.
-  std::string foreign = own;
-  for (size_t at = foreign.find("<file>"); at != std::string::npos; at = foreign.find("<file>", at))
-    foreign.erase(at, foreign.find("</file>", at) + 7 - at);
+  const std::string foreign = asForeignIndex(own);
   medium.write("cd/content.xml", foreign);
   writeSeries(folder, "Alpha^Anna", "CT", "1", 2);
   writeSeries(folder, "Beta^Bert", "MR", "2", 1);
@@ -843,7 +850,10 @@ TEST_F(Scan, AnIndexCutShortIsNotTakenInPart) {
   const std::string whole = medium.read("cut/content.xml");
   const size_t third = whole.find("<dicom>", whole.find("<dicom>", whole.find("<dicom>") + 1) + 1);
   ASSERT_NE(third, std::string::npos);
-  for (const size_t cut : {third + 20, whole.size() / 2, whole.size() - 3}) {
+  // Fault: cut before or inside its first entry, the index was taken for another writer's
+  // and never written anew: every start read the folder file by file.
+  const size_t first = whole.find("<dicom>");
+  for (const size_t cut : {first, first + 20, third + 20, whole.size() / 2, whole.size() - 3}) {
     SCOPED_TRACE(cut);
     medium.write("cut/content.xml", whole.substr(0, cut));
     ASSERT_EQ(scanAtTheNextStart(folder), 0);
@@ -863,9 +873,7 @@ TEST_F(Scan, FilesOfAnotherPatientThanTheirIndexNamesAreListedAsThemselves) {
   medium.makeFolder("cd");
   writeSeries(folder, "Albers^Anna", "CT", "1", 3);
   ASSERT_EQ(scan(folder), 0);
-  std::string foreign = medium.read("cd/content.xml");
-  for (size_t at = foreign.find("<file>"); at != std::string::npos; at = foreign.find("<file>", at))
-    foreign.erase(at, foreign.find("</file>", at) + 7 - at);
+  const std::string foreign = asForeignIndex(medium.read("cd/content.xml"));
   medium.write("cd/content.xml", foreign);
   writeSeries(folder, "Becker^Bernd", "CT", "1", 3);
   ListLoaded = true;
@@ -886,6 +894,151 @@ TEST_F(Scan, FilesOfAnotherPatientThanTheirIndexNamesAreListedAsThemselves) {
   ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
   for (int32_t i = 1; i <= 3; ++i) EXPECT_NE(form->Store.FileMemory(0, i), nullptr) << i;
   EXPECT_EQ(FixedText(form->Store.HeaderInfos(0, 1)->PatientName, sizeof THeaderInfo::PatientName), "Becker^Bernd");
+}
+
+// A content.inv, as another program writes it, of the Count files that writeSeries wrote
+// with those UIDs, naming the patient as given.
+std::string invOf(const std::string& uids, int count, const std::string& name, const std::string& id,
+                  const std::string& birth) {
+  const std::string study = "1.2.826.0.1.3680043.9.7433.40." + uids, series = study + ".1";
+  std::string text = std::to_string(count) + "\r\n";
+  for (int n = 1; n <= count; ++n) {
+    char file[16];
+    std::snprintf(file, sizeof file, "IM%05d", n);
+    const std::vector<std::string> fields{name, id, "01.02.2012\xA7" + study, "7", std::to_string(n), file, birth,
+                                          "CT", "F", "Thorax", series + "." + std::to_string(n), "Serie", "0",
+                                          series};
+    for (size_t k = 0; k < fields.size(); ++k) text += (k ? ";;;" : "") + fields[k];
+    text += "\r\n";
+  }
+  return text;
+}
+
+// An index over files of the same UIDs (a disc copied over another, files taken over):
+// the files' patient, and the index as another writer makes it.
+struct VouchCase {
+  const char* name;
+  const char* filesName;
+  const char* filesId;
+  const char* filesBirth;
+  bool inv;                // content.inv, or content.xml without stamps
+  const char* indexName;
+  const char* indexId;     // content.xml: nullptr leaves <id> out
+  const char* indexBirth;  // yyyymmdd
+  std::vector<std::string> listed;  // the browser after the scan
+  std::vector<std::string> after;   // and once the first study's opening is done
+};
+void PrintTo(const VouchCase& c, std::ostream* os) { *os << c.name; }
+class ScanVouch : public Scan, public testing::WithParamInterface<VouchCase> {};
+
+// Faults: a content.inv with an empty Patient ID, and a content.xml without <id>, showed
+// another patient's files of the same UIDs under their rows: content.inv names were never
+// compared (nor with the same ID on both sides), an index's birth date never, and a name
+// agreed by its first given name or without one; a row without name and ID took anyone's
+// files; the files' own patient, once listed, opened in front unasked. A row shows only
+// the files of the patient it names; another patient's files are listed as his own row
+// and open nothing; an entry that names nobody gets its file's row.
+TEST_P(ScanVouch, ARowShowsOnlyWhatItCompared) {
+  const VouchCase& c = GetParam();
+  const std::string folder = medium / "cd";
+  medium.makeFolder("cd");
+  writeSeries(folder, c.filesName, "CT", "1", 3, c.filesId, c.filesBirth);
+  if (c.inv) {
+    const std::string birth = std::string(c.indexBirth).size() == 8 ? std::string(c.indexBirth).substr(6, 2) + "." +
+                                                                          std::string(c.indexBirth).substr(4, 2) +
+                                                                          "." + std::string(c.indexBirth).substr(0, 4)
+                                                                    : c.indexBirth;
+    medium.write("cd/content.inv", invOf("1", 3, c.indexName, c.indexId, birth));
+  } else {
+    form->BuildContentXml(folder);
+    std::string index = asForeignIndex(medium.read("cd/content.xml"));
+    index = Replaced(index, "<name>" + std::string(c.filesName) + "</name>", "<name>" + std::string(c.indexName) + "</name>");
+    index = Replaced(index, "<birthdate>" + std::string(c.filesBirth) + "</birthdate>",
+                     "<birthdate>" + std::string(c.indexBirth) + "</birthdate>");
+    const std::string id = "<id>" + std::string(c.filesId) + "</id>";
+    index = c.indexId ? Replaced(index, id, "<id>" + std::string(c.indexId) + "</id>") : Replaced(index, id, "");
+    medium.write("cd/content.xml", index);
+  }
+  const std::string index = medium.read(c.inv ? "cd/content.inv" : "cd/content.xml");
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), c.listed);
+  const bool shown = c.listed == c.after;
+  ASSERT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(form->Store.FileMemory(0, i) != nullptr, shown) << i;
+  const Calls opened = form->opened;
+  for (int i = 0; i < 400 && browserPatients(items()).size() < c.after.size(); ++i) {
+    Application->ProcessMessages();
+    Sleep(5);
+  }
+  EXPECT_EQ(browserPatients(items()), c.after);
+  EXPECT_EQ(form->opened, opened);
+  EXPECT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
+  EXPECT_EQ(medium.read(c.inv ? "cd/content.inv" : "cd/content.xml"), index);
+}
+
+// The files' patient of the same birth date as the index names: the name alone tells.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanVouch,
+    testing::Values(
+        VouchCase{"inv_with_an_empty_id", "Becker^Bert", "B-200", "19700101", true, "Albers Anna", "", "19700101",
+                  {"Albers Anna", "  CT 3"},
+                  {"Albers Anna", "  CT 3", "Becker Bert", "  CT 3"}},
+        VouchCase{"inv_with_the_same_id", "Becker^Bert", "B-200", "19700101", true, "Albers Anna", "B-200", "19700101",
+                  {"Albers Anna", "  CT 3"},
+                  {"Albers Anna", "  CT 3", "Becker Bert", "  CT 3"}},
+        VouchCase{"inv_naming_nobody", "Becker^Bert", "B-200", "19700101", true, "", "", "19700101",
+                  {"Becker Bert", "  CT 3"},
+                  {"Becker Bert", "  CT 3"}},
+        VouchCase{"inv_of_the_files_patient", "Becker^Bert", "B-200", "19700101", true, "BECKER BERT", "B-200",
+                  "19700101", {"BECKER BERT", "  CT 3"}, {"BECKER BERT", "  CT 3"}},
+        VouchCase{"xml_other_second_given_name", "Albers^Anna Lena", "A-2", "19700101", false, "Albers^Anna Maria",
+                  nullptr, "19700101",
+                  {"Albers^Anna Maria", "  CT 3"},
+                  {"Albers^Anna Maria", "  CT 3", "Albers Anna Lena", "  CT 3"}},
+        VouchCase{"xml_family_name_alone", "Albers^Bert", "A-3", "19700101", false, "Albers", nullptr, "19700101",
+                  {"Albers", "  CT 3"},
+                  {"Albers", "  CT 3", "Albers Bert", "  CT 3"}},
+        VouchCase{"xml_a_namesake_born_1965", "Albers^Anna", "A-4", "19650101", false, "Albers^Anna", nullptr,
+                  "19700101", {"Albers^Anna", "  CT 3"}, {"Albers^Anna", "  CT 3", "Albers Anna", "  CT 3"}},
+        VouchCase{"xml_naming_nobody", "Becker^Bert", "B-200", "19700101", false, "", nullptr, "19700101",
+                  {"Becker Bert", "  CT 3"},
+                  {"Becker Bert", "  CT 3"}},
+        VouchCase{"xml_of_the_files_patient_in_words", "Albers^Anna Lena", "A-2", "19700101", false,
+                  "ALBERS ANNA LENA", nullptr, "19700101",
+                  {"ALBERS ANNA LENA", "  CT 3"},
+                  {"ALBERS ANNA LENA", "  CT 3"}},
+        // The index in ISO-8859-1, as its declaration says.
+        VouchCase{"xml_of_the_files_patient_with_a_comma_and_umlauts", "Mueller^Juergen", "XL-0815", "19581124",
+                  false, "M\xDCLLER, J\xDCRGEN", "XL-0815", "19581124",
+                  {"M\xC3\x9CLLER, J\xC3\x9CRGEN", "  CT 3"},
+                  {"M\xC3\x9CLLER, J\xC3\x9CRGEN", "  CT 3"}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Fault: a content.inv cut short (its count 5, three lines; or its last line cut) listed
+// the images before the cut and never the others. It is not used: the folder is read
+// file by file, every time, and the index stays as it is.
+TEST_F(Scan, AContentInvCutShortIsNotUsedInPart) {
+  const std::string folder = medium / "inv";
+  medium.makeFolder("inv");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 5);
+  const std::string whole = invOf("1", 5, "Alpha Anna", "P1", "");
+  const size_t third = whole.find("\r\nAlpha", whole.find("\r\nAlpha", whole.find("\r\nAlpha") + 1) + 1);
+  const std::string fewerLines = "5" + whole.substr(whole.find("\r\n"), third + 2 - whole.find("\r\n"));
+  for (const std::string& cut : {fewerLines, whole.substr(0, whole.size() - 30)}) {
+    medium.write("inv/content.inv", cut);
+    for (int start = 0; start < 2; ++start) {
+      ASSERT_EQ(scanAtTheNextStart(folder), 0);
+      EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha Anna", "  CT 5"}));
+      EXPECT_EQ(medium.read("inv/content.inv"), cut);
+      EXPECT_FALSE(FileExists(folder + "/content.xml"));
+    }
+  }
+  // Whole, it is read.
+  medium.write("inv/content.inv", Replaced(whole, "Alpha Anna", "Alpha Anna Index"));
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha Anna Index", "  CT 5"}));
 }
 
 // A close at any moment of the first scan (the files read, the index written off the main

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <map>
 #include <ostream>
 #include <string>
@@ -10,13 +10,19 @@
 
 namespace {
 
-TFileIdentity identity(const char* name, const char* id, const char* study, const char* series, const char* sop) {
-  return TFileIdentity{true, true, name, id, study, series, sop};
+// An identity as a file's header gives it: every field, empty or not.
+TFileIdentity header(const char* name, const char* id, const char* birth, const char* study, const char* series,
+                     const char* sop) {
+  return TFileIdentity{true, true, name, id, birth, study, series, sop};
+}
+
+TFileIdentity listed() {
+  return header("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "19581124", "1.2.3", "1.2.3.4", "1.2.3.4.5");
 }
 
 struct IdentityCase {
   const char* name;
-  TFileIdentity other;  // against Müller^Jürgen, XL-0815, study 1.2.3, series 1.2.3.4, image 1.2.3.4.5
+  TFileIdentity other;  // against listed()
   bool differs;
 };
 void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
@@ -24,151 +30,173 @@ class Identity : public testing::TestWithParam<IdentityCase> {};
 
 TEST_P(Identity, NamesAnotherPatientOrImage) {
   const IdentityCase& c = GetParam();
-  const TFileIdentity listed = identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5");
-  EXPECT_EQ(listed.Differs(c.other), c.differs);
-  EXPECT_EQ(c.other.Differs(listed), c.differs);
-}
-
-TFileIdentity withoutName(TFileIdentity value) {
-  value.NameKnown = false;
-  return value;
+  EXPECT_EQ(listed().Differs(c.other), c.differs);
+  EXPECT_EQ(c.other.Differs(listed()), c.differs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Identity,
     testing::Values(
-        IdentityCase{"the_same", identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"),
-                     false},
+        IdentityCase{"the_same", listed(), false},
         // An index writer that took UTF-8 for Latin-1, padding and letter case.
         IdentityCase{"the_same_through_another_writer",
-                     identity("M\xC3\x83\xC2\xBC" "ller^J\xC3\x83\xC2\xBC" "rgen ", " xl-0815", "1.2.3 ", "1.2.3.4",
-                              "1.2.3.4.5"),
+                     header("M\xC3\x83\xC2\xBC" "ller^J\xC3\x83\xC2\xBC" "rgen ", " xl-0815", "24.11.1958", "1.2.3 ",
+                            "1.2.3.4", "1.2.3.4.5"),
                      false},
         IdentityCase{"empty_components_at_the_end",
-                     identity("M\xC3\xBCller^J\xC3\xBCrgen^^", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), false},
+                     header("M\xC3\xBCller^J\xC3\xBCrgen^^", "XL-0815", "19581124", "1.2.3", "1.2.3.4", "1.2.3.4.5"),
+                     false},
         // A name is matched by its components, never by its letters run together.
         IdentityCase{"components_split_elsewhere",
-                     identity("M\xC3\xBCllerJ^\xC3\xBCrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
-        IdentityCase{"a_letter_lost", identity("Mller^Jrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
-        IdentityCase{"another_patient", identity("Schmidt^Anna", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
-        IdentityCase{"another_patient_id", identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0816", "1.2.3", "1.2.3.4",
-                                                    "1.2.3.4.5"),
+                     header("M\xC3\xBCllerJ^\xC3\xBCrgen", "XL-0815", "19581124", "1.2.3", "1.2.3.4", "1.2.3.4.5"),
                      true},
-        IdentityCase{"an_anonymised_copy", identity("", "", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
-        IdentityCase{"another_image", identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.6"),
+        IdentityCase{"a_letter_lost", header("Mller^Jrgen", "XL-0815", "19581124", "1.2.3", "1.2.3.4", "1.2.3.4.5"),
                      true},
-        IdentityCase{"another_series", identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "1.2.3", "1.2.3.9", "1.2.3.4.5"),
+        IdentityCase{"another_patient", header("Schmidt^Anna", "XL-0815", "19581124", "1.2.3", "1.2.3.4", "1.2.3.4.5"),
                      true},
-        IdentityCase{"another_study", identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "1.2.9", "1.2.3.4", "1.2.3.4.5"),
+        IdentityCase{"another_patient_id",
+                     header("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0816", "19581124", "1.2.3", "1.2.3.4", "1.2.3.4.5"),
                      true},
-        // content.inv gives no study UID and the name in its own form.
-        IdentityCase{"no_study_given", identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "", "1.2.3.4", "1.2.3.4.5"),
-                     false},
-        IdentityCase{"no_name_given", withoutName(identity("M\xC3\xBCller J\xC3\xBCrgen Maria", "XL-0815", "",
-                                                           "1.2.3.4", "1.2.3.4.5")),
-                     false},
+        IdentityCase{"another_birth_date",
+                     header("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "19581125", "1.2.3", "1.2.3.4", "1.2.3.4.5"),
+                     true},
+        IdentityCase{"an_anonymised_copy", header("", "", "", "1.2.3", "1.2.3.4", "1.2.3.4.5"), true},
+        IdentityCase{"another_image",
+                     header("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "19581124", "1.2.3", "1.2.3.4", "1.2.3.4.6"),
+                     true},
+        IdentityCase{"another_series",
+                     header("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "19581124", "1.2.3", "1.2.3.9", "1.2.3.4.5"),
+                     true},
+        IdentityCase{"another_study",
+                     header("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "19581124", "1.2.9", "1.2.3.4", "1.2.3.4.5"),
+                     true},
         IdentityCase{"unknown", TFileIdentity(), false}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// What each index form gives, field by field, against the file's header: a field the
-// form holds and fills is compared; one it does not hold, or leaves empty, is unknown and
-// neither proves nor refutes. Faults: an older content.inv (no Series Instance UID) and a
-// content.xml of another writer without <seriesinstanceuid>, <sopinstanceuid> or <id>
-// had every image refused.
-enum class Field { Name, Id, Study, Series, Sop };
-enum class Value { Absent, Empty, Equal, Different };
+// What each index form gives, field by field, against the file's header, each field in
+// turn absent, empty (blanks), equal or different, the others equal: 'S' the same file,
+// 'O' another. A field the form holds and fills is compared; one it does not hold or
+// leaves empty is unknown, except in the viewer's own index, made from the file, which
+// gives every field as the file does. Faults: an older content.inv (no Series Instance
+// UID) and a content.xml of another writer without <seriesinstanceuid>, <sopinstanceuid>
+// or <id> had every image refused; the name and birth date of a content.inv, and the
+// birth date of a content.xml, were never compared, so another patient's file of the
+// same UIDs showed under the row.
+enum Field { Name, Id, Birth, Study, Series, Sop, FieldCount };
+const char* const kFieldNames[] = {"name", "id", "birth", "study", "series", "sop"};
+const char* const kValueNames[] = {"absent", "empty", "equal", "different"};
 
 struct IndexForm {
   const char* name;
-  // The entry as the form gives it: what it does not hold is left out.
-  TFileIdentity (*entry)(const std::string& name, const std::string& id, const std::string& study,
-                         const std::string& series, const std::string& sop);
-  std::vector<Field> held;
+  bool whole;
+  bool study;   // holds the Study Instance UID
+  bool series;  // holds the Series Instance UID
+  // The equal and the different name as the form writes it.
+  const char* equalName;
+  const char* otherName;
+  // Per field, the result for absent, empty, equal, different.
+  std::array<const char*, FieldCount> expected;
 };
 
 TEST(IdentityOfAnIndex, ComparesWhatTheFormHoldsAndFills) {
-  const TFileIdentity header = identity("M\xC3\xBCller^J\xC3\xBCrgen", "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5");
+  const TFileIdentity file = listed();
   const std::vector<IndexForm> forms{
-      {"content_xml",
-       [](const std::string& n, const std::string& i, const std::string& st, const std::string& se,
-          const std::string& so) { return TFileIdentity::OfIndex(true, n, i, st, se, so); },
-       {Field::Name, Field::Id, Field::Study, Field::Series, Field::Sop}},
-      // Its name stands as the file scan shows it, and its study key need not be the UID.
-      {"content_inv",
-       [](const std::string&, const std::string& i, const std::string&, const std::string& se,
-          const std::string& so) { return TFileIdentity::OfIndex(false, std::string(), i, std::string(), se, so); },
-       {Field::Id, Field::Series, Field::Sop}},
-      {"content_inv_older_form",
-       [](const std::string&, const std::string& i, const std::string&, const std::string&, const std::string& so) {
-         return TFileIdentity::OfIndex(false, std::string(), i, std::string(), std::string(), so);
-       },
-       {Field::Id, Field::Sop}},
+      {"own_content_xml", true, true, true, "M\xC3\xBCller^J\xC3\xBCrgen", "Albers^Anna",
+       // An empty name is a name of fewer parts, taken by the agreeing Patient ID.
+       {"SSSO", "OOSO", "OOSO", "SSSO", "OOSO", "OOSO"}},
+      {"foreign_content_xml", false, true, true, "MUELLER^JUERGEN", "Albers^Anna",
+       {"SSSO", "SSSO", "SSSO", "SSSO", "SSSO", "SSSO"}},
+      {"foreign_content_xml_blank_names", false, true, true, "M\xC3\xBCller J\xC3\xBCrgen", "Albers Anna",
+       {"SSSO", "SSSO", "SSSO", "SSSO", "SSSO", "SSSO"}},
+      // Its study key need not be the UID.
+      {"content_inv", false, false, true, "M\xC3\xBCller J\xC3\xBCrgen", "Albers Anna",
+       {"SSSO", "SSSO", "SSSO", "SSSS", "SSSO", "SSSO"}},
+      {"content_inv_older_form", false, false, false, "M\xC3\xBCller J\xC3\xBCrgen", "Albers Anna",
+       {"SSSO", "SSSO", "SSSO", "SSSS", "SSSS", "SSSO"}},
   };
-  const std::map<Field, std::pair<std::string, std::string>> values{
-      {Field::Name, {"M\xC3\xBCller^J\xC3\xBCrgen", "Albers^Anna"}},
-      {Field::Id, {"XL-0815", "XL-0816"}},
-      {Field::Study, {"1.2.3", "1.2.9"}},
-      {Field::Series, {"1.2.3.4", "1.2.3.9"}},
-      {Field::Sop, {"1.2.3.4.5", "1.2.3.4.6"}},
-  };
-  const char* const fieldNames[] = {"name", "id", "study", "series", "sop"};
-  const char* const valueNames[] = {"absent", "empty", "equal", "different"};
   for (const IndexForm& form : forms)
-    for (const auto& [field, equalAndOther] : values)
-      for (Value value : {Value::Absent, Value::Empty, Value::Equal, Value::Different}) {
-        SCOPED_TRACE(std::string(form.name) + " " + fieldNames[int(field)] + " " + valueNames[int(value)]);
-        std::map<Field, std::string> entry;
-        for (const auto& [f, v] : values) entry[f] = v.first;
+    for (int field = 0; field < FieldCount; ++field)
+      for (int value = 0; value < 4; ++value) {
+        std::array<std::string, FieldCount> equal{form.equalName, "XL-0815", "19581124", "1.2.3", "1.2.3.4",
+                                                  "1.2.3.4.5"};
+        const std::array<std::string, FieldCount> other{form.otherName, "XL-0816", "19650101", "1.2.9", "1.2.3.9",
+                                                        "1.2.3.4.6"};
+        std::array<std::string, FieldCount> entry = equal;
         // Absent: the leaf is not there, which reads as empty; empty padded with blanks.
-        entry[field] = value == Value::Absent  ? std::string()
-                       : value == Value::Empty ? std::string("  ")
-                       : value == Value::Equal ? equalAndOther.first
-                                               : equalAndOther.second;
-        const TFileIdentity indexed = form.entry(entry[Field::Name], entry[Field::Id], entry[Field::Study],
-                                                 entry[Field::Series], entry[Field::Sop]);
-        const bool held = std::find(form.held.begin(), form.held.end(), field) != form.held.end();
-        const bool differs = held && value == Value::Different;
-        EXPECT_EQ(indexed.Differs(header), differs);
-        EXPECT_EQ(header.Differs(indexed), differs);
+        entry[size_t(field)] = value == 0 ? std::string() : value == 1 ? std::string("  ")
+                               : value == 2 ? equal[size_t(field)] : other[size_t(field)];
+        if (!form.study) entry[Study].clear();
+        if (!form.series) entry[Series].clear();
+        const TFileIdentity indexed =
+            TFileIdentity::OfIndex(form.whole, entry[Name], entry[Id], entry[Birth], entry[Study], entry[Series],
+                                   entry[Sop]);
+        const bool differs = form.expected[size_t(field)][value] == 'O';
+        SCOPED_TRACE(std::string(form.name) + " " + kFieldNames[field] + " " + kValueNames[value]);
+        EXPECT_EQ(indexed.Differs(file), differs);
+        EXPECT_EQ(file.Differs(indexed), differs);
       }
 }
 
-// The name as other writers give it, compared by the reports' own rule: the same patient
-// however the components are separated, in any case, with the umlauts spelled out; another
-// family or given name differs. A header without name against an index that gives one is
-// an anonymised file: another. Müller and Muller are two names (the umlaut is spelled
-// "ue", never "u").
-struct NameCase {
+// The patient of an index entry of another writer against the file's header, by its
+// name part by part, its birth date and Patient ID: 'S' the same patient, 'O' another.
+// A name of fewer parts is the patient's only by a Patient ID that both give. An entry
+// that gives neither a name nor an ID vouches for no patient. Faults: a row "Albers^Anna
+// Maria" showed files of "Albers^Anna Lena", a row "Albers" files of "Albers^Bert", a row
+// born 1970 those of a namesake born 1965, and a row without name and ID anyone's.
+struct PatientCase {
   const char* name;
   const char* indexName;
+  const char* indexId;
+  const char* indexBirth;
   const char* headerName;
-  bool differs;
+  char expected;
 };
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
-class IdentityName : public testing::TestWithParam<NameCase> {};
+void PrintTo(const PatientCase& c, std::ostream* os) { *os << c.name; }
+class IdentityPatient : public testing::TestWithParam<PatientCase> {};
 
-TEST_P(IdentityName, SamePatientHoweverWritten) {
-  const NameCase& c = GetParam();
-  const TFileIdentity header = identity(c.headerName, "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5");
-  const TFileIdentity indexed = TFileIdentity::OfIndex(true, c.indexName, "XL-0815", "1.2.3", "1.2.3.4", "1.2.3.4.5");
-  EXPECT_EQ(indexed.Differs(header), c.differs);
-  EXPECT_EQ(header.Differs(indexed), c.differs);
+TEST_P(IdentityPatient, SamePatientOnlyByAllThatBothGive) {
+  const PatientCase& c = GetParam();
+  const TFileIdentity file = header(c.headerName, "A-1", "19700101", "1.2.3", "1.2.3.4", "1.2.3.4.5");
+  const TFileIdentity indexed =
+      TFileIdentity::OfIndex(false, c.indexName, c.indexId, c.indexBirth, "1.2.3", "1.2.3.4", "1.2.3.4.5");
+  EXPECT_EQ(indexed.Differs(file), c.expected == 'O');
+  EXPECT_EQ(file.Differs(indexed), c.expected == 'O');
 }
 
+constexpr const char* kMaria = "Albers^Anna Maria";
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, IdentityName,
-    testing::Values(NameCase{"blank", "Albers Anna", "Albers^Anna", false},
-                    NameCase{"comma", "Albers, Anna", "Albers^Anna", false},
-                    NameCase{"capitals", "ALBERS^ANNA", "Albers^Anna", false},
-                    NameCase{"umlauts_spelled", "Mueller^Juergen", "M\xC3\xBCller^J\xC3\xBCrgen", false},
-                    NameCase{"capital_umlauts", "M\xC3\x9CLLER J\xC3\x9CRGEN", "Mueller^Juergen", false},
-                    NameCase{"sharp_s", "Strauss^Eva", "Strau\xC3\x9F^Eva", false},
-                    NameCase{"given_name_on_one_side", "Albers", "Albers^Anna", false},
-                    NameCase{"both_without_family_name", "^Anna", "^ANNA", false},
-                    NameCase{"another_given_name", "Albers^Anne", "Albers^Anna", true},
-                    NameCase{"another_family_name", "Becker^Anna", "Albers^Anna", true},
-                    NameCase{"umlaut_without_its_e", "Muller^J\xC3\xBCrgen", "M\xC3\xBCller^J\xC3\xBCrgen", true},
-                    NameCase{"anonymised_header", "Albers^Anna", "", true}),
+    Table, IdentityPatient,
+    testing::Values(
+        PatientCase{"the_same", kMaria, "A-1", "19700101", kMaria, 'S'},
+        PatientCase{"blank", "Albers Anna Maria", "", "", kMaria, 'S'},
+        PatientCase{"comma", "ALBERS, ANNA MARIA", "", "", kMaria, 'S'},
+        PatientCase{"capitals", "ALBERS^ANNA MARIA", "", "", kMaria, 'S'},
+        PatientCase{"words_in_other_order", "Anna Maria Albers", "", "", kMaria, 'S'},
+        PatientCase{"given_names_in_other_order", "Albers^Maria Anna", "", "", kMaria, 'O'},
+        PatientCase{"other_second_given_name", "Albers^Anna Lena", "", "", kMaria, 'O'},
+        PatientCase{"other_second_given_name_same_id", "Albers^Anna Lena", "A-1", "", kMaria, 'O'},
+        PatientCase{"missing_given_name", "Albers", "", "", "Albers^Bert", 'O'},
+        PatientCase{"missing_given_name_same_id", "Albers", "A-1", "", "Albers^Bert", 'S'},
+        PatientCase{"missing_second_given_name", "Albers^Anna", "", "19700101", kMaria, 'O'},
+        PatientCase{"missing_second_given_name_same_id", "Albers^Anna", "A-1", "", kMaria, 'S'},
+        PatientCase{"missing_second_given_name_other_id", "Albers^Anna", "A-2", "", kMaria, 'O'},
+        PatientCase{"more_given_names", "Albers^Anna Maria Luise", "", "", kMaria, 'O'},
+        PatientCase{"birth_date_dotted", kMaria, "", "01.01.1970", kMaria, 'S'},
+        PatientCase{"another_birth_date", kMaria, "", "19650101", kMaria, 'O'},
+        PatientCase{"another_birth_date_same_id", kMaria, "A-1", "01.01.1965", kMaria, 'O'},
+        PatientCase{"the_twin", "Albers^Anna Lena", "A-2", "19700101", kMaria, 'O'},
+        PatientCase{"the_twins_id", kMaria, "A-2", "19700101", kMaria, 'O'},
+        PatientCase{"the_same_id_another_name", "Becker^Bert", "A-1", "", kMaria, 'O'},
+        PatientCase{"names_nobody", "", "", "19700101", kMaria, 'O'},
+        PatientCase{"gives_nothing", "", "", "", kMaria, 'O'},
+        PatientCase{"an_id_alone", "", "A-1", "", kMaria, 'S'},
+        PatientCase{"umlauts_spelled", "Mueller^Juergen", "", "", "M\xC3\xBCller^J\xC3\xBCrgen", 'S'},
+        PatientCase{"capital_umlauts", "M\xC3\x9CLLER J\xC3\x9CRGEN", "", "", "Mueller^Juergen", 'S'},
+        PatientCase{"sharp_s", "Strauss^Eva", "", "", "Strau\xC3\x9F^Eva", 'S'},
+        PatientCase{"umlaut_without_its_e", "Muller^J\xC3\xBCrgen", "", "", "M\xC3\xBCller^J\xC3\xBCrgen", 'O'},
+        PatientCase{"another_family_name", "Becker^Anna Maria", "", "", kMaria, 'O'},
+        PatientCase{"anonymised_header", kMaria, "", "", "", 'O'}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

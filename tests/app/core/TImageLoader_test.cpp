@@ -697,8 +697,8 @@ TEST_F(Series, MissingFileInTheMiddleDoesNotStopTheLoad) {
 TEST_F(Series, AFileNamingAnotherPatientOrImageIsNotLoadedForTheRow) {
   std::vector<TLoadRow> list = rows(4);
   const auto named = [](const std::string& patient, const std::string& sop) {
-    return TFileIdentity{true, true, patient, "P1", "1.2.826.0.1.3680043.9.7433.8", "1.2.826.0.1.3680043.9.7433.9",
-                         sop};
+    return TFileIdentity{true, true, patient, "P1", "", "1.2.826.0.1.3680043.9.7433.8",
+                         "1.2.826.0.1.3680043.9.7433.9", sop};
   };
   const std::string uid = "1.2.826.0.1.3680043.9.7433.9.1.";
   list[0].Identity = named("Doe^John", uid + "1");
@@ -718,19 +718,22 @@ TEST_F(Series, AFileNamingAnotherPatientOrImageIsNotLoadedForTheRow) {
 
 // Faults: rows of an older content.inv (no Series Instance UID) and of another writer's
 // content.xml (no UIDs or ID, the name with a blank or comma) had every image refused; a
-// file that names another patient than its row was refused and never listed.
+// file that names another patient than its row was refused and never listed; a row that
+// named nobody showed anyone's file.
 TEST_F(Series, WhatARowDoesNotGiveIsUnknownAndAFileOfAnotherPatientIsTold) {
-  std::vector<TLoadRow> list = rows(4);
+  std::vector<TLoadRow> list = rows(5);
   const std::string uid = "1.2.826.0.1.3680043.9.7433.9.1.";
-  list[0].Identity = TFileIdentity::OfIndex(false, "", "P1", "", "", uid + "1");
-  list[1].Identity = TFileIdentity::OfIndex(true, "Doe John", "", "", "", "");
-  list[2].Identity = TFileIdentity::OfIndex(true, "Albers Anna", "", "", "", "");
-  list[3].Identity = TFileIdentity::OfIndex(true, "DOE, JOHN", "", "1.2.826.0.1.3680043.9.7433.8", "", uid + "4");
+  list[0].Identity = TFileIdentity::OfIndex(false, "", "P1", "", "", "", uid + "1");
+  list[1].Identity = TFileIdentity::OfIndex(false, "Doe John", "", "", "", "", "");
+  list[2].Identity = TFileIdentity::OfIndex(false, "Albers Anna", "", "", "", "", "");
+  list[3].Identity =
+      TFileIdentity::OfIndex(false, "DOE, JOHN", "", "", "1.2.826.0.1.3680043.9.7433.8", "", uid + "4");
+  list[4].Identity = TFileIdentity::OfIndex(false, "", "", "", "", "", uid + "5");
   loader.LoadSeries(nullptr, 0, 0, list);
-  ASSERT_EQ(store.SeriesRecords(0)->ImageCount, 4);
+  ASSERT_EQ(store.SeriesRecords(0)->ImageCount, 5);
   for (const int32_t image : {1, 2, 4}) EXPECT_NE(store.FileMemory(0, image), nullptr) << image;
-  EXPECT_EQ(store.FileMemory(0, 3), nullptr);
-  EXPECT_EQ(sink.others, std::vector<std::string>{list[2].FileName});
+  for (const int32_t image : {3, 5}) EXPECT_EQ(store.FileMemory(0, image), nullptr) << image;
+  EXPECT_EQ(sink.others, (std::vector<std::string>{list[2].FileName, list[4].FileName}));
 }
 
 TEST_F(Series, AbortStopsAfterTheCurrentImage) {

@@ -301,7 +301,7 @@ class ListedPath : public testing::TestWithParam<PathCase> {};
 TIndexRow namedRow(const std::string& path, const std::string& patient, const std::string& sop) {
   TIndexRow row = imageRow(path, "S", sop);
   row.Caption = patient;
-  row.Identity = TFileIdentity{true, true, patient, "P1", "", "S", sop};
+  row.Identity = TFileIdentity{true, true, patient, "P1", "", "", "S", sop};
   return row;
 }
 
@@ -469,6 +469,7 @@ TEST_F(ContentInv, ReportsCanBeLeftOutAndStillEndTheReading) {
 struct CountCase {
   const char* name;
   const char* count;
+  const char* end;  // after the last record
   int32_t result;
   size_t rows;
 };
@@ -476,19 +477,36 @@ void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class InvCounts : public ContentInv, public testing::WithParamInterface<CountCase> {};
 
+// Fault: a content.inv cut short (fewer records than its count, or its last record cut)
+// was used in part: the images after the cut were never listed. It is not used at all.
 TEST_P(InvCounts, BoundTheRecords) {
   const CountCase& c = GetParam();
   const std::string image = Record({"Roe", "P", "d", "1", "1", "IM1", "b", "CT", "F", "S", "SOP", "", "0", "U"});
-  EXPECT_EQ(Read(std::string(c.count) + "\r\n" + image + "\r\n" + image), c.result);
+  EXPECT_EQ(Read(std::string(c.count) + "\r\n" + image + "\r\n" + image + c.end), c.result);
   EXPECT_EQ(images.size(), c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InvCounts,
-                         testing::Values(CountCase{"zero", "0", kRowsOk, 0}, CountCase{"one", " 1 ", kRowsOk, 1},
-                                         CountCase{"beyond_the_lines", "5", kRowsOk, 2},
-                                         CountCase{"not_a_number", "zwei", kRowsCannotRead, 0},
-                                         CountCase{"empty", "", kRowsCannotRead, 0}),
+                         testing::Values(CountCase{"zero", "0", "", kRowsOk, 0},
+                                         CountCase{"one_before_a_cut_line", " 1 ", "", kRowsOk, 1},
+                                         CountCase{"two", "2", "\r\n", kRowsOk, 2},
+                                         CountCase{"two_the_last_without_cr", "2", "\n", kRowsOk, 2},
+                                         CountCase{"last_line_cut", "2", "", kRowsCut, 0},
+                                         CountCase{"beyond_the_lines", "3", "\r\n", kRowsCut, 0},
+                                         CountCase{"not_a_number", "zwei", "\r\n", kRowsCannotRead, 0},
+                                         CountCase{"empty", "", "", kRowsCannotRead, 0}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The lines after the report line are not read: a cut after it is no cut of what is used.
+TEST_F(ContentInv, ACutAfterTheReportLineTakesNothingUsed) {
+  const std::string report =
+      Record({"Roe", "P4", "d", "1", "1", "befund.bdt", "b", "UN", "F", "BEFUND_BDT", "R1", "", "0", "RS"});
+  const std::string image = Record({"Roe", "P4", "d", "1", "1", "IM1", "b", "CT", "F", "S", "SOP", "", "0", "U"});
+  EXPECT_EQ(Read("5\r\n" + image + "\r\n" + report + "\r\n" + image.substr(0, 20)), kRowsOk);
+  EXPECT_EQ(images.size(), 1u);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(Read("2\r\n" + image + "\r\n" + report.substr(0, 40)), kRowsCut);
+}
 
 struct LineEndCase {
   const char* name;
@@ -737,7 +755,7 @@ TEST_F(FileRows, TheRowKeepsThePatientAndImageItsFileNames) {
   const TIndexRow row = Add(image);
   const TFileIdentity& identity = row.Identity;
   EXPECT_TRUE(identity.Known);
-  EXPECT_TRUE(identity.NameKnown);
+  EXPECT_TRUE(identity.Whole);
   EXPECT_EQ(identity.PatientName, "M\xC3\xBCller^J\xC3\xBCrgen^Maria");
   EXPECT_EQ(identity.PatientId, "P1");
   EXPECT_EQ(identity.StudyUid, image.studyUid);

@@ -357,14 +357,15 @@ TEST_F(ReportWindow, AReportIsOfferedWithThePatientItNames) {
   row("Schulz^Karl", "24.11.1958", rtf("k2.rtf", "Schulz"), "02.01.2020");
   row("Meier^Anna", "15.06.1990", rtf("a1.rtf", "Anna"), "20.03.2024");
   row("van der Berg^Jan", "01.01.1950", rtf("jan.rtf", "Jan"), "03.01.2020");
-  // An older index's name without "^" splits at its first blank.
+  // An older index's name without "^" cannot be split: its words count.
   row("van der Meer Anna", "", rtf("old.rtf", "Alt"), "04.01.2020");
   row("De Luca^Anna", "", rtf("luca.rtf", "Luca"), "05.01.2020");
   row("VAN DER  MEER^ANNA", "01.01.1960", rtf("meer.rtf", "Meer"), "06.01.2020");
-  const char* const titles[] = {"Meier Hans 01.01.2001", "MUELLER JUERGEN 02.02.2002", "Meier Anna 04.04.2004",
-                                "De Luca Anna 05.01.2020", "van der Meer Anna 06.01.2020"};
-  ASSERT_EQ(form->CountReports(), 5);
-  for (int i = 0; i < 5; ++i) {
+  const char* const titles[] = {"Meier Hans 01.01.2001",       "MUELLER JUERGEN 02.02.2002", "Meier Anna 04.04.2004",
+                                "van der Meer Anna 04.01.2020", "De Luca Anna 05.01.2020",
+                                "van der Meer Anna 06.01.2020"};
+  ASSERT_EQ(form->CountReports(), 6);
+  for (int i = 0; i < 6; ++i) {
     std::string title;
     form->ReportTitle(i, title);
     EXPECT_EQ(title, titles[i]);
@@ -425,6 +426,9 @@ const IndexPatient Anna1960{"Schmidt^Anna", "01.01.1960", "P2", "1.2"};
 const IndexPatient Anna1960OtherId{"Schmidt^Anna", "01.01.1960", "P3", "1.3"};
 // As the index keeps a report filed with nobody: its own name and birth date.
 const IndexPatient Report1975{"Schmidt^Anna", "20.05.1975", "", ""};
+const IndexPatient TwinMaria{"Schmidt^Anna Maria", "01.01.1970", "A-1", "2.1"};
+const IndexPatient TwinLena{"Schmidt^Anna Lena", "01.01.1970", "A-2", "2.2"};
+const IndexPatient ReportMaria{"Schmidt, Anna Maria", "01.01.1970", "", ""};
 
 const FiledCase FiledCases[] = {
     {"filed_with_nobody_not_with_the_one_without_birth_date", {AnnaUnborn, Anna1960}, Report1975, AnnaUnborn, false},
@@ -438,6 +442,13 @@ const FiledCase FiledCases[] = {
     {"filed_with_a_study_of_the_series", {Anna1960}, {"SCHMIDT^ANNA MARIA", "", "P2", "1.2"}, Anna1960, true},
     {"filed_with_another_study_needs_the_birth_date", {Anna1960}, {"SCHMIDT^ANNA MARIA", "", "P2", "1.9"}, Anna1960,
      false},
+    // Fault: a twin's report (one family name and birth date) was filed under the twin
+    // the folder listed first, and shown with her.
+    {"twin_filed_under_herself", {TwinLena, TwinMaria}, ReportMaria, TwinMaria, true},
+    {"twin_not_with_her_sister", {TwinLena, TwinMaria}, ReportMaria, TwinLena, false},
+    {"twin_first_in_the_folder", {TwinMaria, TwinLena}, ReportMaria, TwinMaria, true},
+    {"twins_first_given_name_alone_with_neither", {TwinMaria, TwinLena}, {"Schmidt^Anna", "01.01.1970", "", ""},
+     TwinMaria, false},
 };
 INSTANTIATE_TEST_SUITE_P(Table, FiledReport, testing::ValuesIn(FiledCases),
                          [](const testing::TestParamInfo<FiledCase>& i) { return i.param.name; });

@@ -215,6 +215,29 @@ TEST_F(XMLDataset, ADocumentNotReadToItsEndIsMarked) {
   EXPECT_TRUE(dataset.isWhole());
 }
 
+// The comment before the root: written there, replaced, and read back from a document
+// cut anywhere after it; none before the root, none read.
+TEST_F(XMLDataset, TheCommentBeforeTheRootSurvivesACutAfterIt) {
+  QVXMLDataset dataset(TQVFilename(folder.file("made.xml")));
+  EXPECT_EQ(dataset.getLeadingComment(), "");
+  dataset.setLeadingComment(" first ");
+  dataset.setLeadingComment(" mark ");
+  add(dataset, path("e/a"), "1");
+  dataset.save("");
+  const std::string whole = folder.read("made.xml");
+  ASSERT_EQ(whole.find("first"), std::string::npos);
+  const size_t mark = whole.find("<!-- mark -->");
+  ASSERT_LT(mark, whole.find("<made>"));
+  for (size_t cut = mark + 13; cut < whole.size(); ++cut) {
+    folder.write("cut.xml", whole.substr(0, cut));
+    QVXMLDataset read{TQVFilename(folder.file("cut.xml"))};
+    read.load("");
+    EXPECT_EQ(read.getLeadingComment(), " mark ") << cut;
+  }
+  dataset.loadFromMemory("<r><!-- inside --><a>1</a></r>", "");
+  EXPECT_EQ(dataset.getLeadingComment(), "");
+}
+
 TEST_F(XMLDataset, SaveWritesBackAndRenames) {
   folder.write("in.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><in><v>1</v></in>");
   chmod(folder.file("in.xml").c_str(), 0640);

@@ -167,9 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
                   QVContentDICOM::FileState::Changed},
         StampCase{"same_size_another_second", [](const std::string& f) { setModified(f, 1700000001, 250000000); },
                   QVContentDICOM::FileState::Changed},
-        // A copy on a disc or a FAT stick keeps whole seconds.
-        StampCase{"whole_seconds_of_the_same_second", [](const std::string& f) { setModified(f, 1700000000, 0); },
-                  QVContentDICOM::FileState::Fits},
+        // Fault: a file rewritten in place, its time set to the whole second (as a copy on a
+        // disc or a FAT stick keeps it), skipped the check of change time and inode number
+        // where the file system keeps them.
+        StampCase{"rewritten_with_whole_seconds_of_the_same_second",
+                  [](const std::string& f) {
+                    const std::string bytes = fileBytes(f);
+                    std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+                    setModified(f, 1700000000, 0);
+                  },
+                  QVContentDICOM::FileState::Changed},
         StampCase{"whole_seconds_of_another_second", [](const std::string& f) { setModified(f, 1700000001, 0); },
                   QVContentDICOM::FileState::Changed},
         // Fault: files copied with cp -a over the listed ones (another disc of the same

@@ -131,6 +131,8 @@ const Folder kVanDerMeer{{"van der Meer^Anna", "19600101", "CT"}};
 const Folder kDeLuca{{"De Luca^Mario", "", "CT"}, {"De Luca^Anna", "", "MR"}};
 // Siblings: one family name, other first names and birth dates.
 const Folder kSiblings{{"Meier^Hans", "19581124", "CT"}, {"Meier^Anna", "19900615", "MR"}};
+// Twins: one family name and birth date, and one first given name.
+const Folder kTwins{{"Albers^Anna Maria", "19700101", "CT"}, {"Albers^Anna Lena", "19700101", "MR"}};
 
 // A folder and its report: a BDT report of surname, first name and birth date (code
 // page 850), or an RTF report without patient; and where it is filed: "patient
@@ -183,7 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilingCase{"umlauts_and_their_spelling", &kUpperCaseMueller, false, "M\x81ller", "J\x81rgen", "24111958",
                    "MUELLER^JUERGEN|19581124|CT"},
         FilingCase{"report_without_birth_date", &kMeier, false, "Meier", "Hans", "", "Meier^Hans|19581124|CT"},
+        // A name of fewer parts than the images' names is their patient's only by a Patient
+        // ID, which a BDT report does not give.
         FilingCase{"second_given_name_in_the_images", &kMeierSecondGivenName, false, "Meier", "Hans", "24111958",
+                   "Meier^Hans|19581124|"},
+        FilingCase{"both_given_names", &kMeierSecondGivenName, false, "Meier", "Hans  Peter", "24111958",
                    "Meier^Hans Peter|19581124|CT"},
         FilingCase{"birth_date_with_points", &kMeier, false, "MEIER", "hans", "24.11.1958", "Meier^Hans|19581124|CT"},
         // Reports of other patients beside the images of one keep their own name and date.
@@ -193,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilingCase{"other_given_name_and_birth_date", &kMeier, false, "Meier", "Anna", "15061990",
                    "Meier^Anna|19900615|"},
         FilingCase{"another_birth_date", &kMeier, false, "Meier", "Hans", "01011960", "Meier^Hans|19600101|"},
-        FilingCase{"surname_alone", &kMeier, false, "Meier", "", "", "Meier^Hans|19581124|CT"},
+        FilingCase{"surname_alone", &kMeier, false, "Meier", "", "", "Meier^||"},
         FilingCase{"title_component_in_the_images", &kMeierWithTitle, false, "Meier", "Hans", "24111958",
                    "Meier^Hans^^Dr.|19581124|CT"},
         FilingCase{"hyphenated_name_spelled_out", &kHyphenated, false, "MUELLER-LUEDENSCHEIDT", "HANS", "",
@@ -205,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
         FilingCase{"one_family_name_two_patients", &kDeLuca, false, "De Luca", "Anna", "", "De Luca^Anna||MR"},
         FilingCase{"sibling", &kSiblings, false, "Meier", "Anna", "15.06.1990", "Meier^Anna|19900615|MR"},
         FilingCase{"family_name_alone_among_siblings", &kSiblings, false, "Meier", "", "", "Meier^||"},
+        // Fault: a twin's report went to the twin whose images the folder listed first.
+        FilingCase{"twin_anna_maria", &kTwins, false, "Albers", "Anna Maria", "01011970",
+                   "Albers^Anna Maria|19700101|CT"},
+        FilingCase{"twin_anna_lena", &kTwins, false, "Albers", "Anna Lena", "01.01.1970",
+                   "Albers^Anna Lena|19700101|MR"},
+        FilingCase{"twins_first_given_name_alone", &kTwins, false, "Albers", "Anna", "01011970",
+                   "Albers^Anna|19700101|"},
         FilingCase{"no_patient_one_patient_in_two_forms", &kMuellerInTwoForms, true, "", "", "",
                    "MUELLER^JUERGEN|19581124|CT"},
         // The two-patient folder; 0x9A is Ü in code page 850.
@@ -332,26 +345,32 @@ TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
         << entry->getFileName();
 }
 
-// Fault: an index cut short was kept, and listed the files before the cut for good. The
-// viewer's own is written anew; another writer's is left as it is.
+// Faults: an index cut short was kept, and listed the files before the cut for good; the
+// viewer's own cut before or inside its first entry was taken for another writer's and
+// never written anew. The viewer's own is written anew, wherever it was cut: it carries
+// the viewer's mark before its root. Another writer's is left as it is.
 TEST_F(ContentIndex, BuildReplacesItsOwnIndexCutShortOnly) {
   writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "New^Patient"}});
   writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "New^Patient"}});
   QVContentXML builder;
   builder.buildIndex(medium.path(), "*.*");
   const std::string own = medium.read("content.xml");
-  const std::string cut = own.substr(0, own.find("<dicom>", own.find("<dicom>") + 1) + 30);
-  medium.write("content.xml", cut);
-  {
+  ASSERT_LT(own.find("<!-- xLumo content index -->"), own.find("<content>"));
+  const size_t first = own.find("<dicom>"), second = own.find("<dicom>", first + 1);
+  for (const size_t at : {own.find("<content>") + 9, first + 30, second + 30}) {
+    SCOPED_TRACE(at);
+    medium.write("content.xml", own.substr(0, at));
+    {
+      QVContentXML index;
+      index.open(medium.file("content.xml"));
+      EXPECT_FALSE(index.isWhole());
+    }
+    builder.buildIndex(medium.path(), "*.*");
     QVContentXML index;
     index.open(medium.file("content.xml"));
-    EXPECT_FALSE(index.isWhole());
+    EXPECT_TRUE(index.isWhole());
+    EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|New^Patient", "b.dcm|New^Patient"}));
   }
-  builder.buildIndex(medium.path(), "*.*");
-  QVContentXML index;
-  index.open(medium.file("content.xml"));
-  EXPECT_TRUE(index.isWhole());
-  EXPECT_EQ(dicomEntries(index), (std::vector<std::string>{"a.dcm|New^Patient", "b.dcm|New^Patient"}));
 
   const std::string foreign = "<?xml version=\"1.0\"?>\n<content>" + dicom("<name>Old^Patient</name>", "a.dcm") +
                               "<dicom><patient><name>Old^Pat";

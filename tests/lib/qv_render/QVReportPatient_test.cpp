@@ -6,76 +6,124 @@
 
 namespace {
 
-// Two patients as a report and an image name them, and what the rule says of them.
+// Two patients as two records give them (a report, an index entry, an image), and what
+// the one rule says of them, either way round.
+using Match = QVReportPatient::Match;
 struct PairCase {
   const char* name;
   const char* nameA;
   const char* birthA;
+  const char* idA;
   const char* nameB;
   const char* birthB;
-  bool namesAgree;
-  bool datesAgree;
-  bool datesDiffer;
+  const char* idB;
+  Match match;
 };
 void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportPatientPair : public testing::TestWithParam<PairCase> {};
 
-TEST_P(ReportPatientPair, ComparesNamesAndBirthDatesBothWays) {
+TEST_P(ReportPatientPair, ComparesWhatBothGiveBothWays) {
   const PairCase& c = GetParam();
-  const QVReportPatient a(c.nameA, c.birthA), b(c.nameB, c.birthB);
-  for (const auto& [x, y] : {std::make_pair(&a, &b), std::make_pair(&b, &a)}) {
-    EXPECT_EQ(x->nameAgrees(*y), c.namesAgree);
-    EXPECT_EQ(x->birthDateAgrees(*y), c.datesAgree);
-    EXPECT_EQ(x->birthDateDiffers(*y), c.datesDiffer);
-    EXPECT_EQ(x->isSamePatient(*y), c.namesAgree && !c.datesDiffer);
-  }
+  const QVReportPatient a(c.nameA, c.birthA, c.idA), b(c.nameB, c.birthB, c.idB);
+  EXPECT_EQ(a.match(b), c.match);
+  EXPECT_EQ(b.match(a), c.match);
+  EXPECT_EQ(a.isSamePatient(b), c.match == Match::Same);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReportPatientPair,
     testing::Values(
-        PairCase{"separators_are_one", "Meier^Hans", "", "MEIER,  hans", "", true, false, false},
-        PairCase{"blank_form", "Meier^Hans", "", "Meier Hans", "", true, false, false},
-        PairCase{"umlauts_and_their_spelling", "MUELLER^JUERGEN", "", "Müller Jürgen", "", true, false, false},
-        PairCase{"capital_umlauts", "MÜLLER^JÜRGEN", "", "mueller juergen", "", true, false, false},
-        PairCase{"sharp_s", "Strauß^Eva", "", "STRAUSS^EVA", "", true, false, false},
+        PairCase{"separators_are_one", "Meier^Hans", "", "", "MEIER,  hans", "", "", Match::Same},
+        PairCase{"blank_form", "Meier^Hans", "", "", "Meier Hans", "", "", Match::Same},
+        PairCase{"umlauts_and_their_spelling", "MUELLER^JUERGEN", "", "", "Müller Jürgen", "", "", Match::Same},
+        PairCase{"capital_umlauts", "MÜLLER^JÜRGEN", "", "", "mueller juergen", "", "", Match::Same},
+        PairCase{"sharp_s", "Strauß^Eva", "", "", "STRAUSS^EVA", "", "", Match::Same},
         // UTF-8 that a writer took for Windows-1252 and encoded again.
-        PairCase{"encoded_twice", "M\xC3\x83\xC2\xBCller^J\xC3\x83\xC2\xBCrgen", "", "Mueller^Juergen", "", true,
-                 false, false},
-        PairCase{"sharp_s_encoded_twice", "Strau\xC3\x83\xC5\xB8^Eva", "", "Strauss^Eva", "", true, false, false},
+        PairCase{"encoded_twice", "M\xC3\x83\xC2\xBCller^J\xC3\x83\xC2\xBCrgen", "", "", "Mueller^Juergen", "", "",
+                 Match::Same},
+        PairCase{"sharp_s_encoded_twice", "Strau\xC3\x83\xC5\xB8^Eva", "", "", "Strauss^Eva", "", "", Match::Same},
         // The umlaut's spelling is "ue": Muller is another name.
-        PairCase{"umlaut_without_its_e", "Müller^Hans", "", "Muller^Hans", "", false, false, false},
-        PairCase{"second_given_name", "Meier^Hans Peter", "", "Meier Hans", "", true, false, false},
-        PairCase{"prefix_and_suffix", "Meier^Hans^^Dr.^jun.", "", "Meier, Hans", "", true, false, false},
-        PairCase{"given_name_on_one_side", "Meier", "", "Meier^Hans", "", true, false, false},
-        PairCase{"other_given_name", "Meier^Hans", "", "Meier^Anna", "", false, false, false},
-        PairCase{"other_surname", "Meier^Hans", "", "Maier^Hans", "", false, false, false},
-        PairCase{"given_name_alone", "^Hans", "", "Hans", "", false, false, false},
+        PairCase{"umlaut_without_its_e", "Müller^Hans", "", "", "Muller^Hans", "", "", Match::Other},
+        PairCase{"title_in_front", "Meier^Hans^^Dr.", "", "", "Meier, Hans", "", "", Match::Same},
+        PairCase{"first_of_several_representations", "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA", "", "",
+                 "YAMADA^TAROU", "", "", Match::Same},
+        // Every part of the name counts, in its place.
+        PairCase{"other_given_name", "Meier^Hans", "", "", "Meier^Anna", "", "", Match::Other},
+        PairCase{"other_surname", "Meier^Hans", "", "", "Maier^Hans", "", "", Match::Other},
+        PairCase{"other_second_given_name", "Albers^Anna Maria", "", "", "Albers^Anna Lena", "", "", Match::Other},
+        PairCase{"given_names_in_other_order", "Albers^Anna Maria", "", "", "Albers^Maria Anna", "", "", Match::Other},
+        PairCase{"middle_name_as_second_given_name", "Albers^Anna^Maria", "", "", "Albers^Anna Maria", "", "",
+                 Match::Same},
+        PairCase{"other_suffix", "Meier^Hans^^^jun.", "", "", "Meier^Hans^^^sen.", "", "", Match::Other},
         // The family name counts as a whole: both "van" and "De" were read as the family name.
-        PairCase{"family_names_of_one_prefix", "van der Meer^Anna", "", "van der Berg^Anna", "", false, false, false},
-        PairCase{"family_name_with_blanks", "van der Meer^Anna", "", "VAN  DER MEER^anna", "", true, false, false},
-        PairCase{"given_name_after_a_family_name_with_blanks", "De Luca^Mario", "", "De Luca^Anna", "", false,
-                 false, false},
-        PairCase{"hyphenated_family_name", "Müller-Lüdenscheidt^Hans", "", "MUELLER-LUEDENSCHEIDT^HANS", "", true,
-                 false, false},
-        PairCase{"family_name_with_comma", "van der Meer, Anna", "", "van der Meer^Anna", "", true, false, false},
-        // A name without "^" or comma splits at its first blank.
-        PairCase{"blank_form_splits_at_the_first_blank", "van der Meer", "", "van der Meer^Anna", "", false, false,
-                 false},
-        PairCase{"first_of_several_representations", "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA", "",
-                 "YAMADA^TAROU", "", true, false, false},
-        PairCase{"no_names", "", "", "", "", false, false, false},
-        PairCase{"digits_and_points", "", "19581124", "", "24.11.1958", false, true, false},
-        PairCase{"short_form", "", "241158", "", "24.11.1958", false, true, false},
-        PairCase{"short_form_with_points", "", "24.11.58", "", "19581124", false, true, false},
-        PairCase{"blanks_around", "", " 19581124 ", "", "24.11.1958", false, true, false},
-        PairCase{"missing_on_one_side", "", "", "", "24.11.1958", false, false, false},
-        PairCase{"another_day", "", "19581124", "", "25.11.1958", false, false, true},
-        PairCase{"another_century", "", "19581124", "", "24.11.2058", false, false, true},
-        PairCase{"same_text_no_date", "", "unbekannt", "", "UNBEKANNT", false, true, false},
-        PairCase{"no_date_and_a_date", "", "1958", "", "24.11.1958", false, false, true}),
+        PairCase{"family_names_of_one_prefix", "van der Meer^Anna", "", "", "van der Berg^Anna", "", "", Match::Other},
+        PairCase{"family_name_with_blanks", "van der Meer^Anna", "", "", "VAN  DER MEER^anna", "", "", Match::Same},
+        PairCase{"given_name_after_a_family_name_with_blanks", "De Luca^Mario", "", "", "De Luca^Anna", "", "",
+                 Match::Other},
+        PairCase{"hyphenated_family_name", "Müller-Lüdenscheidt^Hans", "", "", "MUELLER-LUEDENSCHEIDT^HANS", "", "",
+                 Match::Same},
+        PairCase{"family_name_with_comma", "van der Meer, Anna", "", "", "van der Meer^Anna", "", "", Match::Same},
+        // A name of words cannot be split: its words count, in any order.
+        PairCase{"words_of_a_family_name_with_blanks", "van der Meer Anna", "", "", "van der Meer^Anna", "", "",
+                 Match::Same},
+        PairCase{"words_in_other_order", "Anna Maria Albers", "", "", "Albers^Anna Maria", "", "", Match::Same},
+        PairCase{"words_of_another_name", "Albers Anna Lena", "", "", "Albers^Anna Maria", "", "", Match::Other},
+        // Fewer parts on one side: the same patient only by an ID that both give.
+        PairCase{"no_given_name", "Meier", "", "", "Meier^Hans", "", "", Match::Other},
+        PairCase{"no_given_name_same_id", "Meier", "", "P-1", "Meier^Hans", "", "p 1", Match::Same},
+        PairCase{"no_given_name_id_on_one_side", "Meier^", "", "P-1", "Meier^Hans", "", "", Match::Other},
+        PairCase{"one_given_name_of_two", "Meier^Hans", "", "", "Meier^Hans Peter", "", "", Match::Other},
+        PairCase{"one_given_name_of_two_same_id", "Meier^Hans", "", "P1", "Meier^Hans Peter", "", "P1", Match::Same},
+        PairCase{"fewer_words", "Meier Hans", "", "", "Meier^Hans Peter", "", "", Match::Other},
+        PairCase{"no_family_name", "^Hans", "", "P1", "Meier^Hans", "", "P1", Match::Same},
+        PairCase{"a_suffix_on_one_side", "Meier^Hans^^^jun.", "", "", "Meier^Hans", "", "", Match::Other},
+        // Patient IDs by their words, whatever the case and punctuation.
+        PairCase{"same_id_other_form", "", "", "xl-0815", "", "", " XL 0815", Match::Same},
+        PairCase{"other_id", "Meier^Hans", "", "P1", "Meier^Hans", "", "P2", Match::Other},
+        PairCase{"id_on_one_side", "Meier^Hans", "", "P1", "Meier^Hans", "", "", Match::Same},
+        PairCase{"the_same_id_other_name", "Albers^Anna", "", "B-200", "Becker^Bert", "", "B-200", Match::Other},
+        // Birth dates as dates.
+        PairCase{"digits_and_points", "Meier^Hans", "19581124", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"short_form", "Meier^Hans", "241158", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"short_form_with_points", "Meier^Hans", "24.11.58", "", "Meier^Hans", "19581124", "", Match::Same},
+        PairCase{"blanks_around", "Meier^Hans", " 19581124 ", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"birth_date_on_one_side", "Meier^Hans", "", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"another_day", "Meier^Hans", "19581124", "", "Meier^Hans", "25.11.1958", "", Match::Other},
+        PairCase{"another_century", "Meier^Hans", "19581124", "", "Meier^Hans", "24.11.2058", "", Match::Other},
+        PairCase{"same_text_no_date", "Meier^Hans", "unbekannt", "", "Meier^Hans", "UNBEKANNT", "", Match::Same},
+        // Unknown is not different: a text that is no date tells nothing against a date.
+        PairCase{"no_date_and_a_date", "Meier^Hans", "1958", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"dashes_year_first", "Meier^Hans", "1958-11-24", "", "Meier^Hans", "24.11.1958", "", Match::Same},
+        PairCase{"slashes", "Meier^Hans", "24/11/1958", "", "Meier^Hans", "19581124", "", Match::Same},
+        PairCase{"dashes_another_day", "Meier^Hans", "1958-11-25", "", "Meier^Hans", "19581124", "", Match::Other},
+        PairCase{"no_month_of_the_year", "Meier^Hans", "24.13.1958", "", "Meier^Hans", "19581124", "", Match::Same},
+        PairCase{"another_day_same_id", "Meier^Hans", "19581124", "P1", "Meier^Hans", "19650101", "P1", Match::Other},
+        // Twins: one family name and birth date, told apart by given names and IDs.
+        PairCase{"twins", "Albers^Anna Maria", "19700101", "A-1", "Albers^Anna Lena", "01.01.1970", "A-2",
+                 Match::Other},
+        PairCase{"twin_and_her_report", "Albers, Anna Maria", "01.01.1970", "", "Albers^Anna Maria", "19700101",
+                 "A-1", Match::Same},
+        // Nothing that names a patient.
+        PairCase{"no_names", "", "", "", "", "", "", Match::Unknown},
+        PairCase{"birth_dates_alone", "", "19581124", "", "", "24.11.1958", "", Match::Unknown},
+        PairCase{"a_name_against_an_id", "Meier^Hans", "", "", "", "", "P1", Match::Unknown}),
     [](const testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+
+// A record that gives every field, empty or not (a file's header), against one that
+// gives what it fills: an empty name or ID given is no part that matches a name or ID.
+TEST(ReportPatient, ARecordOfEveryFieldGivesItsEmptyOnesToo) {
+  const QVReportPatient anonymous("", "", "", true);
+  EXPECT_TRUE(anonymous.namesPatient());
+  EXPECT_FALSE(QVReportPatient("", "19700101", "").namesPatient());
+  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "").match(anonymous), Match::Other);
+  EXPECT_EQ(QVReportPatient("", "", "A-1").match(anonymous), Match::Other);
+  EXPECT_EQ(QVReportPatient("", "19700101", "").match(anonymous), Match::Other);
+  EXPECT_EQ(QVReportPatient("", "", "", true).match(anonymous), Match::Same);
+  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "", true).match(QVReportPatient("Albers^Anna", "", "")), Match::Same);
+  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "", true).match(QVReportPatient("Albers^Anna", "19700101", "")),
+            Match::Other);
+}
 
 // The patient of the images that a report goes to: one that agrees by name and birth
 // date, never one of two that agree, and no other leniency in a folder of one patient.
@@ -96,6 +144,12 @@ TEST(ReportPatient, AmongPatientsTheOneItNamesOrNone) {
   const std::vector<QVReportPatient> family{{"Meier^Hans", "24.11.1958"}, {"Meier^Anna", ""}};
   EXPECT_EQ(QVReportPatient("Meier", "24.11.1958").patientAmong(family), -1);
   EXPECT_EQ(QVReportPatient("Meier^Anna", "24.11.1958").patientAmong(family), 1);
+  // Images without birth date may be those of the namesake born on another day, whatever
+  // their IDs (another hospital gives another): neither takes the report.
+  const std::vector<QVReportPatient> namesakes{{"Schmidt^Anna", "", "P1"}, {"Schmidt^Anna", "01.01.1960", "P2"}};
+  EXPECT_EQ(QVReportPatient("Schmidt^Anna", "20.05.1975").patientAmong(namesakes), -1);
+  EXPECT_EQ(QVReportPatient("Schmidt^Anna", "01.01.1960").patientAmong(namesakes), -1);
+  EXPECT_EQ(QVReportPatient("Schmidt^Anna", "01.01.1960", "P2").patientAmong(namesakes), 1);
 }
 
 TEST(ReportPatient, InAFolderOfOnePatientOnlyItsOwnOrANamelessReport) {
@@ -113,6 +167,25 @@ TEST(ReportPatient, InAFolderOfOnePatientOnlyItsOwnOrANamelessReport) {
   const std::vector<QVReportPatient> two{{"Meier^Hans", "19581124"}, {"Meier^Anna", "19900615"}};
   EXPECT_EQ(QVReportPatient("", "").patientOfFolder(two), -1);
   EXPECT_EQ(QVReportPatient("", "").patientOfFolder({}), -1);
+}
+
+// Fault: a folder of twins (one family name and birth date) filed the report of one of
+// them under the first twin its images listed, by the first given name alone. Each
+// twin's report goes to her, in either order of the images; one that tells them apart
+// by nothing goes to neither.
+TEST(ReportPatient, TwinsOfOneFamilyNameAndBirthDateStayApart) {
+  const QVReportPatient maria("Albers^Anna Maria", "19700101", "A-1"), lena("Albers^Anna Lena", "19700101", "A-2");
+  for (const bool mariaFirst : {true, false}) {
+    SCOPED_TRACE(mariaFirst);
+    const std::vector<QVReportPatient> folder =
+        mariaFirst ? std::vector<QVReportPatient>{maria, maria, lena, lena} : std::vector<QVReportPatient>{lena, lena, maria, maria};
+    const int mariaAt = mariaFirst ? 0 : 2, lenaAt = mariaFirst ? 2 : 0;
+    EXPECT_EQ(QVReportPatient("Albers^Anna Maria", "19700101").patientOfFolder(folder), mariaAt);
+    EXPECT_EQ(QVReportPatient("Albers^Anna Lena", "01.01.1970").patientOfFolder(folder), lenaAt);
+    EXPECT_EQ(QVReportPatient("Albers^Anna", "19700101").patientOfFolder(folder), -1);
+    EXPECT_EQ(QVReportPatient("Albers", "19700101").patientOfFolder(folder), -1);
+    EXPECT_EQ(QVReportPatient("", "").patientOfFolder(folder), -1);
+  }
 }
 
 }  // namespace
