@@ -48,7 +48,8 @@ bool TFileIdentity::Differs(const TFileIdentity& Other) const {
   if (!study.empty() && !otherStudy.empty() && study != otherStudy) return true;
   const QVReportPatient patient = patientOf(*this), otherPatient = patientOf(Other);
   if (patient.namesPatient() != otherPatient.namesPatient()) return true;
-  return patient.match(otherPatient) == QVReportPatient::Match::Other;
+  // Two that name a patient are one only where a name or Patient ID that both give agrees.
+  return patient.namesPatient() && patient.match(otherPatient) != QVReportPatient::Match::Same;
 }
 
 TFileIdentity TFileIdentity::Read(const TRenderLibTable& Lib, TDatasetHandle* File) {

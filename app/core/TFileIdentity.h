@@ -35,8 +35,10 @@ struct TFileIdentity {
   // and the name part by part; a name of fewer parts only with the same Patient ID), the
   // Series and SOP Instance UID where both give them, the Study Instance UID where both
   // give one, UIDs as written, trimmed. One that names a patient against one that names
-  // none differs. A field that one side does not give neither proves nor refutes. An
-  // unknown identity differs from none.
+  // none differs, and so do two that name a patient without a name or Patient ID that
+  // both give. A field that one side does not give neither proves nor refutes; an empty
+  // field of a whole source is given only to another whole source. An unknown identity
+  // differs from none.
   bool Differs(const TFileIdentity& Other) const;
 
   // The identity in the file parsed by the rendering library; unknown when the library

@@ -141,9 +141,10 @@ QVReportPatient::QVReportPatient(const std::string& name, const std::string& bir
   std::sort(m_words.begin(), m_words.end());
   m_id = idWordsOf(id);
   m_strDateText = lowerCaseText(trimmed(birthDate));
-  m_bNameGiven = whole || !m_words.empty();
-  m_bIdGiven = whole || !m_id.empty();
-  m_bBirthDateGiven = whole || !m_strDateText.empty();
+  m_bWhole = whole;
+  m_bNameGiven = !m_words.empty();
+  m_bIdGiven = !m_id.empty();
+  m_bBirthDateGiven = !m_strDateText.empty();
 
   // yyyymmdd, ddmmyy, or day, month and year (two or four digits) with points, slashes or
   // dashes between them, or year, month and day with dashes or points.
@@ -178,7 +179,11 @@ QVReportPatient::QVReportPatient(const std::string& name, const std::string& bir
 
 bool QVReportPatient::isEmpty() const { return m_words.empty() && m_strDateText.empty(); }
 
-bool QVReportPatient::namesPatient() const { return m_bNameGiven || m_bIdGiven; }
+bool QVReportPatient::namesPatient() const { return m_bWhole || m_bNameGiven || m_bIdGiven; }
+
+bool QVReportPatient::bothGive(bool mine, bool theirs, const QVReportPatient& other) const {
+  return (mine && theirs) || (m_bWhole && other.m_bWhole);
+}
 
 QVReportPatient::NameMatch QVReportPatient::matchName(const QVReportPatient& other) const {
   // A name given empty (a header without name) has every part fewer than a name.
@@ -218,14 +223,14 @@ bool QVReportPatient::birthDateAgrees(const QVReportPatient& other) const {
 
 QVReportPatient::Match QVReportPatient::match(const QVReportPatient& other) const {
   bool idAgrees = false;
-  if (m_bIdGiven && other.m_bIdGiven) {
+  if (bothGive(m_bIdGiven, other.m_bIdGiven, other)) {
     if (m_id != other.m_id) return Match::Other;
     // Two empty IDs agree, but name nobody.
     idAgrees = !m_id.empty();
   }
-  if (m_bBirthDateGiven && other.m_bBirthDateGiven && !birthDateAgrees(other)) return Match::Other;
+  if (bothGive(m_bBirthDateGiven, other.m_bBirthDateGiven, other) && !birthDateAgrees(other)) return Match::Other;
   bool named = false;
-  if (m_bNameGiven && other.m_bNameGiven) {
+  if (bothGive(m_bNameGiven, other.m_bNameGiven, other)) {
     const NameMatch name = matchName(other);
     if (name == NameMatch::Other || (name == NameMatch::Fewer && !idAgrees)) return Match::Other;
     named = true;
@@ -236,12 +241,12 @@ QVReportPatient::Match QVReportPatient::match(const QVReportPatient& other) cons
 bool QVReportPatient::isSamePatient(const QVReportPatient& other) const { return match(other) == Match::Same; }
 
 bool QVReportPatient::mayBe(const QVReportPatient& other) const {
-  if (m_bBirthDateGiven && other.m_bBirthDateGiven && !birthDateAgrees(other)) return false;
-  return m_bNameGiven && other.m_bNameGiven && matchName(other) != NameMatch::Other;
+  if (bothGive(m_bBirthDateGiven, other.m_bBirthDateGiven, other) && !birthDateAgrees(other)) return false;
+  return bothGive(m_bNameGiven, other.m_bNameGiven, other) && matchName(other) != NameMatch::Other;
 }
 
 bool QVReportPatient::sameValues(const QVReportPatient& other) const {
-  return m_bNameGiven == other.m_bNameGiven && m_bIdGiven == other.m_bIdGiven &&
+  return m_bWhole == other.m_bWhole && m_bNameGiven == other.m_bNameGiven && m_bIdGiven == other.m_bIdGiven &&
          m_bBirthDateGiven == other.m_bBirthDateGiven && m_bSplit == other.m_bSplit &&
          m_strFamilyName == other.m_strFamilyName && m_givenNames == other.m_givenNames &&
          m_strSuffix == other.m_strSuffix && m_words == other.m_words && m_id == other.m_id &&

@@ -20,8 +20,9 @@ public:
   // by its words, whatever their order. A birth date as yyyymmdd, dd.mm.yyyy (points,
   // slashes or dashes), yyyy-mm-dd, or the short form ddmmyy (or dd.mm.yy); a text that is
   // no date agrees with the same text, and tells nothing against a date. A field is
-  // given where it is not empty; a record that gives every field, empty or not (a file's
-  // header), is Whole.
+  // given where it is not empty. A record that gives every field, empty or not (a file's
+  // header, or an entry made from it), is whole: its empty fields are given only to another
+  // whole record, and unknown to any other (an empty birth date of a header is none known).
   QVReportPatient(const std::string& name, const std::string& birthDate, const std::string& id = std::string(),
                   bool whole = false);
 
@@ -69,6 +70,10 @@ private:
                      const std::vector<int>& others);
   bool sameValues(const QVReportPatient& other) const;
 
+  // Where both give a field: both fill it, or both are whole.
+  bool bothGive(bool mine, bool theirs, const QVReportPatient& other) const;
+
+  bool m_bWhole = false;
   bool m_bNameGiven = false;
   bool m_bIdGiven = false;
   bool m_bBirthDateGiven = false;

@@ -199,4 +199,45 @@ INSTANTIATE_TEST_SUITE_P(
         PatientCase{"anonymised_header", kMaria, "", "", "", 'O'}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A header that leaves a field empty knows none: against another writer's entry the
+// field is unknown, and the rest decides. Fault: a header without birth date or Patient ID
+// was another patient than an entry that gave one, so a real image was refused its row.
+struct HeaderCase {
+  const char* name;
+  const char* headerName;
+  const char* headerId;
+  const char* headerBirth;
+  const char* indexName;
+  char expected;
+  char own;  // against the viewer's own entry of the same values
+};
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+class IdentityOfAHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(IdentityOfAHeader, EmptyFieldsAreUnknownToAnotherWriter) {
+  const HeaderCase& c = GetParam();
+  const TFileIdentity file = header(c.headerName, c.headerId, c.headerBirth, "1.2.3", "1.2.3.4", "1.2.3.4.5");
+  const TFileIdentity indexed =
+      TFileIdentity::OfIndex(false, c.indexName, "A-1", "19700101", "1.2.3", "1.2.3.4", "1.2.3.4.5");
+  EXPECT_EQ(indexed.Differs(file), c.expected == 'O');
+  EXPECT_EQ(file.Differs(indexed), c.expected == 'O');
+  // The viewer's own entry was made from the file: a field emptied since is a change.
+  const TFileIdentity own =
+      TFileIdentity::OfIndex(true, c.indexName, "A-1", "19700101", "1.2.3", "1.2.3.4", "1.2.3.4.5");
+  EXPECT_EQ(own.Differs(file), c.own == 'O');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IdentityOfAHeader,
+    testing::Values(HeaderCase{"all_given", kMaria, "A-1", "19700101", kMaria, 'S', 'S'},
+                    HeaderCase{"no_birth_date", kMaria, "A-1", "", kMaria, 'S', 'O'},
+                    HeaderCase{"no_id", kMaria, "", "19700101", kMaria, 'S', 'O'},
+                    HeaderCase{"no_id_nor_birth_date", kMaria, "", "", kMaria, 'S', 'O'},
+                    HeaderCase{"no_id_fewer_given_names", kMaria, "", "19700101", "Albers^Anna", 'O', 'O'},
+                    HeaderCase{"no_id_another_name", "Becker^Bert", "", "", kMaria, 'O', 'O'},
+                    HeaderCase{"no_birth_date_another_id", kMaria, "B-200", "", kMaria, 'O', 'O'},
+                    HeaderCase{"no_name", "", "A-1", "19700101", kMaria, 'S', 'S'},
+                    HeaderCase{"nothing", "", "", "", kMaria, 'O', 'O'}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace

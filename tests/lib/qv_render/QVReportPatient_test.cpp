@@ -110,19 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"a_name_against_an_id", "Meier^Hans", "", "", "", "", "P1", Match::Unknown}),
     [](const testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
 
-// A record that gives every field, empty or not (a file's header), against one that
-// gives what it fills: an empty name or ID given is no part that matches a name or ID.
-TEST(ReportPatient, ARecordOfEveryFieldGivesItsEmptyOnesToo) {
+// A record that gives every field, empty or not (a file's header), gives its empty ones
+// only to another such record (the viewer's own entry of the file): to any other an
+// empty field is unknown, and where nothing else is compared the two tell nothing.
+TEST(ReportPatient, ARecordOfEveryFieldGivesItsEmptyOnesOnlyToItsLike) {
   const QVReportPatient anonymous("", "", "", true);
   EXPECT_TRUE(anonymous.namesPatient());
   EXPECT_FALSE(QVReportPatient("", "19700101", "").namesPatient());
-  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "").match(anonymous), Match::Other);
-  EXPECT_EQ(QVReportPatient("", "", "A-1").match(anonymous), Match::Other);
-  EXPECT_EQ(QVReportPatient("", "19700101", "").match(anonymous), Match::Other);
+  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "").match(anonymous), Match::Unknown);
+  EXPECT_EQ(QVReportPatient("", "", "A-1").match(anonymous), Match::Unknown);
   EXPECT_EQ(QVReportPatient("", "", "", true).match(anonymous), Match::Same);
-  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "", true).match(QVReportPatient("Albers^Anna", "", "")), Match::Same);
-  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "", true).match(QVReportPatient("Albers^Anna", "19700101", "")),
-            Match::Other);
+  EXPECT_EQ(QVReportPatient("Albers^Anna", "", "A-1", true).match(anonymous), Match::Other);
+  const QVReportPatient noBirthDate("Albers^Anna", "", "", true);
+  EXPECT_EQ(noBirthDate.match(QVReportPatient("Albers^Anna", "", "")), Match::Same);
+  EXPECT_EQ(noBirthDate.match(QVReportPatient("Albers^Anna", "19700101", "")), Match::Same);
+  EXPECT_EQ(noBirthDate.match(QVReportPatient("Albers^Anna", "19700101", "", true)), Match::Other);
 }
 
 // The patient of the images that a report goes to: one that agrees by name and birth
