@@ -44,6 +44,13 @@ bool showing(ILoadViewport* viewport) {
   return form && form->Showing();
 }
 
+// The monitor whose host window the object is, or -1.
+int32_t hostMonitor(const TObject* object) {
+  for (int32_t m = 0; object && m < MonitorsInUse(); ++m)
+    if (HostFormTable[static_cast<size_t>(m)] == object) return m;
+  return -1;
+}
+
 // Shows exactly the indicator of the index among the named controls of the panel.
 void showIndicator(const TForm* panel, const char* const* names, size_t count, size_t index) {
   for (size_t i = 0; i < count; ++i) {
@@ -103,60 +110,72 @@ IViewport* TNEWDATAFORM::GetCurrentViewport() {
 }
 
 void TNEWDATAFORM::SelectViewport(ILoadViewport* Viewport) {
-  auto* selected = dynamic_cast<IViewport*>(Viewport);
-  if (!selected) return;
-  if (const int32_t at = monitorPlace(selected); at >= 0 && isVisible(selected)) {
+  MakeViewportActive(dynamic_cast<IViewport*>(Viewport), true);
+}
+
+void TNEWDATAFORM::MakeViewportActive(IViewport* Selected, bool Keys) {
+  if (!Selected) return;
+  if (const int32_t at = monitorPlace(Selected); at >= 0 && isVisible(Selected)) {
     FLastSelectedOfMonitor[static_cast<size_t>(at / 4)] = at;
     FLastSelectedShown = at;
   }
-  ShowImageGridButtons(selected->ImageGrid());
-  if (ControlTable[19] && ControlTable[19]->Visible()) ShowViewportPalette(formOf(selected));
-  const int32_t slot = selected->SeriesSlot();
+  ShowImageGridButtons(Selected->ImageGrid());
+  if (ControlTable[19] && ControlTable[19]->Visible()) ShowViewportPalette(formOf(Selected));
+  const int32_t slot = Selected->SeriesSlot();
   ClearActiveImages(slot);
   for (ILoadViewport* other : Viewports()) {
     auto* viewport = dynamic_cast<IViewport*>(other);
-    if (!viewport || viewport == selected) continue;
+    if (!viewport || viewport == Selected) continue;
     viewport->SetActive(false);
     viewport->DrawPanelFrames();
   }
-  if (isVisible(selected)) {
-    selected->FocusKeyList();
-    selected->SetActive(true);
+  if (isVisible(Selected)) {
+    if (Keys) Selected->FocusKeyList();
+    Selected->SetActive(true);
     if (const TSeriesRecord* series = Store.SeriesRecords(slot)) HighlightBrowserItem(series->BrowserKey);
   }
   Loader.RedrawScoutViewports();
+}
+
+IViewport* TNEWDATAFORM::KeysViewportOf(int32_t Monitor) {
+  if (Monitor < 0 || Monitor >= static_cast<int32_t>(FLastSelectedOfMonitor.size())) return nullptr;
+  IViewport* current = GetCurrentViewport();
+  const int32_t at = monitorPlace(current);
+  if (at >= 0 && at / 4 == Monitor && showing(current)) return current;
+  const int32_t last = FLastSelectedOfMonitor[static_cast<size_t>(Monitor)];
+  IViewport* viewport = last >= 0 ? monitorViewport(last / 4, last % 4) : nullptr;
+  return showing(viewport) ? viewport : nullptr;
 }
 
 void TNEWDATAFORM::HostFormActivate(TObject* Sender) {
   // Selecting lets events run: when the window system activated another monitor's
   // window meanwhile, that window's viewport is selected again after this one.
   for (int32_t round = 0; round < MaxMonitors && !AbortFlag; ++round) {
-    int32_t monitor = -1;
-    for (int32_t m = 0; m < MonitorsInUse(); ++m)
-      if (HostFormTable[static_cast<size_t>(m)] == Sender) monitor = m;
+    const int32_t monitor = hostMonitor(Sender);
     if (monitor < 0) return;
-    IViewport* current = GetCurrentViewport();
-    const int32_t at = monitorPlace(current);
-    if (at >= 0 && at / 4 == monitor && showing(current)) {
-      current->FocusKeyList();
-    } else {
-      const int32_t last = FLastSelectedOfMonitor[static_cast<size_t>(monitor)];
-      if (IViewport* viewport = last >= 0 ? monitorViewport(last / 4, last % 4) : nullptr; showing(viewport))
-        SelectShownImage(viewport);
-    }
+    IViewport* viewport = KeysViewportOf(monitor);
+    if (viewport && viewport == GetCurrentViewport())
+      viewport->FocusKeyList();
+    else if (viewport)
+      SelectShownImage(viewport);
     TForm* active = Screen->ActiveForm();
     if (active == Sender) return;
     Sender = active;
   }
 }
 
-void TNEWDATAFORM::ReturnToShownViewport() {
+void TNEWDATAFORM::ReturnToShownViewport(const TForm* Opener) {
   if (AbortFlag) return;
-  IViewport* viewport = GetCurrentViewport();
+  // A window opened from a monitor's toolbar hands the keys back to that monitor's
+  // window: a viewport of another monitor selected here would take them away.
+  const int32_t monitor = hostMonitor(Opener);
+  IViewport* viewport = KeysViewportOf(monitor);
+  const bool keys = viewport || monitor < 0;
+  if (!viewport) viewport = GetCurrentViewport();
   if (!showing(viewport))
     viewport = FLastSelectedShown >= 0 ? monitorViewport(FLastSelectedShown / 4, FLastSelectedShown % 4) : nullptr;
   if (showing(viewport)) {
-    SelectShownImage(viewport);
+    SelectShownImage(viewport, keys);
     return;
   }
   // Nothing shows: no scout line may stand for an image nobody sees.
@@ -164,7 +183,7 @@ void TNEWDATAFORM::ReturnToShownViewport() {
   Loader.RedrawScoutViewports();
 }
 
-void TNEWDATAFORM::SelectShownImage(IViewport* Viewport) {
+void TNEWDATAFORM::SelectShownImage(IViewport* Viewport, bool Keys) {
   if (!Viewport) return;
   const int32_t slot = Viewport->SeriesSlot();
   const TSeriesRecord* series = Store.SeriesRecords(slot);
@@ -186,7 +205,7 @@ void TNEWDATAFORM::SelectShownImage(IViewport* Viewport) {
   // A viewport without an image to show leaves no scout reference; SelectViewport
   // redraws the scout viewports.
   if (shown < 0) Store.ScoutRefSlot = Store.ScoutRefImage = -1;
-  SelectViewport(Viewport);
+  MakeViewportActive(Viewport, Keys);
   Viewport->DrawPanelFrames();
 }
 

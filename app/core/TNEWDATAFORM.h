@@ -251,14 +251,18 @@ public:
   // window manager, a taskbar, a restore): the active viewport keeps the keys when it
   // lies on that window, else the one last selected there becomes the active viewport.
   virtual void HostFormActivate(TObject* Sender);
-  // After a window with viewports of its own (the print page) went: the active
-  // viewport is one that shows, the one last selected on a monitor when the active one
-  // went with the window, and its visible image is the active one again.
-  void ReturnToShownViewport();
-  // Makes the viewport the active one, with the keys; its image marked active stays so
-  // when one of its panels shows it, else the first image it shows becomes active.
-  // That image is the scout reference.
-  void SelectShownImage(IViewport* Viewport);
+  // After a window with viewports of its own (the print page, the compare tool) went
+  // that was opened from the window Opener: the keys stay with Opener. The viewport
+  // that takes them is the one of Opener's monitor that its activation gives them to;
+  // when none shows there (or Opener is no monitor's window), the active viewport is
+  // one that shows, the one last selected on a monitor when the active one went with
+  // the window, and it takes the keys only from an Opener that is no monitor's. Its
+  // visible image is the active one again.
+  void ReturnToShownViewport(const TForm* Opener);
+  // Makes the viewport the active one, with the keys unless told not to; its image
+  // marked active stays so when one of its panels shows it, else the first image it
+  // shows becomes active. That image is the scout reference.
+  void SelectShownImage(IViewport* Viewport, bool Keys = true);
   // The items of the key become the current ones of every browser tree.
   void HighlightBrowserItem(const std::string& Key);
   // The viewports on the print dialog's page, first to last.
@@ -546,6 +550,12 @@ private:
   // -1 none), and of all monitors.
   std::array<int32_t, 10> FLastSelectedOfMonitor{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t FLastSelectedShown = -1;
+  // The viewport that the activation of the monitor's window gives the keys to: the
+  // active viewport when it shows there, else the one last selected there when it
+  // shows; null when none.
+  IViewport* KeysViewportOf(int32_t Monitor);
+  // SelectViewport; the viewport takes the keys only with Keys.
+  void MakeViewportActive(IViewport* Selected, bool Keys);
   // One host window's place before and after the screens changed.
   struct THostMove {
     int32_t Monitor;

@@ -518,7 +518,7 @@ void TPrintForm::wBlendPaint1MouseDown(TObject*, TMouseButton, TShiftState, int,
 void TPrintForm::Label1Click(TObject*) { Close(); }
 
 void TPrintForm::FormHide(TObject*) {
-  if (NEWDATAFORM) NEWDATAFORM->ReturnToShownViewport();
+  if (NEWDATAFORM) NEWDATAFORM->ReturnToShownViewport(PopupParent());
 }
 
 void TPrintForm::PlacePage(bool Portrait) {

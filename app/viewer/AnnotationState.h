@@ -1,6 +1,7 @@
 #pragma once
 // The one annotation gesture of the whole program and the values the
 // measuring drawings leave for the entry about to be written. Main thread only.
+#include "ImageCoordinates.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -28,6 +29,16 @@ struct TAnnotationState {
   int32_t Selected = -1;
   // The pen width of every annotation drawing; wide while picking.
   int32_t PenWidth = 1;
+  // The first leg of the open angle as it was clicked, in image pixels, not
+  // rounded, with the entry that holds it in hundredths: the second leg is
+  // measured against it while that entry waits for it.
+  struct TOpenLeg {
+    int32_t Slot = -1;
+    int32_t Image = -1;
+    std::string Entry;
+    TImagePoint Start, End;
+  };
+  TOpenLeg OpenLeg;
   double LastAngleValue = 0;
   double LastDistanceValue = 0;
   std::string LastDensityText;

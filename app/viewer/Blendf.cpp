@@ -52,8 +52,8 @@ TBlendForm::TBlendForm(TComponent* AOwner) : TForm(AOwner) {
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   // Its two viewports go from the screen with it, and with them the active image when
   // it lay there.
-  OnHide = [](TObject*) {
-    if (NEWDATAFORM) NEWDATAFORM->ReturnToShownViewport();
+  OnHide = [this](TObject*) {
+    if (NEWDATAFORM) NEWDATAFORM->ReturnToShownViewport(PopupParent());
   };
 
   BACKGROUND = MakeToolWindowBackground(this, wBlendPaint1, labCaption, Label1);

@@ -267,8 +267,12 @@ public:
   // The distance measures between its two points in the image the view shows.
   void DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
                               const TImageView& View, bool Measure, double Distance);
+  // The angle measures when given its legs' points P1 to P4 as they lie in the
+  // patient (TImageView::InPatient), else it shows the stored angle. The panel
+  // points draw it and decide which rays are measured.
+  using TAngleLegs = std::array<TImagePoint, 4>;
   void DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color, int32_t X3,
-                           int32_t Y3, int32_t X4, int32_t Y4, bool Measure, double Angle);
+                           int32_t Y3, int32_t X4, int32_t Y4, const TAngleLegs* Measured, double Angle);
   void DrawDensityAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
                              const std::string& Text, bool Measure, int32_t Slot, int32_t Image);
   // Size of a text in the annotation font.

@@ -91,14 +91,23 @@ void nudge(int32_t& x1, int32_t& y1, int32_t x2, int32_t y2) {
   if (y1 == y2) ++y1;
 }
 
-// The angle at V between the rays towards E and F, in degrees; 0 for
-// collinear rays and rays of length 0.
-double angleAt(TVec v, TVec e, TVec f) {
-  const double ve = length(e - v), vf = length(f - v), ef = length(f - e);
-  if (ve == 0 || vf == 0) return 0;
-  const double c = (ve * ve + vf * vf - ef * ef) / (2 * ve * vf);
+// The angle between two directions in degrees, by the law of cosines; 0 for
+// collinear directions and directions of length 0.
+double angleBetween(TVec a, TVec b) {
+  const double la = length(a), lb = length(b);
+  if (la == 0 || lb == 0) return 0;
+  const double c = (a.x * b.x + a.y * b.y) / (la * lb);
   if (!(c > -1 && c < 1)) return 0;
   return std::acos(c) * 180 / M_PI;
+}
+
+// Where the lines through a-b and c-d meet; false for parallel lines.
+bool linesMeet(TVec a, TVec b, TVec c, TVec d, TVec& at) {
+  const TVec r = b - a, s = d - c;
+  const double den = cross(r, s);
+  if (den == 0) return false;
+  at = a + (cross(c - a, s) / den) * r;
+  return std::isfinite(at.x) && std::isfinite(at.y);
 }
 
 // Whether the segments a-b and c-d meet; parallel ones never do.
@@ -147,6 +156,28 @@ POINT towards(TVec s, TVec f, double distance) {
   const double l = length(dir);
   if (l == 0) return toPoint(s);
   return toPoint(s + (distance / l) * dir);
+}
+
+
+// Which rays of two legs an angle measures.
+enum class TRays { None, Joined, Crossing, Other };
+
+// The angle in degrees of the legs m[0]-m[1] and m[2]-m[3]: joined legs at the
+// first leg's end, between its start and the second leg's end; crossing legs
+// between their directions, towards their second points; other legs where their
+// lines meet, towards the ends far1 and far2 (0 a leg's first point, 1 its second).
+double legAngle(const TFORM_MAIN::TAngleLegs& m, TRays rays, int far1, int far2) {
+  const TVec a{m[0].X, m[0].Y}, b{m[1].X, m[1].Y}, c{m[2].X, m[2].Y}, d{m[3].X, m[3].Y};
+  TVec s;
+  switch (rays) {
+    case TRays::Joined: return angleBetween(a - b, d - b);
+    case TRays::Crossing: return angleBetween(b - a, d - c);
+    case TRays::Other:
+      if (!linesMeet(a, b, c, d, s)) return 0;
+      return angleBetween((far1 ? b : a) - s, (far2 ? d : c) - s);
+    case TRays::None: break;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -289,9 +320,16 @@ void TFORM_MAIN::DrawDistanceAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t 
 }
 
 void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF Color,
-                                     int32_t X3, int32_t Y3, int32_t X4, int32_t Y4, bool Measure, double Angle) {
+                                     int32_t X3, int32_t Y3, int32_t X4, int32_t Y4, const TAngleLegs* Measured,
+                                     double Angle) {
   const bool secondLeg = X3 != -1 && Y3 != -1 && X4 != -1 && Y4 != -1;
   bound({&X1, &Y1, &X2, &Y2, &X3, &Y3, &X4, &Y4});
+  // The legs as given decide which rays are measured; the nudges only keep the
+  // figure's slopes finite.
+  const bool joined = secondLeg && X2 - 10 < X3 && X3 < X2 + 10 && Y2 - 10 < Y3 && Y3 < Y2 + 10;
+  const bool crossing = secondLeg && !joined &&
+                        segmentsMeet(toVec(POINT{X1, Y1}), toVec(POINT{X2, Y2}), toVec(POINT{X3, Y3}),
+                                     toVec(POINT{X4, Y4}));
   nudge(X1, Y1, X2, Y2);
   if (!secondLeg) {
     drawTwice(DC, AnnotationInks(Color), [&](int32_t d) { line(DC, POINT{X1, Y1}, POINT{X2, Y2}, d); });
@@ -313,28 +351,26 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
   const POINT vertex = haveVertex ? toPoint(meet) : POINT{0, 0};
   const TVec s = toVec(vertex);
 
-  const bool joined = X2 - 10 < X3 && X3 < X2 + 10 && Y2 - 10 < Y3 && Y3 < Y2 + 10;
   if (joined) {
     p3 = p2;
-    if (Measure) AnnotationState.FirstPoint = POINT{X2, Y2};
+    if (Measured) AnnotationState.FirstPoint = POINT{X2, Y2};
   }
-  const bool crossing = !joined && segmentsMeet(p1, p2, p3, p4);
 
-  // The far end of a leg from S (its second point on a tie).
-  auto farEnd = [&](TVec a, TVec b) { return length(a - s) > length(b - s) ? a : b; };
-  double value = 0;
-  if (joined) {
-    value = angleAt(p2, p1, p4);
-  } else if (haveVertex && crossing) {
-    const double l1 = std::max(length(p2 - p1), kMinimumLength), l2 = std::max(length(p4 - p3), kMinimumLength);
-    value = angleAt(s, p2 + (1000 / l1) * (p2 - p1), p4 + (1000 / l2) * (p4 - p3));
-  } else if (haveVertex) {
-    value = angleAt(s, farEnd(p1, p2), farEnd(p3, p4));
-  }
-  if (Measure)
+  // Of each leg the end farther from S (its second point on a tie): 0 the
+  // first, 1 the second.
+  auto farther = [&](TVec a, TVec b) { return length(a - s) > length(b - s) ? 0 : 1; };
+  const int far1 = farther(p1, p2), far2 = farther(p3, p4);
+  const TVec f1 = far1 ? p2 : p1, f2 = far2 ? p4 : p3;
+  double value = Angle;
+  if (Measured) {
+    // Measured where the legs lie in the patient, not on the panel's pixels.
+    const TRays rays = joined       ? TRays::Joined
+                       : !haveVertex ? TRays::None
+                       : crossing    ? TRays::Crossing
+                                     : TRays::Other;
+    value = legAngle(*Measured, rays, far1, far2);
     AnnotationState.LastAngleValue = value;
-  else
-    value = Angle;
+  }
 
   const POINT q1 = toPoint(p1), q2 = toPoint(p2), q3 = toPoint(p3), q4 = toPoint(p4);
   const HFONT font = AnnotationFont();
@@ -351,10 +387,9 @@ void TFORM_MAIN::DrawAngleAnnotation(HDC DC, int32_t X1, int32_t Y1, int32_t X2,
     } else if (haveVertex && crossing) {
       if (length(p2 - s) > 50 && length(p4 - s) > 50) angleArc(DC, vertex, q2, q4, b1, b2, d);
     } else if (haveVertex) {
-      const TVec f1 = farEnd(p1, p2), f2 = farEnd(p3, p4);
       angleArc(DC, vertex, toPoint(f1), toPoint(f2), b1, b2, d);
-      for (const auto& leg : {std::pair<TVec, TVec>{p1, p2}, std::pair<TVec, TVec>{p3, p4}})
-        if (!liesOn(s, leg.first, leg.second)) line(DC, vertex, towards(s, farEnd(leg.first, leg.second), 30), d);
+      if (!liesOn(s, p1, p2)) line(DC, vertex, towards(s, f1, 30), d);
+      if (!liesOn(s, p3, p4)) line(DC, vertex, towards(s, f2, 30), d);
     }
   };
   const POINT at = PlaceMeasureText(POINT{X1 + 1, Y1 + 1}, {text}, 1);

@@ -32,10 +32,34 @@ public:
       AnnotationState.Reset();
       AnnotationState.Slot = AnnotationState.Image = -1;
     }
+    if (slot == AnnotationState.OpenLeg.Slot) AnnotationState.OpenLeg = {};
   }
 };
 
 TAnnotationStoreSink AnnotationStoreSink;
+
+// The first leg of the open angle entry of the image in image pixels: as it was
+// clicked while that entry is the one written then, else as the entry holds it.
+void openLeg(int32_t slot, int32_t image, const std::string& entry, TImagePoint& start, TImagePoint& end) {
+  const TAnnotationState::TOpenLeg& kept = AnnotationState.OpenLeg;
+  if (kept.Slot == slot && kept.Image == image && kept.Entry == entry) {
+    start = kept.Start;
+    end = kept.End;
+    return;
+  }
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::string text;
+  ParseAnnotationEntry(entry, x1, y1, x2, y2, text);
+  start = TImagePoint{x1 / 100.0, y1 / 100.0};
+  end = TImagePoint{x2 / 100.0, y2 / 100.0};
+}
+
+// Whether the pending first point is the panel point of the first leg's end
+// (x2, y2 in hundredths): a second leg that starts there starts on that end.
+bool startsOnFirstLeg(const TImageView& view, int32_t x2, int32_t y2) {
+  view.ToScreen(x2, y2);
+  return AnnotationState.FirstPoint.x == x2 && AnnotationState.FirstPoint.y == y2;
+}
 
 }  // namespace
 
@@ -127,18 +151,20 @@ void TFORM_MAIN::AnnotationMouseDown(TObject* Sender, int32_t X, int32_t Y) {
       int32_t l1 = 0, t1 = 0, l2 = 0, t2 = 0;
       std::string open;
       ParseAnnotation(entries.back(), l1, t1, l2, t2, open);
-      int32_t px = l2, py = t2;
-      view.ToScreen(px, py);
-      if (a.FirstPoint.x == px && a.FirstPoint.y == py) {
+      if (startsOnFirstLeg(view, l2, t2)) {
         x1 = l2;
         y1 = t2;
       }
       CompleteAngleEntry(x1, y1, x2, y2, a.LastAngleValue);
+      a.OpenLeg = {};
     } else {
       std::string text = a.Text.empty() ? std::string(kOpenAnnotationText) : a.Text;
       if (CurrentTool == tlDistance) text = MeasureValueText(a.LastDistanceValue);
       if (CurrentTool == tlDensity) text = a.LastDensityText;
       entries.push_back(WriteAnnotationEntry(CurrentTool, x1, y1, x2, y2, text));
+      if (CurrentTool == tlAngle)
+        a.OpenLeg = {a.Slot, a.Image, entries.back(), view.ToImagePixels(a.FirstPoint.x, a.FirstPoint.y),
+                     view.ToImagePixels(X, Y)};
     }
   }
   a.FirstPoint = POINT{-1, -1};
@@ -251,14 +277,22 @@ void TFORM_MAIN::DrawCreationRubberBand(int32_t X, int32_t Y, TImage* Panel) {
     case tlDensity: DrawDensityAnnotation(dc, x1, y1, X, Y, colour, "", false, a.Slot, a.Image); break;
     case tlAngle:
       if (IsAngleClosed(a.Slot, a.Image, -1)) {
-        DrawAngleAnnotation(dc, x1, y1, X, Y, colour, -1, -1, -1, -1, true, 0);
+        DrawAngleAnnotation(dc, x1, y1, X, Y, colour, -1, -1, -1, -1, nullptr, 0);
       } else {
+        // Measured in the image, the first leg as it was clicked: its panel
+        // points are rounded.
+        const std::string& open = record->Annotations.back();
         int32_t l1 = 0, t1 = 0, l2 = 0, t2 = 0;
         std::string text;
-        ParseAnnotation(record->Annotations.back(), l1, t1, l2, t2, text);
+        ParseAnnotation(open, l1, t1, l2, t2, text);
+        TImagePoint start, end;
+        openLeg(a.Slot, a.Image, open, start, end);
+        const TImagePoint from = startsOnFirstLeg(view, l2, t2) ? end : view.ToImagePixels(x1, y1);
+        const TAngleLegs legs{view.InPatient(start), view.InPatient(end), view.InPatient(from),
+                              view.InPatient(view.ToImagePixels(X, Y))};
         view.ToScreen(l1, t1);
         view.ToScreen(l2, t2);
-        DrawAngleAnnotation(dc, l1, t1, l2, t2, colour, x1, y1, X, Y, true, 0);
+        DrawAngleAnnotation(dc, l1, t1, l2, t2, colour, x1, y1, X, Y, &legs, 0);
       }
       break;
     default: break;

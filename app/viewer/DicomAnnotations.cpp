@@ -111,14 +111,14 @@ void TFORM_MAIN::DrawAnnotationEntry(HDC DC, const TImageView& View, int32_t Slo
     case tlAngle:
       if (!IsAngleClosed(Slot, Image, Index)) {
         DrawAngleAnnotation(DC, x1, y1, x2, y2, render ? ColorToRGB(colAnnotationMove) : Color, -1, -1, -1, -1,
-                            false, -1.0);
+                            nullptr, -1.0);
       } else {
         int32_t x3 = 0, y3 = 0, x4 = 0, y4 = 0;
         double angle = 0;
         ParseAnnotationF(text, x3, y3, x4, y4, angle);
         toPanel(x3, y3);
         toPanel(x4, y4);
-        DrawAngleAnnotation(DC, x1, y1, x2, y2, Color, x3, y3, x4, y4, false, angle);
+        DrawAngleAnnotation(DC, x1, y1, x2, y2, Color, x3, y3, x4, y4, nullptr, angle);
       }
       break;
     case tlDensity: {

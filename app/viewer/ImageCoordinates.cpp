@@ -142,17 +142,16 @@ void ImageToScreen(int32_t& x, int32_t& y, const int16_t* slots, double z, int32
   centredView(slots, z, panY, panX, rows, columns, height, width).ToScreen(x, y);
 }
 
-void TImageView::ToImagePixels(double x, double y, double& column, double& row) const {
-  column = (x - Left) / usable(ScaleX);
-  row = (y - Top) / usable(ScaleY);
-  undoSlots(column, row, Slots, Columns, Rows);
+TImagePoint TImageView::ToImagePixels(double x, double y) const {
+  TImagePoint p{(x - Left) / usable(ScaleX), (y - Top) / usable(ScaleY)};
+  undoSlots(p.X, p.Y, Slots, Columns, Rows);
+  return p;
 }
 
 void TImageView::ToImage(int32_t& x, int32_t& y) const {
-  double u = 0, v = 0;
-  ToImagePixels(x, y, u, v);
-  x = TruncToInt32(u * 100);
-  y = TruncToInt32(v * 100);
+  const TImagePoint p = ToImagePixels(x, y);
+  x = TruncToInt32(p.X * 100);
+  y = TruncToInt32(p.Y * 100);
 }
 
 void TImageView::ToScreen(int32_t& x, int32_t& y) const {
@@ -162,12 +161,15 @@ void TImageView::ToScreen(int32_t& x, int32_t& y) const {
   y = TruncToInt32(Top + v * usable(ScaleY));
 }
 
+TImagePoint TImageView::InPatient(TImagePoint pixels) const {
+  if (!Measurable()) return pixels;
+  return TImagePoint{pixels.X * SpacingColumn, pixels.Y * SpacingRow};
+}
+
 double TImageView::Millimetres(double x1, double y1, double x2, double y2) const {
   if (!Measurable()) return 0;
-  double c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-  ToImagePixels(x1, y1, c1, r1);
-  ToImagePixels(x2, y2, c2, r2);
-  return std::hypot((c2 - c1) * SpacingColumn, (r2 - r1) * SpacingRow);
+  const TImagePoint a = InPatient(ToImagePixels(x1, y1)), b = InPatient(ToImagePixels(x2, y2));
+  return std::hypot(b.X - a.X, b.Y - a.Y);
 }
 
 TPixelAspect PixelAspect(const TImageRecord& record) {

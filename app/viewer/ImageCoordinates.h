@@ -19,6 +19,13 @@ void ScreenToImage(int32_t& x, int32_t& y, const int16_t* slots, double z, int32
 void ImageToScreen(int32_t& x, int32_t& y, const int16_t* slots, double z, int32_t panY, int32_t panX,
                    int32_t rows, int32_t columns, int32_t height, int32_t width);
 
+// A point along an image's own axes, not rounded: X across its columns, Y down
+// its rows; in image pixels, or in the patient in millimetres.
+struct TImagePoint {
+  double X = 0;
+  double Y = 0;
+};
+
 // One image as a panel shows it: its columns x rows (as shown, exchanged by a
 // quarter turn) fill the rectangle whose top left corner is (Left, Top), at
 // ScaleX and ScaleY panel pixels per image pixel. Image points are those of
@@ -39,8 +46,12 @@ struct TImageView {
   // In place, in hundredths of an image pixel; panel points are truncated.
   void ToImage(int32_t& x, int32_t& y) const;
   void ToScreen(int32_t& x, int32_t& y) const;
-  // The image point under a panel point, in image pixels, not rounded.
-  void ToImagePixels(double x, double y, double& column, double& row) const;
+  // The image point under a panel point, in image pixels.
+  TImagePoint ToImagePixels(double x, double y) const;
+  // An image point in pixels as it lies in the patient: in millimetres, each
+  // axis at its own spacing. An image without spacing stays in pixels, which
+  // it shows square.
+  TImagePoint InPatient(TImagePoint pixels) const;
   // The length in millimetres between two panel points, each axis of the
   // image at its own spacing; 0 for an image without spacing.
   double Millimetres(double x1, double y1, double x2, double y2) const;

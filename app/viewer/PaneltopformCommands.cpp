@@ -142,7 +142,7 @@ void TNEWTOPFORM_R::SetZoomOfTargets(bool Actual) {
       if (!record || (!everyImage && !record->Active && !record->Selected)) continue;
       record->PanX = 0;
       record->PanY = 0;
-      record->ZoomIncrement = Actual ? PercentTo(100 - record->FitPercent, width) : 0;
+      record->ZoomIncrement = Actual ? PercentToWhole(100 - record->FitPercent, width) : 0;
     }
     target->FFullRedraw = 1;
     target->RedrawViewport();

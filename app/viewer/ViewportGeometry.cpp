@@ -61,6 +61,13 @@ int32_t PercentTo(int32_t value, int32_t width) {
   return TruncToInt32(100000.0 / positiveOrOne(width) * value);
 }
 
+int32_t PercentToWhole(int32_t points, int32_t width) {
+  const int32_t value = PercentTo(points, width);
+  if (PercentOf(value, width) == points || points == 0) return value;
+  // One unit further from 0 passes what PercentTo truncated.
+  return points < 0 ? value - 1 : value + 1;
+}
+
 bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, int32_t height, int32_t width,
               double rows, double columns) {
   const double x = (static_cast<double>(fitPercent) + PercentOf(zoom, width)) * 0.01;
@@ -110,7 +117,16 @@ int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY
     dst.top -= eh / 2;
     dst.bottom += eh / 2;
   }
-  return TruncToInt32(static_cast<double>(fitPercent) + z);
+  const int32_t percent = TruncToInt32(static_cast<double>(fitPercent) + z);
+  if (percent == 100 && columns > 0 && rows > 0) {
+    // Whole percentages of the fit miss the image's own size by a few pixels.
+    const int32_t w = TruncToInt32(std::round(columns)), h = TruncToInt32(std::round(rows));
+    dst.left += (dst.right - dst.left - w) / 2;
+    dst.top += (dst.bottom - dst.top - h) / 2;
+    dst.right = dst.left + w;
+    dst.bottom = dst.top + h;
+  }
+  return percent;
 }
 
 bool ImagePlacement(double columns, double rows, int32_t height, int32_t width, int32_t zoom, int32_t panX,

@@ -40,6 +40,9 @@ bool FitRect(double columns, double rows, int32_t areaHeight, int32_t areaWidth,
 // counts as 1.
 int32_t PercentOf(int32_t value, int32_t width);
 int32_t PercentTo(int32_t value, int32_t width);
+// The kept value that PercentOf turns back into exactly these percentage
+// points: that of PercentTo can come back a point short.
+int32_t PercentToWhole(int32_t points, int32_t width);
 
 // Pulls a pan back so that at least a fifth of the target width of the image
 // stays inside the target. True when it changed a pan.
@@ -48,7 +51,9 @@ bool ClampPan(int32_t& panX, int32_t& panY, int32_t zoom, int32_t fitPercent, in
 
 // Moves the fit rectangle by the pan and grows it by the zoom about its
 // centre (all in pixels of a target W wide). Returns the percentage the image
-// is then shown at; fitPercent becomes that of the moved rectangle.
+// is then shown at; fitPercent becomes that of the moved rectangle. At 100 %
+// the rectangle is the image's own size about the same centre: one image
+// pixel on one pixel of the target.
 int32_t ApplyPanZoom(TRect& dst, int32_t& fitPercent, int32_t panX, int32_t panY, int32_t zoom, int32_t width,
                      double columns, double rows);
 

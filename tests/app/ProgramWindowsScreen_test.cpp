@@ -471,4 +471,79 @@ TEST_F(ProgramWindowsUnderOpenbox, AnEndDuringAPrintEndsTheProgramAndKeepsThePag
   }
 }
 
+// On two monitors, the CT shown on the first one, whose viewport has the keys: the
+// Printer Tool opened from the second monitor's toolbar and closed with Alt+F4, and
+// Right. Then a click on the first monitor's CT, the second toolbar's second page and
+// its buttons 1 to 7 (flip, mirror, both turns and invert the active series; the 3D view
+// takes the second monitor's viewer area), the Printer Tool from the second monitor,
+// closed by the window manager, and Right. Then the 3D view closed, the CT's slices on
+// the second monitor, a click on the first one's CT, the Printer Tool from the second
+// monitor again, closed with Alt+F4, and Right.
+std::string printerKeysActions() {
+  const TMonitorCase& c = kSecondOfTwo;
+  const std::string printer = OpenWindow(c.Button(5), 55, "printer");
+  const std::string tab = "xdotool mousemove " + std::to_string(c.ToolbarLeft + 158) + " 13 click 1\nsleep 1\n";
+  std::string page2;
+  for (int button = 1; button <= 7; ++button)
+    page2 += "xdotool mousemove " + std::to_string(c.Button(button)) + " 55 click 1\nsleep 1.5\n";
+  const std::string page1 = "xdotool mousemove " + std::to_string(c.ToolbarLeft + 53) + " 13 click 1\nsleep 1\n";
+  const std::string firstCt = "xdotool mousemove 1500 450 click 1\nsleep 1\n";
+  return std::string(
+             "for w in $(xdotool search --onlyvisible --pid $pid); do\n"
+             "  eval $(xdotool getwindowgeometry --shell $w)\n"
+             "  if [ $WIDTH -eq 1920 ] && [ $HEIGHT -eq 1080 ]; then\n"
+             "    [ $X -eq 1920 ] && echo $w >second; [ $X -eq 0 ] && echo $w >first\n"
+             "  fi\n"
+             "done\n"
+             "viewer=$(cat second); echo $viewer >viewer.id\n") +
+         firstCt + "settle alt_before.bmp\n" + printer +
+         "close_it\nxdotool getactivewindow >alt_active\nxdotool key Right\nsettle alt_right.bmp\n" + firstCt + tab +
+         page2 + page1 + "settle wm_before.bmp\n" + printer +
+         "\"" XLUMO_BUILD_DIR "/tools/bin/close-window\" --wm \"$(cat printer.id)\"\nawait_active != \"$viewer\"\n"
+         "xdotool getactivewindow >wm_active\nxdotool key Right\nsettle wm_right.bmp\n" +
+         tab + "xdotool mousemove " + std::to_string(c.ToolbarLeft + 620) + " 55 click 1\nsleep 1\n" + page1 +
+         "xdotool mousemove 2100 300 click 1\nn=0\n"
+         "while [ $n -lt 3 ]; do\n"
+         "  xdotool mousemove 3650 203 click --repeat 2 --delay 80 1\n"
+         "  await_picture slices.bmp 1930 300 500 20 && break; n=$((n + 1))\n"
+         "done\n" +
+         firstCt + "settle shown_before.bmp\n" + printer +
+         "close_it\nxdotool getactivewindow >shown_active\nxdotool key Right\nsettle shown_right.bmp\n";
+}
+
+// Fault: opened from the second monitor while the first one's viewport had the keys,
+// the Printer Tool, once closed, left the first monitor's window active, and Right
+// stepped the first monitor's CT, where the other tool windows gave the keys back to
+// the second monitor: closing the tool selected the active viewport again, with the
+// keys, whatever monitor the tool came from. That took them whenever the second monitor
+// showed no viewport to take them (none selected there yet, or the 3D view in their
+// place). The keys go back to the monitor the tool was opened from, with Alt+F4 and with
+// the window manager's close; when it shows a viewport selected before, that one steps.
+TEST(ToolWindowKeysUnderOpenbox, ThePrinterToolGivesTheKeysBackToTheMonitorItWasOpenedFrom) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  WindowManagerSession s(kSecondOfTwo.Screen, kSecondOfTwo.Settings, printerKeysActions());
+  s.Run();
+  s.Prefix = "printer_keys_";
+  ASSERT_EQ(s.status, 0);
+  const std::string second = s.Text("second");
+  ASSERT_FALSE(second.empty()) << s.Output();
+  EXPECT_NE(s.Text("printer.id"), second) << "the Printer Tool did not open";
+  struct Case {
+    const char* Name;
+    bool SecondSteps;  // the second monitor shows the CT, selected before
+  };
+  for (const Case& c : {Case{"alt", false}, Case{"wm", false}, Case{"shown", true}}) {
+    SCOPED_TRACE(c.Name);
+    const QImage before = s.Shot(std::string(c.Name) + "_before"), right = s.Shot(std::string(c.Name) + "_right");
+    ASSERT_FALSE(before.isNull() || right.isNull()) << s.Output();
+    EXPECT_EQ(s.Text(std::string(c.Name) + "_active"), second) << "another window than the second monitor's is active";
+    // Its texts, right of the frame that shows which viewport is active.
+    EXPECT_EQ(Differing(before, right, kFirstImageLines.adjusted(4, 0, 0, 0)), 0)
+        << "Right stepped the first monitor's CT";
+    if (c.SecondSteps) {
+      EXPECT_GT(Differing(before, right, kSecondImageLines), 0.002) << "Right did not step the second monitor's CT";
+    }
+  }
+}
+
 }  // namespace

@@ -917,6 +917,63 @@ TEST(NonSquarePixelsXvfb, ARectangleOfTopogramPixelsShowsInItsTrueProportions) {
   EXPECT_GT(changed, 300);
 }
 
+// Fault: on the sample CT an L of a horizontal and a vertical leg read 90.57 degrees and
+// a right angle of legs 3-4-5 read 90.46: the legs were measured on the panel's pixels,
+// nudged, the first one after a round trip through the image. The measuring page's angle
+// tool draws both with the mouse at the CT's fit; each value reads as the text
+// "90.00°" typed with the text tool at the value's place, once the angles are deleted.
+TEST(AnglesXvfb, AnLAndARightAngleOfLegs345DrawnWithTheMouseRead90) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  // Four presses for an angle, the mouse moving on to each next one.
+  const auto angle = [](QPoint a, QPoint b, QPoint c, QPoint d) {
+    std::string s;
+    for (const QPoint& p : {a, b, c, d})
+      s += "xdotool mousemove " + std::to_string(p.x() - 20) + " " + std::to_string(p.y() + 10) +
+           "\nsleep 0.2\nxdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
+           "\nsleep 0.2\nxdotool click 1\nsleep 0.4\n";
+    return s;
+  };
+  const auto text = [](QPoint p) {
+    return "xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
+           " click 1\nsleep 0.4\nxdotool type --delay 80 '90.00°'\nsleep 0.3\nxdotool key Return\nsleep 0.5\n";
+  };
+  // In the CT's viewport (upper right): an L up from (1400, 450) and right, whose
+  // vertical first leg is drawn a pixel right at its start, so its value stands at
+  // (1402, 451); legs of 3-4-5 from (1560, 500), the value at (1561, 501). The
+  // measuring page: its tab, then the angle, the text and the delete-all buttons.
+  const QPoint l(1402, 451), right(1561, 501);
+  const std::string actions =
+      "settle shown.bmp\nxdotool mousemove 539 14 click 1\nsleep 1\nxdotool mousemove 787 55 click 1\nsleep 1\n" +
+      angle({1400, 450}, {1400, 330}, {1400, 330}, {1520, 330}) +
+      angle({1560, 500}, {1650, 380}, {1650, 380}, {1770, 470}) +
+      "xdotool mousemove 700 700\nsettle angles.bmp\n"
+      "xdotool mousemove 973 55 click 1\nsleep 0.5\nxdotool mousemove 663 55 click 1\nsleep 0.5\n" +
+      text(l) + text(right) + "xdotool mousemove 700 700\nsettle typed.bmp\n";
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
+  ASSERT_EQ(session.status, 0);
+  const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
+  const QImage angles(QString::fromStdString(session.folder / "angles.bmp"));
+  const QImage typed(QString::fromStdString(session.folder / "typed.bmp"));
+  ASSERT_FALSE(shown.isNull() || angles.isNull() || typed.isNull()) << session.Output();
+  session.Keep(angles, "angles_xvfb.bmp");
+  session.Keep(typed, "angles_typed_xvfb.bmp");
+  for (const QPoint& at : {l, right}) {
+    SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+    // The value's box, clear of the legs, which pass above it and left of it.
+    const QRect box(at.x() + 2, at.y() + 2, 90, 28);
+    int drawn = 0, differ = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        drawn += angles.pixel(x, y) != shown.pixel(x, y);
+        differ += angles.pixel(x, y) != typed.pixel(x, y);
+      }
+    EXPECT_GT(drawn, 150) << "no value at its place";
+    EXPECT_EQ(differ, 0) << "the value does not read 90.00°";
+  }
+}
+
 }  // namespace
 
 namespace {

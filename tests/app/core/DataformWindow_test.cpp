@@ -597,7 +597,7 @@ TEST_F(WindowApplication, WhenThePrintPageGoesTheShownImageIsTheScoutReferenceAg
     ASSERT_TRUE(page.active);
 
     // While the page shows, it keeps the activation.
-    form->ReturnToShownViewport();
+    form->ReturnToShownViewport(nullptr);
     EXPECT_TRUE(page.active);
     EXPECT_EQ(store.ScoutRefSlot, 4);
 
@@ -605,7 +605,7 @@ TEST_F(WindowApplication, WhenThePrintPageGoesTheShownImageIsTheScoutReferenceAg
     v[0].SetVisible(c.visible);
     const int32_t topogramRedraws = v[1].redraws;
     print.Hide();
-    form->ReturnToShownViewport();
+    form->ReturnToShownViewport(nullptr);
     EXPECT_EQ(store.ScoutRefSlot, c.refSlot);
     EXPECT_EQ(store.ScoutRefImage, c.refImage);
     EXPECT_GT(v[1].redraws, topogramRedraws);
@@ -618,6 +618,49 @@ TEST_F(WindowApplication, WhenThePrintPageGoesTheShownImageIsTheScoutReferenceAg
     }
   }
   ControlTable[17] = nullptr;
+}
+
+// Fault: the Printer Tool opened from the second monitor's toolbar, when it closed,
+// selected the first monitor's active viewport again and moved the keys to the first
+// monitor's window. The keys stay with the monitor the window came from: its viewport
+// takes them when one shows there; else the active viewport keeps its shown image and
+// the scout reference, and takes no keys. A window of no monitor gives them to it.
+TEST_F(WindowApplication, AWindowThatGoesLeavesTheKeysWithTheMonitorItWasOpenedFrom) {
+  TForm first(nullptr), second(nullptr);
+  HostFormTable[0] = &first;
+  HostFormTable[1] = &second;
+  Locations(0, {1, 2, 3});
+  Locations(2, {1, 2, 3});
+  Show(v[0], 0);
+  Show(v[2], 2);
+  v[0].position = 1;  // image 2 shows
+  TImageStore& store = form->Store;
+  form->SelectViewport(&v[2]);
+  form->SelectViewport(&v[0]);
+  int32_t firstKeys = v[0].focused, secondKeys = v[2].focused;
+  form->ReturnToShownViewport(&second);
+  EXPECT_TRUE(v[2].active);
+  EXPECT_FALSE(v[0].active);
+  EXPECT_GT(v[2].focused, secondKeys);
+  EXPECT_EQ(v[0].focused, firstKeys);
+  EXPECT_EQ(store.ScoutRefSlot, 2);
+
+  // The second monitor shows no viewport (the 3D view in their place).
+  form->SelectViewport(&v[0]);
+  firstKeys = v[0].focused;
+  v[2].SetVisible(false);
+  v[3].SetVisible(false);
+  form->ReturnToShownViewport(&second);
+  EXPECT_TRUE(v[0].active);
+  EXPECT_EQ(v[0].focused, firstKeys);
+  EXPECT_EQ(store.ImageRecords(0, 2)->Active, 1);
+  EXPECT_EQ(store.ScoutRefSlot, 0);
+  EXPECT_EQ(store.ScoutRefImage, 2);
+
+  form->ReturnToShownViewport(nullptr);
+  EXPECT_TRUE(v[0].active);
+  EXPECT_GT(v[0].focused, firstKeys);
+  HostFormTable = {};
 }
 
 TEST_F(WindowApplication, PresetWindowShowsTheFileWindowOfImageOne) {

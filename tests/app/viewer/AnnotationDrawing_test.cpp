@@ -83,6 +83,14 @@ protected:
     return view;
   }
 
+  // An angle drawn and measured as the panel shows it, one pixel a millimetre.
+  void DrawAngle(HDC dc, POINT p1, POINT p2, POINT p3, POINT p4) {
+    TFORM_MAIN::TAngleLegs legs;
+    const POINT points[] = {p1, p2, p3, p4};
+    for (int k = 0; k < 4; ++k) legs[k] = TImagePoint{double(points[k].x), double(points[k].y)};
+    v->DrawAngleAnnotation(dc, p1.x, p1.y, p2.x, p2.y, Colour(), p3.x, p3.y, p4.x, p4.y, &legs, 0);
+  }
+
   TFORM_MAIN* v = nullptr;
   TFormatSettings savedFormat;
   TColor savedMove = 0;
@@ -203,11 +211,13 @@ TEST_F(AnnotationDrawingTest, MeasuredValuesStayInsideThePanelAndOffTheInset) {
   EXPECT_GE(texts.box.left, 40);
 }
 
-TEST_F(AnnotationDrawingTest, ARightAngleDrawsTheShortArcInItsQuadrant) {
+TEST_F(AnnotationDrawingTest, ARightAngleDrawsTheShortArcInItsQuadrantAndMeasuresNinety) {
   MemoryDC m(400, 400);
   // An L whose second leg starts three pixels from the corner: joined there.
-  v->DrawAngleAnnotation(m.dc, 100, 300, 100, 100, Colour(), 103, 102, 300, 100, true, 0);
-  EXPECT_NEAR(AnnotationState.LastAngleValue, 89.71, 0.01);
+  // Fault: the nudge that keeps the vertical leg's slope finite was measured too
+  // (89.71).
+  DrawAngle(m.dc, {100, 300}, {100, 100}, {103, 102}, {300, 100});
+  EXPECT_NEAR(AnnotationState.LastAngleValue, 90.0, 1e-9);
   EXPECT_TRUE(m.Near(114, 114, Colour(), 2));
   for (const POINT& p : {POINT{86, 86}, POINT{114, 86}, POINT{86, 114}}) EXPECT_FALSE(m.Near(p.x, p.y, Colour(), 2));
 }
@@ -215,40 +225,59 @@ TEST_F(AnnotationDrawingTest, ARightAngleDrawsTheShortArcInItsQuadrant) {
 TEST_F(AnnotationDrawingTest, LegsNineAndTenPixelsApartAreJoinedAndNot) {
   MemoryDC m(400, 400);
   AnnotationState.FirstPoint = POINT{109, 100};
-  v->DrawAngleAnnotation(m.dc, 100, 300, 100, 100, Colour(), 109, 100, 300, 150, true, 0);
-  EXPECT_NEAR(AnnotationState.LastAngleValue, 75.68, 0.01);  // at the corner
-  EXPECT_EQ(AnnotationState.FirstPoint.x, 100);              // the pending point snaps onto it
+  DrawAngle(m.dc, {100, 300}, {100, 100}, {109, 100}, {300, 150});
+  EXPECT_NEAR(AnnotationState.LastAngleValue, 90 - std::atan(0.25) * 180 / M_PI, 1e-9);  // at the corner
+  EXPECT_EQ(AnnotationState.FirstPoint.x, 100);  // the pending point snaps onto it
   EXPECT_EQ(AnnotationState.FirstPoint.y, 100);
+  // A vertical second leg 9 pixels right of the corner is joined as well: the
+  // nudge of its first point does not count.
+  DrawAngle(m.dc, {300, 100}, {100, 100}, {109, 105}, {109, 300});
+  EXPECT_NEAR(AnnotationState.LastAngleValue, 90 - std::atan(9.0 / 200) * 180 / M_PI, 1e-9);
 
   AnnotationState.FirstPoint = POINT{110, 100};
-  v->DrawAngleAnnotation(m.dc, 100, 300, 100, 100, Colour(), 110, 100, 300, 150, true, 0);
-  EXPECT_NEAR(AnnotationState.LastAngleValue, 74.66, 0.01);  // where the lines meet
+  DrawAngle(m.dc, {100, 300}, {100, 100}, {110, 100}, {300, 150});
+  // Where the lines meet, 50 / 190 of 10 pixels above the corner.
+  EXPECT_NEAR(AnnotationState.LastAngleValue, 90 - std::atan((50 + 500.0 / 190) / 200) * 180 / M_PI, 1e-9);
   EXPECT_EQ(AnnotationState.FirstPoint.x, 110);
 }
 
 TEST_F(AnnotationDrawingTest, CrossingLegsMeasureTheAngleTowardsTheirSecondPoints) {
   MemoryDC m(400, 400);
-  v->DrawAngleAnnotation(m.dc, 100, 100, 300, 300, Colour(), 100, 300, 300, 100, true, 0);
+  DrawAngle(m.dc, {100, 100}, {300, 300}, {100, 300}, {300, 100});
   EXPECT_NEAR(AnnotationState.LastAngleValue, 90.0, 1e-9);
   // Heads at both second points.
   EXPECT_TRUE(m.Near(290, 288, Colour()));
   EXPECT_TRUE(m.Near(290, 108, Colour()));
   // Crossing at an acute angle: towards the second points, not the obtuse one.
-  v->DrawAngleAnnotation(m.dc, 0, 200, 400, 200, Colour(), 100, 300, 300, 100, true, 0);
-  EXPECT_NEAR(AnnotationState.LastAngleValue, 45.0, 0.5);
+  DrawAngle(m.dc, {0, 200}, {400, 200}, {100, 300}, {300, 100});
+  EXPECT_NEAR(AnnotationState.LastAngleValue, 45.0, 1e-9);
+}
+
+TEST_F(AnnotationDrawingTest, TheValueIsThatOfTheLegsGivenNotOfThePanelPoints) {
+  MemoryDC m(400, 400);
+  // Panel points of a right angle whose legs lie in the patient at 60 degrees.
+  TFORM_MAIN::TAngleLegs legs{TImagePoint{100, 0}, TImagePoint{0, 0}, TImagePoint{0, 0}, TImagePoint{50, 50 * std::sqrt(3.0)}};
+  v->DrawAngleAnnotation(m.dc, 300, 100, 100, 100, Colour(), 100, 100, 100, 300, &legs, 0);
+  EXPECT_NEAR(AnnotationState.LastAngleValue, 60.0, 1e-9);
+  EXPECT_EQ(MeasureValueText(AnnotationState.LastAngleValue), "60.00");
+  // Without legs the stored value is shown and nothing is measured.
+  AnnotationState.LastAngleValue = 12;
+  v->DrawAngleAnnotation(m.dc, 300, 100, 100, 100, Colour(), 100, 100, 100, 300, nullptr, 33);
+  EXPECT_EQ(AnnotationState.LastAngleValue, 12);
 }
 
 TEST_F(AnnotationDrawingTest, ParallelLegsAndEmptyRaysMeasureZero) {
   MemoryDC m(400, 400);
   AnnotationState.LastAngleValue = 12;
-  v->DrawAngleAnnotation(m.dc, 100, 100, 200, 150, Colour(), 100, 200, 200, 250, true, 0);
+  DrawAngle(m.dc, {100, 100}, {200, 150}, {100, 200}, {200, 250});
   EXPECT_EQ(AnnotationState.LastAngleValue, 0);
   AnnotationState.LastAngleValue = 12;
   // Second leg of one point, joined onto the first leg's end.
-  v->DrawAngleAnnotation(m.dc, 100, 100, 200, 150, Colour(), 200, 150, 200, 150, true, 0);
-  EXPECT_TRUE(std::isfinite(AnnotationState.LastAngleValue));
+  DrawAngle(m.dc, {100, 100}, {200, 150}, {200, 150}, {200, 150});
+  EXPECT_EQ(AnnotationState.LastAngleValue, 0);
   // Far-off points saturate instead of overflowing.
-  v->DrawAngleAnnotation(m.dc, INT32_MAX, 0, INT32_MIN, 5, Colour(), 0, INT32_MAX, 7, INT32_MIN, true, 0);
+  DrawAngle(m.dc, {INT32_MAX, 0}, {INT32_MIN, 5}, {0, INT32_MAX}, {7, INT32_MIN});
+  EXPECT_TRUE(std::isfinite(AnnotationState.LastAngleValue));
   v->DrawDistanceAnnotation(m.dc, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, Colour(), View(1, 1), true, 0);
 }
 

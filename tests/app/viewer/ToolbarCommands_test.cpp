@@ -356,6 +356,36 @@ TEST_F(ToolbarCommandsTest, HundredPercentRefitsFirstAndFitClearsZoomAndPan) {
   EXPECT_EQ(Record(0, 2).ZoomIncrement, 0);
 }
 
+// Fault: 100 % showed the image a few pixels larger or smaller than its own size
+// (a 512-pixel CT 509 pixels wide): the whole percentage of the fit, and its zoom
+// value a point short. Each image pixel is one screen pixel, in panels of any width.
+TEST_F(ToolbarCommandsTest, HundredPercentShowsOneImagePixelOnOneScreenPixel) {
+  dicomfiles::Image ct = GreyCt(8);
+  ct.columns = 300;
+  ct.rows = 217;
+  Load(0, {ct});
+  for (const int32_t size : {997, 640, 1003, 781}) {
+    SCOPED_TRACE(size);
+    viewports.clear();
+    TFORM_MAIN* v = Monitor(0, 0, size, size);
+    v->FShowText = v->FShowScale = v->FShowOrientation = v->FShowButtons = 0;
+    Activate(v);
+    Click(&TNEWTOPFORM_R::SpeedButton41);
+    // The grey of the image along the panel's middle row and column.
+    const QImage shown = PanelImage(v, 1);
+    int32_t across = 0, down = 0;
+    for (int32_t x = 0; x < shown.width(); ++x) across += IsGrey(shown.pixel(x, shown.height() / 2));
+    for (int32_t y = 0; y < shown.height(); ++y) down += IsGrey(shown.pixel(shown.width() / 2, y));
+    EXPECT_EQ(across, 300);
+    EXPECT_EQ(down, 217);
+    const TImageView view = MakeImageView(Record(0, 1), *form->Store.HeaderInfos(0, 1), v->ImagePanel(1)->Width(),
+                                          v->ImagePanel(1)->Height());
+    EXPECT_EQ(view.ScaleX, 1.0);
+    EXPECT_EQ(view.ScaleY, 1.0);
+    ViewportTable[0] = nullptr;
+  }
+}
+
 TEST_F(ToolbarCommandsTest, ZoomOfOtherModalitiesTakesOnlyActiveAndSelectedImages) {
   dicomfiles::Image a = Asymmetric(1), b = Asymmetric(2);
   a.modality = b.modality = "CR";

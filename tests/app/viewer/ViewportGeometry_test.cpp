@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -109,6 +111,38 @@ TEST(ApplyPanZoom, MovesByThePanAndGrowsAboutTheCentre) {
   fit = 37;
   EXPECT_EQ(ApplyPanZoom(zoomed, fit, 0, 0, PercentTo(163, 400), 400, 512, 512), 37 + 163);
   EXPECT_EQ(zoomed, TRect(104 - 417, 4 - 417, 296 + 417, 196 + 417));
+}
+
+// Fault: 100 % showed a 512-pixel image 509 pixels wide: whole percentage points of
+// the fit cannot give the image's own size. At 100 % the image has its own size about
+// the same centre, panned or not, for every panel width.
+TEST(ImagePlacement, At100PercentTheImageHasItsOwnSize) {
+  for (int32_t width = 200; width <= 1400; width += 37)
+    for (const auto& [columns, rows] : {std::pair{512.0, 512.0}, {300.0, 217.0}, {2.0 * 255, 255.0}}) {
+      TFitResult fit;
+      ASSERT_TRUE(FitRect(columns, rows, 700, width, fit));
+      const int32_t zoom = PercentToWhole(100 - fit.FitPercent, width);
+      for (const int32_t pan : {0, PercentTo(23, width)}) {
+        TRect placed;
+        ASSERT_TRUE(ImagePlacement(columns, rows, 700, width, zoom, pan, -pan, placed));
+        EXPECT_EQ(placed.Width(), columns) << width << " " << columns << " " << pan;
+        EXPECT_EQ(placed.Height(), rows) << width << " " << columns << " " << pan;
+        // About the centre of the fit moved by the pan.
+        TRect moved = fit.Rect;
+        int32_t percent = fit.FitPercent;
+        ApplyPanZoom(moved, percent, pan, -pan, 0, width, columns, rows);
+        EXPECT_LE(std::abs((placed.left + placed.right) - (moved.left + moved.right)), 1) << width;
+        EXPECT_LE(std::abs((placed.top + placed.bottom) - (moved.top + moved.bottom)), 1) << width;
+      }
+    }
+}
+
+TEST(PercentToWhole, ComesBackAsTheSamePercentagePoints) {
+  for (int32_t width = 1; width <= 4000; width += 7)
+    for (int32_t points = -99; points <= 900; points += 13) {
+      EXPECT_EQ(PercentOf(PercentToWhole(points, width), width), points) << width << " " << points;
+      EXPECT_LE(std::abs(PercentToWhole(points, width) - PercentTo(points, width)), 1);
+    }
 }
 
 TEST(ImagePlacement, IsTheFitMovedByThePanAndGrownByTheZoom) {
