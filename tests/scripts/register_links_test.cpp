@@ -106,6 +106,7 @@ TEST_F(RegisterLinks, RegistersTheViewerOnceAndTheDesktopHandsItALinkAsItCame) {
 // The earlier default comes back in its place; other defaults stay as they were.
 TEST_F(RegisterLinks, TheUndoGivesBackTheHandlerThatTheRegistrationReplaced) {
   const std::string list = "[Default Applications]\nx-scheme-handler/qorbo=other.desktop;\ntext/html=firefox-esr.desktop\n";
+  home.makeFolder(".config");
   home.write(".config/mimeapps.list", list);
   std::string said;
   ASSERT_EQ(run({recorder("bin")}, said), 0) << said;
@@ -136,7 +137,7 @@ TEST_F(RegisterLinks, RegistersForEveryUserAndUndoesItInTheSystemsFolders) {
   EXPECT_NE(said.find("qorbo: links now open " + viewer), std::string::npos) << said;
   EXPECT_NE(said.find("other users cannot run " + viewer + " (" + programs.path() + " is closed"), std::string::npos)
       << said;
-  chmod(programs.path().c_str(), 0755);
+  chmod((machine.path() + programs.path()).c_str(), 0755);
   const std::string desktop = machine.read("usr/share/applications/xlumo.desktop");
   EXPECT_NE(desktop.find("\nExec=" + viewer + " %u\n"), std::string::npos) << desktop;
   EXPECT_EQ(machine.read("etc/xdg/mimeapps.list"),
