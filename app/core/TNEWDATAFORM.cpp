@@ -337,9 +337,10 @@ void TNEWDATAFORM::ShowDownloadPanel() {
   if (DownloadPanel) return;
   DownloadPanel = new TDOWNPANELFORM(this);
   DownloadPanel->SetFormStyle(fsStayOnTop);
-  // Its window now exists; the panel is shown when the user asks for it.
-  DownloadPanel->Show();
-  DownloadPanel->SetVisible(false);
+  // Its window now exists, unmapped; the panel is shown when the user asks for it. A
+  // window mapped and withdrawn here, then mapped again by the same click on the gauge,
+  // could be left withdrawn by the window manager, and the click showed nothing.
+  DownloadPanel->HandleNeeded();
 }
 
 void TNEWDATAFORM::HideDownloadPanel() {

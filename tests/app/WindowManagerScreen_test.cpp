@@ -136,13 +136,10 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
   // The compact tabs of a toolbar at the left edge: Hauptmenü, Bildverarbeitung,
   // Messen, Befunde, Anzeige, Zoom.
   const int tabs[] = {-1, 76, 154, 232, 310, 388};
-  // The download panel from the first monitor's gauge (clicked once more where a click
-  // went by unseen on a busy machine), its report, and the 3D view of the second monitor
-  // with the study's active viewport.
+  // The download panel from one click on the first monitor's gauge, its report, and the
+  // 3D view of the second monitor with the study's active viewport.
   std::string actions =
-      "for n in 1 2 3; do\n"
-      "  xdotool mousemove 188 796 click 1; await_size 284 224; [ -n \"$(window_of_size 284 224)\" ] && break\n"
-      "done\n"
+      "xdotool mousemove 188 796 click 1; await_size 284 224; window_of_size 284 224 >panel\n"
       "xdotool mousemove 648 13 click 1; sleep 1; xdotool mousemove 359 55 click 1; sleep 2\n"
       "xdotool mousemove 2083 13 click 1; sleep 1; xdotool mousemove 2328 64 click 1; sleep 4\n"
       "for w in $(xdotool search --onlyvisible --pid $pid); do\n"
@@ -170,6 +167,7 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
   session.Run();
   ASSERT_EQ(session.status, 0);
   ASSERT_FALSE(session.Shot("start").isNull()) << session.Output();
+  EXPECT_NE(session.Text("panel"), "") << "the click on the gauge showed no download panel";
 
   const auto white = [](QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; };
   const auto red = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80; };

@@ -367,6 +367,54 @@ TEST_F(BrowserPanel, TheGaugeShowsProgressAndTogglesTheDownloadWindow) {
   EXPECT_TRUE(window->Visible());
 }
 
+// The shows and hides of the program's top-level windows, in order.
+class WindowShows : public QObject {
+public:
+  WindowShows() { qApp->installEventFilter(this); }
+  ~WindowShows() override { qApp->removeEventFilter(this); }
+  // Of one window: "show" and "hide".
+  Calls Of(TWinControl* Window) const {
+    Calls of;
+    for (const auto& [widget, what] : FSeen)
+      if (widget == Window->Widget()) of.push_back(what);
+    return of;
+  }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    if (widget && widget->isWindow() && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide))
+      FSeen.emplace_back(widget, Event->type() == QEvent::Show ? "show" : "hide");
+    return false;
+  }
+
+private:
+  std::vector<std::pair<QWidget*, std::string>> FSeen;
+};
+
+// Fault: the gauge's first click mapped the new download window, withdrew it and mapped
+// it again at once; the window manager could take the second map for the window it still
+// managed and then carry out the withdrawal: the click showed nothing, the next one hid
+// the window that was not there (one first click in eight on a busy machine). The window
+// is mapped once by the click that shows it, whether the click or a download list made it.
+TEST_F(BrowserPanel, TheGaugesFirstClickMapsTheDownloadWindowOnce) {
+  for (const bool madeByAList : {false, true}) {
+    SCOPED_TRACE(madeByAList ? "made by a download list" : "made by the click");
+    TNEWPANELFORM* panel = makePanel<TNEWPANELFORM>();
+    panel->Show();
+    const WindowShows shows;
+    if (madeByAList) form->ShowDownloadPanel();
+    PressAndRelease(panel->GAU_COMPL);
+    TDOWNPANELFORM* window = form->DownloadPanel;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Visible());
+    EXPECT_EQ(shows.Of(window), (Calls{"show"}));
+    // Each later click changes it once.
+    PressAndRelease(panel->GAU_COMPL);
+    PressAndRelease(panel->GAU_COMPL);
+    EXPECT_EQ(shows.Of(window), (Calls{"show", "hide", "show"}));
+    delete window;
+  }
+}
+
 // Fault: "Downloads:" in a wider stand-in for its serif face ran under the gauge.
 TEST_F(BrowserPanel, NoLabelRunsIntoItsNeighbour) {
   for (const bool right : {false, true}) {
