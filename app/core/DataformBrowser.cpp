@@ -148,9 +148,12 @@ void TNEWDATAFORM::AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRo
 }
 
 const TBitmap* TNEWDATAFORM::SeriesPicture(TBrowserRow& Values) {
-  if (const TBitmap* thumbnail = Values.Thumbnail()) return thumbnail;
+  // The picture was drawn from the file at the row's path: under a row that does not
+  // stand for that file it could show another patient's image.
+  const TBitmap* picture = Values.Thumbnail();
+  if (!picture && FThumbnails) picture = FThumbnails->KeptPicture(Values.Path);
+  if (picture && Values.VouchesForFile(RenderLib)) return picture;
   if (!FThumbnails) return nullptr;
-  if (const TBitmap* kept = FThumbnails->KeptPicture(Values.Path)) return kept;
   return FThumbnails->ErrorPicture(GetProgramFolder() + Loader.Settings.ErrorImageName);
 }
 

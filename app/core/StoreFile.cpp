@@ -59,6 +59,22 @@ bool readStartBytes(int fd, uint64_t size, uint8_t (&start)[kDicomStartBytes], u
 
 }  // namespace
 
+bool ReadFileHead(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& size) {
+  bytes.clear();
+  size = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    size = static_cast<uint64_t>(st.st_size);
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(limit, size)));
+    bytes.resize(static_cast<size_t>(readUpTo(fd, bytes.data(), bytes.size())));
+  }
+  ::close(fd);
+  return regular;
+}
+
 bool FileStartsDicom(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;

@@ -3,6 +3,7 @@
 // wrapped file there.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TDicomUnwrapper;
 class TImageStore;
@@ -20,6 +21,10 @@ constexpr int32_t kStoreFileNotDicom = -4;
 // them (kStoreFileNotDicom), with no block.
 int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
                           uint64_t& size, bool dicomOnly = false);
+
+// The first bytes of the regular file at path, at most limit of them, and the file's
+// size; false when it cannot be opened or is no regular file.
+bool ReadFileHead(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& size);
 
 // Whether the first bytes of the regular file at path start DICOM data, the test that
 // ReadFileIntoStore makes with dicomOnly.

@@ -28,7 +28,8 @@ TBrowserRow::TBrowserRow(const TIndexRow& Row)
       SeriesUid(Row.Column(14)),
       SopUid(Row.Column(11)),
       Description(Row.Column(12)),
-      Path(Row.Column(5)) {
+      Path(Row.Column(5)),
+      FIdentity(Row.Identity) {
   FStudyPrefix = joinFields({&Name, &BirthDate, &Sex, &StudyDate, &Modality});
   FItemPrefix = FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, ImageIsSeries() ? &SopUid : &ScoutFlag});
   FPatientLower = BrowserKeyLower(PatientKey());
@@ -55,6 +56,18 @@ std::string TBrowserRow::PatientKey() const {
 std::string TBrowserRow::NewSeriesKey() const {
   const std::string count = "1";
   return FItemPrefix + joinFields({&Description, &count});
+}
+
+bool TBrowserRow::VouchesForFile(const TRenderLibTable& Lib) {
+  if (FVouch == TVouch::Unasked) {
+    bool vouches = !FIdentity.Known || FIdentity.Whole;
+    if (!vouches) {
+      const TFileIdentity file = TFileIdentity::ReadHead(Lib, Path);
+      vouches = file.Known && !file.Differs(FIdentity);
+    }
+    FVouch = vouches ? TVouch::Yes : TVouch::No;
+  }
+  return FVouch == TVouch::Yes;
 }
 
 const TBitmap* TBrowserRow::Thumbnail() {

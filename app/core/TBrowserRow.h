@@ -8,6 +8,7 @@
 #include <string>
 
 class TBitmap;
+class TRenderLibTable;
 
 class TBrowserRow {
 public:
@@ -49,10 +50,17 @@ public:
   // The picture beside the image file: thumb/<file>.bmp, else thumbs/<file>.bmp, both
   // looked up without regard to case; null when there is none or it does not load.
   const TBitmap* Thumbnail();
+  // Whether the row stands for its file, so that a picture drawn from the file may show
+  // under it: it was made from the file's header or from the viewer's own entry of it,
+  // names nothing to compare, or is another writer's entry whose file's header agrees
+  // with all that both give. The header is read once, and only here.
+  bool VouchesForFile(const TRenderLibTable& Lib);
 
 private:
   std::string FStudyPrefix, FItemPrefix;
   std::string FPatientLower, FStudyLower, FItemLower;
   std::unique_ptr<TBitmap> FThumbnail;
   bool FThumbnailRead = false;
+  TFileIdentity FIdentity;
+  enum class TVouch { Unasked, Yes, No } FVouch = TVouch::Unasked;
 };

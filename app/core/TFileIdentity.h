@@ -44,4 +44,8 @@ struct TFileIdentity {
   // The identity in the file parsed by the rendering library; unknown when the library
   // reads nothing of it.
   static TFileIdentity Read(const TRenderLibTable& Lib, TDatasetHandle* File);
+  // The identity in the header of the file at Path, read from its first bytes alone (as
+  // far as a header runs in nearly every file); unknown when they end before the header
+  // has given it whole.
+  static TFileIdentity ReadHead(const TRenderLibTable& Lib, const std::string& Path);
 };

@@ -1297,8 +1297,10 @@ class OtherFilesXvfb : public testing::TestWithParam<IndexFormCase> {};
 // Faults: a content.inv with an empty Patient ID, and a content.xml without <id> naming
 // "Albers^Anna Maria", showed the files' other patient (Becker; Albers^Anna Lena) in the
 // viewports under their rows; once that patient was listed as his own row, his study
-// opened in front unasked. The row's viewports show "Bild nicht verfügbar", the files'
-// patient is listed below it, and the viewports stay as they are.
+// opened in front unasked; at the next start the row's series items showed the
+// thumbnails drawn from the other patient's files. The row's viewports show "Bild nicht
+// verfügbar", the files' patient is listed below it, the viewports stay as they are, and
+// the row's series items show no thumbnail of those files, then or at the next start.
 TEST_P(OtherFilesXvfb, TheRowShowsNoImageAndTheFilesPatientIsListedWithoutOpening) {
   if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
@@ -1312,6 +1314,16 @@ TEST_P(OtherFilesXvfb, TheRowShowsNoImageAndTheFilesPatientIsListedWithoutOpenin
   EXPECT_TRUE(ShowsMissing(shown, QRect(1100, 90, 800, 470))) << "slices";
   EXPECT_EQ(PatientLines(shown), 2);
   EXPECT_EQ(FileText(folder + "/content.inv") + FileText(folder + "/content.xml"), index);
+  ASSERT_TRUE(std::filesystem::exists(folder + "/Thumb/IM00001.bmp"));
+  Session next("1920x1080", "PATH:" + folder, "sleep 3", 1, "settle shown.bmp\n");
+  ASSERT_EQ(next.status, 0);
+  const QImage again(QString::fromStdString(next.folder / "shown.bmp"));
+  ASSERT_FALSE(again.isNull());
+  next.Keep(again, std::string("other_files_") + GetParam().name + "_next_start_xvfb.bmp");
+  // The two series items' pictures, the scout's and the slices'.
+  const QRect pictures(63, 128, 50, 102);
+  EXPECT_EQ(again.copy(pictures), shown.copy(pictures));
+  EXPECT_TRUE(ShowsMissing(again, QRect(1100, 90, 800, 470)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

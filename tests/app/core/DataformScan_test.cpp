@@ -266,6 +266,18 @@ TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
 }
 
 // The picture of the series item of a folder's one image.
+// The picture of every series item, in the tree's order; null where it has none.
+std::vector<QImage> seriesPictures(TElTreeItems* items) {
+  std::vector<QImage> pictures;
+  for (int i = 0; i < items->Count(); ++i) {
+    TElTreeItem* item = items->Item(i);
+    if (!TNEWDATAFORM::IsSeriesKey(ItemKeyText(item))) continue;
+    const bool has = item->StylesCount() > 0 && item->Styles(0)->HasPicture();
+    pictures.push_back(has ? item->Styles(0)->Picture()->Image().convertToFormat(QImage::Format_RGB32) : QImage());
+  }
+  return pictures;
+}
+
 QImage seriesPicture(TElTreeItems* items) {
   for (int i = 0; i < items->Count(); ++i)
     if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))) && items->Item(i)->StylesCount() > 0 &&
@@ -935,14 +947,19 @@ class ScanVouch : public Scan, public testing::WithParamInterface<VouchCase> {};
 // another patient's files of the same UIDs under their rows: content.inv names were never
 // compared (nor with the same ID on both sides), an index's birth date never, and a name
 // agreed by its first given name or without one; a row without name and ID took anyone's
-// files; the files' own patient, once listed, opened in front unasked. A row shows only
-// the files of the patient it names; another patient's files are listed as his own row
-// and open nothing; an entry that names nobody gets its file's row.
+// files; the files' own patient, once listed, opened in front unasked; the row's series
+// item showed the thumbnail drawn from the other patient's file. A row shows only the
+// files of the patient it names, and their thumbnails; another patient's files are
+// listed as his own row and open nothing; an entry that names nobody gets its file's row.
 TEST_P(ScanVouch, ARowShowsOnlyWhatItCompared) {
   const VouchCase& c = GetParam();
   const std::string folder = medium / "cd";
   medium.makeFolder("cd");
   writeSeries(folder, c.filesName, "CT", "1", 3, c.filesId, c.filesBirth);
+  // A first scan draws the files' thumbnails.
+  ASSERT_EQ(scan(folder), 0);
+  ASSERT_TRUE(FileExists(folder + "/Thumb/IM00001.bmp"));
+  std::filesystem::remove(folder + "/content.xml");
   if (c.inv) {
     const std::string birth = std::string(c.indexBirth).size() == 8 ? std::string(c.indexBirth).substr(6, 2) + "." +
                                                                           std::string(c.indexBirth).substr(4, 2) +
@@ -976,6 +993,15 @@ TEST_P(ScanVouch, ARowShowsOnlyWhatItCompared) {
   EXPECT_EQ(form->opened, opened);
   EXPECT_EQ(form->Store.SeriesRecords(0)->ImageCount, 3);
   EXPECT_EQ(medium.read(c.inv ? "cd/content.inv" : "cd/content.xml"), index);
+  // The index row's item shows the file's thumbnail only where the files are its
+  // patient's; the files' own row shows it.
+  TBrowserThumbnail reference(form->Store, form->RenderLib);
+  ASSERT_TRUE(reference.ErrorPicture(XLUMO_BIN_DIR "/error.dcm"));
+  const QImage error = reference.ErrorPicture("")->Image().convertToFormat(QImage::Format_RGB32);
+  std::vector<bool> thumbnails, expected{c.listed == c.after};
+  for (const QImage& picture : seriesPictures(items())) thumbnails.push_back(!picture.isNull() && picture != error);
+  if (c.listed != c.after) expected.push_back(true);
+  EXPECT_EQ(thumbnails, expected);
 }
 
 // The files' patient of the same birth date as the index names: the name alone tells.

@@ -1,5 +1,11 @@
 #include "TFileIdentity.h"
 
+#include "DicomFiles.h"
+#include "TRenderLibTable.h"
+#include "TempFolder.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcitem.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -239,5 +245,47 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"no_name", "", "A-1", "19700101", kMaria, 'S', 'S'},
                     HeaderCase{"nothing", "", "", "", kMaria, 'O', 'O'}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The header of a file read from its first bytes: a file shorter than them, one whose
+// pixel data they cut at many places, and one whose header runs on past them, which
+// gives nothing rather than the part before the patient.
+TEST(IdentityOfAFilesHead, IsTheHeadersOrNone) {
+  TRenderLibTable lib;
+  ASSERT_TRUE(lib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so"));
+  lib.BindEntries();
+  TempFolder folder;
+  dicomfiles::Image image;
+  image.patientName = "Albers^Anna Maria";
+  image.patientId = "A-1";
+  image.birthDate = "19700101";
+  const auto expectHeaders = [&](const std::string& Path) {
+    const TFileIdentity identity = TFileIdentity::ReadHead(lib, Path);
+    EXPECT_TRUE(identity.Known);
+    EXPECT_EQ(identity.PatientName, image.patientName);
+    EXPECT_EQ(identity.PatientId, image.patientId);
+    EXPECT_EQ(identity.BirthDate, image.birthDate);
+    EXPECT_EQ(identity.StudyUid, image.studyUid);
+    EXPECT_EQ(identity.SeriesUid, image.seriesUid);
+    EXPECT_EQ(identity.SopUid, image.sopUid);
+  };
+  for (const uint16_t rows : {8, 120, 127, 128, 129, 136, 512}) {
+    SCOPED_TRACE(rows);
+    image.rows = rows;
+    image.columns = 256;
+    ASSERT_TRUE(dicomfiles::write(image, folder / "IM1"));
+    expectHeaders(folder / "IM1");
+  }
+  // Three thousand referenced images stand before the patient.
+  DcmFileFormat file = dicomfiles::make(image);
+  for (int n = 0; n < 3000; ++n) {
+    DcmItem* item = nullptr;
+    ASSERT_TRUE(file.getDataset()->findOrCreateSequenceItem(DCM_ReferencedImageSequence, item, -2).good());
+    item->putAndInsertString(DCM_ReferencedSOPInstanceUID, (image.sopUid + "." + std::to_string(n)).c_str());
+  }
+  ASSERT_TRUE(file.saveFile((folder / "IM2").c_str(), EXS_LittleEndianExplicit).good());
+  EXPECT_FALSE(TFileIdentity::ReadHead(lib, folder / "IM2").Known);
+  folder.write("notes.txt", "Albers^Anna Maria");
+  for (const char* other : {"notes.txt", "gone", ""}) EXPECT_FALSE(TFileIdentity::ReadHead(lib, folder / other).Known);
+}
 
 }  // namespace
