@@ -1307,7 +1307,9 @@ TEST_P(OtherFilesXvfb, TheRowShowsNoImageAndTheFilesPatientIsListedWithoutOpenin
   const std::string folder = medium / "study";
   QImage shown;
   std::string index;
-  OpenIndexForm(GetParam(), medium, "sleep 3", "settle shown.bmp\n",
+  // The slices' viewport lit: "Bild nicht verfügbar" there, the start screen gone.
+  const std::string missingShown = "await_picture shown.bmp 1100 331 800\n";
+  OpenIndexForm(GetParam(), medium, "sleep 3", missingShown,
                 std::string("other_files_") + GetParam().name + "_xvfb.bmp", shown, &index);
   if (HasFatalFailure()) return;
   EXPECT_TRUE(ShowsMissing(shown, QRect(275, 90, 810, 480))) << "scout";
@@ -1315,7 +1317,7 @@ TEST_P(OtherFilesXvfb, TheRowShowsNoImageAndTheFilesPatientIsListedWithoutOpenin
   EXPECT_EQ(PatientLines(shown), 2);
   EXPECT_EQ(FileText(folder + "/content.inv") + FileText(folder + "/content.xml"), index);
   ASSERT_TRUE(std::filesystem::exists(folder + "/Thumb/IM00001.bmp"));
-  Session next("1920x1080", "PATH:" + folder, "sleep 3", 1, "settle shown.bmp\n");
+  Session next("1920x1080", "PATH:" + folder, "sleep 3", 1, missingShown);
   ASSERT_EQ(next.status, 0);
   const QImage again(QString::fromStdString(next.folder / "shown.bmp"));
   ASSERT_FALSE(again.isNull());
