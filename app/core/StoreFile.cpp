@@ -76,15 +76,9 @@ bool ReadFileHead(const std::string& path, uint64_t limit, std::vector<uint8_t>&
 }
 
 bool FileStartsDicom(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  uint8_t start[kDicomStartBytes];
-  uint64_t started = 0;
-  const bool dicom = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     readStartBytes(fd, static_cast<uint64_t>(st.st_size), start, started);
-  ::close(fd);
-  return dicom;
+  std::vector<uint8_t> start;
+  uint64_t size = 0;
+  return ReadFileHead(path, kDicomStartBytes, start, size) && isDicomStart(start.data(), start.size(), size);
 }
 
 int32_t ReadFileIntoStore(TImageStore& store, int32_t slot, int32_t image, const std::string& path,
