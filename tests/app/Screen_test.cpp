@@ -944,7 +944,12 @@ TEST(AnglesXvfb, AnLAndARightAngleOfLegs345DrawnWithTheMouseRead90) {
   // (1402, 451); legs of 3-4-5 from (1560, 500), the value at (1561, 501). The
   // measuring page: its tab, then the angle, the text and the delete-all buttons.
   const QPoint l(1402, 451), right(1561, 501);
+  // The degree sign gets a key of its own first: xdotool types a sign the layout lacks
+  // on a key it maps for that one press, and a program that reads the keyboard's map
+  // late, under load, finds the key empty again.
   const std::string actions =
+      "code=$(xmodmap -pke | awk 'NF <= 3 && $2 > 8 { print $2; exit }')\n"
+      "xmodmap -e \"keycode $code = degree\"\n"
       "settle shown.bmp\nxdotool mousemove 539 14 click 1\nsleep 1\nxdotool mousemove 787 55 click 1\nsleep 1\n" +
       angle({1400, 450}, {1400, 330}, {1400, 330}, {1520, 330}) +
       angle({1560, 500}, {1650, 380}, {1650, 380}, {1770, 470}) +
