@@ -265,7 +265,6 @@ TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
   EXPECT_EQ(form->opened, Calls{"CT"});
 }
 
-// The picture of the series item of a folder's one image.
 // The picture of every series item, in the tree's order; null where it has none.
 std::vector<QImage> seriesPictures(TElTreeItems* items) {
   std::vector<QImage> pictures;
@@ -278,11 +277,10 @@ std::vector<QImage> seriesPictures(TElTreeItems* items) {
   return pictures;
 }
 
+// The picture of the series item of a folder's one image.
 QImage seriesPicture(TElTreeItems* items) {
-  for (int i = 0; i < items->Count(); ++i)
-    if (TNEWDATAFORM::IsSeriesKey(ItemKeyText(items->Item(i))) && items->Item(i)->StylesCount() > 0 &&
-        items->Item(i)->Styles(0)->HasPicture())
-      return items->Item(i)->Styles(0)->Picture()->Image().convertToFormat(QImage::Format_RGB32);
+  for (const QImage& picture : seriesPictures(items))
+    if (!picture.isNull()) return picture;
   return QImage();
 }
 
