@@ -428,8 +428,11 @@ TEST(CloseXvfb, TheXOfEitherMonitorsToolbarEndsTheProgramWithAStudyLoaded) {
 // The X while a series of 1,000 images loads: loading stops after the current image and
 // the program ends with status 0. Once during the load that the start begins, once
 // during one that a double click on the CT's row of the browser begins (the browser's
-// handler waits below the close until the load has stopped).
-TEST(CloseXvfb, TheXDuringALoadOfAThousandImagesEndsTheProgram) {
+// handler waits below the close until the load has stopped). Each in a case of its own:
+// the second waits out the whole first load, which takes minutes on a busy machine.
+class CloseDuringLoadXvfb : public testing::TestWithParam<bool> {};
+
+TEST_P(CloseDuringLoadXvfb, TheXDuringALoadOfAThousandImagesEndsTheProgram) {
   if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "1000"}), 0);
@@ -438,14 +441,14 @@ TEST(CloseXvfb, TheXDuringALoadOfAThousandImagesEndsTheProgram) {
   const std::string afterFirstLoad =
       "i=0\nwhile [ $i -lt 6 ]; do settle idle.bmp; i=$((i + 1)); cmp -s idle.bmp settle.bmp && break; done\n"
       "xdotool mousemove 90 200 click --repeat 2 --delay 80 1\nsleep 1\n";
-  for (const std::string& start : {std::string(), afterFirstLoad}) {
-    SCOPED_TRACE(start.empty() ? "load of the start" : "load from the browser");
-    Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 2,
-                    start + clickToolbarClose(267), "", true);
-    ASSERT_EQ(session.status, 0);
-    EXPECT_EQ(session.closedStatus, 0) << session.Output();
-  }
+  Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 2,
+                  (GetParam() ? afterFirstLoad : std::string()) + clickToolbarClose(267), "", true);
+  ASSERT_EQ(session.status, 0);
+  EXPECT_EQ(session.closedStatus, 0) << session.Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, CloseDuringLoadXvfb, testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "FromTheBrowser" : "OfTheStart"); });
 
 // The sample XA, a multi-frame angiography, carries the patient's identification in
 // its upper corners and its frames and window below; the help button of the first page
