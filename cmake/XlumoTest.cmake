@@ -84,7 +84,7 @@ set(_runner [==[${PROJECT_SOURCE_DIR}/tests/support/gtest-group]==])
 set(_isolated [==[${T_ISOLATED}]==])
 set(_props [===[${props}]===])
 set(_group_timeout 1200)
-# A screen case of the sanitizer build took up to 250 s with twice as many entries as cores.
+# A screen case of the sanitizer build took nearly 300 s with twice as many entries as cores.
 set(_case_timeout 600)
 if(NOT EXISTS \"\${_exe}\")
   add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
