@@ -337,7 +337,7 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
     OpenPortalStudy(PresentPortalFolder);
     // The box follows the study, as the thread's box of a list does.
     if (!FListNotice.empty() && !AbortFlag) {
-      FHeldMessages.push_back("Could Not Download Webfile: \n\n" + FListNotice);
+      FHeldMessages.push_back(FListNotice);
       ShowHeldMessages();
     }
     FListNotice.clear();
@@ -406,22 +406,41 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   if (urls.empty()) return refuse("no line of it is a URL");
   plan.ListCount = urls.size();
   plan.CutLine = cutLine;
+  // Reports come only along with images: a list that names no image fetches nothing. A
+  // report of a list with images is fetched as they are, also when they are all kept.
+  const bool onlyReports = std::all_of(urls.begin(), urls.end(), [](const std::string& url) {
+    return TIndexRowReader::IsReportFile(FileNameOfPath(url));
+  });
   // The study of the link is what its list names now: files of its folder that the
   // list no longer names leave the folder once the list's files are all in, and only
-  // when its answer provably ended.
+  // when its answer provably ended and it names an image.
   // A list kept over a close may hold only the lines still wanted then: never proof.
-  plan.Proven = end == TDcmDownLoadThread::TListEnd::Proven;
+  plan.Proven = end == TDcmDownLoadThread::TListEnd::Proven && !onlyReports;
   plan.EndUnproven = end == TDcmDownLoadThread::TListEnd::Unproven;
   if (!plan.Folder.empty())
     for (const std::string& key : index.KeysOf(plan.Folder))
       if (named.count(key) == 0) plan.Dropped.push_back(key);
   // The files of other folders that the link uses, kept or to be fetched there, are
   // recorded before any is looked at: no list's end takes them from now on, and one
-  // that took them before leaves them missing here, to be fetched.
+  // that took them before leaves them missing here, to be fetched. The record grows
+  // with any list; what the list no longer names stays in it until the proof that lets
+  // the link's own files go.
   for (const TDownloadStore::TListedFile& known : listed)
     if (!known.Folder.empty() && known.Folder != plan.Folder && !known.Entry.Key.empty())
       plan.Uses.push_back(known.Entry.Key);
-  if (!link.empty()) store().RecordUses(link, plan.Uses);
+  // What the link used before, by its folder's record and by uses.txt.
+  TDownloadSources before;
+  before.SetUses(index.UsesOf(plan.Folder));
+  if (!link.empty()) {
+    TLines recorded;
+    store().RecordedUses(link, recorded);
+    TDownloadStore::ChangeUses(before, recorded, TDownloadStore::TUsesChange::Add);
+    plan.Unrecorded = !store().RecordUses(link, plan.Uses, TDownloadStore::TUsesChange::Add);
+  }
+  const TLines& usedBefore = before.Uses();
+  plan.Unnamed = plan.Dropped.size() + static_cast<size_t>(std::count_if(
+                                           usedBefore.begin(), usedBefore.end(),
+                                           [&](const std::string& key) { return named.count(key) == 0; }));
   // A kept file serves the link only when the server's word proves it current.
   std::vector<bool> confirmed;
   if (!kept.empty()) {
@@ -455,11 +474,6 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   });
   PresentPortalFolder = topmost;
   lines.Assign(wanted);
-  // Reports come only along with images: a list that names no image fetches nothing. A
-  // report of a list with images is fetched as they are, also when they are all kept.
-  const bool onlyReports = std::all_of(urls.begin(), urls.end(), [](const std::string& url) {
-    return TIndexRowReader::IsReportFile(FileNameOfPath(url));
-  });
   if (onlyReports) lines.Clear();
   try {
     lines.SaveToFile(ListFile);
@@ -470,18 +484,29 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   // A list without files to fetch still goes to the thread when it changes what its
   // folder's record says: files its list no longer names, or those it no longer marks
   // leaving, or the files it uses from other folders.
-  TLines uses = plan.Uses, recorded = index.UsesOf(plan.Folder);
-  std::sort(uses.begin(), uses.end());
-  std::sort(recorded.begin(), recorded.end());
-  const bool recordChanges = !plan.Folder.empty() && (!plan.Dropped.empty() || uses != recorded ||
+  TDownloadSources folderUses;
+  folderUses.SetUses(index.UsesOf(plan.Folder));
+  const bool usesChange =
+      TDownloadStore::ChangeUses(folderUses, plan.Uses,
+                                 plan.Proven ? TDownloadStore::TUsesChange::Replace : TDownloadStore::TUsesChange::Add);
+  const bool recordChanges = !plan.Folder.empty() && (!plan.Dropped.empty() || usesChange ||
                                                       !index.LeavingOf(plan.Folder).empty());
-  // The thread's box says that the list may be cut; when nothing goes to the thread,
-  // the study's opening is followed by that box.
+  // The thread's boxes say that the list may be cut, or that its uses are not recorded;
+  // when nothing goes to the thread, the study's opening is followed by that box.
   FListNotice.clear();
-  if (lines.Count() > 0 || recordChanges)
+  if (lines.Count() > 0 || recordChanges) {
     store().PlanList(ListFile, std::move(plan));
-  else if (cutLine)
-    FListNotice = TDcmDownLoadThread::UnprovenListText(link.empty() ? ListFile : link, 0, true);
+    return lines.Count();
+  }
+  // Every file is kept and confirmed: the run is whole already.
+  if (plan.Proven && !plan.Unrecorded && !link.empty())
+    store().RecordUses(link, plan.Uses, TDownloadStore::TUsesChange::Replace);
+  const size_t unnamed = plan.EndUnproven ? plan.Unnamed : 0;
+  if (plan.Unrecorded)
+    FListNotice = TDcmDownLoadThread::UsesNotRecordedText(BaseDir);
+  else if (cutLine || unnamed > 0)
+    FListNotice = "Could Not Download Webfile: \n\n" +
+                  TDcmDownLoadThread::UnprovenListText(link.empty() ? ListFile : link, unnamed, cutLine);
   return lines.Count();
 }
 

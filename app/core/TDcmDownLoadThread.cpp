@@ -628,17 +628,11 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
       }
     }
     // The link's record names the URLs of its list whose files other folders keep:
-    // no other link's list takes those files away.
-    if (!works[0].folder.empty()) {
-      std::vector<std::string> uses = plan.Uses;
-      std::sort(uses.begin(), uses.end());
-      std::vector<std::string> recorded = works[0].sources.Uses();
-      std::sort(recorded.begin(), recorded.end());
-      if (uses != recorded) {
-        works[0].sources.SetUses(std::move(uses));
-        works[0].changed = true;
-      }
-    }
+    // no other link's list takes those files away. It grows with any list, and shrinks
+    // at the end of a run that lets the link's own files go.
+    if (!works[0].folder.empty() &&
+        TDownloadStore::ChangeUses(works[0].sources, plan.Uses, TDownloadStore::TUsesChange::Add))
+      works[0].changed = true;
   }
   // The records name every URL of the list before the first file comes, in the state
   // "running", so that a run cut off anywhere leaves the folders to be finished. They
@@ -706,8 +700,9 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
   // of it has ever arrived.
   const auto finish = [&](bool cancelled) {
     // Only a run whose every file is in whole lets files go, and only those its
-    // folders' records mark leaving.
-    if (!cancelled && failed == 0 && !noSpace)
+    // folders' records mark leaving; none while the link's uses are not recorded.
+    const bool whole = !cancelled && failed == 0 && !noSpace;
+    if (whole && !plan.Unrecorded)
       for (TWork& work : works) {
         if (work.folder.empty()) continue;
         for (const std::string& name : store.Settle(work.folder, work.sources, listed)) {
@@ -718,6 +713,11 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
         if (work.removed > 0 && !work.indexGone) store.DropIndex(work.folder, work.sources);
         work.indexGone = work.indexGone || work.removed > 0;
       }
+    // The proof that lets the link's own files go lets what it used go as well.
+    if (whole && plan.Proven && !plan.Unrecorded && !link.empty() &&
+        store.RecordUses(link, plan.Uses, TDownloadStore::TUsesChange::Replace) && !ownWork.folder.empty() &&
+        TDownloadStore::ChangeUses(ownWork.sources, plan.Uses, TDownloadStore::TUsesChange::Replace))
+      ownWork.changed = true;
     for (TWork& work : works) {
       if (!work.touched()) continue;
       work.sources.Finish();
@@ -762,10 +762,11 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     tellLink();
     // A list whose end was not proven may have been cut: the files it no longer names
     // stay, and the box says why.
-    const size_t kept = plan.EndUnproven ? plan.Dropped.size() : 0;
+    const size_t kept = plan.EndUnproven ? plan.Unnamed : 0;
     const std::string unproven = Unfinished.empty() && (kept > 0 || plan.CutLine)
                                      ? UnprovenListText(link, kept, plan.CutLine)
                                      : std::string();
+    if (plan.Unrecorded && Unfinished.empty()) PostCommand("MESS:" + UsesNotRecordedText(root));
     if (noSpace) {
       PostCommand("MESS:" + NoSpaceText(ownWork.folder.empty() ? works.back().folder : ownWork.folder));
     } else if (cancelled) {
@@ -931,11 +932,17 @@ std::string TDcmDownLoadThread::FailedFilesText(int32_t Failed, int32_t Count, c
 
 std::string TDcmDownLoadThread::UnprovenListText(const std::string& Link, size_t Kept, bool CutLine) {
   const std::string files = (Kept == 1 ? "the file" : "the " + std::to_string(Kept) + " files") +
-                            " of the study that it no longer names stay.";
+                            " of the study that it no longer names stay until a list of the link that ends whole "
+                            "leaves them out.";
   if (!CutLine) return "The list " + ShownUrl(Link) + " ended with the connection, so it may be cut short: " + files;
   return "The list " + ShownUrl(Link) +
          " ended with the connection inside a line, so it may be cut short: that line was not taken" +
          (Kept == 0 ? std::string(".") : ", and " + files);
+}
+
+std::string TDcmDownLoadThread::UsesNotRecordedText(const std::string& Base) {
+  return "Was der Link nutzt, kann nicht festgehalten werden: " + Base + "/" + UsesFileName +
+         "\n\nBei diesem Download wird keine Datei gelöscht.";
 }
 
 std::string TDcmDownLoadThread::NoSpaceText(const std::string& Folder) {

@@ -378,7 +378,7 @@ void TDownloadStore::sweep(int Base) {
 // ---- the shared files -----------------------------------------------------------------
 
 bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes,
-                                      const std::function<bool(TLines& Lines)>& Change, bool Replace,
+                                      const std::function<bool(TLines& Lines)>& Change, TUnreadable Unreadable,
                                       bool* Foreign) {
   // A start-up sweep of another viewer, which deletes what it thinks left over, waits
   // for this one.
@@ -403,7 +403,9 @@ bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes
     const bool own = there && ownRegularFile(info) && static_cast<uint64_t>(info.st_size) <= MaxBytes;
     if (Foreign) *Foreign = there && !own;
     // A link is replaced by the file itself, never written through.
-    const bool readable = there ? own || (Replace && !S_ISDIR(info.st_mode)) : errno == ENOENT;
+    const bool replace = Unreadable == TUnreadable::Replace ||
+                         (Unreadable == TUnreadable::ReplaceForeign && there && !ownRegularFile(info));
+    const bool readable = there ? own || (replace && !S_ISDIR(info.st_mode)) : errno == ENOENT;
     if (readable) {
       if (own) file.LoadFromFile(path);
       TLines lines;
@@ -491,7 +493,7 @@ TDownloadStore::TKeptCommands TDownloadStore::TakeKeptCommands() {
         lines = linesOf(kept.Commands);
         return true;
       },
-      false, &kept.Foreign);
+      TUnreadable::Refuse, &kept.Foreign);
   std::lock_guard<std::mutex> guard(FLock);
   FTaken = kept.Commands;
   if (FTaken.empty()) {
@@ -548,7 +550,7 @@ size_t TDownloadStore::KeepCommands(const std::vector<TKeptCommand>& Commands, b
         lines = linesOf(kept);
         return true;
       },
-      true, Foreign);
+      TUnreadable::Replace, Foreign);
   std::lock_guard<std::mutex> guard(FLock);
   if (FQueueHeld) {
     unlockByte(kQueueByte);
@@ -636,6 +638,59 @@ TDownloadStore::TLines TDownloadStore::TUrlIndex::UsesOf(const std::string& Fold
   return keys == FUsesOfFolder.end() ? TLines() : keys->second;
 }
 
+// What the records of the folders of dirs.txt say: the URL keys they name, and those
+// their links use from other folders. False when one of them cannot be read: dirs.txt,
+// or the record of a folder that has one.
+bool TDownloadStore::readRecords(const std::string& Except, std::set<std::string>* Named,
+                                 std::set<std::string>* Used) {
+  TLines lines;
+  bool known = ChangeDirs([&](TLines& file) {
+    lines = file;
+    return false;
+  });
+  for (const std::string& line : lines) {
+    const std::string folder = Eligible(line);
+    if (folder.empty() || folder == Except) continue;
+    TDownloadSources record;
+    if (!LoadRecord(folder, record)) {
+      // A folder without a record holds nothing for a link; one whose record is there
+      // unread may hold anything.
+      struct stat info {};
+      if (lstat((folder + "/" + TDownloadSources::RecordName).c_str(), &info) == 0) known = false;
+      continue;
+    }
+    if (Named)
+      for (const TDownloadSources::TEntry& entry : record.Entries()) Named->insert(entry.Key);
+    if (Used) Used->insert(record.Uses().begin(), record.Uses().end());
+  }
+  return known;
+}
+
+bool TDownloadStore::changeUses(const std::function<bool(std::vector<TKeptCommand>& Links)>& Change, bool Write) {
+  bool refused = false;
+  const bool done = changeSharedFile(
+      UsesFileName, kMaxQueueBytes,
+      [&](TLines& lines) {
+        // Each link's line comes before its keys, and has one at least: a file of other
+        // lines was not written by a viewer.
+        std::vector<TKeptCommand> links = commandsOf(lines);
+        const bool whole = lines.empty() || (!lines.front().empty() && lines.front()[0] != kListLineMark);
+        refused = !whole || std::any_of(links.begin(), links.end(), [](const TKeptCommand& Link) {
+          return Link.List.empty() ||
+                 std::any_of(Link.List.begin(), Link.List.end(), [](const std::string& Key) { return Key.empty(); });
+        });
+        if (refused || !Change(links) || !Write) return false;
+        lines = linesOf(links);
+        uint64_t bytes = 0;
+        for (const std::string& line : lines) bytes += line.size() + 2;
+        // Never more than a viewer reads.
+        refused = bytes > kMaxQueueBytes;
+        return !refused;
+      },
+      Write ? TUnreadable::ReplaceForeign : TUnreadable::Refuse);
+  return done && !refused;
+}
+
 TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownloadSources& Sources,
                                               const std::set<std::string>& Spared) {
   TLines gone;
@@ -643,74 +698,99 @@ TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownlo
   const bool leaving = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.Leaving; });
   if (!leaving || Sources.Missing() > 0) return gone;
   // The URLs that the running list names, and that the links of the other known
-  // folders use from elsewhere.
+  // folders use from elsewhere: while one of their records cannot be read, nothing leaves.
   std::set<std::string> used = Spared;
-  for (const std::string& line : DirsLines()) {
-    const std::string other = Eligible(line);
-    TDownloadSources record;
-    if (other.empty() || other == Folder || !LoadRecord(other, record)) continue;
-    used.insert(record.Uses().begin(), record.Uses().end());
-  }
+  if (!readRecords(Folder, nullptr, &used)) return gone;
   std::set<std::string> left;
   // Under the lock of uses.txt: a link that records its uses meanwhile finds its files
   // still there, or finds them gone and fetches them.
-  changeSharedFile(UsesFileName, kMaxQueueBytes, [&](TLines& lines) {
-    for (const TKeptCommand& link : commandsOf(lines)) used.insert(link.List.begin(), link.List.end());
-    for (const TDownloadSources::TEntry& entry : entries)
-      if (entry.Leaving && used.count(entry.Key) == 0 && DeleteListedFile(Folder, entry.Name)) {
-        left.insert(entry.Key);
-        gone.push_back(entry.Name);
-      }
-    return false;
-  });
+  changeUses(
+      [&](std::vector<TKeptCommand>& links) {
+        for (const TKeptCommand& link : links) used.insert(link.List.begin(), link.List.end());
+        for (const TDownloadSources::TEntry& entry : entries)
+          if (entry.Leaving && used.count(entry.Key) == 0 && DeleteListedFile(Folder, entry.Name)) {
+            left.insert(entry.Key);
+            gone.push_back(entry.Name);
+          }
+        return false;
+      },
+      false);
   Sources.Drop([&](const TDownloadSources::TEntry& Entry) { return left.count(Entry.Key) != 0; });
   return gone;
 }
 
-TDownloadStore::TLines TDownloadStore::RecordedUses(const std::string& Link) {
-  const std::string key = TDownloadSources::UrlKey(Link).empty() ? Link : TDownloadSources::UrlKey(Link);
-  TLines keys;
+namespace {
+
+std::string linkKey(const std::string& Link) {
+  const std::string key = TDownloadSources::UrlKey(Link);
+  return key.empty() ? Link : key;
+}
+
+std::vector<std::string> joined(std::vector<std::string> Keys, const std::vector<std::string>& More) {
+  Keys.insert(Keys.end(), More.begin(), More.end());
+  std::sort(Keys.begin(), Keys.end());
+  Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
+  return Keys;
+}
+
+}  // namespace
+
+bool TDownloadStore::ChangeUses(TDownloadSources& Record, TLines Keys, TUsesChange Change) {
+  const TLines recorded = joined(Record.Uses(), {});
+  Keys = Change == TUsesChange::Add ? joined(recorded, Keys) : joined(std::move(Keys), {});
+  if (Keys == recorded) return false;
+  Record.SetUses(std::move(Keys));
+  return true;
+}
+
+bool TDownloadStore::RecordedUses(const std::string& Link, TLines& Keys) {
+  const std::string key = linkKey(Link);
+  Keys.clear();
   struct stat info {};
-  if (key.empty() || lstat((FBase + "/" + UsesFileName).c_str(), &info) != 0) return keys;
-  changeSharedFile(UsesFileName, kMaxQueueBytes, [&](TLines& lines) {
-    for (const TKeptCommand& link : commandsOf(lines))
-      if (link.Text == key) keys = link.List;
-    return false;
-  });
+  if (key.empty() || (lstat((FBase + "/" + UsesFileName).c_str(), &info) != 0 && errno == ENOENT)) return true;
+  return changeUses(
+      [&](std::vector<TKeptCommand>& links) {
+        for (const TKeptCommand& link : links)
+          if (link.Text == key) Keys = joined(link.List, {});
+        return false;
+      },
+      false);
+}
+
+TDownloadStore::TLines TDownloadStore::RecordedUses(const std::string& Link) {
+  TLines keys;
+  RecordedUses(Link, keys);
   return keys;
 }
 
-bool TDownloadStore::RecordUses(const std::string& Link, TLines Keys) {
-  const std::string key = TDownloadSources::UrlKey(Link).empty() ? Link : TDownloadSources::UrlKey(Link);
+bool TDownloadStore::RecordUses(const std::string& Link, TLines Keys, TUsesChange Change) {
+  const std::string key = linkKey(Link);
   if (key.empty() || key.find_first_of("\t\r\n") != std::string::npos) return false;
-  std::sort(Keys.begin(), Keys.end());
-  Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
+  Keys = joined(std::move(Keys), {});
   // Most clicks use what they used before: the file stays as it is.
-  TLines recorded = RecordedUses(Link);
-  std::sort(recorded.begin(), recorded.end());
-  if (recorded == Keys) return true;
+  TLines recorded;
+  if (RecordedUses(Link, recorded) && recorded == (Change == TUsesChange::Add ? joined(recorded, Keys) : Keys))
+    return true;
   // The URLs that the records of the folders of dirs.txt name: a link none of whose
-  // files they name keeps nothing any more.
+  // files they name keeps nothing any more. While a record cannot be read, every link stays.
   std::set<std::string> named;
-  for (const std::string& line : DirsLines()) {
-    const std::string folder = Eligible(line);
-    TDownloadSources record;
-    if (folder.empty() || !LoadRecord(folder, record)) continue;
-    for (const TDownloadSources::TEntry& entry : record.Entries()) named.insert(entry.Key);
-  }
-  return changeSharedFile(
-      UsesFileName, kMaxQueueBytes,
-      [&](TLines& lines) {
-        std::vector<TKeptCommand> links;
-        for (TKeptCommand& link : commandsOf(lines)) {
+  const bool known = readRecords(std::string(), &named, nullptr);
+  return changeUses(
+      [&](std::vector<TKeptCommand>& links) {
+        std::vector<TKeptCommand> kept;
+        TLines own = Keys;
+        for (TKeptCommand& link : links) {
+          if (link.Text == key) {
+            if (Change == TUsesChange::Add) own = joined(own, link.List);
+            continue;
+          }
           const bool holds = std::any_of(link.List.begin(), link.List.end(),
                                          [&](const std::string& Used) { return named.count(Used) != 0; });
-          if (link.Text != key && holds) links.push_back(std::move(link));
+          if (holds || !known) kept.push_back(std::move(link));
         }
-        // The newest last: the oldest go first.
-        if (!Keys.empty()) links.push_back({key, Keys});
-        if (links.size() > MaxUsesLinks) links.erase(links.begin(), links.end() - MaxUsesLinks);
-        lines = linesOf(links);
+        // The newest last.
+        if (!own.empty()) kept.push_back({key, own});
+        links = std::move(kept);
         return true;
       },
       true);

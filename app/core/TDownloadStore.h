@@ -229,20 +229,30 @@ public:
   // leaving goes with its file, unless a link known to the viewer names its URL: the
   // running list (Spared, its URL keys), the link of another folder of dirs.txt among
   // those its record says it uses, or a link of uses.txt. A file another link names is
-  // never deleted through this one, and stays with its entry; while uses.txt cannot be
-  // read, nothing leaves. Folder is held to download into it; Sources is its record,
-  // changed here and saved by the caller. The names of the files that left.
+  // never deleted through this one, and stays with its entry; while uses.txt, dirs.txt
+  // or a record of its folders cannot be read, nothing leaves. Folder is held to
+  // download into it; Sources is its record, changed here and saved by the caller. The
+  // names of the files that left.
   TLines Settle(const std::string& Folder, TDownloadSources& Sources,
                 const std::set<std::string>& Spared = std::set<std::string>());
   // Records in uses.txt the URL keys of the files the link's list uses from folders
-  // other than its own (Keys; none: the link's line goes), before they are checked, so
-  // that no Settle takes them meanwhile. Links none of whose files a folder of dirs.txt
-  // names any more leave the file, and so do the oldest beyond MaxUsesLinks. False when
-  // it cannot be written.
-  bool RecordUses(const std::string& Link, TLines Keys);
-  // The URL keys that uses.txt records for the link.
+  // other than its own, before they are checked, so that no Settle takes them
+  // meanwhile. Add joins Keys to what the link's line holds (any list); Replace makes
+  // them the line (none: the line goes), only on the proof on which the link's own kept
+  // files would leave. Links none of whose files a folder of dirs.txt names any more
+  // leave the file; no other link does, and none does while a folder's record cannot be
+  // read. A uses.txt of the user that cannot be read (too large, damaged) is never
+  // rewritten; one that is no file of the user is replaced. False when the record
+  // cannot be read or written.
+  enum class TUsesChange { Add, Replace };
+  bool RecordUses(const std::string& Link, TLines Keys, TUsesChange Change);
+  // The same change of what the record of the link's own folder says it uses; true
+  // when the record changed.
+  static bool ChangeUses(TDownloadSources& Record, TLines Keys, TUsesChange Change);
+  // The URL keys that uses.txt records for the link (sorted); false when uses.txt
+  // cannot be read.
+  bool RecordedUses(const std::string& Link, TLines& Keys);
   TLines RecordedUses(const std::string& Link);
-  static constexpr size_t MaxUsesLinks = 1000;
 
   // ---- the lists of links -------------------------------------------------------------
   // Where the files of a link's list go: each URL that a known folder names goes into
@@ -262,16 +272,23 @@ public:
     // The URLs of the link's list, those served by kept files included.
     size_t ListCount = 0;
     // The URL keys of Folder's record that the list no longer names: they are marked
-    // leaving when the list's end was proven (Proven), and leave with Settle. A list
+    // leaving when the list's end was proven and it names an image (Proven), and leave
+    // with Settle. A list
     // whose answer ended only with the connection (EndUnproven) may be cut short.
     TLines Dropped;
     bool Proven = false;
     bool EndUnproven = false;
     // The URL keys of the list whose files other folders keep (the record of Folder
-    // names them as used).
+    // names them as used): joined to what the link used before, they replace it only on
+    // the proof that lets its own files leave (Proven, and every file of the run in).
     TLines Uses;
     // The list ended with the connection inside its last line, which was not taken.
     bool CutLine = false;
+    // The kept files of the link's study, in Folder or used from others, that the list
+    // no longer names.
+    size_t Unnamed = 0;
+    // What the link uses could not be recorded: nothing leaves in its run.
+    bool Unrecorded = false;
   };
   // The plan of a list file, until the download thread takes it up. A list file holds
   // one plan; one that goes unread leaves its plan behind, which a later plan of a file
@@ -361,10 +378,19 @@ private:
   // The lock of a folder's byte; Busy also when the folder is no longer there.
   TLock lockFolder(const std::string& Folder, bool Exclusive);
   // The lines of a shared file, changed under the lock of the shared files. A file that
-  // is no regular file of the user is refused (Foreign), or taken for an empty one that
-  // the change replaces (Replace).
+  // is no regular file of the user, or of a size no viewer writes, is refused (Foreign),
+  // or taken for an empty one that the change replaces (Replace); with ReplaceForeign,
+  // only one that is no regular file of the user is replaced.
+  enum class TUnreadable { Refuse, Replace, ReplaceForeign };
   bool changeSharedFile(const std::string& Name, uint64_t MaxBytes, const std::function<bool(TLines& Lines)>& Change,
-                        bool Replace = false, bool* Foreign = nullptr);
+                        TUnreadable Unreadable = TUnreadable::Refuse, bool* Foreign = nullptr);
+  // The links of uses.txt, changed under the lock of the shared files (a change that
+  // returns true is written). False when the file cannot be read (too large, damaged:
+  // then Change never runs) or written.
+  bool changeUses(const std::function<bool(std::vector<TKeptCommand>& Links)>& Change, bool Write);
+  // What the records of the folders of dirs.txt (but Except) name, and what their links
+  // use; false when dirs.txt or a folder's record that is there cannot be read.
+  bool readRecords(const std::string& Except, std::set<std::string>* Named, std::set<std::string>* Used);
   void sweep(int Base);
 
   std::string FBase;

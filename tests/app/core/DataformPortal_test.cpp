@@ -1946,6 +1946,175 @@ TEST_F(PortalOnNginx, AListThatNamesAUrlTwiceIsWholeWithOneFileEach) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// ---- what a link uses, when its list comes badly ----------------------------------------------
+
+struct BadAnswerCase {
+  const char* name;
+  bool fromNginx;  // nginx serves B's list; else the test server, which can cut it
+  // B's bad answer, made of the lines of A's IM3..IM5 on nginx (or a body of its own).
+  std::function<std::string(const Texts& Lines)> body;
+  size_t namedLines = 0;  // of A's images, those the bad list names whole (a cut list)
+  bool cutLine = false;
+};
+void PrintTo(const BadAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class UsedFiles : public PortalOnNginx {
+protected:
+  void SetUp() override {
+    PortalOnNginx::SetUp();
+    server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  }
+  // A click on a link; it ends once the link is done, its box (Box) has come and its
+  // study (Opens) has opened.
+  void clickLink(const std::string& link, bool box, bool opens) {
+    const size_t opened = form->opened.size(), shown = boxes.boxes.size();
+    ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + link));
+    ASSERT_TRUE(PumpUntil([&] {
+      return (!opens || form->opened.size() > opened) && (!box || boxes.boxes.size() > shown) && DownloadThread &&
+             !DownloadThread->IsLinkPending(link);
+    }, 60000)) << boxes.boxes.size();
+    if (!box && boxes.boxes.size() > shown) ADD_FAILURE() << boxes.boxes.back().text;
+  }
+};
+
+// The bad answer, and whether B's list names a file of its own besides A's.
+class LinkUsesAfterABadList : public UsedFiles, public testing::WithParamInterface<std::tuple<BadAnswerCase, bool>> {};
+
+// Fault guarded: link B named A's images 3-10 (with or without a file of its own); one
+// bad answer to B (a login text, a web page, a list cut at a line end or inside a line,
+// an empty answer) recorded B's uses anew from what came, and A's shorter list then
+// deleted B's files, which B's next click fetched again; the box of a cut list said the
+// files stayed. What a link uses grows with any list and shrinks only on the proof that
+// lets its own files go.
+TEST_P(LinkUsesAfterABadList, KeepsItsFilesThroughAShorterListOfTheirOwnLink) {
+  const BadAnswerCase& answer = std::get<0>(GetParam());
+  const bool ownFolder = std::get<1>(GetParam());
+  serve();
+  Texts aNames, keys;
+  for (int i = 1; i <= 10; ++i) {
+    aNames.push_back("IM" + std::to_string(i));
+    put(aNames.back(), imageBytes("Genutzt^A", 210, i));
+  }
+  putList(aNames);
+  size_t mark = 0;
+  click();
+  const std::string a = folder();
+  ASSERT_EQ(rowsBelow(a), 10u);
+  Texts bLines;
+  for (int i = 3; i <= 10; ++i) {
+    bLines.push_back(url("IM" + std::to_string(i)));
+    keys.push_back(TDownloadSources::UrlKey(bLines.back()));
+  }
+  std::sort(keys.begin(), keys.end());
+  if (ownFolder) {
+    put("B20", imageBytes("Genutzt^A", 210, 20));
+    bLines.push_back(url("B20"));
+  }
+  std::string good;
+  for (const std::string& line : bLines) good += line + "\r\n";
+  const std::string bLink = answer.fromNginx ? url("blist.txt") : server.url("/files/b/list.txt");
+  const auto answerB = [&](const std::string& body, bool unsized) {
+    if (answer.fromNginx) return put("blist.txt", body);
+    HttpRoute route = HttpRoute::Ok(body);
+    route.unsized = unsized;
+    server.route("/files/b/list.txt", route);
+  };
+  answerB(good, false);
+  clickLink(bLink, false, true);
+  EXPECT_EQ(form->WebPortalDirList.Count(), ownFolder ? 2 : 1);
+  EXPECT_EQ(TDownloadStore::Of(BaseDir).RecordedUses(bLink), keys);
+  asked(mark);
+
+  // B's bad answer.
+  const Texts cutLines(bLines.begin(), bLines.begin() + 3);
+  answerB(answer.body(cutLines), true);
+  put("login.php", "<html><body>Anmeldung</body></html>\n");
+  clickLink(bLink, true, false);
+  EXPECT_EQ(TDownloadStore::Of(BaseDir).RecordedUses(bLink), keys);
+  if (!answer.fromNginx) {
+    // The box counts every file of B's study that the cut list no longer names, and
+    // promises nothing beyond a whole list of B.
+    const size_t unnamed = 8 - answer.namedLines + (ownFolder ? 1 : 0);
+    EXPECT_EQ(boxes.boxes.back().text,
+              "Could Not Download Webfile: \n\n" + TDcmDownLoadThread::UnprovenListText(bLink, unnamed, answer.cutLine));
+  }
+
+  // A's list, whose end is proven, names IM1 and IM2 only: B's files stay.
+  putList({"IM1", "IM2"});
+  click();
+  for (const std::string& name : aNames) EXPECT_TRUE(fs::exists(a + "/" + name)) << name;
+  if (ownFolder) {
+    EXPECT_TRUE(fs::exists(form->WebPortalDirList[1] + "/B20"));
+  }
+
+  // B clicked again fetches none of them.
+  answerB(good, false);
+  asked(mark);
+  clickLink(bLink, false, true);
+  for (const std::string& request : asked(mark)) EXPECT_EQ(request.rfind("HEAD ", 0), 0u) << request;
+  EXPECT_EQ(TDownloadStore::Of(BaseDir).RecordedUses(bLink), keys);
+}
+
+std::string linesOf(const Texts& Lines) {
+  std::string text;
+  for (const std::string& line : Lines) text += line + "\r\n";
+  return text;
+}
+const BadAnswerCase kBadAnswers[] = {
+    {"login_text", true, [](const Texts& Lines) {
+       return Lines[0].substr(0, Lines[0].rfind('/') + 1) + "login.php\r\n";
+     }},
+    {"web_page", true, [](const Texts&) { return std::string("<!DOCTYPE html>\n<html><body>Bitte anmelden</body></html>\n"); }},
+    {"empty_answer", true, [](const Texts&) { return std::string(); }},
+    {"cut_at_a_line_end", false, [](const Texts& Lines) { return linesOf(Lines); }, 3},
+    {"cut_inside_a_line", false, [](const Texts& Lines) { return linesOf(Lines) + Lines[0].substr(0, 20); }, 3, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkUsesAfterABadList,
+                         testing::Combine(testing::ValuesIn(kBadAnswers), testing::Bool()),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_own" : "");
+                         });
+
+class UsesThatCannotBeKept : public UsedFiles, public testing::WithParamInterface<bool> {};
+
+// Fault guarded: a uses.txt beyond its limit was rewritten with the running link alone,
+// and a record that could not be written was ignored: A's shorter list then deleted the
+// files B uses. While the record cannot be read or written, a run deletes nothing, and
+// a box says so.
+TEST_P(UsesThatCannotBeKept, LeaveEveryFileAndABoxSaysSo) {
+  serve();
+  Texts names, bLines;
+  for (int i = 1; i <= 4; ++i) {
+    names.push_back("IM" + std::to_string(i));
+    put(names.back(), imageBytes("Genutzt^U", 211, i));
+  }
+  putList(names);
+  click();
+  const std::string a = folder();
+  put("blist.txt", url("IM3") + "\r\n" + url("IM4") + "\r\n");
+  clickLink(url("blist.txt"), false, true);
+  const std::string uses = BaseDir + "/uses.txt";
+  if (GetParam()) {
+    // Sparse: no disk is spent on it.
+    fs::resize_file(uses, (uint64_t(64) << 20) + 1);
+  } else {
+    fs::remove(uses);
+    fs::create_directory(uses);
+  }
+  putList({"IM1", "IM2"});
+  clickLink(url("list.txt"), true, true);
+  EXPECT_EQ(boxes.boxes.back().text, TDcmDownLoadThread::UsesNotRecordedText(BaseDir));
+  for (const std::string& name : names) EXPECT_TRUE(fs::exists(a + "/" + name)) << name;
+  if (GetParam()) {
+    EXPECT_EQ(fs::file_size(uses), (uint64_t(64) << 20) + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UsesThatCannotBeKept, testing::Bool(), [](const auto& i) {
+  return std::string(i.param ? "beyond_its_limit" : "a_folder_in_its_place");
+});
+
 // ---- a kept study when the portal answers badly ---------------------------------------------
 
 // Link A's study of four images kept whole from a first click; then the link is clicked

@@ -9,6 +9,7 @@
 #include "HttpDate.h"
 #include "QVTempNames.h"
 #include "Settings.h"
+#include "SmallDrive.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using TLock = TDownloadStore::TLock;
+using TUsesChange = TDownloadStore::TUsesChange;
 
 Texts namesIn(const std::string& folder) {
   Texts names;
@@ -573,7 +575,7 @@ protected:
     base.write("dirs.txt", base / "1a" + "\r\n" + base / "1b" + "\r\n");
     Texts used;
     for (const std::string& name : GetParam().usedByC) used.push_back(key(name));
-    ASSERT_TRUE(TDownloadStore(base.path()).RecordUses("http://h/files/c/list.txt", used));
+    ASSERT_TRUE(TDownloadStore(base.path()).RecordUses("http://h/files/c/list.txt", used, TUsesChange::Replace));
     if (GetParam().usesUnreadable) {
       fs::remove(base / "uses.txt");
       base.makeFolder("uses.txt");
@@ -686,27 +688,186 @@ TEST(LinkUses, AreRecordedPerLinkAndLeaveWithTheFilesTheyName) {
   base.write("dirs.txt", base / "1a" + "\r\n");
   TDownloadStore store(base.path()), other(base.path());
   const std::string b = "http://H/b/list.txt", c = "http://h/c/list.txt";
-  ASSERT_TRUE(store.RecordUses(b, {"http://h/a/IM2", "http://h/a/IM1", "http://h/a/IM1"}));
-  ASSERT_TRUE(store.RecordUses(c, {"http://h/a/IM2"}));
+  ASSERT_TRUE(store.RecordUses(b, {"http://h/a/IM2", "http://h/a/IM1", "http://h/a/IM1"}, TUsesChange::Replace));
+  ASSERT_TRUE(store.RecordUses(c, {"http://h/a/IM2"}, TUsesChange::Replace));
   EXPECT_EQ(other.RecordedUses("http://h/b/list.txt"), (Texts{"http://h/a/IM1", "http://h/a/IM2"}));
   EXPECT_EQ(other.RecordedUses(c), Texts{"http://h/a/IM2"});
+  // Any list adds what it uses; only the proof that lets a link's own files go replaces.
+  ASSERT_TRUE(other.RecordUses(c, {"http://h/a/IM1"}, TUsesChange::Add));
+  ASSERT_TRUE(other.RecordUses(c, {}, TUsesChange::Add));
+  EXPECT_EQ(store.RecordedUses(c), (Texts{"http://h/a/IM1", "http://h/a/IM2"}));
   // B's next list uses one file; C's none.
-  ASSERT_TRUE(other.RecordUses(b, {"http://h/a/IM1"}));
-  ASSERT_TRUE(other.RecordUses(c, {}));
+  ASSERT_TRUE(other.RecordUses(b, {"http://h/a/IM1"}, TUsesChange::Replace));
+  ASSERT_TRUE(other.RecordUses(c, {}, TUsesChange::Replace));
   EXPECT_EQ(store.RecordedUses(b), Texts{"http://h/a/IM1"});
   EXPECT_TRUE(store.RecordedUses(c).empty());
   EXPECT_EQ(base.read("uses.txt"), "http://h/b/list.txt\r\n\thttp://h/a/IM1\r\n");
   // 1a has gone from dirs.txt: B keeps nothing any more, and leaves with the next change.
   base.write("dirs.txt", "");
-  ASSERT_TRUE(store.RecordUses(c, {"http://h/x/IM7"}));
+  ASSERT_TRUE(store.RecordUses(c, {"http://h/x/IM7"}, TUsesChange::Replace));
   EXPECT_TRUE(store.RecordedUses(b).empty());
   EXPECT_EQ(store.RecordedUses(c), Texts{"http://h/x/IM7"});
   // A file of uses.txt that is no file of the user is replaced, never written through.
   fs::remove(base / "uses.txt");
   fs::create_symlink(base / "1a/IM1", base / "uses.txt");
-  ASSERT_TRUE(store.RecordUses(b, {"http://h/a/IM1"}));
+  ASSERT_TRUE(store.RecordUses(b, {"http://h/a/IM1"}, TUsesChange::Replace));
   EXPECT_FALSE(fs::is_symlink(base / "uses.txt"));
   EXPECT_EQ(base.read("1a/IM1"), "image");
+}
+
+// A base folder whose download folder 1a keeps IM1..IM4 and whose uses.txt records link
+// B's use of IM3 and IM4, as a viewer wrote it.
+class UsesRecord : public testing::Test {
+protected:
+  static std::string key(const std::string& name) { return "http://h/a/" + name; }
+  void SetUp() override {
+    base.makeFolder("1a");
+    TDownloadSources a;
+    a.SetLink("http://h/a/list.txt");
+    for (int i = 1; i <= 4; ++i) {
+      const std::string name = "IM" + std::to_string(i);
+      a.SetArrived(a.Plan(key(name), name), "\"e\"", "");
+      base.write("1a/" + name, "image " + name);
+    }
+    a.Finish();
+    ASSERT_TRUE(a.Save(base / "1a"));
+    base.write("dirs.txt", base / "1a" + "\r\n");
+    ASSERT_TRUE(TDownloadStore(base.path()).RecordUses(b, {key("IM3"), key("IM4")}, TUsesChange::Add));
+  }
+  // A's list no longer names IM3 and IM4, and its files are all in.
+  Texts settleA() {
+    TDownloadStore store(base.path());
+    EXPECT_EQ(store.HoldFolder(base / "1a", true), TLock::Held);
+    TDownloadSources a;
+    EXPECT_TRUE(TDownloadStore::LoadRecord(base / "1a", a));
+    a.MarkLeaving([&](const std::string& Key) { return Key == key("IM3") || Key == key("IM4"); }, true);
+    store.Settle(base / "1a", a);
+    Texts left;
+    for (const std::string& name : namesIn(base / "1a"))
+      if (name[0] != '.') left.push_back(name);
+    return left;
+  }
+  TempFolder base;
+  const std::string b = "http://h/b/list.txt";
+};
+
+struct UnreadableUsesCase {
+  const char* name;
+  std::function<void(const TempFolder& Base)> spoil;
+};
+void PrintTo(const UnreadableUsesCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableUses : public UsesRecord, public testing::WithParamInterface<UnreadableUsesCase> {};
+
+// Fault guarded: a uses.txt beyond its size limit was taken for an empty one and
+// rewritten with the running link alone: every other link's record was gone, and a
+// later list's end deleted their files. One that cannot be read is never rewritten nor
+// taken as empty, and nothing leaves while it is so.
+TEST_P(UnreadableUses, IsNeitherRewrittenNorTakenAsEmptyAndNothingLeaves) {
+  GetParam().spoil(base);
+  struct stat before {};
+  const bool file = lstat((base / "uses.txt").c_str(), &before) == 0 && S_ISREG(before.st_mode);
+  TDownloadStore store(base.path());
+  Texts keys{"x"};
+  EXPECT_FALSE(store.RecordedUses(b, keys));
+  EXPECT_TRUE(keys.empty());
+  EXPECT_FALSE(store.RecordUses("http://h/c/list.txt", {key("IM1")}, TUsesChange::Add));
+  EXPECT_FALSE(store.RecordUses(b, {}, TUsesChange::Replace));
+  struct stat after {};
+  if (file) {
+    ASSERT_EQ(lstat((base / "uses.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  EXPECT_EQ(settleA(), (Texts{"IM1", "IM2", "IM3", "IM4"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableUses,
+    testing::Values(UnreadableUsesCase{"beyond_its_limit",
+                                       [](const TempFolder& Base) {
+                                         // Sparse: no disk is spent on it.
+                                         fs::resize_file(Base / "uses.txt", (uint64_t(64) << 20) + 1);
+                                       }},
+                    UnreadableUsesCase{"a_key_before_any_link",
+                                       [](const TempFolder& Base) {
+                                         Base.write("uses.txt", "\thttp://h/a/IM3\r\nhttp://h/b/list.txt\r\n"
+                                                                "\thttp://h/a/IM4\r\n");
+                                       }},
+                    UnreadableUsesCase{"a_link_without_keys",
+                                       [](const TempFolder& Base) {
+                                         Base.write("uses.txt", "http://h/b/list.txt\r\nhttp://h/c/list.txt\r\n"
+                                                                "\thttp://h/a/IM4\r\n");
+                                       }},
+                    UnreadableUsesCase{"a_folder_in_its_place",
+                                       [](const TempFolder& Base) {
+                                         fs::remove(Base / "uses.txt");
+                                         Base.makeFolder("uses.txt");
+                                       }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A record that cannot be written (the drive is full) is said by the false, and the
+// one that is there stays whole.
+TEST_F(UsesRecord, ThatCannotBeWrittenStaysWhole) {
+  const std::string small = base / "small";
+  const SmallDrive drive(small);
+  if (!drive.Mounted()) GTEST_SKIP() << drive.Why();
+  fs::create_directory(small + "/1a");
+  fs::copy(base / "1a", small + "/1a");
+  WriteTextFile(small + "/dirs.txt", small + "/1a\r\n");
+  TDownloadStore store(small);
+  ASSERT_TRUE(store.RecordUses(b, {key("IM3")}, TUsesChange::Add));
+  const std::string recorded = ReadTextFile(small + "/uses.txt");
+  // The drive is filled to its last byte.
+  {
+    std::ofstream filler(small + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  {
+    std::ofstream filler(small + "/filler2", std::ios::binary);
+    while (filler.put('x')) {
+    }
+  }
+  EXPECT_FALSE(store.RecordUses(b, {key("IM4")}, TUsesChange::Add));
+  EXPECT_EQ(ReadTextFile(small + "/uses.txt"), recorded);
+  EXPECT_EQ(store.RecordedUses(b), Texts{key("IM3")});
+}
+
+// Fault guarded: beyond 1000 links the oldest left uses.txt, and their files with the
+// next list's end. Only a link none of whose files a folder's record names goes, and
+// none while dirs.txt or a record there cannot be read.
+TEST_F(UsesRecord, KeepsEveryLinkWhoseFilesAFolderHolds) {
+  TDownloadStore store(base.path());
+  for (int i = 0; i < 1100; ++i)
+    ASSERT_TRUE(store.RecordUses("http://h/l" + std::to_string(i), {key("IM" + std::to_string(1 + i % 4))},
+                                 TUsesChange::Add));
+  ASSERT_TRUE(store.RecordUses("http://h/gone", {"http://h/x/IM9"}, TUsesChange::Add));
+  EXPECT_EQ(store.RecordedUses("http://h/l0"), Texts{key("IM1")});
+  EXPECT_EQ(store.RecordedUses(b), (Texts{key("IM3"), key("IM4")}));
+  // The record of another folder, 1b, cannot be read: the gone link stays, and with B's
+  // uses gone nothing leaves 1a all the same.
+  base.makeFolder(std::string("1b/") + TDownloadSources::RecordName);
+  base.write("dirs.txt", base / "1a" + "\r\n" + base / "1b" + "\r\n");
+  ASSERT_TRUE(store.RecordUses(b, {}, TUsesChange::Replace));
+  EXPECT_EQ(store.RecordedUses("http://h/gone"), Texts{"http://h/x/IM9"});
+  EXPECT_EQ(settleA(), (Texts{"IM1", "IM2", "IM3", "IM4"}));
+  ASSERT_TRUE(store.RecordUses(b, {key("IM3"), key("IM4")}, TUsesChange::Add));
+  // So while dirs.txt cannot be read.
+  fs::remove_all(base / "1b");
+  fs::remove(base / "dirs.txt");
+  base.makeFolder("dirs.txt");
+  ASSERT_TRUE(store.RecordUses("http://h/new2", {key("IM1")}, TUsesChange::Add));
+  EXPECT_EQ(store.RecordedUses("http://h/gone"), Texts{"http://h/x/IM9"});
+  EXPECT_EQ(settleA(), (Texts{"IM1", "IM2", "IM3", "IM4"}));
+  // Once they can, the link whose files no folder holds goes, and only it.
+  fs::remove(base / "dirs.txt");
+  base.write("dirs.txt", base / "1a" + "\r\n");
+  ASSERT_TRUE(store.RecordUses("http://h/new3", {key("IM2")}, TUsesChange::Add));
+  EXPECT_TRUE(store.RecordedUses("http://h/gone").empty());
+  EXPECT_EQ(store.RecordedUses("http://h/l1099"), Texts{key("IM4")});
+  EXPECT_EQ(store.RecordedUses(b), (Texts{key("IM3"), key("IM4")}));
 }
 
 struct DateCase {
