@@ -141,6 +141,7 @@ int TNEWDATAFORM::ScanContentFolder() {
   // A PATH that arrives meanwhile waits in the queue until this scan is done.
   const bool outer = !FScanning;
   FScanning = true;
+  const TValueFor<std::string> scanLink(FScanLink, FFrontLink);
   int result = -1;
   try {
     result = ScanFolder(StartPath);
@@ -394,7 +395,7 @@ int TNEWDATAFORM::CompleteScan() {
   if (AbortFlag) return 0;
   if (ScanDone || PortalMode) {
     // A folder that another link's list brought is listed behind the study in front.
-    if (FScanTakesFront) OpenTreeItem(newest);
+    if (FScanTakesFront && FScanLink == FFrontLink) OpenTreeItem(newest);
   } else {
     if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
     OpenFirstStudy();

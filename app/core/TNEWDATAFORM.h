@@ -499,15 +499,17 @@ private:
     TDraining& operator=(const TDraining&) = delete;
     bool& FBusy;
   };
-  // A flag set for a scope; it has its value of before again afterwards.
-  struct TFlagFor {
-    TFlagFor(bool& Flag, bool Value) : FFlag(Flag), FBefore(Flag) { FFlag = Value; }
-    ~TFlagFor() { FFlag = FBefore; }
-    TFlagFor(const TFlagFor&) = delete;
-    TFlagFor& operator=(const TFlagFor&) = delete;
-    bool& FFlag;
-    const bool FBefore;
+  // A value set for a scope; it has its value of before again afterwards.
+  template <typename T>
+  struct TValueFor {
+    TValueFor(T& Value, T New) : FValue(Value), FBefore(Value) { FValue = std::move(New); }
+    ~TValueFor() { FValue = FBefore; }
+    TValueFor(const TValueFor&) = delete;
+    TValueFor& operator=(const TValueFor&) = delete;
+    T& FValue;
+    const T FBefore;
   };
+  using TFlagFor = TValueFor<bool>;
   void DrainPathQueue();
   void OpenQueuedPath(const TQueuedPath& Entry);
   // The download thread's boxes, one after the other, once no folder opens.
@@ -621,6 +623,9 @@ private:
   // while no link holds the front: every folder then opens its study.
   std::string FFrontLink;
   bool FScanTakesFront = true;
+  // The front link when the running scan began: a link taken later holds the front,
+  // and the scan's end opens nothing in front of it.
+  std::string FScanLink;
   // Whether the download folder that a PATH of the thread names takes the front.
   bool TakesFront(const std::string& Folder);
   bool FClosing = false;

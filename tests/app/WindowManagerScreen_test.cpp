@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -465,12 +466,17 @@ TEST(PortalFrontXvfb, TheLaterOfTwoLinksEndsInFrontAndAFolderHandedOverOpens) {
 // series loaded. B (two MR images) is downloaded first; then A (a CT of 300 slices)
 // arrives and its series loads; B's link is clicked again meanwhile: A's load gives way,
 // and B's patient is in the first viewport at the end.
-TEST(PortalFrontXvfb, ALinkClickedWhileALargeSeriesLoadsEndsInFront) {
+// Fault guarded: B clicked while another link's folder was scanned opened B, and the
+// scan's end then opened its own study over it. Links C, D and E (a CT of 60 slices
+// each) arrive one after the other, and B is clicked 0, 0.5 and 1 s after the last of
+// their files is in: B's patient is in the first viewport at the end of each.
+TEST(PortalFrontXvfb, ALinkClickedWhileALargeSeriesLoadsOrAScanRunsEndsInFront) {
   SKIP_WITHOUT_WINDOW_MANAGER();
-  LocalHttpServer server(LocalHttpServer::Mode::Plain, 280000);
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 480000);
   server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
   // row FILE X Y W: the bytes of W pixels of a row of a screenshot; await_load: until the
-  // first viewport's middle row shows a picture other than b.bmp's there (A's load began).
+  // first viewport's middle row shows a picture other than b.bmp's there (A's load began);
+  // await_files N: until the download folders hold N files of CT slices.
   const std::string picture = kPictureRow;
   const std::string actions =
       std::string(kLinkFunctions) +
@@ -485,31 +491,46 @@ TEST(PortalFrontXvfb, ALinkClickedWhileALargeSeriesLoadsEndsInFront) {
       "    sleep 0.1; n=$((n + 1))\n"
       "  done\n"
       "}\n"
+      "slices() { find \"$XDG_CACHE_HOME\"/xlumo/portal -name 'IM0*' 2>/dev/null | wc -l; }\n"
+      "await_files() { n=0; while [ $n -lt 1200 ] && [ $(slices) -lt $1 ]; do sleep 0.05; n=$((n + 1)); done; }\n"
+      "round() { link \"$1\"; await_files $2; sleep $3; link \"$B\"; await_folders $4; sleep 2; settle $5.bmp; }\n"
       ". ./links\nlink \"$B\"\nawait_folders 1\nsleep 2\nsettle b.bmp\n"
       "link \"$A\"\nawait_folders 2\nawait_load\nlink \"$B\"\n"
-      "sleep 2\nsettle final.bmp\n";
+      "sleep 2\nsettle final.bmp\n"
+      "round \"$C\" 362 0 3 c\nround \"$D\" 423 0.5 4 d\nround \"$E\" 484 1 5 e\n";
   WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\n", actions, 2);
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", session.folder / "large", "300"}), 0);
-  std::vector<std::string> slices;
-  for (int i = 0; i <= 300; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "IM%05d", i);
-    slices.push_back(name);
-  }
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", session.folder / "mid", "60"}), 0);
+  const auto slicesOf = [](int Count) {
+    std::vector<std::string> slices;
+    for (int i = 0; i <= Count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "IM%05d", i);
+      slices.push_back(name);
+    }
+    return slices;
+  };
   const std::string b = servedStudy(server, session.folder, "MR", {"S1IM001", "S2IM001"}, "FRONT^BERT", "b");
-  const std::string a = servedStudy(server, session.folder, "../large/CT", slices, "FRONT^ANNA", "a");
-  std::ofstream(session.folder / "links") << "A='" << a << "'\nB='" << b << "'\n";
+  const std::string a = servedStudy(server, session.folder, "../large/CT", slicesOf(300), "FRONT^ANNA", "a");
+  std::ofstream links(session.folder / "links");
+  links << "A='" << a << "'\nB='" << b << "'\n";
+  for (const auto& [name, patient] : {std::pair{"c", "FRONT^CARL"}, {"d", "FRONT^DORA"}, {"e", "FRONT^EMIL"}})
+    links << static_cast<char>(std::toupper(name[0])) << "='"
+          << servedStudy(server, session.folder, "../mid/CT", slicesOf(60), patient, name) << "'\n";
+  links.close();
   session.Run();
   ASSERT_EQ(session.status, 0);
-  // B's files were kept: its second click asked for their heads only.
+  // B's files were kept: its later clicks asked for their heads only.
   int gets = 0;
   for (const HttpRequest& request : server.requests())
     if (request.method == "GET" && request.target.rfind("/files/b/S", 0) == 0) ++gets;
   EXPECT_EQ(gets, 2);
-  const QImage loading = session.Shot("loading"), final = session.Shot("final");
+  const QImage loading = session.Shot("loading"), final = session.Shot("final"), b1 = session.Shot("b");
   std::string why;
   EXPECT_TRUE(ShowsPicture(loading, kFirstViewport, &why)) << "A's series did not load: " << why;
-  ExpectStudyInFront(final, session.Shot("b"), loading, "B's link clicked while A's series loaded");
+  ExpectStudyInFront(final, b1, loading, "B's link clicked while A's series loaded");
+  for (const char* round : {"c", "d", "e"})
+    ExpectStudyInFront(session.Shot(round), b1, loading, std::string("B's link clicked after ") + round + "'s files");
 }
 
 }  // namespace
