@@ -190,7 +190,8 @@ TEST_F(HttpClient, AGzipBombStopsAtTheImageCheckOrAtTheLimit) {
 // counted, up to eight codings were taken, and libcurl's low-speed limit never came to
 // look while one block decoded. Every coding's output counts as it comes: stacked
 // codings that give far more than was sent, or a coding that gives nothing, are
-// refused at once, and more than two are refused before a byte is decoded.
+// refused at once, and more than two are refused before a byte is decoded. The first
+// coding that gives nothing is refused, though the last one is never fed.
 TEST_F(HttpClient, StackedBombsAreRefusedWithinSeconds) {
   const std::string zeros = gzipOfZeros(2048);
   const std::string twice = dicomwrapper::Compress(zeros, dicomwrapper::Deflate::Gzip);
@@ -209,6 +210,11 @@ TEST_F(HttpClient, StackedBombsAreRefusedWithinSeconds) {
     const char* reason;
     const char* imageReason;  // an image's first 64 KiB are judged first
   };
+  // A gzip stream of 2 MB of empty stored blocks, sent as it is: the first coding
+  // decoded gives nothing, so the last one is never fed.
+  std::string emptyStream("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  for (int i = 0; i < 2 * 209715; ++i) emptyStream.append("\0\0\0\xff\xff", 5);
+  emptyStream.append("\x03\0\0\0\0\0\0\0\0\0", 10);
   const char* const ratio = "refused: its gzip stream gives more than 1100 times the bytes sent";
   const char* const nothing = "damaged: its gzip stream gives nothing for more than 1 MB";
   const Bomb bombs[] = {
@@ -216,6 +222,7 @@ TEST_F(HttpClient, StackedBombsAreRefusedWithinSeconds) {
        "more than 2 codings stacked", "more than 2 codings stacked"},
       {"/twice", twice, "gzip, gzip", ratio, "not a DICOM file"},
       {"/nothing", emptyBlocks, "gzip, gzip", nothing, nothing},
+      {"/first_gives_nothing", emptyStream, "gzip, gzip", nothing, nothing},
   };
   std::vector<std::string> lines;
   client.setStatusSink([&](const std::string& line) { lines.push_back(line); });
