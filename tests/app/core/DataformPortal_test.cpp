@@ -1975,6 +1975,17 @@ protected:
     }, 60000)) << boxes.boxes.size();
     if (!box && boxes.boxes.size() > shown) ADD_FAILURE() << boxes.boxes.back().text;
   }
+  // Link A's study of Count images IM1.., kept whole by a first click: their names.
+  Texts keepA(int count, int study) {
+    Texts names;
+    for (int i = 1; i <= count; ++i) {
+      names.push_back("IM" + std::to_string(i));
+      put(names.back(), imageBytes("Genutzt^A", study, i));
+    }
+    putList(names);
+    click();
+    return names;
+  }
 };
 
 // The bad answer, and whether B's list names a file of its own besides A's.
@@ -1990,15 +2001,10 @@ TEST_P(LinkUsesAfterABadList, KeepsItsFilesThroughAShorterListOfTheirOwnLink) {
   const BadAnswerCase& answer = std::get<0>(GetParam());
   const bool ownFolder = std::get<1>(GetParam());
   serve();
-  Texts aNames, keys;
-  for (int i = 1; i <= 10; ++i) {
-    aNames.push_back("IM" + std::to_string(i));
-    put(aNames.back(), imageBytes("Genutzt^A", 210, i));
-  }
-  putList(aNames);
-  size_t mark = 0;
-  click();
+  const Texts aNames = keepA(10, 210);
   const std::string a = folder();
+  size_t mark = 0;
+  Texts keys;
   ASSERT_EQ(rowsBelow(a), 10u);
   Texts bLines;
   for (int i = 3; i <= 10; ++i) {
@@ -2084,13 +2090,7 @@ class UsesThatCannotBeKept : public UsedFiles, public testing::WithParamInterfac
 // a box says so.
 TEST_P(UsesThatCannotBeKept, LeaveEveryFileAndABoxSaysSo) {
   serve();
-  Texts names, bLines;
-  for (int i = 1; i <= 4; ++i) {
-    names.push_back("IM" + std::to_string(i));
-    put(names.back(), imageBytes("Genutzt^U", 211, i));
-  }
-  putList(names);
-  click();
+  const Texts names = keepA(4, 211);
   const std::string a = folder();
   put("blist.txt", url("IM3") + "\r\n" + url("IM4") + "\r\n");
   clickLink(url("blist.txt"), false, true);
