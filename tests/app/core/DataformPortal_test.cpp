@@ -2411,6 +2411,18 @@ TEST_F(KeptStudy, ALinkWithoutAFolderOfItsOwnKeepsItsFiles) {
   EXPECT_EQ(TDownloadStore::Of(BaseDir).RecordedUses(bLink), (Texts{keys[2], keys[3]}));
 }
 
+// Fault guarded: a list that named only a report, whose end was proven, marked every
+// image of the link's study as no longer named, and its run deleted them. A list that
+// names no image is no proof that the study's images have gone.
+TEST_F(KeptStudy, AListThatNamesOnlyAReportKeepsTheImages) {
+  const std::string folder = keepStudy("q");
+  ASSERT_FALSE(folder.empty());
+  server.route("/files/q/list.txt", HttpRoute::Ok(server.url("/files/q/Befund.rtf") + "\r\n"));
+  click("/files/q/list.txt");
+  expectKept(folder, {"IM1", "IM2", "IM3", "IM4"});
+  EXPECT_EQ(seriesCounts(), std::vector<int32_t>{4});
+}
+
 struct ReportCase {
   const char* name;
   const char* file;     // the report's name in its URL
