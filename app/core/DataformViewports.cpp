@@ -389,6 +389,8 @@ void TNEWDATAFORM::FitHostsToScreens() {
   // The window manager may move a host after the fit: checked once the changes settle.
   FHostChecks = 0;
   FHostsInPlace = 0;
+  FHostsInsist = 0;
+  FHostsFoundAt.clear();
   if (!FHostsCheck) {
     FHostsCheck = new TTimer(this);
     FHostsCheck->SetInterval(500);
@@ -406,29 +408,34 @@ void TNEWDATAFORM::HostsBuilt() {
 
 void TNEWDATAFORM::CheckHostsFit() {
   if (FFittingHosts) return;
-  // Done once the hosts have stood in place for 2 s, or after a window manager that
-  // kept moving them for 30 s.
-  const bool inPlace = HostsWhereFitted();
+  std::vector<TRect> at;
+  const bool inPlace = HostsWhereFitted(at);
   FHostsInPlace = inPlace ? FHostsInPlace + 1 : 0;
-  if (AbortFlag || FHostsInPlace >= 4 || ++FHostChecks > 60) {
+  // A window manager that puts the hosts back where it had them, time after time, keeps
+  // them there (a desktop's panel, say): its place stands.
+  FHostsInsist = !inPlace && at == FHostsFoundAt ? FHostsInsist + 1 : 0;
+  FHostsFoundAt = at;
+  // Done once the hosts have stood in place for 2 s, at the latest after 30 s.
+  if (AbortFlag || FHostsInPlace >= 4 || FHostsInsist >= 2 || ++FHostChecks > 60) {
     FHostsCheck->SetEnabled(false);
     return;
   }
   if (!inPlace) FitHosts();
 }
 
-bool TNEWDATAFORM::HostsWhereFitted() const {
+bool TNEWDATAFORM::HostsWhereFitted(std::vector<TRect>& At) const {
   const std::vector<TRect> screens = ScreenAreas();
+  bool inPlace = true;
   for (int32_t m = 0; m < MonitorsInUse(); ++m) {
     const TMonitorRecord* r = MonitorRecordOf(m);
     const TForm* host = HostFormTable[static_cast<size_t>(m)];
     if (!r || !r->Used || !host) continue;
+    At.push_back(host->BoundsRect());
     TMonitorRecord fitted = *r;
-    if (ShowRecordOnScreens(fitted, screens) &&
-        host->BoundsRect() != Bounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height))
-      return false;
+    if (ShowRecordOnScreens(fitted, screens) && At.back() != Bounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height))
+      inPlace = false;
   }
-  return true;
+  return inPlace;
 }
 
 void TNEWDATAFORM::FitHosts() {

@@ -571,12 +571,13 @@ private:
   enum class THostsState { Building, BuildingChanged, Built };
   THostsState FHostsState = THostsState::Building;
   TTimer* FHostsCheck = nullptr;
-  int32_t FHostChecks = 0, FHostsInPlace = 0;
+  int32_t FHostChecks = 0, FHostsInPlace = 0, FHostsInsist = 0;
+  std::vector<TRect> FHostsFoundAt;  // where the last check found the hosts
   void FitHosts();
   void FitHostsOnce();
   void CheckHostsFit();
-  // Whether every host stands where today's screens put it.
-  bool HostsWhereFitted() const;
+  // Whether every host stands where today's screens put it; At gets where they stand.
+  bool HostsWhereFitted(std::vector<TRect>& At) const;
   // Each shown top-level window but the hosts moves with the host that owns it (else
   // the one it overlapped most), as far as needed to lie within it.
   void KeepWindowsInHosts(const std::vector<THostMove>& Moves);
