@@ -2,10 +2,15 @@
 # Makes a built viewer the handler of qorbo: links. For this user, without root: a
 # desktop file in $XDG_DATA_HOME/applications (default ~/.local/share/applications)
 # whose Exec is the viewer's absolute path, the default handler of
-# x-scheme-handler/qorbo (xdg-mime, in $XDG_CONFIG_HOME/mimeapps.list), and the desktop
-# database of that folder. With --system, for every user of the machine (as root): the
-# desktop file in /usr/share/applications, the default in /etc/xdg/mimeapps.list, and
-# the database of that folder.
+# x-scheme-handler/qorbo (in $XDG_CONFIG_HOME/mimeapps.list), and the desktop database
+# of that folder. With --system, for every user of the machine (as root): the desktop
+# file in /usr/share/applications, the default in /etc/xdg/mimeapps.list, and the
+# database of that folder.
+#
+# xdg-open without a desktop environment (as browsers call it) takes Exec up to its
+# first blank: a viewer whose path has a blank or another character that needs quotes
+# is named through a symbolic link of a plain path, $XDG_DATA_HOME/xlumo/xlumo (with
+# --system /usr/lib/xlumo/xlumo).
 #
 # DESTDIR, when set, stages --system for a package: both files go below it, the viewer
 # is looked for below it (VIEWER names it as installed), and the database is left to
@@ -45,16 +50,28 @@ if [ -n "$system" ]; then
   stage=${DESTDIR:-}
   apps=$stage/usr/share/applications
   mimeapps=$stage/etc/xdg/mimeapps.list
+  links=/usr/lib/xlumo
   undo="scripts/register-links.sh --system --remove"
 else
   home=${HOME:?HOME is not set}
   apps=${XDG_DATA_HOME:-$home/.local/share}/applications
   mimeapps=${XDG_CONFIG_HOME:-$home/.config}/mimeapps.list
+  links=${XDG_DATA_HOME:-$home/.local/share}/xlumo
   undo="scripts/register-links.sh --remove"
 fi
 file=$apps/$name
 cache=$apps/mimeinfo.cache
 ours="$name;"
+link=$links/xlumo
+
+# The files that this reads and rewrites: a symbolic link in place of one would have
+# another file read or written (one of another user's choice, for root).
+for f in "$mimeapps" "$file"; do
+  if [ -L "$f" ]; then
+    echo "register-links: $f is a symbolic link; it is not followed, nothing changed" >&2
+    exit 1
+  fi
+done
 
 temps=()
 trap 'rm -f -- "${temps[@]}"' EXIT
@@ -105,6 +122,17 @@ kept() {
 replaced=$(kept Replaced)
 made=$(kept Made)
 made_file() { case ";$made" in *";$1;"*) return 0 ;; esac; return 1; }
+unmade() { made=${made/#"$1;"/}; made=${made//";$1;"/;}; }
+
+# Removes the link to the viewer and its folder, where the registration made them.
+remove_link() {
+  if made_file xlumo/xlumo && [ -L "$stage$link" ]; then
+    rm -f -- "$stage$link"
+    ! made_file xlumo/ || rmdir -- "$stage$links" 2>/dev/null || true
+  fi
+  unmade xlumo/xlumo
+  unmade xlumo/
+}
 
 if [ -n "$remove" ]; then
   changed=
@@ -121,6 +149,7 @@ if [ -n "$remove" ]; then
     back=$replaced
     changed=1
   fi
+  remove_link
   if [ -f "$file" ]; then
     rm -f -- "$file"
     refresh_database
@@ -172,18 +201,46 @@ case $viewer in
   *$'\n'* | *$'\r'* | *%*) echo "register-links: a desktop file cannot name $viewer" >&2; exit 1 ;;
 esac
 
-# The Exec value: a plain path as it is (as xdg-open reads it); one with a character
-# that the desktop-entry rules reserve in quotes, escaped for them and then as a string.
+# A path that xdg-open reads as it stands: no blank, nothing that the desktop-entry
+# rules reserve, no pattern.
+plain() { case $1 in *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`\[\]]*) return 1 ;; esac; }
+
+mkdir -p "$apps"
 exec_path=$viewer
-case $viewer in *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`]*)
-  exec_path=${viewer//\\/\\\\}
+relinked=
+if plain "$viewer"; then
+  remove_link
+else
+  if [ -e "$stage$link" ] || [ -L "$stage$link" ]; then
+    if ! made_file xlumo/xlumo || [ ! -L "$stage$link" ]; then
+      echo "register-links: $stage$link is in the way (this registration did not make it)" >&2
+      exit 1
+    fi
+  fi
+  [ -d "$stage$links" ] || made_file xlumo/ || made+="xlumo/;"
+  mkdir -p "$stage$links"
+  if [ "$(readlink -- "$stage$link" 2>/dev/null)" != "$viewer" ]; then
+    temp=$(mktemp -u "$stage$links/.xlumo.XXXXXX")
+    temps+=("$temp")
+    ln -s -- "$viewer" "$temp"
+    mv -fT -- "$temp" "$stage$link"
+    relinked=1
+  fi
+  made_file xlumo/xlumo || made+="xlumo/xlumo;"
+  exec_path=$link
+  plain "$link" || echo "register-links: xdg-open cannot start $link (a blank or a reserved character); gio and desktops can" >&2
+fi
+
+# The Exec value: a plain path as it is; one with a character that the desktop-entry
+# rules reserve in quotes, escaped for them and then as a string.
+case $exec_path in *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`]*)
+  exec_path=${exec_path//\\/\\\\}
   exec_path=${exec_path//\"/\\\"}
   exec_path=${exec_path//\`/\\\`}
   exec_path=${exec_path//\$/\\\$}
   exec_path=\"${exec_path//\\/\\\\}\" ;;
 esac
 
-mkdir -p "$apps"
 earlier=$(current_default)
 if ! is_ours "$earlier"; then
   replaced=$earlier
@@ -202,7 +259,7 @@ desktop_with_kept() {
   echo .
 }
 
-changed=
+changed=$relinked
 if [ ! -f "$file" ] || [ "$(cat "$file"; echo .)" != "$(desktop_with_kept)" ]; then
   [ -n "$stage" ] || [ -f "$cache" ] || made_file mimeinfo.cache || made+="mimeinfo.cache;"
   text=$(desktop_with_kept)
@@ -211,12 +268,10 @@ if [ ! -f "$file" ] || [ "$(cat "$file"; echo .)" != "$(desktop_with_kept)" ]; t
   changed=1
 fi
 if ! is_ours "$earlier"; then
-  if [ -n "$system" ]; then
-    list=$(list_with_default "$ours")
-    write_file "$mimeapps" "${list%.}"
-  else
-    xdg-mime default "$name" "$scheme"
-  fi
+  # Written here, not by xdg-mime: it writes through a fixed name beside the list.
+  mkdir -p "$(dirname "$mimeapps")"
+  list=$(list_with_default "$ours")
+  write_file "$mimeapps" "${list%.}"
   changed=1
 fi
 [ -z "$changed" ] || echo "register-links: qorbo: links now open $viewer ($file; undo: $undo)"

@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libcups2-dev cups-daemon cups-client poppler-utils
   fonts-liberation fonts-dejavu-core fonts-noto-cjk fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth locales xdotool x11-xkb-utils x11-xserver-utils xdg-utils desktop-file-utils x11-utils openbox
+  xvfb xauth locales xdotool x11-xkb-utils x11-xserver-utils xdg-utils libglib2.0-bin desktop-file-utils x11-utils openbox
   nginx
 )
 

@@ -7,11 +7,13 @@
 #include "HostLayout.h"
 #include "IPrintPage.h"
 #include "IToolbar.h"
+#include "MessageBox.h"
 #include "MonitorList.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "TScreen.h"
+#include "TTimer.h"
 
 #include <algorithm>
 #include <array>
@@ -378,6 +380,65 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t Monitor, int32_t Code) {
 }
 
 void TNEWDATAFORM::FitHostsToScreens() {
+  // A change while the hosts are made is laid out once they are.
+  if (FHostsState != THostsState::Built) {
+    FHostsState = THostsState::BuildingChanged;
+    return;
+  }
+  FitHosts();
+  // The window manager may move a host after the fit: checked once the changes settle.
+  FHostChecks = 0;
+  FHostsInPlace = 0;
+  FHostsInsist = 0;
+  FHostsFoundAt.clear();
+  if (!FHostsCheck) {
+    FHostsCheck = new TTimer(this);
+    FHostsCheck->SetInterval(500);
+    FHostsCheck->OnTimer = [this](TObject*) { CheckHostsFit(); };
+  }
+  FHostsCheck->SetEnabled(false);
+  FHostsCheck->SetEnabled(true);
+}
+
+void TNEWDATAFORM::HostsBuilt() {
+  const bool changed = FHostsState == THostsState::BuildingChanged;
+  FHostsState = THostsState::Built;
+  if (changed) FitHostsToScreens();
+}
+
+void TNEWDATAFORM::CheckHostsFit() {
+  if (FFittingHosts) return;
+  std::vector<TRect> at;
+  const bool inPlace = HostsWhereFitted(at);
+  FHostsInPlace = inPlace ? FHostsInPlace + 1 : 0;
+  // A window manager that puts the hosts back where it had them, time after time, keeps
+  // them there (a desktop's panel, say): its place stands.
+  FHostsInsist = !inPlace && at == FHostsFoundAt ? FHostsInsist + 1 : 0;
+  FHostsFoundAt = at;
+  // Done once the hosts have stood in place for 2 s, at the latest after 30 s.
+  if (AbortFlag || FHostsInPlace >= 4 || FHostsInsist >= 2 || ++FHostChecks > 60) {
+    FHostsCheck->SetEnabled(false);
+    return;
+  }
+  if (!inPlace) FitHosts();
+}
+
+bool TNEWDATAFORM::HostsWhereFitted(std::vector<TRect>& At) const {
+  const std::vector<TRect> screens = ScreenAreas();
+  bool inPlace = true;
+  for (int32_t m = 0; m < MonitorsInUse(); ++m) {
+    const TMonitorRecord* r = MonitorRecordOf(m);
+    const TForm* host = HostFormTable[static_cast<size_t>(m)];
+    if (!r || !r->Used || !host) continue;
+    At.push_back(host->BoundsRect());
+    TMonitorRecord fitted = *r;
+    if (ShowRecordOnScreens(fitted, screens) && At.back() != Bounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height))
+      inPlace = false;
+  }
+  return inPlace;
+}
+
+void TNEWDATAFORM::FitHosts() {
   // Laying out lets events run: a change meanwhile is laid out after this one.
   if (FFittingHosts) {
     FFitHostsAgain = true;
@@ -429,22 +490,30 @@ void TNEWDATAFORM::FitHostsOnce() {
 void TNEWDATAFORM::KeepWindowsInHosts(const std::vector<THostMove>& Moves) {
   std::vector<TRect> before;
   for (const THostMove& move : Moves) before.push_back(move.Before);
+  // A window goes with the host that owns it, else with the one it lay on.
+  const auto keptPlace = [&](const TRect& Window, const TForm* Owner) {
+    const auto owner =
+        std::find_if(Moves.begin(), Moves.end(), [Owner](const THostMove& move) { return Owner && move.Host == Owner; });
+    const int nearest = NearestArea(Window, before);
+    if (owner == Moves.end() && nearest < 0) return Window;
+    const THostMove& move = owner != Moves.end() ? *owner : Moves[static_cast<size_t>(nearest)];
+    const TRect shifted = Bounds(Window.left + move.After.left - move.Before.left,
+                                 Window.top + move.After.top - move.Before.top, Window.Width(), Window.Height());
+    return MovedInto(shifted, move.After);
+  };
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TForm* form = Screen->Forms(i);
     if (!form || form == this || form->Parent() || !form->Visible() || form->Width() <= 0 || form->Height() <= 0 ||
         std::find(HostFormTable.begin(), HostFormTable.end(), form) != HostFormTable.end())
       continue;
-    // A window goes with the host that owns it, else with the one it lay on.
     const TRect window = form->BoundsRect();
-    const auto owner = std::find_if(Moves.begin(), Moves.end(),
-                                    [form](const THostMove& move) { return move.Host == form->PopupParent(); });
-    const int nearest = NearestArea(window, before);
-    if (owner == Moves.end() && nearest < 0) continue;
-    const THostMove& move = owner != Moves.end() ? *owner : Moves[static_cast<size_t>(nearest)];
-    const TRect shifted = Bounds(window.left + move.After.left - move.Before.left,
-                                 window.top + move.After.top - move.Before.top, window.Width(), window.Height());
-    const TRect moved = MovedInto(shifted, move.After);
+    const TRect moved = keptPlace(window, form->PopupParent());
     if (moved != window) form->SetBoundsRect(moved);
+  }
+  // A message box off the screens would keep every click of the program from it.
+  for (const TOpenMessageBox& box : OpenMessageBoxes()) {
+    const TRect moved = keptPlace(box.BoundsRect, box.Owner);
+    if (moved != box.BoundsRect) MoveMessageBox(box.Id, moved.left, moved.top);
   }
 }
 

@@ -354,6 +354,10 @@ void TStartScreen::RunStartup() {
   SetStatus("Erstelle Layout ...");
   Application->ProcessMessages();
   form.RenderLib.hTaskbarWnd = nullptr;
+  // A screen unplugged or made smaller from here on, also while the hosts are made.
+  Screen->WatchMonitors([] {
+    if (NEWDATAFORM && !AbortFlag) NEWDATAFORM->FitHostsToScreens();
+  });
   RemoveUnusedMonitors();
   if (MonitorCount < 1) {
     ShowMessage(LanguageText(222), MB_ICONINFORMATION);

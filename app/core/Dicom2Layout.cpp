@@ -145,8 +145,5 @@ void TStartScreen::CreateLayout() {
       form->SetParent(host);
     }
   }
-  // A screen unplugged or made smaller while the viewer runs.
-  Screen->WatchMonitors([] {
-    if (NEWDATAFORM && !AbortFlag) NEWDATAFORM->FitHostsToScreens();
-  });
+  if (NEWDATAFORM) NEWDATAFORM->HostsBuilt();
 }

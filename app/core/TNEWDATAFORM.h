@@ -225,9 +225,13 @@ public:
   // screens show it, also after the window manager moved it, with its toolbar, panel,
   // viewports and the view in their place, and the toolbar's compact or full form. A
   // host whose screen is gone takes its saved size, as far as it fits, on the nearest
-  // screen until its screen comes back. The program's other windows go with their host
-  // and stay within it.
+  // screen until its screen comes back. The program's other windows, message boxes
+  // included, go with their host and stay within it. Once the changes have settled the
+  // hosts are checked, and fitted again until each stands where the fit put it. Before
+  // HostsBuilt a change only waits for the hosts.
   void FitHostsToScreens();
+  // The hosts of the start are made: a change that came meanwhile is laid out now.
+  void HostsBuilt();
   // The indicator of the code on the monitor's panel, and of the grid code on every
   // panel; codes without an indicator change nothing.
   void ShowLayoutButtons(int32_t Monitor, int32_t Code);
@@ -566,7 +570,16 @@ private:
   };
   bool FFittingHosts = false;
   bool FFitHostsAgain = false;
+  enum class THostsState { Building, BuildingChanged, Built };
+  THostsState FHostsState = THostsState::Building;
+  TTimer* FHostsCheck = nullptr;
+  int32_t FHostChecks = 0, FHostsInPlace = 0, FHostsInsist = 0;
+  std::vector<TRect> FHostsFoundAt;  // where the last check found the hosts
+  void FitHosts();
   void FitHostsOnce();
+  void CheckHostsFit();
+  // Whether every host stands where today's screens put it; At gets where they stand.
+  bool HostsWhereFitted(std::vector<TRect>& At) const;
   // Each shown top-level window but the hosts moves with the host that owns it (else
   // the one it overlapped most), as far as needed to lie within it.
   void KeepWindowsInHosts(const std::vector<THostMove>& Moves);

@@ -21,15 +21,19 @@
 #include "WinApi.h"
 #include "wAnimate.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kTabHeight = 26;
 constexpr int32_t kPageHeight = 60;
 constexpr int32_t kStep = 62;  // from one button's left to the next
+// Page 2's separator between the image buttons and the 3D buttons.
+constexpr int32_t kSeparatorLeft = 6 * kStep;
 constexpr int32_t kMaxParentSteps = 20;
 
 using TClick = void (TNEWTOPFORM_R::*)(TObject*);
@@ -346,7 +350,7 @@ void TNEWTOPFORM_R::BuildPages() {
     this->*blends[n] = blend;
   }
   Panel2 = newPanel(this, BLEND3, "Panel2");
-  Panel2->SetBounds(6 * kStep, 0, 3, kPageHeight);
+  Panel2->SetBounds(kSeparatorLeft, 0, 3, kPageHeight);
   Panel2->SetColor(clBlack);
 
   for (const TButtonDesign& design : kButtons) {
@@ -445,6 +449,7 @@ void TNEWTOPFORM_R::CompactForSmallMonitor() {
     }
     for (const TButtonDesign& design : kButtons)
       (this->*design.Button)->SetBounds(design.Left, design.Top, design.Width, design.Height);
+    Panel2->SetLeft(kSeparatorLeft);
     return;
   }
   for (const auto& [member, left] : kCompactTabs) {
@@ -453,16 +458,37 @@ void TNEWTOPFORM_R::CompactForSmallMonitor() {
     tab->Font()->SetName("Tahoma");
     tab->Font()->SetSize(7);
   }
+  // A monitor of 270 pixels or less leaves no room: the buttons get no width.
+  const int32_t room = std::max(0, monitor->Width - 270);
+  const auto spread = [](const std::vector<TControl*>& Buttons, int32_t Room) {
+    const float step = Buttons.empty() ? 0.0f : static_cast<float>(Room) / Buttons.size();
+    for (size_t i = 0; i < Buttons.size(); ++i)
+      Buttons[i]->SetBounds(static_cast<int32_t>(i * step), Buttons[i]->Top(), static_cast<int32_t>(step),
+                            Buttons[i]->Height());
+  };
   for (TwBlendPaint* blend : {BLEND2, BLEND6, BLEND7, BLEND8}) {
-    const int count = blend->ControlCount();
-    if (count == 0) continue;
-    // A monitor of 270 pixels or less leaves no room: the buttons get no width.
-    const float step = monitor->Width > 270 ? static_cast<float>(monitor->Width - 270) / count : 0.0f;
-    for (int i = 0; i < count; ++i) {
-      TControl* child = blend->Controls(i);
-      child->SetBounds(static_cast<int32_t>(i * step), child->Top(), static_cast<int32_t>(step), child->Height());
-    }
+    std::vector<TControl*> buttons;
+    for (int i = 0; i < blend->ControlCount(); ++i) buttons.push_back(blend->Controls(i));
+    spread(buttons, room);
   }
+  // Page 2: the 3D buttons keep their size and stand right of the separator; the image
+  // buttons left of it share the room that remains.
+  int32_t groupRight = kSeparatorLeft;
+  for (const TButtonDesign& design : kButtons)
+    if (design.Page == 2 && design.Visible && design.Left > kSeparatorLeft)
+      groupRight = std::max(groupRight, design.Left + design.Width);
+  const int32_t imageRoom = std::max(0, room - (groupRight - kSeparatorLeft));
+  std::vector<TControl*> images;
+  for (const TButtonDesign& design : kButtons) {
+    if (design.Page != 2) continue;
+    TControl* button = this->*design.Button;
+    if (design.Left < kSeparatorLeft)
+      images.push_back(button);
+    else
+      button->SetLeft(design.Left - kSeparatorLeft + imageRoom);
+  }
+  spread(images, imageRoom);
+  Panel2->SetLeft(imageRoom);
 }
 
 void TNEWTOPFORM_R::FitToHost() {

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -24,6 +26,37 @@ std::function<bool()>& heldWhile() {
   static std::function<bool()>* held = new std::function<bool()>;
   return *held;
 }
+
+// The boxes open now, with the window each belongs to (a handle: it may go first).
+struct TListedBox {
+  int Id;
+  QPointer<QMessageBox> Box;
+  HWND Owner;
+};
+
+std::vector<TListedBox>& listedBoxes() {
+  static std::vector<TListedBox>* boxes = new std::vector<TListedBox>;
+  return *boxes;
+}
+
+class TListedBoxScope {
+public:
+  TListedBoxScope(QMessageBox* Box, HWND Owner) : FId(++lastId()) { listedBoxes().push_back({FId, Box, Owner}); }
+  ~TListedBoxScope() {
+    auto& boxes = listedBoxes();
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [this](const TListedBox& b) { return b.Id == FId; }),
+                boxes.end());
+  }
+  TListedBoxScope(const TListedBoxScope&) = delete;
+  TListedBoxScope& operator=(const TListedBoxScope&) = delete;
+
+private:
+  static int& lastId() {
+    static int id = 0;
+    return id;
+  }
+  int FId;
+};
 
 // The window a box belongs to: the one named when it is a shown window, else
 // the active form; none when neither is shown.
@@ -93,10 +126,12 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
   box.setDefaultButton(buttons[def < buttons.size() ? def : 0].qt);
   if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   // After the flags: changing them makes the window anew.
-  if (TForm* form = ownerForm(owner)) {
+  TForm* form = ownerForm(owner);
+  if (form) {
     box.winId();
     if (QWindow* window = box.windowHandle()) window->setTransientParent(form->Widget()->windowHandle());
   }
+  const TListedBoxScope listed(&box, form ? form->Handle() : nullptr);
   const uidetail::ModalWindowScope open(&box);
   const int chosen = box.exec();
   for (const Button& b : buttons)
@@ -105,6 +140,23 @@ int showQt(HWND owner, const std::string& text, const std::string& caption, UINT
 }
 
 }  // namespace
+
+std::vector<TOpenMessageBox> OpenMessageBoxes() {
+  std::vector<TOpenMessageBox> open;
+  for (const TListedBox& listed : listedBoxes()) {
+    if (!listed.Box || !listed.Box->isVisible()) continue;
+    const QRect r = listed.Box->frameGeometry();
+    open.push_back({listed.Id, Bounds(r.x(), r.y(), r.width(), r.height()),
+                    dynamic_cast<TForm*>(TWinControl::FindControl(listed.Owner))});
+  }
+  return open;
+}
+
+void MoveMessageBox(int Id, int Left, int Top) {
+  for (const TListedBox& listed : listedBoxes())
+    if (listed.Id == Id && listed.Box) listed.Box->move(Left, Top);
+  uidetail::RaiseModalWindows();
+}
 
 IMessageBoxBackend* SetMessageBoxBackend(IMessageBoxBackend* backend) { return g_backend.exchange(backend); }
 

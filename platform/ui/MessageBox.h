@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+class TForm;
 
 enum : UINT {
   MB_OK = 0x0,
@@ -51,3 +54,16 @@ void SetMessageBoxesHeld(std::function<bool()> Held);
 // (0 once the message loop has ended). Without an application the text goes to
 // stderr and the result is 0.
 int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, UINT uType);
+
+// A message box open now: its window with the frame, in desktop coordinates, and the
+// window it belongs to (null when none, or when that one is gone).
+struct TOpenMessageBox {
+  int Id;
+  TRect BoundsRect;
+  TForm* Owner;
+};
+// The shown message boxes, the oldest first (main thread only).
+std::vector<TOpenMessageBox> OpenMessageBoxes();
+// Moves the box's window, frame included, to that top left corner; the open boxes stay
+// in front, the latest with the keys.
+void MoveMessageBox(int Id, int Left, int Top);

@@ -248,6 +248,13 @@ TEST(Laptop, ALayoutSavedOnLargerScreensFitsTheScreenAtTheStartAndAfterAChange) 
   EXPECT_LE(tool->Left() + tool->Width(), 1024);
   EXPECT_LE(tool->Top() + tool->Height(), 768);
   tool->Hide();
+
+  // Fault guarded: a window manager that moved a host after the last fit left it there
+  // for good. Once the changes have settled the host goes back to its area.
+  host->Widget()->move(608, 0);
+  ASSERT_EQ(host->Left(), 608);
+  ASSERT_TRUE(PumpUntil([host] { return host->Left() == 0; }, 10000));
+  expectFitted();
 }
 
 TEST(FirstStart, TheMonitorSetupComesBeforeAnyWindowOfTheViewer) {

@@ -96,13 +96,22 @@ TEST(WindowManagerXvfb, ToolWindowsStayAboveTheirViewerAndTheCineButtonRaisesIts
 // Fault guarded: a layout saved at 1920 x 1080 opened at that size on a screen of
 // 1024 x 768, its minimise and close buttons off the screen. Every window of the
 // program stands on the screen; the close button at the toolbar's right end ends it.
+//
+// Fault guarded as well: a change while the viewer started was lost. The screen is
+// 1024 x 768 when the program starts, 1920 x 1080 a second later and 1024 x 768 again
+// 4 s into the start; then as before.
 TEST(SmallScreenXvfb, ALayoutSavedOnLargerScreensOpensWithinTheScreenAndItsCloseButtonWorks) {
   SKIP_WITHOUT_WINDOW_MANAGER();
+  if (!ProgramInstalled("xrandr")) GTEST_SKIP() << "xrandr is not installed";
+  const std::string before = "screen_mode 1024x768\n"
+                             "(sleep 1; screen_mode 1920x1080; sleep 3; screen_mode 1024x768; echo done >changed) &\n";
   const std::string actions =
+      "n=0; while [ $n -lt 300 ] && [ ! -f changed ]; do sleep 0.1; n=$((n + 1)); done\n"
+      "await_windows 0,0,1024,768; sleep 2; await_windows 0,0,1024,768; settle start.bmp\n" +
       Click(700, 500, "viewer") +
       "for w in $(xdotool search --onlyvisible --pid $pid); do xdotool getwindowgeometry --shell $w; done >windows\n"
       "mark\nxdotool mousemove 1013 13 click 1\nawait_end\n";
-  WindowManagerSession session("1024x768", kTwoMonitors, actions);
+  WindowManagerSession session("3840x1080", kTwoMonitors, actions, 6, before);
   session.Prefix = "small_";
   session.Run();
   ASSERT_EQ(session.status, 0);
@@ -148,10 +157,8 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
       "  [ $WIDTH -eq 1920 ] && [ $X -eq 0 ] && first=$w; [ $WIDTH -eq 1920 ] && [ $X -eq 1920 ] && second=$w\n"
       "done\n"
       "mode() {\n"
-      "  w=${1%x*}; h=${1#*x}\n"
       "  xdotool mousemove 200 300\n"
-      "  xrandr --newmode $1 0 $w $w $w $w $h $h $h $h 2>/dev/null; xrandr --addmode screen $1 2>/dev/null\n"
-      "  xrandr --output screen --mode $1; sleep 3\n"
+      "  screen_mode $1; sleep 3\n"
       "  for w in $(xdotool search --onlyvisible --pid $pid); do xdotool getwindowgeometry --shell $w; done >windows-$1\n"
       "  xdotool windowactivate --sync $first; settle first-$1.bmp\n"
       "  xdotool windowactivate --sync $second; settle second-$1.bmp\n"
@@ -163,6 +170,32 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
       actions += "xdotool mousemove " + std::to_string(tabs[k] + 40) + " 13 click 1; sleep 1; settle tab" +
                  std::to_string(k) + ".bmp\n";
   }
+  // A box on the second monitor (a second start hands over a folder that does not
+  // exist); the screen shrinks to 1920: its OK button is clicked where it then stands,
+  // and after it a tab of the window in front.
+  actions +=
+      "xdotool windowactivate --sync $second\n"
+      "program/xlumo 'PATH:/no such folder' >second.log 2>&1 &\n"
+      "await_active = $second; box=$(xdotool getactivewindow)\n"
+      "xdotool getwindowgeometry --shell $box >box-there\n"
+      "screen_mode 1920x1080\n"
+      "n=0; while [ $n -lt 120 ]; do\n"
+      "  eval $(xdotool getwindowgeometry --shell $box); [ $((X + WIDTH)) -le 1920 ] && break; sleep 0.25; n=$((n + 1))\n"
+      "done\n"
+      "sleep 1; xdotool getwindowgeometry --shell $box >box-moved; eval $(cat box-moved); settle box.bmp\n"
+      "xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 44)) click 1\n"
+      "n=0; while [ $n -lt 120 ] && xdotool getwindowgeometry $box >/dev/null 2>&1; do sleep 0.25; n=$((n + 1)); done\n"
+      "xdotool getwindowgeometry $box >/dev/null 2>&1 || echo answered >box-answered\n"
+      "settle before-tab.bmp; xdotool mousemove 500 13 click 1; sleep 1; settle after-tab.bmp\n"
+      // Three times ten changes within 2 s, the last to 3840: each window on its own
+      // monitor again.
+      "for round in 1 2 3; do\n"
+      "  for m in 1920x1080 1024x768 800x600 3840x1080 1920x1080 1024x768 3840x1080 800x600 1024x768 3840x1080; do\n"
+      "    xrandr --output screen --mode $m; sleep 0.15\n"
+      "  done\n"
+      "  await_windows 0,0,1920,1080 1920,0,1920,1080; sleep 2; await_windows 0,0,1920,1080 1920,0,1920,1080\n"
+      "  cp windows-now windows-quick-$round\n"
+      "done\n";
   WindowManagerSession session("3840x1080", kTwoMonitors, actions);
   session.Prefix = "live_";
   session.Run();
@@ -219,6 +252,37 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
     ASSERT_FALSE(shot.isNull());
     for (size_t j = 0; j < std::size(tabs); ++j)
       EXPECT_EQ(chosen(shot.pixel(tabs[j] + 9, 20)), j == k) << "clicked tab " << k << ", tab " << j;
+  }
+  // Page 2 at 800 x 600: its separator, left of the 3D buttons, stands where they all end
+  // within the window (530 wide, the 3D buttons 284 of it).
+  const QImage page2 = session.Shot("tab1");
+  for (int y = 30; y < 80; y += 10) EXPECT_EQ(page2.pixel(246, y) & 0xFFFFFF, 0u) << "no separator at 246, row " << y;
+
+  // Fault guarded: a box on a monitor that went away stayed there, and took every click.
+  const std::vector<QRect> there = ShownWindows(session.Text("box-there"));
+  ASSERT_EQ(there.size(), 1u) << "no box opened; " << session.Output();
+  EXPECT_GE(there[0].x(), 1920) << "the box did not open on the second monitor";
+  const std::vector<QRect> moved = ShownWindows(session.Text("box-moved"));
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(moved[0])) << Describe(moved[0]);
+  const QImage box = session.Shot("box");
+  ASSERT_FALSE(box.isNull());
+  EXPECT_GT(qGray(box.pixel(moved[0].x() + 5, moved[0].center().y())), 200)
+      << "the box does not show where it stands: " << Describe(moved[0]);
+  EXPECT_EQ(session.Text("box-answered"), "answered\n") << "the click on its OK button did not answer it";
+  const QImage beforeTab = session.Shot("before-tab"), afterTab = session.Shot("after-tab");
+  ASSERT_FALSE(beforeTab.isNull() || afterTab.isNull());
+  // The click at 500 is "Messen" of the first monitor's toolbar or "Anzeige" of the second's.
+  EXPECT_TRUE(chosen(afterTab.pixel(493, 20)) || chosen(afterTab.pixel(444, 20))) << "the tab took no click";
+  EXPECT_GT(Differing(beforeTab, afterTab, QRect(0, 25, 700, 60)), 0.02) << "the page did not change";
+
+  // Fault guarded: after quick changes a window stood where the window manager had
+  // pushed it, for good.
+  for (const char* round : {"1", "2", "3"}) {
+    const std::vector<QRect> windows = ShownWindows(session.Text(std::string("windows-quick-") + round));
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), QRect(1920, 0, 1920, 1080)), 1) << "round " << round;
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), QRect(0, 0, 1920, 1080)), 1) << "round " << round;
+    for (const QRect& w : windows) EXPECT_TRUE(QRect(0, 0, 3840, 1080).contains(w)) << Describe(w);
   }
 }
 

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -261,20 +264,137 @@ TEST_F(RegisterLinks, KeepsToTheFoldersOfTheXdgVariables) {
   EXPECT_FALSE(std::filesystem::exists(home / ".config"));
 }
 
-// A path with a blank and characters that the desktop-entry rules reserve: quoted and
-// escaped twice (for the quotes, then as a string); one that no desktop file can name
-// is refused.
-TEST_F(RegisterLinks, QuotesAPathThatNeedsItAndRefusesOneThatCannotBeNamed) {
-  const std::string viewer = recorder("a b\"$`\\c");
+// Fault guarded: a viewer below a folder with a blank got an Exec that xdg-open, as a
+// browser calls it, cuts at the blank (exit 4). It is named through a link of a plain
+// path, which xdg-open and gio start with the link as it came; a later registration of
+// a plain path, and the undo, take the link and its folder away again.
+TEST_F(RegisterLinks, AViewerBelowAFolderWithABlankIsStartedByXdgOpenAndGio) {
+  const std::string viewer = recorder("My Projects/bin");
   std::string said;
   ASSERT_EQ(run({viewer}, said), 0) << said;
-  const std::string quoted = programs.path() + "/a b\\\\\"\\\\$\\\\`\\\\\\\\c/xlumo";
-  EXPECT_NE(desktopFile().find("\nExec=\"" + quoted + "\" %u\n"), std::string::npos) << desktopFile();
+  const std::string link = home / ".local/share/xlumo/xlumo";
+  EXPECT_NE(desktopFile().find("\nExec=" + link + " %u\n"), std::string::npos) << desktopFile();
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), viewer);
   expectValidDesktopFile();
+  ASSERT_EQ(run({viewer}, said), 0);
+  EXPECT_EQ(said, "");
+
+  setenv("DISPLAY", ":107", 1);
+  const std::string path = "qorbo:PATH:/media/My Study/CT";
+  std::string opened;
+  EXPECT_EQ(RunProgram({"xdg-open", path}, &opened, true), 0) << opened;
+  EXPECT_EQ(home.read("args"), path + "\n");
+  if (ProgramInstalled("gio")) {
+    const std::string text = "qorbo:TEXT:https://portal.example/list?id=8";
+    EXPECT_EQ(RunProgram({"gio", "open", text}, &opened, true), 0) << opened;
+    // gio does not wait for the program it starts.
+    for (int n = 0; n < 100 && home.read("args") != text + "\n"; ++n) usleep(50000);
+    EXPECT_EQ(home.read("args"), text + "\n");
+  }
+
+  ASSERT_EQ(run({recorder("bin")}, said), 0) << said;
+  EXPECT_FALSE(std::filesystem::exists(home / ".local/share/xlumo"));
+  EXPECT_NE(desktopFile().find("\nExec=" + programs / "bin/xlumo" + " %u\n"), std::string::npos) << desktopFile();
+  ASSERT_EQ(run({viewer}, said), 0) << said;
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  ASSERT_EQ(run({"--remove"}, said), 0) << said;
+  EXPECT_FALSE(std::filesystem::exists(home / ".local/share/xlumo"));
+  EXPECT_FALSE(std::filesystem::exists(home / ".local/share/applications/xlumo.desktop"));
+
+  // A file of the user's own at the link's place stays; nothing is registered.
+  home.makeFolder(".local/share/xlumo");
+  home.write(".local/share/xlumo/xlumo", "mine\n");
+  EXPECT_EQ(run({viewer}, said), 1);
+  EXPECT_NE(said.find("in the way"), std::string::npos) << said;
+  EXPECT_EQ(home.read(".local/share/xlumo/xlumo"), "mine\n");
+}
+
+// Where even the link's folder needs quotes, Exec names it quoted and escaped twice (for
+// the quotes, then as a string), as the desktop-entry rules say; a path that no desktop
+// file can name is refused.
+TEST_F(RegisterLinks, QuotesAPathThatNeedsItAndRefusesOneThatCannotBeNamed) {
+  TempFolder data;
+  data.makeFolder("a b\"$`\\c");
+  setenv("XDG_DATA_HOME", (data / "a b\"$`\\c").c_str(), 1);
+  const std::string viewer = recorder("x y");
+  std::string said;
+  ASSERT_EQ(run({viewer}, said), 0) << said;
+  EXPECT_NE(said.find("xdg-open cannot start"), std::string::npos) << said;
+  const std::string quoted = data.path() + "/a b\\\\\"\\\\$\\\\`\\\\\\\\c/xlumo/xlumo";
+  const std::string desktop = data.read("a b\"$`\\c/applications/xlumo.desktop");
+  EXPECT_NE(desktop.find("\nExec=\"" + quoted + "\" %u\n"), std::string::npos) << desktop;
+  if (ProgramInstalled("desktop-file-validate")) {
+    std::string problems;
+    EXPECT_EQ(RunProgram({"desktop-file-validate", data / "a b\"$`\\c/applications/xlumo.desktop"}, &problems, true), 0)
+        << problems;
+  }
   EXPECT_EQ(run({recorder("100%")}, said), 1);
   EXPECT_NE(said.find("cannot name"), std::string::npos) << said;
   EXPECT_EQ(run({programs / "missing/xlumo"}, said), 1);
   EXPECT_NE(said.find("no viewer at"), std::string::npos) << said;
 }
+
+// Fault guarded: xdg-mime wrote the user's list through a link planted at
+// mimeapps.list.new, overwriting the file it named, and the undo kept the damage. The
+// list is written beside itself under a fresh name, for the user and for the system;
+// a link in place of the list itself is refused, and nothing is read or written
+// through it. The undo gives back what was there.
+struct Planted {
+  const char* name;
+  bool system;
+  const char* at;  // relative to the folder of the list
+};
+void PrintTo(const Planted& p, std::ostream* os) { *os << p.name; }
+class PlantedLinks : public RegisterLinks, public testing::WithParamInterface<Planted> {};
+
+TEST_P(PlantedLinks, AreNotFollowedAndTheUndoGivesBackWhatWasThere) {
+  const Planted& c = GetParam();
+  TempFolder machine, elsewhere;
+  const std::string victimText = "[Default Applications]\nx-scheme-handler/qorbo=victim.desktop;\n";
+  elsewhere.write("victim", victimText);
+  std::string folder = home / ".config";
+  std::vector<std::string> args;
+  std::string viewer = recorder("bin");
+  if (c.system) {
+    setenv("DESTDIR", machine.path().c_str(), 1);
+    machine.makeFolder(programs.path().substr(1) + "/bin");
+    std::filesystem::copy_file(viewer, machine.path() + viewer);
+    folder = machine / "etc/xdg";
+    args.push_back("--system");
+  }
+  std::filesystem::create_directories(folder);
+  const std::string planted = folder + "/" + c.at;
+  ASSERT_EQ(symlink((elsewhere / "victim").c_str(), planted.c_str()), 0);
+  const bool atTheList = std::string(c.at) == "mimeapps.list";
+
+  std::vector<std::string> registering = args;
+  registering.push_back(viewer);
+  std::string said;
+  EXPECT_EQ(run(registering, said), atTheList ? 1 : 0) << said;
+  EXPECT_EQ(elsewhere.read("victim"), victimText);
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  if (atTheList) {
+    EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+  } else {
+    std::ifstream list(folder + "/mimeapps.list");
+    const std::string text((std::istreambuf_iterator<char>(list)), {});
+    EXPECT_NE(text.find("x-scheme-handler/qorbo=xlumo.desktop;"), std::string::npos) << text;
+  }
+
+  args.push_back("--remove");
+  EXPECT_EQ(run(args, said), atTheList ? 1 : 0) << said;
+  EXPECT_EQ(elsewhere.read("victim"), victimText);
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  if (!atTheList) {
+    EXPECT_FALSE(std::filesystem::exists(folder + "/mimeapps.list")) << "the list it made stayed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedLinks,
+                         testing::Values(Planted{"user_new", false, "mimeapps.list.new"},
+                                         Planted{"user_list", false, "mimeapps.list"},
+                                         Planted{"system_new", true, "mimeapps.list.new"},
+                                         Planted{"system_list", true, "mimeapps.list"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -62,6 +62,25 @@ inline constexpr const char* kOpen =
     "  await_active != \"$viewer\"\n"
     "}\n";
 
+// "screen_mode WxH": the screen takes that size (xrandr), without waiting for the windows.
+// "await_windows R...": until each rectangle "X,Y,W,H" is a window of the program (at most
+// 30 s); the program's windows then in "windows-now".
+inline constexpr const char* kScreenMode =
+    "screen_mode() {\n"
+    "  sw=${1%x*}; sh=${1#*x}\n"
+    "  xrandr --newmode $1 0 $sw $sw $sw $sw $sh $sh $sh $sh 2>/dev/null; xrandr --addmode screen $1 2>/dev/null\n"
+    "  xrandr --output screen --mode $1\n"
+    "}\n"
+    "await_windows() {\n"
+    "  n=0; while [ $n -lt 120 ]; do\n"
+    "    for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do xdotool getwindowgeometry --shell $w; done >windows-now\n"
+    "    found=1; for r in \"$@\"; do\n"
+    "      awk -F= -v r=\"$r\" '{v[$1]=$2} /^SCREEN=/ && v[\"X\"] \",\" v[\"Y\"] \",\" v[\"WIDTH\"] \",\" v[\"HEIGHT\"] == r {f=1} END {exit !f}' windows-now || found=\n"
+    "    done\n"
+    "    [ -n \"$found\" ] && return 0; sleep 0.25; n=$((n + 1))\n"
+    "  done\n"
+    "}\n";
+
 // The program's end, asked for by the actions (each wait at most 30 s):
 //   await_size W H        until a window of the program of that size shows
 //   await_end             until the program has ended: its status into "closed", the
@@ -87,8 +106,9 @@ inline constexpr const char* kEnd =
 // another process starts could not be started).
 class WindowManagerSession {
 public:
+  // Before runs just before the program starts (with screen_mode defined).
   WindowManagerSession(const std::string& Screen, const std::string& Settings, const std::string& Actions,
-                       int Slices = 6)
+                       int Slices = 6, const std::string& Before = "")
       : FScreen(Screen) {
     std::filesystem::create_directories(folder / "medium");
     EXPECT_EQ(
@@ -108,7 +128,8 @@ public:
                              "openbox --sm-disable >openbox.log 2>&1 &\nwm=$!\n"
                              "n=0\nwhile [ $n -lt 100 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q '#'; do "
                              "sleep 0.1; n=$((n + 1)); done\n"
-                             "program/xlumo 'PATH:"
+                          << kScreenMode << Before
+                          << "program/xlumo 'PATH:"
                           << folder / "medium/CT"
                           << "' >xlumo.log 2>&1 &\npid=$!\n"
                              "n=0\nwhile [ $n -le 240 ] && kill -0 $pid 2>/dev/null && [ ! -f medium/CT/content.xml ]; "

@@ -12,6 +12,7 @@
 #include "Folders.h"
 #include "FormConstructors.h"
 #include "FormTables.h"
+#include "HostLayout.h"
 #include "MonitorList.h"
 #include "ProgramFolder.h"
 #include "QVLanguage.h"
@@ -411,6 +412,18 @@ TEST_F(Layouts, FourViewportsShareTheAreaBesideThePanelAndBelowTheToolbar) {
   form.SetMonitorLayout(0, 3);
   EXPECT_EQ(viewports[0].shownAt, expected[0]);
   EXPECT_FALSE(ForceLayout);
+}
+
+// Fault guarded: a screen change while the hosts were made was lost. It waits for the
+// hosts, and is laid out once they are.
+TEST_F(Layouts, AScreenChangeWhileTheHostsAreMadeIsLaidOutOnceTheyAre) {
+  host.SetBounds(5, 5, 100, 100);
+  form.FitHostsToScreens();
+  EXPECT_EQ(host.BoundsRect(), Bounds(5, 5, 100, 100));
+  form.HostsBuilt();
+  TMonitorRecord fitted = record(0, true, 0, 1);
+  ASSERT_TRUE(ShowRecordOnScreens(fitted, ScreenAreas()));
+  EXPECT_EQ(host.BoundsRect(), Bounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height));
 }
 
 TEST_F(Layouts, TwoSideBySideTakeThePairOfTheActiveViewport) {

@@ -17,6 +17,7 @@
 #include "UiTestHelpers.h"
 #include "wAnimate.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -148,7 +149,40 @@ TEST_P(CompactLayout, AppliesToMonitorsOf800By600OrLessOnEitherSide) {
   TControl* lut = toolbar->MainButLUT2;  // the tenth, hidden
   EXPECT_EQ(lut->Left(), c.compact ? static_cast<int32_t>(9 * step) : 9 * 62);
   EXPECT_EQ(lut->Width(), c.compact ? static_cast<int32_t>(step) : 60);
-  EXPECT_EQ(toolbar->SpeedButton13->Left(), 5 * 62) << "page 2 keeps its places";
+  // Page 2: its 3D buttons, 284 pixels from the separator to the close button's right
+  // edge, end at the room's end; the six image buttons share what is left.
+  const int32_t room = std::max(0, c.width - 270), images = std::max(0, room - 284);
+  EXPECT_EQ(toolbar->Panel2->Left(), c.compact ? images : 6 * 62);
+  EXPECT_EQ(toolbar->SpeedButton71->Left() + toolbar->SpeedButton71->Width(), c.compact ? images + 284 : 9 * 62 + 98);
+  EXPECT_EQ(toolbar->SpeedButton13->Left(), c.compact ? static_cast<int32_t>(5 * (images / 6.0f)) : 5 * 62);
+  EXPECT_EQ(toolbar->SpeedButton30->Left(), 0) << "page 3 keeps its places";
+  EXPECT_EQ(toolbar->SpeedButton29->Left(), 2 * 62) << "page 3 keeps its places";
+}
+
+// Fault guarded: at 800 x 600 the 3D buttons of page 2 ("2D VOL", "3D VOL", "Schließen")
+// stood beyond the window. Every shown button of every page lies within the toolbar and
+// shows its picture or caption there.
+TEST_F(ToolbarForm, AtEightHundredBySixHundredEveryButtonOfEveryPageShowsWithinTheToolbar) {
+  Make(800, 600);
+  const int32_t width = toolbar->Width();
+  for (int32_t page = 1; page <= 7; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    toolbar->ShowMenuPage(page);
+    const QImage shot = Shot();
+    TWinControl* blend = dynamic_cast<TWinControl*>(toolbar->PagePanel(page)->Controls(0));
+    ASSERT_NE(blend, nullptr);
+    int shown = 0;
+    for (int i = 0; i < blend->ControlCount(); ++i) {
+      auto* button = dynamic_cast<TSpeedButton*>(blend->Controls(i));
+      if (!button || !button->Visible()) continue;
+      ++shown;
+      EXPECT_GE(button->Left(), 0) << button->Name;
+      EXPECT_LE(button->Left() + button->Width(), width) << button->Name;
+      EXPECT_GT(WhitePixels(shot.copy(button->Left(), 25 + button->Top(), button->Width(), button->Height())), 10)
+          << button->Name;
+    }
+    EXPECT_GE(shown, 3);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompactLayout,
