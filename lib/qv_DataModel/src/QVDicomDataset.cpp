@@ -170,10 +170,13 @@ DcmObject* searchHere(DcmObject* container, const DcmTagKey& key) {
 // Converts every text of the item and its sequences to UTF-8, one by one, as the
 // rendering library reads them.
 void convertTexts(DcmItem& item, const QVDicomCharset& charset) {
-  for (unsigned long i = 0; i < item.card(); ++i) {
-    DcmElement* element = item.getElement(i);
+  // Walked from element to element: a look-up by position walks the list from its start.
+  for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
+    auto* element = dynamic_cast<DcmElement*>(object);
+    if (!element) continue;
     if (DcmSequenceOfItems* sequence = asSequence(element)) {
-      for (unsigned long k = 0; k < sequence->card(); ++k) convertTexts(*sequence->getItem(k), charset);
+      for (DcmObject* entry = sequence->nextInContainer(nullptr); entry; entry = sequence->nextInContainer(entry))
+        if (DcmItem* child = asItem(entry)) convertTexts(*child, charset);
       continue;
     }
     OFString value;
