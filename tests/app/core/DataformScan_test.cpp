@@ -903,6 +903,31 @@ TEST_F(Scan, AFileDeclaringUtf8WithLatin1BytesShowsItsImagesUnderItsOwnRow) {
   }
 }
 
+// Fault: another writer's content.xml that wrote the birth date as 24.11.1958, 1958-11-24
+// or 24/11/1958 showed it garbled ("*19.1..11.2"), one patient item per form. Each form
+// shows as dd.mm.yyyy, the patient once, and the images under the row.
+TEST_F(Scan, BirthDatesOfAnotherWritersIndexShowAsDatesUnderOnePatient) {
+  const std::string folder = medium / "foreign";
+  medium.makeFolder("foreign");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 3, "P1", "19581124");
+  ASSERT_EQ(scan(folder), 0);
+  std::string index = asForeignIndex(medium.read("foreign/content.xml"));
+  for (const char* form : {"24.11.1958", "1958-11-24", "24/11/1958"}) {
+    const size_t at = index.find("<birthdate>19581124</birthdate>");
+    ASSERT_NE(at, std::string::npos);
+    index.replace(at + 11, 8, form);
+  }
+  medium.write("foreign/content.xml", index);
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3"}));
+  EXPECT_EQ(items()->Item(0)->Text(), "Alpha^Anna *24.11.1958");
+  form->OpenBrowserItem(study("CT"), nullptr);
+  expectLoaded(form->Store, 3);
+  EXPECT_EQ(medium.read("foreign/content.xml"), index);
+}
+
 // Every file of the folder with one modification time, as a disc's files may have.
 void setAllModified(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
