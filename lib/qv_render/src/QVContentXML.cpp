@@ -1,8 +1,8 @@
 #include "QVContentXML.h"
-#include "QVDateText.h"
 #include "IQVDataElement.h"
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
+#include "QVDateText.h"
 #include "QVDataModelException.h"
 #include "QVFindFile.h"
 #include "QVTagAddress.h"
@@ -160,8 +160,6 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
     return;
   }
   if (own) create(TQVString(m_pDataset->getName()));
-  // Of another writer's index nothing is taken over: its entries are added to.
-  if (!own) fitting.clear();
   // Reports are filed under the patients of the images, so they follow every image.
   std::vector<TQVString> reports;
   QVFindFile search;
