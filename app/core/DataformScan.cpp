@@ -36,6 +36,7 @@
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace {
 
@@ -178,26 +179,38 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // An index that lists no image counts as none: images copied into the folder
   // later are found file by file. So does an index of the viewer's own that no longer
   // fits its files: they are read again for what they hold, and the index is written
-  // anew (a gone file keeps its entry and is shown as missing).
-  if (ReadFolderIndex(Folder)) return CompleteScan();
+  // anew (a gone file keeps its entry and is shown as missing). The viewer's own index
+  // never stands for the folder: the files it does not list are read as well, and it is
+  // written anew when they hold an image or a report.
+  std::vector<std::string> unlisted;
+  const bool indexed = ReadFolderIndex(Folder, unlisted);
+  if (indexed && unlisted.empty()) return CompleteScan();
+  const size_t firstOfPass = lvTempList.size();
   TFilePass pass;
-  if (ReadFolderFiles(Folder, pass) < 0) return -1;
+  if (ReadFolderFiles(Folder, pass, indexed ? &unlisted : nullptr) < 0) return -1;
+  const bool gained = !indexed || lvTempList.size() > firstOfPass ||
+                      std::any_of(unlisted.begin(), unlisted.end(), TIndexRowReader::IsReportFile);
   // A pass cut short by the close writes no index: it would list part of the folder
   // for good. Nor does a pass that listed wrapped files from memory: the index would
   // leave them out for good.
   // Nor does a folder with a content.inv, which is read before any content.xml: one cut
   // short is read file by file each time, and stays as it is.
   const std::string inv = folderFile(Folder, "content.inv");
-  if (!AbortFlag && !pass.Unwrapped && (inv.empty() || !CanOpenFile(inv))) {
+  if (gained && !AbortFlag && !pass.Unwrapped && (inv.empty() || !CanOpenFile(inv))) {
     BuildContentXml(Folder);
     // The folder is read again through the index just written, whose rows are the
     // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
-    // whose index lists no image, keeps the rows of the file pass: reading it file
-    // by file again would never end.
+    // whose index lists no image or not every file the pass gave a row, keeps the rows
+    // read so far: reading it file by file again would never end.
     TIndexRowTable passRows;
     passRows.swap(lvTempList);
     StartPath = Folder;
-    if (!ReadFolderIndex(Folder)) passRows.swap(lvTempList);
+    std::vector<std::string> still;
+    const bool read = ReadFolderIndex(Folder, still);
+    const std::unordered_set<std::string> leftOut(still.begin(), still.end());
+    const auto isLeftOut = [&](const TIndexRow& row) { return leftOut.count(row.Column(IndexColumn::FileName)) > 0; };
+    if (!read || std::any_of(passRows.begin() + static_cast<std::ptrdiff_t>(firstOfPass), passRows.end(), isLeftOut))
+      passRows.swap(lvTempList);
   }
   const int result = CompleteScan();
   if (!AbortFlag) ReportUnreadFiles(Folder, pass.Unread);
@@ -254,7 +267,8 @@ void TNEWDATAFORM::ReportUnreadFiles(const std::string& Folder, int Count) {
              "xLumo - Err", MB_OK | MB_ICONWARNING);
 }
 
-bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder) {
+bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder, std::vector<std::string>& Unlisted) {
+  Unlisted.clear();
   if (!HasContentIndex(Folder)) return false;
   const size_t before = lvTempList.size();
   const int read = ReadContentIndex(Folder, false);
@@ -264,23 +278,30 @@ bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder) {
     lvTempList.erase(lvTempList.begin() + static_cast<std::ptrdiff_t>(before), lvTempList.end());
     return false;
   }
-  return read != kRowsNoImage;
+  if (read == kRowsNoImage) return false;
+  Unlisted = FIndexRows.UnlistedFiles();
+  return true;
 }
 
-int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass) {
+int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, const std::vector<std::string>* Only) {
   std::vector<std::string> files;
   // The program's own temporary files (a download's part file, a file being rewritten)
   // are never files of the folder.
   const auto isFile = [](const std::string& name, const struct stat& info) {
     return S_ISREG(info.st_mode) && !QVTempNames::isTempName(name);
   };
-  if (!listFolder(Folder, isFile, files)) {
+  if (Only) {
+    files = *Only;
+  } else if (listFolder(Folder, isFile, files)) {
+    // Joined as the index's names are, so that a file of the pass is known in the index.
+    for (std::string& name : files) name = Folder.empty() || Folder.back() != '/' ? Folder + "/" + name : Folder + name;
+  } else {
     MessageBox(nullptr, "Verzeichnis nicht gefunden:  " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
     return -1;
   }
   int tries = 0;
   for (size_t i = 0; i < files.size() && !AbortFlag;) {
-    const std::string path = Folder + "/" + files[i];
+    const std::string& path = files[i];
     try {
       // The file is read and parsed once for its row and thumbnail; only a wrapper,
       // known by its SOP class, goes through the unwrapper, which reads it anew. A

@@ -95,6 +95,13 @@ std::string TCaseBlindFolders::Resolve(const std::string& Folder, const std::str
   return path;
 }
 
+std::vector<std::string> TCaseBlindFolders::Files(const std::string& Folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : Listing(Folder))
+    if (!entry.second.Directory) paths.push_back(joined(Folder, entry.second.Name));
+  return paths;
+}
+
 std::string TCaseBlindFolders::Find(const std::string& Folder, const std::string& Name, bool Directory) {
   const TEntry* entry = Match(Folder, Name, Directory ? DirectoryKind : FileKind);
   if (!entry) return std::string();

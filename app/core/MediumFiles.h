@@ -24,6 +24,9 @@ public:
   // The path of the entry named Name in Folder matched without regard to case,
   // a folder when Directory is set, else a regular file; empty when none.
   std::string Find(const std::string& Folder, const std::string& Name, bool Directory);
+  // The entries of Folder that are no folders, as Resolve gives their paths, in the
+  // order of their names in small letters; from the listing that Resolve and Find use.
+  std::vector<std::string> Files(const std::string& Folder);
   // Forgets the listings.
   void Clear() { FListings.clear(); }
 

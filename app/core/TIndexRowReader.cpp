@@ -246,6 +246,22 @@ bool findFile(TIndexRow& row, bool read) {
   return false;
 }
 
+// The files of the folder that an index does not list and that a build of the index
+// would take: regular files, neither index nor a temporary file of the program.
+std::vector<std::string> unlistedFiles(TCaseBlindFolders& Files, const std::string& Folder,
+                                       const std::unordered_set<std::string>& Listed) {
+  std::vector<std::string> unlisted;
+  for (std::string& path : Files.Files(Folder)) {
+    if (Listed.count(path)) continue;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string lower = LowerCase(name);
+    if (lower == "content.xml" || lower == "content.inv" || QVTempNames::isTempName(name)) continue;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlisted.push_back(std::move(path));
+  }
+  return unlisted;
+}
+
 // Both rows fall into one series item of the browser.
 bool sameSeriesItem(const TIndexRow& a, const TIndexRow& b) {
   return TBrowserRow(a).ItemPrefix() == TBrowserRow(b).ItemPrefix();
@@ -397,6 +413,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   // Entries that name no patient, whose files are there: the files' headers decide their rows.
   TIndexRowTable images, reports, byHeader;
   bool complete = false, stale = false, cut = false;
+  FUnlisted.clear();
   RunPumped(
       [&](const std::atomic<bool>& Stop) {
         QVContentXML xml;
@@ -406,12 +423,16 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           cut = true;
           return;
         }
+        bool own = xml.hasOwnMark();
+        std::unordered_set<std::string> listed;
         for (auto entry = xml.getFirstDICOM(); entry && !Stop; entry = xml.getNextDICOM()) {
-          if (isSkippedModality(entry->getModality()) || namesTempFile(entry->getFileName())) continue;
           std::string path = files.Resolve(Folder, entry->getFileName());
+          listed.insert(path);
+          if (isSkippedModality(entry->getModality()) || namesTempFile(entry->getFileName())) continue;
           // An entry whose file is no longer the one it was made from gives no row; nor
           // does the index's filing of its reports count then.
           const QVContentDICOM::FileState state = entry->fileState(TQVString(path));
+          own = own || state != QVContentDICOM::FileState::Unstamped;
           if (state == QVContentDICOM::FileState::Changed) {
             stale = true;
             continue;
@@ -444,6 +465,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           (byItsHeader ? byHeader : images).push_back(std::move(row));
         }
         for (auto entry = xml.getFirstReport(); entry && !Stop && !stale; entry = xml.getNextReport()) {
+          listed.insert(files.Resolve(Folder, entry->getFileName()));
           if (namesTempFile(entry->getFileName())) continue;
           TIndexRow row;
           row.Caption = entry->getPatientName();
@@ -464,6 +486,10 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           reports.push_back(std::move(row));
         }
         complete = !Stop;
+        // The viewer's own index never stands for the folder: the files it does not list
+        // (copied in since it was written) are the caller's to read, from the listing that
+        // resolved the entries' names.
+        if (own && complete && !stale) FUnlisted = unlistedFiles(files, Folder, listed);
       },
       PumpScanMessages);
 
@@ -506,6 +532,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
 // ---- content.inv ---------------------------------------------------------------
 
 int32_t TIndexRowReader::ReadContentInv(const std::string& Folder, bool NoReports) {
+  FUnlisted.clear();
   TCaseBlindFolders files;
   const std::string index = files.Find(Folder, "content.inv", false);
   std::string bytes;

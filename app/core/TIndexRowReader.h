@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TBrowserThumbnail;
 class TCaseBlindFolders;
@@ -70,8 +71,13 @@ public:
   // an error stay. An entry that names no patient (neither name nor Patient ID) vouches
   // for none: its file, where it is there, is read as the file scan reads it for its row.
   // An index that gives no image row adds no row and gives kRowsNoImage: it counts as
-  // none. Flag is not used.
+  // none. Of the viewer's own index that is read whole, the files of the folder that it
+  // does not list are kept in UnlistedFiles. Flag is not used.
   int32_t ReadContentXml(const std::string& Folder, bool Flag);
+  // The regular files (full paths, in the order of their names) of the folder of the
+  // last index read that the viewer's own content.xml there does not list; empty after
+  // another writer's index, a content.inv, or an index not read whole.
+  const std::vector<std::string>& UnlistedFiles() const { return FUnlisted; }
   // The folder's content.inv (Windows-1252 text): image rows up to the report
   // line, which ends the reading and adds a report row unless NoReports is
   // set. A record that names no patient (neither name nor Patient ID) gets the row of
@@ -121,7 +127,7 @@ public:
   // The ";;;" separators of a record as the fields are split at them: found
   // from left to right, no character counted twice (";;;;;;" holds two).
   static int32_t CountInvSeparators(const std::string& Line);
-  // yyyymmdd as dd.mm.yyyy; an empty text stays empty.
+  // A date of an index as dd.mm.yyyy (shownIndexDate); a text that is no date stays.
   static std::string IndexDate(const std::string& Date);
 
   // Decides the patient of each report row of a folder whose image rows are given: a
@@ -145,4 +151,5 @@ private:
   TImageStore* FStore = nullptr;
   const TRenderLibTable* FLib = nullptr;
   TBrowserThumbnail* FThumbnails = nullptr;
+  std::vector<std::string> FUnlisted;
 };

@@ -532,15 +532,17 @@ private:
   // The steps of the folder scan.
   int ScanFolder(const std::string& Folder);
   bool HasContentIndex(const std::string& Folder);
-  // The folder's index, read when it lists an image; false when it has none.
-  bool ReadFolderIndex(const std::string& Folder);
+  // The folder's index, read when it lists an image; false when it has none. Unlisted
+  // receives the files of the folder that the viewer's own index does not list.
+  bool ReadFolderIndex(const std::string& Folder, std::vector<std::string>& Unlisted);
   // What a file pass found: the files it could not read (wrappers that could not be
   // unwrapped among them), and whether it listed wrapped files from memory.
   struct TFilePass {
     int Unread = 0;
     bool Unwrapped = false;
   };
-  int ReadFolderFiles(const std::string& Folder, TFilePass& Pass);
+  // Every file of the folder, or only the files (full paths) of Only.
+  int ReadFolderFiles(const std::string& Folder, TFilePass& Pass, const std::vector<std::string>* Only = nullptr);
   // Lists a wrapped file from the file it wraps, unwrapped in memory in the store's
   // scratch image; nothing is written (TDicomUnwrapper's results).
   int AddUnwrappedFile(const std::string& Path);

@@ -283,17 +283,17 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
                           record ? Trim(record->StudyInstanceUid) : std::string()});
       }
   // A report goes with the series of the patient its index filed it under, and a report
-  // filed with nobody with none: a series of that patient has the Patient ID, and the
-  // patient's name and birth date (both, or neither), or, of the study the report was
-  // filed with, the name; by the one rule of patients.
+  // filed with nobody with none, by the one rule of patients alone: a series of that
+  // patient agrees with the Patient ID, the name and the birth date the filing gives, or,
+  // of the study the report was filed with, with the name and Patient ID. A filing
+  // without a Patient ID gives none: its empty ID is unknown, not an ID of its own.
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
     const TFiledPatient& filed = row.Patient;
     if (!filed.Known) continue;
     for (const TLoaded& series : loaded) {
-      if (series.Id != filed.PatientId) continue;
       const bool filedStudy = !filed.StudyUid.empty() && filed.StudyUid == series.Study;
       const QVReportPatient patient(filed.Name, filedStudy ? std::string() : filed.BirthDate, filed.PatientId,
-                                    !filedStudy);
+                                    !filedStudy && !filed.PatientId.empty());
       const QVReportPatient other(series.Name, filedStudy ? std::string() : series.Header->BirthDate, series.Id,
                                   !filedStudy);
       if (patient.isSamePatient(other)) {

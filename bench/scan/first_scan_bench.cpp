@@ -5,10 +5,12 @@
 //   between two ticks of a 1 ms timer from the start of the scan to the first
 //   picture, and the time to the first picture;
 // - index mode: 900 images of that kind read through the content.xml the viewer
-//   wrote for them (as at every later start), and the same entries in an index of
-//   another writer (no per-file stamps, so nothing is checked against its files):
-//   the time until the rows stand in the browser tree, the ratio of the two, the
-//   longest time without messages and the first picture; then the index of 2,000.
+//   wrote for them (as at every later start: each entry checked against its file's
+//   stamp, and the folder listed for files the index does not list), and the same
+//   entries in an index of another writer (no per-file stamps, no listing): the time
+//   until the rows stand in the browser tree, the ratio of the two, the longest time
+//   without messages and the first picture; then the index of 2,000, and the listing
+//   of its folder alone.
 // Times are the best of 5 rounds. The longest time without messages is given as the
 // median and the worst of the rounds' longest, in wall time, and as the most processor
 // time the main thread spent between two ticks (what the program itself held the
@@ -16,6 +18,7 @@
 // A quick run (XLUMO_BENCH_QUICK=1) takes one round of 100 and 45 images.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
+#include "MediumFiles.h"
 #include "ScanBenchWindows.h"
 #include "TNEWDATAFORM.h"
 #include "TTimer.h"
@@ -97,16 +100,20 @@ std::string readText(const std::string& Path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The index without its per-file stamps (the "file" group of each entry), as another
-// writer's index of the same files reads.
-std::string withoutStamps(std::string Text) {
-  for (size_t at = Text.find("<file>"); at != std::string::npos; at = Text.find("<file>", at)) {
-    const size_t end = Text.find("</file>", at);
+// The index without the elements from Open to Close.
+std::string without(std::string Text, const std::string& Open, const std::string& Close) {
+  for (size_t at = Text.find(Open); at != std::string::npos; at = Text.find(Open, at)) {
+    const size_t end = Text.find(Close, at);
     if (end == std::string::npos) break;
-    Text.erase(at, end + 7 - at);
+    Text.erase(at, end + Close.size() - at);
   }
   return Text;
 }
+
+// The index without its per-file stamps (the "file" group of each entry) and the
+// viewer's mark, as another writer's index of the same files reads: nothing is checked
+// against its files, nor is the folder listed.
+std::string withoutStamps(const std::string& Text) { return without(without(Text, "<file>", "</file>"), "<!--", "-->"); }
 
 // The main window of the benchmark.
 class BenchDataform : public TNEWDATAFORM {
@@ -294,6 +301,16 @@ int main() {
               largeIndex.tree, largeIndex.picture);
   gaps(largeIndex);
   std::printf(" (goal: at most 100)\n");
+  // The listing that the viewer's own index is checked against, as its reader lists.
+  double listing = 1e300;
+  size_t listed = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    const Clock::time_point start = Clock::now();
+    listed = TCaseBlindFolders().Files(large).size();
+    listing = std::min(listing, ms(Clock::now() - start));
+  }
+  std::printf("first scan: the listing of the folder of %d images (%zu files): %.2f ms, %.1f %% of its index's tree\n",
+              kLarge, listed, listing, 100 * listing / largeIndex.tree);
   pulse.SetEnabled(false);
   AbortFlag = true;
   form->Store.FreeAllSeries();

@@ -1220,8 +1220,9 @@ void OpenIndexForm(const IndexFormCase& Case, TempFolder& Medium, const std::str
 // Series Instance UID) showed "Bild nicht verfügbar" for every image; a second disc of the
 // same layout and dates copied with cp -a into an indexed folder was never listed, and its
 // images not shown; an index of the viewer's own cut short listed the images before the
-// cut, for good. The real program shows the CT's pictures, the one patient its files hold
-// listed once, and the index it can write is whole.
+// cut, for good; slices copied into a folder that the viewer had indexed were never
+// listed. The real program shows the CT's pictures, the one patient its files hold listed
+// once, and the index it can write is whole.
 TEST_P(IndexFormXvfb, EveryImageShowsAndItsPatientIsListedOnce) {
   if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
@@ -1275,6 +1276,18 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_EQ(RunProgram({"cp", "-a", Medium / "discA/.", Folder}), 0);
                         BuildIndex(Folder);
                         ASSERT_EQ(RunProgram({"cp", "-a", Medium / "discB/.", Folder}), 0);
+                      }},
+        // Fault: files copied into a folder the viewer had indexed were never listed.
+        IndexFormCase{"slices_copied_into_an_indexed_folder",
+                      [](TempFolder& Medium, const std::string& Folder) {
+                        namespace fs = std::filesystem;
+                        ASSERT_TRUE(PatientStudy(Medium / "CT", Medium / "all", "ALPHA^ANNA", ""));
+                        fs::create_directories(Folder);
+                        for (const char* name : {"IM00000", "IM00001", "IM00002"})
+                          fs::copy_file(Medium / "all" + "/" + name, Folder + "/" + name);
+                        BuildIndex(Folder);
+                        fs::copy_file(Medium / "all/IM00003", Folder + "/LATER3");
+                        fs::copy_file(Medium / "all/IM00004", Folder + "/LATER4");
                       }},
         IndexFormCase{"own_content_xml_cut_short",
                       [](TempFolder& Medium, const std::string& Folder) {

@@ -5,7 +5,7 @@
 #include "QVDicomSequenceTag.h"
 #include "QVDicomStart.h"
 #include "QVFileWriter.h"
-#include "QVIso2022Text.h"
+#include "QVDicomCharset.h"
 #include "QVSingleton.h"
 #include "QVSystemTool_Win32.h"
 #include "QVTagAddress.h"
@@ -167,24 +167,24 @@ DcmObject* searchHere(DcmObject* container, const DcmTagKey& key) {
   return stack.top();
 }
 
-// Converts the texts of the item and its sequences one by one from the declared
-// ISO 2022 multi-byte sets, each group of a person name in its own set; a text
-// that does not convert keeps its bytes. False when no declared set is one of them.
-bool convertIso2022Texts(DcmItem& item, const std::string& declared) {
-  if (!iso2022MultiByteDeclared(declared)) return false;
-  for (unsigned long i = 0; i < item.card(); ++i) {
-    DcmElement* element = item.getElement(i);
+// Converts every text of the item and its sequences to UTF-8, one by one, as the
+// rendering library reads them.
+void convertTexts(DcmItem& item, const QVDicomCharset& charset) {
+  // Walked from element to element: a look-up by position walks the list from its start.
+  for (DcmObject* object = item.nextInContainer(nullptr); object; object = item.nextInContainer(object)) {
+    auto* element = dynamic_cast<DcmElement*>(object);
+    if (!element) continue;
     if (DcmSequenceOfItems* sequence = asSequence(element)) {
-      for (unsigned long k = 0; k < sequence->card(); ++k) convertIso2022Texts(*sequence->getItem(k), declared);
+      for (DcmObject* entry = sequence->nextInContainer(nullptr); entry; entry = sequence->nextInContainer(entry))
+        if (DcmItem* child = asItem(entry)) convertTexts(*child, charset);
       continue;
     }
     OFString value;
     if (!element->isAffectedBySpecificCharacterSet() || element->getOFStringArray(value).bad()) continue;
-    std::string text;
-    if (iso2022ToUtf8(std::string(value.c_str(), value.length()), declared, element->ident() == EVR_PN, text))
-      element->putOFStringArray(OFString(text.c_str(), text.size()));
+    const std::string raw(value.c_str(), value.length());
+    const std::string text = charset.toUtf8(raw, element->ident() == EVR_PN);
+    if (text != raw) element->putOFStringArray(OFString(text.c_str(), text.size()));
   }
-  return true;
 }
 
 // Item number of a sequence; items are appended up to it when create is set.
@@ -266,22 +266,20 @@ void QVDicomDataset::load(const TQVString& fileName) {
   convertToUtf8();
 }
 
-// Texts become UTF-8 once, from the declared character set (Latin-1 when none
-// is declared). A conversion that fails leaves every byte as it was; the
-// Japanese, Korean and Chinese code extensions, which the toolkit cannot read
-// here, are converted text by text.
+// Texts become UTF-8 once, from the declared character set (Latin-1 when none is
+// declared), by the one decoding of the program.
 void QVDicomDataset::convertToUtf8() {
-  OFString from;
-  m_pDataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, from);
-  if (from.empty()) from = "ISO_IR 100";
-  std::unique_ptr<DcmDataset> converted(new DcmDataset(*m_pDataset));
-  if (converted->convertCharacterSet(from, "ISO_IR 192", 0, OFTrue).bad()) {
-    converted.reset(new DcmDataset(*m_pDataset));
-    if (!convertIso2022Texts(*converted, std::string(from.c_str(), from.length()))) return;
-    converted->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
-  }
-  delete m_pDataset;
-  m_pDataset = converted.release();
+  OFString declared;
+  m_pDataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, declared);
+  std::string terms(declared.c_str(), declared.length());
+  // Padding and control bytes around the terms, as the rendering library trims them.
+  while (!terms.empty() && static_cast<unsigned char>(terms.back()) <= ' ') terms.pop_back();
+  size_t first = 0;
+  while (first < terms.size() && static_cast<unsigned char>(terms[first]) <= ' ') ++first;
+  terms.erase(0, first);
+  const QVDicomCharset charset(terms);
+  convertTexts(*m_pDataset, charset);
+  m_pDataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
 }
 
 DcmObject* QVDicomDataset::locate(const QVTagAddress& address) const {

@@ -2,6 +2,7 @@
 #include "IQVDataElement.h"
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
+#include "QVDateText.h"
 #include "QVDataModelException.h"
 #include "QVFindFile.h"
 #include "QVTagAddress.h"
@@ -107,6 +108,11 @@ bool QVContentXML::isWhole() const {
   return xml && xml->isWhole();
 }
 
+bool QVContentXML::hasOwnMark() const {
+  const auto* xml = dynamic_cast<const QVXMLDataset*>(m_pDataset.get());
+  return xml && xml->getLeadingComment() == kOwnMark;
+}
+
 void QVContentXML::create(const TQVString& path) {
   m_pDataset.reset();
   m_nDicomCursor = 0;
@@ -118,15 +124,16 @@ void QVContentXML::create(const TQVString& path) {
   m_pDataset = std::move(dataset);
 }
 
-bool QVContentXML::isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone) {
-  const auto* xml = dynamic_cast<const QVXMLDataset*>(m_pDataset.get());
-  bool own = xml && xml->getLeadingComment() == kOwnMark;
+bool QVContentXML::isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone,
+                             std::map<std::string, std::unique_ptr<QVContentDICOM>>& fitting) {
+  bool own = hasOwnMark();
   try {
     for (auto entry = getFirstDICOM(); entry; entry = getNextDICOM()) {
       const QVContentDICOM::FileState state = entry->fileState(TQVString(folder + entry->getFileName()));
       if (state == QVContentDICOM::FileState::Unstamped) continue;
       own = true;
       if (state == QVContentDICOM::FileState::Gone) gone.push_back(std::move(entry));
+      else if (state == QVContentDICOM::FileState::Fits) fitting.emplace(entry->getFileName(), std::move(entry));
     }
   } catch (const std::exception& e) {
     QV_TRACE("Content index of [" << folder << "] not read: " << e.what());
@@ -145,8 +152,9 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
   // So is one cut short, where what it lists stops at the cut; another writer's that is
   // cut short is left as it is.
   std::vector<std::unique_ptr<QVContentDICOM>> gone;
+  std::map<std::string, std::unique_ptr<QVContentDICOM>> fitting;
   const bool whole = isWhole();
-  const bool own = isOwnIndex(base, gone);
+  const bool own = isOwnIndex(base, gone, fitting);
   if (!whole && !own) {
     QV_TRACE("Content index of [" << folder << "] not written: another writer's, cut short");
     return;
@@ -170,17 +178,16 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
         reports.push_back(path);
         continue;
       }
+      // A file that has its entry's stamp is the one the entry was made from.
+      const auto kept = fitting.find(name);
+      if (kept != fitting.end()) {
+        writeEntry(*kept->second);
+        continue;
+      }
       addFileEntry(path);
     } while (++search);
   }
-  for (const std::unique_ptr<QVContentDICOM>& entry : gone) {
-    try {
-      entry->writeToDataset(m_pDataset.get(), m_nDicomCursor);
-      ++m_nDicomCursor;
-    } catch (const std::exception& e) {
-      QV_TRACE("No content entry for [" << entry->getFileName() << "]: " << e.what());
-    }
-  }
+  for (const std::unique_ptr<QVContentDICOM>& entry : gone) writeEntry(*entry);
   for (const TQVString& report : reports) {
     if (goOn && !goOn()) return;
     addFileEntry(report);
@@ -194,6 +201,15 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
     save();
   } catch (const std::exception& e) {
     QV_TRACE("Content index of [" << folder << "] not written: " << e.what());
+  }
+}
+
+void QVContentXML::writeEntry(QVContentDICOM& entry) {
+  try {
+    entry.writeToDataset(m_pDataset.get(), m_nDicomCursor);
+    ++m_nDicomCursor;
+  } catch (const std::exception& e) {
+    QV_TRACE("No content entry for [" << entry.getFileName() << "]: " << e.what());
   }
 }
 
@@ -277,13 +293,7 @@ bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& 
   return true;
 }
 
-std::string shownIndexDate(const std::string& date) {
-  if (date.empty()) return date;
-  const auto part = [&](size_t start, size_t length) {
-    return start >= date.size() ? std::string() : date.substr(start, length);
-  };
-  return part(6, 2) + "." + part(4, 2) + "." + part(0, 4);
-}
+std::string shownIndexDate(const std::string& date) { return shownDateText(date); }
 
 TQVString fileExtension(const TQVString& name) {
   const size_t dot = name.find_last_of('.');

@@ -1,6 +1,7 @@
 #pragma once
 #include "TQVString.h"
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,13 +30,18 @@ public:
   // The held document is whole: made here, or its file read to the end. An index cut
   // short (a copy broken off, a full disc) holds only the entries before the cut.
   bool isWhole() const;
+  // The held document carries the mark that this system puts before the root of every
+  // index it writes. An index of an earlier form is known as its own by the stamps its
+  // entries keep (QVContentDICOM::fileState).
+  bool hasOwnMark() const;
   // Writes folder/content.xml with one entry per readable file of the folder that
   // matches the mask (not recursive). Failing files get no entry; a failing save
   // leaves no file; neither is reported. An index that would list no image is
   // not written. An index that this system wrote before (its entries keep the
   // stamps of their files) is replaced: the new one lists the files as they are now,
   // and keeps the entries of files that are gone, so that they are still shown as
-  // missing, also when it cannot be read to its end; another writer's index that
+  // missing, also when it cannot be read to its end; an entry of it whose file has the
+  // stamp it keeps is taken as it is, without reading the file again; another writer's index that
   // cannot be read to its end is left as it is, and nothing is written. GoOn, when
   // given, is asked before each file: false ends the build, and nothing is written.
   void buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn = nullptr);
@@ -59,11 +65,14 @@ private:
   void create(const TQVString& path);
   // addFile with its error traced and dropped.
   void addFileEntry(const TQVString& path);
+  // An entry read before, written at the dicom cursor; an error is traced and dropped.
+  void writeEntry(QVContentDICOM& entry);
   // The held document is an index this system wrote (it carries the system's mark before
   // its root, or its entries keep the stamps of their files, as those of an earlier
-  // form do); Gone receives its dicom entries whose files in the folder are gone.
-  // Resets the dicom cursor.
-  bool isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone);
+  // form do); Gone receives its dicom entries whose files in the folder are gone, Fitting
+  // those whose files have their stamps, by file name. Resets the dicom cursor.
+  bool isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone,
+                  std::map<std::string, std::unique_ptr<QVContentDICOM>>& fitting);
   // The document has a dicom entry; resets the dicom cursor.
   bool listsImage();
   std::unique_ptr<QVContentDICOM> readDICOM();
@@ -83,8 +92,8 @@ void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVS
 // False, with value unchanged, when nothing is at the address.
 bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& value);
 
-// A date of the index, yyyymmdd, as the index rows show it: dd.mm.yyyy. An empty text
-// stays empty.
+// A date of the index as the index rows show it: dd.mm.yyyy from every form that
+// readDateText reads (yyyymmdd as this system writes it); any other text as it stands.
 std::string shownIndexDate(const std::string& date);
 
 // From the last '.' of the name on, in lower case; empty without a dot.

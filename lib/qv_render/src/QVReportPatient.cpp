@@ -1,4 +1,5 @@
 #include "QVReportPatient.h"
+#include "QVDateText.h"
 #include "QVUtf8.h"
 #include "TQVString.h"
 #include <algorithm>
@@ -69,9 +70,9 @@ std::vector<std::string> componentsOf(const std::string& text, char separator) {
   return components;
 }
 
-// An ID as words of capitals and digits: case, padding and punctuation aside, and each
-// run of bytes beyond ASCII as one mark, so a character set that an index writer lost
-// reads as the file's.
+// An ID as words of capitals and digits: case, padding, punctuation and the zeros in
+// front of its first number aside, and each run of bytes beyond ASCII as one mark, so a
+// character set that an index writer lost reads as the file's.
 std::vector<std::string> idWordsOf(const std::string& text) {
   std::vector<std::string> words;
   std::string word;
@@ -96,6 +97,14 @@ std::vector<std::string> idWordsOf(const std::string& text) {
     endWord();
   }
   endWord();
+  // A number that a writer took from a database loses its leading zeros.
+  if (!words.empty()) {
+    std::string& first = words.front();
+    size_t zeros = 0;
+    while (zeros + 1 < first.size() && first[zeros] == '0' && first[zeros + 1] >= '0' && first[zeros + 1] <= '9')
+      ++zeros;
+    first.erase(0, zeros);
+  }
   return words;
 }
 
@@ -105,10 +114,6 @@ PartMatch matchPart(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return a.empty() == b.empty() ? PartMatch::Same : PartMatch::Fewer;
   return a == b ? PartMatch::Same : PartMatch::Other;
 }
-
-bool allDigits(const std::string& text) { return text.find_first_not_of("0123456789") == std::string::npos; }
-
-int number(const std::string& digits) { return std::stoi(digits); }
 
 }  // namespace
 
@@ -146,35 +151,13 @@ QVReportPatient::QVReportPatient(const std::string& name, const std::string& bir
   m_bIdGiven = !m_id.empty();
   m_bBirthDateGiven = !m_strDateText.empty();
 
-  // yyyymmdd, ddmmyy, or day, month and year (two or four digits) with points, slashes or
-  // dashes between them, or year, month and day with dashes or points.
-  const std::string& d = m_strDateText;
-  const auto separated = [&](size_t a, size_t b) {
-    return d[a] == d[b] && (d[a] == '.' || d[a] == '/' || d[a] == '-');
-  };
-  const bool dayFirst = (d.size() == 10 || d.size() == 8) && separated(2, 5) &&
-                        allDigits(d.substr(0, 2) + d.substr(3, 2) + d.substr(6));
-  const bool yearFirst = d.size() == 10 && separated(4, 7) && allDigits(d.substr(0, 4) + d.substr(5, 2) + d.substr(8));
-  if (d.size() == 8 && allDigits(d)) {
-    m_nYear = number(d.substr(0, 4));
-    m_nMonth = number(d.substr(4, 2));
-    m_nDay = number(d.substr(6, 2));
-  } else if (dayFirst) {
-    m_nDay = number(d.substr(0, 2));
-    m_nMonth = number(d.substr(3, 2));
-    m_nYear = number(d.substr(6));
-    m_bShortYear = d.size() == 8;
-  } else if (yearFirst) {
-    m_nYear = number(d.substr(0, 4));
-    m_nMonth = number(d.substr(5, 2));
-    m_nDay = number(d.substr(8, 2));
-  } else if (d.size() == 6 && allDigits(d)) {
-    m_nDay = number(d.substr(0, 2));
-    m_nMonth = number(d.substr(2, 2));
-    m_nYear = number(d.substr(4, 2));
-    m_bShortYear = true;
+  QVDateText date;
+  if (readDateText(m_strDateText, date)) {
+    m_nDay = date.Day;
+    m_nMonth = date.Month;
+    m_nYear = date.Year;
+    m_bShortYear = date.ShortYear;
   }
-  if (m_nDay < 1 || m_nDay > 31 || m_nMonth < 1 || m_nMonth > 12) m_nDay = m_nMonth = m_nYear = 0;
 }
 
 bool QVReportPatient::isEmpty() const { return m_words.empty() && m_strDateText.empty(); }

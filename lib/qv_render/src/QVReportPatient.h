@@ -31,7 +31,8 @@ public:
   // The record gives a name or a Patient ID: something that names a patient.
   bool namesPatient() const;
   // Every field that both give must agree. Patient IDs agree by their words of letters
-  // and digits, without regard to case, padding or punctuation. Birth dates as dates; a
+  // and digits, without regard to case, padding, punctuation or the zeros in front of
+  // the number it begins with ("0012345" = "12345"). Birth dates as dates; a
   // two-digit year agrees with the last two digits of the other's year. Names part by
   // part: the family name as a whole, each given-name word (middle names included) in
   // its place, and the suffix; without regard to case or the number of blanks, with ä,

@@ -10,13 +10,8 @@ namespace render {
 // always zero-terminated; returns the bytes copied. size must be at least 1.
 size_t copyText(char* buffer, size_t size, const std::string& text);
 
-// Latin-1 bytes to UTF-8.
-std::string latin1ToUtf8(const std::string& text);
-
-// Keeps valid UTF-8 sequences and replaces every invalid byte with '?'.
-std::string sanitizeUtf8(const std::string& text);
-
-// yyyymmdd (or yyyy.mm.dd) becomes dd.mm.yyyy; anything else stays.
+// A date as the program shows it (shownDateText): yyyymmdd and the other forms it reads
+// become dd.mm.yyyy; anything else stays.
 std::string displayDate(const std::string& date);
 
 // Leading and trailing blanks and control characters removed.

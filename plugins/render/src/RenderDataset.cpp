@@ -1,7 +1,7 @@
 #include "RenderDataset.h"
 
 #include "DatasetReader.h"
-#include "DicomCharset.h"
+#include "QVDicomCharset.h"
 #include "DicomText.h"
 #include "FrameSize.h"
 #include "MemoryInputStream.h"
@@ -216,13 +216,13 @@ DcmElement* RenderDataset::find(uint16_t group, uint16_t element) const {
   return found;
 }
 
-const DicomCharset& RenderDataset::charset() {
+const QVDicomCharset& RenderDataset::charset() {
   if (!m_charset) {
     std::string declared;
     DcmEVR vr = EVR_UNKNOWN;
     DcmElement* element = find(DCM_SpecificCharacterSet.getGroup(), DCM_SpecificCharacterSet.getElement());
     if (!element || !valueText(element, vr, declared)) declared.clear();
-    m_charset = std::make_unique<DicomCharset>(trim(declared));
+    m_charset = std::make_unique<QVDicomCharset>(trim(declared));
   }
   return *m_charset;
 }

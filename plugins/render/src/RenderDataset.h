@@ -12,10 +12,9 @@ class DcmFileFormat;
 class DcmItem;
 class DcmTagKey;
 class DicomImage;
+class QVDicomCharset;
 
 namespace render {
-
-class DicomCharset;
 
 class RenderDataset {
 public:
@@ -63,13 +62,13 @@ private:
   bool readAgain();
   bool preparePixels();
   void releasePixels();
-  const DicomCharset& charset();
+  const QVDicomCharset& charset();
   friend class PixelHolders;
 
   const uint8_t* m_bytes;
   uint64_t m_size;
   std::unique_ptr<DcmFileFormat> m_file;
-  std::unique_ptr<DicomCharset> m_charset;
+  std::unique_ptr<QVDicomCharset> m_charset;
   bool m_truncated = false;
   bool m_undelimited = false;
   bool m_headerOnly = false;   // a parse for the check of a whole file: pixel data not read

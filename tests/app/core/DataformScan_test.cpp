@@ -812,6 +812,122 @@ TEST_F(Scan, AGoneFileIsShownAsMissingAndAnIndexOfAnotherWriterIsNeverWritten) {
   EXPECT_NE(form->Store.FileMemory(0, 2), nullptr);
 }
 
+// Copies each file of From into To, under Names (in the order of From's names).
+void copyFiles(const std::string& From, const std::string& To, const std::vector<std::string>& Names) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(From))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), Names.size());
+  for (size_t i = 0; i < files.size(); ++i) fs::copy_file(files[i], To + "/" + Names[i]);
+}
+
+// Each image of the opened study's first series is loaded (none shows "Bild nicht
+// verfügbar").
+void expectLoaded(TImageStore& Store, int32_t Count) {
+  ASSERT_NE(Store.SeriesRecords(0), nullptr);
+  ASSERT_EQ(Store.SeriesRecords(0)->ImageCount, Count);
+  for (int32_t i = 1; i <= Count; ++i) EXPECT_NE(Store.FileMemory(0, i), nullptr) << i;
+}
+
+// Fault: files copied into a folder the viewer had indexed (another patient's, then a new
+// series of the same patient) were never listed, at no later start: the index of the
+// viewer's own stood for the folder. The new files, whose names sort before, among and
+// after the listed ones, are read and the index written anew, once; a file that holds no
+// image (a text) does not have it written again.
+TEST_F(Scan, FilesCopiedIntoAnIndexedFolderAreListedAtTheNextStart) {
+  const std::string folder = medium / "export";
+  for (const char* name : {"export", "beta", "later"}) medium.makeFolder(name);
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 3);
+  medium.write("export/readme.txt", "Patienten-CD");
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scan(folder), 0);
+  const std::string first = medium.read("export/content.xml");
+  ASSERT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3"}));
+
+  writeSeries(medium / "beta", "Beta^Bert", "MR", "2", 3);
+  copyFiles(medium / "beta", folder, {"A0001", "IM00002B", "ZZ0003"});
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3", "Beta^Bert", "  MR 3"}));
+  for (const char* name : {"A0001", "IM00002B", "ZZ0003"})
+    EXPECT_FALSE(medium.read(std::string("export/Thumb/") + name + ".bmp").empty()) << name;
+  form->OpenBrowserItem(study("MR"), nullptr);
+  expectLoaded(form->Store, 3);
+  const std::string second = medium.read("export/content.xml");
+  EXPECT_NE(second.find("Beta^Bert"), std::string::npos);
+  EXPECT_NE(second.find("Alpha^Anna"), std::string::npos);
+
+  // A new series of the same patient.
+  writeSeries(medium / "later", "Alpha^Anna", "CT", "3", 2);
+  copyFiles(medium / "later", folder, {"CT3-1", "CT3-2"});
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()),
+            (std::vector<std::string>{"Alpha^Anna", "  CT 3", "  CT 2", "Beta^Bert", "  MR 3"}));
+  const std::string third = medium.read("export/content.xml");
+  EXPECT_NE(third, second);
+
+  // Read through its index from now on, which is not written again.
+  for (int start = 0; start < 2; ++start) {
+    ASSERT_EQ(scanAtTheNextStart(folder), 0);
+    EXPECT_EQ(browserPatients(items()),
+              (std::vector<std::string>{"Alpha^Anna", "  CT 3", "  CT 2", "Beta^Bert", "  MR 3"}));
+    EXPECT_EQ(medium.read("export/content.xml"), third);
+  }
+}
+
+// Fault: a file declaring UTF-8 (ISO_IR 192) that held Latin-1 bytes showed "Bild nicht
+// verfügbar" under its own row at every start, its images under a second row "M?ller
+// J?rgen": the index and the file's header decoded the name two ways.
+TEST_F(Scan, AFileDeclaringUtf8WithLatin1BytesShowsItsImagesUnderItsOwnRow) {
+  const std::string folder = medium / "latin";
+  medium.makeFolder("latin");
+  for (int n = 1; n <= 2; ++n) {
+    dicomfiles::Image image;
+    image.sopUid += "." + std::to_string(n);
+    image.instanceNumber = std::to_string(n);
+    DcmFileFormat file = dicomfiles::make(image);
+    file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+    file.getDataset()->putAndInsertString(DCM_PatientName, "M\xFCller^J\xFCrgen");
+    ASSERT_TRUE(file.saveFile((folder + "/IM" + std::to_string(n)).c_str(), EXS_LittleEndianExplicit).good());
+  }
+  ListLoaded = true;
+  form->openForReal = true;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_EQ(start == 0 ? scan(folder) : scanAtTheNextStart(folder), 0);
+    EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"M\xC3\xBCller^J\xC3\xBCrgen", "  CT 2"}));
+    form->OpenBrowserItem(study("CT"), nullptr);
+    expectLoaded(form->Store, 2);
+    EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"M\xC3\xBCller^J\xC3\xBCrgen", "  CT 2"}));
+  }
+}
+
+// Fault: another writer's content.xml that wrote the birth date as 24.11.1958, 1958-11-24
+// or 24/11/1958 showed it garbled ("*19.1..11.2"), one patient item per form. Each form
+// shows as dd.mm.yyyy, the patient once, and the images under the row.
+TEST_F(Scan, BirthDatesOfAnotherWritersIndexShowAsDatesUnderOnePatient) {
+  const std::string folder = medium / "foreign";
+  medium.makeFolder("foreign");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 3, "P1", "19581124");
+  ASSERT_EQ(scan(folder), 0);
+  std::string index = asForeignIndex(medium.read("foreign/content.xml"));
+  for (const char* form : {"24.11.1958", "1958-11-24", "24/11/1958"}) {
+    const size_t at = index.find("<birthdate>19581124</birthdate>");
+    ASSERT_NE(at, std::string::npos);
+    index.replace(at + 11, 8, form);
+  }
+  medium.write("foreign/content.xml", index);
+  ListLoaded = true;
+  form->openForReal = true;
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 3"}));
+  EXPECT_EQ(items()->Item(0)->Text(), "Alpha^Anna *24.11.1958");
+  form->OpenBrowserItem(study("CT"), nullptr);
+  expectLoaded(form->Store, 3);
+  EXPECT_EQ(medium.read("foreign/content.xml"), index);
+}
+
 // Every file of the folder with one modification time, as a disc's files may have.
 void setAllModified(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {

@@ -1,6 +1,9 @@
 #include "TFileIdentity.h"
 
 #include "DicomFiles.h"
+#include "QVConfigRepository.h"
+#include "QVContentDICOM.h"
+#include "TQVPath.h"
 #include "TRenderLibTable.h"
 #include "TempFolder.h"
 
@@ -286,6 +289,50 @@ TEST(IdentityOfAFilesHead, IsTheHeadersOrNone) {
   EXPECT_FALSE(TFileIdentity::ReadHead(lib, folder / "IM2").Known);
   folder.write("notes.txt", "Albers^Anna Maria");
   for (const char* other : {"notes.txt", "gone", ""}) EXPECT_FALSE(TFileIdentity::ReadHead(lib, folder / other).Known);
+}
+
+// One decoding of a name: the rendering library (the file's identity, its row) and the
+// content index read the same text from the same bytes, whatever the file declares.
+// Fault: a file declaring UTF-8 that held Latin-1 bytes was "M?ller" to the library and
+// "Müller" to the viewer's own index; its row showed "Bild nicht verfügbar".
+TEST(IdentityOfAFile, ReadsANameAsTheIndexDoes) {
+  TRenderLibTable lib;
+  ASSERT_TRUE(lib.LoadRenderLibrary(XLUMO_BIN_DIR "/", "CalyxorV.so"));
+  lib.BindEntries();
+  // The index entry's scout rule is a configuration of the program folder.
+  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+  TempFolder folder;
+  const std::string mueller = "M\xC3\xBCller^J\xC3\xBCrgen";
+  struct Case {
+    const char* declared;  // nullptr: none
+    std::string bytes;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"ISO_IR 192", "M\xFCller^J\xFCrgen", mueller},
+      {"ISO_IR 192", mueller, mueller},
+      {"ISO_IR 192", "M\xC3\xBCller^J\xFCrgen", mueller},
+      {"ISO_IR 100", "M\xFCller^J\xFCrgen", mueller},
+      {nullptr, "M\xFCller^J\xFCrgen", mueller},
+      {"ISO-8859-1", "M\xFCller^J\xFCrgen", mueller},
+      {"ISO_IR 101", "Ko\xB3odziej^Ma\xB3gorzata", "Ko\xC5\x82odziej^Ma\xC5\x82gorzata"},
+      {"ISO_IR 148", "\xD6zt\xFCrk^Ay\xFE" "e", "\xC3\x96zt\xC3\xBCrk^Ay\xC5\x9F" "e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.declared ? c.declared : "none") + " " + c.bytes);
+    DcmFileFormat file = dicomfiles::make(dicomfiles::Image());
+    if (c.declared) file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, c.declared);
+    file.getDataset()->putAndInsertString(DCM_PatientName, c.bytes.c_str());
+    ASSERT_TRUE(file.saveFile((folder / "IM1").c_str(), EXS_LittleEndianExplicit).good());
+    const TFileIdentity identity = TFileIdentity::ReadHead(lib, folder / "IM1");
+    const QVContentDICOM entry{TQVString(folder / "IM1")};
+    EXPECT_EQ(identity.PatientName, c.expected);
+    EXPECT_EQ(entry.getPatientName(), c.expected);
+    const TFileIdentity indexed =
+        TFileIdentity::OfIndex(true, entry.getPatientName(), entry.getPatientID(), entry.getPatientBirthDate(),
+                               entry.getStudyInstanceUID(), entry.getSeriesInstanceUID(), entry.getSOPInstanceUID());
+    EXPECT_FALSE(indexed.Differs(identity));
+  }
 }
 
 }  // namespace

@@ -73,6 +73,19 @@ TEST(IndexRowHelpers, PadLeftGivenNameSeparatorsAndDates) {
   EXPECT_EQ(TIndexRowReader::IndexDate(""), "");
 }
 
+// Fault: a birth date of another writer's content.xml was shown garbled ("01.01.1970" as
+// "*19.1..01.0"): every date was taken as yyyymmdd. Each form that the rule of patients
+// reads as a date is shown as dd.mm.yyyy; a text that is no date as it stands.
+TEST(IndexRowHelpers, IndexDatesAreShownAsTheRuleReadsThem) {
+  const std::pair<const char*, const char*> dates[] = {
+      {"19700101", "01.01.1970"},  {"01.01.1970", "01.01.1970"}, {"1970-01-01", "01.01.1970"},
+      {"01/01/1970", "01.01.1970"}, {"31-12-1970", "31.12.1970"}, {"1970.12.31", "31.12.1970"},
+      {" 24.11.1958 ", "24.11.1958"}, {"241158", "24.11.58"},      {"24.11.58", "24.11.58"},
+      {"unbekannt", "unbekannt"},   {"1970", "1970"},             {"19701301", "19701301"},
+      {"32.01.1970", "32.01.1970"}, {"", ""}};
+  for (const auto& date : dates) EXPECT_EQ(TIndexRowReader::IndexDate(date.first), date.second) << date.first;
+}
+
 TEST(IndexRowHelpers, CompareIndexRows) {
   auto row = [](std::string name, std::string date, std::string modality, std::string scout, std::string series,
                 std::string image) {

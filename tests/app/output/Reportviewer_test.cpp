@@ -429,6 +429,9 @@ const IndexPatient Report1975{"Schmidt^Anna", "20.05.1975", "", ""};
 const IndexPatient TwinMaria{"Schmidt^Anna Maria", "01.01.1970", "A-1", "2.1"};
 const IndexPatient TwinLena{"Schmidt^Anna Lena", "01.01.1970", "A-2", "2.2"};
 const IndexPatient ReportMaria{"Schmidt, Anna Maria", "01.01.1970", "", ""};
+const IndexPatient AnnaXL{"Schmidt^Anna", "01.01.1960", "XL-0815", "1.4"};
+const IndexPatient AnnaZeros{"Schmidt^Anna", "01.01.1960", "0012345", "1.5"};
+const IndexPatient Anna12345{"Schmidt^Anna", "01.01.1960", "12345", "1.6"};
 
 const FiledCase FiledCases[] = {
     {"filed_with_nobody_not_with_the_one_without_birth_date", {AnnaUnborn, Anna1960}, Report1975, AnnaUnborn, false},
@@ -449,6 +452,23 @@ const FiledCase FiledCases[] = {
     {"twin_first_in_the_folder", {TwinMaria, TwinLena}, ReportMaria, TwinMaria, true},
     {"twins_first_given_name_alone_with_neither", {TwinMaria, TwinLena}, {"Schmidt^Anna", "01.01.1970", "", ""},
      TwinMaria, false},
+    // Fault: the window compared Patient IDs as exact texts before the rule: a report
+    // filed under "p2" was not offered with the series of "P2".
+    {"id_in_small_letters", {Anna1960}, {"Schmidt^Anna", "01.01.1960", "p2", ""}, Anna1960, true},
+    {"id_in_small_letters_with_its_study", {Anna1960}, {"Schmidt^Anna", "01.01.1960", "p2", "1.2"}, Anna1960, true},
+    {"id_with_blanks", {Anna1960}, {"Schmidt^Anna", "01.01.1960", " P2 ", ""}, Anna1960, true},
+    {"id_of_other_punctuation", {AnnaXL}, {"Schmidt^Anna", "01.01.1960", "xl.0815", ""}, AnnaXL, true},
+    {"id_without_its_leading_zeros", {AnnaZeros}, {"Schmidt^Anna", "01.01.1960", "12345", ""}, AnnaZeros, true},
+    {"id_with_leading_zeros", {Anna12345}, {"Schmidt^Anna", "01.01.1960", "0012345", ""}, Anna12345, true},
+    {"another_id", {Anna1960}, {"Schmidt^Anna", "01.01.1960", "P9", ""}, Anna1960, false},
+    {"another_number", {Anna12345}, {"Schmidt^Anna", "01.01.1960", "0012346", ""}, Anna12345, false},
+    // Filed by study without a Patient ID: judged by what the filing gives.
+    {"no_id_with_a_series_of_its_study", {Anna1960}, {"Schmidt^Anna", "", "", "1.2"}, Anna1960, true},
+    {"no_id_with_another_study_by_name_and_birth_date", {Anna1960}, {"Schmidt^Anna", "01.01.1960", "", "1.2"},
+     {"Schmidt^Anna", "01.01.1960", "P2", "1.7"}, true},
+    {"no_id_not_with_another_birth_date", {Anna1960}, {"Schmidt^Anna", "01.01.1960", "", "1.2"},
+     {"Schmidt^Anna", "02.02.1962", "P2", "1.7"}, false},
+    {"no_id_not_with_another_name_of_its_study", {Anna1960}, {"Schmidt^Berta", "", "", "1.2"}, Anna1960, false},
 };
 INSTANTIATE_TEST_SUITE_P(Table, FiledReport, testing::ValuesIn(FiledCases),
                          [](const testing::TestParamInfo<FiledCase>& i) { return i.param.name; });

@@ -216,12 +216,20 @@ TEST_F(DicomDataset, Latin1TextsAreReadAsUtf8) {
   QVDicomDataset two{TQVFilename(write(undeclared, "undeclared.dcm"))};
   EXPECT_EQ(two.getValue(tags({{0x10, 0x10, 0}})), "M\xC3\xBCller");
 
-  // A character set that cannot be converted keeps the bytes and the load succeeds.
+  // A character set that cannot be converted is read as Latin-1, as the rendering
+  // library reads it, and the load succeeds.
   DcmDataset unknown;
   unknown.putAndInsertString(DCM_SpecificCharacterSet, "NO_SUCH_SET");
   unknown.putAndInsertString(DCM_PatientName, "M\xFCller");
   QVDicomDataset three{TQVFilename(write(unknown, "unknown.dcm"))};
-  EXPECT_EQ(three.getValue(tags({{0x10, 0x10, 0}})), "M\xFCller");
+  EXPECT_EQ(three.getValue(tags({{0x10, 0x10, 0}})), "M\xC3\xBCller");
+
+  // UTF-8 declared, Latin-1 written: the bytes that are no UTF-8 are Latin-1.
+  DcmDataset mislabelled;
+  mislabelled.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+  mislabelled.putAndInsertString(DCM_PatientName, "M\xFCller^J\xC3\xBCrgen");
+  QVDicomDataset four{TQVFilename(write(mislabelled, "mislabelled.dcm"))};
+  EXPECT_EQ(four.getValue(tags({{0x10, 0x10, 0}})), "M\xC3\xBCller^J\xC3\xBCrgen");
 }
 
 // The Japanese code extensions, which the toolkit cannot convert here: each component

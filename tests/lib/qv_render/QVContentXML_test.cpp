@@ -345,6 +345,27 @@ TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
         << entry->getFileName();
 }
 
+// A file that has its entry's stamp is not read again when the viewer's own index is
+// written anew: its entry stands as it was (here its name changed in the index alone),
+// and only the files that came or changed are read.
+TEST_F(ContentIndex, BuildTakesTheEntriesOfTheFilesThatFitTheirStamps) {
+  writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Alpha^A"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "Alpha^A"}});
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  const std::string index = medium.read("content.xml");
+  const size_t at = index.find("Alpha^A");
+  ASSERT_NE(at, std::string::npos);
+  medium.write("content.xml", index.substr(0, at) + "Kept^K" + index.substr(at + 7));
+
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "Beta^B"}});
+  writeDicom(medium.file("c.dcm"), {{DCM_PatientName, "Gamma^G"}});
+  builder.buildIndex(medium.path(), "*.*");
+  QVContentXML rebuilt;
+  rebuilt.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(rebuilt), (std::vector<std::string>{"a.dcm|Kept^K", "b.dcm|Beta^B", "c.dcm|Gamma^G"}));
+}
+
 // Faults: an index cut short was kept, and listed the files before the cut for good; the
 // viewer's own cut before or inside its first entry was taken for another writer's and
 // never written anew. The viewer's own is written anew, wherever it was cut: it carries

@@ -81,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Patient IDs by their words, whatever the case and punctuation.
         PairCase{"same_id_other_form", "", "", "xl-0815", "", "", " XL 0815", Match::Same},
         PairCase{"other_id", "Meier^Hans", "", "P1", "Meier^Hans", "", "P2", Match::Other},
+        // A number that a writer took from a database loses its leading zeros.
+        PairCase{"id_without_leading_zeros", "Meier^Hans", "19581124", "0012345", "Meier^Hans", "24.11.1958", "12345",
+                 Match::Same},
+        PairCase{"id_of_zeros", "Meier^Hans", "", "000", "Meier^Hans", "", "0", Match::Same},
+        PairCase{"id_zeros_within", "Meier^Hans", "", "12-0034", "Meier^Hans", "", "12-34", Match::Other},
+        PairCase{"id_zeros_before_letters", "Meier^Hans", "", "00AB12", "Meier^Hans", "", "AB12", Match::Other},
+        PairCase{"id_without_zeros_another_name", "Albers^Anna", "", "0012345", "Becker^Bert", "", "12345",
+                 Match::Other},
         PairCase{"id_on_one_side", "Meier^Hans", "", "P1", "Meier^Hans", "", "", Match::Same},
         PairCase{"the_same_id_other_name", "Albers^Anna", "", "B-200", "Becker^Bert", "", "B-200", Match::Other},
         // Birth dates as dates.
