@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -22,13 +23,18 @@ inline COLORREF PixelOf(TWinControl* Control, int X, int Y) {
   return RGB(BYTE(qRed(p)), BYTE(qGreen(p)), BYTE(qBlue(p)));
 }
 
-// Handles events until the condition holds; false after a wide time-out.
+// Handles events until the condition holds; false after a wide time-out. Between
+// events the loop sleeps instead of spinning, woken each millisecond for conditions
+// that another thread changes without a message.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   QElapsedTimer clock;
   clock.start();
+  QTimer wake;
+  if (QCoreApplication::instance()) wake.start(1);
   while (!done()) {
     if (clock.elapsed() > timeoutMs) return false;
-    Application->ProcessMessages();
+    if (wake.isActive()) Application->HandleMessage();
+    else Application->ProcessMessages();
   }
   return true;
 }

@@ -10,6 +10,10 @@
 // with the content key of the password. --reports adds two written reports of the
 // patient, each in the folder of its study: a BDT file (umlauts in code page 850) of
 // the CT and an RTF file of the MR.
+//
+// A medium without wrappers is written once per build of this tool into a cache beside
+// it (sample-media/), keyed by the tool's own file and the arguments, and copied from
+// there: the files are the same bytes, and the suites ask for the same media often.
 #include "DicomWrapper.h"
 #include "PasswordKey.h"
 
@@ -19,12 +23,14 @@
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -302,6 +308,65 @@ bool writeReports(const std::string& folder) {
   return true;
 }
 
+bool writeMedium(const std::string& folder, int slices, bool reports, bool quiet) {
+  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA"}) {
+    const std::string path = folder + sub;
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      if (!quiet) std::fprintf(stderr, "make-sample-medium: cannot create %s\n", path.c_str());
+      return false;
+    }
+  }
+  return writeCt(folder, slices) && writeMr(folder) && writeCrAndMultiFrame(folder) && (!reports || writeReports(folder));
+}
+
+// The cached medium of these arguments, written first when it is not there; empty when
+// the cache cannot be used. Media of an earlier build of the tool are removed.
+std::string cachedMedium(int slices, bool reports) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  struct stat info {};
+  if (error || stat(self.c_str(), &info) != 0) return "";
+  const fs::path cache = self.parent_path() / "sample-media";
+  const std::string build = std::to_string(info.st_size) + "-" + std::to_string(info.st_mtim.tv_sec) + "." +
+                            std::to_string(info.st_mtim.tv_nsec);
+  const fs::path medium = cache / build / (std::to_string(slices) + (reports ? "-reports" : ""));
+  if (fs::is_directory(medium, error)) return medium;
+  fs::create_directories(cache / build, error);
+  if (error) return "";
+  for (const fs::directory_entry& old : fs::directory_iterator(cache, error))
+    if (old.path().filename() != build) fs::remove_all(old.path(), error);
+  // Written beside it and renamed, so that a medium in the cache is whole; of two
+  // writers at once, the first rename wins.
+  const fs::path part = medium.string() + ".part-" + std::to_string(getpid());
+  fs::remove_all(part, error);
+  if (!writeMedium(part, slices, reports, true)) {
+    fs::remove_all(part, error);
+    return "";
+  }
+  if (rename(part.c_str(), medium.c_str()) != 0) fs::remove_all(part, error);
+  return fs::is_directory(medium, error) ? medium.string() : "";
+}
+
+// Copies the cached medium into the folder, as writing it there would leave it.
+bool copyFromCache(const std::string& folder, int slices, bool reports) {
+  namespace fs = std::filesystem;
+  const std::string medium = cachedMedium(slices, reports);
+  if (medium.empty()) return false;
+  std::error_code error;
+  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA"}) {
+    const std::string path = folder + sub;
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (!*sub) continue;
+    for (const fs::directory_entry& file : fs::directory_iterator(medium + sub, error))
+      if (!fs::copy_file(file.path(), path + "/" + file.path().filename().string(),
+                         fs::copy_options::overwrite_existing, error))
+        return false;
+    if (error) return false;
+  }
+  return true;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: make-sample-medium FOLDER [SLICES] [--wrap compressed|encrypted|both [--password TEXT]] [--reports]\n");
   return 2;
@@ -345,14 +410,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-sample-medium: SLICES must be 1 to 1000\n");
     return 2;
   }
-  for (const char* sub : {"", "/CT", "/MR", "/CR", "/XA"}) {
-    const std::string path = folder + sub;
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-      std::fprintf(stderr, "make-sample-medium: cannot create %s\n", path.c_str());
-      return 1;
-    }
-  }
-  return writeCt(folder, slices) && writeMr(folder) && writeCrAndMultiFrame(folder) && (!reports || writeReports(folder))
-             ? 0
-             : 1;
+  if (!wrapKind && copyFromCache(folder, slices, reports)) return 0;
+  return writeMedium(folder, slices, reports, false) ? 0 : 1;
 }

@@ -10,15 +10,18 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdlib>
 #include <string>
 
-// Lets the events flow for a while.
+// Lets the events flow for a while, sleeping between them.
 inline void PumpFor(int ms) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < ms) Application->ProcessMessages();
+  QTimer wake;
+  wake.start(1);
+  while (clock.elapsed() < ms) Application->HandleMessage();
 }
 
 class TScreenViewport {
