@@ -1160,6 +1160,13 @@ TEST_P(RepeatedLink, FetchesTheStudyOnceAndShowsItsTrueCount) {
   if (when.empty()) {
     ASSERT_TRUE(PostText("/files/r/list.txt"));
   }
+  // The study of the link comes forward when it arrives, and again for a late repeat.
+  const auto opensOfTheLink = [&] {
+    return std::count_if(form->opened.begin(), form->opened.end(), [](const std::string& key) {
+      return SplitBrowserKey(key)[0].substr(0, 7) == "Einmal^";
+    });
+  };
+  const long opens = when == "scanned" ? 2 : 1;
   bool repeated = when.empty();
   Repeat([&] {
     if (!repeated) {
@@ -1167,7 +1174,9 @@ TEST_P(RepeatedLink, FetchesTheStudyOnceAndShowsItsTrueCount) {
       if (due) repeated = PostText("/files/r/list.txt");
       return false;
     }
-    return !form->scanned.empty() && PostText("/files/z/list.txt");
+    // The later link is clicked once the study is in front: clicked during its scan, it
+    // would hold the front, and the scan's end would open nothing.
+    return opensOfTheLink() >= opens && PostText("/files/z/list.txt");
   });
   ASSERT_TRUE(PumpUntil([&] { return patients().size() == 2 && !pending(link) && !pending(later); }, 60000))
       << boxes.boxes.size();
@@ -1183,11 +1192,7 @@ TEST_P(RepeatedLink, FetchesTheStudyOnceAndShowsItsTrueCount) {
   std::sort(counts.begin(), counts.end());
   EXPECT_EQ(counts, (std::vector<int32_t>{1, 2}));
   EXPECT_TRUE(boxes.boxes.empty());
-  // The study of the link comes forward when it arrives, and again for a late repeat.
-  const auto opensOfTheLink = std::count_if(form->opened.begin(), form->opened.end(), [](const std::string& key) {
-    return SplitBrowserKey(key)[0].substr(0, 7) == "Einmal^";
-  });
-  EXPECT_EQ(opensOfTheLink, when == "scanned" ? 2 : 1);
+  EXPECT_EQ(opensOfTheLink(), opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RepeatedLink,
