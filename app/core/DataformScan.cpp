@@ -293,8 +293,8 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, co
   if (Only) {
     files = *Only;
   } else if (listFolder(Folder, isFile, files)) {
-    // Joined as the index's names are, so that a file of the pass is known in the index.
-    for (std::string& name : files) name = Folder.empty() || Folder.back() != '/' ? Folder + "/" + name : Folder + name;
+    // Named as the index names its files, so that a file of the pass is known in the index.
+    for (std::string& name : files) name = PathInFolder(Folder, name);
   } else {
     MessageBox(nullptr, "Verzeichnis nicht gefunden:  " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
     return -1;

@@ -10,11 +10,6 @@ namespace {
 
 enum { AnyKind = 0, FileKind = 1, DirectoryKind = 2 };
 
-std::string joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::vector<std::string> components(const std::string& path) {
   std::vector<std::string> parts;
   std::string part;
@@ -31,6 +26,11 @@ std::vector<std::string> components(const std::string& path) {
 }
 
 }  // namespace
+
+std::string PathInFolder(const std::string& Folder, const std::string& Name) {
+  if (Folder.empty()) return Name;
+  return Folder.back() == '/' ? Folder + Name : Folder + "/" + Name;
+}
 
 bool IsPathInsideFolder(const std::string& Relative) {
   if (Relative.empty() || isQVPathSeparator(Relative.front()) || hasQVDrivePrefix(Relative)) return false;
@@ -59,7 +59,7 @@ const TCaseBlindFolders::TListing& TCaseBlindFolders::Listing(const std::string&
       bool directory = e->d_type == DT_DIR;
       if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
         struct stat st {};
-        directory = stat(joined(Folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        directory = stat(PathInFolder(Folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       }
       listing.emplace(LowerCase(name), TEntry{name, directory});
     }
@@ -90,7 +90,7 @@ std::string TCaseBlindFolders::Resolve(const std::string& Folder, const std::str
     const TEntry* entry = matching ? Match(path, parts[i], i + 1 < parts.size() ? DirectoryKind : AnyKind) : nullptr;
     // Below a component that does not exist nothing can match.
     matching = entry != nullptr;
-    path = joined(path, entry ? entry->Name : parts[i]);
+    path = PathInFolder(path, entry ? entry->Name : parts[i]);
   }
   return path;
 }
@@ -98,14 +98,14 @@ std::string TCaseBlindFolders::Resolve(const std::string& Folder, const std::str
 std::vector<std::string> TCaseBlindFolders::Files(const std::string& Folder) {
   std::vector<std::string> paths;
   for (const auto& entry : Listing(Folder))
-    if (!entry.second.Directory) paths.push_back(joined(Folder, entry.second.Name));
+    if (!entry.second.Directory) paths.push_back(PathInFolder(Folder, entry.second.Name));
   return paths;
 }
 
 std::string TCaseBlindFolders::Find(const std::string& Folder, const std::string& Name, bool Directory) {
   const TEntry* entry = Match(Folder, Name, Directory ? DirectoryKind : FileKind);
   if (!entry) return std::string();
-  const std::string path = joined(Folder, entry->Name);
+  const std::string path = PathInFolder(Folder, entry->Name);
   // A symbolic link counts by what it points to.
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::string();

@@ -12,6 +12,8 @@ bool IsPathInsideFolder(const std::string& Relative);
 // True for a bare file name that stays in its folder: not empty, at most 255 bytes, not
 // "." or "..", no separator and no control character.
 bool IsBareName(const std::string& Name);
+// The path of the entry Name of Folder, as the listings and the index name it.
+std::string PathInFolder(const std::string& Folder, const std::string& Name);
 
 // Folder listings, read once per folder and kept, so that many names of one
 // folder are matched without reading it again.

@@ -8,6 +8,7 @@
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
 #include "QVContentXML.h"
+#include "QVDateText.h"
 #include "QVReportPatient.h"
 #include "QVTempNames.h"
 #include "StoreFile.h"
@@ -887,4 +888,4 @@ int32_t TIndexRowReader::CountInvSeparators(const std::string& Line) {
   return static_cast<int32_t>(invSeparators(Line).size());
 }
 
-std::string TIndexRowReader::IndexDate(const std::string& Date) { return shownIndexDate(Date); }
+std::string TIndexRowReader::IndexDate(const std::string& Date) { return shownDateText(Date); }

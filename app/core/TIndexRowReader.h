@@ -127,7 +127,7 @@ public:
   // The ";;;" separators of a record as the fields are split at them: found
   // from left to right, no character counted twice (";;;;;;" holds two).
   static int32_t CountInvSeparators(const std::string& Line);
-  // A date of an index as dd.mm.yyyy (shownIndexDate); a text that is no date stays.
+  // A date of an index as dd.mm.yyyy (shownDateText); a text that is no date stays.
   static std::string IndexDate(const std::string& Date);
 
   // Decides the patient of each report row of a folder whose image rows are given: a

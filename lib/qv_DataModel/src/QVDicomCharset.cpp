@@ -75,14 +75,22 @@ void appendLatin1(std::string& out, unsigned char c) {
   }
 }
 
+// Padding and control bytes around the terms go.
+std::string trimmedTerms(const std::string& text) {
+  size_t first = 0, end = text.size();
+  while (first < end && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (end > first && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(first, end - first);
+}
+
 }  // namespace
 
-QVDicomCharset::QVDicomCharset(const std::string& declared) : m_declared(declared) {
-  m_utf8 = declared == "ISO_IR 192";
-  m_latin1 = declared.empty() || declared == "ISO_IR 100";
+QVDicomCharset::QVDicomCharset(const std::string& declared) : m_declared(trimmedTerms(declared)) {
+  m_utf8 = m_declared == "ISO_IR 192";
+  m_latin1 = m_declared.empty() || m_declared == "ISO_IR 100";
   if (m_utf8 || m_latin1 || !DcmSpecificCharacterSet::isConversionAvailable()) return;
   auto toolkit = std::make_unique<DcmSpecificCharacterSet>();
-  if (toolkit->selectCharacterSet(declared.c_str(), "ISO_IR 192").good()) m_toolkit = std::move(toolkit);
+  if (toolkit->selectCharacterSet(m_declared.c_str(), "ISO_IR 192").good()) m_toolkit = std::move(toolkit);
 }
 
 QVDicomCharset::~QVDicomCharset() = default;

@@ -10,7 +10,8 @@ class DcmSpecificCharacterSet;
 
 class QVDicomCharset {
 public:
-  // declared: the value of Specific Character Set, trimmed; "" when the file has none.
+  // declared: the value of Specific Character Set ("" when the file has none); padding
+  // and control bytes around it do not count.
   explicit QVDicomCharset(const std::string& declared);
   ~QVDicomCharset();
   QVDicomCharset(const QVDicomCharset&) = delete;

@@ -271,13 +271,7 @@ void QVDicomDataset::load(const TQVString& fileName) {
 void QVDicomDataset::convertToUtf8() {
   OFString declared;
   m_pDataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, declared);
-  std::string terms(declared.c_str(), declared.length());
-  // Padding and control bytes around the terms, as the rendering library trims them.
-  while (!terms.empty() && static_cast<unsigned char>(terms.back()) <= ' ') terms.pop_back();
-  size_t first = 0;
-  while (first < terms.size() && static_cast<unsigned char>(terms[first]) <= ' ') ++first;
-  terms.erase(0, first);
-  const QVDicomCharset charset(terms);
+  const QVDicomCharset charset(std::string(declared.c_str(), declared.length()));
   convertTexts(*m_pDataset, charset);
   m_pDataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
 }

@@ -2,7 +2,6 @@
 #include "IQVDataElement.h"
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
-#include "QVDateText.h"
 #include "QVDataModelException.h"
 #include "QVFindFile.h"
 #include "QVTagAddress.h"
@@ -292,8 +291,6 @@ bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& 
   value = element->getString();
   return true;
 }
-
-std::string shownIndexDate(const std::string& date) { return shownDateText(date); }
 
 TQVString fileExtension(const TQVString& name) {
   const size_t dot = name.find_last_of('.');

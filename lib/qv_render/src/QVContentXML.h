@@ -92,10 +92,6 @@ void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVS
 // False, with value unchanged, when nothing is at the address.
 bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& value);
 
-// A date of the index as the index rows show it: dd.mm.yyyy from every form that
-// readDateText reads (yyyymmdd as this system writes it); any other text as it stands.
-std::string shownIndexDate(const std::string& date);
-
 // From the last '.' of the name on, in lower case; empty without a dot.
 TQVString fileExtension(const TQVString& name);
 

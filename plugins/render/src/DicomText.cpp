@@ -1,7 +1,5 @@
 #include "DicomText.h"
 
-#include "QVDateText.h"
-
 namespace render {
 
 size_t copyText(char* buffer, size_t size, const std::string& text) {
@@ -14,8 +12,6 @@ size_t copyText(char* buffer, size_t size, const std::string& text) {
   buffer[n] = '\0';
   return n;
 }
-
-std::string displayDate(const std::string& date) { return shownDateText(date); }
 
 std::string trim(const std::string& text) {
   size_t b = 0, e = text.size();

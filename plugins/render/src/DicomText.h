@@ -10,10 +10,6 @@ namespace render {
 // always zero-terminated; returns the bytes copied. size must be at least 1.
 size_t copyText(char* buffer, size_t size, const std::string& text);
 
-// A date as the program shows it (shownDateText): yyyymmdd and the other forms it reads
-// become dd.mm.yyyy; anything else stays.
-std::string displayDate(const std::string& date);
-
 // Leading and trailing blanks and control characters removed.
 std::string trim(const std::string& text);
 

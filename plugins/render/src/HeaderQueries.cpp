@@ -1,6 +1,7 @@
 #include "HeaderQueries.h"
 
 #include "DicomText.h"
+#include "QVDateText.h"
 #include "RenderDataset.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -65,10 +66,10 @@ int16_t fillHeaderInfo(TDatasetHandle* handle, THeaderInfo* header, int32_t flag
   put(header->LastName, nameComponent(name, 0));
   put(header->FirstName, nameComponent(name, 1));
   put(header->Sex, ds->text(DCM_PatientSex));
-  put(header->BirthDate, displayDate(ds->text(DCM_PatientBirthDate)));
+  put(header->BirthDate, shownDateText(ds->text(DCM_PatientBirthDate)));
   put(header->Modality, ds->text(DCM_Modality));
   put(header->StudyDescription, ds->text(DCM_StudyDescription));
-  put(header->StudyDate, displayDate(ds->text(DCM_StudyDate)));
+  put(header->StudyDate, shownDateText(ds->text(DCM_StudyDate)));
   double number = 0;
   header->HeaderValue =
       parseNumber(ds->text(DCM_AcquisitionNumber), number) && std::fabs(number) <= SHRT_MAX ? static_cast<int16_t>(number) : 0;

@@ -222,7 +222,7 @@ const QVDicomCharset& RenderDataset::charset() {
     DcmEVR vr = EVR_UNKNOWN;
     DcmElement* element = find(DCM_SpecificCharacterSet.getGroup(), DCM_SpecificCharacterSet.getElement());
     if (!element || !valueText(element, vr, declared)) declared.clear();
-    m_charset = std::make_unique<QVDicomCharset>(trim(declared));
+    m_charset = std::make_unique<QVDicomCharset>(declared);
   }
   return *m_charset;
 }
