@@ -14,7 +14,7 @@
 #include "MonitorList.h"
 #include "QVLanguage.h"
 #include "QVContentXML.h"
-#include "QVTempNames.h"
+#include "QVFolderFiles.h"
 #include "Settings.h"
 #include "StoreFile.h"
 #include "SysUtils.h"
@@ -36,6 +36,8 @@
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -77,6 +79,14 @@ void sortRows(TIndexRowTable& rows) {
   sorted.reserve(rows.size());
   for (const auto& key : keys) sorted.push_back(std::move(rows[key.second]));
   rows.swap(sorted);
+}
+
+// The folder can take an index written into it: neither on a read-only medium nor closed
+// to this user.
+bool TakesIndex(const std::string& Folder) {
+  struct statvfs volume {};
+  if (statvfs(Folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY)) return false;
+  return access(Folder.c_str(), W_OK) == 0;
 }
 
 // Waits that long while the window answers; the close ends the wait.
@@ -181,22 +191,27 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // fits its files: they are read again for what they hold, and the index is written
   // anew (a gone file keeps its entry and is shown as missing). The viewer's own index
   // never stands for the folder: the files it does not list are read as well, and it is
-  // written anew when they hold an image or a report.
+  // written anew with them (a file that holds no image is recorded as looked at, so that
+  // it is read once). An index of an earlier form that fits its files is written anew
+  // once with their full stamps.
   std::vector<std::string> unlisted;
   const bool indexed = ReadFolderIndex(Folder, unlisted);
-  if (indexed && unlisted.empty()) return CompleteScan();
+  if (indexed && unlisted.empty()) {
+    if (FIndexRows.WantsStamps() && TakesIndex(Folder)) BuildContentXml(Folder);
+    return CompleteScan();
+  }
   const size_t firstOfPass = lvTempList.size();
   TFilePass pass;
   if (ReadFolderFiles(Folder, pass, indexed ? &unlisted : nullptr) < 0) return -1;
-  const bool gained = !indexed || lvTempList.size() > firstOfPass ||
-                      std::any_of(unlisted.begin(), unlisted.end(), TIndexRowReader::IsReportFile);
+  const bool gained = !indexed || !unlisted.empty();
   // A pass cut short by the close writes no index: it would list part of the folder
   // for good. Nor does a pass that listed wrapped files from memory: the index would
   // leave them out for good.
   // Nor does a folder with a content.inv, which is read before any content.xml: one cut
-  // short is read file by file each time, and stays as it is.
+  // short is read file by file each time, and stays as it is. A read-only medium takes
+  // none: its files are not read again for one.
   const std::string inv = folderFile(Folder, "content.inv");
-  if (gained && !AbortFlag && !pass.Unwrapped && (inv.empty() || !CanOpenFile(inv))) {
+  if (gained && !AbortFlag && !pass.Unwrapped && (inv.empty() || !CanOpenFile(inv)) && TakesIndex(Folder)) {
     BuildContentXml(Folder);
     // The folder is read again through the index just written, whose rows are the
     // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
@@ -285,20 +300,20 @@ bool TNEWDATAFORM::ReadFolderIndex(const std::string& Folder, std::vector<std::s
 
 int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, const std::vector<std::string>* Only) {
   std::vector<std::string> files;
-  // The program's own temporary files (a download's part file, a file being rewritten)
-  // are never files of the folder.
-  const auto isFile = [](const std::string& name, const struct stat& info) {
-    return S_ISREG(info.st_mode) && !QVTempNames::isTempName(name);
-  };
   if (Only) {
     files = *Only;
-  } else if (listFolder(Folder, isFile, files)) {
-    // Named as the index names its files, so that a file of the pass is known in the index.
-    for (std::string& name : files) name = PathInFolder(Folder, name);
   } else {
-    MessageBox(nullptr, "Verzeichnis nicht gefunden:  " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
-    return -1;
+    // The files as the index counts them (never an index or a temporary file of the
+    // program), named as the index names them, so that a file of the pass is known there.
+    const QVFolderFiles listing(Folder);
+    if (!listing.isListed()) {
+      MessageBox(nullptr, "Verzeichnis nicht gefunden:  " + Folder, "xLumo - Err", MB_OK | MB_ICONERROR);
+      return -1;
+    }
+    for (const std::string& name : listing.indexFiles()) files.push_back(PathInFolder(Folder, name));
   }
+  // A report gets no row here: it is listed through the index written after the pass.
+  files.erase(std::remove_if(files.begin(), files.end(), TIndexRowReader::IsReportFile), files.end());
   int tries = 0;
   for (size_t i = 0; i < files.size() && !AbortFlag;) {
     const std::string& path = files[i];

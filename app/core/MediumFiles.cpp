@@ -3,12 +3,9 @@
 #include "QVPathSeparators.h"
 #include "SysUtils.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
-
-enum { AnyKind = 0, FileKind = 1, DirectoryKind = 2 };
 
 std::vector<std::string> components(const std::string& path) {
   std::vector<std::string> parts;
@@ -48,38 +45,10 @@ bool IsBareName(const std::string& Name) {
   return true;
 }
 
-const TCaseBlindFolders::TListing& TCaseBlindFolders::Listing(const std::string& Folder) {
-  const auto known = FListings.find(Folder);
-  if (known != FListings.end()) return known->second;
-  TListing& listing = FListings[Folder];
-  if (DIR* dir = opendir(Folder.empty() ? "." : Folder.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      bool directory = e->d_type == DT_DIR;
-      if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-        struct stat st {};
-        directory = stat(PathInFolder(Folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-      }
-      listing.emplace(LowerCase(name), TEntry{name, directory});
-    }
-    closedir(dir);
-  }
-  return listing;
-}
-
-const TCaseBlindFolders::TEntry* TCaseBlindFolders::Match(const std::string& Folder, const std::string& Name,
-                                                          int Kind) {
-  const TListing& listing = Listing(Folder);
-  const TEntry* found = nullptr;
-  const auto range = listing.equal_range(LowerCase(Name));
-  for (auto it = range.first; it != range.second; ++it) {
-    const TEntry& entry = it->second;
-    if ((Kind == DirectoryKind && !entry.Directory) || (Kind == FileKind && entry.Directory)) continue;
-    if (entry.Name == Name) return &entry;
-    if (!found || entry.Name < found->Name) found = &entry;
-  }
-  return found;
+QVFolderFiles& TCaseBlindFolders::Listing(const std::string& Folder) {
+  auto known = FListings.find(Folder);
+  if (known == FListings.end()) known = FListings.emplace(Folder, QVFolderFiles(Folder)).first;
+  return known->second;
 }
 
 std::string TCaseBlindFolders::Resolve(const std::string& Folder, const std::string& Relative) {
@@ -87,25 +56,32 @@ std::string TCaseBlindFolders::Resolve(const std::string& Folder, const std::str
   bool matching = true;
   const std::vector<std::string> parts = components(Relative);
   for (size_t i = 0; i < parts.size(); ++i) {
-    const TEntry* entry = matching ? Match(path, parts[i], i + 1 < parts.size() ? DirectoryKind : AnyKind) : nullptr;
+    std::string entry;
+    if (matching && i + 1 < parts.size()) {
+      entry = Listing(path).match(parts[i], QVFolderFiles::Match::Directory);
+    } else if (matching) {
+      // The file of the name as an index's entry finds it, else any entry of that name.
+      entry = Listing(path).fileOf(parts[i]);
+      if (entry.empty()) entry = Listing(path).match(parts[i], QVFolderFiles::Match::Any);
+    }
     // Below a component that does not exist nothing can match.
-    matching = entry != nullptr;
-    path = PathInFolder(path, entry ? entry->Name : parts[i]);
+    matching = !entry.empty();
+    path = PathInFolder(path, matching ? entry : parts[i]);
   }
   return path;
 }
 
 std::vector<std::string> TCaseBlindFolders::Files(const std::string& Folder) {
   std::vector<std::string> paths;
-  for (const auto& entry : Listing(Folder))
-    if (!entry.second.Directory) paths.push_back(PathInFolder(Folder, entry.second.Name));
+  for (const std::string& name : Listing(Folder).nonFolders()) paths.push_back(PathInFolder(Folder, name));
   return paths;
 }
 
 std::string TCaseBlindFolders::Find(const std::string& Folder, const std::string& Name, bool Directory) {
-  const TEntry* entry = Match(Folder, Name, Directory ? DirectoryKind : FileKind);
-  if (!entry) return std::string();
-  const std::string path = PathInFolder(Folder, entry->Name);
+  const std::string entry =
+      Listing(Folder).match(Name, Directory ? QVFolderFiles::Match::Directory : QVFolderFiles::Match::File);
+  if (entry.empty()) return std::string();
+  const std::string path = PathInFolder(Folder, entry);
   // A symbolic link counts by what it points to.
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::string();

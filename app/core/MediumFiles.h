@@ -2,6 +2,8 @@
 // Files on a medium: names read from an index or a medium may use '\' or '/',
 // are matched without regard to letter case (CONTENT.XML = content.xml) and
 // never lead out of their folder.
+#include "QVFolderFiles.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -16,12 +18,14 @@ bool IsBareName(const std::string& Name);
 std::string PathInFolder(const std::string& Folder, const std::string& Name);
 
 // Folder listings, read once per folder and kept, so that many names of one
-// folder are matched without reading it again.
+// folder are matched without reading it again; each name is matched by the rule of
+// QVFolderFiles.
 class TCaseBlindFolders {
 public:
   // folder + "/" + relative, '\' turned into '/', each component replaced by
   // the entry of its folder that matches it without regard to case (an exact
-  // match wins); a component without a match stays as written.
+  // match wins; the last one as QVFolderFiles::fileOf finds an entry's file, with the
+  // names claimed in its listing); a component without a match stays as written.
   std::string Resolve(const std::string& Folder, const std::string& Relative);
   // The path of the entry named Name in Folder matched without regard to case,
   // a folder when Directory is set, else a regular file; empty when none.
@@ -32,17 +36,11 @@ public:
   // Forgets the listings.
   void Clear() { FListings.clear(); }
 
-private:
-  struct TEntry {
-    std::string Name;
-    bool Directory;
-  };
-  // Entries by their name in small letters.
-  using TListing = std::multimap<std::string, TEntry>;
-  const TListing& Listing(const std::string& Folder);
-  const TEntry* Match(const std::string& Folder, const std::string& Name, int Kind);
+  // The listing of Folder, read on first use.
+  QVFolderFiles& Listing(const std::string& Folder);
 
-  std::map<std::string, TListing> FListings;
+private:
+  std::map<std::string, QVFolderFiles> FListings;
 };
 
 // One-off look-up of a regular file, as TCaseBlindFolders::Find.

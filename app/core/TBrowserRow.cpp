@@ -63,7 +63,7 @@ bool TBrowserRow::VouchesForFile(const TRenderLibTable& Lib) {
     bool vouches = !FIdentity.Known || FIdentity.Whole;
     if (!vouches) {
       const TFileIdentity file = TFileIdentity::ReadHead(Lib, Path);
-      vouches = file.Known && !file.Differs(FIdentity);
+      vouches = file.Known && !file.differs(FIdentity);
     }
     FVouch = vouches ? TVouch::Yes : TVouch::No;
   }

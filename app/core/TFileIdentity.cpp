@@ -3,7 +3,6 @@
 #include "CoreText.h"
 #include "DicomTags.h"
 #include "Guarded.h"
-#include "QVReportPatient.h"
 #include "StoreFile.h"
 #include "TRenderLibTable.h"
 
@@ -17,43 +16,12 @@ constexpr int32_t kCapacity = 1024;
 // which the library does not need to reach.
 constexpr uint64_t kHeadBytes = 64 << 10;
 
-// A UID without the blanks and zero bytes that pad it.
-std::string uidOf(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n", 0);
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(std::string(" \t\r\n\0", 5));
-  return text.substr(first, last - first + 1);
-}
-
-QVReportPatient patientOf(const TFileIdentity& identity) {
-  return QVReportPatient(identity.PatientName, identity.BirthDate, identity.PatientId, identity.Whole);
-}
-
 }  // namespace
 
 TFileIdentity TFileIdentity::OfIndex(bool Whole, const std::string& PatientName, const std::string& PatientId,
                                      const std::string& BirthDate, const std::string& StudyUid,
                                      const std::string& SeriesUid, const std::string& SopUid) {
   return TFileIdentity{true, Whole, PatientName, PatientId, BirthDate, StudyUid, SeriesUid, SopUid};
-}
-
-bool TFileIdentity::NamesPatient() const { return patientOf(*this).namesPatient(); }
-
-bool TFileIdentity::Differs(const TFileIdentity& Other) const {
-  if (!Known || !Other.Known) return false;
-  // A Series or SOP Instance UID that a whole source leaves empty is given as empty.
-  const auto given = [](const TFileIdentity& identity, const std::string& uid) {
-    return identity.Whole || !uidOf(uid).empty();
-  };
-  if (given(*this, SeriesUid) && given(Other, Other.SeriesUid) && uidOf(SeriesUid) != uidOf(Other.SeriesUid))
-    return true;
-  if (given(*this, SopUid) && given(Other, Other.SopUid) && uidOf(SopUid) != uidOf(Other.SopUid)) return true;
-  const std::string study = uidOf(StudyUid), otherStudy = uidOf(Other.StudyUid);
-  if (!study.empty() && !otherStudy.empty() && study != otherStudy) return true;
-  const QVReportPatient patient = patientOf(*this), otherPatient = patientOf(Other);
-  if (patient.namesPatient() != otherPatient.namesPatient()) return true;
-  // Two that name a patient are one only where a name or Patient ID that both give agrees.
-  return patient.namesPatient() && patient.match(otherPatient) != QVReportPatient::Match::Same;
 }
 
 TFileIdentity TFileIdentity::Read(const TRenderLibTable& Lib, TDatasetHandle* File) {

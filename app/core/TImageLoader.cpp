@@ -367,7 +367,7 @@ int32_t TImageLoader::LoadFile(const std::string& path, uint64_t& size, bool err
     // Another file at the row's path (another patient's disc, a file replaced since it was
     // listed) is never shown as the row's image.
     // It is listed as what it holds.
-    if (expected.Known && TFileIdentity::Read(FLib, FStore.FileMemory(slot, image)).Differs(expected)) {
+    if (expected.Known && TFileIdentity::Read(FLib, FStore.FileMemory(slot, image)).differs(expected)) {
       FLib.P_FreeOffisDataset(FStore.FileMemory(slot, image));
       FStore.ReleaseFileMemory(slot, image);
       guarded([&] { FSink->FileHoldsOther(path); });

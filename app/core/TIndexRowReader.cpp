@@ -9,6 +9,8 @@
 #include "QVContentReport.h"
 #include "QVContentXML.h"
 #include "QVDateText.h"
+#include "QVEntryFile.h"
+#include "QVFolderFiles.h"
 #include "QVReportPatient.h"
 #include "QVTempNames.h"
 #include "StoreFile.h"
@@ -33,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -151,10 +154,18 @@ std::array<std::string, kInvFields> invFields(const std::string& line) {
   return fields;
 }
 
-// Fields 0 to 9 of a content.inv record stand in the columns of their number.
+// Fields 0 to 9 of a content.inv record stand in the columns of their number: the name
+// as every caption, the dates as every date of an index (the study date before its "§"
+// part).
 TIndexRow invRow(const std::array<std::string, kInvFields>& fields, const std::string& path, int32_t number) {
   TIndexRow row;
   for (int c = 0; c <= kInvStudyDescription; ++c) row.Column(c) = fields[static_cast<size_t>(c)];
+  row.Caption = TIndexRowReader::PatientCaption(row.Caption);
+  std::string& studyDate = row.Column(IndexColumn::StudyDate);
+  const size_t section = studyDate.find(kSection);
+  studyDate = TIndexRowReader::IndexDate(studyDate.substr(0, section)) +
+              (section == std::string::npos ? std::string() : studyDate.substr(section));
+  row.Column(IndexColumn::BirthDate) = TIndexRowReader::IndexDate(row.Column(IndexColumn::BirthDate));
   row.Column(IndexColumn::FileName) = path;
   row.Column(IndexColumn::RowNumber) = std::to_string(number);
   return row;
@@ -247,22 +258,6 @@ bool findFile(TIndexRow& row, bool read) {
   return false;
 }
 
-// The files of the folder that an index does not list and that a build of the index
-// would take: regular files, neither index nor a temporary file of the program.
-std::vector<std::string> unlistedFiles(TCaseBlindFolders& Files, const std::string& Folder,
-                                       const std::unordered_set<std::string>& Listed) {
-  std::vector<std::string> unlisted;
-  for (std::string& path : Files.Files(Folder)) {
-    if (Listed.count(path)) continue;
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    const std::string lower = LowerCase(name);
-    if (lower == "content.xml" || lower == "content.inv" || QVTempNames::isTempName(name)) continue;
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlisted.push_back(std::move(path));
-  }
-  return unlisted;
-}
-
 // Both rows fall into one series item of the browser.
 bool sameSeriesItem(const TIndexRow& a, const TIndexRow& b) {
   return TBrowserRow(a).ItemPrefix() == TBrowserRow(b).ItemPrefix();
@@ -281,10 +276,7 @@ void TIndexRowReader::Attach(TImageStore* Store, const TRenderLibTable* RenderLi
 
 // ---- one file ------------------------------------------------------------------
 
-bool TIndexRowReader::IsReportFile(const std::string& Path) {
-  const std::string ending = LowerCase(Path.size() >= 3 ? Path.substr(Path.size() - 3) : Path);
-  return ending == "bdt" || ending == "rtf";
-}
+bool TIndexRowReader::IsReportFile(const std::string& Path) { return QVFolderFiles::isReportName(Path); }
 
 int32_t TIndexRowReader::AddFileToList(const std::string& Path, uint64_t& Size) {
   if (IsReportFile(Path)) return kRowsOk;
@@ -368,7 +360,9 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
 
   TIndexRow row;
   const bool named = !familyName.empty() || !givenName.empty();
-  row.Caption = named ? familyName + " " + givenName : "UNKNOWN";
+  // The whole name, as the index gives it: one caption for the patient, whether its rows
+  // come from files or from an index.
+  row.Caption = PatientCaption(identity.Known ? identity.PatientName : std::string());
   row.Column(IndexColumn::PatientId) = FixedText(header->PatientID, sizeof header->PatientID);
   row.Column(IndexColumn::StudyDate) = FixedText(header->StudyDate, sizeof header->StudyDate) + kSection + studyUid;
   row.Column(IndexColumn::SeriesNumber) = std::to_string(seriesNumber);
@@ -406,15 +400,18 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
 // ---- content.xml ---------------------------------------------------------------
 
 int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
-  TCaseBlindFolders files;
-  const std::string index = files.Find(Folder, "content.xml", false);
+  // The folder's files as the index counts them, and the file of each of its entries.
+  QVFolderFiles files(Folder);
+  const std::string indexName = files.fileOf("content.xml");
+  const std::string index = indexName.empty() ? std::string() : files.pathOf(indexName);
   if (index.empty() || !CanOpenFile(index)) return kRowsCannotRead;
   // The index is parsed, the file of each image entry looked at and the rows made on a
   // worker while the window goes on; they are numbered and taken here.
   // Entries that name no patient, whose files are there: the files' headers decide their rows.
   TIndexRowTable images, reports, byHeader;
-  bool complete = false, stale = false, cut = false;
+  bool complete = false, stale = false, cut = false, dated = false;
   FUnlisted.clear();
+  FWantsStamps = false;
   RunPumped(
       [&](const std::atomic<bool>& Stop) {
         QVContentXML xml;
@@ -424,22 +421,31 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           cut = true;
           return;
         }
-        bool own = xml.hasOwnMark();
+        // Each entry with its file, every name of the index known before any is looked up.
+        QVContentXML::Entries entries = xml.readEntries(files, [&] { return !Stop; });
+        // The file of an entry, or the path of its name where it has none; the files found
+        // are listed. An entry of an earlier form whose file fits what it keeps, or, keeping
+        // no stamp in the viewer's own index, is there: the index wants the full stamps.
         std::unordered_set<std::string> listed;
-        for (auto entry = xml.getFirstDICOM(); entry && !Stop; entry = xml.getNextDICOM()) {
-          std::string path = files.Resolve(Folder, entry->getFileName());
-          listed.insert(path);
+        const auto pathOf = [&](const std::string& file, const QVEntryFile& entry, QVEntryFile::State state) {
+          dated = dated || state == QVEntryFile::State::Dated ||
+                  (state == QVEntryFile::State::Unstamped && !file.empty());
+          if (file.empty()) return PathInFolder(Folder, entry.getName());
+          listed.insert(files.pathOf(file));
+          return files.pathOf(file);
+        };
+        for (const auto& image : entries.images) {
+          const QVContentDICOM* entry = image.entry.get();
+          std::string path = pathOf(image.file, entry->getFile(), image.state);
           if (isSkippedModality(entry->getModality()) || namesTempFile(entry->getFileName())) continue;
           // An entry whose file is no longer the one it was made from gives no row; nor
           // does the index's filing of its reports count then.
-          const QVContentDICOM::FileState state = entry->fileState(TQVString(path));
-          own = own || state != QVContentDICOM::FileState::Unstamped;
-          if (state == QVContentDICOM::FileState::Changed) {
+          if (image.state == QVEntryFile::State::Changed) {
             stale = true;
             continue;
           }
           TIndexRow row;
-          row.Caption = entry->getPatientName();
+          row.Caption = PatientCaption(entry->getPatientName());
           row.Column(IndexColumn::PatientId) = entry->getPatientID();
           row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
           row.Column(IndexColumn::SeriesNumber) = entry->getSeriesNumber();
@@ -456,25 +462,29 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           // An entry of the viewer's own was made from the file, and gives every field as
           // the file does; another writer may leave out any of them: what it does not
           // fill is unknown.
-          row.Identity = TFileIdentity::OfIndex(state != QVContentDICOM::FileState::Unstamped,
-                                                entry->getPatientName(), entry->getPatientID(),
-                                                entry->getPatientBirthDate(), entry->getStudyInstanceUID(),
-                                                entry->getSeriesInstanceUID(), entry->getSOPInstanceUID());
+          row.Identity = TFileIdentity{entry->identity()};
           // One that names no patient: the file's header decides its row, where it is there.
           const bool byItsHeader =
-              !row.Identity.NamesPatient() && TFileStamp::Of(row.Column(IndexColumn::FileName)).Known;
+              !row.Identity.namesPatient() && TFileStamp::Of(row.Column(IndexColumn::FileName)).Known;
           (byItsHeader ? byHeader : images).push_back(std::move(row));
         }
-        for (auto entry = xml.getFirstReport(); entry && !Stop && !stale; entry = xml.getNextReport()) {
-          listed.insert(files.Resolve(Folder, entry->getFileName()));
+        for (const auto& report : entries.reports) {
+          if (stale) break;
+          const QVContentReport* entry = report.entry.get();
+          std::string path = pathOf(report.file, entry->getFile(), report.state);
           if (namesTempFile(entry->getFileName())) continue;
+          // A report changed since it was filed may name another patient: it is filed anew.
+          if (report.state == QVEntryFile::State::Changed) {
+            stale = true;
+            break;
+          }
           TIndexRow row;
           row.Caption = entry->getPatientName();
           row.Column(IndexColumn::PatientId) = entry->getPatientID();
           row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
           row.Column(IndexColumn::SeriesNumber) = "1";
           row.Column(IndexColumn::ImageNumber) = "1";
-          row.Column(IndexColumn::FileName) = files.Resolve(Folder, entry->getFileName());
+          row.Column(IndexColumn::FileName) = std::move(path);
           row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
           row.Column(IndexColumn::Modality) = "UN";
           row.Column(IndexColumn::Sex) = entry->getPatientSex();
@@ -486,11 +496,18 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
                                                 std::string());
           reports.push_back(std::move(row));
         }
-        complete = !Stop;
+        // Files looked at before without an entry count as listed while they are the same.
+        for (const auto& other : entries.others)
+          if (other.state == QVEntryFile::State::Fits || other.state == QVEntryFile::State::Dated)
+            pathOf(other.file, other.entry, other.state);
+        complete = entries.complete && !Stop;
         // The viewer's own index never stands for the folder: the files it does not list
-        // (copied in since it was written) are the caller's to read, from the listing that
-        // resolved the entries' names.
-        if (own && complete && !stale) FUnlisted = unlistedFiles(files, Folder, listed);
+        // (copied in since it was written) are the caller's to read.
+        if (entries.own && complete && !stale) {
+          for (const std::string& name : files.indexFiles())
+            if (!listed.count(files.pathOf(name))) FUnlisted.push_back(files.pathOf(name));
+          FWantsStamps = dated;
+        }
       },
       PumpScanMessages);
 
@@ -534,6 +551,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
 
 int32_t TIndexRowReader::ReadContentInv(const std::string& Folder, bool NoReports) {
   FUnlisted.clear();
+  FWantsStamps = false;
   TCaseBlindFolders files;
   const std::string index = files.Find(Folder, "content.inv", false);
   std::string bytes;
@@ -551,6 +569,12 @@ int32_t TIndexRowReader::ReadContentInv(const std::string& Folder, bool NoReport
   for (int i = 1; i <= count; ++i) {
     if (i >= lines.Count() || (i == lines.Count() - 1 && !lastLineEnds)) return kRowsCut;
     if (invFields(lines[i])[kInvStudyDescription] == "BEFUND_BDT") break;
+  }
+  // Every name of the index is known before any is looked up: a file that a record names
+  // exactly is never another record's.
+  for (int i = 1; i <= count && i < lines.Count(); ++i) {
+    const std::string name = invFields(lines[i])[kInvFileName];
+    if (IsBareName(name)) files.Listing(Folder).claim(name);
   }
   const size_t firstImage = FImages.size();
   for (int i = 1; i <= count && i < lines.Count() && !AbortFlag; ++i) {
@@ -597,7 +621,7 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
                              f[kInvSeriesInstanceUid], f[kInvSopInstanceUid]);
   // A record that names no patient: the file's header decides its row, where it can be read.
   uint64_t size = 0;
-  if (!identity.NamesPatient() && TFileStamp::Of(path).Known && AddFileToList(path, size) >= 0) return true;
+  if (!identity.namesPatient() && TFileStamp::Of(path).Known && AddFileToList(path, size) >= 0) return true;
   TIndexRow row = invRow(f, path, IndexRowNumber++);
   // Fields 10 to 13 follow the running number.
   for (int c = kInvSopInstanceUid; c <= kInvSeriesInstanceUid; ++c) row.Column(c + 1) = f[static_cast<size_t>(c)];
@@ -610,8 +634,8 @@ void TIndexRowReader::FileReports(TIndexRowTable& Reports, TIndexRowTable::const
                                   TIndexRowTable::const_iterator EndImage) {
   std::vector<QVReportPatient> patients;
   for (auto image = FirstImage; image != EndImage; ++image)
-    patients.emplace_back(image->Caption, image->Column(IndexColumn::BirthDate),
-                          image->Column(IndexColumn::PatientId));
+    patients.emplace_back(image->Identity.Known ? image->Identity.PatientName : image->Caption,
+                          image->Column(IndexColumn::BirthDate), image->Column(IndexColumn::PatientId));
   for (TIndexRow& report : Reports) {
     TFiledPatient& patient = report.Patient;
     const std::string id = Trim(report.Column(IndexColumn::PatientId));
@@ -711,7 +735,7 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
           // with its old time put back): the listed file is gone from the path, and a digest
           // kept for the path is not the new file's. One that names the listed image with
           // the listed stamp is the listed file again.
-          if (Rows[i].Identity.Differs(listed.Row->Identity)) {
+          if (Rows[i].Identity.differs(listed.Row->Identity)) {
             TFileDigest::Forget(stamps[i]);
             listed.Replaced() = true;
             continue;
@@ -767,7 +791,7 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     const auto at = byPath.find(real[i]);
     if (at == byPath.end() || !stamps[i].Known) return false;
     for (const TListedFile& listed : at->second) {
-      if (listed.Gone() || Rows[i].Identity.Differs(listed.Row->Identity)) continue;
+      if (listed.Gone() || Rows[i].Identity.differs(listed.Row->Identity)) continue;
       const TFileStamp stamp = listed.Stamp();
       if ((!listed.Replaced() && (!stamp.Known || stamp == stamps[i])) ||
           TFileDigest::Kept(stamps[i]) == listed.Row->Digest)
@@ -889,3 +913,9 @@ int32_t TIndexRowReader::CountInvSeparators(const std::string& Line) {
 }
 
 std::string TIndexRowReader::IndexDate(const std::string& Date) { return shownDateText(Date); }
+
+std::string TIndexRowReader::PatientCaption(const std::string& WholeName) {
+  std::string caption = Trim(WholeName);
+  while (!caption.empty() && (caption.back() == '^' || caption.back() == ' ')) caption.pop_back();
+  return caption.empty() ? std::string("UNKNOWN") : caption;
+}

@@ -57,27 +57,33 @@ public:
   void ReleaseScanFile();
   // A value of the scratch image as text, empty when it has none.
   std::string ScanFileValue(const TDicomTag& Tag) const;
-  // A name ending in bdt or rtf: a report, never read as an image.
+  // A name ending in bdt or rtf: a report, never read as an image
+  // (QVFolderFiles::isReportName).
   static bool IsReportFile(const std::string& Path);
   // The folder's content.xml: image rows (PR and ST skipped) and report rows. The
   // index is parsed and its files looked at on a worker while messages are processed
-  // here (the close stops it). An entry of the viewer's own index is taken only while
-  // its file has the size and modification time the entry keeps (a gone file gives its
-  // row all the same: it is shown as missing); a file changed since gives no row, the
-  // reports give none either, and the result is kRowsStale: the folder is to be read
-  // file by file. kRowsCut for an index that the XML reader could not read to its end:
-  // no row of it is taken, the folder is to be read file by file. kRowsCannotRead when
-  // there is none or it cannot be read (or the reading was stopped); rows made before
-  // an error stay. An entry that names no patient (neither name nor Patient ID) vouches
-  // for none: its file, where it is there, is read as the file scan reads it for its row.
+  // here (the close stops it). Each entry's file is found by QVFolderFiles::fileOf. An
+  // entry of the viewer's own index is taken only while its file has the stamp the entry
+  // keeps (a gone file gives its row all the same: it is shown as missing); an image or
+  // report file changed since gives no row, the reports give none either, and the result
+  // is kRowsStale: the folder is to be read file by file. kRowsCut for an index that the
+  // XML reader could not read to its end: no row of it is taken, the folder is to be read
+  // file by file. kRowsCannotRead when there is none or it cannot be read (or the reading
+  // was stopped); rows made before an error stay. An entry that names no patient (neither
+  // name nor Patient ID) vouches for none: its file, where it is there, is read as the
+  // file scan reads it for its row.
   // An index that gives no image row adds no row and gives kRowsNoImage: it counts as
   // none. Of the viewer's own index that is read whole, the files of the folder that it
-  // does not list are kept in UnlistedFiles. Flag is not used.
+  // neither lists nor records as looked at (with the stamp they have) are kept in
+  // UnlistedFiles. Flag is not used.
   int32_t ReadContentXml(const std::string& Folder, bool Flag);
-  // The regular files (full paths, in the order of their names) of the folder of the
-  // last index read that the viewer's own content.xml there does not list; empty after
-  // another writer's index, a content.inv, or an index not read whole.
+  // The files (full paths, in the order of their names) that an index counts of the
+  // folder of the last index read and that the viewer's own content.xml there does not
+  // list; empty after another writer's index, a content.inv, or an index not read whole.
   const std::vector<std::string>& UnlistedFiles() const { return FUnlisted; }
+  // The viewer's own index read last, whole and fitting its files, has entries of an
+  // earlier form (without the full stamp of their files): it wants to be written anew.
+  bool WantsStamps() const { return FWantsStamps; }
   // The folder's content.inv (Windows-1252 text): image rows up to the report
   // line, which ends the reading and adds a report row unless NoReports is
   // set. A record that names no patient (neither name nor Patient ID) gets the row of
@@ -129,6 +135,10 @@ public:
   static int32_t CountInvSeparators(const std::string& Line);
   // A date of an index as dd.mm.yyyy (shownDateText); a text that is no date stays.
   static std::string IndexDate(const std::string& Date);
+  // The caption of a patient's rows, whatever reader made them: the whole name as the
+  // file or index gives it ("Family^Given^Middle", every component kept), trimmed and
+  // without empty components at its end; "UNKNOWN" for a name that is empty.
+  static std::string PatientCaption(const std::string& WholeName);
 
   // Decides the patient of each report row of a folder whose image rows are given: a
   // row that carries a Patient ID or Study UID was filed by its index, under the patient
@@ -152,4 +162,5 @@ private:
   const TRenderLibTable* FLib = nullptr;
   TBrowserThumbnail* FThumbnails = nullptr;
   std::vector<std::string> FUnlisted;
+  bool FWantsStamps = false;
 };

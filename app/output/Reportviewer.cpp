@@ -5,6 +5,7 @@
 #include "FormTables.h"
 #include "Gdi.h"
 #include "MessageBox.h"
+#include "QVContentReport.h"
 #include "QVLanguage.h"
 #include "QVReportPatient.h"
 #include "QVUtf8.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 std::string TREPORT_FORM::DataFolder;
 
@@ -286,28 +288,32 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
   // filed with nobody with none, by the one rule of patients alone: a series of that
   // patient agrees with the Patient ID, the name and the birth date the filing gives, or,
   // of the study the report was filed with, with the name and Patient ID. A filing
-  // without a Patient ID gives none: its empty ID is unknown, not an ID of its own.
+  // without a Patient ID gives none: its empty ID is unknown, not an ID of its own. The
+  // report file as it is now decides as well: a report that names a patient (a BDT's
+  // own fields) goes only with the series of that patient, whatever its filing says.
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
     const TFiledPatient& filed = row.Patient;
     if (!filed.Known) continue;
+    std::optional<QVReportPatient> named;
     for (const TLoaded& series : loaded) {
       const bool filedStudy = !filed.StudyUid.empty() && filed.StudyUid == series.Study;
       const QVReportPatient patient(filed.Name, filedStudy ? std::string() : filed.BirthDate, filed.PatientId,
                                     !filedStudy && !filed.PatientId.empty());
       const QVReportPatient other(series.Name, filedStudy ? std::string() : series.Header->BirthDate, series.Id,
                                   !filedStudy);
-      if (patient.isSamePatient(other)) {
-        reports.push_back({&row, series.Header});
-        break;
-      }
+      if (!patient.isSamePatient(other)) continue;
+      if (!named) named = QVContentReport::patientOfFile(TQVString(row.Column(IndexColumn::FileName)));
+      const QVReportPatient loadedPatient(series.Name, series.Header->BirthDate, series.Id, true);
+      if (!named->isEmpty() && !named->isSamePatient(loadedPatient)) continue;
+      reports.push_back({&row, series.Header});
+      break;
     }
   }
   return reports;
 }
 
 bool TREPORT_FORM::IsRtf(const TMatchedReport& Report) {
-  const std::string& path = Report.Row->Column(IndexColumn::FileName);
-  return lowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path) == "rtf";
+  return QVContentReport::isRtf(TQVString(Report.Row->Column(IndexColumn::FileName)));
 }
 
 int TREPORT_FORM::CountReports() { return int(MatchingReports().size()); }

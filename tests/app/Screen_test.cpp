@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Runs xlumo with the argument on a screen of that size with a fresh profile and home
@@ -997,6 +999,17 @@ std::map<std::string, std::string> TreeContents(const std::string& Folder) {
   return files;
 }
 
+// The command before a program that runs it with Folder bound read-only at MountPoint, in
+// a mount namespace of its own; empty when such a mount cannot be made here.
+std::string ReadOnlyBind(const std::string& Folder, const std::string& MountPoint) {
+  const std::string launch =
+      "unshare -m --propagation private sh -c 'mount --bind \"$1\" \"$2\" && mount -o remount,ro,bind \"$2\" && "
+      "shift 2 && exec \"$@\"' sh '" + Folder + "' '" + MountPoint + "'";
+  if (RunProgram({"sh", "-c", launch + " sh -c '! touch \"$0/probe\" 2>/dev/null' '" + MountPoint + "'"}) != 0)
+    return std::string();
+  return launch;
+}
+
 // A sample medium whose MR folder has a content.xml; with Wrap every image file is then
 // replaced by a compressed wrapper of itself.
 void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
@@ -1424,6 +1437,42 @@ TEST(ReportsXvfb, EachTwinsReportShowsOnlyWithThatTwin) {
   EXPECT_EQ(countPixels(lena, 740, 400, 1400, 600, isDark), 0);
 }
 
+// Fault: a folder the viewer had indexed held Albers's images and her BEFUND.BDT; Becker's
+// BDT written over it (a practice program exporting into a fixed file) was shown with
+// Albers's images at every start. At the first start after it, and the one after that,
+// the report window with her series shows no report; her own report written back shows.
+TEST(ReportsXvfb, AReportWrittenOverWithAnotherPatientsShowsAtNoStart) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string folder = medium / "albers";
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA", "", "A-1", "19700101"));
+  std::vector<std::string> paragraphs;
+  for (int n = 1; n <= 9; ++n) paragraphs.push_back("Albers, Absatz " + std::to_string(n) + ": unveraendert.");
+  const std::string own = BdtReport("Albers", "Anna", "01011970", paragraphs);
+  WriteFileText(folder + "/BEFUND.BDT", own);
+  BuildIndex(folder);
+  WriteFileText(folder + "/BEFUND.BDT", BdtReport("Becker", "Bert", "05051965", {"Befund Becker Bert andere Patientin"}));
+  const std::string actions = "await_picture opened.bmp 1093 331 826\n" + showReportWindow("report.bmp");
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    if (start == 3) WriteFileText(folder + "/BEFUND.BDT", own);
+    Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, actions);
+    ASSERT_EQ(session.status, 0);
+    const QImage report(QString::fromStdString(session.folder / "report.bmp"));
+    ASSERT_FALSE(report.isNull());
+    session.Keep(report, "report_written_over_start_" + std::to_string(start) + "_xvfb.bmp");
+    // The page from (740, 290): "Keinen passenden Befund gefunden!" in its first line
+    // alone, or a report's head and her ten lines below it.
+    if (start < 3) {
+      EXPECT_GT(countPixels(report, 740, 288, 1400, 306, isDark), 100);
+      EXPECT_EQ(countPixels(report, 740, 308, 1400, 600, isDark), 0);
+    } else {
+      EXPECT_GT(countPixels(report, 740, 400, 1400, 600, isDark), 800);
+    }
+  }
+}
+
 // The CT (no index), then the MR (its content.xml) that a second start hands over:
 // the screen after each. Launch as for Session.
 struct TwoStudies {
@@ -1452,10 +1501,8 @@ TEST(ReadOnlyMediumXvfb, WrappedStudiesShowAsPlainOnesAndTheMediumStaysAsItWas) 
   TempFolder plain, wrapped, mount;
   MakeIndexedMedium(plain.path(), false);
   MakeIndexedMedium(wrapped.path(), true);
-  const std::string readOnly =
-      "unshare -m --propagation private sh -c 'mount --bind \"$1\" \"$2\" && mount -o remount,ro,bind \"$2\" && "
-      "shift 2 && exec \"$@\"' sh '" + wrapped.path() + "' '" + mount.path() + "'";
-  if (RunProgram({"sh", "-c", readOnly + " sh -c '! touch \"$0/probe\" 2>/dev/null' '" + mount.path() + "'"}) != 0)
+  const std::string readOnly = ReadOnlyBind(wrapped.path(), mount.path());
+  if (readOnly.empty())
     GTEST_SKIP() << "a read-only bind mount cannot be made here (unshare -m and mount need the right to mount)";
   const auto before = TreeContents(wrapped.path());
 
@@ -1471,6 +1518,87 @@ TEST(ReadOnlyMediumXvfb, WrappedStudiesShowAsPlainOnesAndTheMediumStaysAsItWas) 
   for (const auto& [shown, expected] : {std::make_pair(medium.ct, reference.ct), std::make_pair(medium.mr, reference.mr)}) {
     EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << why;
     EXPECT_EQ(shown.copy(viewer), expected.copy(viewer));
+  }
+}
+
+// Fault: a read-only folder with the viewer's own index and a new study of its patient
+// listed her twice: the rows read from the new files were captioned "ALBERS ANNA", those
+// of the index "ALBERS^ANNA". She is one patient item, and the folder stays as it was.
+TEST(ReadOnlyMediumXvfb, AnIndexedFolderWithANewStudyOfItsPatientListsHerOnce) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium, mount;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string folder = medium / "albers";
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA", "", "A-1", "19700101"));
+  BuildIndex(folder);
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA", ".7", "A-1", "19700101", "N"));
+  const std::string readOnly = ReadOnlyBind(folder, mount.path());
+  if (readOnly.empty())
+    GTEST_SKIP() << "a read-only bind mount cannot be made here (unshare -m and mount need the right to mount)";
+  const auto before = TreeContents(folder);
+  Session session("1920x1080", "PATH:" + mount.path(), "sleep 3", 1, "settle shown.bmp\n", "", false, readOnly);
+  ASSERT_EQ(session.status, 0);
+  const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
+  ASSERT_FALSE(shown.isNull());
+  session.Keep(shown, "read_only_new_study_one_patient_xvfb.bmp");
+  // Two studies: nothing opens, and the patients' lines stand one below the other from
+  // (25, 98).
+  EXPECT_GT(countPixels(shown, 25, 98, 200, 111, isLight), 60);
+  EXPECT_EQ(countPixels(shown, 25, 112, 200, 140, isLight), 0);
+  EXPECT_EQ(TreeContents(folder), before);
+}
+
+// The file's inode number, or "" when there is none.
+std::string InodeOf(const std::string& Path) {
+  struct stat info {};
+  return stat(Path.c_str(), &info) == 0 ? std::to_string(info.st_ino) : std::string();
+}
+
+// Faults: the viewer's own index of a folder whose file was renamed in case only (IM00003
+// to im00003) was written again at every start; with a file named in Latin-1 bytes (no
+// UTF-8) it gained an entry at every start; with a report's name without its dot
+// ("NOTESBDT") it was written at every start. The first start writes it anew; the second
+// and the third read the same bytes in the same file, and show the one patient's CT.
+TEST(IndexXvfb, AFolderOfFilesRenamedOrNamedInLatin1IsIndexedOnce) {
+  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string folder = medium / "albers";
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA", ""));
+  BuildIndex(folder);
+  std::filesystem::rename(folder + "/IM00003", folder + "/im00003");
+  // Another slice, under a name of Latin-1 bytes.
+  DcmFileFormat slice;
+  ASSERT_TRUE(slice.loadFile((folder + "/IM00004").c_str()).good());
+  OFString sop;
+  slice.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sop);
+  slice.getDataset()->putAndInsertString(DCM_SOPInstanceUID, (sop + ".5").c_str());
+  slice.getDataset()->putAndInsertString(DCM_InstanceNumber, "5");
+  ASSERT_TRUE(slice.saveFile((folder + "/B\xFC" "CKER05").c_str()).good());
+  WriteFileText(folder + "/NOTESBDT", "01380006200\r\n");
+  std::string index, inode;
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, "await_picture shown.bmp 1093 331 826\n");
+    ASSERT_EQ(session.status, 0);
+    const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
+    ASSERT_FALSE(shown.isNull());
+    if (start == 1) session.Keep(shown, "index_settles_xvfb.bmp");
+    EXPECT_EQ(PatientLines(shown), 1);
+    std::string why;
+    EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << why;
+    if (start > 1) {
+      EXPECT_EQ(InodeOf(folder + "/content.xml"), inode) << "content.xml was written again";
+      EXPECT_TRUE(FileText(folder + "/content.xml") == index) << "content.xml changed";
+      continue;
+    }
+    index = FileText(folder + "/content.xml");
+    inode = InodeOf(folder + "/content.xml");
+    size_t entries = 0;
+    for (size_t at = index.find("<dicom>"); at != std::string::npos; at = index.find("<dicom>", at + 1)) ++entries;
+    EXPECT_EQ(entries, 6u);
+    EXPECT_NE(index.find("<filename>im00003</filename>"), std::string::npos);
+    EXPECT_EQ(index.find("<filename>IM00003</filename>"), std::string::npos);
   }
 }
 

@@ -1,25 +1,19 @@
 #pragma once
+#include "QVEntryFile.h"
 #include "TQVString.h"
 
 class IQVDataset;
 class QVTagAddress;
+struct QVImageIdentity;
 
 // The content-index entry of one DICOM file: patient, study, series and image
 // values as the file holds them, the image geometry as single numbers, the
 // scout flag ("1" or "0") and the file name. An entry this system writes also keeps
-// the file's size, modification time, change time and inode number as it was read (the
-// group "file", which readers that do not know it pass over), so that a reader can tell
-// whether the file at the name is still the one the entry was made from: a copy put in
-// its place keeps size and modification time, never change time and inode number.
+// the file's stamp as it was read (QVEntryFile), so that a reader can tell whether the
+// file at the name is still the one the entry was made from.
 class QVContentDICOM {
 public:
-  // What the file at an entry's name is to the entry.
-  enum class FileState {
-    Unstamped,  // the entry keeps no stamp (another writer's): nothing to tell, file or none
-    Fits,       // the file has the stamp the entry keeps
-    Changed,    // another stamp: the entry may not describe it
-    Gone,       // no regular file at the name
-  };
+  using FileState = QVEntryFile::State;
 
   // An empty entry, for reading.
   QVContentDICOM();
@@ -34,12 +28,11 @@ public:
   void writeToDataset(IQVDataset* dataset, int position);
   // Reads every field the entry has; true when it has patient/name.
   bool readFromDataset(IQVDataset* dataset, const QVTagAddress& entry);
-  // The file at path against the stamp the entry keeps. A modification time in whole
-  // seconds (a file system that keeps no finer one, as on a disc) fits a kept time of
-  // the same second. Change time and inode number count where the entry keeps them (not
-  // in the earlier form, which is checked by size and modification time) and the file
-  // system keeps them for a file (not on a read-only medium, FAT, exFAT or FUSE).
-  FileState fileState(const TQVString& path) const;
+  // The file at path against the stamp the entry keeps (QVEntryFile::stateOf).
+  FileState fileState(const TQVString& path) const { return m_file.stateOf(path); }
+  // The patient and image the entry names; whole for an entry this system made (it
+  // keeps a stamp), which gives every field as the file did.
+  QVImageIdentity identity() const;
 
   TQVString getPatientName() const { return m_strPatientName; }
   TQVString getPatientBirthDate() const { return m_strPatientBirthDate; }
@@ -55,18 +48,12 @@ public:
   TQVString getSOPInstanceUID() const { return m_strSOPInstanceUID; }
   TQVString getImageNumber() const { return m_strImageNumber; }
   TQVString getScout() const { return m_strScout; }
-  TQVString getFileName() const { return m_strFileName; }
+  // The name of the file with its bytes as the file system gives them.
+  TQVString getFileName() const { return m_file.getName(); }
   // Empty for an entry read from an index.
   TQVString getFilePath() const { return m_strFilePath; }
-  // The file's size in bytes and its modification time (seconds and nanoseconds since
-  // the epoch, "1700000000.250000000") when the entry was made; empty in an entry of
-  // another writer.
-  TQVString getFileSize() const { return m_strFileSize; }
-  TQVString getFileModified() const { return m_strFileModified; }
-  // The change time (as the modification time) and inode number; empty in an entry of
-  // another writer or of the earlier form.
-  TQVString getFileChanged() const { return m_strFileChanged; }
-  TQVString getFileInode() const { return m_strFileInode; }
+  // The file's name and stamp when the entry was made.
+  const QVEntryFile& getFile() const { return m_file; }
 
 private:
   struct Field;
@@ -109,9 +96,6 @@ private:
   TQVString m_strSliceLocation;
   TQVString m_strScout;
   TQVString m_strFileName;
-  TQVString m_strFileSize;
-  TQVString m_strFileModified;
-  TQVString m_strFileChanged;
-  TQVString m_strFileInode;
+  QVEntryFile m_file;
   TQVString m_strFilePath;
 };

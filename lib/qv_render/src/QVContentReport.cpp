@@ -67,15 +67,31 @@ std::vector<QVReportPatient> entryPatients(IQVDataset* dataset) {
 
 QVContentReport::QVContentReport() = default;
 
-QVContentReport::QVContentReport(const TQVString& path)
-    : m_strFileName(TQVFilename(path).getFileName()) {
-  if (fileExtension(m_strFileName) != ".bdt") return;
+// The stamp is taken before the file is read: a report that changes meanwhile has
+// another stamp than its entry, and is read again.
+QVContentReport::QVContentReport(const TQVString& path) : m_file(path) {
+  m_strFileName = m_file.getName();
+  readPatient(path, m_strPatientName, m_strPatientBirthDate);
+}
+
+bool QVContentReport::isRtf(const TQVString& path) {
+  return path.size() >= 3 && TQVString(path.substr(path.size() - 3)).toLower() == "rtf";
+}
+
+void QVContentReport::readPatient(const TQVString& path, TQVString& name, TQVString& birthDate) {
+  if (isRtf(path)) return;
   const TBDTParser report(path);
   const TQVString last = trimmed(report.GetText(3101));
   const TQVString first = trimmed(report.GetText(3102));
   // Family and first name stay apart, also where the family name has blanks of its own.
-  if (!last.empty() || !first.empty()) m_strPatientName = last + "^" + first;
-  m_strPatientBirthDate = indexDateOfBdt(trimmed(report.GetText(3103)));
+  if (!last.empty() || !first.empty()) name = last + "^" + first;
+  birthDate = indexDateOfBdt(trimmed(report.GetText(3103)));
+}
+
+QVReportPatient QVContentReport::patientOfFile(const TQVString& path) {
+  TQVString name, birthDate;
+  readPatient(path, name, birthDate);
+  return QVReportPatient(name, birthDate);
 }
 
 QVContentReport::~QVContentReport() = default;
@@ -95,6 +111,7 @@ void QVContentReport::writeToDataset(IQVDataset* dataset, int position) {
   const QVTagAddress entry("report", position);
   for (const Field& field : kFields)
     if (field.written) writeTextValue(dataset, entry + QVTagAddress(field.path, 0), this->*field.value);
+  m_file.writeToDataset(dataset, entry);
 }
 
 bool QVContentReport::readFromDataset(IQVDataset* dataset, const QVTagAddress& entry) {
@@ -104,5 +121,6 @@ bool QVContentReport::readFromDataset(IQVDataset* dataset, const QVTagAddress& e
     const bool found = readTextValue(dataset, entry + QVTagAddress(field.path, 0), this->*field.value);
     if (field.value == &QVContentReport::m_strPatientName) present = found;
   }
+  m_file.readFromDataset(dataset, entry, m_strFileName);
   return present;
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include "QVEntryFile.h"
 #include "TQVString.h"
 
 class IQVDataset;
+class QVReportPatient;
 class QVTagAddress;
 
 // The content-index entry of one report file (.rtf or .bdt): its file name, and the
@@ -11,11 +13,17 @@ class QVContentReport {
 public:
   // An empty entry, for reading.
   QVContentReport();
-  // The entry of the report at path: the file name, and for a BDT report the patient
-  // that it names (name 3101, first name 3102, birth date 3103), as "Last^First" and
-  // yyyymmdd. A report that cannot be read names no patient; nothing is raised.
+  // The entry of the report at path: the file's name and stamp (taken first), and the
+  // patient that the report names (patientOfFile). Nothing is raised.
   explicit QVContentReport(const TQVString& path);
   ~QVContentReport();
+
+  // The patient that the report file names as it is now: for a BDT report its name (3101,
+  // first name 3102) and birth date (3103), as "Last^First" and yyyymmdd; an RTF report,
+  // or a file that cannot be read, names none.
+  static QVReportPatient patientOfFile(const TQVString& path);
+  // A report whose name ends in "rtf" (any case) is an RTF document; any other is a BDT.
+  static bool isRtf(const TQVString& path);
 
   // Files the report under a patient of the dataset's dicom entries, then writes the
   // entry at the position: the report takes the patient and study of the dicom entry
@@ -35,7 +43,11 @@ public:
   TQVString getAccessionNumber() const { return m_strAccessionNumber; }
   // The study the report was filed with; empty for a report filed with nobody.
   TQVString getStudyInstanceUID() const { return m_strStudyInstanceUID; }
-  TQVString getFileName() const { return m_strFileName; }
+  // The name of the file with its bytes as the file system gives them.
+  TQVString getFileName() const { return m_file.getName(); }
+  // The file's name and stamp when the entry was made; no stamp in an entry of another
+  // writer or of an earlier form.
+  const QVEntryFile& getFile() const { return m_file; }
 
 private:
   struct Field;
@@ -43,6 +55,8 @@ private:
 
   // The dicom entry whose patient and study the report takes; -1 for none.
   int patientEntry(IQVDataset* dataset) const;
+  // The name and birth date that the report file names, as the entry keeps them.
+  static void readPatient(const TQVString& path, TQVString& name, TQVString& birthDate);
 
   TQVString m_strPatientName;
   TQVString m_strPatientBirthDate;
@@ -56,4 +70,5 @@ private:
   TQVString m_strStudyID;
   TQVString m_strAccessionNumber;
   TQVString m_strFileName;
+  QVEntryFile m_file;
 };

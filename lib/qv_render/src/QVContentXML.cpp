@@ -3,14 +3,13 @@
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
 #include "QVDataModelException.h"
-#include "QVFindFile.h"
+#include "QVException.h"
+#include "QVFolderFiles.h"
+#include "QVImageIdentity.h"
 #include "QVTagAddress.h"
-#include "QVTempNames.h"
 #include "QVTrace.h"
 #include "QVXMLDataset.h"
 #include "TQVFilename.h"
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -20,38 +19,19 @@ const char* const kIndexName = "content.xml";
 // (a copy broken off before its first entry) is still known as its own.
 const char* const kOwnMark = " xLumo content index ";
 
-TQVString lowerCase(TQVString text) { return text.toLower(); }
-
-// Folders, devices and pipes never get an entry: only what opens as a file.
-bool isRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
-// Replaces the name of path by the name of the file in its folder that matches
-// it without regard to case; an exact match wins. False when there is none.
+// Replaces the name of path by the name of the regular file in its folder that matches
+// it (QVFolderFiles::fileOf). False when there is none.
 bool findCaseBlind(TQVFilename& path) {
   const TQVString wanted = path.getFileName();
   const std::string folder = path.substr(0, path.size() - wanted.size());
-  const TQVString wantedLower = lowerCase(wanted);
-  TQVString found;
-  QVFindFile search;
-  if (search.findFirst(path)) {
-    do {
-      const TQVString name = search.getName();
-      if (lowerCase(name) != wantedLower || !isRegularFile(folder + name)) continue;
-      if (found.empty() || name == wanted) found = name;
-    } while (++search);
-  }
+  const std::string found = QVFolderFiles(folder).fileOf(wanted);
   if (found.empty()) return false;
   path = TQVFilename(folder + found);
   return true;
 }
 
-bool isReportName(const TQVString& name) {
-  const TQVString extension = fileExtension(name);
-  return extension == ".rtf" || extension == ".bdt";
-}
+const char* const kOtherKind = "other";
+const char* const kOtherName = "info/filename";
 
 // Reads entries of one kind from the cursor on, skipping entries whose file name
 // would lead out of the folder.
@@ -116,6 +96,7 @@ void QVContentXML::create(const TQVString& path) {
   m_pDataset.reset();
   m_nDicomCursor = 0;
   m_nReportCursor = 0;
+  m_nOtherCursor = 0;
   m_bDicomEnded = false;
   m_bReportEnded = false;
   auto dataset = std::make_unique<QVXMLDataset>(TQVFilename(path));
@@ -123,70 +104,123 @@ void QVContentXML::create(const TQVString& path) {
   m_pDataset = std::move(dataset);
 }
 
-bool QVContentXML::isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone,
-                             std::map<std::string, std::unique_ptr<QVContentDICOM>>& fitting) {
-  bool own = hasOwnMark();
+struct QVContentXML::Replaced {
+  // Entries and records whose files have their stamps, by the name of the file.
+  std::map<std::string, std::unique_ptr<QVContentDICOM>> fitting;
+  std::map<std::string, QVEntryFile> fittingOthers;
+  // The other dicom entries, each with the name of its file (empty when none).
+  std::vector<std::pair<std::unique_ptr<QVContentDICOM>, std::string>> unfit;
+};
+
+QVContentXML::Entries QVContentXML::readEntries(QVFolderFiles& files, const std::function<bool()>& goOn) {
+  Entries entries;
+  entries.own = hasOwnMark();
+  const auto more = [&] {
+    if (goOn && !goOn()) entries.complete = false;
+    return entries.complete;
+  };
   try {
-    for (auto entry = getFirstDICOM(); entry; entry = getNextDICOM()) {
-      const QVContentDICOM::FileState state = entry->fileState(TQVString(folder + entry->getFileName()));
-      if (state == QVContentDICOM::FileState::Unstamped) continue;
-      own = true;
-      if (state == QVContentDICOM::FileState::Gone) gone.push_back(std::move(entry));
-      else if (state == QVContentDICOM::FileState::Fits) fitting.emplace(entry->getFileName(), std::move(entry));
-    }
+    for (auto entry = getFirstDICOM(); entry && more(); entry = getNextDICOM())
+      entries.images.push_back({std::move(entry), std::string(), QVEntryFile::State::Unstamped});
+    for (auto entry = getFirstReport(); entries.complete && entry && more(); entry = getNextReport())
+      entries.reports.push_back({std::move(entry), std::string(), QVEntryFile::State::Unstamped});
   } catch (const std::exception& e) {
-    QV_TRACE("Content index of [" << folder << "] not read: " << e.what());
+    QV_TRACE("Content index of [" << m_pDataset->getName() << "] not read to its end: " << e.what());
+    entries.complete = false;
   }
+  if (entries.complete)
+    for (QVEntryFile& other : getOtherFiles()) entries.others.push_back({other, std::string(), QVEntryFile::State::Unstamped});
+  // Every name of the index is known before any is looked up.
+  for (const auto& image : entries.images) files.claim(image.entry->getFileName());
+  for (const auto& report : entries.reports) files.claim(report.entry->getFileName());
+  for (const auto& other : entries.others) files.claim(other.entry.getName());
+  const auto find = [&](const QVEntryFile& file, std::string& found, QVEntryFile::State& state) {
+    state = files.stateOf(file, found);
+    entries.own = entries.own || file.isStamped();
+  };
+  for (auto& image : entries.images) find(image.entry->getFile(), image.file, image.state);
+  for (auto& report : entries.reports) find(report.entry->getFile(), report.file, report.state);
+  for (auto& other : entries.others) find(other.entry, other.file, other.state);
   m_nDicomCursor = 0;
+  m_nReportCursor = 0;
   m_bDicomEnded = false;
-  return own;
+  m_bReportEnded = false;
+  return entries;
+}
+
+bool QVContentXML::readReplaced(QVFolderFiles& files, Replaced& old) {
+  Entries entries = readEntries(files);
+  for (auto& image : entries.images) {
+    if (image.state == QVEntryFile::State::Fits && !old.fitting.count(image.file))
+      old.fitting.emplace(image.file, std::move(image.entry));
+    else
+      old.unfit.emplace_back(std::move(image.entry), image.file);
+  }
+  for (const auto& other : entries.others)
+    if (other.state == QVEntryFile::State::Fits) old.fittingOthers.emplace(other.file, other.entry);
+  return entries.own;
 }
 
 void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn) {
-  std::string base = TQVFilename(folder);
-  base += '/';
-  open(TQVString(base + kIndexName));
+  QVFolderFiles files(TQVFilename(folder), mask);
+  open(TQVString(files.pathOf(kIndexName)));
   // An index of this system is replaced, not added to: its entries may name files that
-  // were replaced since. The entries of gone files stay, after the files of the folder.
-  // So is one cut short, where what it lists stops at the cut; another writer's that is
-  // cut short is left as it is.
-  std::vector<std::unique_ptr<QVContentDICOM>> gone;
-  std::map<std::string, std::unique_ptr<QVContentDICOM>> fitting;
+  // were replaced since. So is one cut short, where what it lists stops at the cut;
+  // another writer's that is cut short is left as it is.
+  Replaced old;
   const bool whole = isWhole();
-  const bool own = isOwnIndex(base, gone, fitting);
+  const bool own = readReplaced(files, old);
   if (!whole && !own) {
     QV_TRACE("Content index of [" << folder << "] not written: another writer's, cut short");
     return;
   }
   if (own) create(TQVString(m_pDataset->getName()));
-  // Reports are filed under the patients of the images, so they follow every image.
+  // The patients and images of the entries written, and the reports, which are filed
+  // under the patients of the images and so follow every image.
+  std::vector<QVImageIdentity> images;
   std::vector<TQVString> reports;
-  QVFindFile search;
-  if (search.findFirst(TQVFilename(base + mask))) {
-    do {
-      if (goOn && !goOn()) return;
-      const TQVString name = search.getName();
-      if (search.isDirectory() || name == "." || name == "..") continue;
-      const TQVString lower = lowerCase(name);
-      if (lower == "content.inv" || lower == kIndexName) continue;
-      // The program's own temporary files (a download's part file) are no entries.
-      if (QVTempNames::isTempName(name)) continue;
-      const TQVString path(base + name);
-      if (!isRegularFile(path)) continue;
-      if (isReportName(name)) {
-        reports.push_back(path);
-        continue;
+  for (const std::string& name : files.indexFiles()) {
+    if (goOn && !goOn()) return;
+    const TQVString path(files.pathOf(name));
+    const QVFolderFiles::Kind kind = QVFolderFiles::kindOf(name);
+    if (kind == QVFolderFiles::Kind::Report) {
+      reports.push_back(path);
+      continue;
+    }
+    // A file that has its entry's stamp is the one the entry was made from.
+    const auto kept = old.fitting.find(name);
+    if (kept != old.fitting.end()) {
+      if (writeEntry(*kept->second)) images.push_back(kept->second->identity());
+      continue;
+    }
+    const auto looked = old.fittingOthers.find(name);
+    if (looked != old.fittingOthers.end()) {
+      writeOther(looked->second);
+      continue;
+    }
+    const QVEntryFile file(path);
+    std::unique_ptr<QVContentDICOM> entry;
+    if (kind == QVFolderFiles::Kind::Image) {
+      try {
+        entry = std::make_unique<QVContentDICOM>(path);
+      } catch (const std::exception& e) {
+        QV_TRACE("No content entry for [" << path << "]: " << e.what());
       }
-      // A file that has its entry's stamp is the one the entry was made from.
-      const auto kept = fitting.find(name);
-      if (kept != fitting.end()) {
-        writeEntry(*kept->second);
-        continue;
-      }
-      addFileEntry(path);
-    } while (++search);
+    }
+    if (!entry) writeOther(file);
+    else if (writeEntry(*entry)) images.push_back(entry->identity());
   }
-  for (const std::unique_ptr<QVContentDICOM>& entry : gone) writeEntry(*entry);
+  // The entries of images whose files are gone stay, after the files of the folder, unless
+  // a file of the folder holds the image: a file of another name now, or one whose name
+  // differs only in case. An entry whose name a file has exactly has been replaced by that
+  // file's entry or record.
+  for (auto& [entry, file] : old.unfit) {
+    if (!file.empty() && file == std::string(entry->getFileName())) continue;
+    const QVImageIdentity identity = entry->identity();
+    bool held = false;
+    for (const QVImageIdentity& image : images) held = held || !identity.differs(image);
+    if (!held) writeEntry(*entry);
+  }
   for (const TQVString& report : reports) {
     if (goOn && !goOn()) return;
     addFileEntry(report);
@@ -203,13 +237,44 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
   }
 }
 
-void QVContentXML::writeEntry(QVContentDICOM& entry) {
+bool QVContentXML::writeEntry(QVContentDICOM& entry) {
   try {
     entry.writeToDataset(m_pDataset.get(), m_nDicomCursor);
     ++m_nDicomCursor;
+    return true;
   } catch (const std::exception& e) {
     QV_TRACE("No content entry for [" << entry.getFileName() << "]: " << e.what());
+    return false;
   }
+}
+
+void QVContentXML::writeOther(const QVEntryFile& file) {
+  try {
+    const QVTagAddress entry(kOtherKind, m_nOtherCursor);
+    writeTextValue(m_pDataset.get(), entry + QVTagAddress(kOtherName, 0), file.getName());
+    file.writeToDataset(m_pDataset.get(), entry);
+    ++m_nOtherCursor;
+  } catch (const std::exception& e) {
+    QV_TRACE("No record of [" << file.getName() << "]: " << e.what());
+  }
+}
+
+std::vector<QVEntryFile> QVContentXML::getOtherFiles() {
+  std::vector<QVEntryFile> files;
+  if (!m_pDataset) return files;
+  try {
+    for (int n = 0;; ++n) {
+      const QVTagAddress entry(kOtherKind, n);
+      TQVString name;
+      if (!readTextValue(m_pDataset.get(), entry + QVTagAddress(kOtherName, 0), name)) break;
+      QVEntryFile file;
+      file.readFromDataset(m_pDataset.get(), entry, name);
+      if (isBareFileName(file.getName())) files.push_back(file);
+    }
+  } catch (const QVDataModelException&) {
+    // An index without other entries answers a position above 0 with an error.
+  }
+  return files;
 }
 
 void QVContentXML::addFileEntry(const TQVString& path) {
@@ -222,9 +287,12 @@ void QVContentXML::addFileEntry(const TQVString& path) {
 
 void QVContentXML::addFile(const TQVString& path) {
   if (!m_pDataset) return;
-  if (isReportName(TQVFilename(path).getFileName())) {
+  const QVFolderFiles::Kind kind = QVFolderFiles::kindOf(TQVFilename(path).getFileName());
+  if (kind == QVFolderFiles::Kind::Report) {
     QVContentReport(path).writeToDataset(m_pDataset.get(), m_nReportCursor);
     ++m_nReportCursor;
+  } else if (kind == QVFolderFiles::Kind::NoImage) {
+    throw QVException("A report's name, no image[" + path + "]");
   } else {
     QVContentDICOM(path).writeToDataset(m_pDataset.get(), m_nDicomCursor);
     ++m_nDicomCursor;
@@ -290,11 +358,6 @@ bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& 
   if (!element) return false;
   value = element->getString();
   return true;
-}
-
-TQVString fileExtension(const TQVString& name) {
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos ? TQVString() : lowerCase(TQVString(name.substr(dot)));
 }
 
 bool isBareFileName(const TQVString& name) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "QVEntryFile.h"
 #include "TQVString.h"
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 class IQVDataset;
 class QVContentDICOM;
 class QVContentReport;
+class QVFolderFiles;
 class QVTagAddress;
 
 // The content index of one folder: content.xml, with one "dicom" entry per DICOM
@@ -35,19 +37,25 @@ public:
   // entries keep (QVContentDICOM::fileState).
   bool hasOwnMark() const;
   // Writes folder/content.xml with one entry per readable file of the folder that
-  // matches the mask (not recursive). Failing files get no entry; a failing save
-  // leaves no file; neither is reported. An index that would list no image is
-  // not written. An index that this system wrote before (its entries keep the
-  // stamps of their files) is replaced: the new one lists the files as they are now,
-  // and keeps the entries of files that are gone, so that they are still shown as
-  // missing, also when it cannot be read to its end; an entry of it whose file has the
-  // stamp it keeps is taken as it is, without reading the file again; another writer's index that
-  // cannot be read to its end is left as it is, and nothing is written. GoOn, when
-  // given, is asked before each file: false ends the build, and nothing is written.
+  // matches the mask (not recursive), the files as QVFolderFiles counts them. A file
+  // that gives no entry (no DICOM image, or a name that is a report's without its
+  // extension) is recorded with its stamp as an "other" entry, so that a reader knows it
+  // as looked at; a failing save leaves no file; neither is reported. An index that would
+  // list no image is not written. An index that this system wrote before (its entries
+  // keep the stamps of their files) is replaced: the new one lists the files as they are
+  // now; an entry or record of it whose file (QVFolderFiles::fileOf) has the stamp it
+  // keeps is taken as it is, without reading the file again; an entry whose file is gone,
+  // or is another one that matches its name only without regard to case, stays, so that
+  // it is still shown as missing, unless a file of the folder holds its patient and image
+  // (QVImageIdentity); this also when the index cannot be read to its end. Another
+  // writer's index that cannot be read to its end is left as it is, and nothing is
+  // written. GoOn, when given, is asked before each file: false ends the build, and
+  // nothing is written.
   void buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn = nullptr);
   // Writes the entry for one file at the cursor of its kind (.rtf and .bdt in any
-  // case are reports, every other file DICOM) and advances that cursor. Throws
-  // what reading the file or writing the entry throws; the cursor then stays.
+  // case are reports, every other file DICOM but a name that ends in the letters of a
+  // report, which throws) and advances that cursor. Throws what reading the file or
+  // writing the entry throws; the cursor then stays.
   void addFile(const TQVString& path);
   // Writes the document to the file it was opened for.
   void save();
@@ -59,20 +67,48 @@ public:
   std::unique_ptr<QVContentDICOM> getNextDICOM();
   std::unique_ptr<QVContentReport> getFirstReport();
   std::unique_ptr<QVContentReport> getNextReport();
+  // The files that the index records as looked at without an entry ("other" entries of
+  // this system), in document order up to the first without a name.
+  std::vector<QVEntryFile> getOtherFiles();
+
+  // An entry of the held index with the file it stands for in the folder.
+  template <class Entry>
+  struct Filed {
+    Entry entry;
+    std::string file;          // the name of its file (QVFolderFiles::fileOf); empty for none
+    QVEntryFile::State state;  // what that file is to the entry
+  };
+  struct Entries {
+    std::vector<Filed<std::unique_ptr<QVContentDICOM>>> images;
+    std::vector<Filed<std::unique_ptr<QVContentReport>>> reports;
+    std::vector<Filed<QVEntryFile>> others;
+    // The index carries the system's mark, or an entry of it keeps a stamp: it is this
+    // system's own.
+    bool own = false;
+    // Every entry was read: no error, and GoOn never said false.
+    bool complete = true;
+  };
+  // Every entry of the held index, each with its file in the folder of Files. The names of
+  // the index are given to Files first, so that a file that an entry names exactly is never
+  // another entry's. GoOn, when given, is asked before each entry: false ends the reading.
+  // An error ends it too; the entries read before it are kept. Resets the cursors.
+  Entries readEntries(QVFolderFiles& files, const std::function<bool()>& goOn = nullptr);
 
 private:
   // Holds a new empty document for the path, which a save writes over the file there.
   void create(const TQVString& path);
+  // What an index of this system that a build replaces holds.
+  struct Replaced;
   // addFile with its error traced and dropped.
   void addFileEntry(const TQVString& path);
-  // An entry read before, written at the dicom cursor; an error is traced and dropped.
-  void writeEntry(QVContentDICOM& entry);
-  // The held document is an index this system wrote (it carries the system's mark before
-  // its root, or its entries keep the stamps of their files, as those of an earlier
-  // form do); Gone receives its dicom entries whose files in the folder are gone, Fitting
-  // those whose files have their stamps, by file name. Resets the dicom cursor.
-  bool isOwnIndex(const std::string& folder, std::vector<std::unique_ptr<QVContentDICOM>>& gone,
-                  std::map<std::string, std::unique_ptr<QVContentDICOM>>& fitting);
+  // An entry read before, written at the dicom cursor; false, with the error traced, when
+  // it cannot be written.
+  bool writeEntry(QVContentDICOM& entry);
+  // A file looked at without an entry, written at the other cursor.
+  void writeOther(const QVEntryFile& file);
+  // The held document is an index this system wrote (readEntries); Old receives what it
+  // holds for the files of the folder. Resets the cursors.
+  bool readReplaced(QVFolderFiles& files, Replaced& old);
   // The document has a dicom entry; resets the dicom cursor.
   bool listsImage();
   std::unique_ptr<QVContentDICOM> readDICOM();
@@ -81,6 +117,7 @@ private:
   std::unique_ptr<IQVDataset> m_pDataset;
   int m_nDicomCursor = 0;
   int m_nReportCursor = 0;
+  int m_nOtherCursor = 0;
   // The iteration of the kind has returned null.
   bool m_bDicomEnded = false;
   bool m_bReportEnded = false;
@@ -91,9 +128,6 @@ private:
 void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVString& value);
 // False, with value unchanged, when nothing is at the address.
 bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& value);
-
-// From the last '.' of the name on, in lower case; empty without a dot.
-TQVString fileExtension(const TQVString& name);
 
 // True for a name that stays inside its folder: not empty, not "." or "..", and
 // without '/', '\' or ':'.

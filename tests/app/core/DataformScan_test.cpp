@@ -928,6 +928,136 @@ TEST_F(Scan, BirthDatesOfAnotherWritersIndexShowAsDatesUnderOnePatient) {
   EXPECT_EQ(medium.read("foreign/content.xml"), index);
 }
 
+// A change to a folder the viewer indexed (Alpha^Anna's CT of 3 images, IM00001 to
+// IM00003, and her report), the patients listed after it, and the boxes it brings.
+struct FolderChangeCase {
+  const char* name;
+  void (*change)(const TempFolder& Medium, const std::string& Folder);
+  std::vector<std::string> patients;
+  size_t boxes;
+};
+void PrintTo(const FolderChangeCase& c, std::ostream* os) { *os << c.name; }
+class FolderChange : public Scan, public testing::WithParamInterface<FolderChangeCase> {};
+
+// Beta^Bert's MR image, written as Name into the folder.
+void copyBeta(const TempFolder& Medium, const std::string& Folder, const std::string& Name) {
+  Medium.makeFolder("beta");
+  writeSeries(Medium / "beta", "Beta^Bert", "MR", "2", 1);
+  fs::copy_file(Medium / "beta/IM00001", Folder + "/" + Name);
+}
+
+std::string inodeOf(const std::string& Path) {
+  struct stat info {};
+  return stat(Path.c_str(), &info) == 0 ? std::to_string(info.st_ino) : std::string();
+}
+
+// Faults: after a file was renamed in case only, a name that is no UTF-8 came, or a file
+// that the index gives no entry ("NOTESBDT", a text, a wrapper cut before its payload),
+// the index was written at every start or grew at every start, and the cut wrapper was
+// told of at every start; a report written over was read as its index had filed it. The
+// first start after the change writes the index; the next two read it unchanged (the
+// same bytes in the same file), list the same, and tell of nothing.
+TEST_P(FolderChange, IsIndexedOnceAndThenReadThroughTheIndex) {
+  const std::string folder = medium / "export";
+  medium.makeFolder("export");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 3);
+  medium.write("export/BEFUND.BDT", "01380006200\r\n0153101Alpha\r\n0143102Anna\r\n");
+  ASSERT_EQ(scan(folder), 0);
+  const std::string before = inodeOf(folder + "/content.xml");
+  ASSERT_FALSE(before.empty());
+  GetParam().change(medium, folder);
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  const std::string index = medium.read("export/content.xml");
+  const std::string written = inodeOf(folder + "/content.xml");
+  EXPECT_NE(written, before);
+  EXPECT_EQ(browserPatients(items()), GetParam().patients);
+  EXPECT_EQ(boxes.boxes.size(), GetParam().boxes);
+  for (int start = 2; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_EQ(scanAtTheNextStart(folder), 0);
+    EXPECT_EQ(inodeOf(folder + "/content.xml"), written);
+    EXPECT_EQ(medium.read("export/content.xml"), index);
+    EXPECT_EQ(browserPatients(items()), GetParam().patients);
+    EXPECT_EQ(boxes.boxes.size(), GetParam().boxes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderChange,
+    testing::Values(
+        FolderChangeCase{"renamed_in_case_only",
+                         [](const TempFolder&, const std::string& folder) {
+                           fs::rename(folder + "/IM00003", folder + "/im00003");
+                         },
+                         {"Alpha^Anna", "  CT 3"},
+                         0},
+        // IM00003 stays listed, and shows as missing.
+        FolderChangeCase{"deleted_and_another_patients_copied_in_under_the_small_name",
+                         [](const TempFolder& medium, const std::string& folder) {
+                           fs::remove(folder + "/IM00003");
+                           copyBeta(medium, folder, "im00003");
+                         },
+                         {"Alpha^Anna", "  CT 3", "Beta^Bert", "  MR 1"},
+                         0},
+        FolderChangeCase{"a_name_that_is_no_utf8",
+                         [](const TempFolder& medium, const std::string& folder) {
+                           copyBeta(medium, folder, "B\xFC" "CKER01");
+                         },
+                         {"Alpha^Anna", "  CT 3", "Beta^Bert", "  MR 1"},
+                         0},
+        FolderChangeCase{"a_report_name_without_its_dot",
+                         [](const TempFolder& medium, const std::string&) {
+                           medium.write("export/NOTESBDT", "01380006200\r\n");
+                         },
+                         {"Alpha^Anna", "  CT 3"},
+                         0},
+        FolderChangeCase{"a_text",
+                         [](const TempFolder& medium, const std::string&) {
+                           medium.write("export/readme.txt", "Patienten-CD");
+                         },
+                         {"Alpha^Anna", "  CT 3"},
+                         0},
+        FolderChangeCase{"a_wrapper_cut_before_its_payload",
+                         [](const TempFolder& medium, const std::string&) {
+                           medium.write("export/BROKEN", brokenWrapper());
+                         },
+                         {"Alpha^Anna", "  CT 3"},
+                         1},
+        FolderChangeCase{"an_index_of_the_earlier_form",
+                         [](const TempFolder& medium, const std::string&) {
+                           const std::string index = medium.read("export/content.xml");
+                           medium.write("export/content.xml", WithoutElements(WithoutElements(index, "<changed>",
+                                                                                              "</changed>"),
+                                                                               "<inode>", "</inode>"));
+                         },
+                         {"Alpha^Anna", "  CT 3"},
+                         0},
+        FolderChangeCase{"a_report_written_over",
+                         [](const TempFolder& medium, const std::string&) {
+                           medium.write("export/BEFUND.BDT", "01380006200\r\n0153101Becker\r\n0143102Bert\r\n");
+                         },
+                         {"Alpha^Anna", "  CT 3"},
+                         0}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Fault: a report that a practice program wrote over with another patient's was still
+// filed with the images' patient. Read anew, it names Becker and is filed with nobody.
+TEST_F(Scan, AReportWrittenOverIsFiledByWhomItNamesNow) {
+  const std::string folder = medium / "export";
+  medium.makeFolder("export");
+  writeSeries(folder, "Alpha^Anna", "CT", "1", 3);
+  medium.write("export/BEFUND.BDT", "01380006200\r\n0153101Alpha\r\n0143102Anna\r\n");
+  ASSERT_EQ(scan(folder), 0);
+  ASSERT_EQ(form->lvBDTList.size(), 1u);
+  EXPECT_TRUE(form->lvBDTList[0].Patient.Known);
+  medium.write("export/BEFUND.BDT", "01380006200\r\n0153101Becker\r\n0143102Bert\r\n");
+  form->lvBDTList.clear();
+  ASSERT_EQ(scanAtTheNextStart(folder), 0);
+  ASSERT_EQ(form->lvBDTList.size(), 1u);
+  EXPECT_FALSE(form->lvBDTList[0].Patient.Known);
+  EXPECT_EQ(form->lvBDTList[0].Caption, "Becker^Bert");
+}
+
 // Every file of the folder with one modification time, as a disc's files may have.
 void setAllModified(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -1013,7 +1143,7 @@ TEST_F(Scan, FilesOfAnotherPatientThanTheirIndexNamesAreListedAsThemselves) {
     Application->ProcessMessages();
     Sleep(5);
   }
-  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Albers^Anna", "  CT 3", "Becker Bernd", "  CT 3"}));
+  EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Albers^Anna", "  CT 3", "Becker^Bernd", "  CT 3"}));
   EXPECT_EQ(medium.read("cd/content.xml"), foreign);
   // Patient, study and series item of the files' patient stand last.
   form->OpenBrowserItem(items()->Item(items()->Count() - 2), nullptr);
@@ -1124,27 +1254,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VouchCase{"inv_with_an_empty_id", "Becker^Bert", "B-200", "19700101", true, "Albers Anna", "", "19700101",
                   {"Albers Anna", "  CT 3"},
-                  {"Albers Anna", "  CT 3", "Becker Bert", "  CT 3"}},
+                  {"Albers Anna", "  CT 3", "Becker^Bert", "  CT 3"}},
         VouchCase{"inv_with_the_same_id", "Becker^Bert", "B-200", "19700101", true, "Albers Anna", "B-200", "19700101",
                   {"Albers Anna", "  CT 3"},
-                  {"Albers Anna", "  CT 3", "Becker Bert", "  CT 3"}},
+                  {"Albers Anna", "  CT 3", "Becker^Bert", "  CT 3"}},
         VouchCase{"inv_naming_nobody", "Becker^Bert", "B-200", "19700101", true, "", "", "19700101",
-                  {"Becker Bert", "  CT 3"},
-                  {"Becker Bert", "  CT 3"}},
+                  {"Becker^Bert", "  CT 3"},
+                  {"Becker^Bert", "  CT 3"}},
         VouchCase{"inv_of_the_files_patient", "Becker^Bert", "B-200", "19700101", true, "BECKER BERT", "B-200",
                   "19700101", {"BECKER BERT", "  CT 3"}, {"BECKER BERT", "  CT 3"}},
         VouchCase{"xml_other_second_given_name", "Albers^Anna Lena", "A-2", "19700101", false, "Albers^Anna Maria",
                   nullptr, "19700101",
                   {"Albers^Anna Maria", "  CT 3"},
-                  {"Albers^Anna Maria", "  CT 3", "Albers Anna Lena", "  CT 3"}},
+                  {"Albers^Anna Maria", "  CT 3", "Albers^Anna Lena", "  CT 3"}},
         VouchCase{"xml_family_name_alone", "Albers^Bert", "A-3", "19700101", false, "Albers", nullptr, "19700101",
                   {"Albers", "  CT 3"},
-                  {"Albers", "  CT 3", "Albers Bert", "  CT 3"}},
+                  {"Albers", "  CT 3", "Albers^Bert", "  CT 3"}},
         VouchCase{"xml_a_namesake_born_1965", "Albers^Anna", "A-4", "19650101", false, "Albers^Anna", nullptr,
-                  "19700101", {"Albers^Anna", "  CT 3"}, {"Albers^Anna", "  CT 3", "Albers Anna", "  CT 3"}},
+                  "19700101", {"Albers^Anna", "  CT 3"}, {"Albers^Anna", "  CT 3", "Albers^Anna", "  CT 3"}},
         VouchCase{"xml_naming_nobody", "Becker^Bert", "B-200", "19700101", false, "", nullptr, "19700101",
-                  {"Becker Bert", "  CT 3"},
-                  {"Becker Bert", "  CT 3"}},
+                  {"Becker^Bert", "  CT 3"},
+                  {"Becker^Bert", "  CT 3"}},
         VouchCase{"xml_of_the_files_patient_in_words", "Albers^Anna Lena", "A-2", "19700101", false,
                   "ALBERS ANNA LENA", nullptr, "19700101",
                   {"ALBERS ANNA LENA", "  CT 3"},
@@ -1170,7 +1300,7 @@ TEST_F(Scan, AContentInvCutShortIsNotUsedInPart) {
     medium.write("inv/content.inv", cut);
     for (int start = 0; start < 2; ++start) {
       ASSERT_EQ(scanAtTheNextStart(folder), 0);
-      EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha Anna", "  CT 5"}));
+      EXPECT_EQ(browserPatients(items()), (std::vector<std::string>{"Alpha^Anna", "  CT 5"}));
       EXPECT_EQ(medium.read("inv/content.inv"), cut);
       EXPECT_FALSE(FileExists(folder + "/content.xml"));
     }

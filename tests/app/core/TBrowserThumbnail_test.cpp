@@ -199,7 +199,7 @@ TEST_F(Thumbnails, FileScanWritesThumbnailsWhereItCan) {
   EXPECT_FALSE(writer.KeptPicture(readOnly / "IM1"));
   EXPECT_EQ(images.size(), 2u);
   EXPECT_FALSE(IsFolder(readOnly / "Thumb"));
-  EXPECT_EQ(images.back().Caption, "Doe John");
+  EXPECT_EQ(images.back().Caption, "Doe^John");
 }
 
 // A read-only folder used to draw and keep a picture of every file: now only the one

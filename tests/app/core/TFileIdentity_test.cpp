@@ -39,8 +39,8 @@ class Identity : public testing::TestWithParam<IdentityCase> {};
 
 TEST_P(Identity, NamesAnotherPatientOrImage) {
   const IdentityCase& c = GetParam();
-  EXPECT_EQ(listed().Differs(c.other), c.differs);
-  EXPECT_EQ(c.other.Differs(listed()), c.differs);
+  EXPECT_EQ(listed().differs(c.other), c.differs);
+  EXPECT_EQ(c.other.differs(listed()), c.differs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,8 +141,8 @@ TEST(IdentityOfAnIndex, ComparesWhatTheFormHoldsAndFills) {
                                    entry[Sop]);
         const bool differs = form.expected[size_t(field)][value] == 'O';
         SCOPED_TRACE(std::string(form.name) + " " + kFieldNames[field] + " " + kValueNames[value]);
-        EXPECT_EQ(indexed.Differs(file), differs);
-        EXPECT_EQ(file.Differs(indexed), differs);
+        EXPECT_EQ(indexed.differs(file), differs);
+        EXPECT_EQ(file.differs(indexed), differs);
       }
 }
 
@@ -168,8 +168,8 @@ TEST_P(IdentityPatient, SamePatientOnlyByAllThatBothGive) {
   const TFileIdentity file = header(c.headerName, "A-1", "19700101", "1.2.3", "1.2.3.4", "1.2.3.4.5");
   const TFileIdentity indexed =
       TFileIdentity::OfIndex(false, c.indexName, c.indexId, c.indexBirth, "1.2.3", "1.2.3.4", "1.2.3.4.5");
-  EXPECT_EQ(indexed.Differs(file), c.expected == 'O');
-  EXPECT_EQ(file.Differs(indexed), c.expected == 'O');
+  EXPECT_EQ(indexed.differs(file), c.expected == 'O');
+  EXPECT_EQ(file.differs(indexed), c.expected == 'O');
 }
 
 constexpr const char* kMaria = "Albers^Anna Maria";
@@ -228,12 +228,12 @@ TEST_P(IdentityOfAHeader, EmptyFieldsAreUnknownToAnotherWriter) {
   const TFileIdentity file = header(c.headerName, c.headerId, c.headerBirth, "1.2.3", "1.2.3.4", "1.2.3.4.5");
   const TFileIdentity indexed =
       TFileIdentity::OfIndex(false, c.indexName, "A-1", "19700101", "1.2.3", "1.2.3.4", "1.2.3.4.5");
-  EXPECT_EQ(indexed.Differs(file), c.expected == 'O');
-  EXPECT_EQ(file.Differs(indexed), c.expected == 'O');
+  EXPECT_EQ(indexed.differs(file), c.expected == 'O');
+  EXPECT_EQ(file.differs(indexed), c.expected == 'O');
   // The viewer's own entry was made from the file: a field emptied since is a change.
   const TFileIdentity own =
       TFileIdentity::OfIndex(true, c.indexName, "A-1", "19700101", "1.2.3", "1.2.3.4", "1.2.3.4.5");
-  EXPECT_EQ(own.Differs(file), c.own == 'O');
+  EXPECT_EQ(own.differs(file), c.own == 'O');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,7 +331,7 @@ TEST(IdentityOfAFile, ReadsANameAsTheIndexDoes) {
     const TFileIdentity indexed =
         TFileIdentity::OfIndex(true, entry.getPatientName(), entry.getPatientID(), entry.getPatientBirthDate(),
                                entry.getStudyInstanceUID(), entry.getSeriesInstanceUID(), entry.getSOPInstanceUID());
-    EXPECT_FALSE(indexed.Differs(identity));
+    EXPECT_FALSE(indexed.differs(identity));
   }
 }
 

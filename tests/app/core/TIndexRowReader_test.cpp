@@ -2,10 +2,13 @@
 
 #include "DataformTestSupport.h"
 #include "DicomFiles.h"
+#include "QVConfigRepository.h"
+#include "QVContentXML.h"
 #include "RenderLibrary.h"
 #include "TFileDigest.h"
 #include "TImageStore.h"
 #include "TNEWDATAFORM.h"
+#include "TQVPath.h"
 
 #include <gtest/gtest.h>
 
@@ -470,6 +473,23 @@ TEST_F(ContentInv, ReadsRecordsOfEveryFormUpToTheReportLine) {
   EXPECT_EQ(Columns(reports[0]), "Roe|P4|d|1|1|" + f + "/befund.bdt|b|UN|F|BEFUND_BDT|" + n(5) + "|UN|UN|UN|RS");
 }
 
+// Fault: content.inv birth dates were shown as they stood ("*19581124", "*1958-11-24").
+// Its dates are read as every date of an index; the study key after "§" stays.
+TEST_F(ContentInv, DatesAreReadAsEveryIndexDate) {
+  const std::string inv =
+      "2\r\n" +
+      Record({"Doe John", "P1", "20240312\xA7" "1.9", "1", "1", "IM1", "19581124", "CT", "M", "S", "SOP1", "", "0",
+              "U"}) +
+      "\r\n" +
+      Record({"Doe John", "P1", "2024-03-12", "1", "2", "IM3", "1958-11-24", "CT", "M", "S", "SOP2", "", "0", "U"}) +
+      "\r\n";
+  ASSERT_EQ(Read(inv), kRowsOk);
+  ASSERT_EQ(images.size(), 2u);
+  for (const TIndexRow& row : images) EXPECT_EQ(row.Column(IndexColumn::BirthDate), "24.11.1958");
+  EXPECT_EQ(images[0].Column(IndexColumn::StudyDate), "12.03.2024\xC2\xA7" "1.9");
+  EXPECT_EQ(images[1].Column(IndexColumn::StudyDate), "12.03.2024");
+}
+
 TEST_F(ContentInv, ReportsCanBeLeftOutAndStillEndTheReading) {
   const std::string report =
       Record({"Roe", "P4", "d", "1", "1", "befund.bdt", "b", "UN", "F", "BEFUND_BDT", "R1", "", "0", "RS"});
@@ -702,7 +722,7 @@ TEST_F(FileRows, RowOfAnImageFile) {
   image.instanceNumber = "12";
   const int32_t number = ScanRowNumber;
   const TIndexRow row = Add(image);
-  EXPECT_EQ(Columns(row), "Doe John|P1|\xC2\xA7" "1.2.826.0.1.3680043.9.7433.8|7|12|" + (folder / "f.dcm") +
+  EXPECT_EQ(Columns(row), "Doe^John|P1|\xC2\xA7" "1.2.826.0.1.3680043.9.7433.8|7|12|" + (folder / "f.dcm") +
                               "||CT|||" + std::to_string(number) +
                               "|1.2.826.0.1.3680043.9.7433.9.1|Thorax nativ 5|0|1.2.826.0.1.3680043.9.7433.9");
   EXPECT_EQ(ScanRowNumber, number + 1);
@@ -758,8 +778,11 @@ INSTANTIATE_TEST_SUITE_P(
                    i.bodyPart = "CHEST";
                  },
                  12, "0123456789 CHEST"},
-        FileCase{"family_name_only", [](Image& i) { i.patientName = "Doe^"; }, 0, "Doe "},
-        FileCase{"given_name_only", [](Image& i) { i.patientName = "^John"; }, 0, " John"}),
+        // The caption is the whole name as the index gives it, without empty components
+        // at its end.
+        FileCase{"family_name_only", [](Image& i) { i.patientName = "Doe^"; }, 0, "Doe"},
+        FileCase{"given_name_only", [](Image& i) { i.patientName = "^John"; }, 0, "^John"},
+        FileCase{"middle_name_kept", [](Image& i) { i.patientName = "Doe^John^Maria^^"; }, 0, "Doe^John^Maria"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FileRows, TheRowKeepsThePatientAndImageItsFileNames) {
@@ -841,7 +864,43 @@ INSTANTIATE_TEST_SUITE_P(
                    file.getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
                    return file.getDataset()->saveFile(p.c_str(), EXS_LittleEndianExplicit).good();
                  },
-                 "Doe John"}),
+                 "Doe^John"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A patient's name in its file, and the caption that its rows have.
+struct CaptionCase {
+  const char* name;
+  const char* patient;
+  const char* caption;
+};
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
+class OneCaption : public FileRows, public testing::WithParamInterface<CaptionCase> {};
+
+// Fault: the rows of a file read by the scan were captioned "family given", those of its
+// index entry "family^given": one patient was two items of the browser, in a read-only
+// folder whose index lists part of it, and once a refused file was listed. A file and
+// its index entry give one caption.
+TEST_P(OneCaption, AFileAndItsIndexEntryGiveOne) {
+  QVSingletonHolder<QVConfigRepository>::Instance().registerDirectory(TQVPath(XLUMO_BIN_DIR "/"));
+  Image image;
+  image.patientName = GetParam().patient;
+  const TIndexRow scanned = Add(image, "IM1");
+  EXPECT_EQ(scanned.Caption, GetParam().caption);
+  QVContentXML().buildIndex(TQVString(folder.Path()), TQVString("*.*"));
+  TIndexRowTable indexed, reports;
+  TIndexRowReader reader(indexed, reports);
+  ASSERT_EQ(reader.ReadContentXml(folder.Path(), false), kRowsOk);
+  ASSERT_EQ(indexed.size(), 1u);
+  EXPECT_EQ(indexed[0].Caption, scanned.Caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneCaption,
+    testing::Values(CaptionCase{"family_and_given", "Albers^Anna", "Albers^Anna"},
+                    CaptionCase{"a_middle_name", "Albers^Anna^Maria", "Albers^Anna^Maria"},
+                    CaptionCase{"empty_components_at_the_end", "Albers^Anna^^^", "Albers^Anna"},
+                    CaptionCase{"given_names_of_two_words", "Albers^Anna Maria", "Albers^Anna Maria"},
+                    CaptionCase{"none", "", "UNKNOWN"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FileRows, ReportsAndMissingFilesGetNoRow) {
@@ -881,7 +940,7 @@ TEST(DataformRows, ReadersFillTheTablesOfTheMainWindow) {
   form.AttachIndexStore(store);
   EXPECT_EQ(form.AddFileToList(folder / "IM1", size), kRowsOk);
   ASSERT_EQ(form.lvTempList.size(), 2u);
-  EXPECT_EQ(form.lvTempList[1].Caption, "Doe John");
+  EXPECT_EQ(form.lvTempList[1].Caption, "Doe^John");
   EXPECT_TRUE(FileExists(folder / "Thumb/IM1.bmp"));
   store.ClearStore();
 }

@@ -125,9 +125,11 @@ protected:
     image.Column(IndexColumn::PatientId) = h.PatientID;
     return image;
   }
-  // A valid BDT report of that date and text.
-  std::string report(const std::string& Name, const std::string& Date, const std::string& Text) {
-    folder.write(Name, bdt({{"8000", "6200"}, {"3101", "Mustermann"}, {"6320", "vom " + Date}, {"6220", Text}}));
+  // A valid BDT report of that date and text, naming its patient (code page 1252).
+  std::string report(const std::string& Name, const std::string& Date, const std::string& Text,
+                     const std::string& Last = "Muster", const std::string& First = "Max") {
+    folder.write(Name, bdt({{"8000", "6200"}, {"3101", Last}, {"3102", First}, {"6320", "vom " + Date},
+                            {"6220", Text}}));
     return folder / Name;
   }
   std::string rtf(const std::string& Name, const std::string& Text) {
@@ -312,10 +314,10 @@ TEST_F(ReportWindow, HeaderPictureBySizeOfTheHeader) {
 TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
   load(0, "Müller^Jürgen", "Müller", "Jürgen", "24.12.1999");
   load(2, "Other^Anna", "Other", "Anna", "01.01.1950");
-  row("MÜLLER^JÜRGEN", "24.12.1999", report("a.bdt", "01.02.2003", "Erster"));
+  row("MÜLLER^JÜRGEN", "24.12.1999", report("a.bdt", "01.02.2003", "Erster", "M\xFCller", "J\xFCrgen"));
   row("Nobody", "24.12.1999", report("n.bdt", "01.02.2003", "Fremd"));
   row("müller jürgen", "241299", rtf("b.rtf", "Zweiter"), "05.06.2007");
-  row("Other Anna", "01.01.1950", report("c.bdt", "07.08.2009", "Dritter"));
+  row("Other Anna", "01.01.1950", report("c.bdt", "07.08.2009", "Dritter", "Other", "Anna"));
   row("Müller^Jürgen", "01.01.2000", report("d.bdt", "01.02.2003", "Anderes Datum"));
   EXPECT_EQ(form->CountReports(), 3);
   std::string title;
@@ -329,7 +331,7 @@ TEST_F(ReportWindow, RowsMatchByEitherNameFormAndEitherBirthDateCaseBlind) {
   EXPECT_EQ(title, "");
   // The "^" row is the first report: it is shown first.
   form->ShowFirstReport();
-  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Erster\n\n");
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mueller\nBefund: Erster\n\n");
   form->ShowReport(1);
   EXPECT_EQ(plainText(form->REPORT_EDIT), "Zweiter");
 }
@@ -473,6 +475,54 @@ const FiledCase FiledCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, FiledReport, testing::ValuesIn(FiledCases),
                          [](const testing::TestParamInfo<FiledCase>& i) { return i.param.name; });
 
+// The patient fields of a BDT report as it is when the window shows it, and whether it
+// is shown with Albers^Anna's series, under which its index filed it.
+struct NamedCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> patient;
+  bool shown;
+};
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
+class NamedReport : public ReportWindow, public testing::WithParamInterface<NamedCase> {};
+
+// Fault: Becker's BDT written over Albers's (a practice program exporting into a fixed
+// file) was shown with Albers's images, as the index had filed it. The report is judged
+// by the file as it is when shown: a report that names another patient is not shown, and
+// one that names nobody is shown as filed.
+TEST_P(NamedReport, IsShownOnlyWithThePatientItNamesNow) {
+  load(0, "Albers^Anna", "Albers", "Anna", "01.01.1970");
+  std::strcpy(data->Store.HeaderInfos(0, 1)->PatientID, "A-1");
+  std::vector<std::pair<std::string, std::string>> fields{{"8000", "6200"}};
+  fields.insert(fields.end(), GetParam().patient.begin(), GetParam().patient.end());
+  fields.push_back({"6220", "Befund"});
+  folder.write("BEFUND.BDT", bdt(fields));
+  TIndexRowTable reports(1);
+  reports[0].Caption = "Albers^Anna";
+  reports[0].Column(IndexColumn::BirthDate) = "01.01.1970";
+  reports[0].Column(IndexColumn::PatientId) = "A-1";
+  reports[0].Column(IndexColumn::FileName) = folder / "BEFUND.BDT";
+  TIndexRowTable images;
+  TIndexRowReader::FileReports(reports, images.begin(), images.end());
+  data->lvBDTList = reports;
+  EXPECT_EQ(form->CountReports(), GetParam().shown ? 1 : 0);
+  form->ShowFirstReport();
+  const std::string page = plainText(form->REPORT_EDIT);
+  EXPECT_EQ(page.find("Befund: Befund") != std::string::npos, GetParam().shown) << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamedReport,
+    testing::Values(NamedCase{"its_own", {{"3101", "Albers"}, {"3102", "Anna"}, {"3103", "01011970"}}, true},
+                    NamedCase{"written_over_by_another_patients",
+                              {{"3101", "Becker"}, {"3102", "Bert"}, {"3103", "05051965"}},
+                              false},
+                    NamedCase{"its_name_with_another_birth_date",
+                              {{"3101", "Albers"}, {"3102", "Anna"}, {"3103", "02011970"}},
+                              false},
+                    NamedCase{"its_name_alone", {{"3101", "Albers"}, {"3102", "Anna"}}, true},
+                    NamedCase{"naming_nobody", {}, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // A report filed under no patient is offered with no images, nameless ones included.
 TEST_F(ReportWindow, AReportOfNoPatientGoesWithNoImage) {
   load(0, "", "", "", "");
@@ -491,7 +541,7 @@ TEST_F(ReportWindow, LoadedLatin1PatientMatchesItsUpperCaseRow) {
   ASSERT_TRUE(file.saveFile((folder / "ct.dcm").c_str(), EXS_LittleEndianExplicit).good());
   data->Loader.LoadSeries(nullptr, 0, 0, {{folder / "ct.dcm", false}});
   ASSERT_TRUE(data->Store.IsSeriesSlotUsed(0));
-  row("MÜLLER^JÜRGEN", "24.11.1958", report("a.bdt", "01.02.2003", "Befund"));
+  row("MÜLLER^JÜRGEN", "24.11.1958", report("a.bdt", "01.02.2003", "Befund", "M\xFCller", "J\xFCrgen"));
   EXPECT_EQ(form->CountReports(), 1);
   std::string title;
   form->ReportTitle(0, title);
@@ -542,8 +592,8 @@ TEST_F(ReportWindow, EqualTitlesAreNumberedAndEachItemShowsItsOwnReport) {
   row("Muster^Max", "02.03.1960", rtf("b.rtf", "Zwei"), "01.01.2001");
   row("Muster^Max", "02.03.1960", rtf("c.rtf", "Drei"), "03.03.2003");
   // BDT reports without a date: both "unbekannt".
-  folder.write("d.bdt", bdt({{"8000", "6200"}, {"3101", "Mustermann"}, {"6220", "Vier"}}));
-  folder.write("e.bdt", bdt({{"8000", "6200"}, {"3101", "Mustermann"}, {"6220", "F\x81nf"}}));
+  folder.write("d.bdt", bdt({{"8000", "6200"}, {"3101", "Muster"}, {"3102", "Max"}, {"6220", "Vier"}}));
+  folder.write("e.bdt", bdt({{"8000", "6200"}, {"3101", "Muster"}, {"3102", "Max"}, {"6220", "F\x81nf"}}));
   row("MUSTER^MAX", "02.03.1960", folder / "d.bdt");
   row("Muster^Max", "020360", folder / "e.bdt");
   row("Muster^Max", "02.03.1960", rtf("f.rtf", "Sechs"), "01.01.2001");
@@ -556,8 +606,8 @@ TEST_F(ReportWindow, EqualTitlesAreNumberedAndEachItemShowsItsOwnReport) {
   TElTreeItems* items = select->ReportList->Items();
   const char* const titles[] = {"Muster Max 01.01.2001 (1)", "Muster Max 01.01.2001 (2)", "Muster Max 03.03.2003",
                                 "Muster Max unbekannt (1)",  "Muster Max unbekannt (2)",  "Muster Max 01.01.2001 (3)"};
-  const char* const texts[] = {"Eins", "Zwei", "Drei", "Patient: Mustermann\nBefund: Vier\n\n",
-                               "Patient: Mustermann\nBefund: Fuenf\n\n", "Sechs"};
+  const char* const texts[] = {"Eins", "Zwei", "Drei", "Patient: Muster\nBefund: Vier\n\n",
+                               "Patient: Muster\nBefund: Fuenf\n\n", "Sechs"};
   ASSERT_EQ(items->Count(), 6);
   // Each item, clicked in any order, shows its own report.
   for (int n : {1, 4, 0, 5, 2, 3}) {
@@ -576,7 +626,7 @@ TEST_F(ReportWindow, OneOrNoReportShowsNoSelection) {
   load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
   row("Muster^Max", "02.03.1960", report("a.bdt", "01.01.2001", "Einziger"));
   form->FormShow(nullptr);
-  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Einziger\n\n");
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Muster\nBefund: Einziger\n\n");
   EXPECT_EQ(selection(), nullptr);
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -585,7 +635,7 @@ TEST_F(ReportWindow, BrokenFilesShowTheirErrorAndTheOthersStayReachable) {
   load(0, "Muster^Max", "Muster", "Max", "02.03.1960");
   row("Muster^Max", "02.03.1960", folder / "gone.bdt");
   row("Muster^Max", "02.03.1960", folder / "gone.rtf", "01.01.2001");
-  folder.write("invalid.bdt", bdt({{"3101", "Ohne 8000"}}));
+  folder.write("invalid.bdt", bdt({{"3101", "Muster"}, {"3102", "Max"}}));
   row("Muster^Max", "02.03.1960", folder / "invalid.bdt");
   row("Muster^Max", "02.03.1960", report("ok.bdt", "04.04.2004", "Gut"));
   std::remove((folder / "ReportHead_s.bmp").c_str());
@@ -608,7 +658,7 @@ TEST_F(ReportWindow, BrokenFilesShowTheirErrorAndTheOthersStayReachable) {
   EXPECT_EQ(plainText(form->REPORT_EDIT), "");
   EXPECT_NE(boxes.boxes.back().text.find("gone.rtf"), std::string::npos);
   form->ShowReport(3);
-  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Gut\n\n");
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Muster\nBefund: Gut\n\n");
 }
 
 TEST_F(ReportWindow, ARenderingIsNotInterleavedByAnotherShow) {
@@ -623,7 +673,7 @@ TEST_F(ReportWindow, ARenderingIsNotInterleavedByAnotherShow) {
   });
   form->ShowFirstReport();
   EXPECT_TRUE(ran);
-  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Erster\n\n");
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Muster\nBefund: Erster\n\n");
 }
 
 TEST_F(ReportWindow, WhatAUserSees) {
@@ -651,7 +701,7 @@ TEST_F(ReportWindow, WhatAUserSees) {
     for (int x = 220; x < 820; ++x)
       if (qGray(shot.pixel(x, y)) < 100) ++dark;
   EXPECT_GT(dark, 50);
-  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Mustermann\nBefund: Lungenbefund\n\n");
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Muster\nBefund: Lungenbefund\n\n");
 }
 
 }  // namespace

@@ -205,18 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // An entry of the earlier form keeps size and modification time only: it is checked by
-// them, as it was.
-TEST_F(EntryTest, AnEntryOfTheEarlierFormIsCheckedAsBefore) {
+// them, as it was, and wants the full stamp where the file system keeps it.
+TEST_F(EntryTest, AnEntryOfTheEarlierFormIsCheckedAsBeforeAndWantsItsStamp) {
   const std::string file = medium.file("IM1.dcm");
   writeDicom(file);
   QVContentDICOM made(file);
-  EXPECT_FALSE(made.getFileChanged().empty());
-  EXPECT_FALSE(made.getFileInode().empty());
+  EXPECT_FALSE(made.getFile().getChanged().empty());
+  EXPECT_FALSE(made.getFile().getInode().empty());
   const auto earlier = [&](const std::string& size) {
     QVXMLDataset index{TQVFilename(medium.file("earlier.xml"))};
     index.loadFromMemory("<content><dicom><patient><name>Doe^John</name></patient><image><filename>IM1.dcm"
                          "</filename></image><file><size>" + size + "</size><modified>" +
-                             std::string(made.getFileModified()) + "</modified></file></dicom></content>",
+                             std::string(made.getFile().getModified()) + "</modified></file></dicom></content>",
                          "");
     QVContentDICOM read;
     EXPECT_TRUE(read.readFromDataset(&index, QVTagAddress("dicom", 0)));
@@ -226,9 +226,9 @@ TEST_F(EntryTest, AnEntryOfTheEarlierFormIsCheckedAsBefore) {
   // it is loaded.
   const std::string bytes = fileBytes(file);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-  const std::string modified = made.getFileModified();
+  const std::string modified = made.getFile().getModified();
   setModified(file, std::stoll(modified.substr(0, modified.find('.'))), std::stol(modified.substr(modified.find('.') + 1)));
-  EXPECT_EQ(earlier(made.getFileSize()), QVContentDICOM::FileState::Fits);
+  EXPECT_EQ(earlier(made.getFile().getSize()), QVContentDICOM::FileState::Dated);
   EXPECT_EQ(earlier("1"), QVContentDICOM::FileState::Changed);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -324,7 +325,7 @@ TEST_F(ContentIndex, BuildKeepsAnExistingIndexAndAddsOnlyNewKinds) {
 // files came under their names.
 TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
   writeDicom(medium.file("a.dcm"), {{DCM_PatientName, "Alpha^A"}});
-  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "Alpha^A"}});
+  writeDicom(medium.file("b.dcm"), {{DCM_PatientName, "Alpha^A"}, {DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7.9"}});
   writeDicom(medium.file("c.dcm"), {{DCM_PatientName, "Alpha^A"}});
   QVContentXML builder;
   builder.buildIndex(medium.path(), "*.*");
@@ -364,6 +365,102 @@ TEST_F(ContentIndex, BuildTakesTheEntriesOfTheFilesThatFitTheirStamps) {
   QVContentXML rebuilt;
   rebuilt.open(medium.file("content.xml"));
   EXPECT_EQ(dicomEntries(rebuilt), (std::vector<std::string>{"a.dcm|Kept^K", "b.dcm|Beta^B", "c.dcm|Gamma^G"}));
+}
+
+// A change to an indexed folder (IM1 to IM3 of Alpha^A, each its own image), and the
+// entries of the index written after it, in document order; "other" lists the files
+// recorded as looked at without an entry.
+struct FolderChangeCase {
+  const char* name;
+  void (*change)(const TempFolder& medium);
+  std::vector<std::string> dicom;
+  std::vector<std::string> other;
+};
+void PrintTo(const FolderChangeCase& c, std::ostream* os) { *os << c.name; }
+class FolderChange : public ContentIndex, public testing::WithParamInterface<FolderChangeCase> {};
+
+void writeImage(const TempFolder& medium, const std::string& name, const std::string& patient, const std::string& sop) {
+  writeDicom(medium.file(name), {{DCM_PatientName, patient}, {DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7." + sop}});
+}
+
+// Faults: the builder looked an entry's file up by its exact name, the reader without
+// regard to case, and the scan by its own listing, so the index of a folder with a file
+// renamed in case only, a name that is no UTF-8 or a "...BDT" without a dot was written
+// again at every start, or grew at every start. The index written after the change lists
+// every file once, by the name the file system gives, and writing it again changes no
+// byte.
+TEST_P(FolderChange, TheIndexListsEveryFileOnceAndSettles) {
+  for (const char* n : {"1", "2", "3"}) writeImage(medium, std::string("IM") + n, "Alpha^A", n);
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  GetParam().change(medium);
+  builder.buildIndex(medium.path(), "*.*");
+  const std::string written = medium.read("content.xml");
+  QVContentXML index;
+  index.open(medium.file("content.xml"));
+  EXPECT_EQ(dicomEntries(index), GetParam().dicom);
+  std::vector<std::string> other;
+  for (const QVEntryFile& file : index.getOtherFiles()) other.push_back(file.getName());
+  EXPECT_EQ(other, GetParam().other);
+  builder.buildIndex(medium.path(), "*.*");
+  EXPECT_EQ(medium.read("content.xml"), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderChange,
+    testing::Values(
+        FolderChangeCase{"renamed_in_case_only",
+                         [](const TempFolder& m) { fs::rename(m.file("IM3"), m.file("im3")); },
+                         {"IM1|Alpha^A", "IM2|Alpha^A", "im3|Alpha^A"},
+                         {}},
+        // The gone file's entry stays, to be shown as missing.
+        FolderChangeCase{"deleted_and_another_patients_copied_in_under_the_small_name",
+                         [](const TempFolder& m) {
+                           fs::remove(m.file("IM3"));
+                           writeImage(m, "im3", "Beta^B", "9");
+                         },
+                         {"IM1|Alpha^A", "IM2|Alpha^A", "im3|Beta^B", "IM3|Alpha^A"},
+                         {}},
+        FolderChangeCase{"renamed",
+                         [](const TempFolder& m) { fs::rename(m.file("IM3"), m.file("X3")); },
+                         {"IM1|Alpha^A", "IM2|Alpha^A", "X3|Alpha^A"},
+                         {}},
+        FolderChangeCase{"a_name_that_is_no_utf8",
+                         [](const TempFolder& m) { writeImage(m, "B\xFC" "CKER01", "Beta^B", "9"); },
+                         {"B\xFC" "CKER01|Beta^B", "IM1|Alpha^A", "IM2|Alpha^A", "IM3|Alpha^A"},
+                         {}},
+        FolderChangeCase{"a_report_name_without_its_dot_and_a_file_of_no_image",
+                         [](const TempFolder& m) {
+                           writeImage(m, "NOTESBDT", "Beta^B", "9");
+                           m.write("readme", "Patienten-CD");
+                         },
+                         {"IM1|Alpha^A", "IM2|Alpha^A", "IM3|Alpha^A"},
+                         {"NOTESBDT", "readme"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Fault: entries of the earlier form (neither change time nor inode number) were kept as
+// they were, for good. Written anew, the index is the one a first build writes.
+TEST_F(ContentIndex, BuildGivesEntriesOfAnEarlierFormTheirStamps) {
+  writeImage(medium, "IM1", "Alpha^A", "1");
+  medium.write("readme", "Patienten-CD");
+  QVContentXML builder;
+  builder.buildIndex(medium.path(), "*.*");
+  const std::string whole = medium.read("content.xml");
+  std::string earlier = whole;
+  for (const char* element : {"changed", "inode"})
+    for (size_t at = earlier.find(std::string("<") + element + ">"); at != std::string::npos;
+         at = earlier.find(std::string("<") + element + ">"))
+      earlier.erase(at, earlier.find(std::string("</") + element + ">", at) + std::strlen(element) + 3 - at);
+  ASSERT_EQ(earlier.find("<inode>"), std::string::npos);
+  medium.write("content.xml", earlier);
+  {
+    QVContentXML index;
+    index.open(medium.file("content.xml"));
+    EXPECT_EQ(index.getFirstDICOM()->fileState(medium.file("IM1")), QVContentDICOM::FileState::Dated);
+  }
+  builder.buildIndex(medium.path(), "*.*");
+  EXPECT_EQ(medium.read("content.xml"), whole);
+
 }
 
 // Faults: an index cut short was kept, and listed the files before the cut for good; the

@@ -1,0 +1,116 @@
+#include "QVFolderFiles.h"
+#include "QVTempNames.h"
+#include "QVWildcard.h"
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) c = lowerQVAscii(c);
+  return text;
+}
+
+// Without regard to case; names that differ only in case in the order of their bytes.
+bool lessCaseBlind(const std::string& a, const std::string& b) {
+  const std::string la = lowerAscii(a), lb = lowerAscii(b);
+  return la != lb ? la < lb : a < b;
+}
+
+bool endsIn(const std::string& lower, const char* ending, size_t length) {
+  return lower.size() >= length && lower.compare(lower.size() - length, length, ending) == 0;
+}
+
+}  // namespace
+
+bool QVFolderFiles::isReportName(const std::string& name) {
+  const std::string lower = lowerAscii(name);
+  return endsIn(lower, "bdt", 3) || endsIn(lower, "rtf", 3);
+}
+
+QVFolderFiles::Kind QVFolderFiles::kindOf(const std::string& name) {
+  const std::string lower = lowerAscii(name);
+  if (lower == "content.xml" || lower == "content.inv" || QVTempNames::isTempName(name)) return Kind::Skipped;
+  if (endsIn(lower, ".bdt", 4) || endsIn(lower, ".rtf", 4)) return Kind::Report;
+  return isReportName(name) ? Kind::NoImage : Kind::Image;
+}
+
+QVFolderFiles::QVFolderFiles(const std::string& folder, const std::string& mask)
+    : m_strFolder(folder), m_strMask(mask) {
+  while (m_strFolder.size() > 1 && m_strFolder.back() == '/') m_strFolder.pop_back();
+  DIR* dir = opendir(m_strFolder.empty() ? "." : m_strFolder.c_str());
+  if (!dir) return;
+  m_bListed = true;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    const bool known = fstatat(dirfd(dir), e->d_name, &info, 0) == 0;
+    m_entries.push_back({name, known && S_ISDIR(info.st_mode), known && S_ISREG(info.st_mode)});
+  }
+  closedir(dir);
+  std::sort(m_entries.begin(), m_entries.end(),
+            [](const Entry& a, const Entry& b) { return lessCaseBlind(a.name, b.name); });
+  for (size_t i = 0; i < m_entries.size(); ++i) m_byLower.emplace(lowerAscii(m_entries[i].name), i);
+}
+
+std::string QVFolderFiles::pathOf(const std::string& name) const {
+  if (m_strFolder.empty()) return name;
+  return m_strFolder == "/" ? "/" + name : m_strFolder + "/" + name;
+}
+
+std::vector<std::string> QVFolderFiles::indexFiles() const {
+  std::vector<std::string> files;
+  for (const Entry& entry : m_entries)
+    if (entry.regular && kindOf(entry.name) != Kind::Skipped && matchesQVWildcard(m_strMask, entry.name))
+      files.push_back(entry.name);
+  return files;
+}
+
+std::vector<std::string> QVFolderFiles::nonFolders() const {
+  std::vector<std::string> names;
+  for (const Entry& entry : m_entries)
+    if (!entry.directory) names.push_back(entry.name);
+  return names;
+}
+
+bool QVFolderFiles::fits(const Entry& entry, Match kind) const {
+  switch (kind) {
+    case Match::File: return !entry.directory;
+    case Match::Directory: return entry.directory;
+    default: return true;
+  }
+}
+
+std::string QVFolderFiles::match(const std::string& name, Match kind) const {
+  const auto range = m_byLower.equal_range(lowerAscii(name));
+  const Entry* found = nullptr;
+  for (auto it = range.first; it != range.second; ++it) {
+    const Entry& entry = m_entries[it->second];
+    if (!fits(entry, kind)) continue;
+    if (entry.name == name) return entry.name;
+    if (!found) found = &entry;
+  }
+  return found ? found->name : std::string();
+}
+
+std::string QVFolderFiles::fileOf(const std::string& name) const {
+  const auto range = m_byLower.equal_range(lowerAscii(name));
+  const Entry* found = nullptr;
+  for (auto it = range.first; it != range.second; ++it) {
+    const Entry& entry = m_entries[it->second];
+    if (!entry.regular) continue;
+    if (entry.name == name) return entry.name;
+    // Another entry of the index is this file's own.
+    if (!found && !m_claimed.count(entry.name)) found = &entry;
+  }
+  return found ? found->name : std::string();
+}
+
+QVEntryFile::State QVFolderFiles::stateOf(const QVEntryFile& file, std::string& found) const {
+  found = fileOf(file.getName());
+  if (found.empty()) return file.isStamped() ? QVEntryFile::State::Gone : QVEntryFile::State::Unstamped;
+  return file.stateOf(TQVString(pathOf(found)));
+}
