@@ -25,8 +25,7 @@ std::vector<std::string> components(const std::string& path) {
 }  // namespace
 
 std::string PathInFolder(const std::string& Folder, const std::string& Name) {
-  if (Folder.empty()) return Name;
-  return Folder.back() == '/' ? Folder + Name : Folder + "/" + Name;
+  return QVFolderFiles::pathIn(Folder, Name);
 }
 
 bool IsPathInsideFolder(const std::string& Relative) {

@@ -1452,7 +1452,8 @@ TEST(ReportsXvfb, AReportWrittenOverWithAnotherPatientsShowsAtNoStart) {
   const std::string own = BdtReport("Albers", "Anna", "01011970", paragraphs);
   WriteFileText(folder + "/BEFUND.BDT", own);
   BuildIndex(folder);
-  WriteFileText(folder + "/BEFUND.BDT", BdtReport("Becker", "Bert", "05051965", {"Befund Becker Bert andere Patientin"}));
+  WriteFileText(folder + "/BEFUND.BDT",
+                BdtReport("Becker", "Bert", "05051965", {"Befund Becker Bert andere Patientin"}));
   const std::string actions = "await_picture opened.bmp 1093 331 826\n" + showReportWindow("report.bmp");
   for (int start = 1; start <= 3; ++start) {
     SCOPED_TRACE(start);

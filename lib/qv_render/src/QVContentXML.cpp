@@ -129,7 +129,8 @@ QVContentXML::Entries QVContentXML::readEntries(QVFolderFiles& files, const std:
     entries.complete = false;
   }
   if (entries.complete)
-    for (QVEntryFile& other : getOtherFiles()) entries.others.push_back({other, std::string(), QVEntryFile::State::Unstamped});
+    for (QVEntryFile& other : getOtherFiles())
+      entries.others.push_back({other, std::string(), QVEntryFile::State::Unstamped});
   // Every name of the index is known before any is looked up.
   for (const auto& image : entries.images) files.claim(image.entry->getFileName());
   for (const auto& report : entries.reports) files.claim(report.entry->getFileName());

@@ -39,7 +39,6 @@ QVFolderFiles::Kind QVFolderFiles::kindOf(const std::string& name) {
 
 QVFolderFiles::QVFolderFiles(const std::string& folder, const std::string& mask)
     : m_strFolder(folder), m_strMask(mask) {
-  while (m_strFolder.size() > 1 && m_strFolder.back() == '/') m_strFolder.pop_back();
   DIR* dir = opendir(m_strFolder.empty() ? "." : m_strFolder.c_str());
   if (!dir) return;
   m_bListed = true;
@@ -56,9 +55,9 @@ QVFolderFiles::QVFolderFiles(const std::string& folder, const std::string& mask)
   for (size_t i = 0; i < m_entries.size(); ++i) m_byLower.emplace(lowerAscii(m_entries[i].name), i);
 }
 
-std::string QVFolderFiles::pathOf(const std::string& name) const {
-  if (m_strFolder.empty()) return name;
-  return m_strFolder == "/" ? "/" + name : m_strFolder + "/" + name;
+std::string QVFolderFiles::pathIn(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::vector<std::string> QVFolderFiles::indexFiles() const {

@@ -33,8 +33,10 @@ public:
 
   // The folder could be listed.
   bool isListed() const { return m_bListed; }
-  // The path of a name of the folder.
-  std::string pathOf(const std::string& name) const;
+  // The path of a name of the folder: the folder as given, a '/' unless it ends in one,
+  // and the name (pathIn).
+  std::string pathOf(const std::string& name) const { return pathIn(m_strFolder, name); }
+  static std::string pathIn(const std::string& folder, const std::string& name);
   // The regular files that an index of the folder counts (of every kind but Skipped, and
   // matching the mask), links followed, in the order of their names without regard to
   // case (ASCII letters), names that differ only in case in the order of their bytes.
