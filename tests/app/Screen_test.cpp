@@ -1437,43 +1437,6 @@ TEST(ReportsXvfb, EachTwinsReportShowsOnlyWithThatTwin) {
   EXPECT_EQ(countPixels(lena, 740, 400, 1400, 600, isDark), 0);
 }
 
-// Fault: a folder the viewer had indexed held Albers's images and her BEFUND.BDT; Becker's
-// BDT written over it (a practice program exporting into a fixed file) was shown with
-// Albers's images at every start. At the first start after it, and the one after that,
-// the report window with her series shows no report; her own report written back shows.
-TEST(ReportsXvfb, AReportWrittenOverWithAnotherPatientsShowsAtNoStart) {
-  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-  TempFolder medium;
-  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
-  const std::string folder = medium / "albers";
-  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA", "", "A-1", "19700101"));
-  std::vector<std::string> paragraphs;
-  for (int n = 1; n <= 9; ++n) paragraphs.push_back("Albers, Absatz " + std::to_string(n) + ": unveraendert.");
-  const std::string own = BdtReport("Albers", "Anna", "01011970", paragraphs);
-  WriteFileText(folder + "/BEFUND.BDT", own);
-  BuildIndex(folder);
-  WriteFileText(folder + "/BEFUND.BDT",
-                BdtReport("Becker", "Bert", "05051965", {"Befund Becker Bert andere Patientin"}));
-  const std::string actions = "await_picture opened.bmp 1093 331 826\n" + showReportWindow("report.bmp");
-  for (int start = 1; start <= 3; ++start) {
-    SCOPED_TRACE(start);
-    if (start == 3) WriteFileText(folder + "/BEFUND.BDT", own);
-    Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, actions);
-    ASSERT_EQ(session.status, 0);
-    const QImage report(QString::fromStdString(session.folder / "report.bmp"));
-    ASSERT_FALSE(report.isNull());
-    session.Keep(report, "report_written_over_start_" + std::to_string(start) + "_xvfb.bmp");
-    // The page from (740, 290): "Keinen passenden Befund gefunden!" in its first line
-    // alone, or a report's head and her ten lines below it.
-    if (start < 3) {
-      EXPECT_GT(countPixels(report, 740, 288, 1400, 306, isDark), 100);
-      EXPECT_EQ(countPixels(report, 740, 308, 1400, 600, isDark), 0);
-    } else {
-      EXPECT_GT(countPixels(report, 740, 400, 1400, 600, isDark), 800);
-    }
-  }
-}
-
 // The CT (no index), then the MR (its content.xml) that a second start hands over:
 // the screen after each. Launch as for Session.
 struct TwoStudies {
@@ -1555,18 +1518,27 @@ std::string InodeOf(const std::string& Path) {
   return stat(Path.c_str(), &info) == 0 ? std::to_string(info.st_ino) : std::string();
 }
 
-// Faults: the viewer's own index of a folder whose file was renamed in case only (IM00003
-// to im00003) was written again at every start; with a file named in Latin-1 bytes (no
-// UTF-8) it gained an entry at every start; with a report's name without its dot
-// ("NOTESBDT") it was written at every start. The first start writes it anew; the second
-// and the third read the same bytes in the same file, and show the one patient's CT.
-TEST(IndexXvfb, AFolderOfFilesRenamedOrNamedInLatin1IsIndexedOnce) {
-  if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
+// Faults, in a folder the viewer had indexed (Albers's CT and her BEFUND.BDT), as a
+// practice program changes it: Becker's BDT written over hers was shown with her images
+// at every start; with a file renamed in case only (IM00003 to im00003) or a report's name
+// without its dot ("NOTESBDT") the index was written again at every start, and with a file
+// named in Latin-1 bytes (no UTF-8) it gained an entry at every start. At the first three
+// starts after the change the report window with her series shows no report; the first
+// writes the index anew, the second and the third read the same bytes in the same file.
+// Her own BDT written back shows at the fourth.
+TEST(IndexXvfb, AFolderAPracticeProgramChangedIsIndexedOnceAndShowsNoOtherPatientsReport) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
   const std::string folder = medium / "albers";
-  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA", ""));
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA", "", "A-1", "19700101"));
+  std::vector<std::string> paragraphs;
+  for (int n = 1; n <= 9; ++n) paragraphs.push_back("Albers, Absatz " + std::to_string(n) + ": unveraendert.");
+  const std::string own = BdtReport("Albers", "Anna", "01011970", paragraphs);
+  WriteFileText(folder + "/BEFUND.BDT", own);
   BuildIndex(folder);
+  WriteFileText(folder + "/BEFUND.BDT",
+                BdtReport("Becker", "Bert", "05051965", {"Befund Becker Bert andere Patientin"}));
   std::filesystem::rename(folder + "/IM00003", folder + "/im00003");
   // Another slice, under a name of Latin-1 bytes.
   DcmFileFormat slice;
@@ -1577,17 +1549,28 @@ TEST(IndexXvfb, AFolderOfFilesRenamedOrNamedInLatin1IsIndexedOnce) {
   slice.getDataset()->putAndInsertString(DCM_InstanceNumber, "5");
   ASSERT_TRUE(slice.saveFile((folder + "/B\xFC" "CKER05").c_str()).good());
   WriteFileText(folder + "/NOTESBDT", "01380006200\r\n");
+  const std::string actions = "await_picture shown.bmp 1093 331 826\n" + showReportWindow("report.bmp");
   std::string index, inode;
-  for (int start = 1; start <= 3; ++start) {
+  for (int start = 1; start <= 4; ++start) {
     SCOPED_TRACE(start);
-    Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, "await_picture shown.bmp 1093 331 826\n");
+    if (start == 4) WriteFileText(folder + "/BEFUND.BDT", own);
+    Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, actions);
     ASSERT_EQ(session.status, 0);
     const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
-    ASSERT_FALSE(shown.isNull());
-    if (start == 1) session.Keep(shown, "index_settles_xvfb.bmp");
+    const QImage report(QString::fromStdString(session.folder / "report.bmp"));
+    ASSERT_FALSE(shown.isNull() || report.isNull());
+    session.Keep(report, "practice_folder_report_start_" + std::to_string(start) + "_xvfb.bmp");
     EXPECT_EQ(PatientLines(shown), 1);
     std::string why;
     EXPECT_TRUE(ShowsPicture(shown, QRect(1093, 82, 826, 499), &why)) << why;
+    // The page from (740, 290): "Keinen passenden Befund gefunden!" in its first line
+    // alone, or her report's head and her nine lines below it.
+    if (start == 4) {
+      EXPECT_GT(countPixels(report, 740, 400, 1400, 600, isDark), 800);
+      continue;
+    }
+    EXPECT_GT(countPixels(report, 740, 288, 1400, 306, isDark), 100);
+    EXPECT_EQ(countPixels(report, 740, 308, 1400, 600, isDark), 0);
     if (start > 1) {
       EXPECT_EQ(InodeOf(folder + "/content.xml"), inode) << "content.xml was written again";
       EXPECT_TRUE(FileText(folder + "/content.xml") == index) << "content.xml changed";
