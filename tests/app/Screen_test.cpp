@@ -1500,7 +1500,19 @@ TEST(ReadOnlyMediumXvfb, AnIndexedFolderWithANewStudyOfItsPatientListsHerOnce) {
   if (readOnly.empty())
     GTEST_SKIP() << "a read-only bind mount cannot be made here (unshare -m and mount need the right to mount)";
   const auto before = TreeContents(folder);
-  Session session("1920x1080", "PATH:" + mount.path(), "sleep 3", 1, "settle shown.bmp\n", "", false, readOnly);
+  // Until the first patient's line shows light text (its bytes above 200), then a still
+  // screen.
+  const std::string listed =
+      "light() {\n"
+      "  bits=$(od -An -t u4 -j 10 -N 4 \"$1\"); w=$(od -An -t d4 -j 18 -N 4 \"$1\"); h=$(od -An -t d4 -j 22 -N 4 \"$1\")\n"
+      "  tail -c +$((bits + 1 + (h - 1 - $3) * ((w * 3 + 3) / 4 * 4) + $2 * 3)) \"$1\" | head -c $(($4 * 3)) |\n"
+      "    od -An -tu1 -v | tr -s ' ' '\\n' | awk '$1 > 200' | wc -l\n"
+      "}\n"
+      "\"$grab\" shown.bmp; i=0\n"
+      "while [ $i -lt 90 ] && [ $(($(light shown.bmp 25 105 175))) -le 6 ]; do sleep 1; \"$grab\" shown.bmp; "
+      "i=$((i + 1)); done\n"
+      "settle shown.bmp\n";
+  Session session("1920x1080", "PATH:" + mount.path(), "sleep 2", 1, listed, "", false, readOnly);
   ASSERT_EQ(session.status, 0);
   const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
   ASSERT_FALSE(shown.isNull());
