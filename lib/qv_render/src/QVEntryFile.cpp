@@ -120,11 +120,10 @@ QVEntryFile::State QVEntryFile::stateOf(const TQVString& path) const {
   // file system of whole seconds since); change time and number are checked all the same
   // where the file system keeps them: a file rewritten in place may have its time set back.
   if (modified != m_strModified && !sameSecond(modified, m_strModified)) return State::Changed;
-  const bool nodes = keepsNodes(path);
   // An entry of the earlier form keeps neither change time nor number: it is checked as
   // it was, by size and modification time, and wants them where they would count.
-  if (m_strChanged.empty() || m_strInode.empty()) return nodes ? State::Dated : State::Fits;
+  if (m_strChanged.empty() || m_strInode.empty()) return keepsNodes(path) ? State::Dated : State::Fits;
   if (inode == m_strInode && changed == m_strChanged) return State::Fits;
   // A copy may have been put in its place, unless the file system cannot tell.
-  return nodes ? State::Changed : State::Fits;
+  return keepsNodes(path) ? State::Changed : State::Fits;
 }
