@@ -641,7 +641,10 @@ bool TNEWDATAFORM::TakesFront(const std::string& Folder) {
 }
 
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
+  // Decided once, for the link in front now: a link clicked during the prune or a box
+  // below holds the front from then on.
   const bool front = TakesFront(Folder);
+  const std::string frontLink = FFrontLink;
   // Only a download folder of the base folder is listed and scanned: never a line of
   // dirs.txt that names another folder (the scan would write its index there), nor a
   // folder removed meanwhile (the scan would read the whole drive in its place).
@@ -667,6 +670,7 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   StartPath = listed;
   {
     const TFlagFor scanFront(FScanTakesFront, front);
+    const TValueFor<std::optional<std::string>> decided(FFrontDecidedFor, frontLink);
     ScanContentFolder();
   }
   if (!replaced.empty())

@@ -21,6 +21,7 @@
 #include "TApplication.h"
 #include "TBrowserThumbnail.h"
 #include "TDicomUnwrapper.h"
+#include "TDownloadSources.h"
 #include "TBrowserRow.h"
 #include "TEncDiag.h"
 #include "TNEWDATAFORM.h"
@@ -152,7 +153,9 @@ int TNEWDATAFORM::ScanContentFolder() {
   // A PATH that arrives meanwhile waits in the queue until this scan is done.
   const bool outer = !FScanning;
   FScanning = true;
-  const TValueFor<std::string> scanLink(FScanLink, FFrontLink);
+  const TValueFor<std::string> scanLink(FScanLink, FFrontDecidedFor.value_or(FFrontLink));
+  // A scan nested in this one decides its own front.
+  const TValueFor<std::optional<std::string>> decided(FFrontDecidedFor, std::nullopt);
   int result = -1;
   try {
     result = ScanFolder(StartPath);
@@ -431,7 +434,7 @@ int TNEWDATAFORM::CompleteScan() {
   if (AbortFlag) return 0;
   if (ScanDone || PortalMode) {
     // A folder that another link's list brought is listed behind the study in front.
-    if (FScanTakesFront && FScanLink == FFrontLink) OpenTreeItem(newest);
+    if (FScanTakesFront && TDownloadSources::SameLink(FScanLink, FFrontLink)) OpenTreeItem(newest);
   } else {
     if (StartScreen && StartScreen->Visible()) StartScreen->Hide();
     OpenFirstStudy();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -638,9 +639,11 @@ private:
   // while no link holds the front: every folder then opens its study.
   std::string FFrontLink;
   bool FScanTakesFront = true;
-  // The front link when the running scan began: a link taken later holds the front,
-  // and the scan's end opens nothing in front of it.
+  // The front link when the running scan's front was decided: when its folder arrived
+  // (FFrontDecidedFor, set until its scan begins) or else when the scan began. A link
+  // taken later holds the front, and the scan's end opens nothing in front of it.
   std::string FScanLink;
+  std::optional<std::string> FFrontDecidedFor;
   // Whether the download folder that a PATH of the thread names takes the front.
   bool TakesFront(const std::string& Folder);
   bool FClosing = false;

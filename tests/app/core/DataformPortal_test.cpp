@@ -101,7 +101,13 @@ public:
   using TNEWDATAFORM::TNEWDATAFORM;
   int ScanContentFolder() override {
     scanned.push_back(StartPath);
+    if (beforeScan) beforeScan(StartPath);
     return realScan ? TNEWDATAFORM::ScanContentFolder() : 0;
+  }
+  void DeleteDownloadedFolder(const std::string& Folder, bool WithIndexRows) override {
+    if (onDelete) onDelete(Folder, false);
+    TNEWDATAFORM::DeleteDownloadedFolder(Folder, WithIndexRows);
+    if (onDelete) onDelete(Folder, true);
   }
   void OpenBrowserItem(TElTreeItem* Item, TForm*) override {
     opened.push_back(ItemKeyText(Item));
@@ -121,7 +127,9 @@ public:
   Texts scanned, opened;
   bool realScan = false;
   // Runs while an item opens, as its series would load: with the series-busy flag set.
-  std::function<void(const std::string&)> onCommand, afterAdd, onOpen;
+  std::function<void(const std::string&)> onCommand, afterAdd, onOpen, beforeScan;
+  // Runs before a download folder is deleted (false) and after (true).
+  std::function<void(const std::string&, bool)> onDelete;
 };
 
 // ---- which folders may be listed and deleted -------------------------------------------
@@ -1762,6 +1770,86 @@ TEST_F(PortalRequest, NoClickPrunesTheStudyItOpens) {
   EXPECT_FALSE(fs::exists(kept));
   EXPECT_EQ(patients(), Texts{"Drei"});
 }
+
+struct LateClickCase {
+  const char* name;
+  bool deleted;  // the click comes after the old folder's files went, else before
+  bool again;    // the new link itself again, in another spelling, during its scan
+};
+void PrintTo(const LateClickCase& c, std::ostream* os) { *os << c.name; }
+
+class LateClick : public PortalRequest, public testing::WithParamInterface<LateClickCase> {};
+
+// Fault guarded: a kept study B clicked while an old folder was pruned for the folder of
+// link A ended behind A's study: A's scan took the front of the link clicked meanwhile.
+// And the same link clicked again in another spelling during its scan opened nothing.
+TEST_P(LateClick, TheLinkClickedLastEndsInFront) {
+  const LateClickCase& c = GetParam();
+  MaxDownloads = 2;
+  form->AddDownloadedFolder(downloadFolder("1o", "Alt^O", 80));
+  const std::string kept = BaseDir + "/1b";
+  fs::create_directories(kept);
+  std::vector<std::pair<std::string, std::string>> urls;
+  std::string list;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string name = "/files/b/IM" + std::to_string(i), tag = "\"b" + std::to_string(i) + "\"";
+    HttpRoute route = HttpRoute::Ok(imageBytes("Berta^B", 81, i));
+    route.headers = {{"ETag", tag}};
+    server.route(name, route);
+    WriteTextFile(kept + name.substr(name.rfind('/')), route.body);
+    urls.emplace_back(server.url(name), tag);
+    list += server.url(name) + "\r\n";
+  }
+  writeRecord(kept, urls);
+  server.route("/files/b/list.txt", HttpRoute::Ok(list));
+  form->AddDownloadedFolder(kept);
+  server.route("/files/a/IM1", HttpRoute::Ok(imageBytes("Anton^A", 82, 1)));
+  server.route("/files/a/list.txt", HttpRoute::Ok(server.url("/files/a/IM1") + "\r\n"));
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string b = server.url("/files/b/list.txt"), again = server.url("/files/a/list.txt") + "#again";
+  bool clicked = false;
+  const auto click = [&](const std::string& Link) {
+    clicked = true;
+    ASSERT_TRUE(PostDataformCommand(std::string(CommandPrefix) + "TEXT:" + Link));
+  };
+  size_t openedByFirstScan = 0;
+  if (c.again) {
+    form->beforeScan = [&](const std::string& Folder) {
+      if (!clicked && Folder.find("/1b") == std::string::npos) click(again);
+    };
+    form->afterAdd = [&](const std::string&) {
+      if (clicked && !openedByFirstScan) openedByFirstScan = form->opened.size();
+    };
+  } else {
+    // B's study opens within the prune, as its handover is carried out there.
+    form->onDelete = [&](const std::string&, bool Deleted) {
+      if (clicked || Deleted != c.deleted) return;
+      const size_t opened = form->opened.size();
+      click(b);
+      EXPECT_TRUE(PumpUntil([&] { return form->opened.size() > opened && !DownloadThread->IsLinkPending(b); }, 30000));
+    };
+  }
+  const size_t before = form->opened.size();
+  ASSERT_TRUE(PostText("/files/a/list.txt"));
+  // The first two, A's and B's (or A's again), and nothing more after a while.
+  ASSERT_TRUE(PumpUntil([&] {
+    return clicked && form->scanned.size() == (c.again ? 4u : 3u) && !DownloadThread->IsLinkPending(b) &&
+           !DownloadThread->IsLinkPending(again) && !DownloadThread->IsLinkPending(server.url("/files/a/list.txt"));
+  }, 30000)) << form->scanned.size() << " scanned";
+  PumpUntil([] { return false; }, 500);
+  ASSERT_GT(form->opened.size(), before);
+  EXPECT_EQ(SplitBrowserKey(form->opened.back())[0].substr(0, 5), c.again ? "Anton" : "Berta");
+  if (c.again) {
+    EXPECT_EQ(openedByFirstScan, before + 1) << "A's own scan opened nothing";
+  }
+  EXPECT_EQ(patients().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LateClick,
+                         testing::Values(LateClickCase{"b_as_the_prune_begins", false, false},
+                                         LateClickCase{"b_as_the_prune_ends", true, false},
+                                         LateClickCase{"a_again_in_another_spelling", false, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- the portal as real web servers answer it ----------------------------------------------
 
