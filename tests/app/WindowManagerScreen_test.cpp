@@ -389,8 +389,9 @@ std::string servedStudy(LocalHttpServer& Server, const TempFolder& Folder, const
 // the viewer has taken it); await_folders waits until that many download folders are
 // listed; restart ends the viewer (the session's end) and starts it with the link;
 // await_box waits for the program's error box (at most 60 s), notes it in the file
-// named and answers it (up to three times while a box shows); await_viewer waits for
-// the viewer window.
+// named and answers it; answer_boxes answers each box that shows until none does (a
+// busy machine may let a keypress go by, or show the next box late); await_viewer waits
+// for the viewer window.
 constexpr const char* kLinkFunctions =
     "link() { timeout -k 5 60 ./program/xlumo \"$1\" >>second.log 2>&1; }\n"
     "folders() { ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml 2>/dev/null | wc -l; }\n"
@@ -404,18 +405,16 @@ constexpr const char* kLinkFunctions =
     "  pid=$!\n"
     "}\n"
     "box() { xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1; }\n"
+    "answer_boxes() {\n"
+    "  tries=0; w=$(box)\n"
+    "  while [ -n \"$w\" ] && [ $tries -lt 10 ]; do\n"
+    "    sleep 1; xdotool windowactivate --sync $w; xdotool key Return; sleep 1; w=$(box); tries=$((tries + 1))\n"
+    "  done\n"
+    "}\n"
     "await_box() {\n"
     "  n=0\n"
     "  while [ $n -lt 600 ]; do\n"
-    "    w=$(box)\n"
-    "    if [ -n \"$w\" ]; then\n"
-    "      echo box >>\"$1\"\n"
-    "      tries=0\n"
-    "      while [ -n \"$w\" ] && [ $tries -lt 3 ]; do\n"
-    "        sleep 1; xdotool windowactivate --sync $w; xdotool key Return; sleep 1; w=$(box); tries=$((tries + 1))\n"
-    "      done\n"
-    "      return\n"
-    "    fi\n"
+    "    if [ -n \"$(box)\" ]; then echo box >>\"$1\"; answer_boxes; return; fi\n"
     "    sleep 0.1; n=$((n + 1))\n"
     "  done\n"
     "}\n"
@@ -449,7 +448,7 @@ TEST(PortalFrontXvfb, AtAStartFromALinkItsKeptStudyStaysInFrontOfAFolderFinished
   server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
   const std::string actions = std::string(kLinkFunctions) + ". ./links\nlink \"$B\"\nawait_folders 1\nsleep 2\nsettle b.bmp\n"
                               "link \"$T\"\nawait_folders 2\nawait_box t.box\nsleep 1\nsettle t.bmp\n"
-                              "restart \"$B\"\nawait_viewer\nawait_box restart.box\nsleep 1\nsettle final.bmp\n";
+                              "restart \"$B\"\nawait_viewer\nawait_box restart.box\nsleep 1\nanswer_boxes\nsettle final.bmp\n";
   WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\n", actions, 2);
   const std::string b = servedStudy(server, session.folder, "CT", {"IM00000", "IM00001", "IM00002"}, "FRONT^BERTA", "b");
   const std::string t =
