@@ -8,16 +8,17 @@
 # database of that folder.
 #
 # xdg-open without a desktop environment (as browsers call it) takes Exec up to its
-# first blank: a viewer whose path has a blank or another character that needs quotes
-# is named through a symbolic link of a plain path, $XDG_DATA_HOME/xlumo/xlumo (with
-# --system /usr/lib/xlumo/xlumo).
+# first blank: a viewer whose path has a blank or another character that needs quotes,
+# a "%", a line break or bytes that are not UTF-8 is named through a symbolic link of a
+# plain path, $XDG_DATA_HOME/xlumo/xlumo (with --system /usr/lib/xlumo/xlumo).
 #
 # DESTDIR, when set, stages --system for a package: both files go below it, the viewer
 # is looked for below it (VIEWER names it as installed), and the database is left to
 # the package's own trigger.
 #
-# The desktop file keeps aside the default that it replaced and the files that the
-# registration made; --remove gives that default back and deletes those files again.
+# The desktop file keeps aside the default that it replaced and the files (with
+# --system also the folders) that the registration made; --remove gives that default
+# back and deletes those files again, and those folders where they are empty.
 # Idempotent: one line when it changed something, none when all was in place.
 #
 #   scripts/register-links.sh [--system] [VIEWER]   (default: build/bin/xlumo of this tree)
@@ -64,11 +65,19 @@ cache=$apps/mimeinfo.cache
 ours="$name;"
 link=$links/xlumo
 
+# A user's own list may be a link of theirs (a dotfiles manager's): it is written where
+# it leads.
+[ -n "$system" ] || mimeapps=$(realpath -m -- "$mimeapps")
 # The files that this reads and rewrites: a symbolic link in place of one would have
-# another file read or written (one of another user's choice, for root).
+# another file read or written (one of another user's choice, for root); a folder would
+# take the new file into it.
 for f in "$mimeapps" "$file"; do
   if [ -L "$f" ]; then
     echo "register-links: $f is a symbolic link; it is not followed, nothing changed" >&2
+    exit 1
+  fi
+  if [ -e "$f" ] && [ ! -f "$f" ]; then
+    echo "register-links: $f is not a regular file; nothing changed" >&2
     exit 1
   fi
 done
@@ -76,14 +85,15 @@ done
 temps=()
 trap 'rm -f -- "${temps[@]}"' EXIT
 
-# Writes the text to a fresh file of its own beside the target, then puts it in place.
+# Writes the text to a fresh file of its own beside the target, with the target's mode
+# (0644 for a new one), then puts it in place of the target, never into a folder.
 write_file() {
   local temp
   temp=$(mktemp "$(dirname "$1")/.$(basename "$1").XXXXXX")
   temps+=("$temp")
   printf '%s' "$2" >"$temp"
-  chmod 0644 "$temp"
-  mv -f -- "$temp" "$1"
+  if [ -f "$1" ]; then chmod --reference="$1" -- "$temp"; else chmod 0644 -- "$temp"; fi
+  mv -fT -- "$temp" "$1"
 }
 
 # A staged package leaves the database to its own trigger.
@@ -124,6 +134,28 @@ made=$(kept Made)
 made_file() { case ";$made" in *";$1;"*) return 0 ;; esac; return 1; }
 unmade() { made=${made/#"$1;"/}; made=${made//";$1;"/;}; }
 
+# Makes the folder and the missing ones above it. With --system the registration keeps
+# each one that it made, by its path below the root, for the undo.
+make_folder() {
+  local dir=$1 missing=()
+  while [ ! -d "$dir" ] && [ ! -L "$dir" ]; do
+    missing+=("$dir")
+    dir=$(dirname "$dir")
+  done
+  mkdir -p -- "$1" || return 1
+  if [ -n "$system" ]; then
+    for dir in "${missing[@]}"; do made_file "${dir#"$stage"}/" || made+="${dir#"$stage"}/;"; done
+  fi
+}
+
+# Removes the folders that the registration made where they are empty, the deepest first.
+remove_folders() {
+  local dir
+  while IFS= read -r dir; do
+    rmdir -- "$stage$dir" 2>/dev/null || true
+  done < <(tr ';' '\n' <<<"$made" | grep '^/' | LC_ALL=C sort -r)
+}
+
 # Removes the link to the viewer and its folder, where the registration made them.
 remove_link() {
   if made_file xlumo/xlumo && [ -L "$stage$link" ]; then
@@ -158,17 +190,11 @@ if [ -n "$remove" ]; then
   if made_file mimeinfo.cache && [ -f "$cache" ] && ! grep -q -v -e '^[[:space:]]*$' -e '^\[' "$cache"; then
     rm -f -- "$cache"
   fi
+  remove_folders
   if [ -n "$changed" ]; then
     echo "register-links: qorbo: links no longer open xLumo ($file removed${back:+; ${back%;} is their handler again})"
   fi
   exit 0
-fi
-
-if [ -n "$system" ]; then
-  if ! mkdir -p "$apps" "$(dirname "$mimeapps")" 2>/dev/null || [ ! -w "$apps" ] || [ ! -w "$(dirname "$mimeapps")" ]; then
-    echo "register-links: cannot write to $apps and $(dirname "$mimeapps") (--system needs root)" >&2
-    exit 1
-  fi
 fi
 
 if [ -n "$stage" ]; then
@@ -196,27 +222,48 @@ if [ -n "$system" ]; then
     part=$(dirname "$part")
   done
 fi
-# No desktop file can hold a line break; a "%" GLib takes for the program's own name.
-case $viewer in
-  *$'\n'* | *$'\r'* | *%*) echo "register-links: a desktop file cannot name $viewer" >&2; exit 1 ;;
-esac
 
-# A path that xdg-open reads as it stands: no blank, nothing that the desktop-entry
-# rules reserve, no pattern.
-plain() { case $1 in *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`\[\]]*) return 1 ;; esac; }
-
-mkdir -p "$apps"
+utf8() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; }
+# No desktop file can hold a line break or text that is not UTF-8; a "%" GLib takes for
+# a field code.
+nameable() { case $1 in *$'\n'* | *$'\r'* | *%*) return 1 ;; esac; utf8 "$1"; }
+# A path that xdg-open reads as it stands: one that a desktop file can name, with no
+# blank, nothing that the desktop-entry rules reserve, no pattern.
+plain() { case $1 in *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`\[\]]*) return 1 ;; esac; nameable "$1"; }
+# Any other path is named through the link.
+via_link=
+plain "$viewer" || via_link=1
 exec_path=$viewer
+[ -z "$via_link" ] || exec_path=$link
+if ! nameable "$exec_path"; then
+  echo "register-links: a desktop file cannot name $exec_path" >&2
+  exit 1
+fi
+if [ -n "$via_link" ] && { [ -e "$stage$link" ] || [ -L "$stage$link" ]; }; then
+  # Its own link is one that it made, or one to this viewer (the desktop file that kept
+  # it may have been deleted by hand).
+  if [ -L "$stage$link" ] && [ "$(readlink -- "$stage$link")" = "$viewer" ]; then
+    made_file xlumo/xlumo || made+="xlumo/xlumo;"
+  elif ! made_file xlumo/xlumo || [ ! -L "$stage$link" ]; then
+    echo "register-links: $stage$link is in the way (this registration did not make it)" >&2
+    exit 1
+  fi
+fi
+
+if [ -n "$system" ]; then
+  if ! make_folder "$apps" 2>/dev/null || ! make_folder "$(dirname "$mimeapps")" 2>/dev/null ||
+    [ ! -w "$apps" ] || [ ! -w "$(dirname "$mimeapps")" ]; then
+    echo "register-links: cannot write to $apps and $(dirname "$mimeapps") (--system needs root)" >&2
+    exit 1
+  fi
+fi
+
+make_folder "$apps"
 relinked=
-if plain "$viewer"; then
+if [ -z "$via_link" ]; then
   remove_link
 else
-  if [ -e "$stage$link" ] || [ -L "$stage$link" ]; then
-    if ! made_file xlumo/xlumo || [ ! -L "$stage$link" ]; then
-      echo "register-links: $stage$link is in the way (this registration did not make it)" >&2
-      exit 1
-    fi
-  fi
+  make_folder "$(dirname "$stage$links")"
   [ -d "$stage$links" ] || made_file xlumo/ || made+="xlumo/;"
   mkdir -p "$stage$links"
   if [ "$(readlink -- "$stage$link" 2>/dev/null)" != "$viewer" ]; then
@@ -227,7 +274,6 @@ else
     relinked=1
   fi
   made_file xlumo/xlumo || made+="xlumo/xlumo;"
-  exec_path=$link
   plain "$link" || echo "register-links: xdg-open cannot start $link (a blank or a reserved character); gio and desktops can" >&2
 fi
 
@@ -269,7 +315,7 @@ if [ ! -f "$file" ] || [ "$(cat "$file"; echo .)" != "$(desktop_with_kept)" ]; t
 fi
 if ! is_ours "$earlier"; then
   # Written here, not by xdg-mime: it writes through a fixed name beside the list.
-  mkdir -p "$(dirname "$mimeapps")"
+  make_folder "$(dirname "$mimeapps")"
   list=$(list_with_default "$ours")
   write_file "$mimeapps" "${list%.}"
   changed=1

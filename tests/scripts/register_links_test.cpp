@@ -38,17 +38,25 @@ protected:
     chmod(path.c_str(), 0755);
     return path;
   }
+  // A machine root of the test's own (DESTDIR) with a viewer installed at Path in it.
+  static void stageViewer(const TempFolder& Machine, const std::string& Path) {
+    setenv("DESTDIR", Machine.path().c_str(), 1);
+    std::filesystem::create_directories(std::filesystem::path(Machine.path() + Path).parent_path());
+    Machine.write(Path.substr(1), "#!/bin/sh\n");
+    chmod((Machine.path() + Path).c_str(), 0755);
+  }
   int run(const std::vector<std::string>& Arguments, std::string& Output) {
     std::vector<std::string> args{"bash", kScript};
     args.insert(args.end(), Arguments.begin(), Arguments.end());
     return RunProgram(args, &Output, true);
   }
   std::string desktopFile() const { return home.read(".local/share/applications/xlumo.desktop"); }
-  // The files and links below the folder, as paths relative to it, sorted.
-  static std::vector<std::string> filesBelow(const std::string& Folder) {
+  // The files and links below the folder (and the folders, with Folders), as paths
+  // relative to it, sorted.
+  static std::vector<std::string> filesBelow(const std::string& Folder, bool Folders = false) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder))
-      if (!entry.is_directory() || entry.is_symlink())
+      if (Folders || !entry.is_directory() || entry.is_symlink())
         files.push_back(std::filesystem::relative(entry.path(), Folder).string());
     std::sort(files.begin(), files.end());
     return files;
@@ -66,6 +74,28 @@ protected:
               0)
         << problems;
     EXPECT_EQ(problems, "");
+  }
+  // The desktop file names the viewer through the link, which leads to it.
+  void expectNamedThroughTheLink(const std::string& Viewer) const {
+    const std::string link = home / ".local/share/xlumo/xlumo";
+    EXPECT_NE(desktopFile().find("\nExec=" + link + " %u\n"), std::string::npos) << desktopFile();
+    EXPECT_EQ(std::filesystem::is_symlink(link) ? std::filesystem::read_symlink(link).string() : "", Viewer);
+    expectValidDesktopFile();
+  }
+  // xdg-open (as a browser calls it without a desktop environment) and gio each start
+  // the registered viewer with the link as it came.
+  void expectStartedByXdgOpenAndGio(const std::string& Link) {
+    setenv("DISPLAY", ":107", 1);
+    std::string opened;
+    std::filesystem::remove(home / "args");
+    EXPECT_EQ(RunProgram({"xdg-open", Link}, &opened, true), 0) << opened;
+    EXPECT_EQ(home.read("args"), Link + "\n");
+    if (!ProgramInstalled("gio")) return;
+    std::filesystem::remove(home / "args");
+    EXPECT_EQ(RunProgram({"gio", "open", Link}, &opened, true), 0) << opened;
+    // gio does not wait for the program it starts.
+    for (int n = 0; n < 100 && home.read("args") != Link + "\n"; ++n) usleep(50000);
+    EXPECT_EQ(home.read("args"), Link + "\n");
   }
 
   TempFolder home, programs;
@@ -188,10 +218,7 @@ TEST_F(RegisterLinks, RegistersForEveryUserAndUndoesItInTheSystemsFolders) {
 // exists only below the stage; the options stand in both orders.
 TEST_F(RegisterLinks, StagesAPackageReadableForEveryoneWhateverTheUmaskAndTheOrderOfTheOptions) {
   TempFolder machine;
-  setenv("DESTDIR", machine.path().c_str(), 1);
-  machine.makeFolder("opt/xlumo/lib/xlumo");
-  machine.write("opt/xlumo/lib/xlumo/xlumo", "#!/bin/sh\n");
-  chmod((machine / "opt/xlumo/lib/xlumo/xlumo").c_str(), 0755);
+  stageViewer(machine, "/opt/xlumo/lib/xlumo/xlumo");
   const mode_t before = umask(077);
   std::string said;
   ASSERT_EQ(run({"/opt/xlumo/lib/xlumo/xlumo", "--system"}, said), 0) << said;
@@ -227,6 +254,24 @@ TEST_F(RegisterLinks, StagesAPackageReadableForEveryoneWhateverTheUmaskAndTheOrd
   EXPECT_NE(said.find("no viewer at " + machine.path() + "/opt/xlumo/missing"), std::string::npos) << said;
   EXPECT_EQ(run({"--remove", "/opt/xlumo/lib/xlumo/xlumo"}, said), 2);
   EXPECT_EQ(run({"--system", "--bogus"}, said), 2);
+}
+
+// Fault guarded: the undo of a package's stage left the folders that the registration
+// had made. It takes away those that it made and that are empty again; one that was
+// there before, or that holds another package's file, stays. The viewer's path has a
+// blank, so the link's folders are made too.
+TEST_F(RegisterLinks, TheUndoOfAStageTakesAwayTheEmptyFoldersThatItMade) {
+  TempFolder machine;
+  stageViewer(machine, "/opt/My xLumo/xlumo");
+  machine.makeFolder("etc");
+  std::string said;
+  ASSERT_EQ(run({"--system", "/opt/My xLumo/xlumo"}, said), 0) << said;
+  EXPECT_TRUE(std::filesystem::is_symlink(machine / "usr/lib/xlumo/xlumo"));
+  machine.write("usr/share/applications/other.desktop", "[Desktop Entry]\n");
+  ASSERT_EQ(run({"--system", "--remove"}, said), 0) << said;
+  EXPECT_EQ(filesBelow(machine.path(), true),
+            (std::vector<std::string>{"etc", "opt", "opt/My xLumo", "opt/My xLumo/xlumo", "usr", "usr/share",
+                                      "usr/share/applications", "usr/share/applications/other.desktop"}));
 }
 
 // Fault guarded: the new files were first written under fixed names, through a link
@@ -272,31 +317,17 @@ TEST_F(RegisterLinks, AViewerBelowAFolderWithABlankIsStartedByXdgOpenAndGio) {
   const std::string viewer = recorder("My Projects/bin");
   std::string said;
   ASSERT_EQ(run({viewer}, said), 0) << said;
-  const std::string link = home / ".local/share/xlumo/xlumo";
-  EXPECT_NE(desktopFile().find("\nExec=" + link + " %u\n"), std::string::npos) << desktopFile();
-  EXPECT_EQ(std::filesystem::read_symlink(link).string(), viewer);
-  expectValidDesktopFile();
+  expectNamedThroughTheLink(viewer);
   ASSERT_EQ(run({viewer}, said), 0);
   EXPECT_EQ(said, "");
 
-  setenv("DISPLAY", ":107", 1);
-  const std::string path = "qorbo:PATH:/media/My Study/CT";
-  std::string opened;
-  EXPECT_EQ(RunProgram({"xdg-open", path}, &opened, true), 0) << opened;
-  EXPECT_EQ(home.read("args"), path + "\n");
-  if (ProgramInstalled("gio")) {
-    const std::string text = "qorbo:TEXT:https://portal.example/list?id=8";
-    EXPECT_EQ(RunProgram({"gio", "open", text}, &opened, true), 0) << opened;
-    // gio does not wait for the program it starts.
-    for (int n = 0; n < 100 && home.read("args") != text + "\n"; ++n) usleep(50000);
-    EXPECT_EQ(home.read("args"), text + "\n");
-  }
+  expectStartedByXdgOpenAndGio("qorbo:PATH:/media/My Study/CT");
 
   ASSERT_EQ(run({recorder("bin")}, said), 0) << said;
   EXPECT_FALSE(std::filesystem::exists(home / ".local/share/xlumo"));
   EXPECT_NE(desktopFile().find("\nExec=" + programs / "bin/xlumo" + " %u\n"), std::string::npos) << desktopFile();
   ASSERT_EQ(run({viewer}, said), 0) << said;
-  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  ASSERT_TRUE(std::filesystem::is_symlink(home / ".local/share/xlumo/xlumo"));
   ASSERT_EQ(run({"--remove"}, said), 0) << said;
   EXPECT_FALSE(std::filesystem::exists(home / ".local/share/xlumo"));
   EXPECT_FALSE(std::filesystem::exists(home / ".local/share/applications/xlumo.desktop"));
@@ -309,9 +340,115 @@ TEST_F(RegisterLinks, AViewerBelowAFolderWithABlankIsStartedByXdgOpenAndGio) {
   EXPECT_EQ(home.read(".local/share/xlumo/xlumo"), "mine\n");
 }
 
+// Fault guarded: with the desktop file deleted by hand (it keeps what the registration
+// made), a new registration refused the link that the earlier one had made. A link to
+// this viewer is its own; a link to another program stays in the way.
+TEST_F(RegisterLinks, TakesBackItsOwnLinkAfterTheDesktopFileWasDeletedByHand) {
+  const std::string viewer = recorder("My Projects/bin");
+  const std::string link = home / ".local/share/xlumo/xlumo";
+  std::string said;
+  ASSERT_EQ(run({viewer}, said), 0) << said;
+  std::filesystem::remove(home / ".local/share/applications/xlumo.desktop");
+  ASSERT_EQ(run({viewer}, said), 0) << said;
+  EXPECT_NE(said.find("links now open"), std::string::npos) << said;
+  expectNamedThroughTheLink(viewer);
+  ASSERT_EQ(run({"--remove"}, said), 0) << said;
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+
+  ASSERT_EQ(symlink((programs / "other").c_str(), link.c_str()), 0);
+  EXPECT_EQ(run({viewer}, said), 1);
+  EXPECT_NE(said.find("in the way"), std::string::npos) << said;
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), programs / "other");
+}
+
+// Fault guarded: a viewer path that is not UTF-8 counted as plain and got an Exec that
+// xdg-open and gio refuse, while the registration said it was done; one with a line
+// break or a "%" was refused, though the link can name it. Each is named through the
+// link.
+struct OddPath {
+  const char* name;
+  const char* folder;
+};
+void PrintTo(const OddPath& p, std::ostream* os) { *os << p.name; }
+class OddViewerPaths : public RegisterLinks, public testing::WithParamInterface<OddPath> {};
+
+TEST_P(OddViewerPaths, AreNamedThroughTheLinkThatXdgOpenAndGioStart) {
+  const std::string viewer = recorder(GetParam().folder);
+  std::string said;
+  ASSERT_EQ(run({viewer}, said), 0) << said;
+  expectNamedThroughTheLink(viewer);
+  expectStartedByXdgOpenAndGio("qorbo:TEXT:https://portal.example/list?id=9");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OddViewerPaths,
+                         testing::Values(OddPath{"latin1", "R\xf6ntgen"}, OddPath{"line_break", "a\nb"},
+                                         OddPath{"percent", "100%"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: a folder in place of the list or of the desktop file got the new file
+// moved into it, and the registration said that links now open the viewer. It is
+// refused before anything is written.
+TEST_F(RegisterLinks, RefusesAFolderInPlaceOfTheListOrTheDesktopFile) {
+  const std::string viewer = recorder("bin");
+  for (const char* folder : {".config/mimeapps.list", ".local/share/applications/xlumo.desktop"}) {
+    TempFolder fresh;
+    setenv("HOME", fresh.path().c_str(), 1);
+    fresh.makeFolder(folder);
+    std::string said;
+    EXPECT_EQ(run({viewer}, said), 1) << folder;
+    EXPECT_NE(said.find(fresh / folder + " is not a regular file"), std::string::npos) << said;
+    EXPECT_EQ(said.find("now open"), std::string::npos) << said;
+    EXPECT_EQ(filesBelow(fresh.path()), std::vector<std::string>{}) << folder;
+  }
+}
+
+// Fault guarded: a user's 0600 list came back 0644, and a list that is a link of the
+// user's own (a dotfiles manager's) was refused. The list is written where the link
+// leads, with its mode; the undo gives back what was there, and takes away a list that
+// the registration made there. The link stays.
+TEST_F(RegisterLinks, WritesTheUsersListWhereItsLinkLeadsAndKeepsItsMode) {
+  TempFolder dotfiles;
+  const std::string list = "[Default Applications]\ntext/html=firefox-esr.desktop\n";
+  const std::string viewer = recorder("bin");
+  const std::string place = home / ".config/mimeapps.list";
+  home.makeFolder(".config");
+  struct {
+    const char* name;
+    bool linked, there;
+  } cases[] = {{"file", false, true}, {"relative link", true, true}, {"link to no file yet", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.linked ? dotfiles / "mimeapps.list" : place;
+    std::filesystem::remove(place);
+    std::filesystem::remove(target);
+    if (c.there) {
+      std::ofstream(target) << list;
+      chmod(target.c_str(), 0600);
+    }
+    if (c.linked) std::filesystem::create_symlink(std::filesystem::relative(target, home / ".config"), place);
+
+    std::string said;
+    ASSERT_EQ(run({viewer}, said), 0) << said;
+    std::ifstream written(target);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(written), {}).find("x-scheme-handler/qorbo=xlumo.desktop;"),
+              std::string::npos);
+    EXPECT_EQ(modeOf(target), c.there ? 0600u : 0644u);
+    EXPECT_EQ(std::filesystem::is_symlink(place), c.linked);
+    ASSERT_EQ(run({"--remove"}, said), 0) << said;
+    EXPECT_EQ(std::filesystem::is_symlink(place), c.linked);
+    std::ifstream given(target);
+    EXPECT_EQ(given.is_open(), c.there);
+    if (c.there) {
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(given), {}), list);
+      EXPECT_EQ(modeOf(target), 0600u);
+    }
+  }
+}
+
 // Where even the link's folder needs quotes, Exec names it quoted and escaped twice (for
-// the quotes, then as a string), as the desktop-entry rules say; a path that no desktop
-// file can name is refused.
+// the quotes, then as a string), as the desktop-entry rules say. A link whose own path
+// no desktop file can name is refused before anything is written (it once was the
+// viewer's path that was refused, and an Exec with the link's "%" was written).
 TEST_F(RegisterLinks, QuotesAPathThatNeedsItAndRefusesOneThatCannotBeNamed) {
   TempFolder data;
   data.makeFolder("a b\"$`\\c");
@@ -328,8 +465,13 @@ TEST_F(RegisterLinks, QuotesAPathThatNeedsItAndRefusesOneThatCannotBeNamed) {
     EXPECT_EQ(RunProgram({"desktop-file-validate", data / "a b\"$`\\c/applications/xlumo.desktop"}, &problems, true), 0)
         << problems;
   }
-  EXPECT_EQ(run({recorder("100%")}, said), 1);
-  EXPECT_NE(said.find("cannot name"), std::string::npos) << said;
+  for (const char* folder : {"50%", "R\xf6ntgen"}) {
+    data.makeFolder(folder);
+    setenv("XDG_DATA_HOME", (data / folder).c_str(), 1);
+    EXPECT_EQ(run({viewer}, said), 1) << folder;
+    EXPECT_NE(said.find("cannot name " + data / folder + "/xlumo/xlumo"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_empty(data / folder)) << folder;
+  }
   EXPECT_EQ(run({programs / "missing/xlumo"}, said), 1);
   EXPECT_NE(said.find("no viewer at"), std::string::npos) << said;
 }
@@ -337,8 +479,8 @@ TEST_F(RegisterLinks, QuotesAPathThatNeedsItAndRefusesOneThatCannotBeNamed) {
 // Fault guarded: xdg-mime wrote the user's list through a link planted at
 // mimeapps.list.new, overwriting the file it named, and the undo kept the damage. The
 // list is written beside itself under a fresh name, for the user and for the system;
-// a link in place of the list itself is refused, and nothing is read or written
-// through it. The undo gives back what was there.
+// for the system a link in place of the list itself is refused, and nothing is read or
+// written through it. The undo gives back what was there.
 struct Planted {
   const char* name;
   bool system;
@@ -392,7 +534,6 @@ TEST_P(PlantedLinks, AreNotFollowedAndTheUndoGivesBackWhatWasThere) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedLinks,
                          testing::Values(Planted{"user_new", false, "mimeapps.list.new"},
-                                         Planted{"user_list", false, "mimeapps.list"},
                                          Planted{"system_new", true, "mimeapps.list.new"},
                                          Planted{"system_list", true, "mimeapps.list"}),
                          [](const auto& i) { return std::string(i.param.name); });
