@@ -373,8 +373,8 @@ TEST(DesktopPanelXvfb, HostsStandBesideThePanelToolWindowsStayAndTheToolbarFitsA
         const int left = lefts ? lefts[j] : -1 + step * j;
         EXPECT_EQ(chosen(shot.pixel(267 + left + 6, 80)), j == k) << "tab " << j;
       }
-      // The page's buttons end before the toolbar does.
-      for (int y = 85; y < 145; ++y)
+      // The page's buttons end before the toolbar does (above the cine window's title).
+      for (int y = 85; y < 138; ++y)
         for (int x = width - 3; x < width; ++x) EXPECT_FALSE(white(shot.pixel(x, y))) << x << "," << y;
     }
   }
