@@ -6,6 +6,8 @@
 // itself (_NET_WM_STRUT and _NET_WM_STRUT_PARTIAL, top HEIGHT over 0 .. WIDTH - 1); a
 // window manager takes the strip out of the work area (_NET_WORKAREA). It stays until
 // the program is ended. Exit status 1 on a bad argument or without a display.
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -14,14 +16,6 @@
 #include <cstring>
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t result = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(reply);
-  return result;
-}
 
 int size(const char* text) {
   char* end = nullptr;
@@ -48,13 +42,13 @@ int main(int argc, char** argv) {
   xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, static_cast<uint16_t>(width),
                     static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                     XCB_CW_BACK_PIXEL, values);
-  const xcb_atom_t dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+  const xcb_atom_t dock = XcbAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XcbAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
   // left, right, top, bottom; then the start and end of each edge's strip.
   const uint32_t strut[12] = {0, 0, static_cast<uint32_t>(height), 0, 0, 0, 0, 0, 0,
                               static_cast<uint32_t>(width - 1), 0, 0};
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XcbAtom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XcbAtom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
                       strut);
   // Its place is the program's, not the window manager's to choose (WM_NORMAL_HINTS with
   // the user's position and size).
