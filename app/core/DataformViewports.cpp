@@ -2,6 +2,7 @@
 // the monitors, the image grids and their indicators on the browser panels, the
 // end of drags, linked repaints, the help page and the sizes scaled to the screen.
 #include "CoreFlags.h"
+#include "Dicom2.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "HostLayout.h"
@@ -380,9 +381,10 @@ void TNEWDATAFORM::SetMonitorLayout(int32_t Monitor, int32_t Code) {
 }
 
 void TNEWDATAFORM::FitHostsToScreens() {
-  // A change while the hosts are made is laid out once they are.
+  // The hosts are laid out once they are made; the start screen meanwhile stays on the
+  // screen.
   if (FHostsState != THostsState::Built) {
-    FHostsState = THostsState::BuildingChanged;
+    if (StartScreen && StartScreen->Visible()) StartScreen->CentreOnScreen();
     return;
   }
   FitHosts();
@@ -401,9 +403,10 @@ void TNEWDATAFORM::FitHostsToScreens() {
 }
 
 void TNEWDATAFORM::HostsBuilt() {
-  const bool changed = FHostsState == THostsState::BuildingChanged;
+  // Also without a change: the window manager may have placed a host where the desktop
+  // keeps its panel.
   FHostsState = THostsState::Built;
-  if (changed) FitHostsToScreens();
+  FitHostsToScreens();
 }
 
 void TNEWDATAFORM::CheckHostsFit() {
@@ -458,8 +461,11 @@ void TNEWDATAFORM::FitHostsOnce() {
   for (int32_t m = 0; m < MonitorsInUse(); ++m) {
     TMonitorRecord* r = MonitorRecordOf(m);
     TForm* host = HostFormTable[static_cast<size_t>(m)];
-    if (!r || !r->Used || !host || !ShowRecordOnScreens(*r, screens)) continue;
-    moves.push_back({m, host, host->BoundsRect(), Bounds(r->Left, r->Top, r->Width, r->Height)});
+    if (!r || !r->Used || !host) continue;
+    // The record's area is where the program put the host last.
+    const TRect placed = Bounds(r->Left, r->Top, r->Width, r->Height);
+    if (!ShowRecordOnScreens(*r, screens)) continue;
+    moves.push_back({m, host, host->BoundsRect(), placed, Bounds(r->Left, r->Top, r->Width, r->Height)});
   }
 
   int32_t pw = PanelWidth, th = TopBarHeight;
@@ -490,15 +496,16 @@ void TNEWDATAFORM::FitHostsOnce() {
 void TNEWDATAFORM::KeepWindowsInHosts(const std::vector<THostMove>& Moves) {
   std::vector<TRect> before;
   for (const THostMove& move : Moves) before.push_back(move.Before);
-  // A window goes with the host that owns it, else with the one it lay on.
+  // A window goes with the host that owns it, else with the one it lay on, by what the
+  // fit moved that host: a move of the window manager or the user moves no window.
   const auto keptPlace = [&](const TRect& Window, const TForm* Owner) {
     const auto owner =
         std::find_if(Moves.begin(), Moves.end(), [Owner](const THostMove& move) { return Owner && move.Host == Owner; });
     const int nearest = NearestArea(Window, before);
     if (owner == Moves.end() && nearest < 0) return Window;
     const THostMove& move = owner != Moves.end() ? *owner : Moves[static_cast<size_t>(nearest)];
-    const TRect shifted = Bounds(Window.left + move.After.left - move.Before.left,
-                                 Window.top + move.After.top - move.Before.top, Window.Width(), Window.Height());
+    const TRect shifted = Bounds(Window.left + move.After.left - move.Placed.left,
+                                 Window.top + move.After.top - move.Placed.top, Window.Width(), Window.Height());
     return MovedInto(shifted, move.After);
   };
   for (int i = 0; i < Screen->FormCount(); ++i) {

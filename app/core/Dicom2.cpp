@@ -179,8 +179,7 @@ TStartScreen::TStartScreen(TComponent* AOwner) : TForm(AOwner) {
       "dem Webportal.");
   FStarted = false;
 
-  SetLeft(Screen->Width() / 2 - Width() / 2);
-  SetTop(Screen->Height() / 2 - Height() / 2);
+  CentreOnScreen();
 
   languageTable() = std::make_unique<QVLanguage>("Deutsch");
   CurrentLanguage = languageTable().get();
@@ -208,6 +207,11 @@ TStartScreen::TStartScreen(TComponent* AOwner) : TForm(AOwner) {
 
   for (int i = 1; i <= ParamCount(); ++i) Arguments.push_back(ParamStr(i));
   Show();
+}
+
+void TStartScreen::CentreOnScreen() {
+  SetLeft(Screen->Width() / 2 - Width() / 2);
+  SetTop(Screen->Height() / 2 - Height() / 2);
 }
 
 void TStartScreen::FormActivate(TObject*) {
@@ -304,6 +308,11 @@ void TStartScreen::RunMonitorSetup() {
 }
 
 void TStartScreen::RunStartup() {
+  // A screen unplugged or made smaller from here on: the start screen follows it, and
+  // the hosts once they are made.
+  Screen->WatchMonitors([] {
+    if (NEWDATAFORM && !AbortFlag) NEWDATAFORM->FitHostsToScreens();
+  });
   ControlTable[11] = CreateTableForm(TFormKind::WindowPresets, this);
   LoadSettings();
   // The files of an instance that ended without its close, unless another instance
@@ -354,10 +363,6 @@ void TStartScreen::RunStartup() {
   SetStatus("Erstelle Layout ...");
   Application->ProcessMessages();
   form.RenderLib.hTaskbarWnd = nullptr;
-  // A screen unplugged or made smaller from here on, also while the hosts are made.
-  Screen->WatchMonitors([] {
-    if (NEWDATAFORM && !AbortFlag) NEWDATAFORM->FitHostsToScreens();
-  });
   RemoveUnusedMonitors();
   if (MonitorCount < 1) {
     ShowMessage(LanguageText(222), MB_ICONINFORMATION);

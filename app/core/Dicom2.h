@@ -26,6 +26,8 @@ public:
   void StartTimerTimer(TObject* Sender);
   void ExitButtonClick(TObject* Sender);
   void CPUTimerTimer(TObject*) {}
+  // Centres the window on the primary screen (each half rounded towards zero).
+  void CentreOnScreen();
 
   // The start-up sequence.
   void RunStartup();

@@ -93,7 +93,10 @@ void SetShownArea(TMonitorRecord& Record, const TRect& Area) {
 
 std::vector<TRect> ScreenAreas() {
   std::vector<TRect> screens;
-  for (int i = 0; i < Screen->MonitorCount(); ++i) screens.push_back(Screen->Monitors(i).BoundsRect);
+  for (int i = 0; i < Screen->MonitorCount(); ++i) {
+    const TMonitor monitor = Screen->Monitors(i);
+    screens.push_back(monitor.WorkareaRect.IsEmpty() ? monitor.BoundsRect : monitor.WorkareaRect);
+  }
   return screens;
 }
 

@@ -33,7 +33,8 @@ TRect MovedInto(const TRect& Window, const TRect& Area);
 // it fits that screen, moved onto it. False, Area unchanged, when it overlaps none.
 bool FitToScreens(TRect& Area, const std::vector<TRect>& Screens, int32_t MinWidth, int32_t MinHeight);
 
-// The screens of the desktop, the primary first.
+// The screens of the desktop, the primary first, each without what the desktop keeps
+// for itself (a panel's strut).
 std::vector<TRect> ScreenAreas();
 // Fits the record's saved area to these screens with the least host at this
 // resolution; false, the record unchanged, when it is on none of them.

@@ -229,9 +229,9 @@ public:
   // screen until its screen comes back. The program's other windows, message boxes
   // included, go with their host and stay within it. Once the changes have settled the
   // hosts are checked, and fitted again until each stands where the fit put it. Before
-  // HostsBuilt a change only waits for the hosts.
+  // HostsBuilt a change only centres the start screen on the screen again.
   void FitHostsToScreens();
-  // The hosts of the start are made: a change that came meanwhile is laid out now.
+  // The hosts of the start are made: they are fitted and checked as after a change.
   void HostsBuilt();
   // The indicator of the code on the monitor's panel, and of the grid code on every
   // panel; codes without an indicator change nothing.
@@ -565,15 +565,16 @@ private:
   IViewport* KeysViewportOf(int32_t Monitor);
   // SelectViewport; the viewport takes the keys only with Keys.
   void MakeViewportActive(IViewport* Selected, bool Keys);
-  // One host window's place before and after the screens changed.
+  // One host window's place before and after the screens changed; Placed is where the
+  // program put it last (Before may be where the window manager or the user put it).
   struct THostMove {
     int32_t Monitor;
     TForm* Host;
-    TRect Before, After;
+    TRect Before, Placed, After;
   };
   bool FFittingHosts = false;
   bool FFitHostsAgain = false;
-  enum class THostsState { Building, BuildingChanged, Built };
+  enum class THostsState { Building, Built };
   THostsState FHostsState = THostsState::Building;
   TTimer* FHostsCheck = nullptr;
   int32_t FHostChecks = 0, FHostsInPlace = 0, FHostsInsist = 0;

@@ -3,6 +3,7 @@
 
 #include "Blend.h"
 #include "Dicom2.h"
+#include "HostLayout.h"
 #include "IViewport.h"
 #include "MonitorList.h"
 #include "MonitorSetupForm.h"
@@ -227,6 +228,25 @@ const TTabDesign kTabs[] = {
 // The small layout's tabs in the order they stand: member and left (MENU1 keeps its left).
 const std::pair<TwColorBtn* TNEWTOPFORM_R::*, int32_t> kCompactTabs[] = {
     {&T::MENU1, -1}, {&T::MENU2, 76}, {&T::MENU7, 154}, {&T::MENU3, 232}, {&T::MENU5, 310}, {&T::MENU6, 388}};
+constexpr int32_t kTabWidth = 110, kCompactTabWidth = 80, kCompactTabOverlap = 2;
+// The monitor width the small layout's tabs are drawn for; a narrower one squeezes them.
+constexpr int32_t kCompactTabsMonitor = 800;
+// Page 2 of the small layout: below the room that leaves each of its six image buttons
+// this wide beside the 3D buttons, both shrink in the same proportion.
+constexpr int32_t kLeastImageButton = 26;
+// The window buttons' panel and its distance from the right edge.
+constexpr int32_t kWindowControlWidth = 66, kWindowControlMargin = 2;
+
+// Every shown button of every page and every shown tab of the full layout lie within a
+// toolbar of that width, the tabs left of the window buttons.
+bool fullLayoutFits(int32_t Width) {
+  int32_t buttons = 0, tabs = 0;
+  for (const TButtonDesign& design : kButtons)
+    if (design.Visible) buttons = std::max(buttons, design.Left + design.Width);
+  for (const TTabDesign& design : kTabs)
+    if (design.Visible) tabs = std::max(tabs, design.Left + kTabWidth);
+  return buttons <= Width && tabs <= Width - kWindowControlWidth - kWindowControlMargin;
+}
 
 TPanel* newPanel(TNEWTOPFORM_R* form, TWinControl* parent, const char* name) {
   auto* panel = new TPanel(form);
@@ -279,7 +299,7 @@ void TNEWTOPFORM_R::BuildTabs() {
     this->*design.Tab = tab;
     tab->Name = design.Name;
     tab->SetParent(PAN_MENU_BACKGROUND);
-    tab->SetBounds(design.Left, 1, 110, kTabHeight);
+    tab->SetBounds(design.Left, 1, kTabWidth, kTabHeight);
     tab->SetCaption(design.Caption);
     tab->SetColor(DialogBackColor);
     tab->SetShowFocus(false);
@@ -300,7 +320,7 @@ void TNEWTOPFORM_R::BuildTabs() {
 
 void TNEWTOPFORM_R::BuildWindowButtons() {
   WINDOW_CONTROL = newPanel(this, PAN_MENU_BACKGROUND, "WINDOW_CONTROL");
-  WINDOW_CONTROL->SetBounds(Width() - 68, 5, 66, 17);
+  WINDOW_CONTROL->SetBounds(Width() - kWindowControlWidth - kWindowControlMargin, 5, kWindowControlWidth, 17);
   WINDOW_CONTROL->SetColor(clBlack);
   const struct {
     TBitBtn* TNEWTOPFORM_R::*Button;
@@ -439,11 +459,15 @@ void TNEWTOPFORM_R::FormResize(TObject*) {
 void TNEWTOPFORM_R::CompactForSmallMonitor() {
   const TMonitorRecord* monitor = MonitorRecordOf(FMonitor);
   if (!monitor) return;
-  if (monitor->Width > 800 && monitor->Height > 600) {
+  int32_t pw = PanelWidth, th = TopBarHeight;
+  TNEWDATAFORM::ScaleToDpi(this, pw);
+  TNEWDATAFORM::ScaleToDpi(this, th);
+  const int32_t width = ToolbarPlace(*monitor, pw, th).Width();
+  if (monitor->Width > 800 && monitor->Height > 600 && fullLayoutFits(width)) {
     // The full form, as the toolbar was built.
     for (const TTabDesign& design : kTabs) {
       TwColorBtn* tab = this->*design.Tab;
-      tab->SetBounds(design.Left, tab->Top(), 110, tab->Height());
+      tab->SetBounds(design.Left, tab->Top(), kTabWidth, tab->Height());
       tab->Font()->SetName("MS Sans Serif");
       tab->Font()->SetHeight(-11);
     }
@@ -452,9 +476,19 @@ void TNEWTOPFORM_R::CompactForSmallMonitor() {
     Panel2->SetLeft(kSeparatorLeft);
     return;
   }
-  for (const auto& [member, left] : kCompactTabs) {
+  // Below the monitor they are drawn for, the tabs share the room left of the window
+  // buttons, overlapping as they do there.
+  const int32_t tabRoom = width - kWindowControlWidth - kWindowControlMargin;
+  const int32_t tabs = static_cast<int32_t>(std::size(kCompactTabs));
+  const int32_t tabStep = std::max(0, (tabRoom + 1 - kCompactTabOverlap) / tabs);
+  const bool squeezed = monitor->Width < kCompactTabsMonitor;
+  for (size_t i = 0; i < std::size(kCompactTabs); ++i) {
+    const auto& [member, left] = kCompactTabs[i];
     TwColorBtn* tab = this->*member;
-    tab->SetBounds(left < 0 ? tab->Left() : left, tab->Top(), 80, tab->Height());
+    if (squeezed)
+      tab->SetBounds(-1 + static_cast<int32_t>(i) * tabStep, tab->Top(), tabStep + kCompactTabOverlap, tab->Height());
+    else
+      tab->SetBounds(left < 0 ? tab->Left() : left, tab->Top(), kCompactTabWidth, tab->Height());
     tab->Font()->SetName("Tahoma");
     tab->Font()->SetSize(7);
   }
@@ -472,21 +506,24 @@ void TNEWTOPFORM_R::CompactForSmallMonitor() {
     spread(buttons, room);
   }
   // Page 2: the 3D buttons keep their size and stand right of the separator; the image
-  // buttons left of it share the room that remains.
+  // buttons left of it share the room that remains. Where that would make them narrower
+  // than the least, both groups shrink alike.
   int32_t groupRight = kSeparatorLeft;
-  for (const TButtonDesign& design : kButtons)
-    if (design.Page == 2 && design.Visible && design.Left > kSeparatorLeft)
-      groupRight = std::max(groupRight, design.Left + design.Width);
-  const int32_t imageRoom = std::max(0, room - (groupRight - kSeparatorLeft));
   std::vector<TControl*> images;
   for (const TButtonDesign& design : kButtons) {
     if (design.Page != 2) continue;
-    TControl* button = this->*design.Button;
-    if (design.Left < kSeparatorLeft)
-      images.push_back(button);
-    else
-      button->SetLeft(design.Left - kSeparatorLeft + imageRoom);
+    if (design.Visible && design.Left > kSeparatorLeft) groupRight = std::max(groupRight, design.Left + design.Width);
+    if (design.Left < kSeparatorLeft) images.push_back(this->*design.Button);
   }
+  const int32_t group = groupRight - kSeparatorLeft;
+  const int32_t least = group + static_cast<int32_t>(images.size()) * kLeastImageButton;
+  const int32_t imageRoom = room >= least ? room - group : room * (least - group) / least;
+  const float scale = room >= least ? 1.0f : static_cast<float>(room - imageRoom) / group;
+  for (const TButtonDesign& design : kButtons)
+    if (design.Page == 2 && design.Left >= kSeparatorLeft)
+      (this->*design.Button)
+          ->SetBounds(imageRoom + static_cast<int32_t>((design.Left - kSeparatorLeft) * scale), design.Top,
+                      static_cast<int32_t>(design.Width * scale), design.Height);
   spread(images, imageRoom);
   Panel2->SetLeft(imageRoom);
 }

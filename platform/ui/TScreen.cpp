@@ -58,6 +58,8 @@ void TScreen::WatchMonitors(std::function<void()> Changed) {
   };
   const auto watch = [app, changed](QScreen* screen) {
     QObject::connect(screen, &QScreen::geometryChanged, app, changed);
+    // A desktop panel that comes, goes or changes its strut.
+    QObject::connect(screen, &QScreen::availableGeometryChanged, app, changed);
   };
   for (QScreen* screen : QGuiApplication::screens()) watch(screen);
   QObject::connect(app, &QGuiApplication::screenAdded, app, [watch, changed](QScreen* screen) {

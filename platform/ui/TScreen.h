@@ -63,7 +63,7 @@ public:
 
   // Stands in for the display-change message: Changed runs from the event loop, once
   // for a burst of changes, after a screen was added or removed or changed its
-  // geometry. A later call replaces it; an empty one stops it.
+  // geometry or its work area. A later call replaces it; an empty one stops it.
   void WatchMonitors(std::function<void()> Changed);
 
   // The screen cursor, shown over every window while it is not crDefault.

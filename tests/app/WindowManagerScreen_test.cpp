@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -283,6 +284,99 @@ TEST(LiveScreenXvfb, EveryWindowFollowsTheScreenWhenItShrinksAndGrowsAgain) {
     EXPECT_EQ(std::count(windows.begin(), windows.end(), QRect(1920, 0, 1920, 1080)), 1) << "round " << round;
     EXPECT_EQ(std::count(windows.begin(), windows.end(), QRect(0, 0, 1920, 1080)), 1) << "round " << round;
     for (const QRect& w : windows) EXPECT_TRUE(QRect(0, 0, 3840, 1080).contains(w)) << Describe(w);
+  }
+}
+
+// A desktop panel along the top of the screen, 60 pixels high, that keeps its strip for
+// itself (tools/bin/desktop-panel), mapped before the program starts: once the window
+// manager has taken the strip out of the work area.
+constexpr const char* kDesktopPanel =
+    "'" XLUMO_BUILD_DIR "/tools/bin/desktop-panel' 1920 60 &\n"
+    "n=0; while [ $n -lt 100 ] && ! xprop -root _NET_WORKAREA | grep -q '= 0, 60, 1920, 1020'; do\n"
+    "  sleep 0.1; n=$((n + 1))\n"
+    "done\n";
+
+// Fault guarded: with a desktop panel at the start, the window manager put the host
+// below it at full height, the lower part of the browser panel and the viewports beyond
+// the screen, and nothing fitted it. The host stands beside the panel, whole on the
+// screen, and every window of the program with it.
+//
+// Fault guarded as well: a refit moved the tool windows by the host's move from where
+// the window manager or the user had put it: the cine window jumped over the toolbar
+// when the check put back a host moved right after a change. The screen shrinks and
+// grows again, and the host is moved 0.5 s, then 1.2 s after (to two places): the check
+// puts it back, and the cine window stays where it was.
+//
+// Fault guarded as well: on a monitor of 900 x 1440 (a panel turned portrait) the full
+// toolbar cut page 2's "Schließen" and put the "Zoom" tab under the window buttons; at
+// the least host width (534) the small toolbar ran beyond its window. At both each tab
+// takes its click where it stands, and no page's button reaches the toolbar's right end.
+TEST(DesktopPanelXvfb, HostsStandBesideThePanelToolWindowsStayAndTheToolbarFitsAnyWidth) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  if (!ProgramInstalled("xrandr")) GTEST_SKIP() << "xrandr is not installed";
+  const std::string before = std::string("screen_mode 1920x1080\n") + kDesktopPanel;
+  // The small toolbar's tabs at 900 pixels: Hauptmenü, Bildverarbeitung, Messen, Befunde,
+  // Anzeige, Zoom; at 534 they share the 199 pixels left of the window buttons.
+  const int wide[] = {-1, 76, 154, 232, 310, 388};
+  const auto tabsAt = [](const std::string& Width, const int* Lefts, int Step) {
+    std::string actions;
+    for (int k = 0; k < 6; ++k) {
+      const int left = Lefts ? Lefts[k] : -1 + Step * k;
+      actions += "xdotool mousemove " + std::to_string(267 + left + 12) + " 73 click 1; sleep 1; \"$grab\" tab" +
+                 std::to_string(k) + "-" + Width + ".bmp\n";
+    }
+    return actions;
+  };
+  std::string actions =
+      "await_windows 0,60,1920,1020; sleep 1; \"$grab\" start.bmp\n"
+      "for w in $(xdotool search --onlyvisible --pid $pid); do xdotool getwindowgeometry --shell $w; done >windows\n"
+      "host=$(window_of_size 1920 1020); echo $host >viewer.id\n" +
+      OpenWindow(421, 115, "cine") +
+      "round() {\n"
+      "  screen_mode 1024x768; await_windows 0,60,1024,708; sleep 1\n"
+      "  screen_mode 1920x1080; await_windows 0,60,1920,1020\n"
+      "  xdotool getwindowgeometry --shell $(cat cine.id) >cine-$1.before\n"
+      "  sleep $2; xdotool windowmove $host $3 $4; sleep 0.5; await_windows 0,60,1920,1020; sleep 1\n"
+      "  xdotool getwindowgeometry --shell $(cat cine.id) >cine-$1.after\n"
+      "}\n"
+      "round a 0.5 100 160\nround b 1.2 -300 90\n"
+      "xdotool key Escape; screen_mode 900x1440; await_windows 0,60,900,1020; sleep 2\n" +
+      tabsAt("900", wide, 0) +
+      "screen_mode 534x600; await_windows 0,60,534,540; sleep 2\n" + tabsAt("534", nullptr, 33);
+  WindowManagerSession session("1920x1440", "", actions, 6, before);
+  session.Prefix = "panel_";
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  const QImage start = session.Shot("start");
+  ASSERT_FALSE(start.isNull()) << session.Output();
+
+  const std::vector<QRect> windows = ShownWindows(session.Text("windows"));
+  EXPECT_EQ(std::count(windows.begin(), windows.end(), QRect(0, 60, 1920, 1020)), 1) << session.Text("windows");
+  for (const QRect& w : windows) EXPECT_TRUE(QRect(0, 60, 1920, 1020).contains(w)) << Describe(w);
+
+  for (const char* round : {"a", "b"}) {
+    const std::vector<QRect> before = ShownWindows(session.Text(std::string("cine-") + round + ".before")),
+                             after = ShownWindows(session.Text(std::string("cine-") + round + ".after"));
+    ASSERT_EQ(before.size(), 1u) << "no cine window; " << session.Output();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(Describe(after[0]), Describe(before[0])) << "round " << round;
+  }
+
+  const auto chosen = [](QRgb p) { return qRed(p) == 0x39 && qGreen(p) == 0x71 && qBlue(p) == 0x71; };
+  const auto white = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; };
+  for (const auto& [width, lefts, step] : {std::tuple{900, wide, 0}, {534, nullptr, 33}}) {
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", tab " + std::to_string(k));
+      const QImage shot = session.Shot("tab" + std::to_string(k) + "-" + std::to_string(width));
+      ASSERT_FALSE(shot.isNull());
+      for (int j = 0; j < 6; ++j) {
+        const int left = lefts ? lefts[j] : -1 + step * j;
+        EXPECT_EQ(chosen(shot.pixel(267 + left + 6, 80)), j == k) << "tab " << j;
+      }
+      // The page's buttons end before the toolbar does (above the cine window's title).
+      for (int y = 85; y < 138; ++y)
+        for (int x = width - 3; x < width; ++x) EXPECT_FALSE(white(shot.pixel(x, y))) << x << "," << y;
+    }
   }
 }
 

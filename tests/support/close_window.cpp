@@ -6,24 +6,14 @@
 //                 taskbar's "Close" does); the manager then sends WM_DELETE_WINDOW.
 // WINDOW is a window id in decimal or 0x hex (xdotool search prints decimal ones).
 // Exit status 0 when the message was sent, 1 on a bad argument or no display.
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t result = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(reply);
-  return result;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   bool viaManager = false;
@@ -60,14 +50,14 @@ int main(int argc, char** argv) {
   event.format = 32;
   event.window = window;
   if (viaManager) {
-    event.type = atom(c, "_NET_CLOSE_WINDOW");
+    event.type = XcbAtom(c, "_NET_CLOSE_WINDOW");
     event.data.data32[0] = XCB_CURRENT_TIME;
     event.data.data32[1] = 2;  // from a pager or taskbar, as a user's request
     sent = xcb_send_event_checked(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                                   reinterpret_cast<const char*>(&event));
   } else {
-    event.type = atom(c, "WM_PROTOCOLS");
-    event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+    event.type = XcbAtom(c, "WM_PROTOCOLS");
+    event.data.data32[0] = XcbAtom(c, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     sent = xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
   }

@@ -68,6 +68,18 @@ protected:
   ScriptedMessageBoxes boxes;
 };
 
+// Fault guarded: a screen that shrank during the start left the start screen half
+// beyond its edge until the hosts were made. Each change centres it again.
+TEST_F(StartScreenTest, FollowsAScreenChangeBeforeTheHostsAreMade) {
+  StartScreen = screen.get();
+  screen->Show();
+  screen->SetLeft(Screen->Width() - 100);
+  form->FitHostsToScreens();
+  EXPECT_EQ(screen->Left(), Screen->Width() / 2 - screen->Width() / 2);
+  EXPECT_EQ(screen->Top(), Screen->Height() / 2 - screen->Height() / 2);
+  StartScreen = nullptr;
+}
+
 TEST_F(StartScreenTest, IsTheCentredSplashWithTheGermanExitText) {
   EXPECT_EQ(screen->ClientWidth(), 387);
   EXPECT_EQ(screen->ClientHeight(), 291);
@@ -416,14 +428,63 @@ TEST_F(Layouts, FourViewportsShareTheAreaBesideThePanelAndBelowTheToolbar) {
 
 // Fault guarded: a screen change while the hosts were made was lost. It waits for the
 // hosts, and is laid out once they are.
-TEST_F(Layouts, AScreenChangeWhileTheHostsAreMadeIsLaidOutOnceTheyAre) {
-  host.SetBounds(5, 5, 100, 100);
-  form.FitHostsToScreens();
-  EXPECT_EQ(host.BoundsRect(), Bounds(5, 5, 100, 100));
-  form.HostsBuilt();
+// Fault guarded as well: without a change, a host that the window manager placed where
+// the desktop keeps its panel stayed there, cut at the bottom. The hosts are fitted once
+// made, with or without a change meanwhile.
+TEST_F(Layouts, TheHostsAreFittedOnceMadeAlsoAfterAChangeMeanwhile) {
+  for (const bool change : {true, false}) {
+    SCOPED_TRACE(change ? "a change while they were made" : "no change");
+    Layouts::TearDown();
+    Layouts::SetUp();
+    TNEWDATAFORM made(nullptr);
+    host.SetBounds(5, 5, 100, 100);
+    if (change) made.FitHostsToScreens();
+    EXPECT_EQ(host.BoundsRect(), Bounds(5, 5, 100, 100));
+    made.HostsBuilt();
+    TMonitorRecord fitted = record(0, true, 0, 1);
+    ASSERT_TRUE(ShowRecordOnScreens(fitted, ScreenAreas()));
+    EXPECT_EQ(host.BoundsRect(), Bounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height));
+  }
+}
+
+// Fault guarded: a refit shifted the tool windows by the host's move from wherever the
+// window manager or the user had put it, so a host moved after a fit dragged the cine
+// window over the toolbar when the check put it back. A tool window goes along only by
+// what the fit moved the host from where the program had put it.
+TEST_F(Layouts, AToolWindowMovesOnlyByWhatTheFitMovedItsHost) {
   TMonitorRecord fitted = record(0, true, 0, 1);
   ASSERT_TRUE(ShowRecordOnScreens(fitted, ScreenAreas()));
-  EXPECT_EQ(host.BoundsRect(), Bounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height));
+  const TRect area = Bounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
+  const auto shifted = [](const TRect& r, int dx, int dy) {
+    return Bounds(r.left + dx, r.top + dy, r.Width(), r.Height());
+  };
+  const TRect tool = Bounds(320, 80, 200, 100);
+  struct Case {
+    const char* name;
+    TRect placed;   // where the program had put the host
+    TRect movedTo;  // where the host stood at the fit
+    TRect tool;
+  };
+  const Case cases[] = {
+      {"moved by the window manager", area, shifted(area, 100, 50), tool},
+      {"moved by the user beyond the edge", area, shifted(area, -700, 300), tool},
+      {"moved by the fit", shifted(area, 300, 0), shifted(area, 300, 0), shifted(tool, 300, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layouts::TearDown();
+    Layouts::SetUp();
+    TNEWDATAFORM made(nullptr);
+    made.HostsBuilt();
+    SetShownArea(*MonitorList[1], c.placed);
+    host.SetBoundsRect(c.movedTo);
+    TForm window(nullptr);
+    window.SetBoundsRect(c.tool);
+    window.Show();
+    made.FitHostsToScreens();
+    EXPECT_EQ(host.BoundsRect(), area);
+    EXPECT_EQ(window.BoundsRect(), tool);
+  }
 }
 
 TEST_F(Layouts, TwoSideBySideTakeThePairOfTheActiveViewport) {

@@ -134,16 +134,19 @@ struct Compact {
 void PrintTo(const Compact& c, std::ostream* os) { *os << c.name; }
 class CompactLayout : public ToolbarForm, public testing::WithParamInterface<Compact> {};
 
-// Tabs 80 wide from 76 on; the buttons of pages 1, 5, 6 and 7 spread over the monitor
-// width less 270, hidden ones included; pages 2 to 4 keep their places.
-TEST_P(CompactLayout, AppliesToMonitorsOf800By600OrLessOnEitherSide) {
+// Tabs 80 wide from 76 on (from 800 pixels up); the buttons of pages 1, 5, 6 and 7
+// spread over the monitor width less 270, hidden ones included; pages 3 and 4 keep
+// their places. The full form needs more than 800 x 600 and room for all its buttons.
+TEST_P(CompactLayout, AppliesToMonitorsOf800By600OrLessOrTooNarrowForTheFullForm) {
   const Compact& c = GetParam();
   Make(c.width < 600 ? 600 : c.width, c.height, c.record);
   if (c.record) MonitorList[1]->Width = c.width;
   toolbar->Hide();
   toolbar->Show();
-  EXPECT_EQ(toolbar->MENU2->Left(), c.compact ? 76 : 108);
-  EXPECT_EQ(toolbar->MENU6->Width(), c.compact ? 80 : 110);
+  if (c.width >= 800 || !c.compact) {
+    EXPECT_EQ(toolbar->MENU2->Left(), c.compact ? 76 : 108);
+    EXPECT_EQ(toolbar->MENU6->Width(), c.compact ? 80 : 110);
+  }
   EXPECT_EQ(toolbar->MENU4->Font()->Name(), "MS Sans Serif");
   const float step = c.width > 270 ? static_cast<float>(c.width - 270) / 10 : 0;  // page 1 holds ten buttons
   TControl* lut = toolbar->MainButLUT2;  // the tenth, hidden
@@ -151,20 +154,40 @@ TEST_P(CompactLayout, AppliesToMonitorsOf800By600OrLessOnEitherSide) {
   EXPECT_EQ(lut->Width(), c.compact ? static_cast<int32_t>(step) : 60);
   // Page 2: its 3D buttons, 284 pixels from the separator to the close button's right
   // edge, end at the room's end; the six image buttons share what is left.
-  const int32_t room = std::max(0, c.width - 270), images = std::max(0, room - 284);
+  // Where that leaves less than 26 pixels to each image button, both shrink alike.
+  const int32_t room = std::max(0, c.width - 270);
+  const int32_t images = room >= 284 + 6 * 26 ? room - 284 : room * 6 * 26 / (284 + 6 * 26);
   EXPECT_EQ(toolbar->Panel2->Left(), c.compact ? images : 6 * 62);
-  EXPECT_EQ(toolbar->SpeedButton71->Left() + toolbar->SpeedButton71->Width(), c.compact ? images + 284 : 9 * 62 + 98);
+  if (room >= 284 + 6 * 26 || !c.compact)
+    EXPECT_EQ(toolbar->SpeedButton71->Left() + toolbar->SpeedButton71->Width(),
+              c.compact ? images + 284 : 9 * 62 + 98);
+  else
+    EXPECT_LE(toolbar->SpeedButton71->Left() + toolbar->SpeedButton71->Width(), room);
   EXPECT_EQ(toolbar->SpeedButton13->Left(), c.compact ? static_cast<int32_t>(5 * (images / 6.0f)) : 5 * 62);
   EXPECT_EQ(toolbar->SpeedButton30->Left(), 0) << "page 3 keeps its places";
   EXPECT_EQ(toolbar->SpeedButton29->Left(), 2 * 62) << "page 3 keeps its places";
 }
 
+class EveryButtonWithin : public ToolbarForm, public testing::WithParamInterface<Monitor> {};
+
 // Fault guarded: at 800 x 600 the 3D buttons of page 2 ("2D VOL", "3D VOL", "Schließen")
-// stood beyond the window. Every shown button of every page lies within the toolbar and
-// shows its picture or caption there.
-TEST_F(ToolbarForm, AtEightHundredBySixHundredEveryButtonOfEveryPageShowsWithinTheToolbar) {
-  Make(800, 600);
+// stood beyond the window; on a monitor 801 to 1002 pixels wide the full layout cut page
+// 2's "Schließen" and page 7's last buttons and put the "Zoom" tab under the window
+// buttons; below about 554 pixels the small layout's 3D buttons and tabs ran beyond the
+// toolbar. At every width from the least host (534) up, every shown button of every
+// page lies within the toolbar and shows its picture or caption there, and each tab
+// can be clicked left of the window buttons.
+TEST_P(EveryButtonWithin, TheToolbarOfTheMonitor) {
+  const Monitor& m = GetParam();
+  Make(m.width, m.height);
   const int32_t width = toolbar->Width();
+  EXPECT_EQ(toolbar->MENU1->Font()->Name(), m.compact ? "Tahoma" : "MS Sans Serif");
+  for (TwColorBtn* tab : {toolbar->MENU1, toolbar->MENU2, toolbar->MENU3, toolbar->MENU5, toolbar->MENU6,
+                          toolbar->MENU7}) {
+    EXPECT_GE(tab->Width(), 20) << tab->Name;
+    EXPECT_LE(tab->Left() + tab->Width(), width) << tab->Name;
+    EXPECT_LT(tab->Left() + tab->Width() / 2, toolbar->WINDOW_CONTROL->Left()) << tab->Name;
+  }
   for (int32_t page = 1; page <= 7; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     toolbar->ShowMenuPage(page);
@@ -185,11 +208,20 @@ TEST_F(ToolbarForm, AtEightHundredBySixHundredEveryButtonOfEveryPageShowsWithinT
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryButtonWithin,
+    testing::Values(Monitor{"w534_least_host", 534, 400, true}, Monitor{"w600", 600, 800, true},
+                    Monitor{"w709", 709, 1080, true}, Monitor{"w800_h600", 800, 600, true},
+                    Monitor{"w900_h1440_portrait", 900, 1440, true}, Monitor{"w1002", 1002, 1080, true},
+                    Monitor{"w1003", 1003, 1080, false}, Monitor{"full_hd", 1920, 1080, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Table, CompactLayout,
                          testing::Values(Compact{"w800_h600", 800, 600, true, true},
                                          Compact{"w1280_h600", 1280, 600, true, true},
                                          Compact{"w800_h1080", 800, 1080, true, true},
-                                         Compact{"w801_h601", 801, 601, true, false},
+                                         Compact{"w801_h601_too_narrow_for_the_full_form", 801, 601, true, true},
+                                         Compact{"w1003_h601", 1003, 601, true, false},
                                          Compact{"no_record", 800, 600, false, false},
                                          Compact{"w270_no_room", 270, 200, true, true}),
                          [](const auto& i) { return std::string(i.param.name); });
