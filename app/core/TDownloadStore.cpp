@@ -468,8 +468,8 @@ bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes
   return done;
 }
 
-bool TDownloadStore::ChangeDirs(const std::function<bool(TLines& Lines)>& Change) {
-  return changeSharedFile(DirsFileName, UINT64_MAX, Change);
+bool TDownloadStore::ChangeDirs(const std::function<bool(TLines& Lines)>& Change, std::string* Fault) {
+  return changeSharedFile(DirsFileName, UINT64_MAX, Change, TUnreadable::Refuse, nullptr, Fault);
 }
 
 TDownloadStore::TLines TDownloadStore::DirsLines() {
@@ -680,9 +680,9 @@ constexpr char kUsesUnreadable[] =
     "lädt dann Dateien, die er aus anderen Ordnern nutzte, womöglich neu herunter.";
 constexpr char kUsesUnwritable[] =
     "Was der Link aus anderen Download-Ordnern nutzt, ist darin nicht festzuhalten: diese Dateien bleiben, "
-    "solange der Betrachter läuft, und bei diesem Download wird keine Datei gelöscht. Abhilfe: die Datei und "
-    "den Download-Ordner für den Benutzer beschreibbar machen (Schreibschutz aufheben, etwa chattr -i, "
-    "Speicherplatz freigeben).";
+    "solange der Betrachter läuft, und solange die Datei nicht zu schreiben ist, löscht kein neuer Download "
+    "eine Datei. Abhilfe: die Datei und den Download-Ordner für den Benutzer beschreibbar machen "
+    "(Schreibschutz aufheben, etwa chattr -i, Speicherplatz freigeben).";
 constexpr char kDirsUnreadable[] =
     "Darin stehen die Download-Ordner. Solange die Datei nicht zu lesen ist, wird keine heruntergeladene Datei "
     "gelöscht. Abhilfe: an ihre Stelle eine Datei des Benutzers setzen oder sie löschen.";
@@ -722,13 +722,12 @@ bool TDownloadStore::readRecords(const std::string& Except, std::set<std::string
                                  std::set<std::string>* Used, std::string* HeldBack) {
   TLines lines;
   std::string fault;
-  bool known = changeSharedFile(
-      DirsFileName, UINT64_MAX,
+  bool known = ChangeDirs(
       [&](TLines& file) {
         lines = file;
         return false;
       },
-      TUnreadable::Refuse, nullptr, &fault);
+      &fault);
   if (!known && HeldBack) *HeldBack = heldBackText(FBase + "/" + DirsFileName, fault, kDirsUnreadable);
   for (const std::string& line : lines) {
     const std::string folder = Eligible(line);

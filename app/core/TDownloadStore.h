@@ -130,8 +130,8 @@ public:
   // writes them back whole, private to the user (no lines: the file goes), all under
   // the lock of the shared files. Change must not process messages: other viewers wait
   // meanwhile. False when the file cannot be read (no regular file of the user, too
-  // large) or written.
-  bool ChangeDirs(const std::function<bool(TLines& Lines)>& Change);
+  // large) or written: Fault then says what is wrong with it.
+  bool ChangeDirs(const std::function<bool(TLines& Lines)>& Change, std::string* Fault = nullptr);
   TLines DirsLines();
   // The download folders of dirs.txt, as the start opens them again: each line that
   // names no download folder of the base folder leaves the file.

@@ -979,7 +979,10 @@ TEST_F(UsesRecord, KeepsEveryLinkWhoseFilesAFolderHolds) {
   base.makeFolder("dirs.txt");
   ASSERT_TRUE(store.RecordUses("http://h/new2", {key("IM1")}, TUsesChange::Add));
   EXPECT_EQ(store.RecordedUses("http://h/gone"), Texts{"http://h/x/IM9"});
-  EXPECT_EQ(settleA(), (Texts{"IM1", "IM2", "IM3", "IM4"}));
+  TDownloadStore settling(base.path());
+  EXPECT_EQ(settleA({"IM3", "IM4"}, &settling), all);
+  const std::string said = settling.TakeHeldBack();
+  EXPECT_NE(said.find(base / "dirs.txt" + " ist ein Ordner."), std::string::npos) << said;
   // Once they can, the link whose files no folder holds goes, and only it.
   fs::remove(base / "dirs.txt");
   base.write("dirs.txt", base / "1a" + "\r\n");
