@@ -428,7 +428,8 @@ bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes
       if (!QVFileWriter::readBytes(path, bytes, true)) {
         fault = TDownloadSources::ReadFault(errno);
         readable = false;
-      } else if (WholeLines && !bytes.empty() && (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)) {
+      } else if (WholeLines && !bytes.empty() &&
+                 (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)) {
         // Every line a viewer writes ends with CR LF: one without was cut.
         fault = TDownloadSources::CutFault;
         readable = false;
