@@ -502,9 +502,8 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
   if (plan.Proven && !plan.Unrecorded && !link.empty())
     store().RecordUses(link, plan.Uses, TDownloadStore::TUsesChange::Replace);
   const size_t unnamed = plan.EndUnproven ? plan.Unnamed : 0;
-  if (plan.Unrecorded)
-    FListNotice = TDcmDownLoadThread::UsesNotRecordedText(BaseDir);
-  else if (cutLine || unnamed > 0)
+  FListNotice = store().TakeHeldBack();
+  if (FListNotice.empty() && (cutLine || unnamed > 0))
     FListNotice = "Could Not Download Webfile: \n\n" +
                   TDcmDownLoadThread::UnprovenListText(link.empty() ? ListFile : link, unnamed, cutLine);
   return lines.Count();

@@ -766,7 +766,9 @@ bool TDcmDownLoadThread::DownloadList(const std::string& Unfinished, std::string
     const std::string unproven = Unfinished.empty() && (kept > 0 || plan.CutLine)
                                      ? UnprovenListText(link, kept, plan.CutLine)
                                      : std::string();
-    if (plan.Unrecorded && Unfinished.empty()) PostCommand("MESS:" + UsesNotRecordedText(root));
+    // Files that would have left stay: why, once in a run.
+    const std::string heldBack = store.TakeHeldBack();
+    if (!heldBack.empty()) PostCommand("MESS:" + heldBack);
     if (noSpace) {
       PostCommand("MESS:" + NoSpaceText(ownWork.folder.empty() ? works.back().folder : ownWork.folder));
     } else if (cancelled) {
@@ -938,11 +940,6 @@ std::string TDcmDownLoadThread::UnprovenListText(const std::string& Link, size_t
   return "The list " + ShownUrl(Link) +
          " ended with the connection inside a line, so it may be cut short: that line was not taken" +
          (Kept == 0 ? std::string(".") : ", and " + files);
-}
-
-std::string TDcmDownLoadThread::UsesNotRecordedText(const std::string& Base) {
-  return "Was der Link nutzt, kann nicht festgehalten werden: " + Base + "/" + UsesFileName +
-         "\n\nBei diesem Download wird keine Datei gelöscht.";
 }
 
 std::string TDcmDownLoadThread::NoSpaceText(const std::string& Folder) {

@@ -165,8 +165,6 @@ public:
   static std::string UnprovenListText(const std::string& Link, size_t Kept, bool CutLine = false);
   // The box of a list that found no space left in its folder.
   static std::string NoSpaceText(const std::string& Folder);
-  // What a link uses could not be recorded in the download base folder Base.
-  static std::string UsesNotRecordedText(const std::string& Base);
   // The sentence that says how many of a study's files are missing; with NewClick, that
   // a new click on the link fetches them.
   static std::string MissingImagesText(size_t Missing, size_t Count, bool NewClick = false);

@@ -3,18 +3,22 @@
 #include "QVFileWriter.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <unordered_map>
 
 const char* const TDownloadSources::RecordName = ".xlumo-sources";
+const char* const TDownloadSources::CutFault = "ist beschädigt: ihre letzte Zeile ist abgeschnitten";
 
 namespace {
 
 // A record larger than this is not ours.
-constexpr off_t kMaxRecordBytes = off_t(256) << 20;
+constexpr uint64_t kMaxRecordBytes = uint64_t(256) << 20;
 constexpr char kStateLine[] = "#state\t";
 constexpr char kLinkLine[] = "#link\t";
 constexpr char kUsesLine[] = "#uses\t";
@@ -140,17 +144,44 @@ size_t TDownloadSources::Resumable() const {
       std::count_if(FEntries.begin(), FEntries.end(), [](const TEntry& e) { return !e.Arrived && !e.Login; }));
 }
 
-bool TDownloadSources::Load(const std::string& Folder) {
+std::string TDownloadSources::FileFault(const struct stat& Info, uint64_t MaxBytes, bool Own) {
+  if (S_ISLNK(Info.st_mode)) return "ist eine Verknüpfung";
+  if (S_ISDIR(Info.st_mode)) return "ist ein Ordner";
+  if (!S_ISREG(Info.st_mode)) return "ist keine gewöhnliche Datei";
+  if (Own && Info.st_uid != geteuid()) return "gehört einem anderen Benutzer";
+  if (static_cast<uint64_t>(Info.st_size) > MaxBytes)
+    return "ist größer als " + std::to_string(MaxBytes >> 20) + " MiB";
+  return std::string();
+}
+
+std::string TDownloadSources::ReadFault(int Error) {
+  return std::string("ist nicht zu lesen (") + std::strerror(Error) + ")";
+}
+
+bool TDownloadSources::Load(const std::string& Folder, std::string* Fault) {
   FEntries.clear();
   FLink.clear();
   FUses.clear();
+  if (Fault) Fault->clear();
   // A record without a state line comes from an older version, written when its list ended.
   FState = TState::Complete;
   const std::string path = Folder + "/" + RecordName;
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordBytes) return false;
+  if (lstat(path.c_str(), &info) != 0) {
+    // Only a record that is not there is none.
+    if (Fault && errno != ENOENT && errno != ENOTDIR) *Fault = ReadFault(errno);
+    return false;
+  }
+  std::string fault = FileFault(info, kMaxRecordBytes, false);
   std::string bytes;
-  if (!QVFileWriter::readBytes(path, bytes, true)) return false;
+  if (fault.empty() && !QVFileWriter::readBytes(path, bytes, true))
+    fault = ReadFault(errno);
+  // Every version ends each line it writes: a last line without its end was cut.
+  if (fault.empty() && !bytes.empty() && bytes.back() != '\n') fault = CutFault;
+  if (!fault.empty()) {
+    if (Fault) *Fault = fault;
+    return false;
+  }
   std::unordered_map<std::string, size_t> indexOfKey;
   size_t start = 0;
   while (start < bytes.size()) {

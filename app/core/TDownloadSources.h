@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 class TDownloadSources {
 public:
   static const char* const RecordName;
@@ -94,8 +96,18 @@ public:
   // Drops the entries that Dropped names, and gives them.
   std::vector<TEntry> Drop(const std::function<bool(const TEntry& Entry)>& Dropped);
 
-  // Reads Folder's record; false when it has none (or it cannot be read).
-  bool Load(const std::string& Folder);
+  // Reads Folder's record; false when it has none, or it cannot be read: then Fault
+  // says what is wrong with it (empty when there is none). A record whose last line
+  // has no end was cut, and is not read.
+  bool Load(const std::string& Folder, std::string* Fault = nullptr);
+  // What keeps a file that lstat gave Info from being read as one the viewer wrote, as
+  // the end of a sentence that names the file ("ist eine Verknüpfung"); empty for a
+  // regular file (of the user, with Own) of at most MaxBytes.
+  static std::string FileFault(const struct stat& Info, uint64_t MaxBytes, bool Own);
+  // What is wrong with a file that a read failed on with Error, and with one whose last
+  // line has no end.
+  static std::string ReadFault(int Error);
+  static const char* const CutFault;
   // Writes the record into Folder through the file writer (beside it, then renamed).
   bool Save(const std::string& Folder) const;
 

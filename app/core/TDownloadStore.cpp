@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -379,10 +380,21 @@ void TDownloadStore::sweep(int Base) {
 
 bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes,
                                       const std::function<bool(TLines& Lines)>& Change, TUnreadable Unreadable,
-                                      bool* Foreign) {
+                                      bool* Foreign, std::string* Fault, bool WholeLines) {
+  std::string fault;
+  struct TSayFault {
+    std::string& fault;
+    std::string* out;
+    ~TSayFault() {
+      if (out) *out = fault;
+    }
+  } sayFault{fault, Fault};
   // A start-up sweep of another viewer, which deletes what it thinks left over, waits
   // for this one.
-  if (HoldBase() != TLock::Held && !FFailed) return false;
+  if (HoldBase() != TLock::Held && !FFailed) {
+    fault = "ist nicht zu sperren";
+    return false;
+  }
   std::lock_guard<std::mutex> files(FSharedFiles);
   TLock locked;
   {
@@ -391,7 +403,10 @@ bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes
   }
   // Without locks the file is still read and written: nothing of it is lost then
   // unless two viewers write it at the same moment.
-  if (locked == TLock::Busy) return false;
+  if (locked == TLock::Busy) {
+    fault = "ist nicht zu sperren";
+    return false;
+  }
   const std::string path = FBase + "/" + Name;
   bool done = false;
   try {
@@ -405,15 +420,32 @@ bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes
     // A link is replaced by the file itself, never written through.
     const bool replace = Unreadable == TUnreadable::Replace ||
                          (Unreadable == TUnreadable::ReplaceForeign && there && !ownRegularFile(info));
-    const bool readable = there ? own || (replace && !S_ISDIR(info.st_mode)) : errno == ENOENT;
+    bool readable = there ? own || (replace && !S_ISDIR(info.st_mode)) : errno == ENOENT;
+    if (there && !own) fault = TDownloadSources::FileFault(info, MaxBytes, true);
+    if (!there && !readable) fault = TDownloadSources::ReadFault(errno);
+    if (readable && own) {
+      std::string bytes;
+      if (!QVFileWriter::readBytes(path, bytes, true)) {
+        fault = TDownloadSources::ReadFault(errno);
+        readable = false;
+      } else if (WholeLines && !bytes.empty() &&
+                 (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)) {
+        // Every line a viewer writes ends with CR LF: one without was cut.
+        fault = TDownloadSources::CutFault;
+        readable = false;
+      } else {
+        file.LoadFromBytes(bytes);
+      }
+    }
     if (readable) {
-      if (own) file.LoadFromFile(path);
+      fault.clear();
       TLines lines;
       for (int i = 0; i < file.Count(); ++i) lines.push_back(file[i]);
       done = true;
       if (Change(lines)) {
         if (lines.empty()) {
           done = unlink(path.c_str()) == 0 || errno == ENOENT;
+          if (!done) fault = std::string("ist nicht zu löschen (") + std::strerror(errno) + ")";
         } else {
           // Private to the user: a link of the queue may carry the portal's session.
           std::string bytes;
@@ -422,11 +454,13 @@ bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes
           options.durable = true;
           options.privateMode = true;
           done = QVFileWriter::writeBytes(path, bytes, options);
+          if (!done) fault = std::string("ist nicht zu ersetzen (") + std::strerror(errno) + ")";
         }
       }
     }
   } catch (...) {
     done = false;
+    if (fault.empty()) fault = "ist nicht zu lesen";
   }
   if (locked == TLock::Held) {
     std::lock_guard<std::mutex> guard(FLock);
@@ -435,8 +469,8 @@ bool TDownloadStore::changeSharedFile(const std::string& Name, uint64_t MaxBytes
   return done;
 }
 
-bool TDownloadStore::ChangeDirs(const std::function<bool(TLines& Lines)>& Change) {
-  return changeSharedFile(DirsFileName, UINT64_MAX, Change);
+bool TDownloadStore::ChangeDirs(const std::function<bool(TLines& Lines)>& Change, std::string* Fault) {
+  return changeSharedFile(DirsFileName, UINT64_MAX, Change, TUnreadable::Refuse, nullptr, Fault);
 }
 
 TDownloadStore::TLines TDownloadStore::DirsLines() {
@@ -561,8 +595,8 @@ size_t TDownloadStore::KeepCommands(const std::vector<TKeptCommand>& Commands, b
 
 // ---- records and kept files -----------------------------------------------------------
 
-bool TDownloadStore::LoadRecord(const std::string& Folder, TDownloadSources& Sources) {
-  if (!Sources.Load(Folder)) return false;
+bool TDownloadStore::LoadRecord(const std::string& Folder, TDownloadSources& Sources, std::string* Fault) {
+  if (!Sources.Load(Folder, Fault)) return false;
   // A record names the files of its URLs, never one of the program's own.
   Sources.Drop([](const TDownloadSources::TEntry& Entry) {
     return !IsBareName(Entry.Name) || IsProgramFileName(Entry.Name);
@@ -638,25 +672,75 @@ TDownloadStore::TLines TDownloadStore::TUrlIndex::UsesOf(const std::string& Fold
   return keys == FUsesOfFolder.end() ? TLines() : keys->second;
 }
 
+namespace {
+
+// What the user can do while a file keeps downloaded files from leaving.
+constexpr char kUsesUnreadable[] =
+    "Darin steht, welche Dateien Links aus anderen Download-Ordnern nutzen. Solange die Datei nicht zu lesen "
+    "ist, wird keine heruntergeladene Datei gelöscht. Abhilfe: die Datei löschen oder beiseitelegen; ein Link "
+    "lädt dann Dateien, die er aus anderen Ordnern nutzte, womöglich neu herunter.";
+constexpr char kUsesUnwritable[] =
+    "Was der Link aus anderen Download-Ordnern nutzt, ist darin nicht festzuhalten: diese Dateien bleiben, "
+    "solange der Betrachter läuft, und solange die Datei nicht zu schreiben ist, löscht kein neuer Download "
+    "eine Datei. Abhilfe: die Datei und den Download-Ordner für den Benutzer beschreibbar machen "
+    "(Schreibschutz aufheben, etwa chattr -i, Speicherplatz freigeben).";
+constexpr char kDirsUnreadable[] =
+    "Darin stehen die Download-Ordner. Solange die Datei nicht zu lesen ist, wird keine heruntergeladene Datei "
+    "gelöscht. Abhilfe: an ihre Stelle eine Datei des Benutzers setzen oder sie löschen.";
+constexpr char kRecordUnreadable[] =
+    "Der Eintrag sagt, welche Dateien der Ordner hält. Solange er nicht zu lesen ist, wird keine "
+    "heruntergeladene Datei gelöscht. Abhilfe: den Ordner löschen; ein Klick auf seinen Link lädt die Studie "
+    "neu herunter.";
+
+std::string heldBackText(const std::string& File, const std::string& Fault, const char* Remedy) {
+  return "Heruntergeladene Dateien werden nicht gelöscht: " + File + " " + Fault + ".\n\n" + Remedy;
+}
+
+}  // namespace
+
+void TDownloadStore::holdBack(const std::string& Text) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FHeldBackSaid.count(Text) != 0 || std::find(FHeldBack.begin(), FHeldBack.end(), Text) != FHeldBack.end())
+    return;
+  FHeldBack.push_back(Text);
+}
+
+std::string TDownloadStore::TakeHeldBack() {
+  std::lock_guard<std::mutex> guard(FLock);
+  std::string text;
+  for (const std::string& said : FHeldBack) {
+    text += (text.empty() ? "" : "\n\n") + said;
+    FHeldBackSaid.insert(said);
+  }
+  FHeldBack.clear();
+  return text;
+}
+
 // What the records of the folders of dirs.txt say: the URL keys they name, and those
 // their links use from other folders. False when one of them cannot be read: dirs.txt,
 // or the record of a folder that has one.
 bool TDownloadStore::readRecords(const std::string& Except, std::set<std::string>* Named,
-                                 std::set<std::string>* Used) {
+                                 std::set<std::string>* Used, std::string* HeldBack) {
   TLines lines;
-  bool known = ChangeDirs([&](TLines& file) {
-    lines = file;
-    return false;
-  });
+  std::string fault;
+  bool known = ChangeDirs(
+      [&](TLines& file) {
+        lines = file;
+        return false;
+      },
+      &fault);
+  if (!known && HeldBack) *HeldBack = heldBackText(FBase + "/" + DirsFileName, fault, kDirsUnreadable);
   for (const std::string& line : lines) {
     const std::string folder = Eligible(line);
     if (folder.empty() || folder == Except) continue;
     TDownloadSources record;
-    if (!LoadRecord(folder, record)) {
+    if (!LoadRecord(folder, record, &fault)) {
       // A folder without a record holds nothing for a link; one whose record is there
       // unread may hold anything.
-      struct stat info {};
-      if (lstat((folder + "/" + TDownloadSources::RecordName).c_str(), &info) == 0) known = false;
+      if (fault.empty()) continue;
+      if (known && HeldBack)
+        *HeldBack = heldBackText(folder + "/" + TDownloadSources::RecordName, fault, kRecordUnreadable);
+      known = false;
       continue;
     }
     if (Named)
@@ -666,8 +750,10 @@ bool TDownloadStore::readRecords(const std::string& Except, std::set<std::string
   return known;
 }
 
-bool TDownloadStore::changeUses(const std::function<bool(std::vector<TKeptCommand>& Links)>& Change, bool Write) {
+bool TDownloadStore::changeUses(const std::function<bool(std::vector<TKeptCommand>& Links)>& Change, bool Write,
+                                std::string* Fault) {
   bool refused = false;
+  std::string fault;
   const bool done = changeSharedFile(
       UsesFileName, kMaxQueueBytes,
       [&](TLines& lines) {
@@ -679,15 +765,18 @@ bool TDownloadStore::changeUses(const std::function<bool(std::vector<TKeptComman
           return Link.List.empty() ||
                  std::any_of(Link.List.begin(), Link.List.end(), [](const std::string& Key) { return Key.empty(); });
         });
+        if (refused) fault = "ist beschädigt";
         if (refused || !Change(links) || !Write) return false;
         lines = linesOf(links);
         uint64_t bytes = 0;
         for (const std::string& line : lines) bytes += line.size() + 2;
         // Never more than a viewer reads.
         refused = bytes > kMaxQueueBytes;
+        if (refused) fault = "würde größer als " + std::to_string(kMaxQueueBytes >> 20) + " MiB";
         return !refused;
       },
-      Write ? TUnreadable::ReplaceForeign : TUnreadable::Refuse);
+      Write ? TUnreadable::ReplaceForeign : TUnreadable::Refuse, nullptr, Fault, true);
+  if (Fault && refused) *Fault = fault;
   return done && !refused;
 }
 
@@ -700,11 +789,21 @@ TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownlo
   // The URLs that the running list names, and that the links of the other known
   // folders use from elsewhere: while one of their records cannot be read, nothing leaves.
   std::set<std::string> used = Spared;
-  if (!readRecords(Folder, nullptr, &used)) return gone;
+  std::string heldBack;
+  if (!readRecords(Folder, nullptr, &used, &heldBack)) {
+    holdBack(heldBack);
+    return gone;
+  }
+  {
+    // And what this viewer could not record.
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const auto& link : FUnrecorded) used.insert(link.second.begin(), link.second.end());
+  }
   std::set<std::string> left;
+  std::string fault;
   // Under the lock of uses.txt: a link that records its uses meanwhile finds its files
   // still there, or finds them gone and fetches them.
-  changeUses(
+  const bool read = changeUses(
       [&](std::vector<TKeptCommand>& links) {
         for (const TKeptCommand& link : links) used.insert(link.List.begin(), link.List.end());
         for (const TDownloadSources::TEntry& entry : entries)
@@ -714,7 +813,8 @@ TDownloadStore::TLines TDownloadStore::Settle(const std::string& Folder, TDownlo
           }
         return false;
       },
-      false);
+      false, &fault);
+  if (!read) holdBack(heldBackText(FBase + "/" + UsesFileName, fault, kUsesUnreadable));
   Sources.Drop([&](const TDownloadSources::TEntry& Entry) { return left.count(Entry.Key) != 0; });
   return gone;
 }
@@ -767,33 +867,79 @@ bool TDownloadStore::RecordUses(const std::string& Link, TLines Keys, TUsesChang
   const std::string key = linkKey(Link);
   if (key.empty() || key.find_first_of("\t\r\n") != std::string::npos) return false;
   Keys = joined(std::move(Keys), {});
+  // What this viewer could not record before goes in with this change; a proven list
+  // replaces what its link used, recorded or not.
+  std::map<std::string, TLines> unrecorded;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    unrecorded = FUnrecorded;
+  }
+  if (Change == TUsesChange::Replace) unrecorded.erase(key);
   // Most clicks use what they used before: the file stays as it is.
   TLines recorded;
-  if (RecordedUses(Link, recorded) && recorded == (Change == TUsesChange::Add ? joined(recorded, Keys) : Keys))
-    return true;
-  // The URLs that the records of the folders of dirs.txt name: a link none of whose
-  // files they name keeps nothing any more. While a record cannot be read, every link stays.
-  std::set<std::string> named;
-  const bool known = readRecords(std::string(), &named, nullptr);
-  return changeUses(
-      [&](std::vector<TKeptCommand>& links) {
-        std::vector<TKeptCommand> kept;
-        TLines own = Keys;
-        for (TKeptCommand& link : links) {
-          if (link.Text == key) {
-            if (Change == TUsesChange::Add) own = joined(own, link.List);
-            continue;
+  bool done = unrecorded.empty() && RecordedUses(Link, recorded) &&
+              recorded == (Change == TUsesChange::Add ? joined(recorded, Keys) : Keys);
+  bool read = false;
+  std::string fault;
+  if (!done) {
+    // The URLs that the records of the folders of dirs.txt name: a link none of whose
+    // files they name keeps nothing any more. While a record cannot be read, every link stays.
+    std::set<std::string> named;
+    const bool known = readRecords(std::string(), &named, nullptr);
+    const auto holds = [&](const TLines& Used) {
+      return !known || std::any_of(Used.begin(), Used.end(), [&](const std::string& k) { return named.count(k) != 0; });
+    };
+    done = changeUses(
+        [&](std::vector<TKeptCommand>& links) {
+          read = true;
+          std::map<std::string, TLines> more = unrecorded;
+          std::vector<TKeptCommand> kept;
+          TLines own = Change == TUsesChange::Add ? joined(Keys, more[key]) : Keys;
+          more.erase(key);
+          for (TKeptCommand& link : links) {
+            if (link.Text == key) {
+              if (Change == TUsesChange::Add) own = joined(own, link.List);
+              continue;
+            }
+            const auto extra = more.find(link.Text);
+            if (extra != more.end()) {
+              link.List = joined(link.List, extra->second);
+              more.erase(extra);
+            }
+            if (holds(link.List)) kept.push_back(std::move(link));
           }
-          const bool holds = std::any_of(link.List.begin(), link.List.end(),
-                                         [&](const std::string& Used) { return named.count(Used) != 0; });
-          if (holds || !known) kept.push_back(std::move(link));
-        }
-        // The newest last.
-        if (!own.empty()) kept.push_back({key, own});
-        links = std::move(kept);
-        return true;
-      },
-      true);
+          for (auto& extra : more)
+            if (!extra.second.empty() && holds(extra.second)) kept.push_back({extra.first, extra.second});
+          // The newest last.
+          if (!own.empty()) kept.push_back({key, own});
+          links = std::move(kept);
+          return true;
+        },
+        true, &fault);
+  }
+  // A use not recorded holds back this click's run; a proof that could not shrink the
+  // record keeps more than it must.
+  if (!done && Change == TUsesChange::Add)
+    holdBack(heldBackText(FBase + "/" + UsesFileName, fault, read ? kUsesUnwritable : kUsesUnreadable));
+  std::lock_guard<std::mutex> guard(FLock);
+  if (done) {
+    // Only what this change wrote leaves the viewer's own record.
+    for (const auto& written : unrecorded) {
+      const auto pending = FUnrecorded.find(written.first);
+      if (pending == FUnrecorded.end()) continue;
+      TLines rest;
+      std::set_difference(pending->second.begin(), pending->second.end(), written.second.begin(),
+                          written.second.end(), std::back_inserter(rest));
+      if (rest.empty())
+        FUnrecorded.erase(pending);
+      else
+        pending->second = std::move(rest);
+    }
+    if (Change == TUsesChange::Replace) FUnrecorded.erase(key);
+  } else if (Change == TUsesChange::Add && !Keys.empty()) {
+    FUnrecorded[key] = joined(FUnrecorded[key], Keys);
+  }
+  return done;
 }
 
 bool TDownloadStore::Provable(const TKeptFile& Kept) {

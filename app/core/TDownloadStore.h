@@ -130,8 +130,8 @@ public:
   // writes them back whole, private to the user (no lines: the file goes), all under
   // the lock of the shared files. Change must not process messages: other viewers wait
   // meanwhile. False when the file cannot be read (no regular file of the user, too
-  // large) or written.
-  bool ChangeDirs(const std::function<bool(TLines& Lines)>& Change);
+  // large) or written: Fault then says what is wrong with it.
+  bool ChangeDirs(const std::function<bool(TLines& Lines)>& Change, std::string* Fault = nullptr);
   TLines DirsLines();
   // The download folders of dirs.txt, as the start opens them again: each line that
   // names no download folder of the base folder leaves the file.
@@ -167,9 +167,10 @@ public:
   size_t KeepCommands(const std::vector<TKeptCommand>& Commands, bool* Foreign = nullptr);
 
   // ---- records and kept files ------------------------------------------------------
-  // Reads a folder's record; false when it has none (or it cannot be read). Entries
-  // that name a file of the program (IsProgramFileName) or no bare name are refused.
-  static bool LoadRecord(const std::string& Folder, TDownloadSources& Sources);
+  // Reads a folder's record; false when it has none (or it cannot be read: Fault says
+  // why). Entries that name a file of the program (IsProgramFileName) or no bare name
+  // are refused.
+  static bool LoadRecord(const std::string& Folder, TDownloadSources& Sources, std::string* Fault = nullptr);
   // Writes the record into Folder (beside it, then renamed).
   static bool SaveRecord(const std::string& Folder, const TDownloadSources& Sources);
   // A URL as a known download folder's record names it: the folder, the entry, and
@@ -230,7 +231,8 @@ public:
   // running list (Spared, its URL keys), the link of another folder of dirs.txt among
   // those its record says it uses, or a link of uses.txt. A file another link names is
   // never deleted through this one, and stays with its entry; while uses.txt, dirs.txt
-  // or a record of its folders cannot be read, nothing leaves. Folder is held to
+  // or a record of its folders cannot be read, nothing leaves (TakeHeldBack says why),
+  // nor does a file whose use this viewer could not record. Folder is held to
   // download into it; Sources is its record, changed here and saved by the caller. The
   // names of the files that left.
   TLines Settle(const std::string& Folder, TDownloadSources& Sources,
@@ -241,14 +243,21 @@ public:
   // them the line (none: the line goes), only on the proof on which the link's own kept
   // files would leave. Links none of whose files a folder of dirs.txt names any more
   // leave the file; no other link does, and none does while a folder's record cannot be
-  // read. A uses.txt of the user that cannot be read (too large, damaged) is never
-  // rewritten; one that is no file of the user is replaced. False when the record
-  // cannot be read or written.
+  // read. A uses.txt of the user that cannot be read (too large, damaged: a last line
+  // without its CR LF was cut) is never rewritten; one that is no file of the user is
+  // replaced. False when the record cannot be read or written. Keys that Add could not
+  // record stay recorded in this viewer, and no Settle takes their files, until a later
+  // change writes them.
   enum class TUsesChange { Add, Replace };
   bool RecordUses(const std::string& Link, TLines Keys, TUsesChange Change);
   // The same change of what the record of the link's own folder says it uses; true
   // when the record changed.
   static bool ChangeUses(TDownloadSources& Record, TLines Keys, TUsesChange Change);
+  // Why files that would leave stay (uses.txt, dirs.txt or a folder's record that
+  // cannot be read, what a link uses that cannot be recorded): the box's text, with
+  // the file, what is wrong with it and what the user can do. Each text once in a run;
+  // empty when there is nothing new to say.
+  std::string TakeHeldBack();
   // The URL keys that uses.txt records for the link (sorted); false when uses.txt
   // cannot be read.
   bool RecordedUses(const std::string& Link, TLines& Keys);
@@ -380,17 +389,25 @@ private:
   // The lines of a shared file, changed under the lock of the shared files. A file that
   // is no regular file of the user, or of a size no viewer writes, is refused (Foreign),
   // or taken for an empty one that the change replaces (Replace); with ReplaceForeign,
-  // only one that is no regular file of the user is replaced.
+  // only one that is no regular file of the user is replaced. With WholeLines, a file
+  // whose last line lacks its CR LF is refused as well. Fault says what is wrong when
+  // the file cannot be read or written.
   enum class TUnreadable { Refuse, Replace, ReplaceForeign };
   bool changeSharedFile(const std::string& Name, uint64_t MaxBytes, const std::function<bool(TLines& Lines)>& Change,
-                        TUnreadable Unreadable = TUnreadable::Refuse, bool* Foreign = nullptr);
+                        TUnreadable Unreadable = TUnreadable::Refuse, bool* Foreign = nullptr,
+                        std::string* Fault = nullptr, bool WholeLines = false);
   // The links of uses.txt, changed under the lock of the shared files (a change that
   // returns true is written). False when the file cannot be read (too large, damaged:
-  // then Change never runs) or written.
-  bool changeUses(const std::function<bool(std::vector<TKeptCommand>& Links)>& Change, bool Write);
+  // then Change never runs) or written; Fault says why.
+  bool changeUses(const std::function<bool(std::vector<TKeptCommand>& Links)>& Change, bool Write,
+                  std::string* Fault = nullptr);
   // What the records of the folders of dirs.txt (but Except) name, and what their links
-  // use; false when dirs.txt or a folder's record that is there cannot be read.
-  bool readRecords(const std::string& Except, std::set<std::string>* Named, std::set<std::string>* Used);
+  // use; false when dirs.txt or a folder's record that is there cannot be read: HeldBack
+  // then holds the box's text.
+  bool readRecords(const std::string& Except, std::set<std::string>* Named, std::set<std::string>* Used,
+                   std::string* HeldBack = nullptr);
+  // A text for TakeHeldBack, unless it was said in this run.
+  void holdBack(const std::string& Text);
   void sweep(int Base);
 
   std::string FBase;
@@ -412,4 +429,8 @@ private:
   // The kept commands this viewer took and has not carried out yet.
   std::vector<TKeptCommand> FTaken;
   bool FQueueHeld = false;
+  // What links use that uses.txt could not take: link key -> URL keys.
+  std::map<std::string, TLines> FUnrecorded;
+  TLines FHeldBack;                   // not said yet
+  std::set<std::string> FHeldBackSaid;
 };

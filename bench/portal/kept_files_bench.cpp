@@ -2,7 +2,8 @@
 // TNEWDATAFORM::ReadUrlList over an index file of 500 URLs whose files a known download
 // folder keeps with their ETags (plain HEAD requests, up to 8 at a time), against the
 // baseline of the same HEAD requests one after the other through the download library,
-// timed in one run. Goal: 500 files confirmed within 3 s. A quick run
+// timed in one run. The floor is the time of the answers alone, 8 at a time (500 files:
+// 63 rounds, 3,150 ms). Goal: at most 1.05 times the floor. A quick run
 // (XLUMO_BENCH_QUICK=1): 16 files.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
@@ -32,7 +33,7 @@ using bench::ms;
 const int kFiles = bench::orQuick(500, 16);
 constexpr int kAnswerMs = 50;
 constexpr int kConnections = 8;
-constexpr double kGoalMs = 3000;
+constexpr double kGoalRatio = 1.05;  // to the floor
 
 std::string target(int file) { return "/files/k/IM" + std::to_string(100000 + file); }
 
@@ -100,10 +101,13 @@ int main() {
   if (!ok) std::fprintf(stderr, "ReadUrlList left %d lines; the baseline had %d answers of %d\n", left, answered, kFiles);
   std::printf("kept files of a link: %d files, %d ms for each answer\n", kFiles, kAnswerMs);
   std::printf("  one after the other          %9.1f ms\n", oneByOne);
-  std::printf("  ReadUrlList, %d connections   %9.1f ms   ratio %.3f   goal <= %.0f ms: %s (floor of %d "
-              "connections: %.0f ms)\n",
-              kConnections, confirmed, confirmed / oneByOne, kGoalMs, confirmed <= kGoalMs ? "met" : "MISSED",
-              kConnections, static_cast<double>(kFiles) * kAnswerMs / kConnections);
+  // The answers alone, kConnections at a time.
+  const double floorMs = static_cast<double>((kFiles + kConnections - 1) / kConnections) * kAnswerMs;
+  const double toFloor = confirmed / floorMs;
+  std::printf("  ReadUrlList, %d connections   %9.1f ms   ratio to one after the other %.3f\n", kConnections,
+              confirmed, confirmed / oneByOne);
+  std::printf("  floor of %d connections      %9.1f ms   ratio to the floor %.3f   goal <= %.2f: %s\n",
+              kConnections, floorMs, toFloor, kGoalRatio, toFloor <= kGoalRatio ? "met" : "MISSED");
   std::fflush(stdout);
   return ok ? 0 : 1;
 }

@@ -107,8 +107,10 @@ void TStrings::SetText(const std::string& Value) {
 void TStrings::LoadFromFile(const std::string& FileName) {
   std::string bytes;
   if (!uidetail::ReadWholeFile(FileName, bytes)) throw EFOpenError("Cannot open file \"" + FileName + "\"");
-  SetText(uidetail::DecodeText(bytes));
+  LoadFromBytes(bytes);
 }
+
+void TStrings::LoadFromBytes(const std::string& Bytes) { SetText(uidetail::DecodeText(Bytes)); }
 
 void TStrings::SaveToFile(const std::string& FileName) const {
   std::string bytes;

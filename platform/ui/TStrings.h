@@ -48,6 +48,8 @@ public:
   // Reads a text file with CR LF or LF line ends (Windows-1252 text is converted to
   // UTF-8); throws EFOpenError when it cannot be read.
   virtual void LoadFromFile(const std::string& FileName);
+  // The same from the bytes of such a file.
+  void LoadFromBytes(const std::string& Bytes);
   // Writes every line followed by CR LF, through a temporary file and a rename;
   // throws EFCreateError when it cannot be written.
   void SaveToFile(const std::string& FileName) const;

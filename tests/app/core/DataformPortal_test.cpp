@@ -7,6 +7,7 @@
 #include "CoreTestFiles.h"
 #include "DicomFiles.h"
 #include "DicomWrapper.h"
+#include "ImmutableFile.h"
 #include "Folders.h"
 #include "FormTables.h"
 #include "LocalHttpServer.h"
@@ -2175,38 +2176,126 @@ INSTANTIATE_TEST_SUITE_P(Table, LinkUsesAfterABadList,
                            return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_own" : "");
                          });
 
-class UsesThatCannotBeKept : public UsedFiles, public testing::WithParamInterface<bool> {};
+// A file that keeps A's files from leaving, spoiled before or after link B records its
+// use of A's IM3 and IM4, or, for a folder's record, in place of B's click.
+struct HeldBackCase {
+  const char* name;
+  enum { BeforeB, AfterB, WithoutB } when;
+  // Spoils the file (Uses: the URL keys of IM3 and IM4) and gives its path.
+  std::function<std::string(const std::string& Base, const Texts& Uses)> spoil;
+  std::string fault;  // what the box says is wrong with it
+};
+void PrintTo(const HeldBackCase& c, std::ostream* os) { *os << c.name; }
+
+// A download folder of dirs.txt whose link uses IM3 and IM4 by its record alone.
+std::string folderUsing(const std::string& Base, const Texts& Uses) {
+  const std::string folder = Base + "/vv";
+  fs::create_directories(folder);
+  TDownloadSources record;
+  record.SetLink("http://h/v/list.txt");
+  record.SetUses(Uses);
+  record.Finish();
+  EXPECT_TRUE(record.Save(folder));
+  TDownloadStore::Of(Base).ChangeDirs([&](Texts& lines) {
+    lines.push_back(folder);
+    return true;
+  });
+  return folder + "/" + TDownloadSources::RecordName;
+}
+// The uses.txt that cannot be replaced, while a test runs.
+std::unique_ptr<ImmutableFile> locked;
+
+class RemovalHeldBack : public UsedFiles, public testing::WithParamInterface<HeldBackCase> {};
 
 // Fault guarded: a uses.txt beyond its limit was rewritten with the running link alone,
-// and a record that could not be written was ignored: A's shorter list then deleted the
-// files B uses. While the record cannot be read or written, a run deletes nothing, and
-// a box says so.
-TEST_P(UsesThatCannotBeKept, LeaveEveryFileAndABoxSaysSo) {
+// a record that could not be written was ignored, one cut inside its last line was read
+// as whole, and a use that could not be recorded protected nothing after its own run:
+// A's shorter list then deleted the files B uses. One that could not be read stopped
+// every removal without a word. While the files cannot be read or written, nothing
+// leaves, and a box says once which file and what is wrong with it.
+TEST_P(RemovalHeldBack, LeavesEveryFileAndABoxSaysWhyOnce) {
+  const HeldBackCase& c = GetParam();
+  struct Unlock {
+    ~Unlock() { locked.reset(); }
+  } unlock;
   serve();
   const Texts names = keepA(4, 211);
   const std::string a = folder();
+  const Texts uses{TDownloadSources::UrlKey(url("IM3")), TDownloadSources::UrlKey(url("IM4"))};
   put("blist.txt", url("IM3") + "\r\n" + url("IM4") + "\r\n");
-  clickLink(url("blist.txt"), false, true);
-  const std::string uses = BaseDir + "/uses.txt";
-  if (GetParam()) {
-    // Sparse: no disk is spent on it.
-    fs::resize_file(uses, (uint64_t(64) << 20) + 1);
-  } else {
-    fs::remove(uses);
-    fs::create_directory(uses);
-  }
+  std::string file;
+  if (c.when == HeldBackCase::BeforeB) file = c.spoil(BaseDir, uses);
+  if (c.when == HeldBackCase::BeforeB && !locked) GTEST_SKIP() << "no immutable files here";
+  const size_t shown = boxes.boxes.size();
+  if (c.when != HeldBackCase::WithoutB) clickLink(url("blist.txt"), c.when == HeldBackCase::BeforeB, true);
+  if (c.when != HeldBackCase::BeforeB) file = c.spoil(BaseDir, uses);
+  const auto unchanged = [&] {
+    for (const std::string& name : names) EXPECT_TRUE(fs::exists(a + "/" + name)) << name;
+    if (c.name == std::string("uses_beyond_its_limit")) {
+      EXPECT_EQ(fs::file_size(file), (uint64_t(64) << 20) + 1);
+    }
+  };
   putList({"IM1", "IM2"});
-  clickLink(url("list.txt"), true, true);
-  EXPECT_EQ(boxes.boxes.back().text, TDcmDownLoadThread::UsesNotRecordedText(BaseDir));
-  for (const std::string& name : names) EXPECT_TRUE(fs::exists(a + "/" + name)) << name;
-  if (GetParam()) {
-    EXPECT_EQ(fs::file_size(uses), (uint64_t(64) << 20) + 1);
-  }
+  clickLink(url("list.txt"), c.when != HeldBackCase::BeforeB, true);
+  unchanged();
+  ASSERT_GT(boxes.boxes.size(), shown);
+  const std::string said = boxes.boxes[shown].text;
+  EXPECT_NE(said.find(file + " " + c.fault + "."), std::string::npos) << said;
+  EXPECT_NE(said.find("Abhilfe:"), std::string::npos) << said;
+  // Said once in a run.
+  clickLink(url("list.txt"), false, true);
+  unchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UsesThatCannotBeKept, testing::Bool(), [](const auto& i) {
-  return std::string(i.param ? "beyond_its_limit" : "a_folder_in_its_place");
-});
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemovalHeldBack,
+    testing::Values(
+        HeldBackCase{"uses_beyond_its_limit", HeldBackCase::AfterB,
+                     [](const std::string& Base, const Texts&) {
+                       // Sparse: no disk is spent on it.
+                       fs::resize_file(Base + "/uses.txt", (uint64_t(64) << 20) + 1);
+                       return Base + "/uses.txt";
+                     },
+                     "ist größer als 64 MiB"},
+        HeldBackCase{"uses_a_folder_in_its_place", HeldBackCase::AfterB,
+                     [](const std::string& Base, const Texts&) {
+                       fs::remove(Base + "/uses.txt");
+                       fs::create_directory(Base + "/uses.txt");
+                       return Base + "/uses.txt";
+                     },
+                     "ist ein Ordner"},
+        HeldBackCase{"uses_cut_inside_its_last_line", HeldBackCase::AfterB,
+                     [](const std::string& Base, const Texts&) {
+                       fs::resize_file(Base + "/uses.txt", fs::file_size(Base + "/uses.txt") - 3);
+                       return Base + "/uses.txt";
+                     },
+                     TDownloadSources::CutFault},
+        HeldBackCase{"uses_not_replaceable", HeldBackCase::BeforeB,
+                     [](const std::string& Base, const Texts&) {
+                       // Another link's line, then the file cannot be replaced.
+                       TDownloadStore::Of(Base).RecordUses("http://h/x/list.txt", {"http://h/x/IM1"},
+                                                           TDownloadStore::TUsesChange::Add);
+                       locked = std::make_unique<ImmutableFile>(Base + "/uses.txt");
+                       if (!locked->Held()) locked.reset();
+                       return Base + "/uses.txt";
+                     },
+                     "ist nicht zu ersetzen (Operation not permitted)"},
+        HeldBackCase{"record_a_link", HeldBackCase::WithoutB,
+                     [](const std::string& Base, const Texts& Uses) {
+                       const std::string record = folderUsing(Base, Uses);
+                       fs::rename(record, Base + "/real-record");
+                       fs::create_symlink(Base + "/real-record", record);
+                       return record;
+                     },
+                     "ist eine Verknüpfung"},
+        HeldBackCase{"record_cut_inside_its_last_line", HeldBackCase::WithoutB,
+                     [](const std::string& Base, const Texts& Uses) {
+                       const std::string record = folderUsing(Base, Uses);
+                       fs::resize_file(record, fs::file_size(record) - 2);
+                       return record;
+                     },
+                     TDownloadSources::CutFault}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // ---- a kept study when the portal answers badly ---------------------------------------------
 

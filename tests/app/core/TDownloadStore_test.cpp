@@ -7,6 +7,7 @@
 
 #include "CoreTestFiles.h"
 #include "HttpDate.h"
+#include "ImmutableFile.h"
 #include "QVTempNames.h"
 #include "Settings.h"
 #include "SmallDrive.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -734,19 +736,25 @@ protected:
     base.write("dirs.txt", base / "1a" + "\r\n");
     ASSERT_TRUE(TDownloadStore(base.path()).RecordUses(b, {key("IM3"), key("IM4")}, TUsesChange::Add));
   }
-  // A's list no longer names IM3 and IM4, and its files are all in.
-  Texts settleA() {
-    TDownloadStore store(base.path());
+  // A's list no longer names Leaving (IM3 and IM4), and its files are all in: settled
+  // by a store of its own, or by With.
+  Texts settleA(const Texts& leaving = {"IM3", "IM4"}, TDownloadStore* with = nullptr) {
+    std::optional<TDownloadStore> own;
+    TDownloadStore& store = with ? *with : own.emplace(base.path());
     EXPECT_EQ(store.HoldFolder(base / "1a", true), TLock::Held);
     TDownloadSources a;
     EXPECT_TRUE(TDownloadStore::LoadRecord(base / "1a", a));
-    a.MarkLeaving([&](const std::string& Key) { return Key == key("IM3") || Key == key("IM4"); }, true);
+    a.MarkLeaving([&](const std::string& Key) {
+      return std::any_of(leaving.begin(), leaving.end(), [&](const std::string& n) { return key(n) == Key; });
+    }, true);
     store.Settle(base / "1a", a);
+    store.ReleaseFolder(base / "1a");
     Texts left;
     for (const std::string& name : namesIn(base / "1a"))
       if (name[0] != '.') left.push_back(name);
     return left;
   }
+  const Texts all{"IM1", "IM2", "IM3", "IM4"};
   TempFolder base;
   const std::string b = "http://h/b/list.txt";
 };
@@ -754,6 +762,7 @@ protected:
 struct UnreadableUsesCase {
   const char* name;
   std::function<void(const TempFolder& Base)> spoil;
+  std::string fault;  // what the box says is wrong with it
 };
 void PrintTo(const UnreadableUsesCase& c, std::ostream* os) { *os << c.name; }
 
@@ -779,7 +788,16 @@ TEST_P(UnreadableUses, IsNeitherRewrittenNorTakenAsEmptyAndNothingLeaves) {
     EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(after.st_ino, before.st_ino);
   }
-  EXPECT_EQ(settleA(), (Texts{"IM1", "IM2", "IM3", "IM4"}));
+  // The box names the file, what is wrong with it and what the user can do, once in a run.
+  const std::string said = store.TakeHeldBack();
+  EXPECT_NE(said.find(base / "uses.txt" + " " + GetParam().fault + "."), std::string::npos) << said;
+  EXPECT_NE(said.find("Abhilfe: die Datei löschen"), std::string::npos) << said;
+  EXPECT_EQ(settleA({"IM3", "IM4"}, &store), all);
+  EXPECT_EQ(store.TakeHeldBack(), "");
+  // A run that only settles says it as well.
+  TDownloadStore next(base.path());
+  EXPECT_EQ(settleA({"IM3", "IM4"}, &next), all);
+  EXPECT_EQ(next.TakeHeldBack(), said);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -788,23 +806,124 @@ INSTANTIATE_TEST_SUITE_P(
                                        [](const TempFolder& Base) {
                                          // Sparse: no disk is spent on it.
                                          fs::resize_file(Base / "uses.txt", (uint64_t(64) << 20) + 1);
-                                       }},
+                                       },
+                                       "ist größer als 64 MiB"},
                     UnreadableUsesCase{"a_key_before_any_link",
                                        [](const TempFolder& Base) {
                                          Base.write("uses.txt", "\thttp://h/a/IM3\r\nhttp://h/b/list.txt\r\n"
                                                                 "\thttp://h/a/IM4\r\n");
-                                       }},
+                                       },
+                                       "ist beschädigt"},
                     UnreadableUsesCase{"a_link_without_keys",
                                        [](const TempFolder& Base) {
                                          Base.write("uses.txt", "http://h/b/list.txt\r\nhttp://h/c/list.txt\r\n"
                                                                 "\thttp://h/a/IM4\r\n");
-                                       }},
+                                       },
+                                       "ist beschädigt"},
                     UnreadableUsesCase{"a_folder_in_its_place",
                                        [](const TempFolder& Base) {
                                          fs::remove(Base / "uses.txt");
                                          Base.makeFolder("uses.txt");
-                                       }}),
+                                       },
+                                       "ist ein Ordner"},
+                    // Fault guarded: a uses.txt cut inside the key of IM4 was read as
+                    // whole, and IM4 left.
+                    UnreadableUsesCase{"cut_inside_its_last_line",
+                                       [](const TempFolder& Base) {
+                                         fs::resize_file(Base / "uses.txt", fs::file_size(Base / "uses.txt") - 3);
+                                       },
+                                       TDownloadSources::CutFault},
+                    UnreadableUsesCase{"cut_between_cr_and_lf",
+                                       [](const TempFolder& Base) {
+                                         fs::resize_file(Base / "uses.txt", fs::file_size(Base / "uses.txt") - 1);
+                                       },
+                                       TDownloadSources::CutFault}),
     [](const auto& i) { return std::string(i.param.name); });
+
+struct UnreadableRecordCase {
+  const char* name;
+  std::function<void(const std::string& Record)> spoil;
+  std::string fault;
+};
+void PrintTo(const UnreadableRecordCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableRecord : public UsesRecord, public testing::WithParamInterface<UnreadableRecordCase> {};
+
+// Fault guarded: a record of a folder of dirs.txt that could not be read stopped every
+// removal without a word, and one cut inside its last line was read as whole: the use
+// it named was cut and its file left. Folder 1b's link uses A's IM2; nothing leaves
+// while its record cannot be read, and the box says which record and why.
+TEST_P(UnreadableRecord, KeepsEveryFileAndTheBoxSaysWhichAndWhy) {
+  base.makeFolder("1b");
+  TDownloadSources other;
+  other.SetLink("http://h/b2/list.txt");
+  other.SetUses({key("IM2")});
+  other.Finish();
+  ASSERT_TRUE(other.Save(base / "1b"));
+  base.write("dirs.txt", base / "1a" + "\r\n" + base / "1b" + "\r\n");
+  const std::string record = base / "1b" + "/" + TDownloadSources::RecordName;
+  GetParam().spoil(record);
+  TDownloadStore store(base.path());
+  EXPECT_EQ(settleA({"IM2", "IM3"}, &store), all);
+  const std::string said = store.TakeHeldBack();
+  EXPECT_NE(said.find(record + " " + GetParam().fault + "."), std::string::npos) << said;
+  EXPECT_NE(said.find("Abhilfe: den Ordner löschen"), std::string::npos) << said;
+  EXPECT_EQ(settleA({"IM2", "IM3"}, &store), all);
+  EXPECT_EQ(store.TakeHeldBack(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableRecord,
+    testing::Values(UnreadableRecordCase{"a_link",
+                                         [](const std::string& Record) {
+                                           fs::rename(Record, Record + ".real");
+                                           fs::create_symlink(Record + ".real", Record);
+                                         },
+                                         "ist eine Verknüpfung"},
+                    UnreadableRecordCase{"beyond_its_limit",
+                                         [](const std::string& Record) {
+                                           // Sparse: no disk is spent on it.
+                                           fs::resize_file(Record, (uint64_t(256) << 20) + 1);
+                                         },
+                                         "ist größer als 256 MiB"},
+                    UnreadableRecordCase{"a_folder_in_its_place",
+                                         [](const std::string& Record) {
+                                           fs::remove(Record);
+                                           fs::create_directory(Record);
+                                         },
+                                         "ist ein Ordner"},
+                    // Its last line is the use of IM2, cut inside the key.
+                    UnreadableRecordCase{"cut_inside_its_last_line",
+                                         [](const std::string& Record) {
+                                           fs::resize_file(Record, fs::file_size(Record) - 2);
+                                         },
+                                         TDownloadSources::CutFault}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Fault guarded: a use that uses.txt could not take (a file that cannot be replaced)
+// stopped only the run that could not write it, and the next run of another link
+// deleted the file. It stays recorded in the viewer until a change writes it.
+TEST_F(UsesRecord, AUseNotRecordedKeepsItsFilesUntilItIsWritten) {
+  TDownloadStore store(base.path());
+  const std::string c = "http://h/c/list.txt";
+  {
+    const ImmutableFile locked(base / "uses.txt");
+    if (!locked.Held()) GTEST_SKIP() << "no immutable files here";
+    EXPECT_FALSE(store.RecordUses(c, {key("IM2")}, TUsesChange::Add));
+    const std::string said = store.TakeHeldBack();
+    EXPECT_NE(said.find(base / "uses.txt" + " ist nicht zu ersetzen ("), std::string::npos) << said;
+    EXPECT_NE(said.find("Abhilfe: die Datei und den Download-Ordner"), std::string::npos) << said;
+    // A's next run: IM2 stays with B's IM3 and IM4, and only IM1 leaves.
+    EXPECT_EQ(settleA({"IM1", "IM2", "IM3"}, &store), (Texts{"IM2", "IM3", "IM4"}));
+    // A link that changes nothing of its own still tries to write what is owed.
+    EXPECT_FALSE(store.RecordUses("http://h/d/list.txt", {}, TUsesChange::Add));
+    EXPECT_EQ(store.TakeHeldBack(), "");
+  }
+  ASSERT_TRUE(store.RecordUses("http://h/d/list.txt", {}, TUsesChange::Add));
+  TDownloadStore other(base.path());
+  EXPECT_EQ(other.RecordedUses(c), Texts{key("IM2")});
+  EXPECT_EQ(other.RecordedUses(b), (Texts{key("IM3"), key("IM4")}));
+}
 
 // A record that cannot be written (the drive is full) is said by the false, and the
 // one that is there stays whole.
@@ -860,7 +979,10 @@ TEST_F(UsesRecord, KeepsEveryLinkWhoseFilesAFolderHolds) {
   base.makeFolder("dirs.txt");
   ASSERT_TRUE(store.RecordUses("http://h/new2", {key("IM1")}, TUsesChange::Add));
   EXPECT_EQ(store.RecordedUses("http://h/gone"), Texts{"http://h/x/IM9"});
-  EXPECT_EQ(settleA(), (Texts{"IM1", "IM2", "IM3", "IM4"}));
+  TDownloadStore settling(base.path());
+  EXPECT_EQ(settleA({"IM3", "IM4"}, &settling), all);
+  const std::string said = settling.TakeHeldBack();
+  EXPECT_NE(said.find(base / "dirs.txt" + " ist ein Ordner."), std::string::npos) << said;
   // Once they can, the link whose files no folder holds goes, and only it.
   fs::remove(base / "dirs.txt");
   base.write("dirs.txt", base / "1a" + "\r\n");
