@@ -52,7 +52,7 @@ constexpr const char* kFunctions =
     "  echo $w\n"
     "}\n"
     "ok_box() {\n"
-    "  w=$(xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1)\n"
+    "  w=$(box)\n"
     "  xdotool windowactivate --sync $w; xdotool key Return\n"
     "}\n"
     "mark() { start=$(date +%s%N); }\n"
@@ -82,7 +82,7 @@ public:
                           << "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0\n"
                              "mkdir -p -m 700 \"$XDG_RUNTIME_DIR\" \"$HOME\"\n"
                              "tools='" XLUMO_BUILD_DIR "/tools/bin'\n"
-                          << kFunctions << kWindowOfSize << "./program/xlumo '" << Argument
+                          << kBox << kFunctions << kWindowOfSize << "./program/xlumo '" << Argument
                           << "' >xlumo.log 2>&1 &\n"
                              "pid=$!\nn=0\n"
                              "while [ $n -lt 240 ] && kill -0 $pid 2>/dev/null && ! { "

@@ -143,7 +143,6 @@ std::string printOnePerPage(const std::string& Tool) {
 constexpr const char* kSecondStartWithAMissingFolder =
     "( begin=$(date +%s%N); program/xlumo 'PATH:/xlumo-test/gibt es nicht' >second_start.log 2>&1\n"
     "  echo $? >second_start.status; echo $((($(date +%s%N) - begin) / 1000000)) >second_start.took ) &\n"
-    "box() { xdotool search --onlyvisible --pid $pid --name '^xLumo - Err$' 2>/dev/null | head -1; }\n"
     "n=0; while [ $n -lt 300 ] && [ -z \"$(box)\" ]; do sleep 0.1; n=$((n + 1)); done\n"
     "[ -n \"$(box)\" ] && echo box >second_start.state\n"
     "n=0; while [ $n -lt 100 ] && [ ! -f second_start.status ]; do sleep 0.1; n=$((n + 1)); done\n"

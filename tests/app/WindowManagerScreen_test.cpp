@@ -498,7 +498,6 @@ constexpr const char* kLinkFunctions =
     "  ./program/xlumo \"$1\" >>xlumo.log 2>&1 &\n"
     "  pid=$!\n"
     "}\n"
-    "box() { xdotool search --onlyvisible --pid $pid --name 'xLumo - Err' 2>/dev/null | tail -1; }\n"
     "answer_boxes() {\n"
     "  tries=0; w=$(box)\n"
     "  while [ -n \"$w\" ] && [ $tries -lt 10 ]; do\n"

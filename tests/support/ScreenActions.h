@@ -37,6 +37,11 @@ constexpr const char* kSettle =
     "  settle \"$1\"\n"
     "}\n";
 
+// box: the program's ($pid) error box on screen, if one is. "--all": a window that meets
+// every condition; without it xdotool takes any window of the program.
+constexpr const char* kBox =
+    "box() { xdotool search --all --onlyvisible --pid $pid --name '^xLumo - Err$' 2>/dev/null | tail -1; }\n";
+
 // window_of_size W H: a shown window of the program ($pid) of that size.
 constexpr const char* kWindowOfSize =
     "window_of_size() {\n"

@@ -136,7 +136,7 @@ public:
                              "do sleep 0.5; n=$((n + 1)); done\n"
                              "grab='" XLUMO_BUILD_DIR "/tools/bin/grab-screen'\n"
                              "if ! kill -0 $pid 2>/dev/null; then echo gone >ended; kill $wm; wait $wm; exit 0; fi\n"
-                          << kSettle << kClick << kOpen << kWindowOfSize << kEnd << "sleep 4\nsettle start.bmp\n"
+                          << kSettle << kBox << kClick << kOpen << kWindowOfSize << kEnd << "sleep 4\nsettle start.bmp\n"
                           << Actions
                           // Unless the actions ended it themselves.
                           << "\nif [ ! -f closed ]; then\n"
