@@ -3,6 +3,7 @@
 // a second press of a tool's button brings the tool to the front, and the windows
 // carry their titles; the download panel on screen while portal lists end or are
 // cancelled. Screenshots are kept in the build folder's screenshots folder.
+#include "DicomFiles.h"
 #include "LocalHttpServer.h"
 #include "PatientStudy.h"
 #include "PictureChecks.h"
@@ -480,8 +481,8 @@ std::string servedStudy(LocalHttpServer& Server, const TempFolder& Folder, const
 }
 
 // Shell functions for the links: link hands one over as a second start (which ends once
-// the viewer has taken it); await_folders waits until that many download folders are
-// listed; restart ends the viewer (the session's end) and starts it with the link;
+// the viewer has taken it); await_folders N [T] waits until N download folders are
+// listed (at most T tenths of a second, 600 if not given); restart ends the viewer (the session's end) and starts it with the link;
 // await_box waits for the program's error box (at most 60 s), notes it in the file
 // named and answers it; answer_boxes answers each box that shows until none does (a
 // busy machine may let a keypress go by, or show the next box late); await_viewer waits
@@ -491,7 +492,7 @@ constexpr const char* kLinkFunctions =
     "folders() { ls \"$XDG_CACHE_HOME\"/xlumo/portal/*/content.xml 2>/dev/null | wc -l; }\n"
     "await_folders() {\n"
     "  n=0\n"
-    "  while [ $n -lt 600 ] && [ $(folders) -lt $1 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; n=$((n + 1)); done\n"
+    "  while [ $n -lt ${2:-600} ] && [ $(folders) -lt $1 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; n=$((n + 1)); done\n"
     "}\n"
     "restart() {\n"
     "  kill -TERM $pid; wait $pid\n"
@@ -687,6 +688,99 @@ TEST(PortalFrontXvfb, ALinkClickedWhileALargeSeriesLoadsOrAScanRunsEndsInFront) 
   ExpectStudyInFront(final, b1, loading, "B's link clicked while A's series loaded");
   for (const char* round : {"c", "d", "e"})
     ExpectStudyInFront(session.Shot(round), b1, loading, std::string("B's link clicked after ") + round + "'s files");
+}
+
+// Fault guarded: a kept study clicked while an old download folder was pruned ended
+// behind the study whose arrival began the prune. Old folders O, P and Q (500 small
+// images each) and kept links B, C and D are downloaded; the viewer starts again from
+// D's link, keeping six folders. Links E, F and G each prune the oldest folder, and B, C
+// and D in turn are clicked two thirds into it, a third into it and as it begins: the
+// kept patient is in the first viewport each time.
+TEST(PortalFrontXvfb, AKeptLinkClickedWhileAnOldFolderIsPrunedEndsInFront) {
+  SKIP_WITHOUT_WINDOW_MANAGER();
+  constexpr int kOld = 500;
+  LocalHttpServer server(LocalHttpServer::Mode::Plain, 600000);
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  // left F: the files in folder F; oldest: the first folder of dirs.txt with old images
+  // (the one a prune takes first); waiting: a start waits for the viewer's answer.
+  // round LINK LEFT KEPT NAME: LINK's arrival prunes the oldest folder; once that holds
+  // LEFT files or fewer, the viewer is held (SIGSTOP) until KEPT's start waits for it,
+  // so that the click comes at that moment. "moments": the files left when the viewer
+  // was held and when it had taken the click.
+  const std::string actions =
+      std::string(kLinkFunctions) +
+      "portal=\"$XDG_CACHE_HOME\"/xlumo/portal\n"
+      "left() { ls \"$1\" 2>/dev/null | wc -l; }\n"
+      "oldest() { tr -d '\\r' <\"$portal/dirs.txt\" | while read -r f; do [ -e \"$f/T00000\" ] && echo \"$f\" && break; done; }\n"
+      "waiting() { [ $(grep -c \" $XDG_RUNTIME_DIR/xlumo/instance.sock$\" /proc/net/unix) -ge 2 ]; }\n"
+      "round() {\n"
+      "  old=$(oldest); k=$2; kept=$3; name=$4; i=0; link \"$1\"\n"
+      "  while [ $i -lt 2000000 ]; do\n"
+      "    set -- \"$old\"/*; [ -d \"$old\" ] || set --; [ $# -le $k ] && break; i=$((i + 1))\n"
+      "  done\n"
+      "  kill -STOP $pid; held=$#; link \"$kept\" & l=$!\n"
+      "  n=0; while [ $n -lt 600 ] && ! waiting; do sleep 0.05; n=$((n + 1)); done\n"
+      "  kill -CONT $pid; wait $l; echo \"$held $(left \"$old\")\" >>moments\n"
+      "  n=0; while [ $n -lt 600 ] && [ -e \"$old\" ]; do sleep 0.1; n=$((n + 1)); done\n"
+      "  await_folders 6; sleep 2; answer_boxes; settle $name.bmp\n"
+      "}\n"
+      ". ./links\n"
+      "link \"$O\"; await_folders 1 1200; link \"$P\"; await_folders 2 1200; link \"$Q\"; await_folders 3 1200\n"
+      "link \"$B\"; await_folders 4; sleep 2; settle b.bmp\n"
+      "link \"$C\"; await_folders 5; sleep 2; settle c.bmp\n"
+      "link \"$D\"; await_folders 6; sleep 2; settle d.bmp\n"
+      "restart \"$D\"\nawait_viewer\nsleep 3\nanswer_boxes\n"
+      "round \"$E\" " + std::to_string(kOld / 3) + " \"$B\" e\n"
+      "round \"$F\" " + std::to_string(kOld * 2 / 3) + " \"$C\" f\n"
+      "round \"$G\" " + std::to_string(kOld - 1) + " \"$D\" g\n";
+  WindowManagerSession session(kOneMonitor.Screen, "[WebPortal]\nUpAppStart=0\nMaxDownloads=6\n", actions, 2);
+  // The old images: 8 x 8 pixels, one patient.
+  std::vector<std::string> small;
+  const fs::path smallFolder = fs::path(session.folder.path()) / "small";
+  fs::create_directories(smallFolder);
+  for (int i = 0; i < kOld; ++i) {
+    dicomfiles::Image image;
+    image.patientName = "OLD^OTTO";
+    image.instanceNumber = std::to_string(i + 1);
+    image.sopUid += "." + std::to_string(i + 1);
+    char name[16];
+    std::snprintf(name, sizeof name, "T%05d", i);
+    ASSERT_TRUE(dicomfiles::write(image, smallFolder / name));
+    small.push_back(name);
+  }
+  const std::vector<std::string> mr = {"S1IM001", "S2IM001"}, ct = {"IM00000", "IM00001", "IM00002"};
+  const std::tuple<const char*, const char*, const char*, const std::vector<std::string>*> served[] = {
+      {"o", "FRONT^OLGA", "../small", &small}, {"p", "FRONT^PAUL", "../small", &small},
+      {"q", "FRONT^QUIRIN", "../small", &small}, {"b", "FRONT^BERT", "MR", &mr},
+      {"c", "FRONT^CLARA", "MR", &mr},          {"d", "FRONT^DIRK", "MR", &mr},
+      {"e", "FRONT^EMIL", "CT", &ct},           {"f", "FRONT^FRIDA", "CT", &ct},
+      {"g", "FRONT^GUSTAV", "CT", &ct}};
+  std::ofstream links(session.folder / "links");
+  for (const auto& [name, patient, source, files] : served)
+    links << static_cast<char>(std::toupper(name[0])) << "='"
+          << servedStudy(server, session.folder, source, *files, patient, name) << "'\n";
+  links.close();
+  session.Run();
+  ASSERT_EQ(session.status, 0);
+  // Each click came while its prune ran: files were left when the viewer took it.
+  std::istringstream moments(session.Text("moments"));
+  for (const int left : {kOld / 3, kOld * 2 / 3, kOld - 1}) {
+    int held = -1, taken = -1;
+    moments >> held >> taken;
+    EXPECT_TRUE(held > 0 && held <= left && taken > 0) << "held at " << held << " files, taken at " << taken;
+  }
+  // The kept links' files were fetched once: their clicks in the prunes asked for heads.
+  for (const char* kept : {"/files/b/S", "/files/c/S", "/files/d/S"}) {
+    int gets = 0;
+    for (const HttpRequest& request : server.requests())
+      if (request.method == "GET" && request.target.rfind(kept, 0) == 0) ++gets;
+    EXPECT_EQ(gets, 2) << kept;
+  }
+  // The CT of the start is each new link's picture, under another patient.
+  const QImage other = session.Shot("start");
+  for (const auto& [round, kept] : {std::pair{"e", "b"}, {"f", "c"}, {"g", "d"}})
+    ExpectStudyInFront(session.Shot(round), session.Shot(kept), other,
+                       std::string(kept) + " clicked in the prune after " + round + "'s files");
 }
 
 }  // namespace
