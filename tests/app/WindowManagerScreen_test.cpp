@@ -704,9 +704,9 @@ TEST(PortalFrontXvfb, AKeptLinkClickedWhileAnOldFolderIsPrunedEndsInFront) {
   // left F: the files in folder F; oldest: the first folder of dirs.txt with old images
   // (the one a prune takes first); waiting: a start waits for the viewer's answer.
   // round LINK LEFT KEPT NAME: LINK's arrival prunes the oldest folder; once that holds
-  // LEFT files or fewer, the viewer is held (SIGSTOP) until KEPT's start waits for it,
-  // so that the click comes at that moment. "moments": the files left when the viewer
-  // was held and when it had taken the click.
+  // LEFT files or fewer (looked at without a process, at most 120 s), the viewer is held
+  // (SIGSTOP) until KEPT's start waits for it, so that the click comes at that moment.
+  // "moments": the files left when the viewer was held and when it had taken the click.
   const std::string actions =
       std::string(kLinkFunctions) +
       "portal=\"$XDG_CACHE_HOME\"/xlumo/portal\n"
@@ -714,9 +714,10 @@ TEST(PortalFrontXvfb, AKeptLinkClickedWhileAnOldFolderIsPrunedEndsInFront) {
       "oldest() { tr -d '\\r' <\"$portal/dirs.txt\" | while read -r f; do [ -e \"$f/T00000\" ] && echo \"$f\" && break; done; }\n"
       "waiting() { [ $(grep -c \" $XDG_RUNTIME_DIR/xlumo/instance.sock$\" /proc/net/unix) -ge 2 ]; }\n"
       "round() {\n"
-      "  old=$(oldest); k=$2; kept=$3; name=$4; i=0; link \"$1\"\n"
-      "  while [ $i -lt 2000000 ]; do\n"
+      "  old=$(oldest); k=$2; kept=$3; name=$4; i=0; until=$(($(date +%s) + 120)); link \"$1\"\n"
+      "  while :; do\n"
       "    set -- \"$old\"/*; [ -d \"$old\" ] || set --; [ $# -le $k ] && break; i=$((i + 1))\n"
+      "    [ $((i % 200)) -eq 0 ] && [ $(date +%s) -ge $until ] && break\n"
       "  done\n"
       "  kill -STOP $pid; held=$#; link \"$kept\" & l=$!\n"
       "  n=0; while [ $n -lt 600 ] && ! waiting; do sleep 0.05; n=$((n + 1)); done\n"
