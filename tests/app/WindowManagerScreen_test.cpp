@@ -482,7 +482,8 @@ std::string servedStudy(LocalHttpServer& Server, const TempFolder& Folder, const
 
 // Shell functions for the links: link hands one over as a second start (which ends once
 // the viewer has taken it); await_folders N [T] waits until N download folders are
-// listed (at most T tenths of a second, 600 if not given); restart ends the viewer (the session's end) and starts it with the link;
+// listed (at most T tenths of a second, 600 if not given); restart ends the viewer (the
+// session's end) and starts it with the link;
 // await_box waits for the program's error box (at most 60 s), notes it in the file
 // named and answers it; answer_boxes answers each box that shows until none does (a
 // busy machine may let a keypress go by, or show the next box late); await_viewer waits
