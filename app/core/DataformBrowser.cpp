@@ -48,6 +48,11 @@ bool sameKeyField(const std::string& a, const std::string& b) {
   return a == b || BrowserKeyLower(a) == BrowserKeyLower(b);
 }
 
+// The patient item that takes the row; none for a row that gets no item.
+int32_t takePatient(TBrowserPatients& patients, const TBrowserRow& values) {
+  return values.NoItem() ? 0 : patients.Take(values.PatientPrefixLower(), values.PatientId);
+}
+
 // Opens a study of the tree with the series-busy flag set; what the opening raises
 // stays here.
 void openWithSeriesBusy(TNEWDATAFORM* form, TElTreeItem* item) {
@@ -76,8 +81,7 @@ TElTreeItem* TNEWDATAFORM::BuildBrowserTree(TElTree* Tree, const TIndexRow& Row)
   TElTree* first = Tree ? Tree : (trees.empty() ? nullptr : trees.front());
   if (!first) return nullptr;
   TBrowserRow values(Row);
-  if (!values.Patient && !values.NoItem())
-    values.Patient = FPatients.Take(values.PatientPrefixLower(), values.PatientId);
+  if (!values.Patient) values.Patient = takePatient(FPatients, values);
   if (UpdateSeriesItem(first, Row, true, values)) {
     for (TElTree* tree : trees)
       if (tree != first) UpdateSeriesItem(tree, Row, true, values);
@@ -95,10 +99,7 @@ TElTreeItem* TNEWDATAFORM::BuildBrowserTree(TElTree* Tree, const TIndexRow& Row)
 }
 
 int32_t TNEWDATAFORM::TakeBrowserPatient(TIndexRow& Row) {
-  if (!Row.BrowserPatient) {
-    const TBrowserRow values(Row);
-    if (!values.NoItem()) Row.BrowserPatient = FPatients.Take(values.PatientPrefixLower(), values.PatientId);
-  }
+  if (!Row.BrowserPatient) Row.BrowserPatient = takePatient(FPatients, TBrowserRow(Row));
   return Row.BrowserPatient;
 }
 
