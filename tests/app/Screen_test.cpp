@@ -1502,19 +1502,9 @@ TEST(ReadOnlyMediumXvfb, AnIndexedFolderWithANewStudyOfItsPatientListsHerOnce) {
   if (readOnly.empty())
     GTEST_SKIP() << "a read-only bind mount cannot be made here (unshare -m and mount need the right to mount)";
   const auto before = TreeContents(folder);
-  // Until the first patient's line shows light text (its bytes above 200), then a still
-  // screen.
-  const std::string listed =
-      "light() {\n"
-      "  bits=$(od -An -t u4 -j 10 -N 4 \"$1\"); w=$(od -An -t d4 -j 18 -N 4 \"$1\"); h=$(od -An -t d4 -j 22 -N 4 \"$1\")\n"
-      "  tail -c +$((bits + 1 + (h - 1 - $3) * ((w * 3 + 3) / 4 * 4) + $2 * 3)) \"$1\" | head -c $(($4 * 3)) |\n"
-      "    od -An -tu1 -v | tr -s ' ' '\\n' | awk '$1 > 200' | wc -l\n"
-      "}\n"
-      "\"$grab\" shown.bmp; i=0\n"
-      "while [ $i -lt 90 ] && [ $(($(light shown.bmp 25 105 175))) -le 6 ]; do sleep 1; \"$grab\" shown.bmp; "
-      "i=$((i + 1)); done\n"
-      "settle shown.bmp\n";
-  Session session("1920x1080", "PATH:" + mount.path(), "sleep 2", 1, listed, "", false, readOnly);
+  // Until the first patient's line shows light text, then a still screen.
+  Session session("1920x1080", "PATH:" + mount.path(), "sleep 2", 1, "await_light shown.bmp 25 105 175\n", "", false,
+                  readOnly);
   ASSERT_EQ(session.status, 0);
   const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
   ASSERT_FALSE(shown.isNull());
@@ -1569,11 +1559,13 @@ TEST(PatientItemsXvfb, PatientsOfOneNameButOtherIdsAreItemsOfTheirOwnAndOpenOnly
   const auto actions = [](bool keller, int meier) {
     const int y = 98 + 14 * meier + 7;
     const auto click = [](int Y) {
-      return "xdotool mousemove 60 " + std::to_string(Y) + " click --repeat 2 --delay 100 1; sleep 1\n";
+      return "xdotool mousemove 60 " + std::to_string(Y) + " click --repeat 2 --delay 100 1; sleep 0.5\n";
     };
-    return "sleep 2; settle start.bmp\n" + (keller ? click(133) + "settle keller.bmp\n" : std::string()) + click(y) +
-           click(y + 14) + "await_picture first.bmp 1093 331 826\n" + click(y + 132) + click(y + 146) +
-           "await_change second.bmp first.bmp\n";
+    // The second patient's study is there once the ID in the slices' corner is his.
+    return "await_light start.bmp 25 105 175\n" +
+           (keller ? click(133) + "await_change keller.bmp start.bmp\n" : std::string()) + click(y) + click(y + 14) +
+           "await_picture first.bmp 1093 331 826\n" + click(y + 132) + click(y + 146) +
+           "await_other second.bmp first.bmp 1340 100 100\n";
   };
   const QRect top[] = {QRect(267, 82, 826, 499), QRect(1093, 82, 826, 499)};
   const QRect bottom[] = {QRect(267, 581, 826, 499), QRect(1093, 581, 826, 499)};
