@@ -25,20 +25,28 @@ const TBrowserKey* ItemBrowserKey(const TElTreeItem* Item) {
   return Item ? static_cast<const TBrowserKey*>(Item->Data) : nullptr;
 }
 
+TBrowserKey ItemKey(const TElTreeItem* Item) {
+  const TBrowserKey* key = ItemBrowserKey(Item);
+  return key ? *key : TBrowserKey();
+}
+
 const std::string& ItemKeyText(const TElTreeItem* Item) {
   static const std::string none;
   const TBrowserKey* key = ItemBrowserKey(Item);
   return key ? key->Text : none;
 }
 
-void SetItemKey(TElTreeItem* Item, const std::string& Key) {
+TBrowserKey MakeBrowserKey(const std::string& Text, int32_t Patient) {
+  return TBrowserKey{Text, BrowserKeyLower(Text), Patient};
+}
+
+void SetItemKey(TElTreeItem* Item, const std::string& Key, int32_t Patient) {
   auto* key = static_cast<TBrowserKey*>(Item->Data);
   if (!key) {
     key = new TBrowserKey;
     Item->Data = key;
   }
-  key->Text = Key;
-  key->Lower = BrowserKeyLower(Key);
+  *key = MakeBrowserKey(Key, Patient);
 }
 
 void FreeItemKey(TElTreeItem* Item) {

@@ -29,17 +29,28 @@ bool startsWith(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool keyBegins(const TElTreeItem* item, const std::string& lowerPrefix) {
+// The item belongs to the patient, and its key begins with the prefix.
+bool keyBegins(const TElTreeItem* item, const std::string& lowerPrefix, int32_t patient) {
   const TBrowserKey* key = ItemBrowserKey(item);
-  return key && startsWith(key->Lower, lowerPrefix);
+  return key && key->Patient == patient && startsWith(key->Lower, lowerPrefix);
 }
 
-// The first item, in item order, whose key begins with the prefix.
-TElTreeItem* findItem(TElTree* tree, const std::string& lowerPrefix) {
+// The first item of the patient, in item order, whose key begins with the prefix.
+TElTreeItem* findItem(TElTree* tree, const std::string& lowerPrefix, int32_t patient) {
   TElTreeItems* items = tree->Items();
   for (int i = 0, n = items->Count(); i < n; ++i)
-    if (keyBegins(items->Item(i), lowerPrefix)) return items->Item(i);
+    if (keyBegins(items->Item(i), lowerPrefix, patient)) return items->Item(i);
   return nullptr;
+}
+
+// Two fields of keys agree as the trees compare them: without regard to case.
+bool sameKeyField(const std::string& a, const std::string& b) {
+  return a == b || BrowserKeyLower(a) == BrowserKeyLower(b);
+}
+
+// The patient item that takes the row; none for a row that gets no item.
+int32_t takePatient(TBrowserPatients& patients, const TBrowserRow& values) {
+  return values.NoItem() ? 0 : patients.Take(values.PatientPrefixLower(), values.PatientId);
 }
 
 // Opens a study of the tree with the series-busy flag set; what the opening raises
@@ -70,6 +81,7 @@ TElTreeItem* TNEWDATAFORM::BuildBrowserTree(TElTree* Tree, const TIndexRow& Row)
   TElTree* first = Tree ? Tree : (trees.empty() ? nullptr : trees.front());
   if (!first) return nullptr;
   TBrowserRow values(Row);
+  if (!values.Patient) values.Patient = takePatient(FPatients, values);
   if (UpdateSeriesItem(first, Row, true, values)) {
     for (TElTree* tree : trees)
       if (tree != first) UpdateSeriesItem(tree, Row, true, values);
@@ -86,12 +98,23 @@ TElTreeItem* TNEWDATAFORM::BuildBrowserTree(TElTree* Tree, const TIndexRow& Row)
   return study;
 }
 
+int32_t TNEWDATAFORM::TakeBrowserPatient(TIndexRow& Row) {
+  if (!Row.BrowserPatient) Row.BrowserPatient = takePatient(FPatients, TBrowserRow(Row));
+  return Row.BrowserPatient;
+}
+
+int32_t TNEWDATAFORM::FindBrowserPatient(const TIndexRow& Row) const {
+  if (Row.BrowserPatient) return Row.BrowserPatient;
+  const TBrowserRow values(Row);
+  return FPatients.Find(values.PatientPrefixLower(), values.PatientId);
+}
+
 bool TNEWDATAFORM::HasPatientItem(TElTree* Tree, const TBrowserRow& Values) {
-  return Tree && findItem(Tree, Values.PatientPrefixLower()) != nullptr;
+  return Tree && findItem(Tree, Values.PatientPrefixLower(), Values.Patient) != nullptr;
 }
 
 bool TNEWDATAFORM::HasStudyItem(TElTree* Tree, const TBrowserRow& Values) {
-  return Tree && findItem(Tree, Values.StudyPrefixLower()) != nullptr;
+  return Tree && findItem(Tree, Values.StudyPrefixLower(), Values.Patient) != nullptr;
 }
 
 TElTreeItem* TNEWDATAFORM::FindStudyItem(TElTree* Tree, const TBrowserRow& Values) {
@@ -100,7 +123,7 @@ TElTreeItem* TNEWDATAFORM::FindStudyItem(TElTree* Tree, const TBrowserRow& Value
     if (trees.empty()) return nullptr;
     Tree = trees.back();
   }
-  return findItem(Tree, Values.StudyPrefixLower());
+  return findItem(Tree, Values.StudyPrefixLower(), Values.Patient);
 }
 
 bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update, const TBrowserRow& Values) {
@@ -110,6 +133,8 @@ bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update
   for (int i = 0, n = items->Count(); i < n; ++i) {
     TElTreeItem* item = items->Item(i);
     const TBrowserKey* key = ItemBrowserKey(item);
+    // Another patient's items are passed by: no row joins them.
+    if (key && key->Patient != Values.Patient) continue;
     bool joins = key && startsWith(key->Lower, Values.ItemPrefixLower());
     // Each image of a CR, DX or XA has an item of its own; images that share their
     // series and SOP Instance UID share it, as its key selects them all.
@@ -122,8 +147,10 @@ bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update
     if (!Update) return true;
     // The item takes the row's series fields (for scouts those of the latest one) and
     // counts the row.
-    SetItemKey(item, Values.ItemPrefix() + SplitBrowserKey(key->Text)[8] + kBrowserKeySeparator +
-                         std::to_string(GetKeyImageCount(key->Text) + 1) + kBrowserKeySeparator);
+    SetItemKey(item,
+               Values.ItemPrefix() + SplitBrowserKey(key->Text)[8] + kBrowserKeySeparator +
+                   std::to_string(GetKeyImageCount(key->Text) + 1) + kBrowserKeySeparator,
+               Values.Patient);
     item->RedrawItem();
     return true;
   }
@@ -132,7 +159,7 @@ bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update
 
 void TNEWDATAFORM::AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {
   if (!Tree) return;
-  TElTreeItem* study = findItem(Tree, Values.StudyPrefixLower());
+  TElTreeItem* study = findItem(Tree, Values.StudyPrefixLower(), Values.Patient);
   if (!study) {
     // A tree that lacks the study of the other trees gets it whole.
     AddStudyItem(Tree, Row, Values);
@@ -142,7 +169,7 @@ void TNEWDATAFORM::AddSeriesItem(TElTree* Tree, const TIndexRow& Row, TBrowserRo
   series->Hint.clear();
   series->SetOwnerHeight(true);
   series->SetHeight(kSeriesItemHeight);
-  SetItemKey(series, Values.NewSeriesKey());
+  SetItemKey(series, Values.NewSeriesKey(), Values.Patient);
   if (const TBitmap* picture = SeriesPicture(Values)) series->MainStyle()->Picture()->Assign(picture);
   series->RedrawItem();
 }
@@ -159,10 +186,10 @@ const TBitmap* TNEWDATAFORM::SeriesPicture(TBrowserRow& Values) {
 
 TElTreeItem* TNEWDATAFORM::AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {
   if (!Tree) return nullptr;
-  TElTreeItem* patient = findItem(Tree, Values.PatientPrefixLower());
+  TElTreeItem* patient = findItem(Tree, Values.PatientPrefixLower(), Values.Patient);
   if (!patient) return AddPatientItem(Tree, Row, Values);
   TElTreeItem* study = Tree->Items()->AddChild(patient, Values.Modality + " " + StudyDateText(Values.StudyDate));
-  SetItemKey(study, Values.StudyPrefix());
+  SetItemKey(study, Values.StudyPrefix(), Values.Patient);
   AddSeriesItem(Tree, Row, Values);
   return study;
 }
@@ -170,7 +197,7 @@ TElTreeItem* TNEWDATAFORM::AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBr
 TElTreeItem* TNEWDATAFORM::AddPatientItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {
   if (!Tree) return nullptr;
   TElTreeItem* patient = Tree->Items()->AddChild(nullptr, Values.Name + " *" + Values.BirthDate);
-  SetItemKey(patient, Values.PatientKey());
+  SetItemKey(patient, Values.PatientKey(), Values.Patient);
   return AddStudyItem(Tree, Row, Values);
 }
 
@@ -202,22 +229,25 @@ bool TNEWDATAFORM::IsSeriesKey(const std::string& Key) {
   return (!f[3].empty() || !f[4].empty()) && (!f[5].empty() || !f[7].empty());
 }
 
-void TNEWDATAFORM::SelectSeriesImages(const std::string& Key) {
+void TNEWDATAFORM::SelectSeriesImages(const TBrowserKey& Key) {
   lvSelectedList.clear();
-  const TBrowserKeyFields f = SplitBrowserKey(Key);
+  const TBrowserKeyFields f = SplitBrowserKey(Key.Text);
   const std::string modality = LowerCase(f[4]);
   const bool imageIsSeries = modality == "cr" || modality == "dx" || modality == "xa";
+  // The rows that joined the item: its patient item's, of the key's fields without
+  // regard to case, as the trees compare them.
   for (TIndexRow& row : lvAllList) {
-    if (row.Column(0) != f[0] || row.Column(2) != f[3] || row.Column(6) != f[1] || row.Column(7) != f[4] ||
-        row.Column(8) != f[2])
+    if (row.BrowserPatient != Key.Patient) continue;
+    if (!sameKeyField(row.Column(0), f[0]) || !sameKeyField(row.Column(2), f[3]) ||
+        !sameKeyField(row.Column(6), f[1]) || !sameKeyField(row.Column(7), f[4]) || !sameKeyField(row.Column(8), f[2]))
       continue;
     bool member = false;
     if (imageIsSeries)
-      member = row.Column(14) == f[6] && row.Column(11) == f[7];
+      member = sameKeyField(row.Column(14), f[6]) && sameKeyField(row.Column(11), f[7]);
     else if (f[7] == "1")
       member = row.Column(13) == "1";
     else
-      member = row.Column(3) == f[5] && row.Column(13) == f[7] && row.Column(14) == f[6];
+      member = sameKeyField(row.Column(3), f[5]) && row.Column(13) == f[7] && sameKeyField(row.Column(14), f[6]);
     if (!member) continue;
     // A file that went with its medium is read from a copy that is there; a row with
     // neither loads nothing, also when another file now stands at its path.
@@ -236,12 +266,12 @@ void TNEWDATAFORM::OpenTreeItem(TElTreeItem* Item) {
   // Opening it now would free the series under the running load: the load gives way,
   // and the study asked for last opens once it has.
   if (SeriesBusy) {
-    FFrontWaiting = ItemKeyText(Item);
+    FFrontWaiting = ItemKey(Item);
     if (!FFrontTimer) {
       FFrontTimer = new TTimer(this);
       FFrontTimer->SetInterval(100);
       FFrontTimer->OnTimer = [this](TObject*) {
-        if (AbortFlag) FFrontWaiting.clear();
+        if (AbortFlag) FFrontWaiting = TBrowserKey();
         if (!AbortFlag && (FScanning || SeriesBusy)) return;
         FFrontTimer->SetEnabled(false);
         OpenWaitingStudy();
@@ -272,12 +302,14 @@ void TNEWDATAFORM::OpenTreeItem(TElTreeItem* Item) {
 
 void TNEWDATAFORM::OpenWaitingStudy() {
   if (FFrontWaiting.empty() || AbortFlag) return;
-  std::string key;
-  key.swap(FFrontWaiting);
+  TBrowserKey key;
+  std::swap(key, FFrontWaiting);
   const std::vector<TElTree*> trees = BrowserTrees();
   TElTreeItems* items = trees.empty() ? nullptr : trees.front()->Items();
-  for (int i = 0; items && i < items->Count(); ++i)
-    if (ItemKeyText(items->Item(i)) == key) return OpenTreeItem(items->Item(i));
+  for (int i = 0; items && i < items->Count(); ++i) {
+    const TBrowserKey* itemKey = ItemBrowserKey(items->Item(i));
+    if (itemKey && itemKey->Patient == key.Patient && itemKey->Text == key.Text) return OpenTreeItem(items->Item(i));
+  }
   // Its folder has gone meanwhile.
   Application->MessageBox("Die Studie des zuletzt angeklickten Links ist nicht mehr im Browser und wird nicht gezeigt.",
                           "xLumo - Err", MB_OK | MB_ICONWARNING);

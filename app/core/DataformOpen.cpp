@@ -53,15 +53,15 @@ private:
   std::vector<HWND> FHeld;
 };
 
-// Ticks or unticks every item of the trees with that key (lower case); an untick also
-// ends the item's highlight.
-void tickItems(const std::vector<TElTree*>& trees, const std::string& lowerKey, bool on) {
+// Ticks or unticks every item of the trees with that key; an untick also ends the
+// item's highlight.
+void tickItems(const std::vector<TElTree*>& trees, const TBrowserKey& key, bool on) {
   for (TElTree* tree : trees) {
     TElTreeItems* items = tree->Items();
     for (int i = 0; i < items->Count(); ++i) {
       TElTreeItem* item = items->Item(i);
       const TBrowserKey* itemKey = ItemBrowserKey(item);
-      if (!itemKey || itemKey->Lower != lowerKey) continue;
+      if (!itemKey || !itemKey->Same(key)) continue;
       item->SetChecked(on);
       if (!on) item->Tag = 0;
       item->RedrawItem();
@@ -148,7 +148,7 @@ void TNEWDATAFORM::LoadScouts(TElTreeItem* Item, int32_t Slot) {
   TElTreeItem* scout = FindScoutItem(Item);
   if (!scout) return;
   guarded([&] { Store.FreeSeries(Slot + 1); });
-  guarded([&] { SelectSeriesImages(ItemKeyText(scout)); });
+  guarded([&] { SelectSeriesImages(ItemKey(scout)); });
   guarded([&] { LoadSelectedSeries(nullptr, Slot + 1, kScoutImagesLoaded); });
   if (AbortFlag) return;
   SelectScoutImage(Slot, Slot + 1);
@@ -158,7 +158,8 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   if (!Item || ItemKeyText(Item).empty()) return;
   Item->Expand(false);
   Loader.AskPasswordAgain();
-  const std::string key = ItemKeyText(Item);
+  const TBrowserKey itemKey = ItemKey(Item);
+  const std::string& key = itemKey.Text;
 
   if (IsStudyKey(key)) {
     TRedrawHold hold;
@@ -184,11 +185,11 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
 
     for (int i = 0; i < Item->Count(); ++i) {
       TElTreeItem* child = Item->Children(i);
-      const std::string childKey = ItemKeyText(child);
+      const TBrowserKey childKey = ItemKey(child);
       guarded([&] { SelectSeriesImages(childKey); });
       Application->ProcessMessages();
       if (AbortFlag) return;
-      const bool scout = IsScoutKey(childKey);
+      const bool scout = IsScoutKey(childKey.Text);
       if (scout && ScoutHidden) continue;
       IViewport* viewport = FindEmptyViewport();
       if (!viewport) return;
@@ -216,7 +217,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   }
 
   if (!IsSeriesKey(key)) return;
-  guarded([&] { SelectSeriesImages(key); });
+  guarded([&] { SelectSeriesImages(itemKey); });
   Application->ProcessMessages();
   if (AbortFlag) return;
   IViewport* viewport = dynamic_cast<IViewport*>(Viewport);
@@ -230,7 +231,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   }
   MarkBrowserItemLoaded(Item);
   if (TSeriesRecord* series = Store.SeriesRecords(slot)) {
-    series->BrowserKey = key;
+    series->BrowserKey = itemKey;
     series->ScoutImage = -1;
   }
   viewport->SetLoading(true);
@@ -250,18 +251,17 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
 }
 
 void TNEWDATAFORM::MarkBrowserItemLoaded(TElTreeItem* Item) {
-  tickItems(BrowserTrees(), BrowserKeyLower(ItemKeyText(Item)), true);
+  if (const TBrowserKey* key = ItemBrowserKey(Item)) tickItems(BrowserTrees(), *key, true);
 }
 
-void TNEWDATAFORM::HighlightBrowserItem(const std::string& Key) {
+void TNEWDATAFORM::HighlightBrowserItem(const TBrowserKey& Key) {
   if (Key.empty()) return;
-  const std::string key = BrowserKeyLower(Key);
   for (TElTree* tree : BrowserTrees()) {
     TElTreeItems* items = tree->Items();
     for (int i = 0; i < items->Count(); ++i) {
       TElTreeItem* item = items->Item(i);
       const TBrowserKey* itemKey = ItemBrowserKey(item);
-      const bool same = itemKey && itemKey->Lower == key;
+      const bool same = itemKey && itemKey->Same(Key);
       if (!same && item->Tag == 1) {
         item->Tag = 0;
         item->RedrawItem();
@@ -275,13 +275,13 @@ void TNEWDATAFORM::HighlightBrowserItem(const std::string& Key) {
   }
 }
 
-void TNEWDATAFORM::UnmarkBrowserItem(const std::string& Key) {
+void TNEWDATAFORM::UnmarkBrowserItem(const TBrowserKey& Key) {
   if (Key.empty()) return;
   const std::vector<TElTree*> trees = BrowserTrees();
-  tickItems(trees, BrowserKeyLower(Key), false);
+  tickItems(trees, Key, false);
   // A series still loaded in another slot keeps its mark.
   for (int32_t slot = 0; slot < kStoreSlots; ++slot) {
     const TSeriesRecord* series = Store.IsSeriesSlotUsed(slot) ? Store.SeriesRecords(slot) : nullptr;
-    if (series && !series->BrowserKey.empty()) tickItems(trees, BrowserKeyLower(series->BrowserKey), true);
+    if (series && !series->BrowserKey.empty()) tickItems(trees, series->BrowserKey, true);
   }
 }

@@ -522,14 +522,15 @@ void TNEWDATAFORM::OpenPortalStudy(const std::string& Folder) {
   } restore{lvTempList, scanRows};
   ReadContentIndex(Folder, false);
   if (lvTempList.empty()) return;
-  const std::string studyKey = TBrowserRow(lvTempList.front()).StudyPrefixLower();
+  const TBrowserKey studyKey =
+      MakeBrowserKey(TBrowserRow(lvTempList.front()).StudyPrefix(), FindBrowserPatient(lvTempList.front()));
   lvTempList.clear();
   const std::vector<TElTree*> trees = BrowserTrees();
   if (trees.empty()) return;
   TElTreeItems* items = trees.front()->Items();
   for (int i = 0; i < items->Count(); ++i) {
     const TBrowserKey* key = ItemBrowserKey(items->Item(i));
-    if (key && key->Lower == studyKey) {
+    if (key && key->Same(studyKey)) {
       OpenTreeItem(items->Item(i));
       return;
     }
@@ -765,7 +766,7 @@ void TNEWDATAFORM::RemoveIndexRowOfFile(const std::string& Path) {
   TIndexRowReader::RemoveDeletedFile(lvAllList, Path);
 }
 
-int TNEWDATAFORM::CountSeriesRows(const std::string& Key) {
+int TNEWDATAFORM::CountSeriesRows(const TBrowserKey& Key) {
   try {
     SelectSeriesImages(Key);
   } catch (...) {
@@ -786,14 +787,15 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
       // A deletion takes an item's children with it.
       if (i >= items->Count()) continue;
       TElTreeItem* item = items->Item(i);
-      const std::string& key = ItemKeyText(item);
+      const TBrowserKey itemKey = ItemKey(item);
+      const std::string& key = itemKey.Text;
       bool remove = false;
       if (pass == Series && IsSeriesKey(key)) {
-        const int rows = CountSeriesRows(key);
+        const int rows = CountSeriesRows(itemKey);
         remove = rows <= 0;
         // A file listed anew in place of another one leaves the count too high.
         if (!remove && rows < GetKeyImageCount(key)) {
-          SetItemKey(item, withImageCount(key, rows));
+          SetItemKey(item, withImageCount(key, rows), itemKey.Patient);
           item->RedrawItem();
         }
       }
@@ -801,7 +803,10 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
         remove = IsStudyKey(key) && !item->HasChildren();
       else
         remove = !IsStudyKey(key) && !IsSeriesKey(key) && !item->HasChildren();
-      if (remove) item->Delete();
+      if (!remove) continue;
+      item->Delete();
+      // A patient without items takes no row again: a later row of its name starts anew.
+      if (pass == Patients) FPatients.Forget(itemKey.Patient);
     }
   }
 }

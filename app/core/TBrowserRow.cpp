@@ -29,6 +29,8 @@ TBrowserRow::TBrowserRow(const TIndexRow& Row)
       SopUid(Row.Column(11)),
       Description(Row.Column(12)),
       Path(Row.Column(5)),
+      PatientId(Row.Column(1)),
+      Patient(Row.BrowserPatient),
       FIdentity(Row.Identity) {
   FStudyPrefix = joinFields({&Name, &BirthDate, &Sex, &StudyDate, &Modality});
   FItemPrefix = FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, ImageIsSeries() ? &SopUid : &ScoutFlag});

@@ -28,6 +28,9 @@ public:
   std::string SopUid;        // column 11
   std::string Description;   // column 12
   std::string Path;          // column 5
+  std::string PatientId;     // column 1
+  // The number of the row's patient item (TIndexRow::BrowserPatient); 0 until taken.
+  int32_t Patient = 0;
 
   // Presentation states and structured reports get no item.
   bool NoItem() const;

@@ -1,6 +1,7 @@
 #include "TDownloadSources.h"
 
 #include "QVFileWriter.h"
+#include "SysUtils.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,11 +25,6 @@ constexpr char kLinkLine[] = "#link\t";
 constexpr char kUsesLine[] = "#uses\t";
 constexpr char kLoginMark[] = "login";
 constexpr char kLeavingMark[] = "leaving";
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A value that can stand in a field of a line.
 bool fits(const std::string& text) { return text.find_first_of("\t\r\n") == std::string::npos; }
@@ -59,7 +55,7 @@ const char* stateText(TDownloadSources::TState state) {
 std::string TDownloadSources::UrlKey(const std::string& Url) {
   const size_t colon = Url.find("://");
   if (colon == std::string::npos) return std::string();
-  const std::string scheme = lower(Url.substr(0, colon));
+  const std::string scheme = LowerCase(Url.substr(0, colon));
   if (scheme != "http" && scheme != "https") return std::string();
   const size_t start = colon + 3;
   size_t end = Url.find_first_of("/?#", start);
@@ -71,7 +67,7 @@ std::string TDownloadSources::UrlKey(const std::string& Url) {
   const size_t fragment = rest.find('#');
   if (fragment != std::string::npos) rest.erase(fragment);
   if (host.empty()) return std::string();
-  std::string key = scheme + "://" + lower(host) + rest;
+  std::string key = scheme + "://" + LowerCase(host) + rest;
   return fits(key) ? key : std::string();
 }
 

@@ -5,6 +5,7 @@
 #include "Guarded.h"
 #include "MessageBox.h"
 #include "StoreFile.h"
+#include "SysUtils.h"
 #include "TDicomUnwrapper.h"
 #include "TImageStore.h"
 #include "TRenderLibTable.h"
@@ -41,11 +42,6 @@ constexpr int32_t kConvertFlags = 0x40;
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -464,7 +460,7 @@ void TImageLoader::QueryHeader(int32_t slot, int32_t image, bool errorImage) {
     record->SopInstanceUid = uid;
   }
   record->PixelSpacing = ParsePixelSpacing(spacing.text) * (record->Reduced ? 4.0f : 1.0f);
-  if (description.present && lower(trim(description.text)) == "patient protocol") record->PatientProtocol = 1;
+  if (description.present && LowerCase(trim(description.text)) == "patient protocol") record->PatientProtocol = 1;
 
   // The error image belongs to no series: the series keeps what its own files gave.
   if (series && !errorImage) {
@@ -498,7 +494,7 @@ void TImageLoader::AttachVoiLut(int32_t slot, int32_t image) {
   int32_t count = 0, bits = 0;
   const int16_t seq = FLib.P_GetDOSeq(file, DicomTag::VOILUTSequence.Group, DicomTag::VOILUTSequence.Element, 0,
                                       FLutArea.data(), &count, &bits);
-  if (lower(function) != "sigmoid" || seq < 0 || count <= 0 || static_cast<size_t>(count) > kLutAreaEntries)
+  if (LowerCase(function) != "sigmoid" || seq < 0 || count <= 0 || static_cast<size_t>(count) > kLutAreaEntries)
     return;
   FStore.AttachVoiLut(slot, image, FLutArea.data(), count, bits);
 }

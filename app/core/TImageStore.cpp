@@ -129,7 +129,7 @@ void TImageStore::ResetSeriesRecord(int32_t slot) {
   series->EdgeEnhance = 0;
   series->EdgeDivisor = EdgeDivisorSetting;
   series->EdgeMatrixBase = EdgeMatrixBaseSetting;
-  series->BrowserKey.clear();
+  series->BrowserKey = TBrowserKey();
   series->ImageCount = 0;
   series->ScoutImage = -1;
 }
@@ -189,7 +189,7 @@ int32_t TImageStore::AllocImageRecords(int32_t slot, int32_t count) {
 
 void TImageStore::ReleaseSeries(int32_t slot) {
   const TSeriesRecord* series = SeriesRecords(slot);
-  const std::string key = series ? series->BrowserKey : std::string();
+  const TBrowserKey key = series ? series->BrowserKey : TBrowserKey();
   ResetSeriesRecord(slot);
   ReleaseImages(slot);
   Notify([&](IStoreSink& sink) {
@@ -226,7 +226,7 @@ void TImageStore::FreeAllSeries() {
 void TImageStore::RemoveImage(int32_t slot, int32_t image) {
   if (image < 1 || !IsImageSlotUsed(slot, image)) return;
   TSeriesRecord* series = SeriesRecords(slot);
-  const std::string key = series ? series->BrowserKey : std::string();
+  const TBrowserKey key = series ? series->BrowserKey : TBrowserKey();
   int32_t remaining = 0;
   if (series) {
     series->ImageCount = std::max(0, series->ImageCount - 1);

@@ -7,6 +7,7 @@
 #include "TFileIdentity.h"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct TIndexRow {
   std::vector<TFileCopy> Copies;
   // A report row: its patient.
   TFiledPatient Patient;
+  // An image row: the number of the patient item of the browser trees that it belongs
+  // to (TBrowserPatients); 0 until the browser has taken it.
+  int32_t BrowserPatient = 0;
 
   std::string& Column(int Index) {
     return const_cast<std::string&>(static_cast<const TIndexRow*>(this)->Column(Index));

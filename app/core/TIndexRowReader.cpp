@@ -258,9 +258,10 @@ bool findFile(TIndexRow& row, bool read) {
   return false;
 }
 
-// Both rows fall into one series item of the browser.
+// Both rows fall into one series item of the browser: of one patient item, where the
+// browser has taken them, and of one key.
 bool sameSeriesItem(const TIndexRow& a, const TIndexRow& b) {
-  return TBrowserRow(a).ItemPrefix() == TBrowserRow(b).ItemPrefix();
+  return a.BrowserPatient == b.BrowserPatient && TBrowserRow(a).ItemPrefix() == TBrowserRow(b).ItemPrefix();
 }
 
 }  // namespace
@@ -364,7 +365,7 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
   // come from files or from an index.
   row.Caption = PatientCaption(identity.Known ? identity.PatientName : std::string());
   row.Column(IndexColumn::PatientId) = FixedText(header->PatientID, sizeof header->PatientID);
-  row.Column(IndexColumn::StudyDate) = FixedText(header->StudyDate, sizeof header->StudyDate) + kSection + studyUid;
+  row.Column(IndexColumn::StudyDate) = StudyDateColumn(FixedText(header->StudyDate, sizeof header->StudyDate), studyUid);
   row.Column(IndexColumn::SeriesNumber) = std::to_string(seriesNumber);
   row.Column(IndexColumn::ImageNumber) = numberText(imageNumber);
   row.Column(IndexColumn::FileName) = Path;
@@ -447,7 +448,8 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
           TIndexRow row;
           row.Caption = PatientCaption(entry->getPatientName());
           row.Column(IndexColumn::PatientId) = entry->getPatientID();
-          row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
+          row.Column(IndexColumn::StudyDate) =
+              StudyDateColumn(IndexDate(entry->getStudyDate()), entry->getStudyInstanceUID());
           row.Column(IndexColumn::SeriesNumber) = entry->getSeriesNumber();
           row.Column(IndexColumn::ImageNumber) = entry->getImageNumber();
           row.Column(IndexColumn::FileName) = std::move(path);
@@ -913,6 +915,11 @@ int32_t TIndexRowReader::CountInvSeparators(const std::string& Line) {
 }
 
 std::string TIndexRowReader::IndexDate(const std::string& Date) { return shownDateText(Date); }
+
+std::string TIndexRowReader::StudyDateColumn(const std::string& ShownDate, const std::string& StudyUid) {
+  const std::string uid = Trim(StudyUid);
+  return uid.empty() ? ShownDate : ShownDate + kSection + uid;
+}
 
 std::string TIndexRowReader::PatientCaption(const std::string& WholeName) {
   std::string caption = Trim(WholeName);

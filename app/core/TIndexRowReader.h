@@ -135,6 +135,10 @@ public:
   static int32_t CountInvSeparators(const std::string& Line);
   // A date of an index as dd.mm.yyyy (shownDateText); a text that is no date stays.
   static std::string IndexDate(const std::string& Date);
+  // Column 2 of an image row, one form for the file scan and content.xml: the shown
+  // study date, then "§" and the Study Instance UID when there is one, so that the
+  // browser's study item is one study.
+  static std::string StudyDateColumn(const std::string& ShownDate, const std::string& StudyUid);
   // The caption of a patient's rows, whatever reader made them: the whole name as the
   // file or index gives it ("Family^Given^Middle", every component kept), trimmed and
   // without empty components at its end; "UNKNOWN" for a name that is empty.

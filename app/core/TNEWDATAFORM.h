@@ -7,6 +7,7 @@
 #include "IViewport.h"
 #include "OverlayLayoutFile.h"
 #include "PrintTemplateFile.h"
+#include "TBrowserPatients.h"
 #include "TForm.h"
 #include "THelpOpener.h"
 #include "TImageLoader.h"
@@ -123,7 +124,13 @@ public:
   // The browser trees of the monitors' panels, built from index rows. Each adds the
   // row to the tree of every monitor and returns the study item it made on the last
   // one, or null; Tree (or the first monitor's tree when null) is the one searched.
+  // A row without its patient item takes one (TakeBrowserPatient).
   TElTreeItem* BuildBrowserTree(TElTree* Tree, const TIndexRow& Row);
+  // The patient item of the row (TBrowserPatients), which the row keeps from then on; 0
+  // for a row that gets no item (a presentation state, a structured report).
+  int32_t TakeBrowserPatient(TIndexRow& Row);
+  // The patient item that would take the row; 0 when none would.
+  int32_t FindBrowserPatient(const TIndexRow& Row) const;
   bool HasPatientItem(TElTree* Tree, const TBrowserRow& Values);
   bool HasStudyItem(TElTree* Tree, const TBrowserRow& Values);
   // The study item of the row's study in Tree (the last monitor's tree when null, as
@@ -150,9 +157,9 @@ public:
   static std::string GetKeyModality(const std::string& Key);
   static bool IsStudyKey(const std::string& Key);
   static bool IsSeriesKey(const std::string& Key);
-  // lvSelectedList := the rows of lvAllList of the key's series, in their order; a row
-  // whose file is gone takes a copy's file that is there.
-  void SelectSeriesImages(const std::string& Key);
+  // lvSelectedList := the rows of lvAllList of the key's series and patient item, in
+  // their order; a row whose file is gone takes a copy's file that is there.
+  void SelectSeriesImages(const TBrowserKey& Key);
   void SetAllMonitorLayouts(int32_t Code);
   // Open the newest study of a later scan (or the one its images joined), or the one
   // study of the first scan. While a series loads, the study waits for it: the load
@@ -161,7 +168,7 @@ public:
   void OpenTreeItem(TElTreeItem* Item);
   void OpenFirstStudy();
   // The key of the study that waits for a load to end; empty when none waits.
-  const std::string& FrontWaiting() const { return FFrontWaiting; }
+  const std::string& FrontWaiting() const { return FFrontWaiting.Text; }
 
   // Window helpers: a form's translucency (when the layered-window call is bound), and
   // a control's screen position as the sum of its and its parents' Left (Top).
@@ -192,7 +199,7 @@ public:
   // Browser marks: a tick on the items of the key in every tree; the items of a key
   // highlighted; the tick taken away unless another used slot holds the key.
   void MarkBrowserItemLoaded(TElTreeItem* Item);
-  void UnmarkBrowserItem(const std::string& Key) override;
+  void UnmarkBrowserItem(const TBrowserKey& Key) override;
   // Every visible 3D view is closed through its monitor's toolbar, whatever its mode,
   // so that no view keeps the series that are about to be released.
   void Switch3DViewsOff() override;
@@ -269,7 +276,7 @@ public:
   // shows becomes active. That image is the scout reference.
   void SelectShownImage(IViewport* Viewport, bool Keys = true);
   // The items of the key become the current ones of every browser tree.
-  void HighlightBrowserItem(const std::string& Key);
+  void HighlightBrowserItem(const TBrowserKey& Key);
   // The viewports on the print dialog's page, first to last.
   std::vector<IViewport*> PrintPageViewports() const;
 
@@ -349,7 +356,7 @@ public:
   // Deletes the series items without rows, then the study and patient items left
   // without children, of the tree (null: the first monitor's).
   void PruneBrowserTree(TElTree* Tree);
-  int CountSeriesRows(const std::string& Key);
+  int CountSeriesRows(const TBrowserKey& Key);
   // The canonical path of a folder that may be listed, pruned and deleted as a download
   // folder: a real directory right below the canonical BaseDir with a name the
   // download thread makes. Empty for every other folder.
@@ -658,13 +665,15 @@ private:
   TTimer* FOtherFilesTimer = nullptr;
   // The study OpenTreeItem was asked for while a series loaded, and what opens it once
   // no scan runs and no series opens.
-  std::string FFrontWaiting;
+  TBrowserKey FFrontWaiting;
   TTimer* FFrontTimer = nullptr;
   void OpenWaitingStudy();
   // Boxes that came while folders opened: a box about a list follows its folder's listing.
   std::deque<std::string> FHeldMessages;
   bool FHeldMessagesBusy = false;
   TIndexRowReader FIndexRows{lvTempList, lvBDTList};
+  // Who the patient item of a row is.
+  TBrowserPatients FPatients;
   std::shared_ptr<TBrowserThumbnail> FThumbnails;  // shared: the type stays incomplete here
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 // What the store keeps about the series in one slot.
+#include "BrowserKey.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,7 +17,7 @@ struct TSeriesRecord {
   int32_t AcquisitionNumber = 0;   // (0020,0012)
   int32_t ScoutImage = -1;         // image of the next slot shown as the scout; -1 = none
   uint8_t ScoutAllLines = 0;       // copy of the setting when the first slice image loaded
-  std::string BrowserKey;          // key of the browser item the series was opened from
+  TBrowserKey BrowserKey;          // key of the browser item the series was opened from
   uint8_t Linked = 0;              // takes part in linked stepping, zoom and window
   uint8_t EdgeEnhance = 0;
   int32_t EdgeDivisor = 12;

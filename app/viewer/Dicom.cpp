@@ -441,7 +441,7 @@ void TFORM_MAIN::DrawLoadProgressInto(HDC DC, int32_t Width, int32_t Height) {
   if (!FLoading || LayoutGrid(FLayout).Panels() > 4) return;
   const TSeriesRecord* series = ViewportSeries();
   const int32_t loaded = series ? series->ImageCount : 0;
-  const int32_t total = series ? TNEWDATAFORM::GetKeyImageCount(series->BrowserKey) : 0;
+  const int32_t total = series ? TNEWDATAFORM::GetKeyImageCount(series->BrowserKey.Text) : 0;
   const double percent = total > 0 ? static_cast<double>(loaded) / total * 100 : 0;
   if (percent == 100 && loaded == 1) return;
 

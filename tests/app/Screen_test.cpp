@@ -44,12 +44,12 @@ namespace {
 // takes a screenshot into the session's folder, settle waits for a still screen) and
 // takes final.bmp. A program that ends before that is a failure; with Closes the
 // actions close it, and closedStatus is its exit status (-1 when it had not ended 60 s
-// after them).
+// after them). With Openbox the session runs under that window manager.
 class Session {
 public:
   Session(const std::string& Screen, const std::string& Argument, const std::string& Ready, int Settle,
           const std::string& Actions = "", const std::string& Settings = "", bool Closes = false,
-          const std::string& Launch = "") {
+          const std::string& Launch = "", bool Openbox = false) {
     if (!Settings.empty()) {
       std::filesystem::create_directories(folder / "config/xlumo");
       std::ofstream(folder / "config/xlumo/qorbo.ini") << Settings;
@@ -97,7 +97,9 @@ public:
         << "'" XLUMO_BUILD_DIR "/tools/bin/grab-screen' '" << folder / "final.bmp"
         << "'\nif kill $pid 2>/dev/null; then wait $pid; elif [ ! -f '" << folder / "closed"
         << "' ]; then wait $pid; echo $? >'" << folder / "ended" << "'; fi\nexit 0\n";
-    status = RunUnderXvfb({"sh", script}, "-screen 0 " + Screen + "x24");
+    std::vector<std::string> command{"sh", script};
+    if (Openbox) command.insert(command.begin(), XLUMO_SUPPORT_DIR "/openbox-session");
+    status = RunUnderXvfb(command, "-screen 0 " + Screen + "x24");
     final = QImage(QString::fromStdString(folder / "final.bmp"));
     // The program is meant to run until the session ends it: anything else is a fault,
     // and its output says why.
@@ -1500,19 +1502,9 @@ TEST(ReadOnlyMediumXvfb, AnIndexedFolderWithANewStudyOfItsPatientListsHerOnce) {
   if (readOnly.empty())
     GTEST_SKIP() << "a read-only bind mount cannot be made here (unshare -m and mount need the right to mount)";
   const auto before = TreeContents(folder);
-  // Until the first patient's line shows light text (its bytes above 200), then a still
-  // screen.
-  const std::string listed =
-      "light() {\n"
-      "  bits=$(od -An -t u4 -j 10 -N 4 \"$1\"); w=$(od -An -t d4 -j 18 -N 4 \"$1\"); h=$(od -An -t d4 -j 22 -N 4 \"$1\")\n"
-      "  tail -c +$((bits + 1 + (h - 1 - $3) * ((w * 3 + 3) / 4 * 4) + $2 * 3)) \"$1\" | head -c $(($4 * 3)) |\n"
-      "    od -An -tu1 -v | tr -s ' ' '\\n' | awk '$1 > 200' | wc -l\n"
-      "}\n"
-      "\"$grab\" shown.bmp; i=0\n"
-      "while [ $i -lt 90 ] && [ $(($(light shown.bmp 25 105 175))) -le 6 ]; do sleep 1; \"$grab\" shown.bmp; "
-      "i=$((i + 1)); done\n"
-      "settle shown.bmp\n";
-  Session session("1920x1080", "PATH:" + mount.path(), "sleep 2", 1, listed, "", false, readOnly);
+  // Until the first patient's line shows light text, then a still screen.
+  Session session("1920x1080", "PATH:" + mount.path(), "sleep 2", 1, "await_light shown.bmp 25 105 175\n", "", false,
+                  readOnly);
   ASSERT_EQ(session.status, 0);
   const QImage shown(QString::fromStdString(session.folder / "shown.bmp"));
   ASSERT_FALSE(shown.isNull());
@@ -1522,6 +1514,90 @@ TEST(ReadOnlyMediumXvfb, AnIndexedFolderWithANewStudyOfItsPatientListsHerOnce) {
   EXPECT_GT(countPixels(shown, 25, 98, 200, 111, isLight), 60);
   EXPECT_EQ(countPixels(shown, 25, 112, 200, 140, isLight), 0);
   EXPECT_EQ(TreeContents(folder), before);
+}
+
+// The lines of the browser tree of a 1920 x 1080 screen from its top (14 pixels each,
+// items without pictures) that hold light text.
+int TreeLines(const QImage& Shot) {
+  int n = 0;
+  while (n < 40 && countPixels(Shot, 25, 98 + 14 * n, 200, 98 + 14 * n + 13, isLight) > 40) ++n;
+  return n;
+}
+
+// Fault: two patients of one name, birth date and sex but other Patient IDs (Meier^Hans,
+// MH-1 and MH-9, a CT each of one day) were one patient item with one study item, which
+// the start opened with both patients' series, as if one patient's; two anonymised
+// patients were one item; a patient's two studies of one day one study item. Under
+// openbox, at the first start (file by file), at the next (the viewer's own index) and
+// from another writer's content.xml: the two Meiers are two items, nothing opens at the
+// start, and each item's study opens its own patient's two series only. Beside them in
+// the viewer's own folder: two ANONYMOUS with other IDs are two items, and Keller, whose
+// ID his second study of the day writes in other letter case, is one item with two study
+// items.
+TEST(PatientItemsXvfb, PatientsOfOneNameButOtherIdsAreItemsOfTheirOwnAndOpenOnlyTheirSeries) {
+  if (!XvfbInstalled() || !ProgramInstalled("xdotool") || !ProgramInstalled("openbox"))
+    GTEST_SKIP() << "Xvfb, xdotool or openbox is not installed";
+  TempFolder medium;
+  ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "4"}), 0);
+  const std::string own = medium / "own", foreign = medium / "foreign";
+  for (const std::string& folder : {own, foreign}) {
+    ASSERT_TRUE(PatientStudy(medium / "CT", folder, "Meier^Hans", ".1", "MH-1", "19500101", "a"));
+    ASSERT_TRUE(PatientStudy(medium / "CT", folder, "Meier^Hans", ".9", "MH-9", "19500101", "b"));
+  }
+  BuildIndex(foreign);
+  WriteFileText(foreign + "/content.xml",
+                WithoutElements(WithoutElements(FileText(foreign + "/content.xml"), "<file>", "</file>"), "<!--", "-->"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", own, "ANONYMOUS", ".11", "A-1", "", "c"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", own, "ANONYMOUS", ".12", "A-2", "", "d"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", own, "Keller^Kai", ".21", "kk-7", "19600202", "e"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", own, "Keller^Kai", ".22", "KK-7", "19600202", "f"));
+
+  // The tree at the start; in the viewer's own folder a double click on Keller (the third
+  // line), which shows his studies. Then a double click on the first Meier (the line
+  // given), then on his study, which opens; then on the second Meier (below the first
+  // one's study of two series) and on his study.
+  const auto actions = [](bool keller, int meier) {
+    const int y = 98 + 14 * meier + 7;
+    const auto click = [](int Y) {
+      return "xdotool mousemove 60 " + std::to_string(Y) + " click --repeat 2 --delay 100 1; sleep 0.5\n";
+    };
+    // The second patient's study is there once the ID in the slices' corner is his.
+    return "await_light start.bmp 25 105 175\n" +
+           (keller ? click(133) + "await_change keller.bmp start.bmp\n" : std::string()) + click(y) + click(y + 14) +
+           "await_picture first.bmp 1093 331 826\n" + click(y + 132) + click(y + 146) +
+           "await_other second.bmp first.bmp 1340 100 100\n";
+  };
+  const QRect top[] = {QRect(267, 82, 826, 499), QRect(1093, 82, 826, 499)};
+  const QRect bottom[] = {QRect(267, 581, 826, 499), QRect(1093, 581, 826, 499)};
+  for (const auto& [name, folder] : {std::make_pair("first_start", own), std::make_pair("own_index", own),
+                                     std::make_pair("foreign_index", foreign)}) {
+    SCOPED_TRACE(name);
+    const bool others = folder == own;
+    Session session("1920x1080", "PATH:" + folder, "sleep 2", 1, actions(others, others ? 5 : 0), "", false, "", true);
+    ASSERT_EQ(session.status, 0);
+    const auto shot = [&](const char* Name) { return QImage(QString::fromStdString(session.folder / Name)); };
+    const QImage start = shot("start.bmp"), first = shot("first.bmp"), second = shot("second.bmp");
+    ASSERT_FALSE(start.isNull() || first.isNull() || second.isNull());
+    session.Keep(start, std::string("patient_items_") + name + "_start_xvfb.bmp");
+    session.Keep(second, std::string("patient_items_") + name + "_second_xvfb.bmp");
+    // ANONYMOUS, ANONYMOUS, Keller and below him his two studies; the two Meiers.
+    EXPECT_EQ(TreeLines(start), others ? 5 : 2);
+    if (others) {
+      EXPECT_EQ(TreeLines(shot("keller.bmp")), 7);
+    }
+    std::string why;
+    for (const QRect& viewport : top) EXPECT_FALSE(ShowsPicture(start, viewport, &why)) << why;
+    for (const QImage* opened : {&first, &second}) {
+      // The scout and the slices of the one patient; nothing of the other.
+      for (const QRect& viewport : top) EXPECT_TRUE(ShowsPicture(*opened, viewport, &why)) << why;
+      for (const QRect& viewport : bottom)
+        EXPECT_EQ(countPixels(*opened, viewport.left() + 2, viewport.top() + 2, viewport.right() - 2,
+                              viewport.bottom() - 2, isLight),
+                  0);
+    }
+    // The second patient's series, named with his ID, took the place of the first one's.
+    EXPECT_NE(first.copy(1093, 82, 826, 40), second.copy(1093, 82, 826, 40));
+  }
 }
 
 // The file's inode number, or "" when there is none.

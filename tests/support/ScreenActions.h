@@ -13,6 +13,14 @@
 //   await_change NAME BEFORE [S]  screenshots until one differs from the screenshot
 //                           BEFORE (at most S seconds, 60 if not given), then a still
 //                           screen into NAME
+//   line NAME X Y W         the bytes of line Y of the screenshot NAME over the W pixels
+//                           from X
+//   await_light NAME X Y W [S]  screenshots until line Y shows light text there (more
+//                           than 6 bytes above 200; at most S seconds, 90 if not given),
+//                           then a still screen into NAME
+//   await_other NAME BEFORE X Y W [S]  screenshots until line Y over the W pixels from X
+//                           differs from the screenshot BEFORE's (at most S seconds, 60
+//                           if not given), then a still screen into NAME
 constexpr const char* kSettle =
     "settle() {\n"
     "  \"$grab\" \"$1\"; i=1; still=0\n"
@@ -34,6 +42,26 @@ constexpr const char* kSettle =
     "}\n"
     "await_change() {\n"
     "  i=0; while [ $i -lt \"${3:-60}\" ]; do \"$grab\" \"$1\"; cmp -s \"$1\" \"$2\" || break; sleep 1; i=$((i + 1)); done\n"
+    "  settle \"$1\"\n"
+    "}\n"
+    "line() {\n"
+    "  bits=$(od -An -t u4 -j 10 -N 4 \"$1\"); w=$(od -An -t d4 -j 18 -N 4 \"$1\"); h=$(od -An -t d4 -j 22 -N 4 \"$1\")\n"
+    "  tail -c +$((bits + 1 + (h - 1 - $3) * ((w * 3 + 3) / 4 * 4) + $2 * 3)) \"$1\" | head -c $(($4 * 3))\n"
+    "}\n"
+    "await_light() {\n"
+    "  i=0; while [ $i -lt \"${5:-90}\" ]; do\n"
+    "    \"$grab\" \"$1\"\n"
+    "    [ $(line \"$@\" | od -An -tu1 -v | tr -s ' ' '\\n' | awk '$1 > 200' | wc -l) -gt 6 ] && break\n"
+    "    sleep 1; i=$((i + 1))\n"
+    "  done\n"
+    "  settle \"$1\"\n"
+    "}\n"
+    "await_other() {\n"
+    "  i=0; while [ $i -lt \"${6:-60}\" ]; do\n"
+    "    \"$grab\" \"$1\"\n"
+    "    [ \"$(line \"$1\" $3 $4 $5 | od -An -tx1 -v)\" != \"$(line \"$2\" $3 $4 $5 | od -An -tx1 -v)\" ] && break\n"
+    "    sleep 1; i=$((i + 1))\n"
+    "  done\n"
     "  settle \"$1\"\n"
     "}\n";
 

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -156,8 +158,8 @@ TEST_F(BrowserTree, ItemsOfANameWithUmlautCapitalsAreTickedHighlightedAndUnticke
   add(Row().with(&Row::name, "MÜLLER^JÖRG").with(&Row::series, "3").with(&Row::seriesUid, "1.2.840.9.3"));
   TElTreeItem* first = tree(0)->Items()->Item(2);
   TElTreeItem* second = tree(0)->Items()->Item(3);
-  const std::string key = ItemKeyText(first);
-  ASSERT_TRUE(TNEWDATAFORM::IsSeriesKey(key));
+  const TBrowserKey key = ItemKey(first);
+  ASSERT_TRUE(TNEWDATAFORM::IsSeriesKey(key.Text));
   form->MarkBrowserItemLoaded(first);
   form->HighlightBrowserItem(key);
   for (size_t m = 0; m < 2; ++m) {
@@ -166,7 +168,8 @@ TEST_F(BrowserTree, ItemsOfANameWithUmlautCapitalsAreTickedHighlightedAndUnticke
     EXPECT_FALSE(tree(m)->Items()->Item(3)->Checked()) << m;
   }
   // The highlight moves on to the other series, in any letter case of the key.
-  form->HighlightBrowserItem(std::string(ItemKeyText(second)).replace(0, 7, "Müller"));
+  form->HighlightBrowserItem(
+      MakeBrowserKey(std::string(ItemKeyText(second)).replace(0, 7, "Müller"), ItemKey(second).Patient));
   EXPECT_EQ(first->Tag, 0);
   EXPECT_EQ(second->Tag, 1);
   form->UnmarkBrowserItem(key);
@@ -264,26 +267,108 @@ TEST_F(BrowserTree, SelectSeriesImagesTakesTheRowsOfTheKeyInListOrder) {
       Row().with(&Row::modality, "CR").with(&Row::sopUid, "c1"),
       Row().with(&Row::modality, "CR").with(&Row::sopUid, "c2"),
       Row().with(&Row::scout, "1").with(&Row::series, "7").with(&Row::seriesUid, "9.7").with(&Row::sopUid, "s2"),
-      // The selection compares exactly: another letter case is another patient's row.
+      // Another letter case of the name is the same patient's row, as in the tree.
       Row().with(&Row::name, "muster^erika").with(&Row::sopUid, "a3"),
+      // Another patient of the name: another Patient ID.
+      Row().with(&Row::sopUid, "x1"),
       Row().with(&Row::sopUid, "a4"),
   };
   for (const Row& row : rows) {
-    form->lvAllList.push_back(row.build());
-    add(row);
+    TIndexRow built = row.build();
+    built.Column(IndexColumn::PatientId) = row.sopUid == "x1" ? "P2" : "P1";
+    form->TakeBrowserPatient(built);
+    form->lvAllList.push_back(built);
+    form->BuildBrowserTree(nullptr, built);
   }
-  const auto selected = [&](const std::string& key) {
+  const auto selected = [&](const TBrowserKey& key) {
     form->SelectSeriesImages(key);
     std::vector<std::string> sops;
     for (const TIndexRow& row : form->lvSelectedList) sops.push_back(row.Column(11));
     return sops;
   };
-  const std::vector<std::string> series = keysAtLevel(tree(0), 2);
-  ASSERT_EQ(series.size(), 4u);  // the CT series, its scouts, two CR images
-  EXPECT_EQ(selected(series[0]), (std::vector<std::string>{"a1", "a2", "a4"}));
+  std::vector<TBrowserKey> series;
+  for (int i = 0; i < tree(0)->Items()->Count(); ++i)
+    if (tree(0)->Items()->Item(i)->Level() == 2) series.push_back(ItemKey(tree(0)->Items()->Item(i)));
+  ASSERT_EQ(series.size(), 5u);  // the CT series, its scouts, two CR images; the other's series
+  EXPECT_EQ(selected(series[0]), (std::vector<std::string>{"a1", "a2", "a3", "a4"}));
   EXPECT_EQ(selected(series[1]), (std::vector<std::string>{"s1", "s2"}));
   EXPECT_EQ(selected(series[3]), (std::vector<std::string>{"c2"}));
-  EXPECT_TRUE(selected("").empty());
+  EXPECT_EQ(selected(series[4]), (std::vector<std::string>{"x1"}));
+  EXPECT_TRUE(selected(TBrowserKey()).empty());
+}
+
+// Fault: two patients of one name, birth date and sex but other Patient IDs were one
+// patient item, whose study opened both patients' series as one. In every order of
+// their rows, each patient is an item of its own (the ID in another spelling is the same
+// patient), each study item one study (two of one day and modality are two), every
+// series item selects its own patient's rows only, and the first scan opens nothing.
+TEST_F(BrowserTree, PatientsOfOtherIdsAreItemsOfTheirOwnInEveryOrderOfTheirRows) {
+  const Row mh1 = Row()
+                      .with(&Row::name, "Meier^Hans")
+                      .with(&Row::sex, "M")
+                      .with(&Row::birth, "01.01.1950")
+                      .with(&Row::date, "12.03.2024\xC2\xA7" "1.1")
+                      .with(&Row::seriesUid, "1.1.2");
+  const Row mh9 = Row(mh1).with(&Row::date, "12.03.2024\xC2\xA7" "1.9").with(&Row::seriesUid, "1.9.2");
+  struct Taken {
+    Row row;
+    std::string id;
+  };
+  std::vector<Taken> rows = {
+      {Row(mh1).with(&Row::sopUid, "a1"), "MH-1"},
+      {Row(mh1).with(&Row::scout, "1").with(&Row::series, "1").with(&Row::seriesUid, "1.1.1").with(&Row::sopUid, "a0"),
+       "MH-1"},
+      // A second study of the day.
+      {Row(mh1).with(&Row::date, "12.03.2024\xC2\xA7" "1.2").with(&Row::seriesUid, "1.2.2").with(&Row::sopUid, "b1"),
+       "mh 1"},
+      {Row(mh9).with(&Row::sopUid, "c1"), "MH-9"},
+      {Row(mh9).with(&Row::name, "MEIER^HANS").with(&Row::sopUid, "c2"), "MH-9"},
+      {Row(mh9).with(&Row::scout, "1").with(&Row::series, "1").with(&Row::seriesUid, "1.9.1").with(&Row::sopUid, "c0"),
+       "MH-9"},
+  };
+  const auto idOf = [](std::string id) {
+    std::transform(id.begin(), id.end(), id.begin(), [](char c) { return c == ' ' ? '-' : char(std::toupper(c)); });
+    return id;
+  };
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  int orders = 0;
+  do {
+    ++orders;
+    SCOPED_TRACE(orders);
+    for (size_t m = 0; m < 2; ++m) tree(m)->Items()->Clear();
+    delete form;
+    form = new RecordingDataform(nullptr);
+    for (size_t i : order) {
+      TIndexRow row = rows[i].row.build();
+      row.Column(IndexColumn::PatientId) = rows[i].id;
+      form->TakeBrowserPatient(row);
+      form->lvAllList.push_back(row);
+      form->BuildBrowserTree(nullptr, row);
+    }
+    TElTreeItems* items = tree(0)->Items();
+    ASSERT_EQ(items->RootCount(), 2);
+    ASSERT_EQ(tree(1)->Items()->Count(), items->Count());
+    for (int p = 0; p < 2; ++p) {
+      TElTreeItem* patient = items->RootItem(p);
+      std::set<std::string> ids, studies;
+      for (int s = 0; s < patient->Count(); ++s) {
+        TElTreeItem* study = patient->Children(s);
+        studies.insert(SplitBrowserKey(ItemKeyText(study))[3]);
+        for (int k = 0; k < study->Count(); ++k) {
+          form->SelectSeriesImages(ItemKey(study->Children(k)));
+          EXPECT_EQ(static_cast<int32_t>(form->lvSelectedList.size()),
+                    TNEWDATAFORM::GetKeyImageCount(ItemKeyText(study->Children(k))));
+          for (const TIndexRow& row : form->lvSelectedList) ids.insert(idOf(row.Column(IndexColumn::PatientId)));
+        }
+      }
+      ASSERT_EQ(ids.size(), 1u);
+      EXPECT_EQ(static_cast<size_t>(patient->Count()), studies.size());
+      EXPECT_EQ(patient->Count(), *ids.begin() == "MH-1" ? 2 : 1);
+    }
+    form->OpenFirstStudy();
+    EXPECT_TRUE(form->calls.empty());
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(BrowserTree, TheFirstScanOpensTheOnlyStudyOfTheOnlyPatient) {

@@ -451,7 +451,8 @@ TEST_F(Drops, SeriesDragPictureShowsThumbnailTextsAndFrame) {
   TElTreeItem* item = tree.Items()->AddItem(nullptr);
   const std::string sep = kBrowserKeySeparator;
   SetItemKey(item, "P" + sep + "Doe" + sep + "S" + sep + "01.01.2020" + sep + "CT" + sep + "7" + sep + "" + sep +
-                       "1.2.3" + sep + "Thorax" + sep + "12" + sep);
+                       "1.2.3" + sep + "Thorax" + sep + "12" + sep,
+             0);
   TImage image(nullptr);
   image.SetBounds(0, 0, 207, 52);
   // No picture: the texts and the frame all the same (they used to be left out).

@@ -9,6 +9,7 @@
 #include "FormTables.h"
 #include "MonitorList.h"
 #include "PasswordKey.h"
+#include "PatientStudy.h"
 #include "QVConfigRepository.h"
 #include "RunProgram.h"
 #include "Settings.h"
@@ -35,6 +36,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -171,6 +173,52 @@ TEST_F(Scan, AFolderWithoutIndexIsReadFileByFileGetsAContentXmlAndOpensItsOneStu
   EXPECT_EQ(form->opened, Calls{"CT"});
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_TRUE(ScanDone);
+}
+
+// Fault: two patients of one name, birth date and sex but other Patient IDs were one
+// patient item, and, from the folder's own index, their studies of one day and modality
+// one study item, which the start opened with both patients' series. Each is a patient
+// item of its own at the first start (file by file) and at the next (the index), nothing
+// opens, each study item is one study (two of one day of a patient are two) and selects
+// only its patient's images.
+TEST_F(Scan, PatientsOfOneNameButOtherIdsAreItemsOfTheirOwnAndSelectOnlyTheirImages) {
+  makeMedium(medium.path(), 2);
+  const std::string folder = medium / "meier";
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "Meier^Hans", ".1", "MH-1", "19500101", "a"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "Meier^Hans", ".9", "MH-9", "19500101", "b"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", folder, "MEIER^HANS", ".2", "mh 1", "19500101", "c"));
+  for (const bool next : {false, true}) {
+    SCOPED_TRACE(next ? "the next start" : "the first start");
+    ASSERT_EQ(next ? scanAtTheNextStart(folder) : scan(folder), 0);
+    EXPECT_TRUE(FileExists(folder + "/content.xml"));
+    EXPECT_TRUE(form->opened.empty());
+    ASSERT_EQ(items()->RootCount(), 2);
+    std::set<std::string> seen;
+    for (int p = 0; p < 2; ++p) {
+      TElTreeItem* patient = items()->RootItem(p);
+      EXPECT_EQ(LowerCase(patient->Text()), "meier^hans *01.01.1950");
+      // MH-1's two studies of one day, MH-9's one.
+      ASSERT_EQ(patient->Count(), p == 0 ? 2 : 1);
+      std::set<std::string> ids;
+      for (int s = 0; s < patient->Count(); ++s) {
+        TElTreeItem* study = patient->Children(s);
+        EXPECT_EQ(study->Text(), "CT " + TNEWDATAFORM::StudyDateText(SplitBrowserKey(ItemKeyText(study))[3]));
+        std::set<std::string> studies;
+        for (int k = 0; k < study->Count(); ++k) {
+          form->SelectSeriesImages(ItemKey(study->Children(k)));
+          EXPECT_EQ(static_cast<int32_t>(form->lvSelectedList.size()),
+                    TNEWDATAFORM::GetKeyImageCount(ItemKeyText(study->Children(k))));
+          for (const TIndexRow& row : form->lvSelectedList) {
+            ids.insert(UpperCase(Replaced(row.Column(IndexColumn::PatientId), " ", "-")));
+            studies.insert(row.Identity.StudyUid);
+          }
+        }
+        EXPECT_EQ(studies.size(), 1u);
+        for (const std::string& uid : studies) EXPECT_TRUE(seen.insert(uid).second) << uid;
+      }
+      EXPECT_EQ(ids, (std::set<std::string>{p == 0 ? "MH-1" : "MH-9"}));
+    }
+  }
 }
 
 TEST_F(Scan, ContentInvComesBeforeContentXml) {
@@ -1446,7 +1494,7 @@ TEST_F(Scan, ASeriesReusesTheSlotOfItsViewportOrTakesAFreeOne) {
   TElTreeItem* t2 = study("MR")->Children(1);
   form->OpenBrowserItem(t2, &viewports[0]);
   EXPECT_EQ(viewports[0].slot, 0);
-  EXPECT_EQ(form->Store.SeriesRecords(0)->BrowserKey, ItemKeyText(t2));
+  EXPECT_EQ(form->Store.SeriesRecords(0)->BrowserKey.Text, ItemKeyText(t2));
   form->OpenBrowserItem(t2, &viewports[2]);
   EXPECT_EQ(viewports[2].slot, 4);
   // Both slots hold the series; freeing one keeps its tick.
@@ -1467,10 +1515,10 @@ TEST_F(Scan, ASeriesDroppedOnAnEmptyViewportTakesAFreeSlotAndOnAFullOneReplacesI
   };
   drop(viewports[3]);
   EXPECT_EQ(viewports[3].slot, 4);
-  EXPECT_EQ(form->Store.SeriesRecords(4)->BrowserKey, ItemKeyText(t2));
+  EXPECT_EQ(form->Store.SeriesRecords(4)->BrowserKey.Text, ItemKeyText(t2));
   drop(viewports[0]);
   EXPECT_EQ(viewports[0].slot, 0);
-  EXPECT_EQ(form->Store.SeriesRecords(0)->BrowserKey, ItemKeyText(t2));
+  EXPECT_EQ(form->Store.SeriesRecords(0)->BrowserKey.Text, ItemKeyText(t2));
   EXPECT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 4}));
   EXPECT_FALSE(viewports[0].marked || viewports[3].marked);
   EXPECT_FALSE(SeriesBusy);
@@ -1483,7 +1531,7 @@ TEST_F(Scan, TheActiveViewportsSeriesIsHighlightedInTheTree) {
   form->SelectViewport(&viewports[1]);
   EXPECT_TRUE(viewports[1].active);
   EXPECT_FALSE(viewports[0].active);
-  const std::string key = form->Store.SeriesRecords(2)->BrowserKey;
+  const std::string key = form->Store.SeriesRecords(2)->BrowserKey.Text;
   for (int i = 0; i < items()->Count(); ++i)
     EXPECT_EQ(items()->Item(i)->Tag == 1, ItemKeyText(items()->Item(i)) == key) << i;
   EXPECT_EQ(ItemKeyText(panel.tree->Selected()), key);

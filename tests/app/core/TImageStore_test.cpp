@@ -21,7 +21,7 @@ int16_t CountFree(TDatasetHandle*) {
 
 class RecordingStoreSink : public IStoreSink {
 public:
-  void UnmarkBrowserItem(const std::string& key) override { Calls.push_back("unmark " + key); }
+  void UnmarkBrowserItem(const TBrowserKey& key) override { Calls.push_back("unmark " + key.Text); }
   void Switch3DViewsOff() override { Calls.push_back("3d off"); }
   std::vector<std::string> Calls;
 };
@@ -42,7 +42,7 @@ protected:
   // file block, two frames with pixels and the identifying UID.
   void Load(int32_t slot, int32_t count, const std::string& key) {
     ASSERT_EQ(store->AllocImageRecords(slot, count), count);
-    store->SeriesRecords(slot)->BrowserKey = key;
+    store->SeriesRecords(slot)->BrowserKey = MakeBrowserKey(key, 0);
     for (int32_t image = 1; image <= count; ++image) {
       store->SeriesRecords(slot)->ImageCount = image;
       ASSERT_NE(store->AllocFileMemory(slot, image, 64), nullptr);

@@ -581,10 +581,11 @@ TEST_F(ContentInv, MissingIndexIsAnError) {
 TEST(ContentXml, ImageAndReportRows) {
   dicomfiles::TempFolder folder;
   ASSERT_TRUE(dicomfiles::writeBytes(folder / "IM1", "x"));
-  auto dicom = [](const std::string& modality, const std::string& file, const std::string& date) {
+  auto dicom = [](const std::string& modality, const std::string& file, const std::string& date,
+                  const std::string& study = "") {
     return "<dicom><patient><name>Doe^John</name><birthdate>" + date +
            "</birthdate><id>P1</id><sex>M</sex></patient><study><description>Thorax</description><studydate>"
-           "20120131</studydate></study><series><description>Serie</description><seriesinstanceuid>1.2.3"
+           "20120131</studydate>" + study + "</study><series><description>Serie</description><seriesinstanceuid>1.2.3"
            "</seriesinstanceuid><seriesnumber>2</seriesnumber><modality>" +
            modality + "</modality></series><image><sopinstanceuid>1.2.3.4</sopinstanceuid><imagenumber>5"
                       "</imagenumber><scout>1</scout><filename>" +
@@ -593,7 +594,7 @@ TEST(ContentXml, ImageAndReportRows) {
   ASSERT_TRUE(dicomfiles::writeBytes(
       folder / "CONTENT.XML",
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<content>\n" + dicom("CT", "im1", "") + dicom("pr", "a", "") +
-          dicom("St", "b", "") + dicom("MR", "IM7", "19581124") +
+          dicom("St", "b", "") + dicom("MR", "IM7", "19581124", "<studyinstanceuid> 1.2.9 </studyinstanceuid>") +
           "<report><patient><name>Doe^John</name><birthdate>19581124</birthdate><sex>M</sex></patient><study>"
           "<description>Befund</description><studydate>20120131</studydate></study><info><filename>Befund.rtf"
           "</filename></info></report>\n</content>\n"));
@@ -606,6 +607,9 @@ TEST(ContentXml, ImageAndReportRows) {
   EXPECT_EQ(Columns(images[0]), "Doe^John|P1|31.01.2012|2|5|" + f + "/IM1||CT|M|Thorax|" +
                                     std::to_string(first) + "|1.2.3.4|Serie|1|1.2.3");
   EXPECT_EQ(images[1].Column(6), "24.11.1958");
+  // The Study Instance UID follows the date as in the rows of the files: a study item is
+  // one study, whatever reader made its rows.
+  EXPECT_EQ(images[1].Column(2), "31.01.2012\xC2\xA7" "1.2.9");
   EXPECT_EQ(images[1].Column(5), f + "/IM7");  // not on the medium: as written
   ASSERT_EQ(reports.size(), 1u);
   const std::string n = std::to_string(first + 2);

@@ -464,7 +464,7 @@ TEST_F(ViewportTest, LoadProgressBarFillsByTheKeysCount) {
   TFORM_MAIN* v = MakeViewport(402, 302, 1, 0);  // a panel of 400 x 300
   const int32_t length = TruncToInt32(400 * 0.35), x0 = (400 - length) / 2, y0 = 300 - 45;
   const auto bar = [&](const std::string& key) {
-    form->Store.SeriesRecords(0)->BrowserKey = key;
+    form->Store.SeriesRecords(0)->BrowserKey = MakeBrowserKey(key, 0);
     v->ClearImagePanels();
     v->DrawLoadProgress();
     return PanelImage(v, 1);

@@ -121,7 +121,8 @@ TEST_F(ViewportDrops, SeriesDragPictureShowsThumbnailNumberDescriptionAndCount) 
   TElTreeItem* item = tree.Items()->AddItem(nullptr);
   const std::string sep = kBrowserKeySeparator;
   SetItemKey(item, "P" + sep + "Doe" + sep + "S" + sep + "01.01.2020" + sep + "CT" + sep + "7" + sep + sep + "1.2.3" +
-                       sep + "Thorax" + sep + "1" + sep);
+                       sep + "Thorax" + sep + "1" + sep,
+             0);
   TBitmap* thumbnail = item->MainStyle()->Picture();
   thumbnail->SetSize(50, 50);
   thumbnail->Canvas()->Brush->SetColor(clRed);
