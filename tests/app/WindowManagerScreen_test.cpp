@@ -360,6 +360,9 @@ TEST(DesktopPanelXvfb, HostsStandBesideThePanelToolWindowsStayAndTheToolbarFitsA
   EXPECT_EQ(std::count(windows.begin(), windows.end(), QRect(0, 60, 1920, 1020)), 1) << session.Text("windows");
   for (const QRect& w : windows) EXPECT_TRUE(QRect(0, 60, 1920, 1020).contains(w)) << Describe(w);
 
+  // The window that opened is the cine window, or the rounds would follow another.
+  EXPECT_NE(session.Text("cine.title").find("= \"Cine Mode\""), std::string::npos)
+      << "no cine window opened: " << session.Text("cine.title");
   for (const char* round : {"a", "b"}) {
     const std::vector<QRect> before = ShownWindows(session.Text(std::string("cine-") + round + ".before")),
                              after = ShownWindows(session.Text(std::string("cine-") + round + ".after"));
