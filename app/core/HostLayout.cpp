@@ -57,6 +57,13 @@ TRect MovedInto(const TRect& Window, const TRect& Area) {
                 moveInto(Window.top, Window.Height(), Area.top, Area.bottom), Window.Width(), Window.Height());
 }
 
+TSize LeastHost() {
+  int32_t pw = PanelWidth, th = TopBarHeight;
+  TNEWDATAFORM::ScaleToDpi(nullptr, pw);
+  TNEWDATAFORM::ScaleToDpi(nullptr, th);
+  return TSize(MinHostWidth(pw), MinHostHeight(pw, th));
+}
+
 TRect ToolbarPlace(const TMonitorRecord& Record, int32_t PW, int32_t TH) {
   return Bounds(Record.Menu == 1 ? PW : 0, 0, Record.Width - PW, TH);
 }
@@ -91,21 +98,27 @@ void SetShownArea(TMonitorRecord& Record, const TRect& Area) {
   Record.Bottom = Area.bottom;
 }
 
+TRect HostArea(const TRect& Whole, const TRect& Workarea, int32_t MinWidth, int32_t MinHeight) {
+  if (Workarea.IsEmpty()) return Whole;
+  const LONG width = std::max<LONG>(Workarea.Width(), std::min<LONG>(MinWidth, Whole.Width()));
+  const LONG height = std::max<LONG>(Workarea.Height(), std::min<LONG>(MinHeight, Whole.Height()));
+  return MovedInto(Bounds(Workarea.left, Workarea.top, width, height), Whole);
+}
+
 std::vector<TRect> ScreenAreas() {
+  const TSize least = LeastHost();
   std::vector<TRect> screens;
   for (int i = 0; i < Screen->MonitorCount(); ++i) {
     const TMonitor monitor = Screen->Monitors(i);
-    screens.push_back(monitor.WorkareaRect.IsEmpty() ? monitor.BoundsRect : monitor.WorkareaRect);
+    screens.push_back(HostArea(monitor.BoundsRect, monitor.WorkareaRect, least.cx, least.cy));
   }
   return screens;
 }
 
 bool FitRecordToScreens(TMonitorRecord& Record, const std::vector<TRect>& Screens) {
-  int32_t pw = PanelWidth, th = TopBarHeight;
-  TNEWDATAFORM::ScaleToDpi(nullptr, pw);
-  TNEWDATAFORM::ScaleToDpi(nullptr, th);
+  const TSize least = LeastHost();
   TRect area = SavedArea(Record);
-  if (!FitToScreens(area, Screens, MinHostWidth(pw), MinHostHeight(pw, th))) return false;
+  if (!FitToScreens(area, Screens, least.cx, least.cy)) return false;
   SetShownArea(Record, area);
   return true;
 }

@@ -16,6 +16,8 @@ constexpr int32_t TopBarHeight = 82;
 // one viewport as wide as the panel, below the toolbar.
 inline int32_t MinHostWidth(int32_t PW) { return 2 * PW; }
 inline int32_t MinHostHeight(int32_t PW, int32_t TH) { return TH + PW; }
+// The least host at the screen's resolution.
+TSize LeastHost();
 
 // The toolbar and the browser panel of a host of that record, in host coordinates.
 TRect ToolbarPlace(const TMonitorRecord& Record, int32_t PW, int32_t TH);
@@ -33,8 +35,13 @@ TRect MovedInto(const TRect& Window, const TRect& Area);
 // it fits that screen, moved onto it. False, Area unchanged, when it overlaps none.
 bool FitToScreens(TRect& Area, const std::vector<TRect>& Screens, int32_t MinWidth, int32_t MinHeight);
 
-// The screens of the desktop, the primary first, each without what the desktop keeps
-// for itself (a panel's strut).
+// The area a host may take on the screen Whole: its work area (the screen without what
+// the desktop keeps for itself, a panel's strut), grown over what the desktop keeps to
+// the least host MinWidth x MinHeight where it is smaller, as far as the screen goes;
+// Whole without a work area.
+TRect HostArea(const TRect& Whole, const TRect& Workarea, int32_t MinWidth, int32_t MinHeight);
+// The screens of the desktop, the primary first, each as the area a host may take there
+// with the least host at this resolution.
 std::vector<TRect> ScreenAreas();
 // Fits the record's saved area to these screens with the least host at this
 // resolution; false, the record unchanged, when it is on none of them.

@@ -7,7 +7,6 @@
 #include "QVLanguage.h"
 #include "RoundTopCorners.h"
 #include "TFont.h"
-#include "TNEWDATAFORM.h"
 #include "TScreen.h"
 #include "ThemeColors.h"
 #include "WinApi.h"
@@ -145,9 +144,7 @@ void TQRBMonitorForm::BuildTiles() {
 }
 
 void TQRBMonitorForm::SplitMonitor(int32_t MonitorID) {
-  int32_t pw = PanelWidth;
-  TNEWDATAFORM::ScaleToDpi(this, pw);
-  const int32_t least = MinHostWidth(pw);
+  const int32_t least = LeastHost().cx;
   const TSplitResult result = SplitMonitorRecord(Monitors, FResultMaximum, MonitorID, TileChoices(), least);
   if (result == TSplitResult::TableFull || result == TSplitResult::HalvesTooNarrow) {
     const std::string why =

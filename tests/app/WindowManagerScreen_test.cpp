@@ -312,6 +312,9 @@ constexpr const char* kDesktopPanel =
 // toolbar cut page 2's "Schließen" and put the "Zoom" tab under the window buttons; at
 // the least host width (534) the small toolbar ran beyond its window. At both each tab
 // takes its click where it stands, and no page's button reaches the toolbar's right end.
+//
+// Fault guarded as well: a work area lower than the least host squeezed the host below
+// it. On a screen of 900 x 400 the host stands 9 pixels over the panel.
 TEST(DesktopPanelXvfb, HostsStandBesideThePanelToolWindowsStayAndTheToolbarFitsAnyWidth) {
   SKIP_WITHOUT_WINDOW_MANAGER();
   if (!ProgramInstalled("xrandr")) GTEST_SKIP() << "xrandr is not installed";
@@ -343,7 +346,9 @@ TEST(DesktopPanelXvfb, HostsStandBesideThePanelToolWindowsStayAndTheToolbarFitsA
       "round a 0.5 100 160\nround b 1.2 -300 90\n"
       "xdotool key Escape; screen_mode 900x1440; await_windows 0,60,900,1020; sleep 2\n" +
       tabsAt("900", wide, 0) +
-      "screen_mode 534x600; await_windows 0,60,534,540; sleep 2\n" + tabsAt("534", nullptr, 33);
+      "screen_mode 534x600; await_windows 0,60,534,540; sleep 2\n" + tabsAt("534", nullptr, 33) +
+      "screen_mode 900x400; await_windows 0,51,900,349; sleep 1; \"$grab\" over.bmp\n"
+      "xdotool getwindowgeometry --shell $host >over\n";
   WindowManagerSession session("1920x1440", "", actions, 6, before);
   session.Prefix = "panel_";
   session.Run();
@@ -355,6 +360,9 @@ TEST(DesktopPanelXvfb, HostsStandBesideThePanelToolWindowsStayAndTheToolbarFitsA
   EXPECT_EQ(std::count(windows.begin(), windows.end(), QRect(0, 60, 1920, 1020)), 1) << session.Text("windows");
   for (const QRect& w : windows) EXPECT_TRUE(QRect(0, 60, 1920, 1020).contains(w)) << Describe(w);
 
+  // The window that opened is the cine window, or the rounds would follow another.
+  EXPECT_NE(session.Text("cine.title").find("= \"Cine Mode\""), std::string::npos)
+      << "no cine window opened: " << session.Text("cine.title");
   for (const char* round : {"a", "b"}) {
     const std::vector<QRect> before = ShownWindows(session.Text(std::string("cine-") + round + ".before")),
                              after = ShownWindows(session.Text(std::string("cine-") + round + ".after"));
@@ -378,6 +386,22 @@ TEST(DesktopPanelXvfb, HostsStandBesideThePanelToolWindowsStayAndTheToolbarFitsA
       for (int y = 85; y < 138; ++y)
         for (int x = width - 3; x < width; ++x) EXPECT_FALSE(white(shot.pixel(x, y))) << x << "," << y;
     }
+  }
+
+  // A work area lower than the least host (340 of 349 pixels): the host keeps its least
+  // height, over the panel as far as it must.
+  const std::vector<QRect> over = ShownWindows(session.Text("over"));
+  ASSERT_EQ(over.size(), 1u) << session.Output();
+  EXPECT_EQ(Describe(over[0]), "0,51 900x349");
+  // As seen right of the cine window: the toolbar (teal) ends 82 rows below the host's
+  // top, where the viewports (black) begin, not 9 rows further down.
+  const QImage shot = session.Shot("over");
+  ASSERT_FALSE(shot.isNull());
+  const auto teal = [](QRgb p) { return qGreen(p) - qRed(p) > 16 && qBlue(p) - qRed(p) > 16; };
+  for (int y : {125, 136, 140}) {
+    int toolbar = 0;
+    for (int x = 560; x < 890; ++x) toolbar += teal(shot.pixel(x, y));
+    EXPECT_EQ(toolbar > 165, y < 133) << "row " << y << ": " << toolbar << " of 330 pixels teal";
   }
 }
 

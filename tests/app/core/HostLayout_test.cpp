@@ -58,6 +58,40 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{"no_screen", FullHd, {}, false, FullHd}),
     [](const auto& i) { return std::string(i.param.name); });
 
+struct WorkareaCase {
+  const char* name;
+  TRect screen, workarea, area;
+};
+void PrintTo(const WorkareaCase& c, std::ostream* os) { *os << c.name; }
+
+class HostOnAScreen : public testing::TestWithParam<WorkareaCase> {};
+
+// Fault guarded: a work area smaller than the least host (a desktop panel that keeps most
+// of the screen) squeezed the host below it. The host stands beside the panel while the
+// work area holds it, else over the panel as far as it must, else on the whole screen.
+TEST_P(HostOnAScreen, KeepsTheLeastHostBesideWhatTheDesktopKeeps) {
+  const WorkareaCase& c = GetParam();
+  EXPECT_EQ(Describe(HostArea(c.screen, c.workarea, MinWidth, MinHeight)), Describe(c.area));
+  // A saved layout larger than the screen takes all of that area.
+  TRect saved = FullHd;
+  ASSERT_TRUE(FitToScreens(saved, {HostArea(c.screen, c.workarea, MinWidth, MinHeight)}, MinWidth, MinHeight));
+  EXPECT_EQ(Describe(saved), Describe(c.area));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostOnAScreen,
+    testing::Values(
+        WorkareaCase{"beside_a_panel_on_top", FullHd, Bounds(0, 60, 1920, 1020), Bounds(0, 60, 1920, 1020)},
+        WorkareaCase{"without_a_work_area", Laptop, TRect(), Laptop},
+        // 349 = 82 + 267 high, 534 = 2 x 267 wide.
+        WorkareaCase{"over_a_panel_on_top", Bounds(0, 0, 900, 400), Bounds(0, 60, 900, 340), Bounds(0, 51, 900, 349)},
+        WorkareaCase{"over_a_panel_below", Bounds(0, 0, 900, 400), Bounds(0, 0, 900, 340), Bounds(0, 0, 900, 349)},
+        WorkareaCase{"over_a_panel_on_the_left", Laptop, Bounds(600, 0, 424, 768), Bounds(490, 0, 534, 768)},
+        WorkareaCase{"over_a_panel_on_the_right", Laptop, Bounds(0, 0, 500, 768), Bounds(0, 0, 534, 768)},
+        WorkareaCase{"screen_below_the_least_host", Bounds(0, 0, 400, 300), Bounds(0, 60, 400, 240),
+                     Bounds(0, 0, 400, 300)}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // Fault guarded: a host whose screen was gone stayed off the screens (or where the window
 // manager pushed it, half off), and did not come back with its screen. It takes its
 // saved size, as far as it fits, on the nearest screen, and its own area once that
