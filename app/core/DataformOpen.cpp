@@ -161,6 +161,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   const std::string key = ItemKeyText(Item);
 
   if (IsStudyKey(key)) {
+    const TReportWindowsAside reports;
     TRedrawHold hold;
     for (TForm* form : ViewportTable) hold.Hold(form);
     Store.FreeAllSeries();

@@ -476,11 +476,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FiledReport, testing::ValuesIn(FiledCases),
                          [](const testing::TestParamInfo<FiledCase>& i) { return i.param.name; });
 
 // The patient fields of a BDT report as it is when the window shows it, and whether it
-// is shown with Albers^Anna's series, under which its index filed it.
+// is shown with the series (Albers^Anna's unless named), under which its index filed it
+// by her Patient ID.
 struct NamedCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> patient;
   bool shown;
+  const char* series = "Albers^Anna";
 };
 void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
 class NamedReport : public ReportWindow, public testing::WithParamInterface<NamedCase> {};
@@ -488,16 +490,17 @@ class NamedReport : public ReportWindow, public testing::WithParamInterface<Name
 // Fault: Becker's BDT written over Albers's (a practice program exporting into a fixed
 // file) was shown with Albers's images, as the index had filed it. The report is judged
 // by the file as it is when shown: a report that names another patient is not shown, and
-// one that names nobody is shown as filed.
+// one that names nobody, or the same patient in another spelling, is shown as filed.
+// Fault: then the right patient's report was refused for its spelling.
 TEST_P(NamedReport, IsShownOnlyWithThePatientItNamesNow) {
-  load(0, "Albers^Anna", "Albers", "Anna", "01.01.1970");
+  load(0, GetParam().series, "Albers", "Anna", "01.01.1970");
   std::strcpy(data->Store.HeaderInfos(0, 1)->PatientID, "A-1");
   std::vector<std::pair<std::string, std::string>> fields{{"8000", "6200"}};
   fields.insert(fields.end(), GetParam().patient.begin(), GetParam().patient.end());
   fields.push_back({"6220", "Befund"});
   folder.write("BEFUND.BDT", bdt(fields));
   TIndexRowTable reports(1);
-  reports[0].Caption = "Albers^Anna";
+  reports[0].Caption = GetParam().series;
   reports[0].Column(IndexColumn::BirthDate) = "01.01.1970";
   reports[0].Column(IndexColumn::PatientId) = "A-1";
   reports[0].Column(IndexColumn::FileName) = folder / "BEFUND.BDT";
@@ -520,7 +523,34 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"3101", "Albers"}, {"3102", "Anna"}, {"3103", "02011970"}},
                               false},
                     NamedCase{"its_name_alone", {{"3101", "Albers"}, {"3102", "Anna"}}, true},
-                    NamedCase{"naming_nobody", {}, true}),
+                    NamedCase{"naming_nobody", {}, true},
+                    // Spellings of her name.
+                    NamedCase{"hyphen_for_a_blank",
+                              {{"3101", "Albers"}, {"3102", "Anna-Lena"}, {"3103", "01011970"}},
+                              true,
+                              "Albers^Anna Lena"},
+                    NamedCase{"middle_name_only_in_the_images",
+                              {{"3101", "Albers"}, {"3102", "Anna"}, {"3103", "01011970"}},
+                              true,
+                              "Albers^Anna Maria"},
+                    NamedCase{"middle_name_only_in_the_report",
+                              {{"3101", "Albers"}, {"3102", "Anna Maria"}, {"3103", "01011970"}},
+                              true},
+                    NamedCase{"umlaut_dropped",
+                              {{"3101", "MULLER"}, {"3102", "ANNA"}, {"3103", "01011970"}},
+                              true,
+                              "Müller^Anna"},
+                    NamedCase{"no_first_name", {{"3101", "Albers"}, {"3103", "01011970"}}, true},
+                    NamedCase{"title_in_the_family_name",
+                              {{"3101", "Dr. Albers"}, {"3102", "Anna"}, {"3103", "01011970"}},
+                              true},
+                    // Another patient.
+                    NamedCase{"another_family_name",
+                              {{"3101", "Becker"}, {"3102", "Anna"}, {"3103", "01011970"}},
+                              false},
+                    NamedCase{"another_given_name",
+                              {{"3101", "Albers"}, {"3102", "Berta"}, {"3103", "01011970"}},
+                              false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // A report filed under no patient is offered with no images, nameless ones included.
