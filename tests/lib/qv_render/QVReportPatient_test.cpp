@@ -9,7 +9,8 @@ namespace {
 // Two patients as two records give them (a report, an index entry, an image), and what
 // the one rule says of them, either way round.
 using Match = QVReportPatient::Match;
-struct PairCase {
+template <class Expected>
+struct PatientPair {
   const char* name;
   const char* nameA;
   const char* birthA;
@@ -17,18 +18,22 @@ struct PairCase {
   const char* nameB;
   const char* birthB;
   const char* idB;
-  Match match;
+  Expected expected;
 };
-void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+template <class Expected>
+void PrintTo(const PatientPair<Expected>& c, std::ostream* os) {
+  *os << c.name;
+}
+using PairCase = PatientPair<Match>;
 
 class ReportPatientPair : public testing::TestWithParam<PairCase> {};
 
 TEST_P(ReportPatientPair, ComparesWhatBothGiveBothWays) {
   const PairCase& c = GetParam();
   const QVReportPatient a(c.nameA, c.birthA, c.idA), b(c.nameB, c.birthB, c.idB);
-  EXPECT_EQ(a.match(b), c.match);
-  EXPECT_EQ(b.match(a), c.match);
-  EXPECT_EQ(a.isSamePatient(b), c.match == Match::Same);
+  EXPECT_EQ(a.match(b), c.expected);
+  EXPECT_EQ(b.match(a), c.expected);
+  EXPECT_EQ(a.isSamePatient(b), c.expected == Match::Same);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,25 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
 // A report's own fields against the patient it was filed with: spellings of one name are
 // no other name; another birth date, family name or given name is. Either way round.
 // Fault: the report window refused the right patient's report for its spelling.
-struct ContradictionCase {
-  const char* name;
-  const char* nameA;
-  const char* birthA;
-  const char* idA;
-  const char* nameB;
-  const char* birthB;
-  const char* idB;
-  bool contradicts;
-};
-void PrintTo(const ContradictionCase& c, std::ostream* os) { *os << c.name; }
+using ContradictionCase = PatientPair<bool>;
 
 class ReportPatientContradiction : public testing::TestWithParam<ContradictionCase> {};
 
 TEST_P(ReportPatientContradiction, OnlyAnotherPatientContradicts) {
   const ContradictionCase& c = GetParam();
   const QVReportPatient a(c.nameA, c.birthA, c.idA), b(c.nameB, c.birthB, c.idB, true);
-  EXPECT_EQ(a.contradicts(b), c.contradicts);
-  EXPECT_EQ(b.contradicts(a), c.contradicts);
+  EXPECT_EQ(a.contradicts(b), c.expected);
+  EXPECT_EQ(b.contradicts(a), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
