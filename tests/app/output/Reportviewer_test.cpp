@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Rectangles print as left, top, right, bottom.
@@ -552,6 +553,36 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"3101", "Albers"}, {"3102", "Berta"}, {"3103", "01011970"}},
                               false}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Fault: a report written over with another patient's while the viewer ran stayed hidden
+// from that patient until the next start. Shown again, the page files it anew: with the
+// patient of its folder that it names now.
+TEST_F(ReportWindow, AReportWrittenOverWhileTheViewerRunsShowsWithItsNewPatient) {
+  load(0, "Becker^Bert", "Becker", "Bert", "05.05.1965");
+  std::strcpy(data->Store.HeaderInfos(0, 1)->PatientID, "B-1");
+  const std::string path = report("BEFUND.BDT", "01.02.2003", "Befund Albers", "Albers", "Anna");
+  for (const auto& [name, birth, id, file] : {std::tuple<const char*, const char*, const char*, const char*>{
+                                                  "Albers^Anna", "01.01.1970", "A-1", "IM1"},
+                                              {"Becker^Bert", "05.05.1965", "B-1", "IM2"}}) {
+    TIndexRow image;
+    image.Caption = name;
+    image.Column(IndexColumn::BirthDate) = birth;
+    image.Column(IndexColumn::PatientId) = id;
+    image.Column(IndexColumn::FileName) = folder / file;
+    data->lvAllList.push_back(image);
+  }
+  TIndexRowTable reports(1);
+  reports[0].Caption = "Albers^Anna";
+  reports[0].Column(IndexColumn::FileName) = path;
+  TIndexRowReader::FileReports(reports, data->lvAllList.begin(), data->lvAllList.end());
+  reports[0].Stamp = TFileStamp::Of(path);
+  data->lvBDTList = reports;
+  form->FormShow(nullptr);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Keinen passenden Befund gefunden!");
+  report("BEFUND.BDT", "01.02.2003", "Befund Becker, neu geschrieben", "Becker", "Bert");
+  form->FormShow(nullptr);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Becker\nBefund: Befund Becker, neu geschrieben\n\n");
+}
 
 // A report filed under no patient is offered with no images, nameless ones included.
 TEST_F(ReportWindow, AReportOfNoPatientGoesWithNoImage) {
