@@ -322,8 +322,8 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, co
     for (const std::string& name : listing.indexFiles()) files.push_back(PathInFolder(Folder, name));
   }
   // A report gets no row here: it is filed after the pass, with the folder's images.
-  const auto reports = std::stable_partition(files.begin(), files.end(),
-                                             [](const std::string& path) { return !TIndexRowReader::IsReportFile(path); });
+  const auto reports = std::stable_partition(
+      files.begin(), files.end(), [](const std::string& path) { return !TIndexRowReader::IsReportFile(path); });
   Pass.Reports.assign(reports, files.end());
   files.erase(reports, files.end());
   int tries = 0;

@@ -1438,8 +1438,8 @@ TEST(ReportsXvfb, EachTwinsReportShowsOnlyWithThatTwin) {
                         "await_picture closed.bmp 1093 331 826\n" + report + "settle lena.bmp\n" + report +
                         "sleep 1.5\nxdotool mousemove 321 14 click 1\nsettle main.bmp\n";
   if (locked.Held())
-    actions += "./program/xlumo 'PATH:" + fixed + "' >second.log 2>&1\nsleep 2\nawait_picture handed.bmp 1093 331 826\n" +
-               showReportWindow("carl.bmp");
+    actions += "./program/xlumo 'PATH:" + fixed +
+               "' >second.log 2>&1\nsleep 2\nawait_picture handed.bmp 1093 331 826\n" + showReportWindow("carl.bmp");
   Session session("1920x1080", "PATH:" + folder, "test -f '" + folder + "/content.xml'", 2, actions);
   ASSERT_EQ(session.status, 0);
   const auto shot = [&](const std::string& Name) { return QImage(QString::fromStdString(session.folder / Name)); };

@@ -225,10 +225,7 @@ QVReportPatient::NameMatch QVReportPatient::matchName(const QVReportPatient& oth
   }
   // A name of words: the same words, or the words of the one among the other's.
   if (m_words == other.m_words) return NameMatch::Same;
-  const auto among = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::includes(b.begin(), b.end(), a.begin(), a.end());
-  };
-  return among(m_words, other.m_words) || among(other.m_words, m_words) ? NameMatch::Fewer : NameMatch::Other;
+  return oneAmongOther(m_words, other.m_words) ? NameMatch::Fewer : NameMatch::Other;
 }
 
 bool QVReportPatient::birthDateAgrees(const QVReportPatient& other) const {
