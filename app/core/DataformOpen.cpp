@@ -162,6 +162,7 @@ void TNEWDATAFORM::OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) {
   const std::string& key = itemKey.Text;
 
   if (IsStudyKey(key)) {
+    const TReportWindowsAside reports;
     TRedrawHold hold;
     for (TForm* form : ViewportTable) hold.Hold(form);
     Store.FreeAllSeries();

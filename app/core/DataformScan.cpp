@@ -198,6 +198,7 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // it is read once). An index of an earlier form that fits its files is written anew
   // once with their full stamps.
   std::vector<std::string> unlisted;
+  const size_t firstOfFolder = lvTempList.size();
   const bool indexed = ReadFolderIndex(Folder, unlisted);
   if (indexed && unlisted.empty()) {
     if (FIndexRows.WantsStamps() && TakesIndex(Folder)) BuildContentXml(Folder);
@@ -214,6 +215,7 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // short is read file by file each time, and stays as it is. A read-only medium takes
   // none: its files are not read again for one.
   const std::string inv = folderFile(Folder, "content.inv");
+  bool readAnew = false;
   if (gained && !AbortFlag && !pass.Unwrapped && (inv.empty() || !CanOpenFile(inv)) && TakesIndex(Folder)) {
     BuildContentXml(Folder);
     // The folder is read again through the index just written, whose rows are the
@@ -227,9 +229,13 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
     const bool read = ReadFolderIndex(Folder, still);
     const std::unordered_set<std::string> leftOut(still.begin(), still.end());
     const auto isLeftOut = [&](const TIndexRow& row) { return leftOut.count(row.Column(IndexColumn::FileName)) > 0; };
-    if (!read || std::any_of(passRows.begin() + static_cast<std::ptrdiff_t>(firstOfPass), passRows.end(), isLeftOut))
-      passRows.swap(lvTempList);
+    readAnew = read && std::none_of(passRows.begin() + static_cast<std::ptrdiff_t>(firstOfPass), passRows.end(),
+                                    isLeftOut);
+    if (!readAnew) passRows.swap(lvTempList);
   }
+  // Where the rows of the pass stay, no index files the folder's reports: they are filed
+  // in memory by the same rule, among the folder's images.
+  if (!readAnew && !AbortFlag) FIndexRows.AddReportFiles(pass.Reports, firstOfFolder);
   const int result = CompleteScan();
   if (!AbortFlag) ReportUnreadFiles(Folder, pass.Unread);
   return result;
@@ -315,8 +321,11 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, co
     }
     for (const std::string& name : listing.indexFiles()) files.push_back(PathInFolder(Folder, name));
   }
-  // A report gets no row here: it is listed through the index written after the pass.
-  files.erase(std::remove_if(files.begin(), files.end(), TIndexRowReader::IsReportFile), files.end());
+  // A report gets no row here: it is filed after the pass, with the folder's images.
+  const auto reports = std::stable_partition(
+      files.begin(), files.end(), [](const std::string& path) { return !TIndexRowReader::IsReportFile(path); });
+  Pass.Reports.assign(reports, files.end());
+  files.erase(reports, files.end());
   int tries = 0;
   for (size_t i = 0; i < files.size() && !AbortFlag;) {
     const std::string& path = files[i];

@@ -5,6 +5,7 @@
 #include "Dicom2.h"
 #include "Folders.h"
 #include "FormTables.h"
+#include "Guarded.h"
 #include "HostLayout.h"
 #include "IPrintPage.h"
 #include "IToolbar.h"
@@ -529,6 +530,20 @@ void TNEWDATAFORM::Switch3DViewsOff() {
     const TForm* view = D3DFormTable[static_cast<size_t>(m)];
     if (!view || !view->Visible()) continue;
     if (auto* toolbar = dynamic_cast<IToolbar*>(ControlTable[static_cast<size_t>(m)])) toolbar->Close3DView(m);
+  }
+}
+
+TNEWDATAFORM::TReportWindowsAside::TReportWindowsAside() {
+  for (int32_t m = 0; m < MonitorsInUse(); ++m)
+    if (auto* toolbar = dynamic_cast<IToolbar*>(ControlTable[static_cast<size_t>(m)]))
+      if (toolbar->CloseReportWindow(m)) FMonitors.push_back(m);
+}
+
+TNEWDATAFORM::TReportWindowsAside::~TReportWindowsAside() {
+  for (int32_t m : FMonitors) {
+    if (AbortFlag) return;
+    if (auto* toolbar = dynamic_cast<IToolbar*>(ControlTable[static_cast<size_t>(m)]))
+      guarded([&] { toolbar->ShowReportWindow(m); });
   }
 }
 

@@ -178,6 +178,35 @@ void markUnknownReportColumns(TIndexRow& row) {
   row.Column(IndexColumn::IsScout) = "UN";
 }
 
+// The row of a content.xml report entry, or of a report file's own entry, whose file is
+// at the path: the patient and study that the entry gives.
+TIndexRow reportRow(const QVContentReport& entry, std::string path) {
+  TIndexRow row;
+  row.Caption = entry.getPatientName();
+  row.Column(IndexColumn::PatientId) = entry.getPatientID();
+  row.Column(IndexColumn::StudyDate) = TIndexRowReader::IndexDate(entry.getStudyDate());
+  row.Column(IndexColumn::SeriesNumber) = "1";
+  row.Column(IndexColumn::ImageNumber) = "1";
+  row.Column(IndexColumn::FileName) = std::move(path);
+  row.Column(IndexColumn::BirthDate) = TIndexRowReader::IndexDate(entry.getPatientBirthDate());
+  row.Column(IndexColumn::Modality) = "UN";
+  row.Column(IndexColumn::Sex) = entry.getPatientSex();
+  row.Column(IndexColumn::StudyDescription) = entry.getStudyDescription();
+  markUnknownReportColumns(row);
+  row.Patient.StudyUid = Trim(entry.getStudyInstanceUID());
+  row.Identity = TFileIdentity::OfIndex(false, entry.getPatientName(), entry.getPatientID(),
+                                        entry.getPatientBirthDate(), std::string(), std::string(), std::string());
+  return row;
+}
+
+// Report rows take the running number in columns 10 and 14.
+void numberReportRows(TIndexRowTable& rows) {
+  for (TIndexRow& row : rows) {
+    row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
+    row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber++);
+  }
+}
+
 // The library answers that the file has no pixel data element; a library that
 // cannot tell keeps the file.
 bool hasNoPixelData(const TRenderLibTable& lib, TDatasetHandle* file) {
@@ -480,23 +509,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
             stale = true;
             break;
           }
-          TIndexRow row;
-          row.Caption = entry->getPatientName();
-          row.Column(IndexColumn::PatientId) = entry->getPatientID();
-          row.Column(IndexColumn::StudyDate) = IndexDate(entry->getStudyDate());
-          row.Column(IndexColumn::SeriesNumber) = "1";
-          row.Column(IndexColumn::ImageNumber) = "1";
-          row.Column(IndexColumn::FileName) = std::move(path);
-          row.Column(IndexColumn::BirthDate) = IndexDate(entry->getPatientBirthDate());
-          row.Column(IndexColumn::Modality) = "UN";
-          row.Column(IndexColumn::Sex) = entry->getPatientSex();
-          row.Column(IndexColumn::StudyDescription) = entry->getStudyDescription();
-          markUnknownReportColumns(row);
-          row.Patient.StudyUid = Trim(entry->getStudyInstanceUID());
-          row.Identity = TFileIdentity::OfIndex(false, entry->getPatientName(), entry->getPatientID(),
-                                                entry->getPatientBirthDate(), std::string(), std::string(),
-                                                std::string());
-          reports.push_back(std::move(row));
+          reports.push_back(reportRow(*entry, std::move(path)));
         }
         // Files looked at before without an entry count as listed while they are the same.
         for (const auto& other : entries.others)
@@ -530,10 +543,7 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
     Application->ProcessMessages();
   }
   for (TIndexRow& row : images) row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber++);
-  for (TIndexRow& row : reports) {
-    row.Column(IndexColumn::RowNumber) = std::to_string(IndexRowNumber);
-    row.Column(IndexColumn::SeriesInstanceUid) = std::to_string(IndexRowNumber++);
-  }
+  numberReportRows(reports);
   // The rows wait here until the index has shown an image; an index whose reading was
   // stopped keeps the rows read before.
   const bool kept = !images.empty() || !decided.empty();
@@ -655,6 +665,48 @@ void TIndexRowReader::FileReports(TIndexRowTable& Reports, TIndexRowTable::const
     const TIndexRow& image = *(FirstImage + found);
     patient = {true, image.Caption, image.Column(IndexColumn::BirthDate),
                Trim(image.Column(IndexColumn::PatientId)), std::string()};
+    // The study date of that image, as an index entry of the report takes it.
+    const std::string& imageDate = image.Column(IndexColumn::StudyDate);
+    std::string& date = report.Column(IndexColumn::StudyDate);
+    if (date.empty()) date = imageDate.substr(0, imageDate.find(kSection));
+  }
+}
+
+void TIndexRowReader::AddReportFiles(const std::vector<std::string>& Paths, size_t FirstImage) {
+  TIndexRowTable reports;
+  for (const std::string& path : Paths) {
+    if (AbortFlag) return;
+    reports.push_back(reportRow(QVContentReport(TQVString(path)), path));
+  }
+  numberReportRows(reports);
+  FileReports(reports, FImages.begin() + static_cast<std::ptrdiff_t>(std::min(FirstImage, FImages.size())),
+              FImages.end());
+  for (TIndexRow& report : reports) AddReportRow(std::move(report));
+}
+
+void TIndexRowReader::RefileChangedReports(TIndexRowTable& Reports, const TIndexRowTable& Images) {
+  namespace fs = std::filesystem;
+  for (TIndexRow& report : Reports) {
+    const std::string& path = report.Column(IndexColumn::FileName);
+    const TFileStamp now = TFileStamp::Of(path);
+    if (!now.Known || !report.Stamp.Known || now == report.Stamp) continue;
+    TIndexRowTable fresh{reportRow(QVContentReport(TQVString(path)), path)};
+    TIndexRow& row = fresh.front();
+    const TFiledPatient& filed = report.Patient;
+    const bool stands =
+        filed.Known && !QVReportPatient(row.Caption, row.Column(IndexColumn::BirthDate))
+                             .contradicts(QVReportPatient(filed.Name, filed.BirthDate, filed.PatientId));
+    report.Stamp = now;
+    if (stands) continue;
+    const fs::path folder = fs::path(path).parent_path();
+    TIndexRowTable images;
+    for (const TIndexRow& image : Images)
+      if (fs::path(image.Column(IndexColumn::FileName)).parent_path() == folder) images.push_back(image);
+    FileReports(fresh, images.begin(), images.end());
+    for (IndexColumn number : {IndexColumn::RowNumber, IndexColumn::SeriesInstanceUid})
+      row.Column(number) = report.Column(number);
+    row.Stamp = now;
+    report = std::move(row);
   }
 }
 

@@ -150,6 +150,15 @@ public:
   // finds for it, or to nobody.
   static void FileReports(TIndexRowTable& Reports, TIndexRowTable::const_iterator FirstImage,
                           TIndexRowTable::const_iterator EndImage);
+  // The report files (full paths) of a folder that takes no index, filed in memory as its
+  // content.xml would file them: each row gives the patient that its file names, and
+  // FileReports finds its patient among the image rows from FirstImage on (the folder's).
+  void AddReportFiles(const std::vector<std::string>& Paths, size_t FirstImage);
+  // Report rows whose files changed since they were filed: one whose file now names
+  // another patient than its filing (another report written over it), or that was filed
+  // with nobody, is filed anew as AddReportFiles files it, among the image rows of Images
+  // in its folder; any other keeps its filing.
+  static void RefileChangedReports(TIndexRowTable& Reports, const TIndexRowTable& Images);
 
 private:
   // A report row, unless the report table lists its file already: an index read

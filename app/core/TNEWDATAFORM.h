@@ -511,6 +511,18 @@ private:
     TDraining& operator=(const TDraining&) = delete;
     bool& FBusy;
   };
+  // For the opening of a study: the report windows that show give the viewer area back
+  // to the viewports, and show again afterwards, with the reports of the study opened.
+  class TReportWindowsAside {
+  public:
+    TReportWindowsAside();
+    ~TReportWindowsAside();
+    TReportWindowsAside(const TReportWindowsAside&) = delete;
+    TReportWindowsAside& operator=(const TReportWindowsAside&) = delete;
+
+  private:
+    std::vector<int32_t> FMonitors;
+  };
   // A value set for a scope; it has its value of before again afterwards.
   template <typename T>
   struct TValueFor {
@@ -548,6 +560,7 @@ private:
   struct TFilePass {
     int Unread = 0;
     bool Unwrapped = false;
+    std::vector<std::string> Reports;  // the report files of the folder, not read
   };
   // Every file of the folder, or only the files (full paths) of Only.
   int ReadFolderFiles(const std::string& Folder, TFilePass& Pass, const std::vector<std::string>* Only = nullptr);

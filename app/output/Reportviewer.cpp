@@ -15,6 +15,7 @@
 #include "TCanvas.h"
 #include "TElTree.h"
 #include "TImage.h"
+#include "TIndexRowReader.h"
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TPicture.h"
@@ -222,6 +223,8 @@ void TREPORT_FORM::FitPage(bool SayWhy) {
 
 void TREPORT_FORM::FormShow(TObject*) {
   if (FRendering) return;
+  // A report written over since it was filed goes to the patient it names now.
+  if (NEWDATAFORM) TIndexRowReader::RefileChangedReports(NEWDATAFORM->lvBDTList, NEWDATAFORM->lvAllList);
   FitPage(true);
   ShowFirstReport();
   Application->ProcessMessages();
@@ -289,8 +292,8 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
   // patient agrees with the Patient ID, the name and the birth date the filing gives, or,
   // of the study the report was filed with, with the name and Patient ID. A filing
   // without a Patient ID gives none: its empty ID is unknown, not an ID of its own. The
-  // report file as it is now decides as well: a report that names a patient (a BDT's
-  // own fields) goes only with the series of that patient, whatever its filing says.
+  // report file as it is now may refuse the filing: a BDT whose own fields name another
+  // patient than the series goes not with it; one that spells the name otherwise does.
   for (const TIndexRow& row : NEWDATAFORM->lvBDTList) {
     const TFiledPatient& filed = row.Patient;
     if (!filed.Known) continue;
@@ -303,8 +306,7 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
                                   !filedStudy);
       if (!patient.isSamePatient(other)) continue;
       if (!named) named = QVContentReport::patientOfFile(TQVString(row.Column(IndexColumn::FileName)));
-      const QVReportPatient loadedPatient(series.Name, series.Header->BirthDate, series.Id, true);
-      if (!named->isEmpty() && !named->isSamePatient(loadedPatient)) continue;
+      if (named->contradicts(QVReportPatient(series.Name, series.Header->BirthDate, series.Id, true))) continue;
       reports.push_back({&row, series.Header});
       break;
     }

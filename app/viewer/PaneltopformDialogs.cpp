@@ -127,17 +127,24 @@ void TNEWTOPFORM_R::FitViewerArea(int32_t Monitor) {
 
 void TNEWTOPFORM_R::SpeedButton28Click(TObject* Sender) {
   const int32_t m = MonitorOfSender(Sender);
-  TForm* report = monitorEntry(ReportFormTable, m);
-  const TMonitorRecord* r = MonitorRecordOf(m);
+  if (!CloseReportWindow(m)) ShowReportWindow(m);
+}
+
+bool TNEWTOPFORM_R::CloseReportWindow(int32_t Monitor) {
+  TForm* report = monitorEntry(ReportFormTable, Monitor);
+  if (!report || !report->Visible()) return false;
+  RestoreMonitorViewports(Monitor);
+  HideReportWindow(Monitor);
+  return true;
+}
+
+void TNEWTOPFORM_R::ShowReportWindow(int32_t Monitor) {
+  TForm* report = monitorEntry(ReportFormTable, Monitor);
+  const TMonitorRecord* r = MonitorRecordOf(Monitor);
   if (!report || !r) return;
-  if (report->Visible()) {
-    RestoreMonitorViewports(m);
-    HideReportWindow(m);
-    return;
-  }
-  HidePortalViewer(m);
-  Close3DView(m);
-  HideMonitorViewports(m);
+  HidePortalViewer(Monitor);
+  Close3DView(Monitor);
+  HideMonitorViewports(Monitor);
   PlaceOverViewerArea(report, *r);
   report->Show();
   // The window lays itself out on showing.

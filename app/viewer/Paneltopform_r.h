@@ -121,6 +121,8 @@ public:
   // the 3D view of a monitor, one at a time ----
   // Hides the monitor's report window when it shows and closes the report selection.
   void HideReportWindow(int32_t Monitor);
+  bool CloseReportWindow(int32_t Monitor) override;
+  void ShowReportWindow(int32_t Monitor) override;
   // Hides the monitor's portal viewer when it shows.
   void HidePortalViewer(int32_t Monitor);
   // Closes the monitor's 3D view and brings its viewports back; nothing when the

@@ -459,40 +459,8 @@ std::string AnsiLowerCase(const std::string& S) {
   return LowerCase(S);
 }
 
-namespace {
-
-bool validUtf8(const std::string& s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-    else return false;
-    if (i + static_cast<size_t>(len) > n) return false;
-    for (int k = 1; k < len; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += static_cast<size_t>(len);
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string TextToUtf8(const std::string& Bytes) {
-  if (validUtf8(Bytes)) return Bytes;
+  if (isUtf8Text(Bytes)) return Bytes;
   std::string out;
   out.reserve(Bytes.size() + Bytes.size() / 4);
   for (char ch : Bytes) appendUtf8(out, windows1252CodePoint(static_cast<unsigned char>(ch)));

@@ -3,6 +3,7 @@
 // of a first start. Screenshots are kept in the build folder's screenshots folder.
 #include "DicomFiles.h"
 #include "DicomWrapper.h"
+#include "ImmutableFile.h"
 #include "LocalHttpServer.h"
 #include "PatientStudy.h"
 #include "PictureChecks.h"
@@ -1401,6 +1402,11 @@ std::string BdtReport(const std::string& Last, const std::string& First, const s
 // listed first, and the report window showed it with that twin's series. Each twin's
 // study is opened from the browser in turn, and the report window shows that twin's
 // report alone: Anna Maria's of ten lines, Anna Lena's of one.
+// Fault: a study opened while the report page showed left the other patient's report on
+// it, loaded nothing, and left the viewports empty once the page closed. The page follows
+// the study: Anna Lena's study opened over Anna Maria's page shows Anna Lena's report.
+// Fault: the reports of a folder that takes no index (here chattr +i) were never shown.
+// A third patient's folder of that kind, handed over, shows his report with his study.
 TEST(ReportsXvfb, EachTwinsReportShowsOnlyWithThatTwin) {
   if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
@@ -1408,35 +1414,69 @@ TEST(ReportsXvfb, EachTwinsReportShowsOnlyWithThatTwin) {
   const std::string folder = medium / "twins";
   ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA MARIA", "", "A-1", "19700101", "M"));
   ASSERT_TRUE(PatientStudy(medium / "CT", folder, "ALBERS^ANNA LENA", ".7", "A-2", "19700101", "L"));
-  std::vector<std::string> paragraphs;
-  for (int n = 1; n <= 9; ++n) paragraphs.push_back("Anna Maria, Absatz " + std::to_string(n) + ": unveraendert.");
-  WriteFileText(folder + "/BEFUND1.BDT", BdtReport("Albers", "Anna Maria", "01011970", paragraphs));
+  const auto paragraphs = [](const std::string& Name) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 9; ++n) lines.push_back(Name + ", Absatz " + std::to_string(n) + ": unveraendert.");
+    return lines;
+  };
+  WriteFileText(folder + "/BEFUND1.BDT", BdtReport("Albers", "Anna Maria", "01011970", paragraphs("Anna Maria")));
   WriteFileText(folder + "/BEFUND2.BDT", BdtReport("Albers", "Anna Lena", "01011970", {"Anna Lena: unveraendert."}));
+  // A folder that takes no index: immutable, where the file system lets root make it so.
+  const std::string fixed = medium / "fixed";
+  ASSERT_TRUE(PatientStudy(medium / "CT", fixed, "CARSTENS^CARL", ".9", "C-1", "19800303"));
+  WriteFileText(fixed + "/BEFUND.BDT", BdtReport("Carstens", "Carl", "03031980", paragraphs("Carl")));
+  const ImmutableFile locked(fixed);
   // Two patients: nothing opens. Anna Maria (the second line) is expanded and her study
-  // opened, then the report window shown and hidden; then Anna Lena's (the first line).
+  // opened, then the report window shown and hidden; then Anna Lena's (the first line),
+  // with the page shown; the page is closed and shown again, then closed for the main
+  // menu. Then the immutable folder is handed over, and its report shown.
   const auto open = [](int Patient, int Study) {
     return "xdotool mousemove 120 " + std::to_string(Patient) + " click --repeat 2 --delay 80 1\nsleep 1.5\n"
-           "xdotool mousemove 90 " + std::to_string(Study) + " click --repeat 2 --delay 80 1\n"
-           "await_picture opened.bmp 1093 331 826\n";
+           "xdotool mousemove 90 " + std::to_string(Study) + " click --repeat 2 --delay 80 1\n";
   };
-  const std::string actions = "settle start.bmp\n" + open(119, 133) + showReportWindow("maria.bmp") +
-                              "xdotool mousemove 359 55 click 1\nsleep 1.5\n" + open(105, 119) +
-                              "xdotool mousemove 359 55 click 1\nsettle lena.bmp\n";
+  const std::string report = "xdotool mousemove 359 55 click 1\n";
+  std::string actions = "settle start.bmp\n" + open(119, 133) + "await_picture opened.bmp 1093 331 826\n" +
+                        showReportWindow("maria.bmp") + open(105, 119) + "sleep 2\nsettle switched.bmp\n" + report +
+                        "await_picture closed.bmp 1093 331 826\n" + report + "settle lena.bmp\n" + report +
+                        "sleep 1.5\nxdotool mousemove 321 14 click 1\nsettle main.bmp\n";
+  if (locked.Held())
+    actions += "./program/xlumo 'PATH:" + fixed +
+               "' >second.log 2>&1\nsleep 2\nawait_picture handed.bmp 1093 331 826\n" + showReportWindow("carl.bmp");
   Session session("1920x1080", "PATH:" + folder, "test -f '" + folder + "/content.xml'", 2, actions);
   ASSERT_EQ(session.status, 0);
-  const QImage maria(QString::fromStdString(session.folder / "maria.bmp"));
-  const QImage lena(QString::fromStdString(session.folder / "lena.bmp"));
-  ASSERT_FALSE(maria.isNull() || lena.isNull());
+  const auto shot = [&](const std::string& Name) { return QImage(QString::fromStdString(session.folder / Name)); };
+  const QImage maria = shot("maria.bmp"), switched = shot("switched.bmp"), closed = shot("closed.bmp");
+  const QImage lena = shot("lena.bmp"), main = shot("main.bmp");
+  ASSERT_FALSE(maria.isNull() || switched.isNull() || closed.isNull() || lena.isNull() || main.isNull());
   session.Keep(maria, "reports_twin_maria_xvfb.bmp");
+  session.Keep(switched, "reports_twin_switched_xvfb.bmp");
   session.Keep(lena, "reports_twin_lena_xvfb.bmp");
   // The page from (740, 290): each report's head and first line; Anna Maria's runs on
   // far below, Anna Lena's not; one report each, so no list "Befunde" at (270, 82).
-  for (const QImage* shown : {&maria, &lena}) {
+  for (const QImage* shown : {&maria, &switched, &lena}) {
     EXPECT_GT(countPixels(*shown, 740, 290, 1400, 370, isDark), 300);
     EXPECT_EQ(countPixels(*shown, 290, 105, 450, 134, isLight), 0);
   }
   EXPECT_GT(countPixels(maria, 740, 400, 1400, 600, isDark), 800);
+  EXPECT_EQ(countPixels(switched, 740, 400, 1400, 600, isDark), 0);
   EXPECT_EQ(countPixels(lena, 740, 400, 1400, 600, isDark), 0);
+  // Her study is loaded behind the page: the viewports show it once the page closes, and
+  // on the main menu.
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(closed, QRect(1093, 82, 826, 499), &why)) << why;
+  EXPECT_TRUE(ShowsPicture(main, QRect(1093, 82, 826, 499), &why)) << why;
+  EXPECT_TRUE(ShowsPicture(main, QRect(267, 82, 826, 499), &why)) << why;
+
+  if (!locked.Held())
+    GTEST_SKIP() << "chattr +i is refused here (not root, or a file system without it): the report of a folder "
+                    "that takes no index was not tried; the twins' part ran";
+  const QImage carl = shot("carl.bmp");
+  ASSERT_FALSE(carl.isNull());
+  session.Keep(carl, "reports_immutable_folder_xvfb.bmp");
+  EXPECT_FALSE(std::filesystem::exists(fixed + "/content.xml"));
+  // His report's head and nine lines, not "Keinen passenden Befund gefunden!" alone.
+  EXPECT_GT(countPixels(carl, 740, 290, 1400, 370, isDark), 300);
+  EXPECT_GT(countPixels(carl, 740, 400, 1400, 600, isDark), 800);
 }
 
 // The CT (no index), then the MR (its content.xml) that a second start hands over:

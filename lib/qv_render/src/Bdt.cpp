@@ -4,6 +4,7 @@
 #include "QVUtf8.h"
 #include "TQVString.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -51,9 +52,29 @@ const TUmlaut* umlautOf(char c) {
   return nullptr;
 }
 
+// The umlaut whose UTF-8 form starts the text, and that form's length.
+const TUmlaut* utf8UmlautAt(std::string_view text, size_t& length) {
+  for (const TUmlaut& u : Umlauts) {
+    std::string letter;
+    appendUtf8(letter, u.Letter);
+    if (text.substr(0, letter.size()) == letter) {
+      length = letter.size();
+      return &u;
+    }
+  }
+  return nullptr;
+}
+
 // Windows-1252 bytes as UTF-8.
 void appendAnsi(std::string& out, std::string_view bytes) {
   for (char c : bytes) appendUtf8(out, windows1252CodePoint(static_cast<unsigned char>(c)));
+}
+
+// Text of UTF-8 with bytes beyond ASCII; any other is of a code page.
+bool isUtf8File(const std::string& bytes) {
+  const bool beyondAscii =
+      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return beyondAscii && isUtf8Text(bytes);
 }
 
 // Does the line carry the field?
@@ -70,11 +91,13 @@ int TBDTParser::LoadFile(const std::string& Path) {
   FBlock.shrink_to_fit();
   FSize = 0;
   FLoaded = false;
+  FUtf8 = false;
   std::string block;
   size_t size = 0;
   try {
     if (!QVFileWriter::readBytes(Path, block, true)) return errno == ENOMEM ? -2 : -1;
     size = block.size();
+    FUtf8 = isUtf8File(block);
     block.append(2, '\0');
   } catch (const std::bad_alloc&) {
     return -2;
@@ -123,10 +146,7 @@ int TBDTParser::MatchLine(int Id, std::string_view Line, std::string& Content, i
   int length = 0;
   // BDT counts a line's length with its CR LF.
   if (!parseLength(Line.substr(0, 3), length)) length = int(Line.size()) + 2;
-  std::string bytes(Line.substr(7));
-  ReplaceUmlauts(bytes);
-  Content.clear();
-  appendAnsi(Content, bytes);
+  Content = Decode(Line.substr(7), true);
   if (Mode != 0 && length < 78) Content += Mode == 1 ? "<br>" : "\n\n";
   return 1;
 }
@@ -136,15 +156,40 @@ std::string TBDTParser::GetText(int Id) const {
   if (!FLoaded) return text;
   const std::string id = idText(Id);
   ForEachLine([&](std::string_view line) {
-    if (!carries(line, id)) return;
-    for (char c : line.substr(7)) {
-      const TUmlaut* umlaut = umlautOf(c);
-      if (umlaut)
-        appendUtf8(text, umlaut->Letter);
-      else
-        appendAnsi(text, std::string_view(&c, 1));
-    }
+    if (carries(line, id)) text += Decode(line.substr(7), false);
   });
+  return text;
+}
+
+std::string TBDTParser::Decode(std::string_view Bytes, bool Spelled) const {
+  std::string text;
+  text.reserve(Bytes.size() + 8);
+  if (FUtf8) {
+    for (size_t i = 0; i < Bytes.size();) {
+      size_t length = 0;
+      const TUmlaut* umlaut = Spelled ? utf8UmlautAt(Bytes.substr(i), length) : nullptr;
+      if (umlaut) {
+        appendAnsi(text, umlaut->Spelled);
+        i += length;
+      } else {
+        text += Bytes[i++];
+      }
+    }
+    return text;
+  }
+  if (Spelled) {
+    std::string bytes(Bytes);
+    ReplaceUmlauts(bytes);
+    appendAnsi(text, bytes);
+    return text;
+  }
+  for (char c : Bytes) {
+    const TUmlaut* umlaut = umlautOf(c);
+    if (umlaut)
+      appendUtf8(text, umlaut->Letter);
+    else
+      appendAnsi(text, std::string_view(&c, 1));
+  }
   return text;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A BDT report file in memory: lines of a three-digit length, a four-digit field id and
-// the content. The parser answers the joined content of every line of one field.
+// the content. The parser answers the joined content of every line of one field. A file
+// is text of code page 1252 or 850, or UTF-8 where it is valid UTF-8 with bytes beyond
+// ASCII.
 #include <string>
 #include <string_view>
 
@@ -38,8 +40,12 @@ private:
   // Calls Action with every line of the block, each cut at a zero byte in it.
   template <class Visit>
   void ForEachLine(Visit&& Action) const;
+  // A line's content as UTF-8; Spelled writes the umlauts out ("ae"), else they stay
+  // letters.
+  std::string Decode(std::string_view Bytes, bool Spelled) const;
 
   std::string FBlock;  // the file followed by two zero bytes
   size_t FSize = 0;
   bool FLoaded = false;
+  bool FUtf8 = false;  // the file is UTF-8 text
 };

@@ -4,6 +4,7 @@
 #include "TQVString.h"
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace {
@@ -108,6 +109,43 @@ std::vector<std::string> idWordsOf(const std::string& text) {
   return words;
 }
 
+// A title in front of a name, which tells no patient apart.
+bool isTitle(const std::string& word) {
+  return word.back() == '.' || word == "dr" || word == "prof";
+}
+
+// The words of a name (small letters, umlauts spelled out) as spellings of one name read
+// alike: titles left out, hyphens and other punctuation between words, and an umlaut's
+// spelling ("ue") as its letter without the dots ("u"); sorted, each once.
+std::vector<std::string> looseWords(const std::vector<std::string>& words) {
+  std::set<std::string> loose;
+  for (const std::string& word : words) {
+    if (isTitle(word)) continue;
+    std::string piece;
+    const auto endPiece = [&] {
+      if (!piece.empty()) loose.insert(piece);
+      piece.clear();
+    };
+    for (char c : word) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+      if (!letter) {
+        endPiece();
+        continue;
+      }
+      // "ae", "oe" and "ue" read as the vowel alone.
+      if (c == 'e' && !piece.empty() && (piece.back() == 'a' || piece.back() == 'o' || piece.back() == 'u')) continue;
+      piece += c;
+    }
+    endPiece();
+  }
+  return {loose.begin(), loose.end()};
+}
+
+// One sorted list of words holds the other's.
+bool oneAmongOther(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return std::includes(a.begin(), a.end(), b.begin(), b.end()) || std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
 // Both given and equal, or both left out; one given alone is a part fewer on the other side.
 enum class PartMatch { Same, Fewer, Other };
 PartMatch matchPart(const std::string& a, const std::string& b) {
@@ -187,10 +225,7 @@ QVReportPatient::NameMatch QVReportPatient::matchName(const QVReportPatient& oth
   }
   // A name of words: the same words, or the words of the one among the other's.
   if (m_words == other.m_words) return NameMatch::Same;
-  const auto among = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::includes(b.begin(), b.end(), a.begin(), a.end());
-  };
-  return among(m_words, other.m_words) || among(other.m_words, m_words) ? NameMatch::Fewer : NameMatch::Other;
+  return oneAmongOther(m_words, other.m_words) ? NameMatch::Fewer : NameMatch::Other;
 }
 
 bool QVReportPatient::birthDateAgrees(const QVReportPatient& other) const {
@@ -222,6 +257,17 @@ QVReportPatient::Match QVReportPatient::match(const QVReportPatient& other) cons
 }
 
 bool QVReportPatient::isSamePatient(const QVReportPatient& other) const { return match(other) == Match::Same; }
+
+bool QVReportPatient::contradicts(const QVReportPatient& other) const {
+  if (bothGive(m_bIdGiven, other.m_bIdGiven, other) && m_id != other.m_id) return true;
+  if (bothGive(m_bBirthDateGiven, other.m_bBirthDateGiven, other) && !birthDateAgrees(other)) return true;
+  if (m_words.empty() || other.m_words.empty()) return false;
+  if (!m_bSplit || !other.m_bSplit) return !oneAmongOther(looseWords(m_words), looseWords(other.m_words));
+  const std::vector<std::string> family = looseWords(wordsOf(m_strFamilyName));
+  const std::vector<std::string> otherFamily = looseWords(wordsOf(other.m_strFamilyName));
+  if (!family.empty() && !otherFamily.empty() && family != otherFamily) return true;
+  return !oneAmongOther(looseWords(m_givenNames), looseWords(other.m_givenNames));
+}
 
 bool QVReportPatient::mayBe(const QVReportPatient& other) const {
   if (bothGive(m_bBirthDateGiven, other.m_bBirthDateGiven, other) && !birthDateAgrees(other)) return false;

@@ -43,6 +43,15 @@ public:
   Match match(const QVReportPatient& other) const;
   // match gives Same.
   bool isSamePatient(const QVReportPatient& other) const;
+  // The two name other patients, however either spells the name: a Patient ID or birth
+  // date that both give differs, or the names that both give have another family name,
+  // or a given name of each that is not among the other's. Names count by their words,
+  // without regard to case, hyphens or other punctuation, with umlauts written out or
+  // dropped alike (Müller, Mueller, MULLER) and titles left out (a word ending in a
+  // point, "Dr", "Prof"); a name of fewer parts (no given name, a middle name on one side
+  // only) names no other patient. What isSamePatient cannot confirm may still not
+  // contradict: a report filed by its Patient ID is shown unless its own fields do.
+  bool contradicts(const QVReportPatient& other) const;
 
   // The first of the patients that this report belongs to, or -1. The patients that
   // agree with the report must be one patient (where two agree, the report belongs to

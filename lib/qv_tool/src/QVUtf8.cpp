@@ -55,6 +55,12 @@ char32_t lowerCase(char32_t cp) {
 
 }  // namespace
 
+bool isUtf8Text(const std::string& text) {
+  for (size_t pos = 0; pos < text.size();)
+    if (nextCodePoint(text, pos) >= kStrayByte) return false;
+  return true;
+}
+
 bool sameTextNoCase(const std::string& a, const std::string& b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size())
@@ -92,7 +98,5 @@ std::string repairedUtf8(const std::string& text) {
   }
   if (!high) return text;
   // The bytes must be UTF-8 through and through.
-  for (size_t pos = 0; pos < bytes.size();)
-    if (nextCodePoint(bytes, pos) >= kStrayByte) return text;
-  return bytes;
+  return isUtf8Text(bytes) ? bytes : text;
 }

@@ -30,6 +30,9 @@ inline char32_t windows1252CodePoint(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : byte;
 }
 
+// The text is valid UTF-8 throughout (plain ASCII included).
+bool isUtf8Text(const std::string& text);
+
 // Equal without regard to case, for UTF-8 texts: umlauts and the letters of other
 // scripts fold as well. A byte that is no valid UTF-8 equals only itself.
 bool sameTextNoCase(const std::string& a, const std::string& b);

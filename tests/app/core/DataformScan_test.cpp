@@ -7,6 +7,7 @@
 #include "DicomWrapper.h"
 #include "Folders.h"
 #include "FormTables.h"
+#include "ImmutableFile.h"
 #include "MonitorList.h"
 #include "PasswordKey.h"
 #include "PatientStudy.h"
@@ -745,7 +746,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SharedSopUid,
 // Count images of one series of the patient, IM00001 on, in the folder: their UIDs end in
 // Uids (a number of the patient's own).
 void writeSeries(const std::string& folder, const std::string& patient, const std::string& modality,
-                 const std::string& uids, int count, const std::string& id = "P1", const std::string& birth = "") {
+                 const std::string& uids, int count, const std::string& id = "P1", const std::string& birth = "",
+                 const std::string& prefix = "IM") {
   for (int n = 1; n <= count; ++n) {
     dicomfiles::Image image;
     image.patientName = patient;
@@ -761,7 +763,7 @@ void writeSeries(const std::string& folder, const std::string& patient, const st
     if (modality == "MR")
       for (uint16_t i = 0; i < 64; ++i) image.pixels.push_back(static_cast<uint16_t>(6400 - 100 * i));
     char name[16];
-    std::snprintf(name, sizeof name, "/IM%05d", n);
+    std::snprintf(name, sizeof name, "/%.2s%05d", prefix.c_str(), n);
     ASSERT_TRUE(dicomfiles::write(image, folder + name));
   }
 }
@@ -1104,6 +1106,85 @@ TEST_F(Scan, AReportWrittenOverIsFiledByWhomItNamesNow) {
   ASSERT_EQ(form->lvBDTList.size(), 1u);
   EXPECT_FALSE(form->lvBDTList[0].Patient.Known);
   EXPECT_EQ(form->lvBDTList[0].Caption, "Becker^Bert");
+}
+
+// A BDT report naming that patient: family and first name, birth date DDMMYYYY.
+std::string bdtOf(const std::string& last, const std::string& first, const std::string& birth,
+                  const std::string& text = "Befund") {
+  const auto line = [](const std::string& id, const std::string& content) {
+    const std::string length = std::to_string(content.size() + 9);
+    return std::string(3 - length.size(), '0') + length + id + content + "\r\n";
+  };
+  return line("8000", "6200") + line("3101", last) + line("3102", first) + line("3103", birth) + line("6220", text);
+}
+
+// Alpha's and Becker's images in the folder, with a report of each, one of a patient
+// without images, and an RTF.
+void writeFolderOfTwo(const TempFolder& medium, const std::string& name) {
+  medium.makeFolder(name);
+  writeSeries(medium / name, "Alpha^Anna", "CT", "1", 2, "A-1", "19700101");
+  writeSeries(medium / name, "Becker^Bert", "MR", "2", 2, "B-1", "19650505", "BE");
+  medium.write(name + "/ALPHA.BDT", bdtOf("Alpha", "Anna", "01011970"));
+  medium.write(name + "/BECKER.BDT", bdtOf("Becker", "Bert", "05051965"));
+  medium.write(name + "/OTTO.BDT", bdtOf("Other", "Otto", "02021950"));
+  medium.write(name + "/NOTES.RTF", "{\\rtf1 Notiz}");
+}
+
+// The patient each report of the table is filed with, by file name: "-" for nobody.
+std::map<std::string, std::string> filings(const TIndexRowTable& reports) {
+  std::map<std::string, std::string> filed;
+  for (const TIndexRow& row : reports)
+    filed[fs::path(row.Column(IndexColumn::FileName)).filename().string()] =
+        row.Patient.Known ? row.Patient.Name + " " + row.Patient.PatientId : "-";
+  return filed;
+}
+
+// Fault: the reports of a folder that takes no index (a read-only medium, a folder with
+// a content.xml that cannot be written) were never listed, as only an index filed them.
+// They are filed in memory as the index files them in a folder that takes one.
+TEST_F(Scan, AFolderThatTakesNoIndexFilesItsReportsAsItsIndexWould) {
+  writeFolderOfTwo(medium, "indexed");
+  ASSERT_EQ(scan(medium / "indexed"), 0);
+  ASSERT_TRUE(fs::is_regular_file(medium / "indexed/content.xml"));
+  const std::map<std::string, std::string> expected{
+      {"ALPHA.BDT", "Alpha^Anna A-1"}, {"BECKER.BDT", "Becker^Bert B-1"}, {"NOTES.RTF", "-"}, {"OTTO.BDT", "-"}};
+  EXPECT_EQ(filings(form->lvBDTList), expected);
+
+  writeFolderOfTwo(medium, "blocked");
+  fs::create_directory(medium / "blocked/content.xml");
+  writeFolderOfTwo(medium, "immutable");
+  const ImmutableFile locked(medium / "immutable");
+  for (const char* name : {"blocked", "immutable"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "immutable" && !locked.Held()) continue;
+    form->lvBDTList.clear();
+    ASSERT_EQ(scanAtTheNextStart(medium / name), 0);
+    EXPECT_FALSE(fs::is_regular_file(medium / (std::string(name) + "/content.xml")));
+    EXPECT_EQ(filings(form->lvBDTList), expected);
+  }
+}
+
+// Fault: a report written over with another patient's while the viewer ran stayed with
+// nobody until the next start. Filed anew when asked, it goes to the patient it names
+// now; one rewritten for its own patient, however spelled, keeps its filing.
+TEST_F(Scan, AReportWrittenOverWhileTheViewerRunsIsFiledAnew) {
+  writeFolderOfTwo(medium, "export");
+  ASSERT_EQ(scan(medium / "export"), 0);
+  const auto filedAlpha = [&] { return filings(form->lvBDTList)["ALPHA.BDT"]; };
+  ASSERT_EQ(filedAlpha(), "Alpha^Anna A-1");
+  const struct {
+    std::string report;
+    const char* filed;
+  } steps[] = {{bdtOf("ALPHA", "ANNA", "01011970", "Nachtrag zum Befund"), "Alpha^Anna A-1"},
+               {bdtOf("Becker", "Bert", "05051965", "Befund Becker"), "Becker^Bert B-1"},
+               {bdtOf("Other", "Otto", "02021950", "Befund Otto ohne Bilder"), "-"},
+               {bdtOf("Alpha", "Anna", "01011970", "Wieder der eigene Befund"), "Alpha^Anna A-1"}};
+  for (const auto& step : steps) {
+    medium.write("export/ALPHA.BDT", step.report);
+    TIndexRowReader::RefileChangedReports(form->lvBDTList, form->lvAllList);
+    EXPECT_EQ(filedAlpha(), step.filed);
+    EXPECT_EQ(filings(form->lvBDTList)["BECKER.BDT"], "Becker^Bert B-1");
+  }
 }
 
 // Every file of the folder with one modification time, as a disc's files may have.

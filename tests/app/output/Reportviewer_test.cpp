@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Rectangles print as left, top, right, bottom.
@@ -476,11 +477,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FiledReport, testing::ValuesIn(FiledCases),
                          [](const testing::TestParamInfo<FiledCase>& i) { return i.param.name; });
 
 // The patient fields of a BDT report as it is when the window shows it, and whether it
-// is shown with Albers^Anna's series, under which its index filed it.
+// is shown with the series (Albers^Anna's unless named), under which its index filed it
+// by her Patient ID.
 struct NamedCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> patient;
   bool shown;
+  const char* series = "Albers^Anna";
 };
 void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
 class NamedReport : public ReportWindow, public testing::WithParamInterface<NamedCase> {};
@@ -488,16 +491,17 @@ class NamedReport : public ReportWindow, public testing::WithParamInterface<Name
 // Fault: Becker's BDT written over Albers's (a practice program exporting into a fixed
 // file) was shown with Albers's images, as the index had filed it. The report is judged
 // by the file as it is when shown: a report that names another patient is not shown, and
-// one that names nobody is shown as filed.
+// one that names nobody, or the same patient in another spelling, is shown as filed.
+// Fault: then the right patient's report was refused for its spelling.
 TEST_P(NamedReport, IsShownOnlyWithThePatientItNamesNow) {
-  load(0, "Albers^Anna", "Albers", "Anna", "01.01.1970");
+  load(0, GetParam().series, "Albers", "Anna", "01.01.1970");
   std::strcpy(data->Store.HeaderInfos(0, 1)->PatientID, "A-1");
   std::vector<std::pair<std::string, std::string>> fields{{"8000", "6200"}};
   fields.insert(fields.end(), GetParam().patient.begin(), GetParam().patient.end());
   fields.push_back({"6220", "Befund"});
   folder.write("BEFUND.BDT", bdt(fields));
   TIndexRowTable reports(1);
-  reports[0].Caption = "Albers^Anna";
+  reports[0].Caption = GetParam().series;
   reports[0].Column(IndexColumn::BirthDate) = "01.01.1970";
   reports[0].Column(IndexColumn::PatientId) = "A-1";
   reports[0].Column(IndexColumn::FileName) = folder / "BEFUND.BDT";
@@ -520,8 +524,65 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"3101", "Albers"}, {"3102", "Anna"}, {"3103", "02011970"}},
                               false},
                     NamedCase{"its_name_alone", {{"3101", "Albers"}, {"3102", "Anna"}}, true},
-                    NamedCase{"naming_nobody", {}, true}),
+                    NamedCase{"naming_nobody", {}, true},
+                    // Spellings of her name.
+                    NamedCase{"hyphen_for_a_blank",
+                              {{"3101", "Albers"}, {"3102", "Anna-Lena"}, {"3103", "01011970"}},
+                              true,
+                              "Albers^Anna Lena"},
+                    NamedCase{"middle_name_only_in_the_images",
+                              {{"3101", "Albers"}, {"3102", "Anna"}, {"3103", "01011970"}},
+                              true,
+                              "Albers^Anna Maria"},
+                    NamedCase{"middle_name_only_in_the_report",
+                              {{"3101", "Albers"}, {"3102", "Anna Maria"}, {"3103", "01011970"}},
+                              true},
+                    NamedCase{"umlaut_dropped",
+                              {{"3101", "MULLER"}, {"3102", "ANNA"}, {"3103", "01011970"}},
+                              true,
+                              "Müller^Anna"},
+                    NamedCase{"no_first_name", {{"3101", "Albers"}, {"3103", "01011970"}}, true},
+                    NamedCase{"title_in_the_family_name",
+                              {{"3101", "Dr. Albers"}, {"3102", "Anna"}, {"3103", "01011970"}},
+                              true},
+                    // Another patient.
+                    NamedCase{"another_family_name",
+                              {{"3101", "Becker"}, {"3102", "Anna"}, {"3103", "01011970"}},
+                              false},
+                    NamedCase{"another_given_name",
+                              {{"3101", "Albers"}, {"3102", "Berta"}, {"3103", "01011970"}},
+                              false}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Fault: a report written over with another patient's while the viewer ran stayed hidden
+// from that patient until the next start. Shown again, the page files it anew: with the
+// patient of its folder that it names now.
+TEST_F(ReportWindow, AReportWrittenOverWhileTheViewerRunsShowsWithItsNewPatient) {
+  load(0, "Becker^Bert", "Becker", "Bert", "05.05.1965");
+  std::strcpy(data->Store.HeaderInfos(0, 1)->PatientID, "B-1");
+  const std::string path = report("BEFUND.BDT", "01.02.2003", "Befund Albers", "Albers", "Anna");
+  for (const auto& [name, birth, id, file] : {std::tuple<const char*, const char*, const char*, const char*>{
+                                                  "Albers^Anna", "01.01.1970", "A-1", "IM1"},
+                                              {"Becker^Bert", "05.05.1965", "B-1", "IM2"}}) {
+    TIndexRow image;
+    image.Caption = name;
+    image.Column(IndexColumn::BirthDate) = birth;
+    image.Column(IndexColumn::PatientId) = id;
+    image.Column(IndexColumn::FileName) = folder / file;
+    data->lvAllList.push_back(image);
+  }
+  TIndexRowTable reports(1);
+  reports[0].Caption = "Albers^Anna";
+  reports[0].Column(IndexColumn::FileName) = path;
+  TIndexRowReader::FileReports(reports, data->lvAllList.begin(), data->lvAllList.end());
+  reports[0].Stamp = TFileStamp::Of(path);
+  data->lvBDTList = reports;
+  form->FormShow(nullptr);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Keinen passenden Befund gefunden!");
+  report("BEFUND.BDT", "01.02.2003", "Befund Becker, neu geschrieben", "Becker", "Bert");
+  form->FormShow(nullptr);
+  EXPECT_EQ(plainText(form->REPORT_EDIT), "Patient: Becker\nBefund: Befund Becker, neu geschrieben\n\n");
+}
 
 // A report filed under no patient is offered with no images, nameless ones included.
 TEST_F(ReportWindow, AReportOfNoPatientGoesWithNoImage) {

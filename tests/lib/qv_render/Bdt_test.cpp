@@ -103,6 +103,23 @@ TEST_F(Bdt, UmlautsOfBothCodePagesAndUtf8Output) {
   EXPECT_EQ(bytes, "AeOeUeaeoeue\xDF\xDF!");
 }
 
+// Fault: a BDT written in UTF-8 showed "MÃ¼ller". A file that is valid UTF-8 with bytes
+// beyond ASCII is read as UTF-8, a file of any other bytes by the code pages.
+TEST_F(Bdt, AFileOfUtf8TextIsReadAsUtf8) {
+  TBDTParser p(Write(line("3101", "Müller") + line("3102", "Jürgen Straße") + line("3106", "Café € 5") +
+                     line("3107", "ÄÖÜäöü")));
+  EXPECT_EQ(field(p, 3101, 0).text, "Mueller");
+  EXPECT_EQ(field(p, 3102, 0).text, "Juergen Straße");
+  EXPECT_EQ(field(p, 3106, 0).text, "Café € 5");
+  EXPECT_EQ(field(p, 3107, 0).text, "AeOeUeaeoeue");
+  EXPECT_EQ(p.GetText(3101), "Müller");
+  EXPECT_EQ(p.GetText(3102), "Jürgen Straße");
+  // One byte that is no UTF-8 makes the whole file one of the code pages.
+  TBDTParser mixed(Write(line("3101", "Müller") + line("3102", "J\xFCrgen")));
+  EXPECT_EQ(mixed.GetText(3101), "MÃ¼ller");
+  EXPECT_EQ(mixed.GetText(3102), "Jürgen");
+}
+
 TEST_F(Bdt, EveryKindOfLineEndKeepsEveryCharacter) {
   // Bare CR once lost the first character of every following line; LF-only files were
   // one line.

@@ -9,7 +9,8 @@ namespace {
 // Two patients as two records give them (a report, an index entry, an image), and what
 // the one rule says of them, either way round.
 using Match = QVReportPatient::Match;
-struct PairCase {
+template <class Expected>
+struct PatientPair {
   const char* name;
   const char* nameA;
   const char* birthA;
@@ -17,18 +18,22 @@ struct PairCase {
   const char* nameB;
   const char* birthB;
   const char* idB;
-  Match match;
+  Expected expected;
 };
-void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+template <class Expected>
+void PrintTo(const PatientPair<Expected>& c, std::ostream* os) {
+  *os << c.name;
+}
+using PairCase = PatientPair<Match>;
 
 class ReportPatientPair : public testing::TestWithParam<PairCase> {};
 
 TEST_P(ReportPatientPair, ComparesWhatBothGiveBothWays) {
   const PairCase& c = GetParam();
   const QVReportPatient a(c.nameA, c.birthA, c.idA), b(c.nameB, c.birthB, c.idB);
-  EXPECT_EQ(a.match(b), c.match);
-  EXPECT_EQ(b.match(a), c.match);
-  EXPECT_EQ(a.isSamePatient(b), c.match == Match::Same);
+  EXPECT_EQ(a.match(b), c.expected);
+  EXPECT_EQ(b.match(a), c.expected);
+  EXPECT_EQ(a.isSamePatient(b), c.expected == Match::Same);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,6 +122,55 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"birth_dates_alone", "", "19581124", "", "", "24.11.1958", "", Match::Unknown},
         PairCase{"a_name_against_an_id", "Meier^Hans", "", "", "", "", "P1", Match::Unknown}),
     [](const testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+
+// A report's own fields against the patient it was filed with: spellings of one name are
+// no other name; another birth date, family name or given name is. Either way round.
+// Fault: the report window refused the right patient's report for its spelling.
+using ContradictionCase = PatientPair<bool>;
+
+class ReportPatientContradiction : public testing::TestWithParam<ContradictionCase> {};
+
+TEST_P(ReportPatientContradiction, OnlyAnotherPatientContradicts) {
+  const ContradictionCase& c = GetParam();
+  const QVReportPatient a(c.nameA, c.birthA, c.idA), b(c.nameB, c.birthB, c.idB, true);
+  EXPECT_EQ(a.contradicts(b), c.expected);
+  EXPECT_EQ(b.contradicts(a), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportPatientContradiction,
+    testing::Values(
+        ContradictionCase{"the_same", "Albers^Anna", "19700101", "", "ALBERS^ANNA", "19700101", "A-1", false},
+        ContradictionCase{"umlaut_dropped", "MULLER^ANNA", "19700101", "", "Müller^Anna", "19700101", "A-1", false},
+        ContradictionCase{"umlaut_written_out", "Mueller^Juergen", "", "", "Müller^Jürgen", "19700101", "A-1", false},
+        ContradictionCase{"umlauts_of_a_double_family_name", "MULLER-LUDENSCHEIDT^HANS", "", "",
+                          "Müller-Lüdenscheidt^Hans", "", "", false},
+        ContradictionCase{"hyphen_for_a_blank", "Albers^Anna-Lena", "19700101", "", "Albers^Anna Lena", "19700101",
+                          "A-1", false},
+        ContradictionCase{"middle_name_only_in_the_images", "Albers^Anna", "19700101", "", "Albers^Anna Maria",
+                          "19700101", "A-1", false},
+        ContradictionCase{"middle_name_only_in_the_report", "Albers^Anna Maria", "19700101", "", "Albers^Anna",
+                          "19700101", "A-1", false},
+        ContradictionCase{"no_first_name", "Albers^", "19700101", "", "Albers^Anna", "19700101", "A-1", false},
+        ContradictionCase{"title_in_the_family_name", "Dr. Albers^Anna", "19700101", "", "Albers^Anna", "19700101",
+                          "A-1", false},
+        ContradictionCase{"titles_without_points", "Prof Dr Albers^Anna", "", "", "Albers^Anna", "", "", false},
+        ContradictionCase{"a_name_of_words", "Albers Anna Maria", "", "", "Albers^Anna", "", "", false},
+        ContradictionCase{"birth_date_on_one_side", "Albers^Anna", "", "", "Albers^Anna", "19700101", "", false},
+        ContradictionCase{"no_name_on_one_side", "", "19700101", "", "Albers^Anna", "01.01.1970", "", false},
+        ContradictionCase{"nothing_given", "", "", "", "Albers^Anna", "19700101", "A-1", false},
+        // The refusals that stay.
+        ContradictionCase{"another_birth_date", "Albers^Anna", "19700102", "", "Albers^Anna", "19700101", "A-1",
+                          true},
+        ContradictionCase{"another_family_name", "Becker^Anna", "19700101", "", "Albers^Anna", "19700101", "A-1",
+                          true},
+        ContradictionCase{"another_given_name", "Albers^Berta", "19700101", "", "Albers^Anna", "19700101", "A-1",
+                          true},
+        ContradictionCase{"given_names_neither_among_the_other", "Albers^Anna Maria", "", "", "Albers^Anna Lena", "",
+                          "", true},
+        ContradictionCase{"a_name_of_other_words", "Albers Berta", "", "", "Albers^Anna", "", "", true},
+        ContradictionCase{"another_patient_id", "Albers^Anna", "", "A-2", "Albers^Anna", "", "A-1", true}),
+    [](const testing::TestParamInfo<ContradictionCase>& i) { return std::string(i.param.name); });
 
 // A record that gives every field, empty or not (a file's header), gives its empty ones
 // only to another such record (the viewer's own entry of the file): to any other an
