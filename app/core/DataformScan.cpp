@@ -69,19 +69,6 @@ bool listFolder(const std::string& folder, Keep keep, std::vector<std::string>& 
   return true;
 }
 
-// In the order of CompareIndexRows, each row's key made once: made for every comparison,
-// the keys of a large table held the window for a good part of a second.
-void sortRows(TIndexRowTable& rows) {
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(TIndexRowReader::SortKey(rows[i]), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  TIndexRowTable sorted;
-  sorted.reserve(rows.size());
-  for (const auto& key : keys) sorted.push_back(std::move(rows[key.second]));
-  rows.swap(sorted);
-}
-
 // The folder can take an index written into it: neither on a read-only medium nor closed
 // to this user.
 bool TakesIndex(const std::string& Folder) {
@@ -402,7 +389,7 @@ void TNEWDATAFORM::ReadDrive(const std::string& Folder) {
 }
 
 int TNEWDATAFORM::CompleteScan() {
-  sortRows(lvTempList);
+  TIndexRowReader::SortRows(lvTempList, PumpScanMessages);
   // Each row's patient item is decided once, in the rows' order, before any table or
   // tree takes the row.
   for (TIndexRow& row : lvTempList) TakeBrowserPatient(row);
@@ -425,7 +412,7 @@ int TNEWDATAFORM::CompleteScan() {
   TIndexRowReader::DropListedFiles(lvTempList, lvAllList, PumpScanMessages);
   PumpScanMessages();
   lvAllList.insert(lvAllList.end(), lvTempList.begin(), lvTempList.end());
-  sortRows(lvAllList);
+  TIndexRowReader::SortRows(lvAllList);
   TIndexRowTable rows;
   rows.swap(lvTempList);
   TElTreeItem* newest = nullptr;

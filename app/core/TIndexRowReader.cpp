@@ -549,8 +549,13 @@ int32_t TIndexRowReader::ReadContentXml(const std::string& Folder, bool) {
   const bool kept = !images.empty() || !decided.empty();
   if (kept) {
     FileReports(reports, images.begin(), images.end());
-    FImages.reserve(FImages.size() + images.size() + decided.size());
-    std::move(images.begin(), images.end(), std::back_inserter(FImages));
+    // Into an empty table the rows go whole: a large index is not moved row by row.
+    if (FImages.empty()) {
+      FImages.swap(images);
+    } else {
+      FImages.reserve(FImages.size() + images.size() + decided.size());
+      std::move(images.begin(), images.end(), std::back_inserter(FImages));
+    }
     std::move(decided.begin(), decided.end(), std::back_inserter(FImages));
     for (TIndexRow& report : reports) AddReportRow(std::move(report));
   }
@@ -644,6 +649,7 @@ bool TIndexRowReader::ReadInvLine(const std::string& Folder, std::string Line, b
 
 void TIndexRowReader::FileReports(TIndexRowTable& Reports, TIndexRowTable::const_iterator FirstImage,
                                   TIndexRowTable::const_iterator EndImage) {
+  if (Reports.empty()) return;
   std::vector<QVReportPatient> patients;
   for (auto image = FirstImage; image != EndImage; ++image)
     patients.emplace_back(image->Identity.Known ? image->Identity.PatientName : image->Caption,
@@ -753,26 +759,50 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
   std::unordered_map<std::string, std::vector<TListedFile>> byPath;
   std::unordered_map<std::string, std::vector<TIndexRow*>> listedImages;
   std::vector<std::string> due;
+  // The real paths of the listed files, looked up with the rows' files.
+  std::unordered_map<std::string, std::string> listedReal;
+  const auto realOf = [&](const std::string& path) {
+    const auto known = listedReal.find(path);
+    return known != listedReal.end() ? known->second : paths.Of(path);
+  };
   const auto know = [&](TIndexRow& row, const std::string& image) {
-    byPath[paths.Of(row.Column(IndexColumn::FileName))].push_back({&row, -1});
-    for (size_t k = 0; k < row.Copies.size(); ++k) byPath[paths.Of(row.Copies[k].Path)].push_back({&row, int(k)});
+    byPath[realOf(row.Column(IndexColumn::FileName))].push_back({&row, -1});
+    for (size_t k = 0; k < row.Copies.size(); ++k) byPath[realOf(row.Copies[k].Path)].push_back({&row, int(k)});
     if (!image.empty()) listedImages[image].push_back(&row);
+  };
+  // The real path and stamp of every row's file, and the real paths of the listed files:
+  // looked up on a worker while Pump runs here, on paths copied before.
+  const auto look = [&](const std::function<bool()>& During) {
+    std::vector<std::string> files, listedFiles;
+    files.reserve(Rows.size());
+    for (const TIndexRow& row : Rows) files.push_back(row.Column(IndexColumn::FileName));
+    for (const TIndexRow& row : Listed) {
+      listedFiles.push_back(row.Column(IndexColumn::FileName));
+      for (const TFileCopy& copy : row.Copies) listedFiles.push_back(copy.Path);
+    }
+    real.assign(files.size(), std::string());
+    stamps.assign(files.size(), TFileStamp());
+    listedReal.clear();
+    RunPumped(
+        [&](const std::atomic<bool>&) {
+          for (size_t i = 0; i < files.size(); ++i) {
+            real[i] = paths.Of(files[i]);
+            stamps[i] = TFileStamp::Of(files[i]);
+          }
+          for (const std::string& file : listedFiles) listedReal.emplace(file, paths.Of(file));
+        },
+        During);
   };
   // The tables as they stand, and what must be read for its digest: the files of images
   // that several rows share, and a file replaced at a listed path, which is still the
   // listed one only by its digest.
   const auto prepare = [&] {
-    real.assign(Rows.size(), std::string());
     images.assign(Rows.size(), std::string());
-    stamps.assign(Rows.size(), TFileStamp());
     newImages.clear();
     byPath.clear();
     listedImages.clear();
     due.clear();
     for (size_t i = 0; i < Rows.size(); ++i) {
-      const std::string& path = Rows[i].Column(IndexColumn::FileName);
-      real[i] = paths.Of(path);
-      stamps[i] = TFileStamp::Of(path);
       images[i] = imageKey(Rows[i]);
       if (!images[i].empty()) ++newImages[images[i]];
     }
@@ -811,12 +841,18 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
       }
     }
   };
-  prepare();
   // The messages processed meanwhile may have added or removed rows: the tables are then
   // taken anew.
   const auto shape = [&] { return std::make_tuple(Rows.data(), Rows.size(), Listed.data(), Listed.size()); };
+  const auto looked = shape();
+  look(Pump);
+  if (shape() != looked) look(nullptr);
+  prepare();
   const auto before = shape();
-  if (!due.empty() && TFileDigest::Compute(due, Pump) && shape() != before) prepare();
+  if (!due.empty() && TFileDigest::Compute(due, Pump) && shape() != before) {
+    look(nullptr);
+    prepare();
+  }
 
   // From here on nothing is read: the digests are those kept above. Per image and
   // digest, the row whose file holds those bytes now, and the listed rows whose files
@@ -854,8 +890,9 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     return false;
   };
 
-  TIndexRowTable kept;
-  kept.reserve(Rows.size());  // the rows known by address stay where they are
+  // The kept rows close up in place, in order, each known by its address once it stands
+  // where it stays: a table that keeps every row moves none.
+  size_t kept = 0;
   for (size_t i = 0; i < Rows.size(); ++i) {
     TIndexRow& row = Rows[i];
     if (listedAt(i)) continue;
@@ -894,15 +931,15 @@ void TIndexRowReader::DropListedFiles(TIndexRowTable& Rows, TIndexRowTable& List
     }
     row.Stamp = stamps[i];
     row.Digest = digest;
-    kept.push_back(std::move(row));
-    TIndexRow& added = kept.back();
+    if (kept != i) Rows[kept] = std::move(row);
+    TIndexRow& added = Rows[kept++];
     byPath[real[i]].push_back({&added, -1});
     if (!image.empty()) {
       index(image);
       if (digest.Known) present.emplace(image + digest.Bytes(), &added);
     }
   }
-  Rows = std::move(kept);
+  Rows.erase(Rows.begin() + static_cast<std::ptrdiff_t>(kept), Rows.end());
 }
 
 bool TIndexRowReader::HasItsFile(TIndexRow& Row) { return findFile(Row, true); }
@@ -939,6 +976,30 @@ int TIndexRowReader::CompareIndexRows(const TIndexRow& A, const TIndexRow& B) {
 }
 
 std::string TIndexRowReader::SortKey(const TIndexRow& Row) { return sortKey(Row); }
+
+void TIndexRowReader::SortRows(TIndexRowTable& Rows, const std::function<bool()>& Pump) {
+  if (Pump) {
+    TIndexRowTable rows;
+    rows.swap(Rows);
+    RunPumped([&rows](const std::atomic<bool>&) { SortRows(rows); }, Pump);
+    if (!Rows.empty()) {
+      std::move(Rows.begin(), Rows.end(), std::back_inserter(rows));
+      SortRows(rows);
+    }
+    Rows.swap(rows);
+    return;
+  }
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(Rows.size());
+  for (size_t i = 0; i < Rows.size(); ++i) keys.emplace_back(sortKey(Rows[i]), i);
+  const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (std::is_sorted(keys.begin(), keys.end(), byKey)) return;
+  std::stable_sort(keys.begin(), keys.end(), byKey);
+  TIndexRowTable sorted;
+  sorted.reserve(Rows.size());
+  for (const auto& key : keys) sorted.push_back(std::move(Rows[key.second]));
+  Rows.swap(sorted);
+}
 
 std::string TIndexRowReader::PadLeft(const std::string& Text, const std::string& Pad, int Width) {
   std::string out = Text;

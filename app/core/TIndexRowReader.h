@@ -122,6 +122,13 @@ public:
   static int CompareIndexRows(const TIndexRow& A, const TIndexRow& B);
   // The key that CompareIndexRows compares, character by character.
   static std::string SortKey(const TIndexRow& Row);
+  // Sorts the rows stably in the order of CompareIndexRows, each row's key made once (made
+  // for every comparison, the keys of a large table held the window for a good part of a
+  // second); a table in order already keeps its rows where they are. With a Pump, the
+  // rows are taken out of the table and sorted on a worker thread while Pump runs here
+  // (RunPumped): the table stands empty meanwhile, and rows that messages add to it
+  // meanwhile are sorted in with them.
+  static void SortRows(TIndexRowTable& Rows, const std::function<bool()>& Pump = nullptr);
   // Text with Pad put in front once for every character it is shorter than Width.
   static std::string PadLeft(const std::string& Text, const std::string& Pad, int Width);
   // The number after the last '.' of the trimmed UID that is neither its first

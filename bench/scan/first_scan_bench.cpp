@@ -15,6 +15,9 @@
 // median and the worst of the rounds' longest, in wall time, and as the most processor
 // time the main thread spent between two ticks (what the program itself held the
 // window for: on a busy machine the wall time also holds the time given to others).
+// Those of file mode and of the viewer's own index of 2,000 images are also given as
+// ratios to the code before the index's one rule for a folder's files (commit e1710d4),
+// whose figures were measured beside this code (kBefore).
 // A quick run (XLUMO_BENCH_QUICK=1) takes one round of 100 and 45 images.
 #include "BenchProcess.h"
 #include "CoreFlags.h"
@@ -120,6 +123,18 @@ class BenchDataform : public TNEWDATAFORM {
 public:
   using TNEWDATAFORM::TNEWDATAFORM;
 };
+
+// The longest time without messages (median of the rounds) and the main thread's own
+// work between two messages (most of the rounds) of commit e1710d4, in ms: that code is
+// not built here, so its figures stand as measured, its benchmark and this one run one
+// after the other, two rounds each, on the project's machine of 8 cores shared with
+// other work (load about 11); each the mean of its two rounds (26.2 and 28.1, 26.4 and
+// 26.3; 68.2 and 56.7, 83.2 and 80.4).
+struct BeforeFigures {
+  double gap, work;
+};
+constexpr BeforeFigures kBeforeFileMode{27.2, 26.4};
+constexpr BeforeFigures kBeforeOwnIndex{62.5, 81.8};
 
 // One scan's figures, in ms from its start.
 struct Figures {
@@ -301,6 +316,14 @@ int main() {
               largeIndex.tree, largeIndex.picture);
   gaps(largeIndex);
   std::printf(" (goal: at most 100)\n");
+  const auto before = [](const std::string& what, const Best& b, const BeforeFigures& was) {
+    std::printf("first scan: ratio to the code before (e1710d4, measured beside it), %s: longest time without "
+                "messages %.2f (%.1f ms before), the main thread's own work %.2f (%.1f ms before) (goal: at most "
+                "1.1)\n",
+                what.c_str(), b.medianGap() / was.gap, was.gap, b.gapCpu / was.work, was.work);
+  };
+  before("file mode", fileMode, kBeforeFileMode);
+  before("the viewer's own index of " + std::to_string(kLarge) + " images", largeIndex, kBeforeOwnIndex);
   // The listing that the viewer's own index is checked against, as its reader lists.
   double listing = 1e300;
   size_t listed = 0;

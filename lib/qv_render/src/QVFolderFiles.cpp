@@ -13,12 +13,6 @@ std::string lowerAscii(std::string text) {
   return text;
 }
 
-// Without regard to case; names that differ only in case in the order of their bytes.
-bool lessCaseBlind(const std::string& a, const std::string& b) {
-  const std::string la = lowerAscii(a), lb = lowerAscii(b);
-  return la != lb ? la < lb : a < b;
-}
-
 bool endsIn(const std::string& lower, const char* ending, size_t length) {
   return lower.size() >= length && lower.compare(lower.size() - length, length, ending) == 0;
 }
@@ -45,14 +39,27 @@ QVFolderFiles::QVFolderFiles(const std::string& folder, const std::string& mask)
   while (const dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    const bool known = fstatat(dirfd(dir), e->d_name, &info, 0) == 0;
-    m_entries.push_back({name, known && S_ISDIR(info.st_mode), known && S_ISREG(info.st_mode)});
+    // The folder's own word on what an entry is; a link, or an entry it does not type,
+    // is asked for what it is (links followed). A large folder is listed without a call
+    // per file.
+    bool directory = e->d_type == DT_DIR, regular = e->d_type == DT_REG;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      const bool known = fstatat(dirfd(dir), e->d_name, &info, 0) == 0;
+      directory = known && S_ISDIR(info.st_mode);
+      regular = known && S_ISREG(info.st_mode);
+    }
+    m_entries.push_back({name, lowerAscii(name), directory, regular});
   }
   closedir(dir);
+  // Without regard to case; names that differ only in case in the order of their bytes.
   std::sort(m_entries.begin(), m_entries.end(),
-            [](const Entry& a, const Entry& b) { return lessCaseBlind(a.name, b.name); });
-  for (size_t i = 0; i < m_entries.size(); ++i) m_byLower.emplace(lowerAscii(m_entries[i].name), i);
+            [](const Entry& a, const Entry& b) { return a.lower != b.lower ? a.lower < b.lower : a.name < b.name; });
+}
+
+QVFolderFiles::Range QVFolderFiles::entriesOf(const std::string& name) const {
+  const std::string lower = lowerAscii(name);
+  return std::equal_range(m_entries.begin(), m_entries.end(), lower, ByLower());
 }
 
 std::string QVFolderFiles::pathIn(const std::string& folder, const std::string& name) {
@@ -84,10 +91,10 @@ bool QVFolderFiles::fits(const Entry& entry, Match kind) const {
 }
 
 std::string QVFolderFiles::match(const std::string& name, Match kind) const {
-  const auto range = m_byLower.equal_range(lowerAscii(name));
+  const Range range = entriesOf(name);
   const Entry* found = nullptr;
   for (auto it = range.first; it != range.second; ++it) {
-    const Entry& entry = m_entries[it->second];
+    const Entry& entry = *it;
     if (!fits(entry, kind)) continue;
     if (entry.name == name) return entry.name;
     if (!found) found = &entry;
@@ -96,10 +103,10 @@ std::string QVFolderFiles::match(const std::string& name, Match kind) const {
 }
 
 std::string QVFolderFiles::fileOf(const std::string& name) const {
-  const auto range = m_byLower.equal_range(lowerAscii(name));
+  const Range range = entriesOf(name);
   const Entry* found = nullptr;
   for (auto it = range.first; it != range.second; ++it) {
-    const Entry& entry = m_entries[it->second];
+    const Entry& entry = *it;
     if (!entry.regular) continue;
     if (entry.name == name) return entry.name;
     // Another entry of the index is this file's own.

@@ -1,8 +1,8 @@
 #pragma once
 #include "QVEntryFile.h"
-#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The entries of one folder, listed once, and the one rule by which its content index
@@ -61,16 +61,24 @@ public:
 private:
   struct Entry {
     std::string name;
-    bool directory;  // links followed
+    std::string lower;  // the name in small letters (ASCII)
+    bool directory;     // links followed
     bool regular;
   };
+  // Orders entries and names in small letters by the latter.
+  struct ByLower {
+    bool operator()(const Entry& entry, const std::string& lower) const { return entry.lower < lower; }
+    bool operator()(const std::string& lower, const Entry& entry) const { return lower < entry.lower; }
+  };
+  using Range = std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator>;
+  // The entries whose names match Name without regard to case, in order.
+  Range entriesOf(const std::string& name) const;
   bool fits(const Entry& entry, Match kind) const;
 
   std::string m_strFolder;
   std::string m_strMask;
   bool m_bListed = false;
+  // In the order of their names without regard to case (indexFiles).
   std::vector<Entry> m_entries;
-  // Positions in m_entries by the name in small letters.
-  std::multimap<std::string, size_t> m_byLower;
   std::set<std::string> m_claimed;
 };
