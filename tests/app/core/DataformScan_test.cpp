@@ -7,6 +7,7 @@
 #include "DicomWrapper.h"
 #include "Folders.h"
 #include "FormTables.h"
+#include "ImmutableFile.h"
 #include "MonitorList.h"
 #include "PasswordKey.h"
 #include "QVConfigRepository.h"
@@ -28,6 +29,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -263,6 +265,67 @@ TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
   EXPECT_EQ(scan(medium / "CT"), 0);
   EXPECT_EQ(form->lvAllList.size(), 3u);
   EXPECT_EQ(form->opened, Calls{"CT"});
+}
+
+// Counts the opens of the files of a folder from its construction on.
+class FileOpens {
+public:
+  explicit FileOpens(const std::string& Folder) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd, Folder.c_str(), IN_OPEN), 0);
+  }
+  ~FileOpens() { close(fd); }
+  // The opens of each file since the last call, by name.
+  std::map<std::string, int> Take() {
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) ++opens[event->name];
+        at += sizeof(inotify_event) + event->len;
+      }
+    return opens;
+  }
+
+private:
+  int fd;
+};
+
+// Guards the rule that a folder that takes no index (here an immutable one, as a
+// read-only medium) has none built: its files are read once, for their rows, and not
+// again for an index that could not be written. So is an index of the earlier form there.
+TEST_F(Scan, AFolderThatTakesNoIndexHasItsFilesReadOnce) {
+  makeMedium(medium.path(), 2);
+  const std::vector<std::string> files{"IM00000", "IM00001", "IM00002"};
+  const auto readOnce = [&](std::map<std::string, int> opens) {
+    for (const std::string& name : files) EXPECT_EQ(opens[name], 1) << name;
+  };
+  {
+    const ImmutableFile held(medium / "CT");
+    if (!held.Held()) GTEST_SKIP() << "no immutable folders here";
+    FileOpens opens(medium / "CT");
+    EXPECT_EQ(scan(medium / "CT"), 0);
+    EXPECT_FALSE(FileExists(medium / "CT/content.xml"));
+    EXPECT_EQ(form->lvAllList.size(), 3u);
+    EXPECT_EQ(form->opened, Calls{"CT"});
+    readOnce(opens.Take());
+  }
+  // Its own index of the earlier form, without change times and inode numbers, which a
+  // folder that takes it gets written anew.
+  form->BuildContentXml(medium / "CT");
+  const std::string index = medium.read("CT/content.xml");
+  const std::string earlier =
+      WithoutElements(WithoutElements(index, "<changed>", "</changed>"), "<inode>", "</inode>");
+  ASSERT_NE(earlier, index);
+  medium.write("CT/content.xml", earlier);
+  const ImmutableFile held(medium / "CT");
+  ASSERT_TRUE(held.Held());
+  FileOpens opens(medium / "CT");
+  EXPECT_EQ(scanAtTheNextStart(medium / "CT"), 0);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(medium.read("CT/content.xml"), earlier);
+  std::map<std::string, int> opened = opens.Take();
+  for (const std::string& name : files) EXPECT_EQ(opened[name], 0) << name;
 }
 
 // The picture of every series item, in the tree's order; null where it has none.
