@@ -477,8 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
                            writeImage(m, "CR\rLF\n9", "Beta^B", "9");
                            m.write("notes\x01", "Patienten-CD");
                          },
-                         {"\x1B" "ESC|Beta^B", " LEAD|Beta^B", "BELL\a7|Beta^B", "CR\rLF\n9|Beta^B", "IM1|Alpha^A", "IM2|Alpha^A",
-                          "IM3|Alpha^A", "TAB\t|Beta^B", "TRAIL |Beta^B"},
+                         {"\x1B" "ESC|Beta^B", " LEAD|Beta^B", "BELL\a7|Beta^B", "CR\rLF\n9|Beta^B",
+                          "IM1|Alpha^A", "IM2|Alpha^A", "IM3|Alpha^A", "TAB\t|Beta^B", "TRAIL |Beta^B"},
                          {"notes\x01"}},
         FolderChangeCase{"a_report_name_without_its_dot_and_a_file_of_no_image",
                          [](const TempFolder& m) {
