@@ -561,6 +561,64 @@ INSTANTIATE_TEST_SUITE_P(Table, ScanWrapped,
                                          WrappedCase{"both_held", "both", true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A folder of good images (plain or wrapped, the content key known or asked for) with one
+// wrapper of the kind cut inside its payload, which sorts first, among or after them.
+struct DamagedCase {
+  const char* name;
+  const char* wrap;  // make-sample-medium's --wrap of the good images; null: plain ones
+  dicomwrapper::Kind damaged;
+  bool keyKnown;  // the content key opens the good images before the scan
+  int asked;      // password dialogs, each answered with the right one
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanDamaged : public Scan, public testing::WithParamInterface<std::tuple<DamagedCase, const char*>> {};
+
+// Fault: a compressed wrapper cut inside its payload brought the password dialog, and
+// after "Abbrechen" nothing of the folder was listed; a damaged encrypted one asked for
+// the password that had opened the others until it was given up. The damaged file is
+// told of once, in one box, and the good images are listed, at every position.
+TEST_P(ScanDamaged, IsToldOfOnceAndTheGoodImagesAreListed) {
+  const auto& [c, damagedName] = GetParam();
+  const std::string key = ContentKeyOfPassword("geheim");
+  std::vector<std::string> args{"--wrap", c.wrap ? c.wrap : "", "--password", "geheim"};
+  makeMedium(medium.path(), 2, c.wrap ? args : std::vector<std::string>{});
+  makeMedium(home / "plain", 1);
+  const std::string wrapped = dicomwrapper::WrapFile(home.read("plain/CT/IM00001"), c.damaged, key);
+  const std::string cut = wrapped.substr(0, wrapped.find("\x11\x99\x10\x10") + 200);
+  ASSERT_LT(cut.size(), wrapped.size());
+  medium.write(std::string("CT/") + damagedName, cut);
+  if (c.keyKnown) ContentKey = key;
+  form->passwords = {"geheim"};
+  EXPECT_EQ(scan(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, c.asked);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(form->opened, Calls{"CT"});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Dateien konnten nicht gelesen werden: 1\n" + medium / "CT");
+  EXPECT_EQ(medium.read(std::string("CT/") + damagedName), cut);
+  // The index written records it: it is not told of again.
+  EXPECT_TRUE(FileExists(medium / "CT/content.xml"));
+  form->asked = 0;
+  ASSERT_EQ(scanAtTheNextStart(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, 0);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanDamaged,
+    testing::Combine(
+        testing::Values(DamagedCase{"compressed_among_plain", nullptr, dicomwrapper::Kind::Compressed, false, 0},
+                        DamagedCase{"compressed_among_encrypted", "encrypted", dicomwrapper::Kind::Compressed, false, 1},
+                        DamagedCase{"encrypted_among_encrypted_key_known", "encrypted",
+                                    dicomwrapper::Kind::Encrypted, true, 0},
+                        DamagedCase{"both_among_both_key_asked", "both", dicomwrapper::Kind::EncryptedCompressed,
+                                    false, 1}),
+        // The good images are IM00000 to IM00002.
+        testing::Values("A0000", "IM00001A", "ZZ0000")),
+    [](const auto& i) { return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param); });
+
 // Wrapped files listed by a content.xml are unwrapped when they are loaded, the
 // password asked for when the content key does not decrypt them; nothing is written.
 TEST_F(Scan, AnIndexOfWrappedFilesShowsThemAfterThePassword) {
