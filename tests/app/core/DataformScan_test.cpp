@@ -1126,6 +1126,13 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          {"Alpha^Anna", "  CT 3", "Beta^Bert", "  MR 1"},
                          0},
+        FolderChangeCase{"a_name_with_blanks_around_it_and_a_control_byte",
+                         [](const TempFolder& medium, const std::string& folder) {
+                           copyBeta(medium, folder, " BETA\x01 ");
+                           medium.write("export/ BEFUND\t.BDT", "01380006200\r\n0153101Alpha\r\n0143102Anna\r\n");
+                         },
+                         {"Alpha^Anna", "  CT 3", "Beta^Bert", "  MR 1"},
+                         0},
         FolderChangeCase{"a_report_name_without_its_dot",
                          [](const TempFolder& medium, const std::string&) {
                            medium.write("export/NOTESBDT", "01380006200\r\n");
