@@ -313,8 +313,11 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, co
       files.begin(), files.end(), [](const std::string& path) { return !TIndexRowReader::IsReportFile(path); });
   Pass.Reports.assign(reports, files.end());
   files.erase(reports, files.end());
-  int tries = 0;
-  for (size_t i = 0; i < files.size() && !AbortFlag;) {
+  // Encrypted files that the content key did not open: the password is asked for once
+  // the rest is read, so that files the key opens tell a damaged file from a wrong key,
+  // whatever their order.
+  std::vector<std::string> locked;
+  for (size_t i = 0; i < files.size() && !AbortFlag; ++i) {
     const std::string& path = files[i];
     try {
       // The file is read and parsed once for its row and thumbnail; only a wrapper,
@@ -323,39 +326,64 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, co
       uint64_t size = 0;
       const int32_t scanned = FIndexRows.ReadScanFile(path, size);
       const bool read = scanned == kRowsOk;
+      const std::string sopClass = read ? FIndexRows.ScanFileValue(DicomTag::SOPClassUID) : std::string();
       if (scanned == kRowsNotDicom) {
         // No row.
-      } else if (read && !TDicomUnwrapper::IsWrapperClass(FIndexRows.ScanFileValue(DicomTag::SOPClassUID).c_str())) {
+      } else if (read && !TDicomUnwrapper::IsWrapperClass(sopClass.c_str())) {
         FIndexRows.AddScannedFile(path);
       } else {
         if (read) FIndexRows.ReleaseScanFile();
-        int unwrapped = UnwrapDicomFile(path);
-        // A wrapper that cannot be rewritten (a read-only medium, a file in use) is
-        // listed from the file it wraps, unwrapped in memory; nothing is written.
-        const bool inMemory =
-            unwrapped == TDicomUnwrapper::UnwrapNotWritable || unwrapped == TDicomUnwrapper::UnwrapNotReplaced;
-        if (inMemory) unwrapped = AddUnwrappedFile(path);
-        if (unwrapped == TDicomUnwrapper::UnwrapDecryptFailed || unwrapped == TDicomUnwrapper::UnwrapInflateFailed ||
-            unwrapped == TDicomUnwrapper::UnwrapNoSopClass) {
-          if (tries >= TDicomUnwrapper::PasswordTries) return -1;
-          if (!AskPassword()) tries = TDicomUnwrapper::PasswordTries;
-          ++tries;
-          continue;
-        }
-        // A wrapper that failed stays as it is and gives no row.
-        bool unread = unwrapped != TDicomUnwrapper::UnwrapDone;
-        if (inMemory && !unread) {
-          Pass.Unwrapped = true;
-        } else if (!inMemory) {
-          size = 0;
-          unread = AddFileToList(path, size) < 0 || unread;
-        }
-        if (unread) ++Pass.Unread;
+        if (!ReadWrappedFile(path, TDicomUnwrapper::NeedsKey(sopClass.c_str()), Pass)) locked.push_back(path);
       }
       Application->ProcessMessages();
     } catch (...) {
     }
-    ++i;
+  }
+  return OpenLockedFiles(std::move(locked), Pass);
+}
+
+bool TNEWDATAFORM::ReadWrappedFile(const std::string& Path, bool Keyed, TFilePass& Pass) {
+  int unwrapped = UnwrapDicomFile(Path);
+  // A wrapper that cannot be rewritten (a read-only medium, a file in use) is listed
+  // from the file it wraps, unwrapped in memory; nothing is written.
+  const bool inMemory =
+      unwrapped == TDicomUnwrapper::UnwrapNotWritable || unwrapped == TDicomUnwrapper::UnwrapNotReplaced;
+  if (inMemory) unwrapped = AddUnwrappedFile(Path);
+  // Only a decryption that fails asks for the key: data that fails after it, or without
+  // one, is damaged.
+  if (unwrapped == TDicomUnwrapper::UnwrapDecryptFailed && !Pass.KeyOpened) return false;
+  if (unwrapped == TDicomUnwrapper::UnwrapDone && Keyed) Pass.KeyOpened = true;
+  // A wrapper that failed stays as it is and gives no row.
+  bool unread = unwrapped != TDicomUnwrapper::UnwrapDone;
+  if (inMemory && !unread) {
+    Pass.Unwrapped = true;
+  } else if (!inMemory) {
+    uint64_t size = 0;
+    unread = AddFileToList(Path, size) < 0 || unread;
+  }
+  if (unread) ++Pass.Unread;
+  return true;
+}
+
+int TNEWDATAFORM::OpenLockedFiles(std::vector<std::string> Locked, TFilePass& Pass) {
+  int tries = 0;
+  while (!Locked.empty() && !AbortFlag) {
+    // Once the key has opened other files of the pass, a file that it does not open is
+    // damaged: tried once more, it counts as unread.
+    if (!Pass.KeyOpened) {
+      if (tries >= TDicomUnwrapper::PasswordTries) return -1;
+      if (!AskPassword()) tries = TDicomUnwrapper::PasswordTries;
+      ++tries;
+    }
+    std::vector<std::string> still;
+    for (const std::string& path : Locked) {
+      try {
+        if (!ReadWrappedFile(path, true, Pass)) still.push_back(path);
+      } catch (...) {
+      }
+      Application->ProcessMessages();
+    }
+    Locked.swap(still);
   }
   return 0;
 }

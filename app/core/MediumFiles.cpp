@@ -59,9 +59,9 @@ std::string TCaseBlindFolders::Resolve(const std::string& Folder, const std::str
     if (matching && i + 1 < parts.size()) {
       entry = Listing(path).match(parts[i], QVFolderFiles::Match::Directory);
     } else if (matching) {
-      // The file of the name as an index's entry finds it, else any entry of that name.
+      // The file of the name as an index's entry finds it: never the file that another
+      // entry names, nor an entry that is no file, which would not read either.
       entry = Listing(path).fileOf(parts[i]);
-      if (entry.empty()) entry = Listing(path).match(parts[i], QVFolderFiles::Match::Any);
     }
     // Below a component that does not exist nothing can match.
     matching = !entry.empty();

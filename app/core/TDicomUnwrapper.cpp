@@ -198,6 +198,10 @@ bool TDicomUnwrapper::IsWrapperClass(const char* SopClassUid) {
   return steps.Decrypt || steps.Inflate;
 }
 
+bool TDicomUnwrapper::NeedsKey(const char* SopClassUid) {
+  return SopClassUid != nullptr && StepsOf(TrimmedUid(SopClassUid)).Decrypt;
+}
+
 int TDicomUnwrapper::FindPayloadElement(const uint8_t* Bytes, size_t Length) {
   if (Bytes == nullptr || Length < 7) return -1;
   for (size_t position = 0; position < Length - 6; ++position) {

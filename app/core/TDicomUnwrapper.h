@@ -60,6 +60,8 @@ public:
   // Whether a SOP Class UID as the library gives it (blanks and control characters
   // around it ignored) names a wrapper.
   static bool IsWrapperClass(const char* SopClassUid);
+  // Whether it names a wrapper whose payload is encrypted: only the content key opens it.
+  static bool NeedsKey(const char* SopClassUid);
 
   // Offset of the value of the payload element: 12 bytes after the tag when the VR "UN"
   // follows it, else 8. -1 when the tag is missing or the value would start at or beyond

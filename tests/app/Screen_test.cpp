@@ -827,16 +827,33 @@ TEST(View3DXvfb, TheToolbarOpensTheCtAsVolumeThenAsMipOverTheViewerArea) {
   EXPECT_GT(names, 200);
 }
 
+// Also: the CT folder holds a compressed wrapper cut inside its payload. Fault: it brought
+// the password dialog, and the folder's images were never listed. One box tells of it, OK
+// answers it, and the CT shows; the folder's index lists the good images.
 TEST(MessageBoxXvfb, ABoxLeftOpenUnderASecondOneComesBackAboveTheViewer) {
   if (!XvfbInstalled() || !ProgramInstalled("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempFolder medium;
   ASSERT_EQ(RunProgram({XLUMO_BUILD_DIR "/tools/bin/make-sample-medium", medium.path(), "6"}), 0);
+  std::ifstream image(medium / "CT/IM00001", std::ios::binary);
+  const std::string wrapper = dicomwrapper::WrapFile(std::string(std::istreambuf_iterator<char>(image), {}),
+                                                     dicomwrapper::Kind::Compressed, "");
+  std::ofstream(medium / "CT/IM00003A", std::ios::binary) << wrapper.substr(0, wrapper.find("\x11\x99\x10\x10") + 200);
+  // The box of the start's scan, when one shows within 30 s: noted in unread.box, shown
+  // in unread.bmp, answered with its OK (at the bottom right of the box); another one
+  // within 3 s after it is noted too.
+  const std::string unread = std::string(kBox) +
+                             "n=0; while [ $n -lt 300 ] && [ -z \"$(box)\" ]; do sleep 0.1; n=$((n + 1)); done\n"
+                             "w=$(box)\nif [ -n \"$w\" ]; then\n  echo box >>unread.box; settle unread.bmp\n"
+                             "  eval $(xdotool getwindowgeometry --shell $w)\n"
+                             "  xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 26)) click 1\n"
+                             "  n=0; while [ $n -lt 30 ] && [ -z \"$(box)\" ]; do sleep 0.1; n=$((n + 1)); done\n"
+                             "  [ -n \"$(box)\" ] && echo box >>unread.box\nfi\nsettle listed.bmp\n";
   // Two portal links that cannot be fetched reach the running viewer one after the
   // other: two error boxes, the second over the first. OK on the second (at the bottom
   // right of the box, whatever its text) must leave the first one in sight, above the
   // full-screen viewer, to be answered.
   const std::string actions =
-      "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/first.txt' &\nsleep 1\n"
+      unread + "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/first.txt' &\nsleep 1\n"
       "./program/xlumo 'qorbo://TEXT:http://127.0.0.1:9/second.txt' &\n"
       "sleep 3\nsettle two.bmp\n"
       "w=$(xdotool search --onlyvisible --name 'xLumo - Err' | tail -1)\n"
@@ -844,6 +861,24 @@ TEST(MessageBoxXvfb, ABoxLeftOpenUnderASecondOneComesBackAboveTheViewer) {
       "xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 26)) click 1\nsleep 1\nsettle one.bmp\n";
   Session session("1920x1080", "PATH:" + medium / "CT", "test -f '" + medium / "CT/content.xml" + "'", 6, actions);
   ASSERT_EQ(session.status, 0);
+  std::ifstream told(session.folder / "unread.box");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(told), {}), "box\n") << "not one box for the cut file";
+  const QImage unreadBox(QString::fromStdString(session.folder / "unread.bmp"));
+  const QImage listed(QString::fromStdString(session.folder / "listed.bmp"));
+  ASSERT_FALSE(unreadBox.isNull() || listed.isNull());
+  session.Keep(unreadBox, "unread_file_box_xvfb.bmp");
+  // The box is centred, with the warning sign at its left.
+  EXPECT_GT(countPixels(unreadBox, 790, 455, 850, 510,
+                        [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 180 && qBlue(c) < 80; }),
+            50);
+  std::string why;
+  EXPECT_TRUE(ShowsPicture(listed, QRect(267, 82, 826, 499), &why)) << why;
+  EXPECT_TRUE(ShowsPicture(listed, QRect(1093, 82, 826, 499), &why)) << why;
+  std::ifstream indexFile(medium / "CT/content.xml");
+  const std::string index{std::istreambuf_iterator<char>(indexFile), {}};
+  size_t entries = 0;
+  for (size_t at = index.find("<dicom>"); at != std::string::npos; at = index.find("<dicom>", at + 1)) ++entries;
+  EXPECT_EQ(entries, 7u) << index;  // the scout and six slices
   const QImage two(QString::fromStdString(session.folder / "two.bmp"));
   const QImage one(QString::fromStdString(session.folder / "one.bmp"));
   ASSERT_FALSE(two.isNull() || one.isNull());

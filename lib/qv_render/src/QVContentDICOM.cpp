@@ -148,5 +148,7 @@ bool QVContentDICOM::readFromDataset(IQVDataset* dataset, const QVTagAddress& en
     if (field.value == &QVContentDICOM::m_strPatientName) present = found;
   }
   m_file.readFromDataset(dataset, entry, m_strFileName);
+  // Written again as the file system gives the name, as an entry made from the file.
+  m_strFileName = m_file.getName();
   return present;
 }

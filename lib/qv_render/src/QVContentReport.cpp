@@ -122,5 +122,7 @@ bool QVContentReport::readFromDataset(IQVDataset* dataset, const QVTagAddress& e
     if (field.value == &QVContentReport::m_strPatientName) present = found;
   }
   m_file.readFromDataset(dataset, entry, m_strFileName);
+  // Written again as the file system gives the name, as an entry made from the file.
+  m_strFileName = m_file.getName();
   return present;
 }

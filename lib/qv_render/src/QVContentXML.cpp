@@ -3,6 +3,7 @@
 #include "QVContentDICOM.h"
 #include "QVContentReport.h"
 #include "QVDataModelException.h"
+#include "QVDicomCharset.h"
 #include "QVException.h"
 #include "QVFolderFiles.h"
 #include "QVImageIdentity.h"
@@ -176,8 +177,10 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
     return;
   }
   if (own) create(TQVString(m_pDataset->getName()));
-  // The patients and images of the entries written, and the reports, which are filed
-  // under the patients of the images and so follow every image.
+  // The patients and images of the files read anew (new names, or files changed since),
+  // which alone may hold the image of a gone entry: a file that has its own entry's stamp
+  // is that entry's image. And the reports, which are filed under the patients of the
+  // images and so follow every image.
   std::vector<QVImageIdentity> images;
   std::vector<TQVString> reports;
   for (const std::string& name : files.indexFiles()) {
@@ -191,7 +194,7 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
     // A file that has its entry's stamp is the one the entry was made from.
     const auto kept = old.fitting.find(name);
     if (kept != old.fitting.end()) {
-      if (writeEntry(*kept->second)) images.push_back(kept->second->identity());
+      writeEntry(*kept->second);
       continue;
     }
     const auto looked = old.fittingOthers.find(name);
@@ -212,7 +215,7 @@ void QVContentXML::buildIndex(const TQVString& folder, const TQVString& mask, co
     else if (writeEntry(*entry)) images.push_back(entry->identity());
   }
   // The entries of images whose files are gone stay, after the files of the folder, unless
-  // a file of the folder holds the image: a file of another name now, or one whose name
+  // a file read anew holds the image: a file of another name now, or one whose name
   // differs only in case. An entry whose name a file has exactly has been replaced by that
   // file's entry or record.
   for (auto& [entry, file] : old.unfit) {
@@ -359,6 +362,12 @@ bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& 
   if (!element) return false;
   value = element->getString();
   return true;
+}
+
+TQVString readBackText(const TQVString& value) {
+  TQVString text = xmlText(TQVString(utf8OrLatin1(value)));
+  text.trim(kQVBlanks);
+  return text;
 }
 
 bool isBareFileName(const TQVString& name) {

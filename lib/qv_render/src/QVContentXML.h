@@ -46,11 +46,11 @@ public:
   // now; an entry or record of it whose file (QVFolderFiles::fileOf) has the stamp it
   // keeps is taken as it is, without reading the file again; an entry whose file is gone,
   // or is another one that matches its name only without regard to case, stays, so that
-  // it is still shown as missing, unless a file of the folder holds its patient and image
-  // (QVImageIdentity); this also when the index cannot be read to its end. Another
-  // writer's index that cannot be read to its end is left as it is, and nothing is
-  // written. GoOn, when given, is asked before each file: false ends the build, and
-  // nothing is written.
+  // it is still shown as missing, unless a file read anew (not one that has its own
+  // entry's stamp) holds its patient and image (QVImageIdentity); this also when the index
+  // cannot be read to its end. Another writer's index that cannot be read to its end is
+  // left as it is, and nothing is written. GoOn, when given, is asked before each file:
+  // false ends the build, and nothing is written.
   void buildIndex(const TQVString& folder, const TQVString& mask, const std::function<bool()>& goOn = nullptr);
   // Writes the entry for one file at the cursor of its kind (.rtf and .bdt in any
   // case are reports, every other file DICOM but a name that ends in the letters of a
@@ -128,6 +128,10 @@ private:
 void writeTextValue(IQVDataset* dataset, const QVTagAddress& address, const TQVString& value);
 // False, with value unchanged, when nothing is at the address.
 bool readTextValue(IQVDataset* dataset, const QVTagAddress& address, TQVString& value);
+// The text that readTextValue gives back for a value that writeTextValue wrote: bytes
+// that are no UTF-8 as Latin-1, control characters as '?', without the blanks, tabs and
+// line ends around it.
+TQVString readBackText(const TQVString& value);
 
 // True for a name that stays inside its folder: not empty, not "." or "..", and
 // without '/', '\' or ':'.

@@ -1,6 +1,5 @@
 #include "QVEntryFile.h"
 #include "QVContentXML.h"
-#include "QVDicomCharset.h"
 #include "QVTagAddress.h"
 #include "TQVFilename.h"
 #include <cstdio>
@@ -95,7 +94,7 @@ QVEntryFile::QVEntryFile(const TQVString& path) : m_strName(TQVFilename(path).ge
 void QVEntryFile::writeToDataset(IQVDataset* dataset, const QVTagAddress& entry) const {
   const TQVString* values[] = {&m_strSize, &m_strModified, &m_strChanged, &m_strInode};
   for (size_t k = 0; k < 4; ++k) writeTextValue(dataset, entry + QVTagAddress(kFields[k], 0), *values[k]);
-  if (utf8OrLatin1(m_strName) != m_strName)
+  if (readBackText(m_strName) != m_strName)
     writeTextValue(dataset, entry + QVTagAddress(kName, 0), TQVString(hexOf(m_strName)));
 }
 
@@ -107,7 +106,7 @@ void QVEntryFile::readFromDataset(IQVDataset* dataset, const QVTagAddress& entry
   // Kept only where the text cannot hold the name: it reads back as the text does.
   if (readTextValue(dataset, entry + QVTagAddress(kName, 0), hex)) {
     const std::string bytes = bytesOf(hex);
-    if (!bytes.empty() && utf8OrLatin1(bytes) == std::string(shownName)) m_strName = TQVString(bytes);
+    if (!bytes.empty() && readBackText(TQVString(bytes)) == shownName) m_strName = TQVString(bytes);
   }
 }
 

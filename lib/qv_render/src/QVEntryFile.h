@@ -32,7 +32,8 @@ public:
   // The entry keeps a stamp: size and modification time at least.
   bool isStamped() const { return !m_strSize.empty() && !m_strModified.empty(); }
   // Writes the stamp below the entry, and the name's bytes where the document cannot hold
-  // them as text (a name that is no UTF-8 reads back from the document as Latin-1).
+  // them as text (readBackText gives another text: a name that is no UTF-8, one with
+  // blanks around it or a control byte).
   void writeToDataset(IQVDataset* dataset, const QVTagAddress& entry) const;
   // Reads what the entry keeps. ShownName: the entry's name as the document holds it as
   // text, the name unless the entry keeps the name's bytes.

@@ -6,7 +6,7 @@
 // image. An index row keeps it for its file, so that a file found at the row's path
 // later, or opened for it, is taken as the row's only while it names the same patient
 // and image; the index builder keeps an entry whose file is gone unless a file of the
-// folder holds its image.
+// folder that it reads anew holds its image.
 struct QVImageIdentity {
   // Read from the file, or from an index entry made from it.
   bool Known = false;

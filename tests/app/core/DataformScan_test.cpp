@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -314,6 +315,67 @@ TEST_F(Scan, AFolderThatTakesNoContentXmlKeepsTheRowsOfItsFilePass) {
   EXPECT_EQ(form->opened, Calls{"CT"});
 }
 
+// Counts the opens of the files of a folder from its construction on.
+class FileOpens {
+public:
+  explicit FileOpens(const std::string& Folder) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd, Folder.c_str(), IN_OPEN), 0);
+  }
+  ~FileOpens() { close(fd); }
+  // The opens of each file since the last call, by name.
+  std::map<std::string, int> Take() {
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) ++opens[event->name];
+        at += sizeof(inotify_event) + event->len;
+      }
+    return opens;
+  }
+
+private:
+  int fd;
+};
+
+// Guards the rule that a folder that takes no index (here an immutable one, as a
+// read-only medium) has none built: its files are read once, for their rows, and not
+// again for an index that could not be written. So is an index of the earlier form there.
+TEST_F(Scan, AFolderThatTakesNoIndexHasItsFilesReadOnce) {
+  makeMedium(medium.path(), 2);
+  const std::vector<std::string> files{"IM00000", "IM00001", "IM00002"};
+  const auto readOnce = [&](std::map<std::string, int> opens) {
+    for (const std::string& name : files) EXPECT_EQ(opens[name], 1) << name;
+  };
+  {
+    const ImmutableFile held(medium / "CT");
+    if (!held.Held()) GTEST_SKIP() << "no immutable folders here";
+    FileOpens opens(medium / "CT");
+    EXPECT_EQ(scan(medium / "CT"), 0);
+    EXPECT_FALSE(FileExists(medium / "CT/content.xml"));
+    EXPECT_EQ(form->lvAllList.size(), 3u);
+    EXPECT_EQ(form->opened, Calls{"CT"});
+    readOnce(opens.Take());
+  }
+  // Its own index of the earlier form, without change times and inode numbers, which a
+  // folder that takes it gets written anew.
+  form->BuildContentXml(medium / "CT");
+  const std::string index = medium.read("CT/content.xml");
+  const std::string earlier =
+      WithoutElements(WithoutElements(index, "<changed>", "</changed>"), "<inode>", "</inode>");
+  ASSERT_NE(earlier, index);
+  medium.write("CT/content.xml", earlier);
+  const ImmutableFile held(medium / "CT");
+  ASSERT_TRUE(held.Held());
+  FileOpens opens(medium / "CT");
+  EXPECT_EQ(scanAtTheNextStart(medium / "CT"), 0);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(medium.read("CT/content.xml"), earlier);
+  std::map<std::string, int> opened = opens.Take();
+  for (const std::string& name : files) EXPECT_EQ(opened[name], 0) << name;
+}
+
 // The picture of every series item, in the tree's order; null where it has none.
 std::vector<QImage> seriesPictures(TElTreeItems* items) {
   std::vector<QImage> pictures;
@@ -546,6 +608,64 @@ INSTANTIATE_TEST_SUITE_P(Table, ScanWrapped,
                                          WrappedCase{"encrypted_held", "encrypted", true},
                                          WrappedCase{"both_held", "both", true}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A folder of good images (plain or wrapped, the content key known or asked for) with one
+// wrapper of the kind cut inside its payload, which sorts first, among or after them.
+struct DamagedCase {
+  const char* name;
+  const char* wrap;  // make-sample-medium's --wrap of the good images; null: plain ones
+  dicomwrapper::Kind damaged;
+  bool keyKnown;  // the content key opens the good images before the scan
+  int asked;      // password dialogs, each answered with the right one
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanDamaged : public Scan, public testing::WithParamInterface<std::tuple<DamagedCase, const char*>> {};
+
+// Fault: a compressed wrapper cut inside its payload brought the password dialog, and
+// after "Abbrechen" nothing of the folder was listed; a damaged encrypted one asked for
+// the password that had opened the others until it was given up. The damaged file is
+// told of once, in one box, and the good images are listed, at every position.
+TEST_P(ScanDamaged, IsToldOfOnceAndTheGoodImagesAreListed) {
+  const auto& [c, damagedName] = GetParam();
+  const std::string key = ContentKeyOfPassword("geheim");
+  std::vector<std::string> args{"--wrap", c.wrap ? c.wrap : "", "--password", "geheim"};
+  makeMedium(medium.path(), 2, c.wrap ? args : std::vector<std::string>{});
+  makeMedium(home / "plain", 1);
+  const std::string wrapped = dicomwrapper::WrapFile(home.read("plain/CT/IM00001"), c.damaged, key);
+  const std::string cut = wrapped.substr(0, wrapped.find("\x11\x99\x10\x10") + 200);
+  ASSERT_LT(cut.size(), wrapped.size());
+  medium.write(std::string("CT/") + damagedName, cut);
+  if (c.keyKnown) ContentKey = key;
+  form->passwords = {"geheim"};
+  EXPECT_EQ(scan(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, c.asked);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(form->opened, Calls{"CT"});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Dateien konnten nicht gelesen werden: 1\n" + medium / "CT");
+  EXPECT_EQ(medium.read(std::string("CT/") + damagedName), cut);
+  // The index written records it: it is not told of again.
+  EXPECT_TRUE(FileExists(medium / "CT/content.xml"));
+  form->asked = 0;
+  ASSERT_EQ(scanAtTheNextStart(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, 0);
+  EXPECT_EQ(form->lvAllList.size(), 3u);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanDamaged,
+    testing::Combine(
+        testing::Values(DamagedCase{"compressed_among_plain", nullptr, dicomwrapper::Kind::Compressed, false, 0},
+                        DamagedCase{"compressed_among_encrypted", "encrypted", dicomwrapper::Kind::Compressed, false, 1},
+                        DamagedCase{"encrypted_among_encrypted_key_known", "encrypted",
+                                    dicomwrapper::Kind::Encrypted, true, 0},
+                        DamagedCase{"both_among_both_key_asked", "both", dicomwrapper::Kind::EncryptedCompressed,
+                                    false, 1}),
+        // The good images are IM00000 to IM00002.
+        testing::Values("A0000", "IM00001A", "ZZ0000")),
+    [](const auto& i) { return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param); });
 
 // Wrapped files listed by a content.xml are unwrapped when they are loaded, the
 // password asked for when the content key does not decrypt them; nothing is written.
@@ -1052,6 +1172,13 @@ INSTANTIATE_TEST_SUITE_P(
         FolderChangeCase{"a_name_that_is_no_utf8",
                          [](const TempFolder& medium, const std::string& folder) {
                            copyBeta(medium, folder, "B\xFC" "CKER01");
+                         },
+                         {"Alpha^Anna", "  CT 3", "Beta^Bert", "  MR 1"},
+                         0},
+        FolderChangeCase{"a_name_with_blanks_around_it_and_a_control_byte",
+                         [](const TempFolder& medium, const std::string& folder) {
+                           copyBeta(medium, folder, " BETA\x01 ");
+                           medium.write("export/ BEFUND\t.BDT", "01380006200\r\n0153101Alpha\r\n0143102Anna\r\n");
                          },
                          {"Alpha^Anna", "  CT 3", "Beta^Bert", "  MR 1"},
                          0},

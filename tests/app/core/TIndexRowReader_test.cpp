@@ -490,6 +490,31 @@ TEST_F(ContentInv, DatesAreReadAsEveryIndexDate) {
   EXPECT_EQ(images[1].Column(IndexColumn::StudyDate), "12.03.2024");
 }
 
+// A record finds its file by its name, else by the same name in other letter case (a file
+// renamed in case only), unless another record names that file: then its own file is
+// gone, and its row keeps the name as written, to show as missing. Fault: the gone IM3's
+// row took im3, the file of the record after it.
+TEST_F(ContentInv, ARecordFindsItsFileInOtherCaseUnlessAnotherRecordNamesIt) {
+  unlink((folder / "IM3").c_str());
+  ASSERT_TRUE(dicomfiles::writeBytes(folder / "im3", "x"));
+  const std::string im3 = Record({"Doe", "P1", "d", "1", "3", "IM3", "b", "CT", "F", "S", "SOP3", "", "0", "U"});
+  const std::string other = Record({"Doe", "P1", "d", "1", "4", "im3", "b", "CT", "F", "S", "SOP4", "", "0", "U"});
+  const std::string f = folder.Path();
+  ASSERT_EQ(Read("1\r\n" + im3 + "\r\n"), kRowsOk);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Column(IndexColumn::FileName), f + "/im3");
+  // The other record comes first or last.
+  for (const std::string& records : {im3 + "\r\n" + other + "\r\n", other + "\r\n" + im3 + "\r\n"}) {
+    images.clear();
+    ASSERT_EQ(Read("2\r\n" + records), kRowsOk);
+    ASSERT_EQ(images.size(), 2u);
+    for (const TIndexRow& row : images) {
+      const bool gone = row.Column(IndexColumn::SopInstanceUid) == "SOP3";
+      EXPECT_EQ(row.Column(IndexColumn::FileName), f + (gone ? "/IM3" : "/im3"));
+    }
+  }
+}
+
 TEST_F(ContentInv, ReportsCanBeLeftOutAndStillEndTheReading) {
   const std::string report =
       Record({"Roe", "P4", "d", "1", "1", "befund.bdt", "b", "UN", "F", "BEFUND_BDT", "R1", "", "0", "RS"});

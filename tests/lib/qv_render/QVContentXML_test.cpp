@@ -346,6 +346,42 @@ TEST_F(ContentIndex, BuildReplacesItsOwnIndexAndKeepsTheEntriesOfGoneFiles) {
         << entry->getFileName();
 }
 
+// Fault: the entry of a gone image without a SOP Instance UID was dropped while another
+// image of its series remained, which no UID told apart from it. Only a file read anew
+// (renamed) holds a gone entry's image; a file that its own entry stands for never does,
+// nor does one of the images that share a UID.
+TEST_F(ContentIndex, AGoneImageKeepsItsEntryUnlessItsFileCameUnderAnotherName) {
+  struct Case {
+    const char* name;
+    const char* sop;  // of IM1 to IM3
+    const char* renamedTo;  // IM2's new name; null: IM2 is deleted
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"deleted_without_uid", "", nullptr, {"IM1|Alpha^A", "IM3|Alpha^A", "IM2|Alpha^A"}},
+      {"deleted_of_a_shared_uid", "1.2.826.0.1.3680043.9.7.1", nullptr, {"IM1|Alpha^A", "IM3|Alpha^A", "IM2|Alpha^A"}},
+      {"renamed_without_uid", "", "X2", {"IM1|Alpha^A", "IM3|Alpha^A", "X2|Alpha^A"}},
+      {"renamed_of_a_shared_uid", "1.2.826.0.1.3680043.9.7.1", "X2", {"IM1|Alpha^A", "IM3|Alpha^A", "X2|Alpha^A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    for (const char* n : {"1", "2", "3"})
+      writeDicom(folder.file(std::string("IM") + n),
+                 {{DCM_PatientName, "Alpha^A"}, {DCM_SOPInstanceUID, c.sop}, {DCM_InstanceNumber, n}});
+    QVContentXML builder;
+    builder.buildIndex(folder.path(), "*.*");
+    if (c.renamedTo)
+      fs::rename(folder.file("IM2"), folder.file(c.renamedTo));
+    else
+      fs::remove(folder.file("IM2"));
+    builder.buildIndex(folder.path(), "*.*");
+    QVContentXML index;
+    index.open(folder.file("content.xml"));
+    EXPECT_EQ(dicomEntries(index), c.entries);
+  }
+}
+
 // A file that has its entry's stamp is not read again when the viewer's own index is
 // written anew: its entry stands as it was (here its name changed in the index alone),
 // and only the files that came or changed are read.
@@ -429,6 +465,21 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const TempFolder& m) { writeImage(m, "B\xFC" "CKER01", "Beta^B", "9"); },
                          {"B\xFC" "CKER01|Beta^B", "IM1|Alpha^A", "IM2|Alpha^A", "IM3|Alpha^A"},
                          {}},
+        // Fault: the document gives text back without the blanks around it and a control
+        // byte as '?', so these names were never listed: written again at every start.
+        FolderChangeCase{"names_with_blanks_around_them_and_control_bytes",
+                         [](const TempFolder& m) {
+                           writeImage(m, " LEAD", "Beta^B", "4");
+                           writeImage(m, "TRAIL ", "Beta^B", "5");
+                           writeImage(m, "TAB\t", "Beta^B", "6");
+                           writeImage(m, "BELL\a7", "Beta^B", "7");
+                           writeImage(m, "\x1B" "ESC", "Beta^B", "8");
+                           writeImage(m, "CR\rLF\n9", "Beta^B", "9");
+                           m.write("notes\x01", "Patienten-CD");
+                         },
+                         {"\x1B" "ESC|Beta^B", " LEAD|Beta^B", "BELL\a7|Beta^B", "CR\rLF\n9|Beta^B",
+                          "IM1|Alpha^A", "IM2|Alpha^A", "IM3|Alpha^A", "TAB\t|Beta^B", "TRAIL |Beta^B"},
+                         {"notes\x01"}},
         FolderChangeCase{"a_report_name_without_its_dot_and_a_file_of_no_image",
                          [](const TempFolder& m) {
                            writeImage(m, "NOTESBDT", "Beta^B", "9");
