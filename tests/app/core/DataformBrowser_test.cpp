@@ -336,9 +336,13 @@ TEST_F(BrowserTree, PatientsOfOtherIdsAreItemsOfTheirOwnInEveryOrderOfTheirRows)
   do {
     ++orders;
     SCOPED_TRACE(orders);
-    for (size_t m = 0; m < 2; ++m) tree(m)->Items()->Clear();
-    delete form;
-    form = new RecordingDataform(nullptr);
+    // The last order's rows leave as a removed portal folder's do, and their patient
+    // items with them: the next order starts on a form that knows no patient.
+    form->lvAllList.clear();
+    for (size_t m = 0; m < 2; ++m) {
+      form->PruneBrowserTree(tree(m));
+      ASSERT_EQ(tree(m)->Items()->Count(), 0);
+    }
     for (size_t i : order) {
       TIndexRow row = rows[i].row.build();
       row.Column(IndexColumn::PatientId) = rows[i].id;
