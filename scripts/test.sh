@@ -21,7 +21,7 @@ for half in "${halves[@]}"; do
     *) echo "test.sh: unknown build '$half' (asan or release)" >&2; exit 2 ;;
   esac
 done
-echo "test.sh: both builds with their tests took about 50 minutes on two cores, from a clean clone."
+echo "test.sh: both builds with their tests took about 55 minutes on two cores, from a clean clone."
 
 bash scripts/setup.sh
 
