@@ -43,9 +43,20 @@ TElTreeItem* findItem(TElTree* tree, const std::string& lowerPrefix, int32_t pat
   return nullptr;
 }
 
-// Two fields of keys agree as the trees compare them: without regard to case.
+// Two fields of keys agree as the trees compare them: without regard to case. Up to the
+// first byte beyond ASCII the letters are compared in place (lowering a text beyond
+// ASCII keeps the bytes before it where they are); from there on, as BrowserKeyLower
+// gives both.
 bool sameKeyField(const std::string& a, const std::string& b) {
-  return a == b || BrowserKeyLower(a) == BrowserKeyLower(b);
+  if (a == b) return true;
+  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  for (size_t i = 0;; ++i) {
+    if (i == a.size() || i == b.size()) return a.size() == b.size();
+    const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if ((ca | cb) & 0x80) break;
+    if (lower(ca) != lower(cb)) return false;
+  }
+  return BrowserKeyLower(a) == BrowserKeyLower(b);
 }
 
 // The patient item that takes the row; none for a row that gets no item.
