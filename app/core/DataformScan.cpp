@@ -198,12 +198,15 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // A pass cut short by the close writes no index: it would list part of the folder
   // for good. Nor does a pass that listed wrapped files from memory: the index would
   // leave them out for good.
+  // Nor does a pass that left encrypted files locked: the index would record them as
+  // looked at, and hide them at the next start when the password is given then.
   // Nor does a folder with a content.inv, which is read before any content.xml: one cut
   // short is read file by file each time, and stays as it is. A read-only medium takes
   // none: its files are not read again for one.
   const std::string inv = folderFile(Folder, "content.inv");
   bool readAnew = false;
-  if (gained && !AbortFlag && !pass.Unwrapped && (inv.empty() || !CanOpenFile(inv)) && TakesIndex(Folder)) {
+  if (gained && !AbortFlag && !pass.Unwrapped && pass.Locked == 0 && (inv.empty() || !CanOpenFile(inv)) &&
+      TakesIndex(Folder)) {
     BuildContentXml(Folder);
     // The folder is read again through the index just written, whose rows are the
     // folder's. A folder that takes no content.xml (a CD, a read-only folder), or
@@ -224,8 +227,8 @@ int TNEWDATAFORM::ScanFolder(const std::string& Folder) {
   // in memory by the same rule, among the folder's images.
   if (!readAnew && !AbortFlag) FIndexRows.AddReportFiles(pass.Reports, firstOfFolder);
   const int result = CompleteScan();
-  if (!AbortFlag) ReportUnreadFiles(Folder, pass.Unread);
-  return result;
+  if (!AbortFlag) ReportUnreadFiles(Folder, pass.Unread + pass.Locked);
+  return pass.Locked > 0 ? -1 : result;
 }
 
 void TNEWDATAFORM::FileHoldsOther(const std::string& Path) {
@@ -339,7 +342,8 @@ int TNEWDATAFORM::ReadFolderFiles(const std::string& Folder, TFilePass& Pass, co
     } catch (...) {
     }
   }
-  return OpenLockedFiles(std::move(locked), Pass);
+  OpenLockedFiles(std::move(locked), Pass);
+  return 0;
 }
 
 bool TNEWDATAFORM::ReadWrappedFile(const std::string& Path, bool Keyed, TFilePass& Pass) {
@@ -349,8 +353,8 @@ bool TNEWDATAFORM::ReadWrappedFile(const std::string& Path, bool Keyed, TFilePas
   const bool inMemory =
       unwrapped == TDicomUnwrapper::UnwrapNotWritable || unwrapped == TDicomUnwrapper::UnwrapNotReplaced;
   if (inMemory) unwrapped = AddUnwrappedFile(Path);
-  // Only a decryption that fails asks for the key: data that fails after it, or without
-  // one, is damaged.
+  // Only a key that does not fit asks for the password, and only while it has opened no
+  // file of the pass: a stream that is damaged whatever the key is unread.
   if (unwrapped == TDicomUnwrapper::UnwrapDecryptFailed && !Pass.KeyOpened) return false;
   if (unwrapped == TDicomUnwrapper::UnwrapDone && Keyed) Pass.KeyOpened = true;
   // A wrapper that failed stays as it is and gives no row.
@@ -365,13 +369,13 @@ bool TNEWDATAFORM::ReadWrappedFile(const std::string& Path, bool Keyed, TFilePas
   return true;
 }
 
-int TNEWDATAFORM::OpenLockedFiles(std::vector<std::string> Locked, TFilePass& Pass) {
+void TNEWDATAFORM::OpenLockedFiles(std::vector<std::string> Locked, TFilePass& Pass) {
   int tries = 0;
   while (!Locked.empty() && !AbortFlag) {
     // Once the key has opened other files of the pass, a file that it does not open is
     // damaged: tried once more, it counts as unread.
     if (!Pass.KeyOpened) {
-      if (tries >= TDicomUnwrapper::PasswordTries) return -1;
+      if (tries >= TDicomUnwrapper::PasswordTries) break;
       if (!AskPassword()) tries = TDicomUnwrapper::PasswordTries;
       ++tries;
     }
@@ -385,7 +389,7 @@ int TNEWDATAFORM::OpenLockedFiles(std::vector<std::string> Locked, TFilePass& Pa
     }
     Locked.swap(still);
   }
-  return 0;
+  Pass.Locked = static_cast<int>(Locked.size());
 }
 
 bool TNEWDATAFORM::AskPassword() {

@@ -310,9 +310,12 @@ int TDicomUnwrapper::UnwrapPayload(const uint8_t* Payload, size_t Size, const TS
       TBufferOutput outBuffer(plain);
       std::istream in(&inBuffer);
       std::ostream out(&outBuffer);
-      if (!decryptor.decryptStream(in, out)) return UnwrapDecryptFailed;
+      if (!decryptor.decryptStream(in, out))
+        return decryptor.passwordRefused() ? UnwrapDecryptFailed : UnwrapDecryptDamaged;
+    } catch (const std::bad_alloc&) {
+      return UnwrapNoMemory;
     } catch (...) {
-      return UnwrapDecryptFailed;
+      return UnwrapDecryptDamaged;  // an algorithm without an implementation
     }
     if (FKeyConfirmed) {
       try {

@@ -18,16 +18,17 @@ public:
   // Results of UnwrapDicomFile and UnwrapBytes. The file on disk changes only with
   // UnwrapDone of UnwrapDicomFile.
   enum : int {
-    UnwrapDone = 0,              // no wrapper, or unwrapped (and replaced)
-    UnwrapNoMemory = -1,         // a buffer cannot be allocated or grown
-    UnwrapNoPayload = -2,        // the payload element is missing
-    UnwrapEmpty = -5,            // the size cannot be taken, or the file is empty
-    UnwrapNotWritable = -6,      // not openable for reading and writing, or in use
-    UnwrapNotReadable = -7,      // not openable for reading, or a read fails
-    UnwrapNotReplaced = -8,      // the temporary file or the rename failed
-    UnwrapDecryptFailed = -100,  // wrong or empty key, no encrypted stream
-    UnwrapInflateFailed = -200,  // damaged or missing zlib data, or the output is too large
-    UnwrapNoSopClass = -300,     // the unwrapped bytes have no readable SOP Class UID
+    UnwrapDone = 0,               // no wrapper, or unwrapped (and replaced)
+    UnwrapNoMemory = -1,          // a buffer cannot be allocated or grown
+    UnwrapNoPayload = -2,         // the payload element is missing
+    UnwrapEmpty = -5,             // the size cannot be taken, or the file is empty
+    UnwrapNotWritable = -6,       // not openable for reading and writing, or in use
+    UnwrapNotReadable = -7,       // not openable for reading, or a read fails
+    UnwrapNotReplaced = -8,       // the temporary file or the rename failed
+    UnwrapDecryptFailed = -100,   // the key does not fit, wrong or empty: a question of the password
+    UnwrapDecryptDamaged = -101,  // no encrypted stream, or one cut or damaged: no key opens it
+    UnwrapInflateFailed = -200,   // damaged or missing zlib data, or the output is too large
+    UnwrapNoSopClass = -300,      // the unwrapped bytes have no readable SOP Class UID
   };
   // How often a scan, or the load of a series, asks for the password.
   static constexpr int PasswordTries = 5;

@@ -294,7 +294,7 @@ public:
                   int32_t DstSlot);
   virtual void AddDownloadedFolder(const std::string& Folder);
   // The folder scan of StartPath: 0 when it completed, -1 when the folder cannot be
-  // listed or the password was given up.
+  // listed or the password was given up (the rest of the folder is listed all the same).
   virtual int ScanContentFolder();
   // The scan of a folder that a PATH link or switch names: a folder that does not
   // exist is reported ("Der Ordner existiert nicht: " and the folder) and scanned not
@@ -556,16 +556,18 @@ private:
   // receives the files of the folder that the viewer's own index does not list.
   bool ReadFolderIndex(const std::string& Folder, std::vector<std::string>& Unlisted);
   // What a file pass found: the files it could not read (wrappers that could not be
-  // unwrapped among them), whether it listed wrapped files from memory, and whether the
-  // content key opened an encrypted file of it.
+  // unwrapped among them), the encrypted files left locked when the password was given
+  // up, whether it listed wrapped files from memory, and whether the content key opened
+  // an encrypted file of it.
   struct TFilePass {
     int Unread = 0;
+    int Locked = 0;
     bool Unwrapped = false;
     std::vector<std::string> Reports;  // the report files of the folder, not read
     bool KeyOpened = false;
   };
-  // Every file of the folder, or only the files (full paths) of Only. -1 when the
-  // password was given up.
+  // Every file of the folder, or only the files (full paths) of Only. -1 when the folder
+  // cannot be listed.
   int ReadFolderFiles(const std::string& Folder, TFilePass& Pass, const std::vector<std::string>* Only = nullptr);
   // Unwraps a wrapper and lists what it holds (Keyed: its payload is encrypted). False
   // when the content key did not open it while the key has opened no file of the pass:
@@ -574,8 +576,9 @@ private:
   bool ReadWrappedFile(const std::string& Path, bool Keyed, TFilePass& Pass);
   // Asks for the password for the files that the content key did not open, and tries
   // them again, while it opens none of the pass (at most PasswordTries times; a cancel
-  // leaves one more try with the key as it is). -1 when it was given up.
-  int OpenLockedFiles(std::vector<std::string> Locked, TFilePass& Pass);
+  // leaves one more try with the key as it is). When it is given up, the files left
+  // locked are counted in Pass.Locked; they give no row.
+  void OpenLockedFiles(std::vector<std::string> Locked, TFilePass& Pass);
   // Lists a wrapped file from the file it wraps, unwrapped in memory in the store's
   // scratch image; nothing is written (TDicomUnwrapper's results).
   int AddUnwrappedFile(const std::string& Path);

@@ -35,6 +35,7 @@ bool QVFileDecryptor::fail(const std::string& reason) {
 }
 
 bool QVFileDecryptor::decryptStream(std::istream& in, std::ostream& out) {
+  m_passwordRefused = false;
   QVSizedChar magic;
   in >> magic;
   if (textOf(magic) != QVEncryptedFileHeader::Magic)
@@ -48,14 +49,19 @@ bool QVFileDecryptor::decryptStream(std::istream& in, std::ostream& out) {
   factory.registerDefaults();
   std::unique_ptr<IQVEncryption> cipher =
       factory.createEncryption(textOf(header.getValue(QVEncryptedFileHeader::EncAlgorithm)), m_password);
-  if (!cipher) return false;
+  if (!cipher) {
+    m_passwordRefused = true;
+    return false;
+  }
 
   const QVSizedChar& checkValue = header.getValue(QVEncryptedFileHeader::EncKRV);
   std::vector<unsigned char> check(checkValue.getLength() + 1, 0);
   if (checkValue.getLength() > 0) std::memcpy(check.data(), checkValue.getData(), checkValue.getLength());
   cipher->decrypt(check.data(), checkValue.getLength());
-  if (std::strcmp(reinterpret_cast<const char*>(check.data()), kCheckWord) != 0)
+  if (std::strcmp(reinterpret_cast<const char*>(check.data()), kCheckWord) != 0) {
+    m_passwordRefused = true;
     return fail("Wrong password specified.");
+  }
 
   const long long count = numberOf(header.getValue(QVEncryptedFileHeader::BlkCnt));
   if (count < 0) return fail("Invalid block count[" + std::to_string(count) + "].");

@@ -21,6 +21,9 @@ public:
   bool decryptStream(std::istream& in, std::ostream& out);
   // The reason of the last failure; empty until one fails.
   const TQVString& getErrorText() const { return m_errorText; }
+  // The last call failed for the password alone: it is empty, or it does not decrypt the
+  // stream's check word. Any other failure is of the stream, whatever the password.
+  bool passwordRefused() const { return m_passwordRefused; }
 
 private:
   bool fail(const std::string& reason);
@@ -28,4 +31,5 @@ private:
   TQVString m_password;
   std::vector<unsigned char> m_buffer;
   TQVString m_errorText;
+  bool m_passwordRefused = false;
 };

@@ -486,19 +486,6 @@ TEST_F(Scan, TheRightPasswordIsAskedForUntilTheFilesDecrypt) {
   EXPECT_EQ(form->lvAllList.size(), 2u);
 }
 
-TEST_F(Scan, CancellingLeavesOneMoreTryAndFiveWrongPasswordsEndTheScan) {
-  makeMedium(medium.path(), 1, {"--wrap", "encrypted", "--password", "geheim"});
-  Screen->SetCursor(crAppStart);
-  EXPECT_EQ(scan(medium / "CT"), -1);
-  EXPECT_EQ(form->asked, 1);
-  EXPECT_EQ(Screen->Cursor(), crDefault);
-  form->asked = 0;
-  form->passwords = {"1", "2", "3", "4", "5", "6"};
-  EXPECT_EQ(scan(medium / "CT"), -1);
-  EXPECT_EQ(form->asked, 5);
-  EXPECT_TRUE(form->lvAllList.empty());
-}
-
 // ---- wrapped files that cannot be rewritten ----------------------------------------
 
 // The bytes of the regular files of a folder, by name.
@@ -617,6 +604,7 @@ struct DamagedCase {
   dicomwrapper::Kind damaged;
   bool keyKnown;  // the content key opens the good images before the scan
   int asked;      // password dialogs, each answered with the right one
+  size_t kept = 200;  // bytes of the wrapper kept after its payload's tag
 };
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -624,8 +612,9 @@ class ScanDamaged : public Scan, public testing::WithParamInterface<std::tuple<D
 
 // Fault: a compressed wrapper cut inside its payload brought the password dialog, and
 // after "Abbrechen" nothing of the folder was listed; a damaged encrypted one asked for
-// the password that had opened the others until it was given up. The damaged file is
-// told of once, in one box, and the good images are listed, at every position.
+// the password that had opened the others until it was given up, and among plain images
+// for the right password again and again. The damaged file is told of once, in one box,
+// and the good images are listed, at every position.
 TEST_P(ScanDamaged, IsToldOfOnceAndTheGoodImagesAreListed) {
   const auto& [c, damagedName] = GetParam();
   const std::string key = ContentKeyOfPassword("geheim");
@@ -633,7 +622,7 @@ TEST_P(ScanDamaged, IsToldOfOnceAndTheGoodImagesAreListed) {
   makeMedium(medium.path(), 2, c.wrap ? args : std::vector<std::string>{});
   makeMedium(home / "plain", 1);
   const std::string wrapped = dicomwrapper::WrapFile(home.read("plain/CT/IM00001"), c.damaged, key);
-  const std::string cut = wrapped.substr(0, wrapped.find("\x11\x99\x10\x10") + 200);
+  const std::string cut = wrapped.substr(0, wrapped.find("\x11\x99\x10\x10") + c.kept);
   ASSERT_LT(cut.size(), wrapped.size());
   medium.write(std::string("CT/") + damagedName, cut);
   if (c.keyKnown) ContentKey = key;
@@ -662,10 +651,72 @@ INSTANTIATE_TEST_SUITE_P(
                         DamagedCase{"encrypted_among_encrypted_key_known", "encrypted",
                                     dicomwrapper::Kind::Encrypted, true, 0},
                         DamagedCase{"both_among_both_key_asked", "both", dicomwrapper::Kind::EncryptedCompressed,
-                                    false, 1}),
+                                    false, 1},
+                        // Cut in its first block: the right password fits it, and no other.
+                        DamagedCase{"encrypted_among_plain", nullptr, dicomwrapper::Kind::Encrypted, false, 1},
+                        // Cut before its password check: no password can open it.
+                        DamagedCase{"encrypted_head_among_plain", nullptr, dicomwrapper::Kind::Encrypted, false, 0,
+                                    30}),
         // The good images are IM00000 to IM00002.
         testing::Values("A0000", "IM00001A", "ZZ0000")),
     [](const auto& i) { return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param); });
+
+// A folder of five plain CT images and two encrypted wrapped files (a CR and an XA), the
+// plain images indexed by the viewer before the wrapped files came, or not indexed.
+struct LockedCase {
+  const char* name;
+  std::vector<std::string> answers;  // of the password dialog; none left: "Abbrechen"
+  int asked;
+};
+void PrintTo(const LockedCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanLocked : public Scan, public testing::WithParamInterface<std::tuple<LockedCase, bool>> {};
+
+// Fault: after "Abbrechen", or the last wrong password, the folder listed nothing and said
+// nothing. The other images are listed and one box counts the files left locked; no index
+// records them, so that the next start asks for the password again and lists them.
+TEST_P(ScanLocked, TheOtherImagesAreListedAndTheLockedFilesWaitForThePassword) {
+  const auto& [c, indexed] = GetParam();
+  makeMedium(medium.path(), 4);
+  if (indexed) form->BuildContentXml(medium / "CT");
+  makeMedium(home / "enc", 1, {"--wrap", "encrypted", "--password", "geheim"});
+  medium.write("CT/CR00001", home.read("enc/CR/IM00001"));
+  medium.write("CT/XA00001", home.read("enc/XA/IM00001"));
+  const auto before = fileContents(medium / "CT");
+  ASSERT_EQ(before.size(), indexed ? 8u : 7u);
+
+  form->passwords = c.answers;
+  Screen->SetCursor(crAppStart);
+  EXPECT_EQ(scan(medium / "CT"), -1);
+  EXPECT_EQ(form->asked, c.asked);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(form->lvAllList.size(), 5u);
+  EXPECT_EQ(seriesCounts(), (std::vector<int32_t>{1, 4}));  // the scout, the slices
+  EXPECT_EQ(form->opened, Calls{"CT"});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Dateien konnten nicht gelesen werden: 2\n" + medium / "CT");
+  // Nothing written: no index records the locked files as looked at.
+  EXPECT_TRUE(fileContents(medium / "CT") == before);
+
+  // The next start, with the password.
+  form->asked = 0;
+  form->opened.clear();
+  form->passwords = {"geheim"};
+  EXPECT_EQ(scanAtTheNextStart(medium / "CT"), 0);
+  EXPECT_EQ(form->asked, 1);
+  EXPECT_EQ(form->lvAllList.size(), 7u);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(FileExists(medium / "CT/content.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanLocked,
+    testing::Combine(testing::Values(LockedCase{"cancelled", {}, 1},
+                                     LockedCase{"five_wrong", {"1", "2", "3", "4", "5", "6"}, 5}),
+                     testing::Bool()),
+    [](const auto& i) {
+      return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_indexed" : "_loose");
+    });
 
 // Wrapped files listed by a content.xml are unwrapped when they are loaded, the
 // password asked for when the content key does not decrypt them; nothing is written.

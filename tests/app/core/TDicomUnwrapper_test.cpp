@@ -195,17 +195,25 @@ TEST_F(Unwrap, APlainFileIsLeftUntouched) {
   EXPECT_TRUE(wrapped.empty());
 }
 
+// Only a key that does not fit is a question of the password: a stream cut in its last
+// block fails for the wrong key alike, and is damaged for the right one.
 TEST_F(Unwrap, AWrongKeyFailsAndTheRightOneUnwrapsAndIsConfirmed) {
   const std::string plain = Dicom();
   const std::string file = Path("enc");
   const std::string wrapper = dicomwrapper::WrapFile(plain, Kind::EncryptedCompressed, kWrapKey);
   Write(file, wrapper);
+  const std::string cut = Path("cut");
+  Write(cut, wrapper.substr(0, wrapper.size() - 10));
 
   for (const std::string& wrong : std::vector<std::string>{QVMD5().hexDigest("geheim", 6), ""}) {
     ContentKey = wrong;
     EXPECT_EQ(Unwrapper().UnwrapDicomFile(file), TDicomUnwrapper::UnwrapDecryptFailed);
+    EXPECT_EQ(Unwrapper().UnwrapDicomFile(cut), TDicomUnwrapper::UnwrapDecryptFailed);
     EXPECT_EQ(Read(file), wrapper);
   }
+  EXPECT_TRUE(Confirmed.empty());
+  ContentKey = kWrapKey;
+  EXPECT_EQ(Unwrapper().UnwrapDicomFile(cut), TDicomUnwrapper::UnwrapDecryptDamaged);
   EXPECT_TRUE(Confirmed.empty());
 
   // The key is handed to the decryptor in upper case.
@@ -235,6 +243,7 @@ TEST_F(Unwrap, BrokenWrappersReturnTheirCodes) {
   const std::string good = dicomwrapper::MakeWrapper(compressed, zlib);
   const size_t tag = good.find("\x11\x99\x10\x10");
   ASSERT_NE(tag, std::string::npos);
+  const std::string encrypted = dicomwrapper::WrapFile(plain, Kind::Encrypted, kWrapKey);
 
   const struct {
     const char* name;
@@ -248,7 +257,9 @@ TEST_F(Unwrap, BrokenWrappersReturnTheirCodes) {
       {"no_zlib", dicomwrapper::MakeWrapper(compressed, plain), TDicomUnwrapper::UnwrapInflateFailed},
       {"encrypted_not_zlib", dicomwrapper::MakeWrapper(both, QVFileEncryptor(kWrapKey).encrypt(plain)),
        TDicomUnwrapper::UnwrapInflateFailed},
-      {"not_encrypted", dicomwrapper::MakeWrapper(both, zlib), TDicomUnwrapper::UnwrapDecryptFailed},
+      {"not_encrypted", dicomwrapper::MakeWrapper(both, zlib), TDicomUnwrapper::UnwrapDecryptDamaged},
+      {"encrypted_cut_in_its_header", encrypted.substr(0, encrypted.find("\x11\x99\x10\x10") + 30),
+       TDicomUnwrapper::UnwrapDecryptDamaged},
       {"no_dicom_inside", dicomwrapper::MakeWrapper(compressed, dicomwrapper::Compress("hello, world")),
        TDicomUnwrapper::UnwrapNoSopClass},
       {"empty", "", TDicomUnwrapper::UnwrapEmpty},

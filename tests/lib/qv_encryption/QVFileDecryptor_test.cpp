@@ -24,6 +24,7 @@ struct Result {
   bool ok;
   std::string out;
   std::string error;
+  bool refused;  // for the password alone
 };
 
 Result decrypt(const std::string& stream, const std::string& key = kKey) {
@@ -31,7 +32,7 @@ Result decrypt(const std::string& stream, const std::string& key = kKey) {
   std::istringstream in(stream);
   std::ostringstream out;
   const bool ok = decryptor.decryptStream(in, out);
-  return {ok, out.str(), decryptor.getErrorText()};
+  return {ok, out.str(), decryptor.getErrorText(), decryptor.passwordRefused()};
 }
 
 std::string encrypted(const std::string& plain, size_t blockSize) {
@@ -118,6 +119,7 @@ TEST(FileDecryptor, WrongPasswordWritesNothing) {
     EXPECT_FALSE(r.ok) << key;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.error, "Wrong password specified.");
+    EXPECT_TRUE(r.refused);
   }
 }
 
@@ -147,7 +149,9 @@ TEST(FileDecryptor, EmptyPasswordFailsAndKeepsTheLastError) {
   std::istringstream junk("junk"), in(stream);
   std::ostringstream out;
   EXPECT_FALSE(decryptor.decryptStream(junk, out));
+  EXPECT_FALSE(decryptor.passwordRefused());
   EXPECT_FALSE(decryptor.decryptStream(in, out));
+  EXPECT_TRUE(decryptor.passwordRefused());
   EXPECT_EQ(std::string(decryptor.getErrorText()), "Wrong filetype[].");
   EXPECT_EQ(out.str(), "");
 }
@@ -205,6 +209,7 @@ TEST(FileDecryptor, MoreBlocksAnnouncedThanPresentFails) {
   }
 }
 
+// A stream cut anywhere is damaged, never refused for the password that fits it.
 TEST(FileDecryptor, EveryTruncationFailsAndWritesOnlyWholeBlocks) {
   const std::string plain = sampleData(40);
   const std::string stream = encrypted(plain, 16);
@@ -212,6 +217,7 @@ TEST(FileDecryptor, EveryTruncationFailsAndWritesOnlyWholeBlocks) {
     const Result r = decrypt(stream.substr(0, length));
     ASSERT_FALSE(r.ok) << length;
     EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.refused) << length;
     EXPECT_TRUE(r.out.empty() || r.out == plain.substr(0, 16) || r.out == plain.substr(0, 32))
         << length;
   }
