@@ -238,8 +238,10 @@ uidetail::FileStatFunction uidetail::SetIniFileStat(FileStatFunction Stat) { ret
 
 struct TIniFile::TPending {
   int Depth = 0;
-  IniText Text;  // the state at BeginUpdate with the block's changes
+  std::shared_ptr<const IniText> Held;  // the state at BeginUpdate
+  std::shared_ptr<IniText> Written;     // a copy of it with the block's changes, from its first
   std::vector<std::function<bool(IniText&)>> Changes;
+  const IniText& Text() const { return Written ? *Written : *Held; }
 };
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
@@ -262,22 +264,23 @@ void rewrite(const std::string& fileName, Change change) {
 
 template <class Read>
 auto TIniFile::read(Read ReadIt) const {
-  if (FPending) return ReadIt(static_cast<const IniText&>(FPending->Text));
+  if (FPending) return ReadIt(FPending->Text());
   return ReadIt(*parsedFiles().get(FFileName));
 }
 
 template <class Change>
 void TIniFile::change(Change ChangeIt) {
   if (!FPending) return rewrite(FFileName, ChangeIt);
+  if (!FPending->Written) FPending->Written = std::make_shared<IniText>(*FPending->Held);
   // The next change finds the sections and keys where this one left them.
-  if (ChangeIt(FPending->Text)) FPending->Text.index();
+  if (ChangeIt(*FPending->Written)) FPending->Written->index();
   FPending->Changes.emplace_back(std::move(ChangeIt));
 }
 
 void TIniFile::BeginUpdate() {
   if (!FPending) {
     FPending = std::make_unique<TPending>();
-    FPending->Text = *parsedFiles().get(FFileName);
+    FPending->Held = parsedFiles().get(FFileName);
   }
   ++FPending->Depth;
 }
