@@ -207,8 +207,11 @@ void showPanelStatus(TNEWDATAFORM* form, const char* text, bool thenMessages = t
 
 // ---- TEXT and WEBF ---------------------------------------------------------------------
 
-void TNEWDATAFORM::QueuePortalLink(const std::string& Url, const std::vector<std::string>& Lines) {
-  FLinkQueue.push_back({Url, Lines, ++FTaken});
+void TNEWDATAFORM::QueuePortalLink(const std::string& Url, const std::vector<std::string>& Lines,
+                                   uint64_t Started) {
+  FLinkQueue.push_back({Url, Lines, ++FTaken, Started});
+  // Hand-overs may reach the window in another order than their starts began.
+  FLatestStart = std::max(FLatestStart, Started);
   // A running drain takes it; during the close it is kept for the next start.
   if (FLinkQueueBusy || AbortFlag) return;
   DrainLinkQueue();
@@ -219,8 +222,9 @@ void TNEWDATAFORM::DrainLinkQueue() {
   while (!AbortFlag && !FLinkQueue.empty()) {
     const TQueuedLink link = FLinkQueue.front();
     FArrivedList.clear();
-    // The study in front is this link's from now on.
-    FFrontLink = link.Url;
+    // The study in front is this link's from now on, unless a link whose start began
+    // later has been taken: that one keeps the front, and this one's study is listed.
+    if (link.Started >= FLatestStart) FFrontLink = link.Url;
     SafeCall(this, [&] {
       if (link.Lines.empty())
         StartPortalDownload(link.Url);
@@ -313,6 +317,7 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
   const std::string listFile = IncludeTrailingPathDelimiter(BaseDir) + Name;
   // A list that is not queued goes with its file; one that the close cuts off stays
   // claimed, so that the thread's stop keeps it for the next start.
+  const std::string link = DownloadThread ? DownloadThread->UrlOfListFile(listFile) : std::string();
   const auto release = [&] {
     if (DownloadThread) DownloadThread->ReleaseListFile(listFile);
   };
@@ -334,7 +339,7 @@ void TNEWDATAFORM::QueuePortalDownloads(const std::string& Name) {
       DownloadThread->HidePanelWhenIdle();
     else
       HideDownloadPanel();
-    OpenPortalStudy(PresentPortalFolder);
+    if (HoldsFront(link)) OpenPortalStudy(PresentPortalFolder);
     // The box follows the study, as the thread's box of a list does.
     if (!FListNotice.empty() && !AbortFlag) {
       FHeldMessages.push_back(FListNotice);
@@ -469,9 +474,7 @@ int TNEWDATAFORM::ReadUrlList(const std::string& ListFile) {
     used.push_back(known.Folder);
   }
   // No prune takes the folders of the study this link opens.
-  store().ProtectFolders(link.empty() ? ListFile : link, used, [](const std::string& Link) {
-    return DownloadThread && DownloadThread->IsLinkPending(Link);
-  });
+  ProtectLinkFolders(link.empty() ? ListFile : link, used);
   PresentPortalFolder = topmost;
   lines.Assign(wanted);
   if (onlyReports) lines.Clear();
@@ -634,10 +637,22 @@ void TNEWDATAFORM::ListSavedDownloadFolders() {
   }
 }
 
+void TNEWDATAFORM::ProtectLinkFolders(const std::string& Link, const std::vector<std::string>& Folders) {
+  // Those of the links on their way stay protected, and those of the link in front: a
+  // link started earlier may be read after it.
+  store().ProtectFolders(Link, Folders, [this](const std::string& Protected) {
+    return (DownloadThread && DownloadThread->IsLinkPending(Protected)) ||
+           (!FFrontLink.empty() && HoldsFront(Protected));
+  });
+}
+
+bool TNEWDATAFORM::HoldsFront(const std::string& Link) const {
+  return FFrontLink.empty() || TDownloadSources::SameLink(Link, FFrontLink);
+}
+
 bool TNEWDATAFORM::TakesFront(const std::string& Folder) {
   // Taken for every PATH, so that each of the thread's folders is matched with its list.
-  const std::string link = DownloadThread ? DownloadThread->TakeLinkOfFolder(Folder) : std::string();
-  return FFrontLink.empty() || (!link.empty() && TDownloadSources::SameLink(link, FFrontLink));
+  return HoldsFront(DownloadThread ? DownloadThread->TakeLinkOfFolder(Folder) : std::string());
 }
 
 void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
@@ -659,6 +674,8 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   // until it has finished it.
   if (store().HoldFolder(listed) == TDownloadStore::TLock::Busy) return AwaitFolder(listed);
   TellStoreFailure();
+  // The study in front stays when a link started earlier brings a folder after it.
+  if (front && !frontLink.empty()) ProtectLinkFolders(frontLink, {listed});
   if (indexOfFolder(WebPortalDirList, listed) < 0) WebPortalDirList.Add(listed);
   // Only a positive limit prunes; 0 keeps the folders until the close.
   if (MaxDownloads >= 1 && PortalMode) PruneDownloadFolders(listed);
@@ -891,7 +908,8 @@ void TNEWDATAFORM::KeepAcceptedCommands(const std::vector<TPendingList>& Lists, 
   FLinkQueue.clear();
   // Texts of second starts answered but not yet carried out came after all of those;
   // one line each, checked again when the next start reads them.
-  for (const std::string& text : FHandedOver) {
+  for (const THandedOver& handedOver : FHandedOver) {
+    const std::string& text = handedOver.Text;
     const std::string command = ParseCommandText(text).Command;
     if ((command == "path" || command == "run1" || command == "text") && !text.empty() &&
         text[0] != '\t' && text.find_first_of("\r\n") == std::string::npos)
@@ -948,7 +966,7 @@ void TNEWDATAFORM::RunKeptCommands() {
                               command.Command == "path" ? TPathOrigin::NamedFolder : TPathOrigin::ArchiveFolder,
                               ++FTaken});
       else
-        HandleCommand(kept.Text, true);
+        HandleCommand(kept.Text, true, 0);
     }
     // One that the close cut off stays for the close to keep again.
     if (!AbortFlag) store().DoneKeptCommand(kept);

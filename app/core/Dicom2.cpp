@@ -36,6 +36,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 TStartScreen* StartScreen = nullptr;
 
@@ -460,8 +461,9 @@ void TStartScreen::ParseCommandLine() {
   if (StartPath.empty() && !TextMode) StartPath = GetArchivePath();
   if (TextMode) {
     Screen->SetCursor(crDefault);
-    // During the close the link is kept for the next start.
-    form.QueuePortalLink(StartPath);
+    // During the close the link is kept for the next start. This start counts as begun
+    // when its process did, as each second start does.
+    form.QueuePortalLink(StartPath, {}, ProcessStartTime(getpid()));
   } else {
     form.OpenStartFolder(StartPath, named);
   }

@@ -106,7 +106,9 @@ std::string OverlayItemField(const std::string& Value, int I) {
 
 void ReadOverlayLayouts(const std::string& Path, std::array<TOverlayLayout, kOverlayLayoutCount>& Layouts) {
   Layouts.fill(TOverlayLayout());
-  const TIniFile ini(Path);
+  TIniFile ini(Path);
+  // Every layout from one state of the file: another viewer may write it meanwhile.
+  ini.BeginUpdate();
   TStringList sections;
   ini.ReadSections(&sections);
   size_t next = 0;

@@ -110,7 +110,10 @@ int TemplateKeyKind(const std::string& Key) {
 
 void ReadPrintTemplates(const std::string& Path, TPrintTemplateTable& Table) {
   Table.fill(TPrintTemplate());
-  const TIniFile ini(Path);
+  TIniFile ini(Path);
+  // Every template from one state of the file (parsed once): another viewer may write
+  // it meanwhile.
+  ini.BeginUpdate();
   size_t next = 0;
   forEachTemplateSection(ini, [&](int32_t, const std::string& section) {
     const std::string name = ini.ReadString(section, "Name", "");

@@ -561,15 +561,18 @@ void TColorSet::GLclick(TObject*) {
 
 void TColorSet::wColorBtn4Click(TObject*) {
   const auto ini = TSettingsFile().Open();
+  ini->BeginUpdate();
   ini->WriteInteger(ViewerSection, "colScanline", boxColour(0));
   ini->WriteInteger(ViewerSection, "colAktiveScanline", boxColour(1));
   ini->WriteInteger(ViewerSection, "colAnnotation", boxColour(2));
   ini->WriteInteger(ViewerSection, "colAnnotationMove", boxColour(3));
   ini->WriteInteger(ViewerSection, "colTmpRahmen", boxColour(4));
+  ini->EndUpdate();
 }
 
 void TColorSet::wColorBtn2Click(TObject*) {
   const auto ini = TSettingsFile().Open();
+  ini->BeginUpdate();
   ini->WriteString(PortalSection, "BaseDir", ed_DownPath->Text());
   // Without a number the file keeps its value: 0 would delete every download at close.
   const std::string maxDown = ed_MaxDown->Text();
@@ -579,39 +582,48 @@ void TColorSet::wColorBtn2Click(TObject*) {
   ini->WriteInteger(PortalSection, "UpAppStart", cbUpStart->Checked() ? 1 : 0);
   ini->WriteInteger(PortalSection, "AutoLoadFromWP", cbAutoLoad->Checked() ? 1 : 0);
   ini->WriteInteger(PortalSection, "NeverUseProxy", cbNeverUse->Checked() ? 0 : 1);
+  ini->EndUpdate();
   AutoLoadFromWP = cbAutoLoad->Checked();
 }
 
 void TColorSet::wColorBtn6Click(TObject*) {
   const auto ini = TSettingsFile().Open();
+  ini->BeginUpdate();
   ini->WriteInteger(ViewerSection, "VPstart", VPstart);
   ini->WriteInteger(ViewerSection, "VPCTMR", VPCTMR);
   ini->WriteInteger(ViewerSection, "VPOTH", VPOTH);
+  ini->EndUpdate();
 }
 
 void TColorSet::wColorBtn8Click(TObject*) {
   const auto ini = TSettingsFile().Open();
+  ini->BeginUpdate();
   ini->WriteInteger(ViewerSection, "ScoutOrientation4", ScoutOrientation4 ? 1 : 0);
   ini->WriteInteger(ViewerSection, "ScoutScanlinesAllImages", ScoutScanlinesAllImages ? 1 : 0);
   ini->WriteInteger(ViewerSection, "ScoutImageInImage", ScoutImageInImage ? 1 : 0);
   ini->WriteInteger(ViewerSection, "ScoutHidden", ScoutHidden ? 1 : 0);
   ini->WriteInteger(ViewerSection, "ScoutAllLines", ScoutAllLines ? 1 : 0);
+  ini->EndUpdate();
 }
 
 void TColorSet::wColorBtn7Click(TObject*) {
   const auto ini = TSettingsFile().Open();
+  ini->BeginUpdate();
   ini->WriteInteger(ViewerSection, "SyncType", SyncType);
   ini->WriteInteger(ViewerSection, "SyncCW", SyncCW->Checked() ? 1 : 0);
   ini->WriteInteger(ViewerSection, "SyncZoomMove", SyncZoom->Checked() ? 1 : 0);
+  ini->EndUpdate();
 }
 
 void TColorSet::wColorBtn11Click(TObject*) {
   const auto ini = TSettingsFile().Open();
+  ini->BeginUpdate();
   constexpr double lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
   ini->WriteInteger(ViewerSection, "SmoothOn", static_cast<int32_t>(std::clamp<double>(std::trunc(SmoothOn), lowest, highest)));
   ini->WriteInteger(ViewerSection, "UseLinearInter", UseLinearInter ? 1 : 0);
   ini->WriteInteger(ViewerSection, "EdgeDivisor", EdgeDivisor);
   ini->WriteInteger(ViewerSection, "EdgeMatrixBase", EdgeMatrixBase);
+  ini->EndUpdate();
   redrawAllViewports();
 }
 

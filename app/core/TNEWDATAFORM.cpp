@@ -9,6 +9,7 @@
 #include "QVLanguage.h"
 #include "Mystd.h"
 #include "Settings.h"
+#include "SingleInstance.h"
 #include "SysUtils.h"
 #include "TApplication.h"
 #include "TDOWNPANELFORM.h"
@@ -157,7 +158,7 @@ void TNEWDATAFORM::WndProc(TMessage& Message) {
       char* block = reinterpret_cast<char*>(Message.LParam);
       const std::string text = block ? block : "";
       std::free(block);
-      if (!HandleCommand(text, false)) return;
+      if (!HandleCommand(text, false, HandOverStartTime())) return;
       break;
     }
     case WM_COPYDATA:
@@ -170,7 +171,8 @@ void TNEWDATAFORM::WndProc(TMessage& Message) {
         Message.Result = FALSE;
         return;
       }
-      FHandedOver.push_back(CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam)));
+      FHandedOver.push_back(
+          {CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam)), HandOverStartTime()});
       PostMessage(Handle(), WM_DATAFORM_HANDOVER, 0, 0);
       TForm::WndProc(Message);
       Message.Result = TRUE;
@@ -184,7 +186,7 @@ void TNEWDATAFORM::WndProc(TMessage& Message) {
   TForm::WndProc(Message);
 }
 
-bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
+bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside, uint64_t Started) {
   if (AbortFlag) return true;
   const TCommandText command = ParseCommandText(Text);
   if (command.Command.empty()) return true;
@@ -228,7 +230,7 @@ bool TNEWDATAFORM::HandleCommand(const std::string& Text, bool FromOutside) {
   } else if (command.Command == "text") {
     Application->Restore();
     Application->BringToFront();
-    QueuePortalLink(payload);
+    QueuePortalLink(payload, {}, Started);
   } else if (command.Command == "mess") {
     // The thread opens a list's folder before it says what is missing: the box waits
     // until the folder is listed, so the study shows behind it with what came.
@@ -254,9 +256,9 @@ void TNEWDATAFORM::CarryOutHandedOver() {
   if (FHandOverBusy) return;
   const TDraining draining(FHandOverBusy);
   while (!AbortFlag && !FHandedOver.empty()) {
-    const std::string text = FHandedOver.front();
+    const THandedOver handedOver = FHandedOver.front();
     FHandedOver.pop_front();
-    SafeCall(this, [&] { HandleCommand(text, true); });
+    SafeCall(this, [&] { HandleCommand(handedOver.Text, true, handedOver.Started); });
   }
 }
 

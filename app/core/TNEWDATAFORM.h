@@ -304,9 +304,12 @@ public:
   virtual void QueuePortalDownloads(const std::string& Name);
   // Takes a portal link (the TEXT command): its index is fetched once the links before
   // it are done, so that their lists are downloaded in the order the links came. Lines,
-  // when given, are its index as it had arrived before a close. Taken while the program
-  // closes, it is kept for the next start.
-  void QueuePortalLink(const std::string& Url, const std::vector<std::string>& Lines = {});
+  // when given, are its index as it had arrived before a close. Started is when the
+  // start that brought it began (HandOverStartTime, ProcessStartTime); 0 (a link kept
+  // by a close) is before every start of this run. Its study comes in front only while
+  // no later-started link has been taken. Taken while the program closes, it is kept
+  // for the next start.
+  void QueuePortalLink(const std::string& Url, const std::vector<std::string>& Lines = {}, uint64_t Started = 0);
   // Carries out the commands that a close kept in the queue file of BaseDir, in their
   // order and as a second start's (folders, archive folders and links only); the file
   // is emptied, so only one start takes them.
@@ -495,12 +498,19 @@ private:
     std::string Url;
     std::vector<std::string> Lines;
     uint64_t Sequence = 0;
+    uint64_t Started = 0;  // when the start that brought it began
   };
-  // Acts on a command text; false when the message must not be passed on.
-  bool HandleCommand(const std::string& Text, bool FromOutside);
-  // The texts of second starts, taken and acknowledged, in order of arrival; each is
-  // carried out by a WM_DATAFORM_HANDOVER of its own, once the start has its answer.
-  std::deque<std::string> FHandedOver;
+  // Acts on a command text, brought by a start that began at Started; false when the
+  // message must not be passed on.
+  bool HandleCommand(const std::string& Text, bool FromOutside, uint64_t Started);
+  // The texts of second starts, taken and acknowledged, in order of arrival, with when
+  // each start began; each is carried out by a WM_DATAFORM_HANDOVER of its own, once the
+  // start has its answer.
+  struct THandedOver {
+    std::string Text;
+    uint64_t Started;
+  };
+  std::deque<THandedOver> FHandedOver;
   bool FHandOverBusy = false;
   void CarryOutHandedOver();
   // Sets the flag of a drain for its lifetime: what comes meanwhile is taken by it.
@@ -669,11 +679,18 @@ private:
   std::string FArrivedList;
   // The box of the list ReadUrlList read last, when no list goes to the thread to say it.
   std::string FListNotice;
-  // The link whose study is in front: the last link taken, whatever a start or a list
-  // brings afterwards. A download folder that another link's list or no list hands
-  // over is listed without taking the front (FScanTakesFront off for its scan). Empty
-  // while no link holds the front: every folder then opens its study.
+  // The link whose study is in front: of the links taken, the one whose start began
+  // last (the last taken among equals), whatever a start or a list brings afterwards.
+  // A download folder that another link's list or no list hands over is listed without
+  // taking the front (FScanTakesFront off for its scan). Empty while no link holds the
+  // front: every folder then opens its study.
   std::string FFrontLink;
+  // When the start of the latest-started link taken began.
+  uint64_t FLatestStart = 0;
+  // Whether the study of the link may come in front: it is the front link, or none is.
+  bool HoldsFront(const std::string& Link) const;
+  // Keeps the folders of the link from every prune while it is on its way or in front.
+  void ProtectLinkFolders(const std::string& Link, const std::vector<std::string>& Folders);
   bool FScanTakesFront = true;
   // The front link when the running scan's front was decided: when its folder arrived
   // (FFrontDecidedFor, set until its scan begins) or else when the scan began. A link

@@ -124,7 +124,10 @@ bool TSettingsFile::ReadViewportKeys(TViewportKeys& Keys, bool FromProgramFolder
 }
 
 void TSettingsFile::LoadSettings(TWindowPresetLabels* Presets) const {
-  const TIniFile ini(FileName());
+  TIniFile ini(FileName());
+  // Every value from one state of the file, as a block that writes nothing: another
+  // viewer may write the file meanwhile.
+  ini.BeginUpdate();
   // A key missing from the user's file comes from the default qorbo.ini.
   const auto readOwnOrDefault = [this](const TIniFile& own, const char* section, const char* key) {
     return own.ValueExists(section, key) ? own.ReadString(section, key, "")
@@ -218,6 +221,8 @@ bool TSettingsFile::SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* T
     // Only records that exist are written, so that the count read back matches them.
     int32_t count = 0;
     while (count < std::min(Count, MaxMonitors) && Table[count]) ++count;
+    // One write: a viewer that reads meanwhile finds the records before or after it.
+    ini->BeginUpdate();
     ini->WriteInteger(MonitorSection, "MonitorCount", count);
     for (int n = 0; n < count; ++n) {
       const TMonitorRecord& r = *Table[n];
@@ -231,6 +236,7 @@ bool TSettingsFile::SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* T
       ini->WriteInteger(MonitorSection, monitorKey(n, "Menu"), r.Menu);
       ini->WriteInteger(MonitorSection, monitorKey(n, "Used"), r.Used ? 1 : 0);
     }
+    ini->EndUpdate();
     return true;
   } catch (const Exception&) {
     MessageBox(nullptr, LanguageText(224), "xLumo - Err", MB_OK);
@@ -241,11 +247,13 @@ bool TSettingsFile::SaveMonitorSettings(const std::unique_ptr<TMonitorRecord>* T
 bool TSettingsFile::SaveWindowPresets(const TWindowPresetLabels& Presets, std::string* Error) const {
   try {
     const auto ini = Open();
+    ini->BeginUpdate();
     for (int n = 1; n <= 10; ++n) {
       ini->WriteString(PresetSection, presetKey(n, "Desc"), Presets.labCW[n]);
       ini->WriteInteger(PresetSection, presetKey(n, "C"), TWindowPresetLabels::LeadingNumber(Presets.labC[n]));
       ini->WriteInteger(PresetSection, presetKey(n, "L"), TWindowPresetLabels::LeadingNumber(Presets.labL[n]));
     }
+    ini->EndUpdate();
     return true;
   } catch (const Exception& e) {
     if (Error) *Error = e.what();

@@ -506,6 +506,8 @@ void TCustomizeOverlayForm::EraseLayoutSection(const std::string& Name) {
 void TCustomizeOverlayForm::WriteLayout() const {
   TIniFile ini(TNEWDATAFORM::GetOverlayIniPath());
   const std::string section = NameEdit->Text();
+  // The layout in one write: a viewer that reads it meanwhile finds it before or after.
+  ini.BeginUpdate();
   ini.WriteInteger(section, "Cols", GridColumns);
   ini.WriteInteger(section, "Rows", GridRows);
   ini.WriteString(section, "Font", ChosenFont());
@@ -515,6 +517,7 @@ void TCustomizeOverlayForm::WriteLayout() const {
     ini.WriteString(section, key, OverlayItemValue(Layout.Items[n]));
     ini.WriteString(section, key + "Desc", Layout.Items[n].Desc);
   }
+  ini.EndUpdate();
 }
 
 void TCustomizeOverlayForm::SaveLayout() {

@@ -19,13 +19,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -48,10 +52,23 @@ std::string socketPath(const std::string& folder) { return folder + "/instance.s
 
 std::string runtimeFolder() { return getRuntimeFolder(); }
 
-bool peerIsThisUser(int fd) {
+// Whether the peer runs as this user; Pid gets its process (0 when it lies outside
+// this process's view).
+bool peerIsThisUser(int fd, pid_t* pid = nullptr) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) return false;
+  if (pid) *pid = cred.pid;
+  return true;
+}
+
+// The sender's start while its copy-data record is handled (main thread only); 0 else.
+uint64_t handOverStart = 0;
+
+uint64_t bootClockNow() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& addr) {
@@ -177,8 +194,8 @@ int openServerSocket(const std::string& path) {
 // One client connection of the server, fed by its socket notifier.
 class Connection {
 public:
-  Connection(int fd, std::function<void()> onFinished)
-      : m_fd(fd), m_notifier(fd, QSocketNotifier::Read), m_onFinished(std::move(onFinished)) {
+  Connection(int fd, pid_t peer, std::function<void()> onFinished)
+      : m_fd(fd), m_peer(peer), m_notifier(fd, QSocketNotifier::Read), m_onFinished(std::move(onFinished)) {
     QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { onReadable(); });
   }
   ~Connection() { close(m_fd); }
@@ -235,7 +252,11 @@ private:
     std::string reply;
     const HWND h = FindLocalWindow(hasCls ? cls.c_str() : nullptr, hasCaption ? caption.c_str() : nullptr);
     if (h) {
+      // Read now: the sender waits for this answer, so its process is still the same.
+      const uint64_t outer = handOverStart;
+      handOverStart = ProcessStartTime(m_peer);
       const LRESULT result = SendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+      handOverStart = outer;
       reply = "\1";
       putU64(reply, static_cast<uint64_t>(result));
     } else {
@@ -247,6 +268,7 @@ private:
   }
 
   int m_fd;
+  pid_t m_peer;
   QSocketNotifier m_notifier;
   std::function<void()> m_onFinished;
   std::string m_in;
@@ -281,12 +303,13 @@ private:
   void accept() {
     const int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
-    if (!peerIsThisUser(fd)) {
+    pid_t peer = 0;
+    if (!peerIsThisUser(fd, &peer)) {
       close(fd);
       return;
     }
     // A finished connection is dropped once control is back in the event loop.
-    m_connections.push_back(std::make_unique<Connection>(fd, [this] { PostToMain([this] { sweep(); }); }));
+    m_connections.push_back(std::make_unique<Connection>(fd, peer, [this] { PostToMain([this] { sweep(); }); }));
   }
 
   void sweep() {
@@ -420,6 +443,28 @@ LRESULT SendToInstance(HWND h, UINT msg, WPARAM, LPARAM lParam) {
 }
 
 }  // namespace uidetail
+
+uint64_t ProcessStartTime(pid_t Pid) {
+  if (Pid <= 0) return 0;
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  // The name in parentheses may hold blanks and parentheses: the fields follow the last
+  // ')'; the start time is the 22nd field, the 20th after the name.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 0; i < 20 && fields >> field;) ++i;
+  unsigned long long ticks = 0;
+  const long perSecond = sysconf(_SC_CLK_TCK);
+  if (!fields || perSecond <= 0 || std::sscanf(field.c_str(), "%llu", &ticks) != 1) return 0;
+  return static_cast<uint64_t>(ticks) * (1000000000u / static_cast<uint64_t>(perSecond));
+}
+
+uint64_t HandOverStartTime() {
+  return uidetail::handOverStart != 0 ? uidetail::handOverStart : uidetail::bootClockNow();
+}
 
 HANDLE CreateMutex(void*, BOOL, const char* lpName) {
   using namespace uidetail;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -235,7 +236,17 @@ std::string oneLine(std::string s) {
 
 uidetail::FileStatFunction uidetail::SetIniFileStat(FileStatFunction Stat) { return fileStat.exchange(Stat); }
 
+struct TIniFile::TPending {
+  int Depth = 0;
+  std::shared_ptr<const IniText> Held;  // the state at BeginUpdate
+  std::shared_ptr<IniText> Written;     // a copy of it with the block's changes, from its first
+  std::vector<std::function<bool(IniText&)>> Changes;
+  const IniText& Text() const { return Written ? *Written : *Held; }
+};
+
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
+
+TIniFile::~TIniFile() = default;
 
 namespace {
 
@@ -251,13 +262,52 @@ void rewrite(const std::string& fileName, Change change) {
 
 }  // namespace
 
+template <class Read>
+auto TIniFile::read(Read ReadIt) const {
+  if (FPending) return ReadIt(FPending->Text());
+  return ReadIt(*parsedFiles().get(FFileName));
+}
+
+template <class Change>
+void TIniFile::change(Change ChangeIt) {
+  if (!FPending) return rewrite(FFileName, ChangeIt);
+  if (!FPending->Written) FPending->Written = std::make_shared<IniText>(*FPending->Held);
+  // The next change finds the sections and keys where this one left them.
+  if (ChangeIt(*FPending->Written)) FPending->Written->index();
+  FPending->Changes.emplace_back(std::move(ChangeIt));
+}
+
+void TIniFile::BeginUpdate() {
+  if (!FPending) {
+    FPending = std::make_unique<TPending>();
+    FPending->Held = parsedFiles().get(FFileName);
+  }
+  ++FPending->Depth;
+}
+
+void TIniFile::EndUpdate() {
+  if (!FPending || --FPending->Depth > 0) return;
+  const std::unique_ptr<TPending> pending = std::move(FPending);
+  if (pending->Changes.empty()) return;
+  // Made again on the file as it is now: what another writer changed meanwhile stays.
+  rewrite(FFileName, [&](IniText& ini) {
+    bool changed = false;
+    for (const auto& changeIt : pending->Changes)
+      if (changeIt(ini)) {
+        changed = true;
+        ini.index();
+      }
+    return changed;
+  });
+}
+
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const {
-  return lookup(*parsedFiles().get(FFileName), Section, Ident).value_or(Default);
+  return read([&](const IniText& ini) { return lookup(ini, Section, Ident); }).value_or(Default);
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const {
-  const auto v = lookup(*parsedFiles().get(FFileName), Section, Ident);
+  const auto v = read([&](const IniText& ini) { return lookup(ini, Section, Ident); });
   return v ? StrToIntDef(*v, Default) : Default;
 }
 
@@ -266,7 +316,7 @@ bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bo
 }
 
 double TIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
-  const auto v = lookup(*parsedFiles().get(FFileName), Section, Ident);
+  const auto v = read([&](const IniText& ini) { return lookup(ini, Section, Ident); });
   return v ? ValueToFloat(*v, Default) : Default;
 }
 
@@ -291,7 +341,8 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
 void TIniFile::WriteValues(const std::string& Section,
                            const std::vector<std::pair<std::string, std::string>>& Values) {
   const std::string section = oneLine(Section);
-  rewrite(FFileName, [&](IniText& ini) {
+  // Kept by the change: a block makes it later.
+  change([section, Values](IniText& ini) {
     // Keys the section lacks go after its last non-empty line, in their order; a key
     // given twice keeps its first place and its last value.
     std::vector<std::string> added;
@@ -337,45 +388,48 @@ void TIniFile::WriteFloat(const std::string& Section, const std::string& Ident, 
 }
 
 void TIniFile::ReadSections(TStrings* Strings) const {
-  const std::shared_ptr<const IniText> ini = parsedFiles().get(FFileName);
   Strings->BeginUpdate();
   Strings->Clear();
-  for (const auto& s : ini->sections)
-    if (s.first) Strings->Add(s.name);
+  read([&](const IniText& ini) {
+    for (const auto& s : ini.sections)
+      if (s.first) Strings->Add(s.name);
+  });
   Strings->EndUpdate();
 }
 
 void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const {
-  const std::shared_ptr<const IniText> ini = parsedFiles().get(FFileName);
   Strings->BeginUpdate();
   Strings->Clear();
-  if (const IniText::Section* s = ini->section(Section))
-    for (const auto& k : s->keys)
-      if (k.first) Strings->Add(k.name);
+  read([&](const IniText& ini) {
+    if (const IniText::Section* s = ini.section(Section))
+      for (const auto& k : s->keys)
+        if (k.first) Strings->Add(k.name);
+  });
   Strings->EndUpdate();
 }
 
 void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) const {
-  const std::shared_ptr<const IniText> ini = parsedFiles().get(FFileName);
   Strings->BeginUpdate();
   Strings->Clear();
-  if (const IniText::Section* s = ini->section(Section))
-    for (const auto& k : s->keys)
-      if (k.first) Strings->Add(k.name + "=" + k.value);
+  read([&](const IniText& ini) {
+    if (const IniText::Section* s = ini.section(Section))
+      for (const auto& k : s->keys)
+        if (k.first) Strings->Add(k.name + "=" + k.value);
+  });
   Strings->EndUpdate();
 }
 
 bool TIniFile::SectionExists(const std::string& Section) const {
-  return parsedFiles().get(FFileName)->section(Section) != nullptr;
+  return read([&](const IniText& ini) { return ini.section(Section) != nullptr; });
 }
 
 bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
-  return lookup(*parsedFiles().get(FFileName), Section, Ident).has_value();
+  return read([&](const IniText& ini) { return lookup(ini, Section, Ident); }).has_value();
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
   const std::string name = foldName(Section);
-  rewrite(FFileName, [&](IniText& ini) {
+  change([name](IniText& ini) {
     bool changed = false;
     // From the last so that the line numbers of the earlier ones stay valid.
     for (auto it = ini.sections.rbegin(); it != ini.sections.rend(); ++it) {
@@ -389,7 +443,7 @@ void TIniFile::EraseSection(const std::string& Section) {
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
-  rewrite(FFileName, [&](IniText& ini) {
+  change([Section, Ident](IniText& ini) {
     const IniText::Section* s = ini.section(Section);
     const IniText::Key* k = s ? IniText::key(*s, Ident) : nullptr;
     if (!k) return false;

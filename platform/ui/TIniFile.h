@@ -9,6 +9,7 @@
 // its first write.
 #include "TObject.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@ class TStrings;
 class TIniFile : public TObject {
 public:
   explicit TIniFile(const std::string& FileName);
+  ~TIniFile() override;
   const std::string& FileName() const { return FFileName; }
 
   // A missing file, section or key gives the default.
@@ -52,9 +54,24 @@ public:
   // Removes every section of that name.
   void EraseSection(const std::string& Section);
   void DeleteKey(const std::string& Section, const std::string& Ident);
-  // Writes are immediate; nothing is pending.
+  // An update block: from BeginUpdate to the matching EndUpdate, reads see one state of
+  // the file (as it was at BeginUpdate) with the block's writes, and the writes wait;
+  // EndUpdate makes them on the file as it is then, in one rewrite, so that a reader
+  // sees all of them or none. It throws as a write does. Blocks nest; what a block
+  // left open at the destruction holds is not written.
+  void BeginUpdate();
+  void EndUpdate();
+  // Writes outside a block are immediate; nothing is pending.
   void UpdateFile() {}
 
 private:
+  struct TPending;
+  std::unique_ptr<TPending> FPending;
   std::string FFileName;
+  // Reads the state that reads see; makes a change (false: nothing changed) now, or
+  // at the end of the block.
+  template <class Read>
+  auto read(Read ReadIt) const;
+  template <class Change>
+  void change(Change ChangeIt);
 };

@@ -17,6 +17,7 @@
 #include "QVConfigRepository.h"
 #include "QVTempNames.h"
 #include "Settings.h"
+#include "SingleInstance.h"
 #include "TDcmDownLoadThread.h"
 #include "TDownloadSources.h"
 #include "TDownloadStore.h"
@@ -24,6 +25,8 @@
 #include "TempFolder.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -46,6 +49,8 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -1851,6 +1856,117 @@ INSTANTIATE_TEST_SUITE_P(Table, LateClick,
                                          LateClickCase{"b_as_the_prune_ends", true, false},
                                          LateClickCase{"a_again_in_another_spelling", false, true}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// ---- the order of the starts ---------------------------------------------------------------
+
+enum class FirstLink { Together, Held, OwnStart };
+
+struct StartOrderCase {
+  const char* name;
+  FirstLink first;     // A's start and B's begin together, or A's is held until B has handed over, or
+                       // A is this instance's own link, taken after B as a start does
+  bool aKept = false;  // A's files are kept already: its list opens its study without a download
+  int maxDownloads = 10;
+};
+void PrintTo(const StartOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class StartOrder : public PortalRequest, public testing::WithParamInterface<StartOrderCase> {
+protected:
+  void TearDown() override {
+    for (auto& p : processes)
+      if (p->state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(p->processId()), SIGCONT);
+        p->kill();
+        p->waitForFinished(30000);
+      }
+    PortalRequest::TearDown();
+  }
+  // A second start of the viewer with the link, as the desktop starts it.
+  QProcess* secondStart(const std::string& Link) {
+    auto* p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(home / "config"));
+    env.insert("XDG_CACHE_HOME", QString::fromStdString(home / "cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p->setProcessEnvironment(env);
+    p->start(XLUMO_BIN_DIR "/xlumo", {QString::fromStdString("qorbo://TEXT:" + Link)});
+    processes.emplace_back(p);
+    EXPECT_TRUE(p->waitForStarted(30000));
+    return p;
+  }
+  static bool handedOver(QProcess* p) {
+    return p->state() == QProcess::NotRunning && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+  }
+
+  TempFolder runtime;
+  std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+// Fault guarded: two links clicked one after the other reached the viewer in the other
+// order when their second starts overtook each other (a busy viewer answers all waiting
+// starts at once), and the link clicked first ended in front. The start that began last
+// decides, whatever order the hand-overs arrive in; the earlier link's study is kept.
+TEST_P(StartOrder, TheLinkStartedLastEndsInFront) {
+  const StartOrderCase& c = GetParam();
+  MaxDownloads = c.maxDownloads;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ASSERT_NE(CreateMutex(nullptr, TRUE, "xLumo"), nullptr);
+  ASSERT_EQ(GetLastError(), 0u);
+  for (const auto& [link, patient, study] : {std::tuple<std::string, std::string, int>{"a", "Anton^A", 160},
+                                             {"b", "Berta^B", 161}}) {
+    HttpRoute route = HttpRoute::Ok(imageBytes(patient, study, 1));
+    route.headers = {{"ETag", "\"" + link + "1\""}};
+    server.route("/files/" + link + "/IM1", route);
+    server.route("/files/" + link + "/list.txt", HttpRoute::Ok(server.url("/files/" + link + "/IM1") + "\r\n"));
+  }
+  server.route("/inc/delList.asp", HttpRoute::Ok("ok"));
+  const std::string a = server.url("/files/a/list.txt"), b = server.url("/files/b/list.txt");
+  if (c.aKept) {
+    const std::string kept = BaseDir + "/1a";
+    fs::create_directories(kept);
+    ASSERT_TRUE(dicomfiles::write(image("Anton^A", 160, 1), kept + "/IM1"));
+    writeRecord(kept, {{server.url("/files/a/IM1"), "\"a1\""}});
+    form->AddDownloadedFolder(kept);
+  }
+  const size_t scans = form->scanned.size();
+  const auto done = [&](const std::string& Link) { return DownloadThread && !DownloadThread->IsLinkPending(Link); };
+
+  QProcess* first = nullptr;
+  if (c.first != FirstLink::OwnStart) {
+    first = secondStart(a);
+    if (c.first == FirstLink::Held) ::kill(static_cast<pid_t>(first->processId()), SIGSTOP);
+  }
+  // The kernel dates a start in ticks of 10 ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  QProcess* second = secondStart(b);
+  if (c.first != FirstLink::Together) {
+    ASSERT_TRUE(PumpUntil([&] { return handedOver(second) && done(b) && form->scanned.size() == scans + 1; }, 60000));
+    if (first) ::kill(static_cast<pid_t>(first->processId()), SIGCONT);
+    else form->QueuePortalLink(a, {}, ProcessStartTime(getpid()));
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return (!first || handedOver(first)) && handedOver(second) && done(a) && done(b) &&
+           form->scanned.size() == scans + (c.aKept ? 1u : 2u);
+  }, 60000)) << form->scanned.size() - scans << " scanned";
+  PumpUntil([] { return false; }, 500);
+  ASSERT_FALSE(form->opened.empty());
+  EXPECT_EQ(SplitBrowserKey(form->opened.back())[0].substr(0, 5), "Berta");
+  Texts names = patients();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Texts{"Anton", "Berta"}));
+  EXPECT_EQ(form->WebPortalDirList.Count(), 2);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartOrder,
+    testing::Values(StartOrderCase{"together", FirstLink::Together},
+                    StartOrderCase{"first_held_back", FirstLink::Held},
+                    StartOrderCase{"first_held_back_its_study_kept", FirstLink::Held, true},
+                    StartOrderCase{"first_held_back_one_download_kept", FirstLink::Held, false, 1},
+                    StartOrderCase{"own_link_after_a_hand_over", FirstLink::OwnStart}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // ---- the portal as real web servers answer it ----------------------------------------------
 

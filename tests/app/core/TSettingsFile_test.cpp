@@ -1,4 +1,5 @@
 #include "CoreTestFiles.h"
+#include "IniFileStat.h"
 #include "MessageBox.h"
 #include "MonitorList.h"
 #include "QVLanguage.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <sys/stat.h>
 #include <functional>
 #include <vector>
 
@@ -188,6 +191,50 @@ TEST_F(SettingsFile, MonitorRecordsRoundTrip) {
   }
   EXPECT_EQ(MonitorList[4], nullptr);
   EXPECT_EQ(FileMode(user()), 0600);
+}
+
+// The states of one file that a reader finds while it is written: the file as the
+// writer looks at it before each of its rewrites.
+const char* watchedFile = nullptr;
+std::vector<std::string> watchedStates;
+int statAndKeep(const char* path, struct stat* st) {
+  if (watchedFile && std::string(path) == watchedFile) watchedStates.push_back(ReadTextFile(path));
+  return stat(path, st);
+}
+
+// Fault guarded: the monitor records were written key by key, one rewrite each, and a
+// viewer of the same profile that read the file in between found the count without a
+// used monitor, and stalled on the monitor setup. A reader finds the records that were
+// there before, or all of the new ones.
+TEST_F(SettingsFile, AViewerReadingDuringTheMonitorWriteFindsEveryRecordWholeOrNone) {
+  writeUser("[ViewerSettings]\nLanguage=Deutsch\n");
+  const TMonitorRecord records[] = {{0, 0, 1920, 1080, 1920, 1080, 0, true, 1},
+                                    {1920, 0, 3840, 1080, 1920, 1080, 1, true, 2}};
+  for (int m = 0; m < 2; ++m) MonitorList[m + 1] = std::make_unique<TMonitorRecord>(records[m]);
+  MonitorCount = 2;
+  const std::string path = user();
+  watchedFile = path.c_str();
+  watchedStates.clear();
+  const uidetail::FileStatFunction before = uidetail::SetIniFileStat(statAndKeep);
+  const bool saved = settings().SaveMonitorSettings();
+  uidetail::SetIniFileStat(before);
+  watchedFile = nullptr;
+  ASSERT_TRUE(saved);
+  watchedStates.push_back(ReadTextFile(path));
+  for (size_t k = 0; k < watchedStates.size(); ++k) {
+    SCOPED_TRACE(watchedStates[k]);
+    WriteTextFile(tmp / "reader/qorbo.ini", watchedStates[k]);
+    FreeMonitorList();
+    TSettingsFile(tmp / "reader", tmp / "etc", tmp / "program/").LoadSettings(nullptr);
+    if (k + 1 < watchedStates.size() && MonitorCount == 0) continue;
+    ASSERT_EQ(MonitorCount, 2);
+    for (int m = 0; m < 2; ++m) {
+      const TMonitorRecord& r = *MonitorList[m + 1];
+      EXPECT_EQ(std::vector<int32_t>({r.Left, r.Right, r.Width, r.MonitorID, r.Menu, r.Used}),
+                std::vector<int32_t>({records[m].Left, records[m].Right, records[m].Width, records[m].MonitorID,
+                                      records[m].Menu, records[m].Used}));
+    }
+  }
 }
 
 // A count above the records that exist must not make the writer read a missing one.

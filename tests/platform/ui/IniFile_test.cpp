@@ -280,6 +280,40 @@ TEST(IniFile, AChangeWithinACoarseTimeStampIsSeen) {
   uidetail::SetIniFileStat(before);
 }
 
+// An update block reads one state of the file with its own writes, and makes its
+// writes in one rewrite at its end, on the file as it is then: another writer's change
+// made meanwhile stays. A block left open writes nothing.
+TEST(IniFile, AnUpdateBlockWritesOnceOnTheFileAsItIsThen) {
+  TempFolder dir;
+  const std::string path = dir.file("b.ini");
+  writeFile(path, "[A]\nk=1\n[B]\nx=1\n");
+  ageFile(path);
+  TIniFile ini(path), other(path);
+  ini.BeginUpdate();
+  ini.WriteInteger("A", "k", 2);
+  ini.WriteString("A", "new", "n");
+  ini.DeleteKey("B", "x");
+  EXPECT_EQ(ini.ReadInteger("A", "k", 0), 2);
+  EXPECT_EQ(ini.ReadString("A", "new", ""), "n");
+  EXPECT_FALSE(ini.ValueExists("B", "x"));
+  EXPECT_EQ(readFile(path), "[A]\nk=1\n[B]\nx=1\n");
+  other.WriteInteger("B", "y", 5);
+  EXPECT_FALSE(ini.ValueExists("B", "y"));
+  ini.BeginUpdate();
+  ini.WriteInteger("A", "k", 3);
+  ini.EndUpdate();
+  EXPECT_EQ(other.ReadInteger("A", "k", 0), 1);
+  ini.EndUpdate();
+  EXPECT_EQ(readFile(path), "[A]\nk=3\nnew=n\n[B]\ny=5\n");
+  EXPECT_EQ(other.ReadInteger("A", "k", 0), 3);
+  {
+    TIniFile dropped(path);
+    dropped.BeginUpdate();
+    dropped.EraseSection("A");
+  }
+  EXPECT_EQ(readFile(path), "[A]\nk=3\nnew=n\n[B]\ny=5\n");
+}
+
 TEST(IniFile, AWriteIsReadBackThroughEveryObjectOfThePath) {
   TempFolder dir;
   const std::string path = dir.file("w.ini");

@@ -1,3 +1,4 @@
+#include "SingleInstance.h"
 #include "TempFolder.h"
 #include "UiTestHelpers.h"
 #include "WinApi.h"
@@ -6,9 +7,14 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +84,30 @@ TEST_F(SingleInstance, LockWithoutInstanceWindowEndsTheSecondStartWith10) {
   ASSERT_TRUE(waitForFile(m_files.file("ready")));
   EXPECT_EQ(secondStart({"a"}), 10);
   EXPECT_EQ(readAll(m_files.file("log.txt")), "");
+}
+
+// The start of a process as the kernel dates it: also for a program whose name holds
+// blanks and parentheses (the name stands in the middle of the record read); a process
+// that does not exist has none.
+TEST_F(SingleInstance, AProcessStartIsDatedOnOneClockForEveryProcess) {
+  const uint64_t own = ProcessStartTime(getpid());
+  ASSERT_GT(own, 0u);
+  const std::string program = m_files.file("a) 1 2 (b");
+  std::filesystem::copy_file("/bin/sleep", program);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  // The kernel dates a start in ticks of 10 ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  QProcess later;
+  later.start(QString::fromStdString(program), {"30"});
+  ASSERT_TRUE(later.waitForStarted(30000));
+  const uint64_t started = ProcessStartTime(static_cast<pid_t>(later.processId()));
+  later.kill();
+  later.waitForFinished(10000);
+  EXPECT_GT(started, own);
+  // Outside of a hand-over: the present moment, on the same clock.
+  EXPECT_GE(HandOverStartTime(), started);
+  EXPECT_EQ(ProcessStartTime(0), 0u);
+  EXPECT_EQ(ProcessStartTime(std::numeric_limits<pid_t>::max()), 0u);
 }
 
 TEST_F(SingleInstance, RuntimeFolderThatFailsItsCheckIsAFailedLock) {
