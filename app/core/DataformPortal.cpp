@@ -809,6 +809,7 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
       if (pass == Patients) FPatients.Forget(itemKey.Patient);
     }
   }
+  ShowPatientCaptions(Tree);
 }
 
 // ---- the close and the next start -------------------------------------------------------
