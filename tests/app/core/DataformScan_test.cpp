@@ -1549,7 +1549,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Rows of one day without study key: two studies by their descriptions.
         IndexGapsCase{"older_content_inv_without_study_key",
                       ListedAs::OlderContentInv,
-                      {{Listed{thorax}, Listed{kopf}, Listed{"111", "", "CT Kopf", "", "Kopf nativ", 2}}},
+                      {{Listed{"111", "", "CT Thorax", "", "Thorax", 4},
+                        Listed{"111", "", "CT Thorax", "", "Kopf nativ", 3},
+                        Listed{"111", "", "CT Kopf", "", "Kopf nativ", 2}}},
                       {meier, "  CT 24.11.2020", "    #2 Thorax 4", "    #2 Kopf nativ 3", "  CT 24.11.2020",
                        "    #2 Kopf nativ 2"}},
         IndexGapsCase{"foreign_content_xml_with_empty_uids",
