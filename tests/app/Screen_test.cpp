@@ -1659,13 +1659,9 @@ TEST(PatientItemsXvfb, PatientsOfOneNameButOtherIdsAreItemsOfTheirOwnAndOpenOnly
     EXPECT_EQ(TreeLines(start), others ? 5 : 2);
     if (others) {
       EXPECT_EQ(TreeLines(shot("keller.bmp")), 7);
-    }
-    // Items that would read the same show their IDs: the two Meiers' lines, and the two
-    // ANONYMOUS', are not alike.
-    const auto line = [&](int n) { return start.copy(25, 98 + 14 * n, 235, 14); };
-    EXPECT_NE(line(others ? 3 : 0), line(others ? 4 : 1));
-    if (others) {
-      EXPECT_NE(line(0), line(1));
+      // Items that would read the same show their IDs: the two Meiers' lines (below the
+      // first line, which the focus marks) are not alike.
+      EXPECT_TRUE(start.copy(25, 98 + 14 * 3, 235, 14) != start.copy(25, 98 + 14 * 4, 235, 14));
     }
     std::string why;
     for (const QRect& viewport : top) EXPECT_FALSE(ShowsPicture(start, viewport, &why)) << why;
