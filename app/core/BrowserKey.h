@@ -11,6 +11,8 @@ class TElTreeItem;
 // "¦" (U+00A6) in UTF-8.
 constexpr char kBrowserKeySeparator[] = "\xC2\xA6";
 constexpr int kBrowserKeyFields = 10;
+// "§" (U+00A7) in UTF-8: in a study date text, what follows it is the study key.
+constexpr char kStudyKeyMark[] = "\xC2\xA7";
 
 using TBrowserKeyFields = std::array<std::string, kBrowserKeyFields>;
 

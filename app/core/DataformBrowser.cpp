@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kStudyUidMark[] = "\xC2\xA7";  // "§"
 constexpr int kSeriesItemHeight = 52;
 constexpr int kWalkBackSteps = 500;
 
@@ -61,7 +60,15 @@ bool sameKeyField(const std::string& a, const std::string& b) {
 
 // The patient item that takes the row; none for a row that gets no item.
 int32_t takePatient(TBrowserPatients& patients, const TBrowserRow& values) {
-  return values.NoItem() ? 0 : patients.Take(values.PatientPrefixLower(), values.PatientId);
+  return values.NoItem() ? 0 : patients.Take(values.PatientPrefixLower(), values.PatientId, values.KnownStudyLower());
+}
+
+// The text of a patient item of that key: name and birth date, and the Patient ID where
+// one is given.
+std::string patientCaption(const std::string& key, const std::string& id) {
+  const TBrowserKeyFields f = SplitBrowserKey(key);
+  const std::string caption = f[0] + " *" + f[1];
+  return TBrowserPatients::GivesId(id) ? caption + " (ID " + Trim(id) + ")" : caption;
 }
 
 // Opens a study of the tree with the series-busy flag set; what the opening raises
@@ -104,8 +111,10 @@ TElTreeItem* TNEWDATAFORM::BuildBrowserTree(TElTree* Tree, const TIndexRow& Row)
   }
   const bool patientKnown = HasPatientItem(first, values);
   TElTreeItem* study = nullptr;
-  for (TElTree* tree : trees)
+  for (TElTree* tree : trees) {
     study = patientKnown ? AddStudyItem(tree, Row, values) : AddPatientItem(tree, Row, values);
+    if (!patientKnown) ShowPatientCaptions(tree);
+  }
   return study;
 }
 
@@ -114,10 +123,46 @@ int32_t TNEWDATAFORM::TakeBrowserPatient(TIndexRow& Row) {
   return Row.BrowserPatient;
 }
 
+void TNEWDATAFORM::TakeBrowserPatients(TIndexRowTable& Rows) {
+  // Rows that give a Patient ID go first, those whose study an item holds already before
+  // the others, and rows without ID last: each then finds the item of its study, in
+  // whatever order the rows and their folders came.
+  enum Turn : char { HeldStudy, WithId, WithoutId, Taken };
+  std::vector<Turn> turns(Rows.size(), Taken);
+  for (size_t i = 0; i < Rows.size(); ++i) {
+    if (Rows[i].BrowserPatient) continue;
+    const TBrowserRow values(Rows[i]);
+    if (!TBrowserPatients::GivesId(values.PatientId))
+      turns[i] = WithoutId;
+    else
+      turns[i] = FPatients.HoldsStudy(values.PatientPrefixLower(), values.PatientId, values.KnownStudyLower())
+                     ? HeldStudy
+                     : WithId;
+  }
+  for (Turn turn : {HeldStudy, WithId, WithoutId})
+    for (size_t i = 0; i < Rows.size(); ++i)
+      if (turns[i] == turn) TakeBrowserPatient(Rows[i]);
+  for (TElTree* tree : BrowserTrees()) ShowPatientCaptions(tree);
+}
+
 int32_t TNEWDATAFORM::FindBrowserPatient(const TIndexRow& Row) const {
   if (Row.BrowserPatient) return Row.BrowserPatient;
   const TBrowserRow values(Row);
-  return FPatients.Find(values.PatientPrefixLower(), values.PatientId);
+  return FPatients.Find(values.PatientPrefixLower(), values.PatientId, values.KnownStudyLower());
+}
+
+void TNEWDATAFORM::ShowPatientCaptions(TElTree* Tree) {
+  if (!Tree) return;
+  TElTreeItems* items = Tree->Items();
+  std::vector<std::string> plain(static_cast<size_t>(items->RootCount()));
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = patientCaption(ItemKeyText(items->RootItem(int(i))), "");
+  for (size_t i = 0; i < plain.size(); ++i) {
+    TElTreeItem* patient = items->RootItem(int(i));
+    const bool readsTheSame = std::count(plain.begin(), plain.end(), plain[i]) > 1;
+    const std::string caption =
+        readsTheSame ? patientCaption(ItemKeyText(patient), FPatients.IdOf(ItemKey(patient).Patient)) : plain[i];
+    if (patient->Text() != caption) patient->SetText(caption);
+  }
 }
 
 bool TNEWDATAFORM::HasPatientItem(TElTree* Tree, const TBrowserRow& Values) {
@@ -146,7 +191,7 @@ bool TNEWDATAFORM::UpdateSeriesItem(TElTree* Tree, const TIndexRow&, bool Update
     const TBrowserKey* key = ItemBrowserKey(item);
     // Another patient's items are passed by: no row joins them.
     if (key && key->Patient != Values.Patient) continue;
-    bool joins = key && startsWith(key->Lower, Values.ItemPrefixLower());
+    bool joins = key && startsWith(key->Lower, Values.SeriesPrefixLower());
     // Each image of a CR, DX or XA has an item of its own; images that share their
     // series and SOP Instance UID share it, as its key selects them all.
     if (!joins && Values.ImageIsSeries()) continue;
@@ -207,12 +252,12 @@ TElTreeItem* TNEWDATAFORM::AddStudyItem(TElTree* Tree, const TIndexRow& Row, TBr
 
 TElTreeItem* TNEWDATAFORM::AddPatientItem(TElTree* Tree, const TIndexRow& Row, TBrowserRow& Values) {
   if (!Tree) return nullptr;
-  TElTreeItem* patient = Tree->Items()->AddChild(nullptr, Values.Name + " *" + Values.BirthDate);
+  TElTreeItem* patient = Tree->Items()->AddChild(nullptr, patientCaption(Values.PatientKey(), ""));
   SetItemKey(patient, Values.PatientKey(), Values.Patient);
   return AddStudyItem(Tree, Row, Values);
 }
 
-std::string TNEWDATAFORM::StudyDateText(const std::string& Text) { return Text.substr(0, Text.find(kStudyUidMark)); }
+std::string TNEWDATAFORM::StudyDateText(const std::string& Text) { return Text.substr(0, Text.find(kStudyKeyMark)); }
 
 int32_t TNEWDATAFORM::GetKeyImageCount(const std::string& Key) {
   const std::string field = SplitBrowserKey(Key)[9];
@@ -245,12 +290,18 @@ void TNEWDATAFORM::SelectSeriesImages(const TBrowserKey& Key) {
   const TBrowserKeyFields f = SplitBrowserKey(Key.Text);
   const std::string modality = LowerCase(f[4]);
   const bool imageIsSeries = modality == "cr" || modality == "dx" || modality == "xa";
+  // A series without UID is told apart by its description as well.
+  const bool byDescription = !TBrowserRow::HasSeriesUid(f[6]);
   // The rows that joined the item: its patient item's, of the key's fields without
   // regard to case, as the trees compare them.
   for (TIndexRow& row : lvAllList) {
     if (row.BrowserPatient != Key.Patient) continue;
-    if (!sameKeyField(row.Column(0), f[0]) || !sameKeyField(row.Column(2), f[3]) ||
-        !sameKeyField(row.Column(6), f[1]) || !sameKeyField(row.Column(7), f[4]) || !sameKeyField(row.Column(8), f[2]))
+    const std::string& date = row.Column(2);
+    const bool sameStudy = TBrowserRow::HasStudyKey(date)
+                               ? sameKeyField(date, f[3])
+                               : sameKeyField(TBrowserRow::StudyField(date, row.Column(9)), f[3]);
+    if (!sameKeyField(row.Column(0), f[0]) || !sameStudy || !sameKeyField(row.Column(6), f[1]) ||
+        !sameKeyField(row.Column(7), f[4]) || !sameKeyField(row.Column(8), f[2]))
       continue;
     bool member = false;
     if (imageIsSeries)
@@ -259,6 +310,7 @@ void TNEWDATAFORM::SelectSeriesImages(const TBrowserKey& Key) {
       member = row.Column(13) == "1";
     else
       member = sameKeyField(row.Column(3), f[5]) && row.Column(13) == f[7] && sameKeyField(row.Column(14), f[6]);
+    if (member && byDescription && (imageIsSeries || f[7] != "1")) member = sameKeyField(row.Column(12), f[8]);
     if (!member) continue;
     // A file that went with its medium is read from a copy that is there; a row with
     // neither loads nothing, also when another file now stands at its path.

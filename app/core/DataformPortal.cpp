@@ -826,6 +826,7 @@ void TNEWDATAFORM::PruneBrowserTree(TElTree* Tree) {
       if (pass == Patients) FPatients.Forget(itemKey.Patient);
     }
   }
+  ShowPatientCaptions(Tree);
 }
 
 // ---- the close and the next start -------------------------------------------------------

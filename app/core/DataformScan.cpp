@@ -422,9 +422,8 @@ void TNEWDATAFORM::ReadDrive(const std::string& Folder) {
 
 int TNEWDATAFORM::CompleteScan() {
   TIndexRowReader::SortRows(lvTempList, PumpScanMessages);
-  // Each row's patient item is decided once, in the rows' order, before any table or
-  // tree takes the row.
-  for (TIndexRow& row : lvTempList) TakeBrowserPatient(row);
+  // Each row's patient item is decided once, before any table or tree takes the row.
+  TakeBrowserPatients(lvTempList);
   // The scan's last row with an item, also when its file was listed before: without a
   // new study, its study opens, so that a folder handed over again comes forward.
   TIndexRow lastRow;

@@ -14,33 +14,54 @@ bool TBrowserPatients::IdsDiffer(const std::string& A, const std::string& B) {
   return idOnly(A).match(idOnly(B)) == QVReportPatient::Match::Other;
 }
 
-const std::vector<TBrowserPatients::TPatient>* TBrowserPatients::of(const std::string& KeyLower,
-                                                                const std::string& PatientId, int& First) const {
-  First = -1;
-  const auto at = FByKey.find(KeyLower);
-  if (at == FByKey.end()) return nullptr;
-  for (size_t i = 0; i < at->second.size() && First < 0; ++i)
-    if (!IdsDiffer(at->second[i].Id, PatientId)) First = static_cast<int>(i);
-  return &at->second;
+bool TBrowserPatients::GivesId(const std::string& PatientId) { return idOnly(PatientId).namesPatient(); }
+
+int TBrowserPatients::of(const std::vector<TPatient>& Patients, const std::string& PatientId,
+                         const std::string& StudyLower, bool& Holds) {
+  Holds = false;
+  int first = -1;
+  for (size_t i = 0; i < Patients.size(); ++i) {
+    if (IdsDiffer(Patients[i].Id, PatientId)) continue;
+    if (!StudyLower.empty() && Patients[i].Studies.count(StudyLower)) {
+      Holds = true;
+      return static_cast<int>(i);
+    }
+    if (first < 0) first = static_cast<int>(i);
+  }
+  return first;
 }
 
-int32_t TBrowserPatients::Take(const std::string& KeyLower, const std::string& PatientId) {
-  int first = -1;
-  of(KeyLower, PatientId, first);
+int TBrowserPatients::of(const std::string& KeyLower, const std::string& PatientId, const std::string& StudyLower,
+                         bool& Holds) const {
+  Holds = false;
+  const auto at = FByKey.find(KeyLower);
+  return at == FByKey.end() ? -1 : of(at->second, PatientId, StudyLower, Holds);
+}
+
+int32_t TBrowserPatients::Take(const std::string& KeyLower, const std::string& PatientId,
+                               const std::string& StudyLower) {
   std::vector<TPatient>& patients = FByKey[KeyLower];
-  if (first < 0) {
-    patients.push_back({++FLast, PatientId});
-    return FLast;
-  }
-  TPatient& patient = patients[static_cast<size_t>(first)];
-  if (!idOnly(patient.Id).namesPatient()) patient.Id = PatientId;
+  bool holds = false;
+  const int at = of(patients, PatientId, StudyLower, holds);
+  if (at < 0) patients.push_back({++FLast, PatientId, {}});
+  TPatient& patient = at < 0 ? patients.back() : patients[static_cast<size_t>(at)];
+  if (!GivesId(patient.Id)) patient.Id = PatientId;
+  if (!StudyLower.empty()) patient.Studies.insert(StudyLower);
   return patient.Number;
 }
 
-int32_t TBrowserPatients::Find(const std::string& KeyLower, const std::string& PatientId) const {
-  int first = -1;
-  const std::vector<TPatient>* patients = of(KeyLower, PatientId, first);
-  return first < 0 ? 0 : (*patients)[static_cast<size_t>(first)].Number;
+int32_t TBrowserPatients::Find(const std::string& KeyLower, const std::string& PatientId,
+                               const std::string& StudyLower) const {
+  bool holds = false;
+  const int at = of(KeyLower, PatientId, StudyLower, holds);
+  return at < 0 ? 0 : FByKey.at(KeyLower)[static_cast<size_t>(at)].Number;
+}
+
+bool TBrowserPatients::HoldsStudy(const std::string& KeyLower, const std::string& PatientId,
+                                  const std::string& StudyLower) const {
+  bool holds = false;
+  of(KeyLower, PatientId, StudyLower, holds);
+  return holds;
 }
 
 void TBrowserPatients::Forget(int32_t Patient) {
@@ -51,4 +72,11 @@ void TBrowserPatients::Forget(int32_t Patient) {
                    patients.end());
     at = patients.empty() ? FByKey.erase(at) : std::next(at);
   }
+}
+
+std::string TBrowserPatients::IdOf(int32_t Patient) const {
+  for (const auto& key : FByKey)
+    for (const TPatient& patient : key.second)
+      if (patient.Number == Patient) return patient.Id;
+  return std::string();
 }

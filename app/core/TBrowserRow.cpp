@@ -7,7 +7,17 @@
 #include "TBitmap.h"
 #include "TNEWDATAFORM.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
+
+// From that position on the text holds nothing but blanks and control characters (what
+// Trim takes).
+bool blank(const std::string& text, size_t from) {
+  return std::all_of(text.begin() + std::ptrdiff_t(from), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
 
 std::string joinFields(std::initializer_list<const std::string*> fields) {
   std::string key;
@@ -22,6 +32,7 @@ TBrowserRow::TBrowserRow(const TIndexRow& Row)
       BirthDate(Row.Column(6)),
       Sex(Row.Column(8)),
       StudyDate(Row.Column(2)),
+      StudyDescription(Row.Column(9)),
       Modality(Row.Column(7)),
       SeriesNumber(Row.Column(3)),
       ScoutFlag(Row.Column(13)),
@@ -32,12 +43,26 @@ TBrowserRow::TBrowserRow(const TIndexRow& Row)
       PatientId(Row.Column(1)),
       Patient(Row.BrowserPatient),
       FIdentity(Row.Identity) {
-  FStudyPrefix = joinFields({&Name, &BirthDate, &Sex, &StudyDate, &Modality});
+  const std::string study = StudyField(StudyDate, StudyDescription);
+  FStudyPrefix = joinFields({&Name, &BirthDate, &Sex, &study, &Modality});
   FItemPrefix = FStudyPrefix + joinFields({&SeriesNumber, &SeriesUid, ImageIsSeries() ? &SopUid : &ScoutFlag});
   FPatientLower = BrowserKeyLower(PatientKey());
   FStudyLower = BrowserKeyLower(FStudyPrefix);
-  FItemLower = BrowserKeyLower(FItemPrefix);
+  FSeriesLower = BrowserKeyLower(HasSeriesUid(SeriesUid) ? FItemPrefix : FItemPrefix + joinFields({&Description}));
+  if (HasStudyKey(StudyDate)) FKnownStudyLower = BrowserKeyLower(study);
 }
+
+std::string TBrowserRow::StudyField(const std::string& StudyDate, const std::string& StudyDescription) {
+  if (HasStudyKey(StudyDate)) return StudyDate;
+  return TNEWDATAFORM::StudyDateText(StudyDate) + kStudyKeyMark + kStudyKeyMark + StudyDescription;
+}
+
+bool TBrowserRow::HasStudyKey(const std::string& StudyDate) {
+  const size_t mark = StudyDate.find(kStudyKeyMark);
+  return mark != std::string::npos && !blank(StudyDate, mark + std::strlen(kStudyKeyMark));
+}
+
+bool TBrowserRow::HasSeriesUid(const std::string& SeriesUid) { return !blank(SeriesUid, 0); }
 
 TBrowserRow::~TBrowserRow() = default;
 

@@ -290,7 +290,8 @@ bool findFile(TIndexRow& row, bool read) {
 // Both rows fall into one series item of the browser: of one patient item, where the
 // browser has taken them, and of one key.
 bool sameSeriesItem(const TIndexRow& a, const TIndexRow& b) {
-  return a.BrowserPatient == b.BrowserPatient && TBrowserRow(a).ItemPrefix() == TBrowserRow(b).ItemPrefix();
+  return a.BrowserPatient == b.BrowserPatient &&
+         TBrowserRow(a).SeriesPrefixLower() == TBrowserRow(b).SeriesPrefixLower();
 }
 
 }  // namespace
@@ -417,7 +418,7 @@ int32_t TIndexRowReader::AddScannedFile(const std::string& Path) {
   // Drawn last: a read-only folder keeps only the picture of the first row of each
   // series item of the browser (each image of a CR, DX or XA is one).
   if (FThumbnails) {
-    const std::string series = seriesSortKey(row) + (TBrowserRow(row).ImageIsSeries() ? "|" + sopUid : "");
+    const std::string series = TBrowserRow(row).SeriesPrefixLower();
     guarded([&] { FThumbnails->CreateThumbnail(Path, scout, *header, series, imageSortKey(row)); });
   }
   ReleaseScanFile();

@@ -129,6 +129,12 @@ public:
   // The patient item of the row (TBrowserPatients), which the row keeps from then on; 0
   // for a row that gets no item (a presentation state, a structured report).
   int32_t TakeBrowserPatient(TIndexRow& Row);
+  // The same for the rows of a scan, in an order that lets every row find the item of its
+  // study; the patient items then show their captions anew.
+  void TakeBrowserPatients(TIndexRowTable& Rows);
+  // The patient items of the tree read name and birth date, and, where two would read the
+  // same, each its Patient ID as well.
+  void ShowPatientCaptions(TElTree* Tree);
   // The patient item that would take the row; 0 when none would.
   int32_t FindBrowserPatient(const TIndexRow& Row) const;
   bool HasPatientItem(TElTree* Tree, const TBrowserRow& Values);

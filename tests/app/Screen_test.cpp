@@ -1608,7 +1608,7 @@ int TreeLines(const QImage& Shot) {
 // start, and each item's study opens its own patient's two series only. Beside them in
 // the viewer's own folder: two ANONYMOUS with other IDs are two items, and Keller, whose
 // ID his second study of the day writes in other letter case, is one item with two study
-// items.
+// items. Items that would read the same show their IDs.
 TEST(PatientItemsXvfb, PatientsOfOneNameButOtherIdsAreItemsOfTheirOwnAndOpenOnlyTheirSeries) {
   if (!XvfbInstalled() || !ProgramInstalled("xdotool") || !ProgramInstalled("openbox"))
     GTEST_SKIP() << "Xvfb, xdotool or openbox is not installed";
@@ -1659,6 +1659,9 @@ TEST(PatientItemsXvfb, PatientsOfOneNameButOtherIdsAreItemsOfTheirOwnAndOpenOnly
     EXPECT_EQ(TreeLines(start), others ? 5 : 2);
     if (others) {
       EXPECT_EQ(TreeLines(shot("keller.bmp")), 7);
+      // Items that would read the same show their IDs: the two Meiers' lines (below the
+      // first line, which the focus marks) are not alike.
+      EXPECT_TRUE(start.copy(25, 98 + 14 * 3, 235, 14) != start.copy(25, 98 + 14 * 4, 235, 14));
     }
     std::string why;
     for (const QRect& viewport : top) EXPECT_FALSE(ShowsPicture(start, viewport, &why)) << why;

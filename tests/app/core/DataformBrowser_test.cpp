@@ -375,6 +375,82 @@ TEST_F(BrowserTree, PatientsOfOtherIdsAreItemsOfTheirOwnInEveryOrderOfTheirRows)
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Rows of Meier^Hans *01.01.1950: each with a Patient ID, study and SOP Instance UID; the
+// patient item taken, listed and in the trees.
+void addMeier(RecordingDataform& form, const std::string& id, const std::string& study, const std::string& sop,
+              const std::string& sex = "M") {
+  TIndexRow row = Row()
+                      .with(&Row::name, "Meier^Hans")
+                      .with(&Row::birth, "01.01.1950")
+                      .with(&Row::sex, sex)
+                      .with(&Row::date, "12.03.2024\xC2\xA7" + study)
+                      .with(&Row::seriesUid, study + ".2")
+                      .with(&Row::sopUid, sop)
+                      .build();
+  row.Column(IndexColumn::PatientId) = id;
+  form.TakeBrowserPatient(row);
+  form.lvAllList.push_back(row);
+  form.BuildBrowserTree(nullptr, row);
+}
+
+std::vector<std::string> rootTexts(TElTree* tree) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < tree->Items()->RootCount(); ++i) texts.push_back(tree->Items()->RootItem(i)->Text());
+  return texts;
+}
+
+// Fault: two patients of one name and birth date were items that read the same. Where
+// two would, each shows its Patient ID (of another sex too), once it has one; one that
+// reads as no other shows none.
+TEST_F(BrowserTree, PatientItemsThatWouldReadTheSameShowTheirIds) {
+  addMeier(*form, "MH-1", "1.1", "a1");
+  add(Row());
+  EXPECT_EQ(rootTexts(tree(1)), (std::vector<std::string>{"Meier^Hans *01.01.1950", "MUSTER^ERIKA *01.02.1950"}));
+  addMeier(*form, " MH-9 ", "1.9", "b1");
+  addMeier(*form, "", "1.7", "c1", "F");
+  const std::string meier = "Meier^Hans *01.01.1950";
+  for (size_t m = 0; m < 2; ++m)
+    EXPECT_EQ(rootTexts(tree(m)), (std::vector<std::string>{meier + " (ID MH-1)", "MUSTER^ERIKA *01.02.1950",
+                                                            meier + " (ID MH-9)", meier}));
+  // The item without ID takes the first that its rows give.
+  TIndexRowTable later{Row()
+                           .with(&Row::name, "Meier^Hans")
+                           .with(&Row::birth, "01.01.1950")
+                           .with(&Row::sex, "F")
+                           .with(&Row::date, "12.03.2024\xC2\xA7" "1.7")
+                           .with(&Row::sopUid, "c2")
+                           .build()};
+  later[0].Column(IndexColumn::PatientId) = "MH-7";
+  form->TakeBrowserPatients(later);
+  EXPECT_EQ(tree(1)->Items()->RootItem(3)->Text(), meier + " (ID MH-7)");
+}
+
+// Faults the reverts showed untested: the recount of a prune gave a series item patient 0,
+// so that it selected no row; and the patient item of the pruned rows was kept, so that a
+// later row without ID joined it and made a new item beside the other patient's.
+TEST_F(BrowserTree, APruneRecountsTheSeriesOfItsPatientAndForgetsThePrunedPatient) {
+  addMeier(*form, "MH-1", "1.1", "a1");
+  for (const char* sop : {"b1", "b2", "b3"}) addMeier(*form, "MH-9", "1.9", sop);
+  ASSERT_EQ(tree(0)->Items()->RootCount(), 2);
+  // MH-1's rows and one of MH-9's leave.
+  auto& rows = form->lvAllList;
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [](const TIndexRow& row) { return row.Column(11) == "a1" || row.Column(11) == "b3"; }),
+             rows.end());
+  for (size_t m = 0; m < 2; ++m) form->PruneBrowserTree(tree(m));
+  for (size_t m = 0; m < 2; ++m) {
+    ASSERT_EQ(rootTexts(tree(m)), std::vector<std::string>{"Meier^Hans *01.01.1950"});
+    TElTreeItem* series = tree(m)->Items()->Item(2);
+    EXPECT_EQ(TNEWDATAFORM::GetKeyImageCount(ItemKeyText(series)), 2);
+    form->SelectSeriesImages(ItemKey(series));
+    EXPECT_EQ(form->lvSelectedList.size(), 2u);
+  }
+  // A row without ID of another study joins the item that is left.
+  addMeier(*form, "", "1.5", "d1");
+  EXPECT_EQ(tree(0)->Items()->RootCount(), 1);
+  EXPECT_EQ(tree(0)->Items()->RootItem(0)->Count(), 2);
+}
+
 TEST_F(BrowserTree, TheFirstScanOpensTheOnlyStudyOfTheOnlyPatient) {
   form->OpenFirstStudy();
   add(Row());

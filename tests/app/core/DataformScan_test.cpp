@@ -198,7 +198,8 @@ TEST_F(Scan, PatientsOfOneNameButOtherIdsAreItemsOfTheirOwnAndSelectOnlyTheirIma
     std::set<std::string> seen;
     for (int p = 0; p < 2; ++p) {
       TElTreeItem* patient = items()->RootItem(p);
-      EXPECT_EQ(LowerCase(patient->Text()), "meier^hans *01.01.1950");
+      // Items that would read the same show their IDs.
+      EXPECT_EQ(LowerCase(patient->Text()), std::string("meier^hans *01.01.1950 (id mh-") + (p == 0 ? "1)" : "9)"));
       // MH-1's two studies of one day, MH-9's one.
       ASSERT_EQ(patient->Count(), p == 0 ? 2 : 1);
       std::set<std::string> ids;
@@ -1476,6 +1477,165 @@ std::string invOf(const std::string& uids, int count, const std::string& name, c
   }
   return text;
 }
+
+// A series of Meier^Hans *24.11.1958 as an index lists it or its files give it; an empty
+// Patient ID, Study or Series UID is one that the index leaves out.
+struct Listed {
+  std::string id, studyUid, studyDescription, seriesUid, description;
+  int images;
+};
+enum class ListedAs { OlderContentInv, ForeignContentXml, Files };
+
+// The index of the series in the folder, or their files: series number 2 each, the images
+// of each series numbered from 1, and each image a file name and SOP Instance UID of its own.
+void writeListed(const TempFolder& medium, const std::string& folder, ListedAs as, const std::vector<Listed>& series) {
+  medium.makeFolder(folder);
+  std::string inv, xml;
+  int rows = 0;
+  for (size_t s = 0; s < series.size(); ++s)
+    for (int n = 1; n <= series[s].images; ++n, ++rows) {
+      const Listed& l = series[s];
+      const std::string file = "S" + std::to_string(s) + "I" + std::to_string(n);
+      const std::string sop = "1.2.826.0.1.3680043.9.7433.41." + std::to_string(folder[0] - 'a') + "." +
+                              std::to_string(s) + "." + std::to_string(n);
+      if (as == ListedAs::Files) {
+        dicomfiles::Image image;
+        image.patientName = "Meier^Hans";
+        image.patientId = l.id;
+        image.birthDate = "19581124";
+        image.studyUid = l.studyUid;
+        image.seriesUid = l.seriesUid;
+        image.sopUid = sop;
+        image.seriesNumber = "2";
+        image.instanceNumber = std::to_string(n);
+        image.description = l.description;
+        ASSERT_TRUE(dicomfiles::write(image, medium / (folder + "/" + file)));
+        continue;
+      }
+      // The older content.inv: 12 separators, no Series Instance UID.
+      const std::string date = "24.11.2020" + (l.studyUid.empty() ? "" : "\xA7" + l.studyUid);
+      const std::vector<std::string> fields{"Meier^Hans", l.id, date, "2", std::to_string(n), file, "24.11.1958",
+                                            "CT", "M", l.studyDescription, sop, l.description, "0"};
+      for (size_t k = 0; k < fields.size(); ++k) inv += (k ? ";;;" : "") + fields[k];
+      inv += "\r\n";
+      xml += "<dicom><patient><name>Meier^Hans</name><birthdate>19581124</birthdate><id>" + l.id +
+             "</id><sex>M</sex></patient><study><description>" + l.studyDescription +
+             "</description><studydate>20201124</studydate><studyinstanceuid>" + l.studyUid +
+             "</studyinstanceuid></study><series><description>" + l.description + "</description><seriesinstanceuid>" +
+             l.seriesUid + "</seriesinstanceuid><seriesnumber>2</seriesnumber><modality>CT</modality></series><image>"
+             "<sopinstanceuid>" + sop + "</sopinstanceuid><imagenumber>" + std::to_string(n) +
+             "</imagenumber><scout>0</scout><filename>" + file + "</filename></image></dicom>\n";
+    }
+  if (as == ListedAs::OlderContentInv) medium.write(folder + "/content.inv", std::to_string(rows) + "\r\n" + inv);
+  if (as == ListedAs::ForeignContentXml)
+    medium.write(folder + "/content.xml",
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<content>\n" + xml + "</content>\n");
+}
+
+struct IndexGapsCase {
+  const char* name;
+  ListedAs as;
+  std::vector<std::vector<Listed>> folders;  // handed over one after the other
+  std::vector<std::string> tree;
+};
+void PrintTo(const IndexGapsCase& c, std::ostream* os) { *os << c.name; }
+
+class IndexGaps : public Scan, public testing::WithParamInterface<IndexGapsCase> {};
+
+// Faults: where an index left the Series UID out (the older content.inv, another writer's
+// content.xml), two series of one series number were one series item whose images
+// alternated, and without the study key two studies of one day were one; a series without
+// Patient ID of the second patient's study joined the first patient's item, in whichever
+// order the folders came; two patients' items read the same. The tree shows each patient
+// item, study item and series item ("#number description count"); every series item
+// selects its own count of rows, all of its description, and a patient item's rows never
+// give two IDs.
+TEST_P(IndexGaps, EachSeriesStudyAndPatientIsAnItemOfItsOwn) {
+  const IndexGapsCase& c = GetParam();
+  std::vector<std::string> tree;
+  for (size_t f = 0; f < c.folders.size(); ++f) {
+    const std::string folder = std::string(1, char('a' + f)) + "folder";
+    writeListed(medium, folder, c.as, c.folders[f]);
+    ASSERT_EQ(scan(medium / folder), 0);
+  }
+  std::set<std::string> ids;
+  for (int i = 0; i < items()->Count(); ++i) {
+    TElTreeItem* item = items()->Item(i);
+    const std::string& key = ItemKeyText(item);
+    if (!TNEWDATAFORM::IsSeriesKey(key)) {
+      if (!TNEWDATAFORM::IsStudyKey(key)) ids.clear();
+      tree.push_back(std::string(2 * size_t(item->Level()), ' ') + item->Text());
+      continue;
+    }
+    const std::string description = Trim(TNEWDATAFORM::GetKeySeriesDescription(key));
+    const int32_t count = TNEWDATAFORM::GetKeyImageCount(key);
+    tree.push_back("    #" + TNEWDATAFORM::GetKeySeriesNumber(key) + " " + description + " " + std::to_string(count));
+    form->SelectSeriesImages(ItemKey(item));
+    EXPECT_EQ(static_cast<int32_t>(form->lvSelectedList.size()), count) << tree.back();
+    for (const TIndexRow& row : form->lvSelectedList) {
+      EXPECT_EQ(Trim(row.Column(IndexColumn::SeriesDescription)), description) << tree.back();
+      if (!row.Column(IndexColumn::PatientId).empty()) ids.insert(row.Column(IndexColumn::PatientId));
+    }
+    EXPECT_LE(ids.size(), 1u) << tree.back();
+  }
+  EXPECT_EQ(tree, c.tree);
+}
+
+const Listed thorax{"111", "1.2.40.1", "CT Thorax", "", "Thorax", 4};
+const Listed kopf{"111", "1.2.40.1", "CT Thorax", "", "Kopf nativ", 3};
+// The studies of two patients of one name, birth date and sex, 111 and 222, and a
+// series of 222's study without ID, whose UID sorts its rows first.
+const Listed of111{"111", "1.2.41.1", "CT", "1.2.41.1.2", "Thorax", 2};
+const Listed of222{"222", "1.2.41.9", "CT", "1.2.41.9.2", "Thorax", 2};
+const Listed withoutId{"", "1.2.41.9", "CT", "1.2.41.93", "Kopf", 2};
+const std::string meier = "Meier^Hans *24.11.1958";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IndexGaps,
+    testing::Values(
+        IndexGapsCase{"older_content_inv_two_series_of_one_number",
+                      ListedAs::OlderContentInv,
+                      {{thorax, kopf}},
+                      {meier, "  CT 24.11.2020", "    #2 Thorax 4", "    #2 Kopf nativ 3"}},
+        // Rows of one day without study key: two studies by their descriptions.
+        IndexGapsCase{"older_content_inv_without_study_key",
+                      ListedAs::OlderContentInv,
+                      {{Listed{"111", "", "CT Thorax", "", "Thorax", 4},
+                        Listed{"111", "", "CT Thorax", "", "Kopf nativ", 3},
+                        Listed{"111", "", "CT Kopf", "", "Kopf nativ", 2}}},
+                      {meier, "  CT 24.11.2020", "    #2 Thorax 4", "    #2 Kopf nativ 3", "  CT 24.11.2020",
+                       "    #2 Kopf nativ 2"}},
+        IndexGapsCase{"foreign_content_xml_with_empty_uids",
+                      ListedAs::ForeignContentXml,
+                      {{Listed{"111", "", "CT", "", "Thorax", 2}, Listed{"111", "", "CT", "", "Kopf nativ", 2}}},
+                      {meier, "  CT 24.11.2020", "    #2 Thorax 2", "    #2 Kopf nativ 2"}},
+        // Nothing tells the patients apart: one item, their studies apart by description.
+        IndexGapsCase{"two_patients_without_ids_or_uids",
+                      ListedAs::OlderContentInv,
+                      {{Listed{"", "", "CT Thorax", "", "Thorax", 2}, Listed{"", "", "CT Abdomen", "", "Abdomen", 2}}},
+                      {meier, "  CT 24.11.2020", "    #2 Thorax 2", "  CT 24.11.2020", "    #2 Abdomen 2"}},
+        IndexGapsCase{"series_without_id_in_the_index",
+                      ListedAs::ForeignContentXml,
+                      {{of111, of222, withoutId}},
+                      {meier + " (ID 222)", "  CT 24.11.2020", "    #2 Kopf 2", "    #2 Thorax 2", meier + " (ID 111)",
+                       "  CT 24.11.2020", "    #2 Thorax 2"}},
+        // Files without study date sort by the study UID's digits: 111's rows first.
+        IndexGapsCase{"series_without_id_in_the_files",
+                      ListedAs::Files,
+                      {{of111, of222, withoutId}},
+                      {meier + " (ID 111)", "  CT ", "    #2 Thorax 2", meier + " (ID 222)", "  CT ", "    #2 Kopf 2",
+                       "    #2 Thorax 2"}},
+        IndexGapsCase{"series_without_id_handed_over_later",
+                      ListedAs::ForeignContentXml,
+                      {{of111, of222}, {withoutId}},
+                      {meier + " (ID 111)", "  CT 24.11.2020", "    #2 Thorax 2", meier + " (ID 222)",
+                       "  CT 24.11.2020", "    #2 Thorax 2", "    #2 Kopf 2"}},
+        IndexGapsCase{"series_without_id_handed_over_first",
+                      ListedAs::ForeignContentXml,
+                      {{withoutId}, {of111, of222}},
+                      {meier + " (ID 222)", "  CT 24.11.2020", "    #2 Kopf 2", "    #2 Thorax 2", meier + " (ID 111)",
+                       "  CT 24.11.2020", "    #2 Thorax 2"}}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // An index over files of the same UIDs (a disc copied over another, files taken over):
 // the files' patient, and the index as another writer makes it.

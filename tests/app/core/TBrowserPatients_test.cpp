@@ -9,10 +9,16 @@
 
 namespace {
 
-// Rows of patient keys and Patient IDs, taken in order, and the patient item each gets.
+// Rows of patient keys, Patient IDs and studies, taken in order, and the patient item each
+// gets.
+struct PatientRow {
+  PatientRow(std::string Key, std::string Id, std::string Study = "")
+      : key(std::move(Key)), id(std::move(Id)), study(std::move(Study)) {}
+  std::string key, id, study;
+};
 struct PatientsCase {
   const char* name;
-  std::vector<std::pair<std::string, std::string>> rows;
+  std::vector<PatientRow> rows;
   std::vector<int32_t> items;
 };
 void PrintTo(const PatientsCase& c, std::ostream* os) { *os << c.name; }
@@ -23,9 +29,9 @@ TEST_P(BrowserPatients, RowsMeetWhereNothingTellsThemApart) {
   const PatientsCase& c = GetParam();
   TBrowserPatients patients;
   std::vector<int32_t> items;
-  for (const auto& [key, id] : c.rows) {
-    const int32_t found = patients.Find(key, id);
-    items.push_back(patients.Take(key, id));
+  for (const auto& [key, id, study] : c.rows) {
+    const int32_t found = patients.Find(key, id, study);
+    items.push_back(patients.Take(key, id, study));
     // Find answers as Take does, where Take finds an item.
     if (found) {
       EXPECT_EQ(found, items.back()) << key << " " << id;
@@ -49,17 +55,22 @@ INSTANTIATE_TEST_SUITE_P(
         PatientsCase{"an_item_without_id_takes_the_first",
                      {{meier, ""}, {meier, "MH-9"}, {meier, "MH-1"}, {meier, "mh 9"}, {meier, ""}},
                      {1, 1, 2, 1, 1}},
-        PatientsCase{"other_keys_never_meet", {{meier, "1"}, {anonymous, "1"}}, {1, 2}}),
+        PatientsCase{"other_keys_never_meet", {{meier, "1"}, {anonymous, "1"}}, {1, 2}},
+        // A row without ID joins the item that holds its study, else the first.
+        PatientsCase{"a_row_without_id_joins_the_item_of_its_study",
+                     {{meier, "MH-1", "s1"}, {meier, "MH-9", "s9"}, {meier, "", "s9"}, {meier, "", "s5"},
+                      {meier, "", ""}, {meier, "mh 9", "s5"}},
+                     {1, 2, 2, 1, 1, 2}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(BrowserPatientsForget, AGoneItemTakesNoRowAndItsNumberIsNotGivenAgain) {
   TBrowserPatients patients;
-  EXPECT_EQ(patients.Take(meier, "MH-1"), 1);
+  EXPECT_EQ(patients.Take(meier, "MH-1", "s1"), 1);
   patients.Forget(1);
-  EXPECT_EQ(patients.Find(meier, ""), 0);
-  EXPECT_EQ(patients.Take(meier, "MH-9"), 2);
-  EXPECT_EQ(patients.Take(meier, ""), 2);
-  EXPECT_EQ(patients.Take(meier, "MH-1"), 3);
+  EXPECT_EQ(patients.Find(meier, "", "s1"), 0);
+  EXPECT_EQ(patients.Take(meier, "MH-9", ""), 2);
+  EXPECT_EQ(patients.Take(meier, "", "s1"), 2);
+  EXPECT_EQ(patients.Take(meier, "MH-1", "s1"), 3);
 }
 
 }  // namespace
