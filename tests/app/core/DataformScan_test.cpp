@@ -1666,6 +1666,30 @@ TEST_F(Scan, TheScoutIsChosenByReferenceOrFrameAndNeverInTheSeriesOrientation) {
   EXPECT_EQ(form->Store.SeriesRecords(2)->ScoutImage, 1);  // something is referenced
 }
 
+// The scouts loaded for a series are of its patient item: scout lines join them, also
+// where the scout's file leaves out the Patient ID that the slices give.
+TEST_F(Scan, TheScoutsOfASeriesAreOfItsPatient) {
+  makeMedium(medium.path(), 2);
+  for (const auto& entry : fs::directory_iterator(medium / "CT")) {
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(entry.path().c_str()).good());
+    OFString type;
+    file.getDataset()->findAndGetOFStringArray(DCM_ImageType, type);
+    if (type.find("LOCALIZER") == OFString_npos) continue;
+    // Written over the file that it is read from.
+    file.loadAllDataIntoMemory();
+    file.getDataset()->findAndDeleteElement(DCM_PatientID);
+    ASSERT_TRUE(file.saveFile(entry.path().c_str(), file.getDataset()->getOriginalXfer()).good());
+  }
+  form->openForReal = true;
+  scan(medium / "CT");
+  ASSERT_EQ(items()->RootCount(), 1);
+  ASSERT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 199}));
+  ASSERT_EQ(form->Store.SeriesRecords(3)->ImageCount, 1);
+  EXPECT_TRUE(form->Store.OneStudyOfOnePatient(3, 1, 2, 1));
+  EXPECT_TRUE(form->Store.OneStudyOfOnePatient(0, 1, 2, 1));
+}
+
 TEST_F(Scan, OtherModalitiesTakeTheirOwnLayout) {
   makeMedium(medium.path(), 1);
   form->openForReal = true;
