@@ -132,6 +132,15 @@ protected:
     form->Store.ScoutRefSlot = 0;
     form->Store.ScoutRefImage = 5;
   }
+  // Three more axials, series 4, in the planes of slices 1 to 3.
+  static std::vector<dicomfiles::Image> MoreAxials() {
+    std::vector<dicomfiles::Image> more;
+    for (int k = 0; k < 3; ++k) {
+      more.push_back(Axial(k));
+      more.back().seriesNumber = "4";
+    }
+    return more;
+  }
   TFORM_MAIN* LocalizerViewport(int32_t size = 402) {
     TFORM_MAIN* v = MakeViewport(size, size, 1, 2);
     v->FShowText = v->FShowOrientation = v->FShowScale = v->FShowButtons = 0;
@@ -359,13 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
 // draws no line, the same patient's does.
 TEST_F(ScoutLineTest, PrintPageAndInsetDrawNoLinesOfAnotherPatient) {
   LoadAxialsAndLocalizer();
-  std::vector<dicomfiles::Image> other;
-  for (int k = 0; k < 3; ++k) {
-    dicomfiles::Image image = Axial(k);
-    image.seriesNumber = "4";
+  std::vector<dicomfiles::Image> other = MoreAxials();
+  for (dicomfiles::Image& image : other) {
     image.patientName = "Zweit^Anna";
     image.patientId = "P2";
-    other.push_back(image);
   }
   LoadSeries(4, other);
   TPanel* back = MakePage();
@@ -442,13 +448,7 @@ TEST_F(ScoutLineTest, PrintPageLinksDrawOnlyTheListedViewports) {
   // Slot 0: axials (series 3); slot 4: three more axials (series 4); slot 6: a
   // sagittal image (series 5); slot 2: the localizer.
   LoadAxialsAndLocalizer();
-  std::vector<dicomfiles::Image> more;
-  for (int k = 0; k < 3; ++k) {
-    dicomfiles::Image image = Axial(k);
-    image.seriesNumber = "4";
-    more.push_back(image);
-  }
-  LoadSeries(4, more);
+  LoadSeries(4, MoreAxials());
   dicomfiles::Image sagittal = Localizer();
   sagittal.position = "0\\-50\\50";
   sagittal.orientation = "0\\1\\0\\0\\0\\-1";
