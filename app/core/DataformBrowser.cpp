@@ -381,13 +381,30 @@ void TNEWDATAFORM::OpenWaitingStudy() {
 void TNEWDATAFORM::OpenFirstStudy() {
   if (SeriesBusy) return;
   const std::vector<TElTree*> trees = BrowserTrees();
-  if (trees.empty()) return;
-  TElTreeItems* items = trees.front()->Items();
-  if (items->RootCount() != 1) return;
-  TElTreeItem* patient = items->RootItem(0);
-  if (patient->Count() != 1) return;
-  patient->Expand(true);
-  openWithSeriesBusy(this, patient->Children(0));
+  const TIndexRow* only = OnlyStudyRow(lvAllList);
+  TElTreeItem* study = only && !trees.empty() ? FindStudyItem(trees.front(), TBrowserRow(*only)) : nullptr;
+  if (!study || !study->Parent()) return;
+  study->Parent()->Expand(true);
+  openWithSeriesBusy(this, study);
+}
+
+const TIndexRow* TNEWDATAFORM::OnlyStudyRow(const TIndexRowTable& Rows) const {
+  const TIndexRow* only = nullptr;
+  int32_t patient = 0;
+  std::string study;
+  for (const TIndexRow& row : Rows) {
+    const TBrowserRow values(row);
+    if (values.NoItem()) continue;
+    const int32_t item = FindBrowserPatient(row);
+    if (!only) {
+      only = &row;
+      patient = item;
+      study = values.StudyPrefixLower();
+    } else if (item != patient || values.StudyPrefixLower() != study) {
+      return nullptr;
+    }
+  }
+  return only;
 }
 
 void TNEWDATAFORM::SetBrowserPanelGauges(int32_t Percent, const std::string& Caption) {

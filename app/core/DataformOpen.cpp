@@ -148,6 +148,9 @@ void TNEWDATAFORM::LoadScouts(TElTreeItem* Item, int32_t Slot) {
   TElTreeItem* scout = FindScoutItem(Item);
   if (!scout) return;
   guarded([&] { Store.FreeSeries(Slot + 1); });
+  // The scouts keep their item's patient item alone: their item is not ticked as open.
+  if (TSeriesRecord* scouts = Store.SeriesRecords(Slot + 1))
+    scouts->BrowserKey = MakeBrowserKey(std::string(), ItemKey(scout).Patient);
   guarded([&] { SelectSeriesImages(ItemKey(scout)); });
   guarded([&] { LoadSelectedSeries(nullptr, Slot + 1, kScoutImagesLoaded); });
   if (AbortFlag) return;

@@ -687,6 +687,7 @@ void TNEWDATAFORM::AddDownloadedFolder(const std::string& Folder) {
   StartPath = listed;
   {
     const TFlagFor scanFront(FScanTakesFront, front);
+    const TFlagFor ofDownload(FScanOfDownload, true);
     const TValueFor<std::optional<std::string>> decided(FFrontDecidedFor, frontLink);
     ScanContentFolder();
   }

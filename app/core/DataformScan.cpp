@@ -424,14 +424,22 @@ int TNEWDATAFORM::CompleteScan() {
   TIndexRowReader::SortRows(lvTempList, PumpScanMessages);
   // Each row's patient item is decided once, before any table or tree takes the row.
   TakeBrowserPatients(lvTempList);
-  // The scan's last row with an item, also when its file was listed before: without a
-  // new study, its study opens, so that a folder handed over again comes forward.
-  TIndexRow lastRow;
-  bool hasLastRow = false;
-  for (auto row = lvTempList.rbegin(); row != lvTempList.rend() && !hasLastRow; ++row)
+  // The study that a later scan brings to the front, also where its files were listed
+  // before, so that a folder handed over again comes forward: a link's download folder
+  // its newest study, else that of its last row with an item; any other folder only the
+  // one study of its rows, as the first scan (OpenFirstStudy).
+  TIndexRow frontRow;
+  bool hasFrontRow = false;
+  if (!FScanOfDownload && (ScanDone || PortalMode)) {
+    if (const TIndexRow* only = OnlyStudyRow(lvTempList)) {
+      frontRow = *only;
+      hasFrontRow = true;
+    }
+  }
+  for (auto row = lvTempList.rbegin(); FScanOfDownload && row != lvTempList.rend() && !hasFrontRow; ++row)
     if (!TBrowserRow(*row).NoItem()) {
-      lastRow = *row;
-      hasLastRow = true;
+      frontRow = *row;
+      hasFrontRow = true;
     }
   // The window answers between the steps over a large table, never while the tables are
   // half done.
@@ -452,8 +460,9 @@ int TNEWDATAFORM::CompleteScan() {
     if (TElTreeItem* item = BuildBrowserTree(nullptr, row)) newest = item;
     Application->ProcessMessages();
   }
+  if (!FScanOfDownload) newest = nullptr;
   // Looked up now: the tree may have changed while messages were processed.
-  if (!newest && hasLastRow && !AbortFlag) newest = FindStudyItem(nullptr, TBrowserRow(lastRow));
+  if (!newest && hasFrontRow && !AbortFlag) newest = FindStudyItem(nullptr, TBrowserRow(frontRow));
   lvTempList.clear();
   if (FThumbnails) FThumbnails->DropKeptPictures();
   if (OnScanTreeBuilt) OnScanTreeBuilt();

@@ -1,7 +1,9 @@
 #include "TImageStore.h"
 
+#include "CoreText.h"
 #include "MemoryShare.h"
 #include "OverlayTexts.h"
+#include "QVReportPatient.h"
 
 #include <malloc.h>
 
@@ -25,6 +27,12 @@ constexpr int32_t kMaxVoiLutEntries = 50000;
 // itself only ever gives back its top.
 void giveBackFreedMemory(uint64_t usedBefore, uint64_t usedAfter) {
   if (usedAfter < usedBefore) malloc_trim(0);
+}
+
+// A header gives every field, empty or not.
+QVReportPatient patientOfHeader(const THeaderInfo& header) {
+  return QVReportPatient(HeaderPatientName(header), FixedText(header.BirthDate, sizeof header.BirthDate),
+                         FixedText(header.PatientID, sizeof header.PatientID), true);
 }
 
 }  // namespace
@@ -290,6 +298,18 @@ THeaderInfo* TImageStore::HeaderInfos(int32_t slot, int32_t image) {
   return entry ? entry->Header.get() : nullptr;
 }
 
+bool TImageStore::OneStudyOfOnePatient(int32_t slotA, int32_t imageA, int32_t slotB, int32_t imageB) const {
+  const TStoreEntry* a = Entry(slotA, imageA);
+  const TStoreEntry* b = Entry(slotB, imageB);
+  if (!a || !b || !a->Record || !b->Record || a->Record->StudyInstanceUid != b->Record->StudyInstanceUid) return false;
+  const TSeriesRecord* seriesA = FSeries[static_cast<size_t>(slotA)].get();
+  const TSeriesRecord* seriesB = FSeries[static_cast<size_t>(slotB)].get();
+  const int32_t itemA = seriesA ? seriesA->BrowserKey.Patient : 0, itemB = seriesB ? seriesB->BrowserKey.Patient : 0;
+  if (itemA && itemB) return itemA == itemB;
+  if (!a->Header || !b->Header) return true;
+  return patientOfHeader(*a->Header).match(patientOfHeader(*b->Header)) != QVReportPatient::Match::Other;
+}
+
 TWindowParams* TImageStore::WindowParams(int32_t slot, int32_t image) {
   TStoreEntry* entry = Entry(slot, image);
   return entry ? entry->Window.get() : nullptr;
@@ -453,4 +473,11 @@ void TImageStore::BuildOverlayTexts(int32_t slot, int32_t image, bool forPrint) 
     // The items filled so far stay.
   }
   Recharge(*entry);
+}
+
+std::string HeaderPatientName(const THeaderInfo& header) {
+  const std::string whole = FixedText(header.PatientName, sizeof header.PatientName);
+  return whole.empty() ? FixedText(header.LastName, sizeof header.LastName) + "^" +
+                             FixedText(header.FirstName, sizeof header.FirstName)
+                       : whole;
 }

@@ -36,6 +36,10 @@ constexpr int32_t kStoreOk = 0;
 constexpr int32_t kStoreBadArgument = -1;
 constexpr int32_t kStoreNoMemory = -3;
 
+// The patient's name that an image's header gives: the whole name, or, where it has
+// none, the family and given names.
+std::string HeaderPatientName(const THeaderInfo& header);
+
 // The rendering-library entries the store calls; null while not bound. Clear
 // them before the library is unloaded.
 struct TStoreRenderEntries {
@@ -86,6 +90,10 @@ public:
   TSeriesRecord* SeriesRecords(int32_t slot);
   TImageRecord* ImageRecords(int32_t slot, int32_t image);
   THeaderInfo* HeaderInfos(int32_t slot, int32_t image);
+  // Both images are there and of one study of one patient: the same Study Instance UID,
+  // and series opened from one patient item of the browser; where the item of either
+  // series is not known, patients that their headers do not tell apart (QVReportPatient).
+  bool OneStudyOfOnePatient(int32_t slotA, int32_t imageA, int32_t slotB, int32_t imageB) const;
   TWindowParams* WindowParams(int32_t slot, int32_t image);
   TConvertParams* ConvertParams(int32_t slot, int32_t image);
   TFrameBitmaps* FrameBitmaps(int32_t slot, int32_t image);

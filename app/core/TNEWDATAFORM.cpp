@@ -317,11 +317,13 @@ void TNEWDATAFORM::OpenQueuedPath(const TQueuedPath& Entry) {
     case TPathOrigin::NamedFolder: {
       // A folder asked for opens its study, also from within another folder's scan.
       const TFlagFor scanFront(FScanTakesFront, true);
+      const TFlagFor ofDownload(FScanOfDownload, false);
       ScanNamedFolder(Entry.Folder);
       break;
     }
     case TPathOrigin::ArchiveFolder: {
       const TFlagFor scanFront(FScanTakesFront, true);
+      const TFlagFor ofDownload(FScanOfDownload, false);
       StartPath = Entry.Folder;
       ScanContentFolder();
       break;

@@ -167,12 +167,16 @@ public:
   // their order; a row whose file is gone takes a copy's file that is there.
   void SelectSeriesImages(const TBrowserKey& Key);
   void SetAllMonitorLayouts(int32_t Code);
-  // Open the newest study of a later scan (or the one its images joined), or the one
-  // study of the first scan. While a series loads, the study waits for it: the load
-  // gives way after its current image (AbortRequested), and the study asked for last
-  // opens then; a box says why when it cannot.
+  // Open the study that a later scan brings to the front, or the one study of the first
+  // scan. While a series loads, the study waits for it: the load gives way after its
+  // current image (AbortRequested), and the study asked for last opens then; a box says
+  // why when it cannot.
   void OpenTreeItem(TElTreeItem* Item);
+  // The first scan opens the only study of the listed rows (OnlyStudyRow).
   void OpenFirstStudy();
+  // A row of the only study of the rows: those that get an item are of one patient item
+  // and one study. Null where they hold no study or more than one.
+  const TIndexRow* OnlyStudyRow(const TIndexRowTable& Rows) const;
   // The key of the study that waits for a load to end; empty when none waits.
   const std::string& FrontWaiting() const { return FFrontWaiting.Text; }
 
@@ -698,6 +702,9 @@ private:
   // Keeps the folders of the link from every prune while it is on its way or in front.
   void ProtectLinkFolders(const std::string& Link, const std::vector<std::string>& Folders);
   bool FScanTakesFront = true;
+  // The running scan lists a link's download folder: its newest study comes to the
+  // front. Any other folder brings only the one study of its rows, as the first start.
+  bool FScanOfDownload = false;
   // The front link when the running scan's front was decided: when its folder arrived
   // (FFrontDecidedFor, set until its scan begins) or else when the scan began. A link
   // taken later holds the front, and the scan's end opens nothing in front of it.

@@ -17,7 +17,8 @@ struct TSeriesRecord {
   int32_t AcquisitionNumber = 0;   // (0020,0012)
   int32_t ScoutImage = -1;         // image of the next slot shown as the scout; -1 = none
   uint8_t ScoutAllLines = 0;       // copy of the setting when the first slice image loaded
-  TBrowserKey BrowserKey;          // key of the browser item the series was opened from
+  TBrowserKey BrowserKey;          // key of the browser item the series was opened from; of scouts
+                                   // only its patient item
   uint8_t Linked = 0;              // takes part in linked stepping, zoom and window
   uint8_t EdgeEnhance = 0;
   int32_t EdgeDivisor = 12;

@@ -281,10 +281,8 @@ std::vector<TREPORT_FORM::TMatchedReport> TREPORT_FORM::MatchingReports() const 
   for (int32_t slot = 0; slot < kStoreSlots; ++slot)
     if (store.IsSeriesSlotUsed(slot))
       if (const THeaderInfo* header = store.HeaderInfos(slot, 1)) {
-        const std::string whole = header->PatientName;
-        const std::string name = whole.empty() ? std::string(header->LastName) + "^" + header->FirstName : whole;
         const TImageRecord* record = store.ImageRecords(slot, 1);
-        loaded.push_back({header, name, Trim(header->PatientID),
+        loaded.push_back({header, HeaderPatientName(*header), Trim(header->PatientID),
                           record ? Trim(record->StudyInstanceUid) : std::string()});
       }
   // A report goes with the series of the patient its index filed it under, and a report

@@ -122,10 +122,8 @@ bool TFORM_MAIN::ScoutGateStops(TRenderPass& Pass) {
   TImageStore& store = NEWDATAFORM->Store;
   Pass.ScoutDisplay = Pass.Series->ScoutSeries || Pass.Series->ScanLinesAllImages;
   if (!Pass.ScoutDisplay) return false;
-  const TImageRecord* reference = store.ImageRecords(store.ScoutRefSlot, store.ScoutRefImage);
-  const TImageRecord* first = store.ImageRecords(Pass.Slot, 1);
-  if (!reference || !store.IsImageSlotUsed(store.ScoutRefSlot, store.ScoutRefImage) || !first ||
-      reference->StudyInstanceUid == first->StudyInstanceUid)
+  if (!store.IsImageSlotUsed(store.ScoutRefSlot, store.ScoutRefImage) || !store.ImageRecords(Pass.Slot, 1) ||
+      store.OneStudyOfOnePatient(store.ScoutRefSlot, store.ScoutRefImage, Pass.Slot, 1))
     return false;
   if (FForceScoutLines || (Pass.Record->RenderMark && !KeepScoutLines)) return false;
   // Only a scout repaint leaves the image out; any other paint shows it

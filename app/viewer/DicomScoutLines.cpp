@@ -272,10 +272,9 @@ void TFORM_MAIN::DrawScoutLineLayer(TRenderPass& Pass) {
     const int32_t refSlot = s.ScoutRefSlot, refImage = s.ScoutRefImage;
     const TImageRecord* reference = s.IsImageSlotUsed(refSlot, refImage) ? s.ImageRecords(refSlot, refImage) : nullptr;
     const TSeriesRecord* referenceSeries = s.SeriesRecords(refSlot);
-    const TImageRecord* first = s.ImageRecords(Pass.Slot, 1);
     const bool onPage = FPrintPage || FPrinting;
     const TForm* pageViewport = ControlTable[kPageViewportEntry];
-    if (reference && referenceSeries && first && reference->StudyInstanceUid == first->StudyInstanceUid &&
+    if (reference && referenceSeries && s.OneStudyOfOnePatient(refSlot, refImage, Pass.Slot, 1) &&
         refSlot != Pass.Slot && (!onPage || (pageViewport && pageViewport->Visible()))) {
       const TScoutLineRange range = ScoutLineRange(refSlot, Pass.Slot, Pass.Image);
       if (!referenceSeries->ScoutAllLines) {
@@ -322,8 +321,7 @@ bool TFORM_MAIN::RepaintForScoutLines(TRenderPass& Pass, const TDisplayBitmap* F
 
 void TFORM_MAIN::DrawPageScoutLines(const TScanLineSink& Sink, const TRenderPass& Pass, int32_t Width) {
   TImageStore& s = store();
-  const TImageRecord* first = s.ImageRecords(Pass.Slot, 1);
-  if (!first) return;
+  if (!s.ImageRecords(Pass.Slot, 1)) return;
   const TWinControl* page = printPage();
   if (!page) return;
   const bool linksOnly = FScoutLinks[0] != -1;
@@ -332,9 +330,8 @@ void TFORM_MAIN::DrawPageScoutLines(const TScanLineSink& Sink, const TRenderPass
     if (!other || other == ControlTable[kPageViewportEntry]) continue;
     const int32_t slot = other->FSeriesSlot;
     const TSeriesRecord* series = s.SeriesRecords(slot);
-    const TImageRecord* otherFirst = s.ImageRecords(slot, 1);
-    if (slot == kEmptySlot || slot == Pass.Slot || !series || hasScoutDisplay(*series) || !otherFirst ||
-        otherFirst->StudyInstanceUid != first->StudyInstanceUid)
+    if (slot == kEmptySlot || slot == Pass.Slot || !series || hasScoutDisplay(*series) ||
+        !s.OneStudyOfOnePatient(slot, 1, Pass.Slot, 1))
       continue;
     if (linksOnly && !IsScoutLinkListed(index - 1, FScoutLinks)) continue;
     for (int32_t k = 1; k <= series->ImageCount; ++k)
@@ -349,12 +346,10 @@ void TFORM_MAIN::DrawScoutInsetLines(HDC DC, const TRenderPass& Pass, int32_t Sc
                                      const TPixelAspect& Aspect) {
   TImageStore& s = store();
   const int32_t scoutSlot = Pass.Slot + s.GetScoutSlotOffset();
-  const TImageRecord* scout = s.ImageRecords(scoutSlot, ScoutImage);
-  const TImageRecord* first = s.ImageRecords(Pass.Slot, 1);
   ComputeNetTransform(scoutSlot, ScoutImage);
   const TLineColoursGuard colours;
   TLineColoursGuard::SetLineColours();
-  const bool sameStudy = scout && first && scout->StudyInstanceUid == first->StudyInstanceUid;
+  const bool sameStudy = s.OneStudyOfOnePatient(scoutSlot, ScoutImage, Pass.Slot, 1);
   TLineSink lines(DC);
   const TScanLineSink& sink = lines.Sink();
   const int32_t width = FPrinting ? 2 : 1;

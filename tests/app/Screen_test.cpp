@@ -1067,7 +1067,8 @@ void MakeIndexedMedium(const std::string& Folder, bool Wrap) {
 // another patient's files of the same UIDs, and that patient was not listed. The real
 // program is handed: ALPHA (a CT), a byte copy of it, then GAMMA (other UIDs) in the
 // copy's place, then, ALPHA's files gone, BETA (ALPHA's UIDs), then DELTA (other UIDs)
-// at ALPHA's path. The browser lists each patient as it comes.
+// at ALPHA's path. The browser lists each patient as it comes. Last, a folder of two
+// patients opens no study: DELTA stays in the viewports.
 TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
   if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the real program is not started";
   TempFolder medium;
@@ -1078,6 +1079,8 @@ TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
   ASSERT_TRUE(PatientStudy(ct, medium / "gamma", "GAMMA^GRETA", ".7"));
   ASSERT_TRUE(PatientStudy(ct, medium / "B", "BETA^BERT", ""));
   ASSERT_TRUE(PatientStudy(ct, medium / "delta", "DELTA^DORA", ".8"));
+  ASSERT_TRUE(PatientStudy(ct, medium / "two", "EPSILON^EVA", ".5", nullptr, nullptr, "e"));
+  ASSERT_TRUE(PatientStudy(ct, medium / "two", "ZETA^ZORA", ".6", nullptr, nullptr, "z"));
   // The screen after a hand-over: still, or once it differs from the one before.
   const auto handOver = [&](const std::string& Folder, const std::string& Shot, const std::string& Before) {
     return "./program/xlumo 'PATH:" + Folder + "' >>second.log 2>&1\n" +
@@ -1087,20 +1090,24 @@ TEST(BrowserXvfb, EveryPatientIsListedAsItComesAndNoneTakesAnothersFiles) {
       "settle alpha.bmp\n" + handOver(medium / "C", "copy.bmp", "") + "rm -rf '" + medium / "C" + "'/*\ncp '" +
       medium / "gamma" + "'/* '" + medium / "C/'\n" + handOver(medium / "C", "gamma.bmp", "copy.bmp") + "rm -rf '" +
       medium / "A" + "'\n" + handOver(medium / "B", "beta.bmp", "gamma.bmp") + "mv '" + medium / "delta" + "' '" +
-      medium / "A" + "'\n" + handOver(medium / "A", "delta.bmp", "beta.bmp");
+      medium / "A" + "'\n" + handOver(medium / "A", "delta.bmp", "beta.bmp") +
+      handOver(medium / "two", "two.bmp", "delta.bmp");
   Session session("1920x1080", "PATH:" + medium / "A", "test -f '" + medium / "A/content.xml" + "'", 1, actions);
   ASSERT_EQ(session.status, 0);
   std::vector<QImage> shots;
-  for (const char* name : {"alpha.bmp", "copy.bmp", "gamma.bmp", "beta.bmp", "delta.bmp"}) {
+  for (const char* name : {"alpha.bmp", "copy.bmp", "gamma.bmp", "beta.bmp", "delta.bmp", "two.bmp"}) {
     shots.emplace_back(QString::fromStdString(session.folder / name));
     ASSERT_FALSE(shots.back().isNull()) << name;
   }
-  session.Keep(shots.back(), "browser_patients_xvfb.bmp");
+  session.Keep(shots[4], "browser_patients_xvfb.bmp");
+  session.Keep(shots[5], "browser_two_patients_handed_over_xvfb.bmp");
   EXPECT_EQ(PatientLines(shots[0]), 1);
   EXPECT_EQ(PatientLines(shots[1]), 1);  // the byte copy adds nothing
   EXPECT_EQ(PatientLines(shots[2]), 2);
   EXPECT_EQ(PatientLines(shots[3]), 3);
   EXPECT_EQ(PatientLines(shots[4]), 4);
+  const QRect viewports(267, 0, 1920 - 267, 1080);
+  EXPECT_TRUE(shots[5].copy(viewports) == shots[4].copy(viewports)) << "a study opened";
 }
 
 // Fault: a folder the viewer had indexed, whose files another patient's files of other

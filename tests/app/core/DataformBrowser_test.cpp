@@ -77,6 +77,12 @@ protected:
     delete form;
   }
   TElTreeItem* add(const Row& row) { return form->BuildBrowserTree(nullptr, row.build()); }
+  // Added as a scan lists it: with its patient item.
+  TElTreeItem* list(const Row& row) {
+    form->lvAllList.push_back(row.build());
+    form->TakeBrowserPatient(form->lvAllList.back());
+    return form->BuildBrowserTree(nullptr, form->lvAllList.back());
+  }
   TElTree* tree(size_t m) const { return panels[m]->tree; }
 
   std::unique_ptr<TestPanel> panels[2];
@@ -453,8 +459,9 @@ TEST_F(BrowserTree, APruneRecountsTheSeriesOfItsPatientAndForgetsThePrunedPatien
 
 TEST_F(BrowserTree, TheFirstScanOpensTheOnlyStudyOfTheOnlyPatient) {
   form->OpenFirstStudy();
-  add(Row());
-  add(Row().with(&Row::series, "3"));
+  list(Row());
+  list(Row().with(&Row::series, "3"));
+  list(Row().with(&Row::modality, "SR").with(&Row::date, "01.01.2021"));  // gets no item
   SeriesBusy = true;  // a series is loading
   form->OpenFirstStudy();
   SeriesBusy = false;
@@ -467,16 +474,16 @@ TEST_F(BrowserTree, TheFirstScanOpensTheOnlyStudyOfTheOnlyPatient) {
   EXPECT_FALSE(SeriesBusy);
 
   form->calls.clear();
-  add(Row().with(&Row::date, "01.01.2021"));
+  list(Row().with(&Row::date, "01.01.2021"));
   form->OpenFirstStudy();
-  add(Row().with(&Row::name, "ANDERE^ANNA"));
+  list(Row().with(&Row::name, "ANDERE^ANNA"));
   form->OpenFirstStudy();
   EXPECT_TRUE(form->calls.empty());
 }
 
 TEST_F(BrowserTree, AFailedOpeningClearsSeriesBusy) {
   form->onOpen = [](TElTreeItem*) { throw std::runtime_error("no memory"); };
-  add(Row());
+  list(Row());
   form->OpenFirstStudy();
   EXPECT_EQ(form->calls.size(), 1u);
   EXPECT_FALSE(SeriesBusy);

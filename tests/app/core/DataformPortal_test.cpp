@@ -798,6 +798,17 @@ TEST_F(PortalScan, ImagesOfAStudyOfASavedFolderOpenThatStudyAfterARestart) {
   EXPECT_EQ(SplitBrowserKey(form->opened[0])[0].substr(0, 7), "Bekannt");
 }
 
+// A link's own study opens, also where its folder holds another patient's as well (a
+// folder handed over then opens none).
+TEST_F(PortalScan, ALinksFolderOfTwoPatientsOpensItsNewestStudy) {
+  const std::string folder = downloadFolder("4c", "Erst^A", 43);
+  ASSERT_TRUE(dicomfiles::write(image("Zweit^B", 44, 1), folder + "/IMG3.dcm"));
+  form->AddDownloadedFolder(folder);
+  EXPECT_EQ(patients().size(), 2u);
+  ASSERT_EQ(form->opened.size(), 1u);
+  EXPECT_TRUE(TNEWDATAFORM::IsStudyKey(form->opened[0]));
+}
+
 // ---- a portal request over 127.0.0.1 ----------------------------------------------------------
 
 class StudyWhileASeriesLoads : public PortalScan, public testing::WithParamInterface<bool> {};

@@ -61,6 +61,7 @@ public:
   using TNEWDATAFORM::TNEWDATAFORM;
   void OpenBrowserItem(TElTreeItem* Item, TForm* Viewport) override {
     opened.push_back(GetKeyModality(ItemKeyText(Item)));
+    openedKeys.push_back(ItemKeyText(Item));
     if (openForReal) TNEWDATAFORM::OpenBrowserItem(Item, Viewport);
   }
   void AddDownloadedFolder(const std::string& Folder) override {
@@ -77,7 +78,7 @@ public:
     passwords.erase(passwords.begin());
     return true;
   }
-  Calls opened, added;
+  Calls opened, openedKeys, added;
   std::vector<int32_t> layouts;
   std::vector<std::string> passwords;  // the answers; none left: cancel
   int asked = 0;
@@ -131,6 +132,15 @@ protected:
     form->lvAllList.clear();
     ScanDone = false;
     return scan(folder);
+  }
+  // The folder handed over by a second start, as its PATH comes to the running viewer.
+  void handOver(const std::string& folder) {
+    std::string text = "qorbo://PATH:" + folder;
+    COPYDATASTRUCT record;
+    record.cbData = static_cast<DWORD>(text.size() + 1);
+    record.lpData = text.data();
+    SendMessage(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    Application->ProcessMessages();
   }
   TElTreeItems* items() const { return panel.tree->Items(); }
   // The item of the study with that modality.
@@ -771,14 +781,6 @@ TEST_F(Scan, ALaterScanOpensItsNewestStudyOrElseTheStudyItsImagesJoined) {
 TEST_F(Scan, AFolderHandedOverAgainComesForwardAndAddsOnlyItsNewFiles) {
   makeMedium(medium.path(), 2, {"--reports"});
   ListLoaded = true;
-  const auto handOver = [&](const std::string& folder) {
-    std::string text = "qorbo://PATH:" + folder;
-    COPYDATASTRUCT record;
-    record.cbData = static_cast<DWORD>(text.size() + 1);
-    record.lpData = text.data();
-    SendMessage(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
-    Application->ProcessMessages();
-  };
   handOver(medium / "CT");
   ASSERT_EQ(form->lvAllList.size(), 3u);
   ASSERT_EQ(form->lvBDTList.size(), 1u);
@@ -803,6 +805,32 @@ TEST_F(Scan, AFolderHandedOverAgainComesForwardAndAddsOnlyItsNewFiles) {
   EXPECT_EQ(form->lvAllList.size(), 4u);
   EXPECT_EQ(seriesCounts(), (std::vector<int32_t>{1, 3}));
   EXPECT_EQ(form->opened, (Calls{"CT", "CT", "CT"}));
+}
+
+// Fault: a folder of several patients handed over to the running viewer opened the study
+// of its last row, where the first start opens none. A folder handed over opens a study
+// only where its rows hold one patient item with one study, also when they were listed
+// before.
+TEST_F(Scan, AFolderHandedOverOpensAStudyOnlyOfOnePatientWithOneStudy) {
+  makeMedium(medium.path(), 1);
+  const std::string several = medium / "several", two = medium / "two", one = medium / "one";
+  ASSERT_TRUE(PatientStudy(medium / "CT", several, "Meier^Hans", ".1", "MH-1", "19500101", "a"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", several, "Meier^Hans", ".2", "MH-2", "19500101", "b"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", several, "Meier^Hans", ".3", "MH-3", "19500101", "c"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", several, "Zweit^Anna", ".4", "ZA-1", nullptr, "d"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", two, "Meier^Hans", ".5", "MH-1", "19500101", "a"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", two, "Meier^Hans", ".6", "MH-1", "19500101", "b"));
+  ASSERT_TRUE(PatientStudy(medium / "CT", one, "Zweit^Anna", ".4", "ZA-1"));
+  ListLoaded = true;
+  ScanDone = true;  // the viewer runs
+  handOver(several);
+  EXPECT_EQ(items()->RootCount(), 4);
+  handOver(two);
+  EXPECT_TRUE(form->opened.empty());
+  // Anna's study of the first folder, as a copy of it.
+  handOver(one);
+  ASSERT_EQ(form->openedKeys.size(), 1u);
+  EXPECT_EQ(SplitBrowserKey(form->openedKeys[0])[0], "Zweit^Anna");
 }
 
 // Fault: a link to an open folder, and a copy of its study in another folder, listed
@@ -1875,6 +1903,30 @@ TEST_F(Scan, TheScoutIsChosenByReferenceOrFrameAndNeverInTheSeriesOrientation) {
   first->ReferencedUids = {"1.2.3"};
   EXPECT_TRUE(choose(2).empty());
   EXPECT_EQ(form->Store.SeriesRecords(2)->ScoutImage, 1);  // something is referenced
+}
+
+// The scouts loaded for a series are of its patient item: scout lines join them, also
+// where the scout's file leaves out the Patient ID that the slices give.
+TEST_F(Scan, TheScoutsOfASeriesAreOfItsPatient) {
+  makeMedium(medium.path(), 2);
+  for (const auto& entry : fs::directory_iterator(medium / "CT")) {
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(entry.path().c_str()).good());
+    OFString type;
+    file.getDataset()->findAndGetOFStringArray(DCM_ImageType, type);
+    if (type.find("LOCALIZER") == OFString_npos) continue;
+    // Written over the file that it is read from.
+    file.loadAllDataIntoMemory();
+    file.getDataset()->findAndDeleteElement(DCM_PatientID);
+    ASSERT_TRUE(file.saveFile(entry.path().c_str(), file.getDataset()->getOriginalXfer()).good());
+  }
+  form->openForReal = true;
+  scan(medium / "CT");
+  ASSERT_EQ(items()->RootCount(), 1);
+  ASSERT_EQ(viewportSlots(), (std::vector<int32_t>{0, 2, 199, 199}));
+  ASSERT_EQ(form->Store.SeriesRecords(3)->ImageCount, 1);
+  EXPECT_TRUE(form->Store.OneStudyOfOnePatient(3, 1, 2, 1));
+  EXPECT_TRUE(form->Store.OneStudyOfOnePatient(0, 1, 2, 1));
 }
 
 TEST_F(Scan, OtherModalitiesTakeTheirOwnLayout) {

@@ -132,6 +132,15 @@ protected:
     form->Store.ScoutRefSlot = 0;
     form->Store.ScoutRefImage = 5;
   }
+  // Three more axials, series 4, in the planes of slices 1 to 3.
+  static std::vector<dicomfiles::Image> MoreAxials() {
+    std::vector<dicomfiles::Image> more;
+    for (int k = 0; k < 3; ++k) {
+      more.push_back(Axial(k));
+      more.back().seriesNumber = "4";
+    }
+    return more;
+  }
   TFORM_MAIN* LocalizerViewport(int32_t size = 402) {
     TFORM_MAIN* v = MakeViewport(size, size, 1, 2);
     v->FShowText = v->FShowOrientation = v->FShowScale = v->FShowButtons = 0;
@@ -304,6 +313,95 @@ TEST_F(ScoutLineTest, ReferenceOfAnotherStudyStopsLaterScoutRepaints) {
   EXPECT_EQ(v->FForceScoutLines, 0);
 }
 
+// Fault: a faulty anonymiser gave two patients one Study Instance UID, and the slices of
+// one were drawn on the localizer of the other. Lines join the images of one patient
+// item; where the item of a series is not known, of patients that their headers do not
+// tell apart. The axials are Doe^John, P1.
+struct PatientCase {
+  const char* name;
+  int32_t axialsItem, localizerItem;  // patient items of the browser; 0: not known
+  const char* localizerName;
+  const char* localizerId;
+  bool lines;
+};
+void PrintTo(const PatientCase& c, std::ostream* os) { *os << c.name; }
+
+class ScoutPatients : public ScoutLineTest, public testing::WithParamInterface<PatientCase> {};
+
+TEST_P(ScoutPatients, LinesJoinOnlyImagesOfOnePatient) {
+  const PatientCase& c = GetParam();
+  dicomfiles::Image localizer = Localizer();
+  localizer.patientName = c.localizerName;
+  localizer.patientId = c.localizerId;
+  LoadAxialsAndLocalizer(localizer);
+  ASSERT_EQ(Record(0, 5).StudyInstanceUid, Record(2, 1).StudyInstanceUid);
+  form->Store.SeriesRecords(0)->BrowserKey.Patient = c.axialsItem;
+  form->Store.SeriesRecords(2)->BrowserKey.Patient = c.localizerItem;
+  TFORM_MAIN* v = LocalizerViewport();
+  // Forced, as when a series has just opened: the render goes on to the lines.
+  v->FForceScoutLines = 1;
+  v->RedrawViewport();
+  const QImage p = PanelImage(v, 1);
+  EXPECT_EQ(RowHas(p, 45, kScanline), c.lines);
+  EXPECT_EQ(RowHas(p, 108, kActive), c.lines);
+  EXPECT_EQ(g_lines.size(), c.lines ? 3u : 0u);
+  EXPECT_EQ(Record(2, 1).RenderMark, c.lines);
+  // A scout repaint of the other patient's localizer stops early, as of another study.
+  v->ClearImagePanels();
+  v->RedrawScoutLines();
+  EXPECT_EQ(IsBlack(PanelImage(v, 1).pixel(200, 200)), !c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScoutPatients,
+    testing::Values(PatientCase{"one_item_whatever_the_headers_say", 4, 4, "Zweit^Anna", "P2", true},
+                    PatientCase{"two_items", 4, 5, "Doe^John", "P1", false},
+                    PatientCase{"headers_of_one_patient", 0, 0, "DOE^JOHN", "p1", true},
+                    PatientCase{"headers_of_another_id", 0, 0, "Doe^John", "P2", false},
+                    PatientCase{"headers_of_another_name", 0, 0, "Zweit^Anna", "P1", false},
+                    PatientCase{"header_without_the_id", 0, 0, "Doe^John", "", false},
+                    PatientCase{"one_item_not_known", 4, 0, "Zweit^Anna", "P2", false},
+                    PatientCase{"one_item_not_known_same_header", 0, 4, "Doe^John", "P1", true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The print page and the inset ask the same: another patient's series of the same study
+// draws no line, the same patient's does.
+TEST_F(ScoutLineTest, PrintPageAndInsetDrawNoLinesOfAnotherPatient) {
+  LoadAxialsAndLocalizer();
+  std::vector<dicomfiles::Image> other = MoreAxials();
+  for (dicomfiles::Image& image : other) {
+    image.patientName = "Zweit^Anna";
+    image.patientId = "P2";
+  }
+  LoadSeries(4, other);
+  TPanel* back = MakePage();
+  TFORM_MAIN* target = LocalizerViewport();
+  target->SetParent(back);
+  target->FPrintPage = 1;
+  for (const int32_t slot : {0, 4}) MakeViewport(200, 200, 1, slot)->SetParent(back);
+  target->RedrawViewport();
+  ASSERT_EQ(g_lines.size(), 20u);
+  for (const TRecordedLine& line : g_lines) EXPECT_EQ(line.ReferenceSeries, 3);
+  ControlTable[17] = nullptr;
+
+  // The localizer as the inset scout of either series.
+  for (const int32_t slot : {0, 4}) {
+    SCOPED_TRACE(slot);
+    LoadSeries(slot + 1, {Localizer()});
+    form->Store.SeriesRecords(slot)->ScoutImage = 1;
+    TFORM_MAIN* v = MakeViewport(402, 402, 1, slot);
+    v->FShowText = v->FShowOrientation = v->FShowScale = 0;
+    v->FScoutInImage = 1;
+    g_lines.clear();
+    v->RedrawViewport();
+    EXPECT_EQ(g_lines.size(), slot == 0 ? 3u : 0u);
+    // The shown slice 1 at row 10 of the inset, below its 16-pixel strip.
+    const QImage p = PanelImage(v, 1);
+    EXPECT_EQ(p.pixel(50, 16 + 9) == kActive || p.pixel(50, 16 + 10) == kActive || p.pixel(50, 16 + 11) == kActive,
+              slot == 0);
+  }
+}
+
 // Fault: the section was as large as the whole zoomed image.
 TEST_F(ScoutLineTest, ZoomedAndPannedTheLinesStayOnTheirRowsAndTheSectionInThePanel) {
   LoadAxialsAndLocalizer();
@@ -350,13 +448,7 @@ TEST_F(ScoutLineTest, PrintPageLinksDrawOnlyTheListedViewports) {
   // Slot 0: axials (series 3); slot 4: three more axials (series 4); slot 6: a
   // sagittal image (series 5); slot 2: the localizer.
   LoadAxialsAndLocalizer();
-  std::vector<dicomfiles::Image> more;
-  for (int k = 0; k < 3; ++k) {
-    dicomfiles::Image image = Axial(k);
-    image.seriesNumber = "4";
-    more.push_back(image);
-  }
-  LoadSeries(4, more);
+  LoadSeries(4, MoreAxials());
   dicomfiles::Image sagittal = Localizer();
   sagittal.position = "0\\-50\\50";
   sagittal.orientation = "0\\1\\0\\0\\0\\-1";
