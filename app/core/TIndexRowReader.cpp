@@ -699,12 +699,6 @@ void TIndexRowReader::RefileChangedReports(TIndexRowTable& Reports, const TIndex
     if (!now.Known || !report.Stamp.Known || now == report.Stamp) continue;
     TIndexRowTable fresh{reportRow(QVContentReport(TQVString(path)), path)};
     TIndexRow& row = fresh.front();
-    const TFiledPatient& filed = report.Patient;
-    const bool stands =
-        filed.Known && !QVReportPatient(row.Caption, row.Column(IndexColumn::BirthDate))
-                             .contradicts(QVReportPatient(filed.Name, filed.BirthDate, filed.PatientId));
-    report.Stamp = now;
-    if (stands) continue;
     const fs::path folder = fs::path(path).parent_path();
     TIndexRowTable images;
     for (const TIndexRow& image : Images)

@@ -161,10 +161,9 @@ public:
   // content.xml would file them: each row gives the patient that its file names, and
   // FileReports finds its patient among the image rows from FirstImage on (the folder's).
   void AddReportFiles(const std::vector<std::string>& Paths, size_t FirstImage);
-  // Report rows whose files changed since they were filed: one whose file now names
-  // another patient than its filing (another report written over it), or that was filed
-  // with nobody, is filed anew as AddReportFiles files it, among the image rows of Images
-  // in its folder; any other keeps its filing.
+  // Report rows whose files changed since they were filed (another report may have been
+  // written over one): each is filed anew as AddReportFiles files a new file, among the
+  // image rows of Images in its folder.
   static void RefileChangedReports(TIndexRowTable& Reports, const TIndexRowTable& Images);
 
 private:

@@ -26,11 +26,11 @@ struct QVImageIdentity {
   bool namesPatient() const;
   // Two known identities that name another patient or another image: the patient by
   // QVReportPatient's rule (every field that both give agrees: Patient ID, birth date
-  // and the name part by part; a name of fewer parts only with the same Patient ID), the
-  // Series and SOP Instance UID where both give them, the Study Instance UID where both
-  // give one, UIDs as written, trimmed. One that names a patient against one that names
-  // none differs, and so do two that name a patient without a name or Patient ID that
-  // both give. A field that one side does not give neither proves nor refutes; an empty
+  // and the name part by part; a name of fewer parts only with the same Patient ID or
+  // birth date), the Series and SOP Instance UID where both give them, the Study
+  // Instance UID where both give one, UIDs as written, trimmed. One that names a patient
+  // against one that names none differs, and so do two that name a patient without a
+  // name or Patient ID that both give. A field that one side does not give neither proves nor refutes; an empty
   // field of a whole source is given only to another whole source. An unknown identity
   // differs from none.
   bool differs(const QVImageIdentity& other) const;

@@ -4,7 +4,7 @@
 #include "TQVString.h"
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -16,48 +16,79 @@ std::string part(const std::string& text, size_t start, size_t length) {
 
 std::string trimmed(const std::string& text) { return TQVString(text).trim(kQVBlanks); }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// A text in small letters, whatever the script; UTF-8 that a writer encoded twice reads
+// as it was.
+std::string foldedText(const std::string& text) { return lowerCaseText(repairedUtf8(text)); }
 
-// A name in small letters with the German umlauts and sharp s spelled out; UTF-8 that a
-// writer encoded twice reads as it was.
-std::string comparedName(const std::string& name) {
-  static const std::pair<const char*, const char*> spelled[] = {
-      {"\xC3\xA4", "ae"}, {"\xC3\xB6", "oe"}, {"\xC3\xBC", "ue"}, {"\xC3\x9F", "ss"}};
-  const std::string lower = lowerCaseText(repairedUtf8(name));
-  std::string out;
-  out.reserve(lower.size() + 4);
-  for (size_t i = 0; i < lower.size(); ++i) {
-    bool replaced = false;
-    for (const auto& s : spelled)
-      if (lower.compare(i, 2, s.first) == 0) {
-        out += s.second;
-        ++i;
-        replaced = true;
-        break;
+// A German letter of a name in small letters (UTF-8), and how a writer without it puts
+// it: spelled out, or without its dots (the sharp s has no such form).
+struct Umlaut {
+  const char* letter;
+  const char* spelled;
+  const char* dropped;
+};
+const Umlaut kUmlauts[] = {
+    {"\xC3\xA4", "ae", "a"}, {"\xC3\xB6", "oe", "o"}, {"\xC3\xBC", "ue", "u"}, {"\xC3\x9F", "ss", nullptr}};
+
+bool startsWith(const std::string& text, size_t at, const char* start) {
+  return start && text.compare(at, std::strlen(start), start) == 0;
+}
+
+// Two spellings of one name (in small letters): the same letters, where an umlaut of
+// one side stands against its spelling ("ue") or its letter without dots ("u") on the
+// other. Where neither side writes the umlaut the letters count as they are, so that
+// Bauer and Baur stay two names.
+bool sameSpelling(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const auto hasUmlaut = [](const std::string& text) { return text.find('\xC3') != std::string::npos; };
+  if (!hasUmlaut(a) && !hasUmlaut(b)) return false;
+  // agree[i * (m + 1) + j]: the rest of a from i agrees with the rest of b from j.
+  const size_t n = a.size(), m = b.size();
+  std::vector<char> agree((n + 1) * (m + 1), 0);
+  const auto at = [&](size_t i, size_t j) -> char& { return agree[i * (m + 1) + j]; };
+  at(n, m) = 1;
+  for (size_t i = n + 1; i-- > 0;)
+    for (size_t j = m + 1; j-- > 0;) {
+      if (i == n && j == m) continue;
+      bool same = i < n && j < m && a[i] == b[j] && at(i + 1, j + 1);
+      for (const Umlaut& u : kUmlauts) {
+        const size_t length = std::strlen(u.letter);
+        // The letter on the side of a, a spelling of it on the side of b; and the other way round.
+        if (startsWith(a, i, u.letter) && !startsWith(b, j, u.letter))
+          same = same || (startsWith(b, j, u.spelled) && at(i + length, j + 2)) ||
+                 (startsWith(b, j, u.dropped) && at(i + length, j + 1));
+        if (startsWith(b, j, u.letter) && !startsWith(a, i, u.letter))
+          same = same || (startsWith(a, i, u.spelled) && at(i + 2, j + length)) ||
+                 (startsWith(a, i, u.dropped) && at(i + 1, j + length));
       }
-    if (!replaced) out += lower[i];
-  }
-  return out;
+      at(i, j) = same;
+    }
+  return at(0, 0);
 }
 
-// The words of a text, as they stand between blanks (and the separators given).
-std::vector<std::string> wordsOf(const std::string& text, const char* separators = "") {
-  std::vector<std::string> words;
-  const auto separates = [&](char c) { return isBlank(c) || (c != '\0' && std::strchr(separators, c)); };
-  for (size_t i = 0; i < text.size();) {
-    while (i < text.size() && separates(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !separates(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
+// Each word of few pairs with a word of its own among many, by their spelling (a
+// matching of the two lists, so that no word of many serves twice).
+bool wordsAmong(const std::vector<std::string>& few, const std::vector<std::string>& many) {
+  if (few.size() > many.size()) return false;
+  std::vector<int> partner(many.size(), -1);
+  std::vector<char> tried;
+  // Finds a word of many for word w of few, moving earlier pairs where that frees one.
+  std::function<bool(size_t)> pair = [&](size_t w) {
+    for (size_t k = 0; k < many.size(); ++k) {
+      if (tried[k] || !sameSpelling(few[w], many[k])) continue;
+      tried[k] = 1;
+      if (partner[k] < 0 || pair(size_t(partner[k]))) {
+        partner[k] = int(w);
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t w = 0; w < few.size(); ++w) {
+    tried.assign(many.size(), 0);
+    if (!pair(w)) return false;
   }
-  return words;
-}
-
-// The words of a text joined by one blank.
-std::string collapsed(const std::string& text) {
-  std::string out;
-  for (const std::string& word : wordsOf(text)) out += (out.empty() ? "" : " ") + word;
-  return out;
+  return true;
 }
 
 std::vector<std::string> componentsOf(const std::string& text, char separator) {
@@ -71,33 +102,44 @@ std::vector<std::string> componentsOf(const std::string& text, char separator) {
   return components;
 }
 
-// An ID as words of capitals and digits: case, padding, punctuation and the zeros in
-// front of its first number aside, and each run of bytes beyond ASCII as one mark, so a
-// character set that an index writer lost reads as the file's.
-std::vector<std::string> idWordsOf(const std::string& text) {
+// A letter or digit of a text in small letters; bytes beyond ASCII are the letters of
+// other scripts.
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The runs of letters and digits of a text in small letters; hyphens, blanks and other
+// punctuation stand between them. With titles, a run that a point ends (an initial, an
+// abbreviated title: "Dr.", "B.") and "dr" and "prof" are left out.
+std::vector<std::string> lettersOf(const std::string& text, bool titles) {
   std::vector<std::string> words;
   std::string word;
-  const auto endWord = [&] {
-    if (!word.empty()) words.push_back(word);
-    word.clear();
-  };
-  bool beyondAscii = false;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      if (!beyondAscii) word += '\x01';
-      beyondAscii = true;
-      continue;
-    }
-    beyondAscii = false;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (isLetter(c)) {
       word += c;
       continue;
     }
-    endWord();
+    const bool title = titles && (c == '.' || word == "dr" || word == "prof");
+    if (!word.empty() && !title) words.push_back(word);
+    word.clear();
   }
-  endWord();
+  return words;
+}
+
+// The words of a name without its titles.
+std::vector<std::string> nameWordsOf(const std::string& text) { return lettersOf(text, true); }
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// An ID as words of letters and digits: case, padding, punctuation and the zeros in
+// front of its first number aside; letters beyond ASCII count as they are.
+std::vector<std::string> idWordsOf(const std::string& text) {
+  std::vector<std::string> words = lettersOf(foldedText(text), false);
   // A number that a writer took from a database loses its leading zeros.
   if (!words.empty()) {
     std::string& first = words.front();
@@ -109,48 +151,12 @@ std::vector<std::string> idWordsOf(const std::string& text) {
   return words;
 }
 
-// A title in front of a name, which tells no patient apart.
-bool isTitle(const std::string& word) {
-  return word.back() == '.' || word == "dr" || word == "prof";
-}
-
-// The words of a name (small letters, umlauts spelled out) as spellings of one name read
-// alike: titles left out, hyphens and other punctuation between words, and an umlaut's
-// spelling ("ue") as its letter without the dots ("u"); sorted, each once.
-std::vector<std::string> looseWords(const std::vector<std::string>& words) {
-  std::set<std::string> loose;
-  for (const std::string& word : words) {
-    if (isTitle(word)) continue;
-    std::string piece;
-    const auto endPiece = [&] {
-      if (!piece.empty()) loose.insert(piece);
-      piece.clear();
-    };
-    for (char c : word) {
-      const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
-      if (!letter) {
-        endPiece();
-        continue;
-      }
-      // "ae", "oe" and "ue" read as the vowel alone.
-      if (c == 'e' && !piece.empty() && (piece.back() == 'a' || piece.back() == 'o' || piece.back() == 'u')) continue;
-      piece += c;
-    }
-    endPiece();
-  }
-  return {loose.begin(), loose.end()};
-}
-
-// One sorted list of words holds the other's.
-bool oneAmongOther(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return std::includes(a.begin(), a.end(), b.begin(), b.end()) || std::includes(b.begin(), b.end(), a.begin(), a.end());
-}
-
-// Both given and equal, or both left out; one given alone is a part fewer on the other side.
+// Both given and of one spelling, or both left out; one given alone is a part fewer on
+// the other side.
 enum class PartMatch { Same, Fewer, Other };
 PartMatch matchPart(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return a.empty() == b.empty() ? PartMatch::Same : PartMatch::Fewer;
-  return a == b ? PartMatch::Same : PartMatch::Other;
+  return sameSpelling(a, b) ? PartMatch::Same : PartMatch::Other;
 }
 
 }  // namespace
@@ -158,28 +164,31 @@ PartMatch matchPart(const std::string& a, const std::string& b) {
 QVReportPatient::QVReportPatient(const std::string& name, const std::string& birthDate, const std::string& id,
                                  bool whole) {
   // Of a name in several representations ("=") the first counts.
-  std::string text = comparedName(name);
+  std::string text = foldedText(name);
   text = trimmed(text.substr(0, text.find('=')));
+  std::vector<std::string> family, suffix;
   if (text.find('^') != std::string::npos) {
     // Family, given, middle, prefix (a title: not compared), suffix.
     const std::vector<std::string> parts = componentsOf(text, '^');
-    m_strFamilyName = collapsed(parts[0]);
+    family = nameWordsOf(parts[0]);
     for (size_t k = 1; k <= 2 && k < parts.size(); ++k)
-      for (std::string& word : wordsOf(parts[k])) m_givenNames.push_back(std::move(word));
-    if (parts.size() > 4) m_strSuffix = collapsed(parts[4]);
+      for (std::string& word : nameWordsOf(parts[k])) m_givenNames.push_back(std::move(word));
+    if (parts.size() > 4) suffix = lettersOf(parts[4], false);
     m_bSplit = true;
   } else if (text.find(',') != std::string::npos) {
     const size_t comma = text.find(',');
-    m_strFamilyName = collapsed(text.substr(0, comma));
-    m_givenNames = wordsOf(text.substr(comma + 1), ",");
+    family = nameWordsOf(text.substr(0, comma));
+    m_givenNames = nameWordsOf(text.substr(comma + 1));
     m_bSplit = true;
   }
   if (m_bSplit) {
-    m_words = wordsOf(m_strFamilyName);
+    m_strFamilyName = joined(family);
+    m_strSuffix = joined(suffix);
+    m_words = family;
     m_words.insert(m_words.end(), m_givenNames.begin(), m_givenNames.end());
-    for (std::string& word : wordsOf(m_strSuffix)) m_words.push_back(std::move(word));
+    m_words.insert(m_words.end(), suffix.begin(), suffix.end());
   } else {
-    m_words = wordsOf(text);
+    m_words = nameWordsOf(text);
   }
   std::sort(m_words.begin(), m_words.end());
   m_id = idWordsOf(id);
@@ -218,14 +227,16 @@ QVReportPatient::NameMatch QVReportPatient::matchName(const QVReportPatient& oth
       fewer = fewer || part == PartMatch::Fewer;
     }
     const size_t common = std::min(m_givenNames.size(), other.m_givenNames.size());
-    if (!std::equal(m_givenNames.begin(), m_givenNames.begin() + std::ptrdiff_t(common), other.m_givenNames.begin()))
+    if (!std::equal(m_givenNames.begin(), m_givenNames.begin() + std::ptrdiff_t(common), other.m_givenNames.begin(),
+                    sameSpelling))
       return NameMatch::Other;
     fewer = fewer || m_givenNames.size() != other.m_givenNames.size();
     return fewer ? NameMatch::Fewer : NameMatch::Same;
   }
   // A name of words: the same words, or the words of the one among the other's.
-  if (m_words == other.m_words) return NameMatch::Same;
-  return oneAmongOther(m_words, other.m_words) ? NameMatch::Fewer : NameMatch::Other;
+  const bool mineFewer = m_words.size() < other.m_words.size();
+  if (!wordsAmong(mineFewer ? m_words : other.m_words, mineFewer ? other.m_words : m_words)) return NameMatch::Other;
+  return m_words.size() == other.m_words.size() ? NameMatch::Same : NameMatch::Fewer;
 }
 
 bool QVReportPatient::birthDateAgrees(const QVReportPatient& other) const {
@@ -239,21 +250,19 @@ bool QVReportPatient::birthDateAgrees(const QVReportPatient& other) const {
          (shortYear ? m_nYear % 100 == other.m_nYear % 100 : m_nYear == other.m_nYear);
 }
 
+bool QVReportPatient::birthDateConfirms(const QVReportPatient& other) const {
+  return m_nMonth != 0 && other.m_nMonth != 0 && birthDateAgrees(other);
+}
+
 QVReportPatient::Match QVReportPatient::match(const QVReportPatient& other) const {
-  bool idAgrees = false;
-  if (bothGive(m_bIdGiven, other.m_bIdGiven, other)) {
-    if (m_id != other.m_id) return Match::Other;
-    // Two empty IDs agree, but name nobody.
-    idAgrees = !m_id.empty();
-  }
-  if (bothGive(m_bBirthDateGiven, other.m_bBirthDateGiven, other) && !birthDateAgrees(other)) return Match::Other;
-  bool named = false;
-  if (bothGive(m_bNameGiven, other.m_bNameGiven, other)) {
-    const NameMatch name = matchName(other);
-    if (name == NameMatch::Other || (name == NameMatch::Fewer && !idAgrees)) return Match::Other;
-    named = true;
-  }
-  return named || idAgrees ? Match::Same : Match::Unknown;
+  if (contradicts(other)) return Match::Other;
+  // Two empty IDs agree, but name nobody.
+  const bool idAgrees = bothGive(m_bIdGiven, other.m_bIdGiven, other) && !m_id.empty();
+  if (!bothGive(m_bNameGiven, other.m_bNameGiven, other)) return idAgrees ? Match::Same : Match::Unknown;
+  // A name of fewer parts may be another patient's of the same family: only a Patient ID
+  // or a birth date that both give tells.
+  if (matchName(other) == NameMatch::Fewer && !idAgrees && !birthDateConfirms(other)) return Match::Other;
+  return Match::Same;
 }
 
 bool QVReportPatient::isSamePatient(const QVReportPatient& other) const { return match(other) == Match::Same; }
@@ -261,12 +270,7 @@ bool QVReportPatient::isSamePatient(const QVReportPatient& other) const { return
 bool QVReportPatient::contradicts(const QVReportPatient& other) const {
   if (bothGive(m_bIdGiven, other.m_bIdGiven, other) && m_id != other.m_id) return true;
   if (bothGive(m_bBirthDateGiven, other.m_bBirthDateGiven, other) && !birthDateAgrees(other)) return true;
-  if (m_words.empty() || other.m_words.empty()) return false;
-  if (!m_bSplit || !other.m_bSplit) return !oneAmongOther(looseWords(m_words), looseWords(other.m_words));
-  const std::vector<std::string> family = looseWords(wordsOf(m_strFamilyName));
-  const std::vector<std::string> otherFamily = looseWords(wordsOf(other.m_strFamilyName));
-  if (!family.empty() && !otherFamily.empty() && family != otherFamily) return true;
-  return !oneAmongOther(looseWords(m_givenNames), looseWords(other.m_givenNames));
+  return bothGive(m_bNameGiven, other.m_bNameGiven, other) && matchName(other) == NameMatch::Other;
 }
 
 bool QVReportPatient::mayBe(const QVReportPatient& other) const {
@@ -306,11 +310,17 @@ int QVReportPatient::patientAmong(const std::vector<QVReportPatient>& patients) 
   if (same.empty() || !sameAs(patients, same, same)) return -1;
   // A patient that may as well be one whom the report does not name is not the report's:
   // images without birth date beside those of a namesake born on another day, whatever
-  // their Patient IDs (another hospital gives another).
+  // their Patient IDs (another hospital gives another). Nor is one where the report may
+  // as well be another patient's: a name of fewer parts that another of the family fits,
+  // whose birth date is not known.
   for (int a : same) {
+    const QVReportPatient& patient = patients[size_t(a)];
     bool uncertain = false;
-    for (int b : others)
-      uncertain = uncertain || (patients[size_t(a)].mayBe(patients[size_t(b)]) && !mayBe(patients[size_t(b)]));
+    for (int b : others) {
+      const QVReportPatient& other = patients[size_t(b)];
+      uncertain = uncertain || (patient.mayBe(other) && !mayBe(other)) ||
+                  (mayBe(other) && !contradicts(other) && !patient.isSamePatient(other));
+    }
     if (!uncertain) return a;
   }
   return -1;

@@ -32,25 +32,25 @@ public:
   bool namesPatient() const;
   // Every field that both give must agree. Patient IDs agree by their words of letters
   // and digits, without regard to case, padding, punctuation or the zeros in front of
-  // the number it begins with ("0012345" = "12345"). Birth dates as dates; a
-  // two-digit year agrees with the last two digits of the other's year. Names part by
-  // part: the family name as a whole, each given-name word (middle names included) in
-  // its place, and the suffix; without regard to case or the number of blanks, with ä,
-  // ö, ü and ß as ae, oe, ue and ss (Müller and Muller are two names), and UTF-8 that a
-  // writer encoded twice as it was; a title in front does not count. A name of words is
-  // compared by its words. A name with fewer parts than the other (no given name, one
-  // given name of two) agrees only where a Patient ID that both give agrees.
+  // the number it begins with ("0012345" = "12345"); letters beyond ASCII count as they
+  // are. Birth dates as dates; a two-digit year agrees with the last two digits of the
+  // other's year. Names part by part: the family name as a whole, each given-name word
+  // (middle names included) in its place, and the suffix; without regard to case, blanks,
+  // hyphens or other punctuation, with titles left out (a word that a point ends, "Dr",
+  // "Prof") and UTF-8 that a writer encoded twice as it was. An umlaut or sharp s of one
+  // name agrees with its spelling in the other (ü: "ue"), and ä, ö, ü with their letter
+  // without dots ("u"); where neither writes it, letters count as they are (Müller =
+  // Mueller = Muller, but Bauer and Baur are two names). A name of words is compared by
+  // its words. A name with fewer parts than the other (no given name, one given name of
+  // two) agrees only where a Patient ID or birth date that both give agrees.
   Match match(const QVReportPatient& other) const;
   // match gives Same.
   bool isSamePatient(const QVReportPatient& other) const;
-  // The two name other patients, however either spells the name: a Patient ID or birth
-  // date that both give differs, or the names that both give have another family name,
-  // or a given name of each that is not among the other's. Names count by their words,
-  // without regard to case, hyphens or other punctuation, with umlauts written out or
-  // dropped alike (Müller, Mueller, MULLER) and titles left out (a word ending in a
-  // point, "Dr", "Prof"); a name of fewer parts (no given name, a middle name on one side
-  // only) names no other patient. What isSamePatient cannot confirm may still not
-  // contradict: a report filed by its Patient ID is shown unless its own fields do.
+  // The two name other patients: a Patient ID, birth date or name that both give
+  // disagrees, as match compares them; a name of fewer parts (no given name, a middle
+  // name on one side only) names no other patient. What isSamePatient cannot confirm may
+  // still not contradict: a report filed by its Patient ID is shown unless its own
+  // fields do.
   bool contradicts(const QVReportPatient& other) const;
 
   // The first of the patients that this report belongs to, or -1. The patients that
@@ -69,6 +69,8 @@ private:
   enum class NameMatch { Same, Fewer, Other };
   NameMatch matchName(const QVReportPatient& other) const;
   bool birthDateAgrees(const QVReportPatient& other) const;
+  // Both give a birth date that reads as a date, and they agree.
+  bool birthDateConfirms(const QVReportPatient& other) const;
   // Nothing tells the two apart but, perhaps, their Patient IDs: the names agree or one
   // has fewer parts, and the birth dates do not differ.
   bool mayBe(const QVReportPatient& other) const;
@@ -87,15 +89,16 @@ private:
   bool m_bNameGiven = false;
   bool m_bIdGiven = false;
   bool m_bBirthDateGiven = false;
-  // The name as compared (small letters, umlauts spelled out, blanks collapsed): split
-  // into its parts, or only its words where it cannot be split.
+  // The name as compared (small letters, words of letters and digits without titles,
+  // one blank between them): split into its parts, or only its words where it cannot be
+  // split.
   bool m_bSplit = false;
   std::string m_strFamilyName;
   std::vector<std::string> m_givenNames;
   std::string m_strSuffix;
   // Every word of the name, sorted.
   std::vector<std::string> m_words;
-  // The Patient ID as words of capitals and digits.
+  // The Patient ID as words of letters and digits, in small letters.
   std::vector<std::string> m_id;
   // The birth date read as a date: year 0 when it is none; m_bShortYear for a
   // two-digit year. A text that is no date is compared as it stands.

@@ -1371,25 +1371,71 @@ TEST_F(Scan, AFolderThatTakesNoIndexFilesItsReportsAsItsIndexWould) {
   }
 }
 
+// Fault: the viewer's own filing refused spellings of the patient's name that the report
+// window took: these reports were hidden from their patient, whether the viewer's own
+// index or the scan filed them. Each folder holds the patient's images, another
+// patient's, and the report, of the patient's birth date.
+TEST_F(Scan, AReportThatSpellsItsPatientsNameOtherwiseIsFiledWithHer) {
+  const struct {
+    const char* folder;
+    const char* images;
+    const char* last;
+    const char* first;
+  } spellings[] = {{"dropped", "M\xFCller^J\xFCrgen", "Muller", "Jurgen"},
+                   {"hyphen", "Meier^Anna Lena", "Meier", "Anna-Lena"},
+                   {"middle", "Meier^Anna^Maria", "Meier", "Anna"},
+                   {"nofirst", "Meier^Anna", "Meier", ""},
+                   {"title", "Meier^Anna", "Dr. Meier", "Anna"}};
+  for (const auto& spelling : spellings)
+    for (const bool indexed : {true, false}) {
+      const std::string name = spelling.folder + std::string(indexed ? "-indexed" : "-loose");
+      SCOPED_TRACE(name);
+      medium.makeFolder(name);
+      // A folder whose content.xml cannot be written takes no index.
+      if (!indexed) fs::create_directory(medium / (name + "/content.xml"));
+      writeSeries(medium / name, spelling.images, "CT", "5", 2, "M-1", "19700101");
+      writeSeries(medium / name, "Becker^Bert", "MR", "6", 2, "B-1", "19650505", "BE");
+      medium.write(name + "/BEFUND.BDT", bdtOf(spelling.last, spelling.first, "01011970"));
+      form->lvBDTList.clear();
+      ASSERT_EQ(scanAtTheNextStart(medium / name), 0);
+      EXPECT_EQ(fs::is_regular_file(medium / (name + "/content.xml")), indexed);
+      const std::string filed = filings(form->lvBDTList)["BEFUND.BDT"];
+      EXPECT_EQ(filed.substr(filed.rfind(' ') + 1), "M-1") << filed;
+    }
+}
+
 // Fault: a report written over with another patient's while the viewer ran stayed with
 // nobody until the next start. Filed anew when asked, it goes to the patient it names
-// now; one rewritten for its own patient, however spelled, keeps its filing.
+// now, as a new file of that content would go; one rewritten for its own patient,
+// however spelled, keeps its filing.
+// Fault: then one that named nobody else was kept where it was filed: Baur's report
+// written over Bauer's, of his birth date, was shown with Bauer's images, and one of a
+// family name alone, without birth date, with the patient of that family name.
 TEST_F(Scan, AReportWrittenOverWhileTheViewerRunsIsFiledAnew) {
   writeFolderOfTwo(medium, "export");
+  medium.makeFolder("bauer");
+  writeSeries(medium / "bauer", "Bauer^Hans", "CT", "3", 2, "H-1", "19700101");
+  medium.write("bauer/BAUER.BDT", bdtOf("Bauer", "Hans", "01011970"));
   ASSERT_EQ(scan(medium / "export"), 0);
-  const auto filedAlpha = [&] { return filings(form->lvBDTList)["ALPHA.BDT"]; };
-  ASSERT_EQ(filedAlpha(), "Alpha^Anna A-1");
+  ASSERT_EQ(scan(medium / "bauer"), 0);
   const struct {
+    const char* file;
     std::string report;
     const char* filed;
-  } steps[] = {{bdtOf("ALPHA", "ANNA", "01011970", "Nachtrag zum Befund"), "Alpha^Anna A-1"},
-               {bdtOf("Becker", "Bert", "05051965", "Befund Becker"), "Becker^Bert B-1"},
-               {bdtOf("Other", "Otto", "02021950", "Befund Otto ohne Bilder"), "-"},
-               {bdtOf("Alpha", "Anna", "01011970", "Wieder der eigene Befund"), "Alpha^Anna A-1"}};
+  } steps[] = {{"export/ALPHA.BDT", bdtOf("ALPHA", "ANNA", "01011970", "Nachtrag zum Befund"), "Alpha^Anna A-1"},
+               {"export/ALPHA.BDT", bdtOf("Becker", "Bert", "05051965", "Befund Becker"), "Becker^Bert B-1"},
+               {"export/ALPHA.BDT", bdtOf("Other", "Otto", "02021950", "Befund Otto ohne Bilder"), "-"},
+               {"export/ALPHA.BDT", bdtOf("Alpha", "Anna", "01011970", "Wieder der eigene Befund"), "Alpha^Anna A-1"},
+               {"export/ALPHA.BDT", bdtOf("Alpha", "", "", "Nur der Nachname"), "-"},
+               {"export/ALPHA.BDT", bdtOf("Alpha", "", "01011970", "Nachname und Geburtstag"), "Alpha^Anna A-1"},
+               {"bauer/BAUER.BDT", bdtOf("Bauer", "Hans", "01011970", "Befund Bauer"), "Bauer^Hans H-1"},
+               {"bauer/BAUER.BDT", bdtOf("Baur", "Hans", "01011970", "Tumor links (anderer Patient)"), "-"},
+               {"bauer/BAUER.BDT", bdtOf("Bauer", "Hans", "01011970", "Wieder Bauer"), "Bauer^Hans H-1"}};
   for (const auto& step : steps) {
-    medium.write("export/ALPHA.BDT", step.report);
+    SCOPED_TRACE(step.report);
+    medium.write(step.file, step.report);
     TIndexRowReader::RefileChangedReports(form->lvBDTList, form->lvAllList);
-    EXPECT_EQ(filedAlpha(), step.filed);
+    EXPECT_EQ(filings(form->lvBDTList)[fs::path(step.file).filename().string()], step.filed);
     EXPECT_EQ(filings(form->lvBDTList)["BECKER.BDT"], "Becker^Bert B-1");
   }
 }

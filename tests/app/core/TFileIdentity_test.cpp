@@ -148,7 +148,8 @@ TEST(IdentityOfAnIndex, ComparesWhatTheFormHoldsAndFills) {
 
 // The patient of an index entry of another writer against the file's header, by its
 // name part by part, its birth date and Patient ID: 'S' the same patient, 'O' another.
-// A name of fewer parts is the patient's only by a Patient ID that both give. An entry
+// A name of fewer parts is the patient's only by a Patient ID or birth date that both
+// give; an umlaut matches its spelling and its letter without dots. An entry
 // that gives neither a name nor an ID vouches for no patient. Faults: a row "Albers^Anna
 // Maria" showed files of "Albers^Anna Lena", a row "Albers" files of "Albers^Bert", a row
 // born 1970 those of a namesake born 1965, and a row without name and ID anyone's.
@@ -187,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatientCase{"other_second_given_name_same_id", "Albers^Anna Lena", "A-1", "", kMaria, 'O'},
         PatientCase{"missing_given_name", "Albers", "", "", "Albers^Bert", 'O'},
         PatientCase{"missing_given_name_same_id", "Albers", "A-1", "", "Albers^Bert", 'S'},
-        PatientCase{"missing_second_given_name", "Albers^Anna", "", "19700101", kMaria, 'O'},
+        PatientCase{"missing_second_given_name", "Albers^Anna", "", "", kMaria, 'O'},
+        PatientCase{"missing_second_given_name_same_birth_date", "Albers^Anna", "", "19700101", kMaria, 'S'},
         PatientCase{"missing_second_given_name_same_id", "Albers^Anna", "A-1", "", kMaria, 'S'},
         PatientCase{"missing_second_given_name_other_id", "Albers^Anna", "A-2", "", kMaria, 'O'},
         PatientCase{"more_given_names", "Albers^Anna Maria Luise", "", "", kMaria, 'O'},
@@ -203,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatientCase{"umlauts_spelled", "Mueller^Juergen", "", "", "M\xC3\xBCller^J\xC3\xBCrgen", 'S'},
         PatientCase{"capital_umlauts", "M\xC3\x9CLLER J\xC3\x9CRGEN", "", "", "Mueller^Juergen", 'S'},
         PatientCase{"sharp_s", "Strauss^Eva", "", "", "Strau\xC3\x9F^Eva", 'S'},
-        PatientCase{"umlaut_without_its_e", "Muller^J\xC3\xBCrgen", "", "", "M\xC3\xBCller^J\xC3\xBCrgen", 'O'},
+        PatientCase{"umlaut_without_its_dots", "Muller^J\xC3\xBCrgen", "", "", "M\xC3\xBCller^J\xC3\xBCrgen", 'S'},
+        PatientCase{"neither_writes_the_umlaut", "Muller^Jurgen", "", "", "Mueller^Juergen", 'O'},
         PatientCase{"another_family_name", "Becker^Anna Maria", "", "", kMaria, 'O'},
         PatientCase{"anonymised_header", kMaria, "", "", "", 'O'}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -242,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"no_birth_date", kMaria, "A-1", "", kMaria, 'S', 'O'},
                     HeaderCase{"no_id", kMaria, "", "19700101", kMaria, 'S', 'O'},
                     HeaderCase{"no_id_nor_birth_date", kMaria, "", "", kMaria, 'S', 'O'},
-                    HeaderCase{"no_id_fewer_given_names", kMaria, "", "19700101", "Albers^Anna", 'O', 'O'},
+                    HeaderCase{"no_id_fewer_given_names", kMaria, "", "19700101", "Albers^Anna", 'S', 'O'},
+                    HeaderCase{"no_id_nor_birth_date_fewer_given_names", kMaria, "", "", "Albers^Anna", 'O', 'O'},
                     HeaderCase{"no_id_another_name", "Becker^Bert", "", "", kMaria, 'O', 'O'},
                     HeaderCase{"no_birth_date_another_id", kMaria, "B-200", "", kMaria, 'O', 'O'},
                     HeaderCase{"no_name", "", "A-1", "19700101", kMaria, 'S', 'S'},

@@ -551,7 +551,12 @@ INSTANTIATE_TEST_SUITE_P(
                               false},
                     NamedCase{"another_given_name",
                               {{"3101", "Albers"}, {"3102", "Berta"}, {"3103", "01011970"}},
-                              false}),
+                              false},
+                    // Fault: "ue" read as "u" made Baur's report Bauer's.
+                    NamedCase{"a_family_name_of_one_letter_less",
+                              {{"3101", "Baur"}, {"3102", "Anna"}, {"3103", "01011970"}},
+                              false,
+                              "Bauer^Anna"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Fault: a report written over with another patient's while the viewer ran stayed hidden

@@ -187,9 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "MUELLER^JUERGEN|19581124|CT"},
         FilingCase{"report_without_birth_date", &kMeier, false, "Meier", "Hans", "", "Meier^Hans|19581124|CT"},
         // A name of fewer parts than the images' names is their patient's only by a Patient
-        // ID, which a BDT report does not give.
+        // ID, which a BDT report does not give, or by the birth date.
         FilingCase{"second_given_name_in_the_images", &kMeierSecondGivenName, false, "Meier", "Hans", "24111958",
-                   "Meier^Hans|19581124|"},
+                   "Meier^Hans Peter|19581124|CT"},
+        FilingCase{"second_given_name_in_the_images_no_birth_date", &kMeierSecondGivenName, false, "Meier", "Hans",
+                   "", "Meier^Hans||"},
         FilingCase{"both_given_names", &kMeierSecondGivenName, false, "Meier", "Hans  Peter", "24111958",
                    "Meier^Hans Peter|19581124|CT"},
         FilingCase{"birth_date_with_points", &kMeier, false, "MEIER", "hans", "24.11.1958", "Meier^Hans|19581124|CT"},

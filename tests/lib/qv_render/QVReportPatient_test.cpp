@@ -48,8 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"encoded_twice", "M\xC3\x83\xC2\xBCller^J\xC3\x83\xC2\xBCrgen", "", "", "Mueller^Juergen", "", "",
                  Match::Same},
         PairCase{"sharp_s_encoded_twice", "Strau\xC3\x83\xC5\xB8^Eva", "", "", "Strauss^Eva", "", "", Match::Same},
-        // The umlaut's spelling is "ue": Muller is another name.
-        PairCase{"umlaut_without_its_e", "Müller^Hans", "", "", "Muller^Hans", "", "", Match::Other},
         PairCase{"title_in_front", "Meier^Hans^^Dr.", "", "", "Meier, Hans", "", "", Match::Same},
         PairCase{"first_of_several_representations", "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA", "", "",
                  "YAMADA^TAROU", "", "", Match::Same},
@@ -74,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Match::Same},
         PairCase{"words_in_other_order", "Anna Maria Albers", "", "", "Albers^Anna Maria", "", "", Match::Same},
         PairCase{"words_of_another_name", "Albers Anna Lena", "", "", "Albers^Anna Maria", "", "", Match::Other},
-        // Fewer parts on one side: the same patient only by an ID that both give.
+        // Fewer parts on one side: the same patient only by an ID or birth date that both give.
         PairCase{"no_given_name", "Meier", "", "", "Meier^Hans", "", "", Match::Other},
         PairCase{"no_given_name_same_id", "Meier", "", "P-1", "Meier^Hans", "", "p 1", Match::Same},
         PairCase{"no_given_name_id_on_one_side", "Meier^", "", "P-1", "Meier^Hans", "", "", Match::Other},
@@ -83,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"fewer_words", "Meier Hans", "", "", "Meier^Hans Peter", "", "", Match::Other},
         PairCase{"no_family_name", "^Hans", "", "P1", "Meier^Hans", "", "P1", Match::Same},
         PairCase{"a_suffix_on_one_side", "Meier^Hans^^^jun.", "", "", "Meier^Hans", "", "", Match::Other},
+        PairCase{"no_given_name_same_birth_date", "Meier^", "01.01.1970", "", "Meier^Anna", "19700101", "",
+                 Match::Same},
+        PairCase{"middle_name_on_one_side_same_birth_date", "Meier^Anna", "01.01.1970", "", "Meier^Anna^Maria",
+                 "19700101", "", Match::Same},
+        PairCase{"fewer_parts_and_a_birth_date_that_is_no_date", "Meier^Anna", "1970", "", "Meier^Anna^Maria",
+                 "1970", "", Match::Other},
         // Patient IDs by their words, whatever the case and punctuation.
         PairCase{"same_id_other_form", "", "", "xl-0815", "", "", " XL 0815", Match::Same},
         PairCase{"other_id", "Meier^Hans", "", "P1", "Meier^Hans", "", "P2", Match::Other},
@@ -96,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Match::Other},
         PairCase{"id_on_one_side", "Meier^Hans", "", "P1", "Meier^Hans", "", "", Match::Same},
         PairCase{"the_same_id_other_name", "Albers^Anna", "", "B-200", "Becker^Bert", "", "B-200", Match::Other},
+        // Letters beyond ASCII count as they are, case aside.
+        PairCase{"ids_of_other_umlauts", "Meier^Hans", "", "M\xC3\x9C" "1", "Meier^Hans", "", "M\xC3\x96" "1", Match::Other},
+        PairCase{"id_of_an_umlaut_in_small_letters", "", "", "m\xC3\xBC-1", "", "", "M\xC3\x9C 1", Match::Same},
         // Birth dates as dates.
         PairCase{"digits_and_points", "Meier^Hans", "19581124", "", "Meier^Hans", "24.11.1958", "", Match::Same},
         PairCase{"short_form", "Meier^Hans", "241158", "", "Meier^Hans", "24.11.1958", "", Match::Same},
@@ -122,6 +129,68 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"birth_dates_alone", "", "19581124", "", "", "24.11.1958", "", Match::Unknown},
         PairCase{"a_name_against_an_id", "Meier^Hans", "", "", "", "", "P1", Match::Unknown}),
     [](const testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+
+// Two spellings of names, and whether they are one name: both the filing (match, with
+// the same birth date) and the report window's last check (contradicts) say so, either
+// way round. Fault: "ue" was read as "u" whatever the other name wrote, so Bauer's
+// images showed Baur's report; and the filing refused what the window took.
+struct SpellingCase {
+  const char* name;
+  const char* a;
+  const char* b;
+  bool same;
+};
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
+class NameSpelling : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(NameSpelling, JoinsOnlySpellingsOfOneName) {
+  const SpellingCase& c = GetParam();
+  const QVReportPatient a(c.a, "19700101"), b(c.b, "01.01.1970"), header(c.b, "19700101", "P-1", true);
+  EXPECT_EQ(a.match(b), c.same ? Match::Same : Match::Other);
+  EXPECT_EQ(b.match(a), c.same ? Match::Same : Match::Other);
+  EXPECT_EQ(a.contradicts(header), !c.same);
+  EXPECT_EQ(header.contradicts(a), !c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameSpelling,
+    testing::Values(
+        // Neither writes an umlaut: the letters as they are.
+        SpellingCase{"bauer_baur", "Bauer^Hans", "Baur^Hans", false},
+        SpellingCase{"sauer_saur", "SAUER^HANS", "Saur^Hans", false},
+        SpellingCase{"kraemer_kramer", "Kraemer^Eva", "Kramer^Eva", false},
+        SpellingCase{"michael_michal", "Meier^Michael", "Meier^Michal", false},
+        SpellingCase{"koehler_kohler", "Koehler, Jan", "Kohler, Jan", false},
+        SpellingCase{"mueller_muller", "Mueller^Hans", "Muller^Hans", false},
+        // An umlaut against its spelling, its letter without dots, or itself in capitals.
+        SpellingCase{"mueller", "Müller^Hans", "Mueller^Hans", true},
+        SpellingCase{"muller", "Müller^Hans", "Muller^Hans", true},
+        SpellingCase{"capitals_without_dots", "Müller^Hans", "MULLER^HANS", true},
+        SpellingCase{"capital_umlaut", "MÜLLER^HANS", "müller^hans", true},
+        SpellingCase{"kraemer_kramer_of_kraemer", "Krämer^Eva", "Kramer^Eva", true},
+        SpellingCase{"koehler", "Köhler, Jan", "KOEHLER^JAN", true},
+        SpellingCase{"sharp_s", "Strauß^Eva", "Strauss^Eva", true},
+        SpellingCase{"umlauts_of_the_given_name", "Müller^Jürgen", "Muller^Juergen", true},
+        SpellingCase{"umlauts_of_a_double_family_name", "Müller-Lüdenscheidt^Hans", "MULLER LUEDENSCHEIDT^HANS",
+                     true},
+        SpellingCase{"a_name_of_words", "Jürgen Müller", "Muller^Jurgen", true},
+        // Umlauts that are not one another's, and letters an umlaut does not stand for.
+        SpellingCase{"other_umlaut", "Müller^Hans", "Möller^Hans", false},
+        SpellingCase{"umlaut_against_another_vowel", "Müller^Hans", "Moller^Hans", false},
+        SpellingCase{"umlaut_against_its_spelling_and_more", "Müller^Hans", "Mueeller^Hans", false},
+        SpellingCase{"sharp_s_against_one_s", "Strauß^Eva", "Straus^Eva", false},
+        SpellingCase{"bauer_and_baur_with_an_umlaut_elsewhere", "Bauer^Jürgen", "Baur^Jurgen", false},
+        // Punctuation, titles and parts left out.
+        SpellingCase{"hyphen_for_a_blank", "Meier^Anna Lena", "Meier^Anna-Lena", true},
+        SpellingCase{"title_in_the_family_name", "Meier^Anna", "Dr. Meier^Anna", true},
+        SpellingCase{"titles_without_points", "Meier^Anna", "Prof Dr Meier^Anna", true},
+        SpellingCase{"title_joined_to_the_name", "Meier^Anna", "Dr.Meier^Anna", true},
+        SpellingCase{"middle_name_left_out", "Meier^Anna^Maria", "Meier^Anna", true},
+        SpellingCase{"no_first_name", "Meier^Anna", "Meier^", true},
+        SpellingCase{"other_second_given_name", "Meier^Anna Maria", "Meier^Anna-Lena", false},
+        SpellingCase{"other_family_name", "Meier^Anna", "Maier^Anna", false},
+        SpellingCase{"other_given_name", "Meier^Anna", "Meier^Anne", false}),
+    [](const testing::TestParamInfo<SpellingCase>& i) { return std::string(i.param.name); });
 
 // A report's own fields against the patient it was filed with: spellings of one name are
 // no other name; another birth date, family name or given name is. Either way round.
