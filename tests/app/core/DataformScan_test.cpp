@@ -1789,7 +1789,8 @@ TEST_P(ScanVouch, ARowShowsOnlyWhatItCompared) {
   EXPECT_EQ(thumbnails, expected);
 }
 
-// The files' patient of the same birth date as the index names: the name alone tells.
+// The files' patient of the same birth date as the index names, unless a case says otherwise:
+// the name alone tells.
 INSTANTIATE_TEST_SUITE_P(
     Table, ScanVouch,
     testing::Values(
@@ -1808,7 +1809,11 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, "19700101",
                   {"Albers^Anna Maria", "  CT 3"},
                   {"Albers^Anna Maria", "  CT 3", "Albers^Anna Lena", "  CT 3"}},
-        VouchCase{"xml_family_name_alone", "Albers^Bert", "A-3", "19700101", false, "Albers", nullptr, "19700101",
+        // A name of fewer parts agrees by the birth date, as a report's does; without one
+        // nothing tells that it is the files' patient.
+        VouchCase{"xml_family_name_alone_of_the_birth_date", "Albers^Bert", "A-3", "19700101", false, "Albers",
+                  nullptr, "19700101", {"Albers", "  CT 3"}, {"Albers", "  CT 3"}},
+        VouchCase{"xml_family_name_alone", "Albers^Bert", "A-3", "19700101", false, "Albers", nullptr, "",
                   {"Albers", "  CT 3"},
                   {"Albers", "  CT 3", "Albers^Bert", "  CT 3"}},
         VouchCase{"xml_a_namesake_born_1965", "Albers^Anna", "A-4", "19650101", false, "Albers^Anna", nullptr,
