@@ -18,6 +18,7 @@
 #include "TTimer.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -127,21 +128,26 @@ void TNEWDATAFORM::TakeBrowserPatients(TIndexRowTable& Rows) {
   // Rows that give a Patient ID go first, those whose study an item holds already before
   // the others, and rows without ID last: each then finds the item of its study, in
   // whatever order the rows and their folders came.
-  enum Turn : char { HeldStudy, WithId, WithoutId, Taken };
-  std::vector<Turn> turns(Rows.size(), Taken);
-  for (size_t i = 0; i < Rows.size(); ++i) {
-    if (Rows[i].BrowserPatient) continue;
-    const TBrowserRow values(Rows[i]);
-    if (!TBrowserPatients::GivesId(values.PatientId))
-      turns[i] = WithoutId;
-    else
-      turns[i] = FPatients.HoldsStudy(values.PatientPrefixLower(), values.PatientId, values.KnownStudyLower())
-                     ? HeldStudy
-                     : WithId;
+  // Each row's key fields are made once: a large scan's table is taken here in one go.
+  enum Turn : char { HeldStudy, WithId, WithoutId };
+  struct TPending {
+    Turn When;
+    TIndexRow* Row;
+    std::unique_ptr<const TBrowserRow> Values;
+  };
+  std::vector<TPending> pending;
+  for (TIndexRow& row : Rows) {
+    if (row.BrowserPatient) continue;
+    auto values = std::make_unique<const TBrowserRow>(row);
+    const Turn turn = !TBrowserPatients::GivesId(values->PatientId) ? WithoutId
+                      : FPatients.HoldsStudy(values->PatientPrefixLower(), values->PatientId, values->KnownStudyLower())
+                          ? HeldStudy
+                          : WithId;
+    pending.push_back({turn, &row, std::move(values)});
   }
   for (Turn turn : {HeldStudy, WithId, WithoutId})
-    for (size_t i = 0; i < Rows.size(); ++i)
-      if (turns[i] == turn) TakeBrowserPatient(Rows[i]);
+    for (const TPending& p : pending)
+      if (p.When == turn) p.Row->BrowserPatient = takePatient(FPatients, *p.Values);
   for (TElTree* tree : BrowserTrees()) ShowPatientCaptions(tree);
 }
 
